@@ -1,0 +1,21 @@
+# Every third-party library the system calls. Imported targets keep their headers as system
+# includes, so warnings stay about our own code only.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs)
+find_package(Qt6 COMPONENTS Widgets QUIET)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+
+add_library(q7n_opencv INTERFACE)
+target_include_directories(q7n_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(q7n_opencv INTERFACE ${OpenCV_LIBS})

@@ -1,0 +1,105 @@
+#include "platform/resources/resources.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "platform/system/not_yet.h"
+
+namespace q7n::res {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex gMu;
+fs::path gOverride;
+std::map<int, std::vector<std::string>> gLists;
+std::map<int, std::optional<std::string>> gStrings;
+
+fs::path executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+fs::path defaultFolder() {
+    if (const char* e = std::getenv("Q7N_RESOURCES"); e && *e) return e;
+#ifdef Q7N_SOURCE_RESOURCES
+    if (fs::is_directory(Q7N_SOURCE_RESOURCES)) return Q7N_SOURCE_RESOURCES;
+#endif
+    return executableDir() / "../share/q7n/resources";
+}
+
+fs::path folderLocked() { return gOverride.empty() ? defaultFolder() : gOverride; }
+
+std::optional<nlohmann::json> readJson(const fs::path& p) {
+    std::ifstream in(p);
+    if (!in) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) {
+        q7n::reportFault("resources", "unreadable resource file " + p.string());
+        return std::nullopt;
+    }
+    return j;
+}
+
+} // namespace
+
+fs::path folder() {
+    std::lock_guard lock(gMu);
+    return folderLocked();
+}
+
+void setFolder(const fs::path& p) {
+    std::lock_guard lock(gMu);
+    gOverride = p;
+    gLists.clear();
+    gStrings.clear();
+}
+
+fs::path file(const std::string& type, int id, const std::string& ext) {
+    std::string t = type;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return folder() / t / (std::to_string(id) + "." + ext);
+}
+
+const std::vector<std::string>& stringList(int listId) {
+    {
+        std::lock_guard lock(gMu);
+        if (auto it = gLists.find(listId); it != gLists.end()) return it->second;
+    }
+    std::vector<std::string> list;
+    if (auto j = readJson(file("STR#", listId)); j && j->is_array()) {
+        for (const auto& e : *j) list.push_back(e.is_string() ? e.get<std::string>() : std::string());
+    }
+    std::lock_guard lock(gMu);
+    return gLists.emplace(listId, std::move(list)).first->second;
+}
+
+std::optional<std::string> indString(int listId, int index) {
+    const auto& list = stringList(listId);
+    if (index < 1 || std::size_t(index) > list.size()) return std::nullopt;
+    return list[std::size_t(index) - 1];
+}
+
+std::optional<std::string> string(int id) {
+    {
+        std::lock_guard lock(gMu);
+        if (auto it = gStrings.find(id); it != gStrings.end()) return it->second;
+    }
+    std::optional<std::string> s;
+    if (auto j = readJson(file("STR", id)); j && j->is_string()) s = j->get<std::string>();
+    std::lock_guard lock(gMu);
+    return gStrings.emplace(id, s).first->second;
+}
+
+void flush() {
+    std::lock_guard lock(gMu);
+    gLists.clear();
+    gStrings.clear();
+}
+
+} // namespace q7n::res

@@ -1,0 +1,37 @@
+// The application's resources: numbered string lists, single strings and, later, dialog item
+// lists, alerts, cursors, pictures and sounds.
+//
+// Resources live in readable files under resources/, one folder per resource type named by its
+// four-character code without trailing blanks ("STR#", "STR", "DITL" ...), one file per resource
+// id: resources/STR#/128.json holds the list 128 as a JSON array of texts (index 1 first).
+// Texts are UTF-8. A file is read once and kept.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q7n::res {
+
+// The folder the resources are read from: $Q7N_RESOURCES when set, else the resources/ of the
+// source tree the program was built from, else <executable>/../share/q7n/resources.
+std::filesystem::path folder();
+// Points the loader at another folder (tests); an empty path restores the default.
+void setFolder(const std::filesystem::path& p);
+
+// The file of a resource, whether or not it exists: folder()/<type>/<id>.<ext>.
+std::filesystem::path file(const std::string& type, int id, const std::string& ext = "json");
+
+// Text index (1-based) of the numbered string list listId; nothing when the list or the index
+// does not exist.
+std::optional<std::string> indString(int listId, int index);
+// The whole numbered string list; empty when it does not exist.
+const std::vector<std::string>& stringList(int listId);
+// The single string resource id.
+std::optional<std::string> string(int id);
+
+// Drops everything read so far (tests that write resource files).
+void flush();
+
+} // namespace q7n::res

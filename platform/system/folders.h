@@ -1,0 +1,36 @@
+// The one mapping from the folders the system names to folders on this machine.
+//
+// With Q7N_ROOT set, every folder lies under that root in the layout the names suggest
+// (<root>/Library/Logs, <root>/Library/Application Support, <root>/Documents,
+// <root>/Users/Shared, <root>/tmp); tests give each run a fresh root. Without it the folders
+// follow the XDG base directories. File names inside the folders stay as the system gives them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace q7n::folders {
+
+enum class Folder {
+    Logs,               // the user's log folder ("~/Library/Logs")
+    ApplicationSupport, // "~/Library/Application Support"
+    Preferences,        // "~/Library/Preferences"
+    Documents,          // "~/Documents"
+    UsersShared,        // "/Users/Shared"
+    Temporary,          // "/tmp"
+    Runtime,            // sockets and other per-session files
+};
+
+// The folder on this machine, created on first use.
+std::filesystem::path path(Folder f);
+
+// Maps a path as the system writes it ("~/Library/Application Support/velkora_AOI/Q7N.plist",
+// "/Users/Shared/FlexFlow/Settings.plist", "/tmp/x") to this machine's path. Paths outside the
+// known folders are returned unchanged.
+std::filesystem::path mapPath(std::string_view systemPath);
+
+// Forgets the cached root, so that a changed Q7N_ROOT takes effect (tests).
+void reset();
+
+} // namespace q7n::folders

@@ -1,0 +1,121 @@
+// Memory blocks of the toolbox: relocatable handles and non-relocatable pointers.
+//
+// A Handle is a pointer to a master pointer: *h is the block, which may move when the block is
+// resized; h itself never moves while the handle lives. Every handle also has a 32-bit id in the
+// process-wide HandleTable, because stored and packed records keep 32-bit handle fields that
+// cannot hold a 64-bit address. Ids are 1-based (0 is the null handle) and are reused after a
+// handle is disposed of.
+//
+// Invariants guarded by the table:
+//  - a live handle's master pointer is null only for a zero-sized block;
+//  - a locked block never moves: growing it past its capacity fails with memFullErr, as the
+//    toolbox did, instead of leaving the locker with a dangling pointer;
+//  - the table's slots never move, so master pointers stay valid until disposal.
+#pragma once
+
+#include "platform/toolbox/mac_types.h"
+
+// Handle state bits as HGetState returns them.
+enum : SInt8 {
+    kHandleIsResourceBit = 5,
+    kHandlePurgeableBit = 6,
+    kHandleLockedBit = 7,
+};
+constexpr SInt8 kHandleLockedMask = SInt8(0x80);
+constexpr SInt8 kHandlePurgeableMask = 0x40;
+constexpr SInt8 kHandleIsResourceMask = 0x20;
+
+OSErr MemError();
+
+Handle NewHandle(Size byteCount);
+Handle NewHandleClear(Size byteCount);
+Handle TempNewHandle(Size byteCount, OSErr* resultCode);
+void DisposeHandle(Handle h);
+Size GetHandleSize(Handle h);
+void SetHandleSize(Handle h, Size newSize);
+void EmptyHandle(Handle h);
+void ReallocateHandle(Handle h, Size byteCount);
+void HLock(Handle h);
+void HLockHi(Handle h);
+void HUnlock(Handle h);
+void HPurge(Handle h);
+void HNoPurge(Handle h);
+SInt8 HGetState(Handle h);
+void HSetState(Handle h, SInt8 flags);
+void MoveHHi(Handle h);
+Handle RecoverHandle(Ptr p);
+
+OSErr HandToHand(Handle* theHndl);
+OSErr PtrToHand(const void* srcPtr, Handle* dstHndl, long size);
+OSErr PtrToXHand(const void* srcPtr, Handle dstHndl, long size);
+OSErr HandAndHand(Handle hand1, Handle hand2);
+OSErr PtrAndHand(const void* ptr1, Handle hand2, long size);
+long Munger(Handle h, long offset, const void* ptr1, long len1, const void* ptr2, long len2);
+
+Ptr NewPtr(Size byteCount);
+Ptr NewPtrClear(Size byteCount);
+void DisposePtr(Ptr p);
+Size GetPtrSize(Ptr p);
+void SetPtrSize(Ptr p, Size newSize);
+
+void BlockMove(const void* srcPtr, void* destPtr, Size byteCount);
+void BlockMoveData(const void* srcPtr, void* destPtr, Size byteCount);
+void BlockZero(void* destPtr, Size byteCount);
+
+namespace q7n {
+
+using HandleId = std::uint32_t;
+
+// The process-wide table of handles. Thread-safe: workers of the task pool allocate too.
+class HandleTable {
+public:
+    static HandleTable& instance();
+
+    // The handle's id, 0 for a null or unknown handle.
+    HandleId idOf(Handle h) const;
+    // The live handle of an id, null for 0, an id out of range or a disposed handle.
+    Handle fromId(HandleId id) const;
+    // Whether h is a live handle of this table.
+    bool isLive(Handle h) const;
+    std::size_t liveCount() const;
+
+private:
+    HandleTable() = default;
+};
+
+inline HandleId HandleToId(Handle h) { return HandleTable::instance().idOf(h); }
+inline Handle IdToHandle(HandleId id) { return HandleTable::instance().fromId(id); }
+
+// Typed view of a handle: (**as<Rec>(h)).field, as the record code reads.
+template <typename T> inline T** handleAs(Handle h) { return reinterpret_cast<T**>(h); }
+
+// Owns a handle and disposes of it at scope end.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle h) : h_(h) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(o.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+        reset(o.release());
+        return *this;
+    }
+    ~UniqueHandle() { reset(); }
+    Handle get() const { return h_; }
+    Handle release() {
+        Handle h = h_;
+        h_ = nullptr;
+        return h;
+    }
+    void reset(Handle h = nullptr) {
+        if (h_ != h && h_) DisposeHandle(h_);
+        h_ = h;
+    }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    Handle h_ = nullptr;
+};
+
+} // namespace q7n

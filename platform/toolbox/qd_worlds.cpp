@@ -1,0 +1,144 @@
+// Ports, offscreen worlds and pixel maps.
+//
+// A world owns its port record, its pixel map handle, its clip and visible regions and, when
+// NewGWorld allocated them, its pixels. NewGWorldFromPtr worlds draw into the caller's block
+// and never free it.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+CGrafPtr gCurrentPort = nullptr;
+GDHandle gCurrentDevice = nullptr;
+
+bool validDepthFormat(UInt32 format, short* depth) {
+    switch (format) {
+    // The pixel-format constants of these depths are the depths themselves.
+    case k16BE555PixelFormat: *depth = 16; return true;
+    case k32ARGBPixelFormat: *depth = 32; return true;
+    case k1MonochromePixelFormat: *depth = 1; return true;
+    default: return false;
+    }
+}
+
+void initPort(GrafPtr port, PixMapHandle pm, const Rect& bounds) {
+    std::memset(port, 0, sizeof(*port));
+    port->portKind = kQDPortKind;
+    port->portPixMap = pm;
+    port->portRect = bounds;
+    port->visRgn = NewRgn();
+    port->clipRgn = NewRgn();
+    RectRgn(port->visRgn, &bounds);
+    // The toolbox's default clip is the widest rectangle.
+    SetRectRgn(port->clipRgn, -32767, -32767, 32767, 32767);
+    port->rgbFgColor = RGBColor{0, 0, 0};
+    port->rgbBkColor = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    port->rgbOpColor = RGBColor{0, 0, 0};
+    port->rgbHiliteColor = RGBColor{0, 0, 0xFFFF};
+    port->fgColor = blackColor;
+    port->bkColor = whiteColor;
+    port->pnSize = Point{1, 1};
+    port->pnMode = patCopy;
+    std::memset(port->pnPat.pat, 0xFF, 8);
+    std::memset(port->fillPat.pat, 0xFF, 8);
+    port->txSize = 12;
+    port->txMode = srcOr;
+}
+
+} // namespace
+
+QDErr NewGWorldFromPtr(GWorldPtr* offscreenGWorld, UInt32 pixelFormat, const Rect* boundsRect, CTabHandle,
+                       GDHandle, GWorldFlags flags, Ptr newBuffer, SInt32 rowBytes) {
+    if (!offscreenGWorld || !boundsRect) return paramErr;
+    *offscreenGWorld = nullptr;
+    short depth;
+    if (!validDepthFormat(pixelFormat, &depth)) return paramErr;
+    if (boundsRect->right < boundsRect->left || boundsRect->bottom < boundsRect->top || rowBytes < 0) return paramErr;
+    auto pm = reinterpret_cast<PixMapHandle>(NewHandleClear(sizeof(PixMap)));
+    if (!pm) return memFullErr;
+    auto* port = static_cast<GrafPtr>(std::calloc(1, sizeof(OpaqueGrafPtr)));
+    if (!port) {
+        DisposeHandle(reinterpret_cast<Handle>(pm));
+        return memFullErr;
+    }
+    PixMap& p = **pm;
+    p.baseAddr = newBuffer;
+    p.rowBytes = rowBytes;
+    p.bounds = *boundsRect;
+    p.pixelType = depth == 1 ? 0 : RGBDirect;
+    p.pixelSize = depth;
+    p.cmpCount = depth == 1 ? 1 : 3;
+    p.cmpSize = depth == 16 ? 5 : depth == 32 ? 8 : 1;
+    p.pixelFormat = depth == 16 ? k16BE555PixelFormat : depth == 32 ? k32ARGBPixelFormat : k1MonochromePixelFormat;
+    p.hRes = p.vRes = 72 << 16;
+    initPort(port, pm, *boundsRect);
+    port->gwFlags = flags & ~(pixelsLocked | pixelsPurgeable);
+    *offscreenGWorld = port;
+    return noErr;
+}
+
+QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
+                GDHandle aGDevice, GWorldFlags flags) {
+    if (!offscreenGWorld || !boundsRect) return paramErr;
+    if (pixelDepth == 0) pixelDepth = 32;
+    if (pixelDepth != 16 && pixelDepth != 32 && pixelDepth != 1) return paramErr;
+    int width = boundsRect->right - boundsRect->left;
+    int height = boundsRect->bottom - boundsRect->top;
+    if (width < 0 || height < 0) return paramErr;
+    SInt32 rowBytes = pixelDepth == 1 ? ((width + 31) / 32) * 4 : ((width * (pixelDepth / 8) + 31) & ~31);
+    std::size_t bytes = std::size_t(rowBytes) * std::size_t(height);
+    Ptr block = static_cast<Ptr>(std::calloc(bytes ? bytes : 1, 1));
+    if (!block) return memFullErr;
+    QDErr err = NewGWorldFromPtr(offscreenGWorld, UInt32(pixelDepth), boundsRect, cTable, aGDevice, flags, block,
+                                 rowBytes);
+    if (err != noErr) {
+        std::free(block);
+        return err;
+    }
+    (*offscreenGWorld)->ownedPixels = block;
+    return noErr;
+}
+
+void DisposeGWorld(GWorldPtr world) {
+    if (!world || world->portKind != kQDPortKind) return;
+    if (gCurrentPort == world) gCurrentPort = nullptr;
+    DisposeRgn(world->visRgn);
+    DisposeRgn(world->clipRgn);
+    DisposeHandle(reinterpret_cast<Handle>(world->portPixMap));
+    std::free(world->ownedPixels);
+    world->portKind = 0;
+    std::free(world);
+}
+
+void GetGWorld(CGrafPtr* port, GDHandle* gdh) {
+    if (port) *port = gCurrentPort;
+    if (gdh) *gdh = gCurrentDevice;
+}
+
+void SetGWorld(CGrafPtr port, GDHandle gdh) {
+    gCurrentPort = port;
+    gCurrentDevice = gdh;
+}
+
+PixMapHandle GetGWorldPixMap(GWorldPtr world) { return world ? world->portPixMap : nullptr; }
+void GetPort(GrafPtr* port) {
+    if (port) *port = gCurrentPort;
+}
+void SetPort(GrafPtr port) { gCurrentPort = port; }
+PixMapHandle GetPortPixMap(CGrafPtr port) { return port ? port->portPixMap : nullptr; }
+Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
+    if (port && rect) *rect = port->portRect;
+    return rect;
+}
+
+Ptr GetPixBaseAddr(PixMapHandle pm) { return pm ? (**pm).baseAddr : nullptr; }
+SInt32 GetPixRowBytes(PixMapHandle pm) { return pm ? (**pm).rowBytes : 0; }
+short GetPixDepth(PixMapHandle pm) { return pm ? (**pm).pixelSize : 0; }
+// Pixels never move or get purged here, so locking only has to succeed.
+Boolean LockPixels(PixMapHandle pm) { return pm ? 1 : 0; }
+void UnlockPixels(PixMapHandle) {}
+GWorldFlags GetPixelsState(PixMapHandle) { return 0; }
+void SetPixelsState(PixMapHandle, GWorldFlags) {}

@@ -1,0 +1,16 @@
+// A program outside the tree: makes a world through the libraries' umbrella headers.
+#include <cstdio>
+
+#include "imaging/imaging.h"
+#include "platform/platform.h"
+
+int main() {
+    GWorldPtr world = nullptr;
+    Rect r{0, 0, 10, 100};
+    if (MyNewGWorld(&world, 32, &r) != noErr) return 1;
+    PixBases pb;
+    newSetPixBaseParam(GetGWorldPixMap(world), &pb);
+    std::printf("row bytes %d\n", int(pb.rowBytes));
+    MyDisposeGWorld(world);
+    return 0;
+}
