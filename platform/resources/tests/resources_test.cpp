@@ -1,0 +1,49 @@
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/resources/resources.h"
+#include "platform/system/not_yet.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class Resources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(root_.path() / "STR#");
+        std::filesystem::create_directories(root_.path() / "STR");
+        q7n::res::setFolder(root_.path());
+    }
+    void TearDown() override { q7n::res::setFolder({}); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(root_.path() / rel) << text; }
+    q7n::test::TempRoot root_;
+};
+
+TEST_F(Resources, NumberedListsAreOneBased) {
+    write("STR#/128.json", R"(["first", "zweite", "三番目"])");
+    EXPECT_EQ(q7n::res::indString(128, 1), "first");
+    EXPECT_EQ(q7n::res::indString(128, 3), "三番目");
+    EXPECT_EQ(q7n::res::indString(128, 0), std::nullopt);
+    EXPECT_EQ(q7n::res::indString(128, 4), std::nullopt);
+    EXPECT_EQ(q7n::res::indString(999, 1), std::nullopt);
+    EXPECT_EQ(q7n::res::stringList(128).size(), 3u);
+}
+
+TEST_F(Resources, DamagedFilesGiveNothingAndAreReported) {
+    static std::string said;
+    said.clear();
+    q7n::setLineSink([](std::string_view line) { said += line; });
+    write("STR#/129.json", R"(["unterminated)");
+    write("STR/130.json", R"(42)");
+    EXPECT_EQ(q7n::res::indString(129, 1), std::nullopt);
+    EXPECT_EQ(q7n::res::string(130), std::nullopt);
+    q7n::setLineSink(nullptr);
+    EXPECT_NE(said.find("129.json"), std::string::npos);
+}
+
+TEST_F(Resources, TheShippedFolderIsFoundFromTheBuild) {
+    q7n::res::setFolder({});
+    EXPECT_TRUE(std::filesystem::is_directory(q7n::res::folder())) << q7n::res::folder();
+}
+
+} // namespace
