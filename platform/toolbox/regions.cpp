@@ -319,6 +319,17 @@ Read readLines(Handle h, Lines& out) {
     return Read::ok;
 }
 
+// A region in the 10-byte form (empty or rectangle), read without building lines: the common
+// case of clip and visible regions. False for every other form, damaged ones included.
+bool peekRect(RgnHandle rgn, Rect& r) {
+    if (!rgn) return false;
+    Handle h = asHandle(rgn);
+    if (GetHandleSize(h) < kHeaderBytes || readWord(*h) != kHeaderBytes) return false;
+    std::memcpy(&r, *h + 2, sizeof(Rect));
+    if (emptyRect(r)) r = Rect{0, 0, 0, 0};
+    return true;
+}
+
 bool readRgn(RgnHandle rgn, Lines& out) {
     if (readLines(asHandle(rgn), out) == Read::ok) return true;
     tQDErr = paramErr;
@@ -500,6 +511,8 @@ Boolean EqualRgn(RgnHandle rgnA, RgnHandle rgnB) {
 }
 
 Boolean EmptyRgn(RgnHandle rgn) {
+    tQDErr = noErr;
+    if (Rect r; peekRect(rgn, r)) return emptyRect(r) ? kTrue : kFalse;
     Lines l;
     if (!readRgn(rgn, l)) return kTrue;
     tQDErr = noErr;
@@ -507,6 +520,9 @@ Boolean EmptyRgn(RgnHandle rgn) {
 }
 
 Boolean PtInRgn(Point pt, RgnHandle rgn) {
+    tQDErr = noErr;
+    if (Rect r; peekRect(rgn, r))
+        return (pt.v >= r.top && pt.v < r.bottom && pt.h >= r.left && pt.h < r.right) ? kTrue : kFalse;
     Lines l;
     if (!readRgn(rgn, l)) return kFalse;
     tQDErr = noErr;
@@ -597,6 +613,8 @@ Rect* GetRegionBounds(RgnHandle region, Rect* bounds) {
     }
     // The bounds come from the shape itself, so that data written elsewhere with loose or
     // wrong bounds still answers truly.
+    tQDErr = noErr;
+    if (peekRect(region, *bounds)) return bounds;
     Lines l;
     *bounds = Rect{0, 0, 0, 0};
     if (!readRgn(region, l)) return bounds;
@@ -625,6 +643,13 @@ void forEachRow(RgnHandle rgn, const std::function<void(short v, std::span<const
 }
 
 RowCursor::RowCursor(RgnHandle rgn) {
+    tQDErr = noErr;
+    if (Rect r; peekRect(rgn, r)) {
+        bbox_ = r;
+        rect_ = !emptyRect(r);
+        if (rect_) cur_.push_back(Span{r.left, r.right});
+        return;
+    }
     Lines l;
     if (!readRgn(rgn, l)) return;
     tQDErr = noErr;
