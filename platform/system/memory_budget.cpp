@@ -41,7 +41,9 @@ std::int64_t budget() {
     return kDefaultBudget;
 }
 
-void setBudget(std::int64_t bytes) { gBudget.store(bytes > 0 ? bytes : 0); }
+void setBudget(std::int64_t bytes) {
+    gBudget.store(bytes > 0 ? bytes : 0);
+}
 
 void setMemorySource(MemorySource source) {
     std::lock_guard lock(gSourceMu);

@@ -44,7 +44,9 @@ void DateToSeconds(const DateTimeRec* d, UInt32* secs) {
     if (d && secs) *secs = q7n::time::dateToMacSeconds(*d);
 }
 
-void GetTime(DateTimeRec* d) { SecondsToDate(q7n::time::macSecondsNow(), d); }
+void GetTime(DateTimeRec* d) {
+    SecondsToDate(q7n::time::macSecondsNow(), d);
+}
 
 void DateString(UInt32 dateTime, DateForm longFlag, Str255 result, Handle /*intlHandle*/) {
     if (result) q7n::toPascal(formatDate(q7n::time::macSecondsToDate(dateTime), longFlag), result);
@@ -84,9 +86,15 @@ void xDateString(UInt32 dateTime, DateForm longFlag, Str255 result, Handle intlH
 void xTimeString(UInt32 dateTime, Boolean wantSeconds, Str255 result, Handle intlHandle) {
     TimeString(dateTime, wantSeconds, result, intlHandle);
 }
-void xGetTime(DateTimeRec* d) { GetTime(d); }
-OSStatus xGetUTCDateTime(UTCDateTime* utcDateTime, OptionBits options) { return GetUTCDateTime(utcDateTime, options); }
-void xSecondsToDate(UInt32 secs, DateTimeRec* d) { SecondsToDate(secs, d); }
+void xGetTime(DateTimeRec* d) {
+    GetTime(d);
+}
+OSStatus xGetUTCDateTime(UTCDateTime* utcDateTime, OptionBits options) {
+    return GetUTCDateTime(utcDateTime, options);
+}
+void xSecondsToDate(UInt32 secs, DateTimeRec* d) {
+    SecondsToDate(secs, d);
+}
 
 OSStatus xGetDateTime(UInt32* secs) {
     if (!secs) return paramErr;

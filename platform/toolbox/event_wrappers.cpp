@@ -17,12 +17,18 @@ public:
 // the old keyboard codes.
 unsigned char classicCharacter(char16_t c) {
     switch (c) {
-    case q7n::kAppUpArrowFunctionKey: return 30;
-    case q7n::kAppDownArrowFunctionKey: return 31;
-    case q7n::kAppLeftArrowFunctionKey: return 28;
-    case q7n::kAppRightArrowFunctionKey: return 29;
-    case q7n::kAppDeleteFunctionKey: return 127;
-    default: return static_cast<unsigned char>(c & 0xFF);
+    case q7n::kAppUpArrowFunctionKey:
+        return 30;
+    case q7n::kAppDownArrowFunctionKey:
+        return 31;
+    case q7n::kAppLeftArrowFunctionKey:
+        return 28;
+    case q7n::kAppRightArrowFunctionKey:
+        return 29;
+    case q7n::kAppDeleteFunctionKey:
+        return 127;
+    default:
+        return static_cast<unsigned char>(c & 0xFF);
     }
 }
 
@@ -65,7 +71,8 @@ int WaitNextEvent64_(EventMask /*eventMask*/, EventRecord* theEvent, UInt32 slee
     if (timeout == 0.0f) timeout = 0.000001f;
     EventRecord scratch{};
     EventRecord& event = theEvent ? *theEvent : scratch;
-    const std::optional<bool> converted = q7n::eventSource().receiveDispatchAndConvert(double(timeout), event);
+    const std::optional<bool> converted =
+        q7n::eventSource().receiveDispatchAndConvert(double(timeout), event);
     if (!converted) {
         event.what = nullEvent;
         return 0;
@@ -94,9 +101,14 @@ int WaitNextEvent_mm(EventMask /*eventMask*/, EventRecord* theEvent, UInt32 slee
         event.message = UInt32(classicCharacter(c)) | (UInt32(e->keyCode & 0xFF) << 8);
         break;
     }
-    case q7n::kAppEventLeftMouseUp: event.what = mouseUp; break;
-    case q7n::kAppEventLeftMouseDown: event.what = mouseDown; break;
-    default: break; // a moved mouse: a null event, but an event all the same
+    case q7n::kAppEventLeftMouseUp:
+        event.what = mouseUp;
+        break;
+    case q7n::kAppEventLeftMouseDown:
+        event.what = mouseDown;
+        break;
+    default:
+        break; // a moved mouse: a null event, but an event all the same
     }
     return 1;
 }

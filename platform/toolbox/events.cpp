@@ -52,9 +52,13 @@ std::optional<bool> HeadlessEventSource::receiveDispatchAndConvert(double timeou
     return std::nullopt;
 }
 
-std::optional<AppEvent> HeadlessEventSource::takeAppEvent(UInt64) { return std::nullopt; }
+std::optional<AppEvent> HeadlessEventSource::takeAppEvent(UInt64) {
+    return std::nullopt;
+}
 
-void setEventSource(EventSource* source) { gSource.store(source); }
+void setEventSource(EventSource* source) {
+    gSource.store(source);
+}
 
 EventSource& eventSource() {
     static HeadlessEventSource headless;
@@ -66,8 +70,9 @@ EventSource& eventSource() {
 
 Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle mouseRgn) {
     EventRecord scratch{};
-    return q7n::eventSource().waitNextEvent(eventMask, theEvent ? *theEvent : scratch, sleep, mouseRgn) ? kTrue
-                                                                                                         : kFalse;
+    return q7n::eventSource().waitNextEvent(eventMask, theEvent ? *theEvent : scratch, sleep, mouseRgn)
+               ? kTrue
+               : kFalse;
 }
 
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
@@ -75,9 +80,12 @@ Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
     return q7n::eventSource().getNextEvent(eventMask, theEvent ? *theEvent : scratch) ? kTrue : kFalse;
 }
 
-OSStatus RunCurrentEventLoop(double inTimeout) { return q7n::eventSource().runCurrentEventLoop(inTimeout); }
+OSStatus RunCurrentEventLoop(double inTimeout) {
+    return q7n::eventSource().runCurrentEventLoop(inTimeout);
+}
 
 SInt32 CFRunLoopRunInMode(CFRunLoopMode mode, double seconds, Boolean returnAfterSourceHandled) {
-    return q7n::eventSource().runInMode(mode ? std::string_view(mode) : std::string_view(kCFRunLoopDefaultMode),
+    return q7n::eventSource().runInMode(mode ? std::string_view(mode)
+                                             : std::string_view(kCFRunLoopDefaultMode),
                                         seconds, returnAfterSourceHandled != 0);
 }

@@ -49,10 +49,13 @@ fs::path normalPath(const fs::path& p) {
 }
 
 bool isUnder(const std::string& p, const std::string& base) {
-    return p == base || (p.size() > base.size() && p.compare(0, base.size(), base) == 0 && p[base.size()] == '/');
+    return p == base ||
+           (p.size() > base.size() && p.compare(0, base.size(), base) == 0 && p[base.size()] == '/');
 }
 
-bool volumeOk(short vRefNum) { return vRefNum == 0 || vRefNum == kQ7NVolumeRefNum; }
+bool volumeOk(short vRefNum) {
+    return vRefNum == 0 || vRefNum == kQ7NVolumeRefNum;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The folder table
@@ -153,8 +156,9 @@ void followMove(const fs::path& from, const fs::path& to) {
 bool isOpen(const struct stat& st) {
     FileTable& t = files();
     std::lock_guard lock(t.mu);
-    return std::any_of(t.files.begin(), t.files.end(),
-                       [&](const auto& e) { return e.second->dev == st.st_dev && e.second->ino == st.st_ino; });
+    return std::any_of(t.files.begin(), t.files.end(), [&](const auto& e) {
+        return e.second->dev == st.st_dev && e.second->ino == st.st_ino;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,34 +166,49 @@ bool isOpen(const struct stat& st) {
 
 OSErr errnoToOSErr(int e, OSErr notFound = fnfErr) {
     switch (e) {
-    case 0: return noErr;
-    case ENOENT: return notFound;
-    case EEXIST: return dupFNErr;
+    case 0:
+        return noErr;
+    case ENOENT:
+        return notFound;
+    case EEXIST:
+        return dupFNErr;
     case ENOTEMPTY:
-    case EBUSY: return fBsyErr;
+    case EBUSY:
+        return fBsyErr;
     case EACCES:
-    case EPERM: return permErr;
-    case EROFS: return wPrErr;
+    case EPERM:
+        return permErr;
+    case EROFS:
+        return wPrErr;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return dskFulErr;
-    case ENAMETOOLONG: return bdNamErr;
-    case ENOTDIR: return dirNFErr;
-    case EISDIR: return notAFileErr;
+    case EFBIG:
+        return dskFulErr;
+    case ENAMETOOLONG:
+        return bdNamErr;
+    case ENOTDIR:
+        return dirNFErr;
+    case EISDIR:
+        return notAFileErr;
     case EMFILE:
-    case ENFILE: return tmfoErr;
-    case EINVAL: return paramErr;
-    default: return ioErr;
+    case ENFILE:
+        return tmfoErr;
+    case EINVAL:
+        return paramErr;
+    default:
+        return ioErr;
     }
 }
 
 bool isDirectory(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The error for an item that is not there: fnfErr when its folder exists, else dirNFErr.
-OSErr missingError(const fs::path& p) { return isDirectory(p.parent_path()) ? fnfErr : dirNFErr; }
+OSErr missingError(const fs::path& p) {
+    return isDirectory(p.parent_path()) ? fnfErr : dirNFErr;
+}
 
 bool validLeaf(std::string_view name) {
     return !name.empty() && name.size() <= kMaxNameBytes && name.find('/') == std::string_view::npos &&
@@ -258,7 +277,7 @@ OSErr createFile(const fs::path& p, OSType creator, OSType fileType) {
 }
 
 OSErr deletePath(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     if (S_ISDIR(st.st_mode)) {
         if (::rmdir(p.c_str()) != 0) return errno == EEXIST ? OSErr(fBsyErr) : errnoToOSErr(errno);
@@ -272,12 +291,12 @@ OSErr deletePath(const fs::path& p) {
 
 OSErr getInfo(const fs::path& p, FInfo* info) {
     if (!info) return paramErr;
-    struct stat lst{};
+    struct stat lst {};
     if (::lstat(p.c_str(), &lst) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     struct stat st = lst;
     const bool link = S_ISLNK(lst.st_mode);
     if (link && ::stat(p.c_str(), &st) != 0) st = lst; // a broken alias is still a file
-    if (S_ISDIR(st.st_mode)) return fnfErr;             // Finder information of files only
+    if (S_ISDIR(st.st_mode)) return fnfErr;            // Finder information of files only
     *info = FInfo{};
     readFinderInfo(p, info->fdType, info->fdCreator);
     if (link) info->fdFlags |= kIsAlias;
@@ -287,7 +306,7 @@ OSErr getInfo(const fs::path& p, FInfo* info) {
 
 OSErr setInfo(const fs::path& p, const FInfo* info) {
     if (!info) return paramErr;
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     if (S_ISDIR(st.st_mode)) return fnfErr;
     return writeFinderInfo(p, info->fdType, info->fdCreator);
@@ -299,14 +318,15 @@ OSErr renameNoReplace(const fs::path& from, const fs::path& to) {
     // A folder into itself is refused before we come here, so EINVAL means the file system does
     // not know the no-replace flag: test first there.
     if (errno != EINVAL && errno != ENOSYS) return errnoToOSErr(errno);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) return dupFNErr;
-    if (::rename(from.c_str(), to.c_str()) != 0) return errno == EINVAL ? OSErr(badMovErr) : errnoToOSErr(errno);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return errno == EINVAL ? OSErr(badMovErr) : errnoToOSErr(errno);
     return noErr;
 }
 
 OSErr movePath(const fs::path& from, const fs::path& to) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) return errno == ENOENT ? missingError(from) : errnoToOSErr(errno);
     if (from == to) return noErr;
     if (S_ISDIR(st.st_mode) && isUnder(to.string(), from.string())) return badMovErr;
@@ -319,7 +339,7 @@ OSErr openPath(const fs::path& p, SInt8 permission, short* refNum) {
     if (!refNum) return paramErr;
     *refNum = 0;
     if (permission < fsCurPerm || permission > fsRdWrShPerm) return paramErr;
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     if (S_ISDIR(st.st_mode)) return fnfErr;
 
@@ -389,7 +409,7 @@ OSErr openPath(const fs::path& p, SInt8 permission, short* refNum) {
 // Fork positions
 
 OSErr forkSize(OpenFile& f, std::uint64_t& size) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(f.fd, &st) != 0) return errnoToOSErr(errno);
     size = std::uint64_t(st.st_size);
     return noErr;
@@ -399,9 +419,15 @@ OSErr forkSize(OpenFile& f, std::uint64_t& size) {
 OSErr positionFor(OpenFile& f, UInt16 mode, SInt64 offset, SInt64& pos) {
     std::uint64_t size = 0;
     switch (mode & 3) {
-    case fsAtMark: pos = SInt64(f.mark); break;
-    case fsFromStart: pos = offset; break;
-    case fsFromMark: pos = SInt64(f.mark) + offset; break;
+    case fsAtMark:
+        pos = SInt64(f.mark);
+        break;
+    case fsFromStart:
+        pos = offset;
+        break;
+    case fsFromMark:
+        pos = SInt64(f.mark) + offset;
+        break;
     case fsFromLEOF:
         if (const OSErr err = forkSize(f, size)) return err;
         pos = SInt64(size) + offset;
@@ -410,7 +436,9 @@ OSErr positionFor(OpenFile& f, UInt16 mode, SInt64 offset, SInt64& pos) {
     return pos < 0 ? posErr : noErr;
 }
 
-std::uint32_t macTimeOf(const timespec& ts) { return q7n::time::unixToMacSeconds(ts.tv_sec); }
+std::uint32_t macTimeOf(const timespec& ts) {
+    return q7n::time::unixToMacSeconds(ts.tv_sec);
+}
 
 } // namespace
 
@@ -483,8 +511,8 @@ OSErr FSClose(short refNum) {
     return rc == 0 ? noErr : ioErr;
 }
 
-OSErr FSReadFork(short forkRefNum, UInt16 positionMode, SInt64 positionOffset, UInt32 requestCount, void* buffer,
-                 UInt32* actualCount) {
+OSErr FSReadFork(short forkRefNum, UInt16 positionMode, SInt64 positionOffset, UInt32 requestCount,
+                 void* buffer, UInt32* actualCount) {
     if (actualCount) *actualCount = 0;
     auto f = findFile(forkRefNum);
     if (!f) return rfNumErr;
@@ -601,7 +629,8 @@ OSErr FSRead(short refNum, long* count, void* buffPtr) {
         return paramErr;
     }
     UInt32 actual = 0;
-    const OSErr err = FSReadFork(refNum, fsAtMark, 0, UInt32(std::min<long>(*count, 0x7FFFFFFF)), buffPtr, &actual);
+    const OSErr err =
+        FSReadFork(refNum, fsAtMark, 0, UInt32(std::min<long>(*count, 0x7FFFFFFF)), buffPtr, &actual);
     *count = long(actual);
     return err;
 }
@@ -613,7 +642,8 @@ OSErr FSWrite(short refNum, long* count, const void* buffPtr) {
         return paramErr;
     }
     UInt32 actual = 0;
-    const OSErr err = FSWriteFork(refNum, fsAtMark, 0, UInt32(std::min<long>(*count, 0x7FFFFFFF)), buffPtr, &actual);
+    const OSErr err =
+        FSWriteFork(refNum, fsAtMark, 0, UInt32(std::min<long>(*count, 0x7FFFFFFF)), buffPtr, &actual);
     *count = long(actual);
     return err;
 }
@@ -697,7 +727,8 @@ OSErr HSetVol(ConstStr63Param volName, short vRefNum, SInt32 dirID) {
     if (!name.empty() && name != kQ7NVolumeName) return nsvErr;
     if (!volumeOk(vRefNum)) return nsvErr;
     // Directory 0 with the volume names the volume's root.
-    std::optional<fs::path> dir = dirID == 0 ? std::optional<fs::path>(fs::path("/")) : q7n::fm::pathOfDir(dirID);
+    std::optional<fs::path> dir =
+        dirID == 0 ? std::optional<fs::path>(fs::path("/")) : q7n::fm::pathOfDir(dirID);
     if (!dir || !isDirectory(*dir)) return dirNFErr;
     FolderTable& t = folders();
     std::lock_guard lock(t.mu);
@@ -732,7 +763,8 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
         p = *dir / names[std::size_t(fi.ioFDirIndex) - 1];
         if (fi.ioNamePtr) q7n::toPascal(p.filename().string(), fi.ioNamePtr, kMaxNameBytes);
     } else {
-        const std::string_view name = fi.ioFDirIndex == 0 ? q7n::pascalView(fi.ioNamePtr) : std::string_view();
+        const std::string_view name =
+            fi.ioFDirIndex == 0 ? q7n::pascalView(fi.ioNamePtr) : std::string_view();
         if (const OSErr err = resolve(fi.ioVRefNum, fi.ioDirID, name, p)) return finish(err);
         if (fi.ioFDirIndex < 0 && fi.ioNamePtr) {
             q7n::toPascal(p == "/" ? std::string(kQ7NVolumeName) : p.filename().string(), fi.ioNamePtr,
@@ -740,7 +772,7 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
         }
     }
 
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return finish(errno == ENOENT ? missingError(p) : errnoToOSErr(errno));
     const SInt32 parentId = p == "/" ? SInt32(fsRtParID) : q7n::fm::dirIdOf(p.parent_path());
     fi.ioFRefNum = 0;
@@ -753,7 +785,8 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
         di.ioDrDirID = q7n::fm::dirIdOf(p);
         std::size_t count = 0;
         std::error_code ec;
-        for (auto it = fs::directory_iterator(p, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        for (auto it = fs::directory_iterator(p, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
             ++count;
         }
         di.ioDrNmFls = UInt16(std::min<std::size_t>(count, 0xFFFF));
@@ -814,7 +847,8 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
     };
     if (pb->ioVolIndex > 1) return finish(nsvErr);
     if (pb->ioVolIndex <= 0) {
-        const std::string_view name = pb->ioVolIndex < 0 ? q7n::pascalView(pb->ioNamePtr) : std::string_view();
+        const std::string_view name =
+            pb->ioVolIndex < 0 ? q7n::pascalView(pb->ioNamePtr) : std::string_view();
         if (!name.empty() && name != kQ7NVolumeName) return finish(nsvErr);
         if (name.empty() && !volumeOk(pb->ioVRefNum)) return finish(nsvErr);
     }
@@ -826,7 +860,7 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
         std::lock_guard lock(t.mu);
         where = defaultDirLocked(t);
     }
-    struct statvfs sv{};
+    struct statvfs sv {};
     if (::statvfs(where.c_str(), &sv) != 0) return finish(ioErr);
     const std::uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
     pb->ioVRefNum = kQ7NVolumeRefNum;
@@ -851,18 +885,19 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
 OSErr IsAliasFile(const FSSpec* fileFSSpec, Boolean* aliasFileFlag, Boolean* folderFlag) {
     fs::path p;
     if (const OSErr err = specPath(fileFSSpec, p)) return err;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     if (aliasFileFlag) *aliasFileFlag = S_ISLNK(st.st_mode) ? kTrue : kFalse;
     if (folderFlag) *folderFlag = S_ISDIR(st.st_mode) ? kTrue : kFalse;
     return noErr;
 }
 
-OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased) {
+OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,
+                       Boolean* wasAliased) {
     fs::path p;
     if (const OSErr err = specPath(theSpec, p)) return err;
     if (wasAliased) *wasAliased = kFalse;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
     bool aliased = false;
     for (int hops = 0; S_ISLNK(st.st_mode); ++hops) {
@@ -949,7 +984,7 @@ OSErr makeSpec(const fs::path& path, FSSpec* spec) {
     if (!isDirectory(p.parent_path())) return dirNFErr;
     *spec = FSSpec{kQ7NVolumeRefNum, dirIdOf(p.parent_path()), {}};
     toPascal(leaf, spec->name, kMaxNameBytes);
-    struct stat st{};
+    struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 ? noErr : fnfErr;
 }
 

@@ -121,14 +121,14 @@ using ParmBlkPtr = void*;
 using IOCompletionUPP = void (*)(ParmBlkPtr paramBlock);
 
 // Fields common to every parameter block.
-#define Q7N_PB_HEADER                                                                                       \
-    void* qLink;                                                                                            \
-    short qType;                                                                                            \
-    short ioTrap;                                                                                           \
-    Ptr ioCmdAddr;                                                                                          \
-    IOCompletionUPP ioCompletion;                                                                           \
-    volatile OSErr ioResult;                                                                                \
-    StringPtr ioNamePtr;                                                                                    \
+#define Q7N_PB_HEADER                                                                                        \
+    void* qLink;                                                                                             \
+    short qType;                                                                                             \
+    short ioTrap;                                                                                            \
+    Ptr ioCmdAddr;                                                                                           \
+    IOCompletionUPP ioCompletion;                                                                            \
+    volatile OSErr ioResult;                                                                                 \
+    StringPtr ioNamePtr;                                                                                     \
     short ioVRefNum;
 
 struct HFileInfo {

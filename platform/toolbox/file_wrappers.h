@@ -29,7 +29,8 @@ OSErr xHGetVol(StringPtr volName, short* vRefNum, SInt32* dirID);
 OSErr xHSetVol(ConstStr63Param volName, short vRefNum, SInt32 dirID);
 OSErr xIsAliasFile(const FSSpec* fileFSSpec, Boolean* aliasFileFlag, Boolean* folderFlag);
 OSErr xResolveAlias(const FSSpec* fromFile, AliasHandle alias, FSSpec* target, Boolean* wasChanged);
-OSErr xResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
+OSErr xResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,
+                        Boolean* wasAliased);
 
 OSErr xFSRead(short refNum, long* count, void* buffPtr);
 OSErr xFSWrite(short refNum, long* count, const void* buffPtr);

@@ -8,7 +8,9 @@ namespace {
 std::atomic<int> gDisableCount{0};
 } // namespace
 
-void DisableIdle() { ++gDisableCount; }
+void DisableIdle() {
+    ++gDisableCount;
+}
 
 void EnableIdle() {
     int n = gDisableCount.load();
@@ -20,8 +22,16 @@ void IdleControls(WindowRef inWindow) {
     if (q7n::WindowToolkitHooks* hooks = q7n::windowToolkitHooks()) hooks->idleControls(inWindow);
 }
 
-void xDisableIdle() { DisableIdle(); }
-void xEnableIdle() { EnableIdle(); }
-void xIdleControls(WindowRef inWindow) { IdleControls(inWindow); }
+void xDisableIdle() {
+    DisableIdle();
+}
+void xEnableIdle() {
+    EnableIdle();
+}
+void xIdleControls(WindowRef inWindow) {
+    IdleControls(inWindow);
+}
 
-int q7n::idleSleepDisableCount() { return gDisableCount.load(); }
+int q7n::idleSleepDisableCount() {
+    return gDisableCount.load();
+}

@@ -33,6 +33,8 @@ std::size_t toPascal(std::string_view text, unsigned char* dst, std::size_t maxB
     return n;
 }
 
-std::string fromPascal(const unsigned char* p) { return std::string(pascalView(p)); }
+std::string fromPascal(const unsigned char* p) {
+    return std::string(pascalView(p));
+}
 
 } // namespace q7n

@@ -7,8 +7,12 @@ namespace {
 std::atomic<SoundHooks*> gSound{nullptr};
 } // namespace
 
-void setSoundHooks(SoundHooks* hooks) { gSound.store(hooks); }
-SoundHooks* soundHooks() { return gSound.load(); }
+void setSoundHooks(SoundHooks* hooks) {
+    gSound.store(hooks);
+}
+SoundHooks* soundHooks() {
+    return gSound.load();
+}
 
 } // namespace q7n
 
@@ -16,4 +20,6 @@ void SysBeep(short /*duration*/) {
     if (q7n::SoundHooks* s = q7n::soundHooks()) s->playAlertSound();
 }
 
-void xSysBeep(short duration) { SysBeep(duration); }
+void xSysBeep(short duration) {
+    SysBeep(duration);
+}

@@ -17,8 +17,8 @@ struct FontEntry {
 
 // The family numbers the old program's drawing code names; the first entry of a number is its name.
 constexpr FontEntry kFonts[] = {
-    {systemFont, "System Font"},  {applFont, "Geneva"},          {kFontIDNewYork, "New York"},
-    {kFontIDGeneva, "Geneva"},    {kFontIDMonaco, "Monaco"},     {kFontIDTimes, "Times"},
+    {systemFont, "System Font"},     {applFont, "Geneva"},        {kFontIDNewYork, "New York"},
+    {kFontIDGeneva, "Geneva"},       {kFontIDMonaco, "Monaco"},   {kFontIDTimes, "Times"},
     {kFontIDHelvetica, "Helvetica"}, {kFontIDCourier, "Courier"}, {kFontIDSymbol, "Symbol"},
 };
 
@@ -81,7 +81,9 @@ void GetFNum(ConstStr255Param name, short* familyID) {
     }
 }
 
-short GetSysFont() { return systemFont; }
+short GetSysFont() {
+    return systemFont;
+}
 
 void GetFontName(short familyID, Str255 name) {
     if (!name) return;
@@ -94,9 +96,21 @@ void GetFontName(short familyID, Str255 name) {
     }
 }
 
-void xGetIndString(Str255 theString, short strListID, short index) { GetIndString(theString, strListID, index); }
-StringHandle xGetString(short stringID) { return GetString(stringID); }
-void xCopyCStringToPascal(const char* src, Str255 dst) { CopyCStringToPascal(src, dst); }
-void xGetFNum(ConstStr255Param name, short* familyID) { GetFNum(name, familyID); }
-short xGetSysFont() { return GetSysFont(); }
-void xGetFontName(short familyID, Str255 name) { GetFontName(familyID, name); }
+void xGetIndString(Str255 theString, short strListID, short index) {
+    GetIndString(theString, strListID, index);
+}
+StringHandle xGetString(short stringID) {
+    return GetString(stringID);
+}
+void xCopyCStringToPascal(const char* src, Str255 dst) {
+    CopyCStringToPascal(src, dst);
+}
+void xGetFNum(ConstStr255Param name, short* familyID) {
+    GetFNum(name, familyID);
+}
+short xGetSysFont() {
+    return GetSysFont();
+}
+void xGetFontName(short familyID, Str255 name) {
+    GetFontName(familyID, name);
+}

@@ -11,4 +11,6 @@ OSStatus xTXNNewObject(const FSSpec*, WindowRef, const Rect*, TXNFrameOptions, T
     return unimpErr;
 }
 
-void xTXNTerminateTextension() { Q7N_NOT_YET("xTXNTerminateTextension"); }
+void xTXNTerminateTextension() {
+    Q7N_NOT_YET("xTXNTerminateTextension");
+}

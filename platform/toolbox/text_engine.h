@@ -14,8 +14,8 @@ using TXNFileType = OSType;
 using TXNPermanentTextEncodingType = UInt32;
 using TXNObjectRefcon = void*;
 
-OSStatus xTXNNewObject(const FSSpec* iFileSpec, WindowRef iWindow, const Rect* iFrame, TXNFrameOptions iFrameOptions,
-                       TXNFrameType iFrameType, TXNFileType iFileType,
+OSStatus xTXNNewObject(const FSSpec* iFileSpec, WindowRef iWindow, const Rect* iFrame,
+                       TXNFrameOptions iFrameOptions, TXNFrameType iFrameType, TXNFileType iFileType,
                        TXNPermanentTextEncodingType iPermanentEncoding, TXNObject* oTXNObject,
                        TXNFrameID* oTXNFrameID, TXNObjectRefcon iRefCon);
 void xTXNTerminateTextension();

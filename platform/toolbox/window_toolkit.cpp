@@ -10,8 +10,12 @@ namespace {
 std::atomic<WindowToolkitHooks*> gHooks{nullptr};
 } // namespace
 
-void setWindowToolkitHooks(WindowToolkitHooks* hooks) { gHooks.store(hooks); }
-WindowToolkitHooks* windowToolkitHooks() { return gHooks.load(); }
+void setWindowToolkitHooks(WindowToolkitHooks* hooks) {
+    gHooks.store(hooks);
+}
+WindowToolkitHooks* windowToolkitHooks() {
+    return gHooks.load();
+}
 
 } // namespace q7n
 
@@ -33,6 +37,10 @@ short getWindowTitleWithPascalString(WindowRef window, unsigned char* title) {
     return short(q7n::toPascal(c, title, 255));
 }
 
-void xSetWTitle(WindowRef window, ConstStr255Param title) { setWindowTitleWithPascalString(window, title); }
+void xSetWTitle(WindowRef window, ConstStr255Param title) {
+    setWindowTitleWithPascalString(window, title);
+}
 
-void xGetWTitle(WindowRef window, Str255 title) { getWindowTitleWithPascalString(window, title); }
+void xGetWTitle(WindowRef window, Str255 title) {
+    getWindowTitleWithPascalString(window, title);
+}
