@@ -78,9 +78,9 @@ enum : SInt8 {
 
 using ConstStr63Param = const unsigned char*;
 
-#pragma pack(push, 2)
 // A file specification: volume, parent directory id and the item's name (UTF-8, at most 63
-// bytes). Kept in the 2-byte packed layout of 70 bytes.
+// bytes). An in-memory record only (never stored as bytes), so it keeps its natural alignment
+// and its fields can be passed by pointer.
 struct FSSpec {
     short vRefNum;
     SInt32 parID;
@@ -103,9 +103,7 @@ struct DInfo {
     Point frLocation;
     SInt16 frView;
 };
-#pragma pack(pop)
 
-static_assert(sizeof(FSSpec) == 70);
 static_assert(sizeof(FInfo) == 16);
 
 using FSSpecPtr = FSSpec*;
