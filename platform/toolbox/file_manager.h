@@ -319,14 +319,14 @@ OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* tar
 
 namespace q7n::fm {
 
-// The POSIX path of a specification; nothing for an unknown volume or directory id.
+// The POSIX path of an FSSpec; nothing for an unknown volume or directory id.
 std::optional<std::filesystem::path> pathOf(const FSSpec& spec);
 // The POSIX path of a folder id (0 is the default directory).
 std::optional<std::filesystem::path> pathOfDir(SInt32 dirID);
 // The id of a folder, allocated on first sight (the folder need not exist).
 SInt32 dirIdOf(const std::filesystem::path& folder);
-// A specification for a POSIX path: noErr when the item exists, fnfErr when only its folder
-// does (the specification is still made), dirNFErr, bdNamErr as FSMakeFSSpec.
+// An FSSpec for a POSIX path: noErr when the item exists, fnfErr when only its folder
+// does (the FSSpec is still made), dirNFErr, bdNamErr as FSMakeFSSpec.
 OSErr makeSpec(const std::filesystem::path& path, FSSpec* spec);
 // The POSIX path of an open file; nothing for an unknown reference number.
 std::optional<std::filesystem::path> pathOfRefNum(short refNum);
