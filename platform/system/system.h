@@ -4,5 +4,6 @@
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
+#include "platform/system/memory_budget.h"
 #include "platform/system/not_yet.h"
 #include "platform/system/system_globals.h"
