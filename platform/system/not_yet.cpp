@@ -35,6 +35,8 @@ void reportFault(std::string_view module, std::string_view message) {
     emit("[" + std::string(module) + "] " + std::string(message));
 }
 
-void setLineSink(LineSink sink) { gSink.store(sink); }
+void setLineSink(LineSink sink) {
+    gSink.store(sink);
+}
 
 } // namespace q7n
