@@ -35,8 +35,6 @@ void reportFault(std::string_view module, std::string_view message) {
     emit("[" + std::string(module) + "] " + std::string(message));
 }
 
-void setLineSink(LineSink sink) {
-    gSink.store(sink);
-}
+void setLineSink(LineSink sink) { gSink.store(sink); }
 
 } // namespace q7n
