@@ -2,6 +2,7 @@
 // not start at 0,0 (local coordinates must reach the right memory).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -213,6 +214,18 @@ TEST_P(QDDraw, LineWithPenThreeByTwoPaintsThePenSweep) {
             if (w().px(h, v) != w().black()) return;
             EXPECT_TRUE(h - b.left >= minH && h - b.left < maxH && v - b.top >= minV && v - b.top < maxV);
         });
+        if (std::abs(s.h1 - s.h0) == std::abs(s.v1 - s.v0)) {
+            // A 45-degree line visits (h0 + i, v0 + i): exactly the union of those pen rectangles.
+            int n = std::abs(s.h1 - s.h0), sh = s.h1 > s.h0 ? 1 : -1, sv = s.v1 > s.v0 ? 1 : -1;
+            w().forEach([&](int h, int v) {
+                bool swept = false;
+                for (int i = 0; i <= n && !swept; ++i) {
+                    int ph = b.left + s.h0 + i * sh, pv = b.top + s.v0 + i * sv;
+                    swept = h >= ph && h < ph + 3 && v >= pv && v < pv + 2;
+                }
+                EXPECT_EQ(w().px(h, v), swept ? w().black() : w().white()) << h << "," << v;
+            });
+        }
         if (s.v0 == s.v1) {
             // A horizontal line is exactly the swept rectangle.
             EXPECT_EQ(w().count(w().black()), (maxH - minH) * 2);
