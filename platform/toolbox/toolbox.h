@@ -4,6 +4,7 @@
 
 #include "platform/toolbox/mac_types.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_region_wrappers.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_types.h"

@@ -345,6 +345,44 @@ TEST_P(QDDraw, RegionRecordedFromAFrame) {
     DisposeRgn(rgn);
 }
 
+TEST_P(QDDraw, OvalRegionRecordedPaintsAsTheOvalAndClipsLikeIt) {
+    Rect r = at(3, 2, 26, 19);
+    OpenRgn();
+    FrameOval(&r);
+    RgnHandle rgn = NewRgn();
+    CloseRgn(rgn);
+    PaintOval(&r);
+    std::vector<std::uint32_t> oval;
+    w().forEach([&](int h, int v) { oval.push_back(w().px(h, v)); });
+    Rect all = GetParam().bounds;
+    EraseRect(&all);
+    PaintRgn(rgn);
+    std::size_t i = 0;
+    w().forEach([&](int h, int v) { EXPECT_EQ(w().px(h, v), oval[i++]) << h << "," << v; });
+    // The same region as the clip: painting everything gives the oval again.
+    EraseRect(&all);
+    SetClip(rgn);
+    PaintRect(&all);
+    i = 0;
+    w().forEach([&](int h, int v) { EXPECT_EQ(w().px(h, v), oval[i++]) << h << "," << v; });
+    // Its frame lies in the oval and leaves the centre.
+    Rect wide{-32767, -32767, 32767, 32767};
+    ClipRect(&wide);
+    EraseRect(&all);
+    PenSize(2, 2);
+    FrameRgn(rgn);
+    i = 0;
+    w().forEach([&](int h, int v) {
+        if (w().px(h, v) == w().black()) {
+            EXPECT_EQ(oval[i], w().black());
+        }
+        ++i;
+    });
+    EXPECT_EQ(w().px((r.left + r.right) / 2, (r.top + r.bottom) / 2), w().white());
+    EXPECT_EQ(w().px((r.left + r.right) / 2, r.top + 1), w().black());
+    DisposeRgn(rgn);
+}
+
 TEST_P(QDDraw, PixelPatternRepeatsItsPixels) {
     PixPatHandle pp = NewPixPat();
     ASSERT_NE(pp, nullptr);
