@@ -1,9 +1,14 @@
 # Fails when a public header below DIR is not included, directly or through another header,
 # by the umbrella header DIR/UMBRELLA. Headers under tests/ and files ending in _impl.h are private.
+# PREFIX is the directory as include lines name it from the repository root ("checks/matching");
+# it defaults to DIR's last component.
 file(GLOB_RECURSE headers RELATIVE ${DIR} ${DIR}/*.h)
 list(FILTER headers EXCLUDE REGEX "(^|/)tests/|_impl\\.h$")
 get_filename_component(root ${DIR} DIRECTORY)
 get_filename_component(dirname ${DIR} NAME)
+if(NOT PREFIX)
+    set(PREFIX ${dirname})
+endif()
 
 set(seen "")
 set(queue ${UMBRELLA})
@@ -19,8 +24,8 @@ while(queue)
     file(STRINGS ${DIR}/${h} lines REGEX "^#include \"")
     foreach(line ${lines})
         string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" inc "${line}")
-        if(inc MATCHES "^${dirname}/")
-            string(REGEX REPLACE "^${dirname}/" "" inc "${inc}")
+        if(inc MATCHES "^${PREFIX}/")
+            string(REGEX REPLACE "^${PREFIX}/" "" inc "${inc}")
             list(APPEND queue ${inc})
         endif()
     endforeach()
@@ -33,5 +38,5 @@ foreach(h ${headers})
     endif()
 endforeach()
 if(missing)
-    message(FATAL_ERROR "not reachable from ${dirname}/${UMBRELLA}: ${missing}")
+    message(FATAL_ERROR "not reachable from ${PREFIX}/${UMBRELLA}: ${missing}")
 endif()
