@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a public header below DIR is not included, directly or through another header,
 # by the umbrella header DIR/UMBRELLA. Headers under tests/ and files ending in _impl.h are private.
 # PREFIX is the directory as include lines name it from the repository root ("checks/matching");
