@@ -31,6 +31,13 @@ bool usable(const vImage_Buffer* b) { return b && b->data && b->width && b->heig
 
 std::size_t blockBytes(const vImage_Buffer& b) { return b.height * b.rowBytes; }
 
+// Copies the pixels of a result block with the buffer's geometry back over the buffer; the spare
+// bytes after each row stay as they were.
+void copyBack(const vImage_Buffer& b, const void* block) {
+    for (std::size_t y = 0; y < b.height; ++y)
+        std::memcpy(rowOf(b, y), static_cast<const UInt8*>(block) + y * b.rowBytes, 4 * b.width);
+}
+
 KernelParam makeKernel(int h, int w, int divisor, std::initializer_list<int> k) {
     KernelParam p{};
     p.kernelHeight = h;
@@ -56,7 +63,7 @@ void convolveInPlace(vImage_Buffer* b, const KernelParam& k) {
     if (!usable(b)) return;
     vImage_Buffer t;
     Block block = convolved(*b, k, &t);
-    if (block) std::memcpy(b->data, block.get(), blockBytes(*b));
+    if (block) copyBack(*b, block.get());
 }
 
 const KernelParam kSobelXPlus = makeKernel(3, 3, 1, {-1, 0, 1, -2, 0, 2, -1, 0, 1});
@@ -291,7 +298,7 @@ vImage_Error morphInPlace(vImage_Buffer* b, int width, int height, bool erode) {
                                                   vImagePixelCount(width), kvImageNoFlags)
                            : vImageDilate_ARGB8888(b, &t, 0, 0, kernel.data(), vImagePixelCount(height),
                                                    vImagePixelCount(width), kvImageNoFlags);
-    if (e == kvImageNoError) std::memcpy(b->data, block.get(), blockBytes(*b));
+    if (e == kvImageNoError) copyBack(*b, block.get());
     return e;
 }
 

@@ -43,7 +43,8 @@ template <typename Fn> void throughTemp(vImage_Buffer* b, Fn fn) {
     void* tmp = std::malloc(bytes);
     if (!tmp) return;
     vImage_Buffer t{tmp, b->height, b->width, b->rowBytes};
-    if (fn(b, &t) == kvImageNoError) std::memcpy(b->data, tmp, bytes);
+    if (fn(b, &t) == kvImageNoError)
+        for (std::size_t y = 0; y < b->height; ++y) std::memcpy(rowOf(*b, y), rowOf(t, y), 4 * b->width);
     std::free(tmp);
 }
 
