@@ -55,7 +55,9 @@ inline void store16to32(__m128i v, UInt8* d) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(ar, gb));
 }
 
-inline __m128i swapBytesSSE2(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+inline __m128i swapBytesSSE2(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
 
 // Eight ARGB pixels to eight host-order words.
 inline __m128i load32to16(const UInt8* s) {
@@ -122,7 +124,8 @@ struct Plane {
     int bytesPerPixel;
 
     UInt8* at(int x, int y) const {
-        return base + std::ptrdiff_t(y - bounds.top) * rowBytes + std::ptrdiff_t(x - bounds.left) * bytesPerPixel;
+        return base + std::ptrdiff_t(y - bounds.top) * rowBytes +
+               std::ptrdiff_t(x - bounds.left) * bytesPerPixel;
     }
 };
 
@@ -152,7 +155,8 @@ void convertRegion(const Plane& src, const Plane& dst, Rect srcRect, Rect dstRec
     RowFn fn = rowConverter(to32);
     int width = r.right - r.left;
     auto job = [&](q7n::vimage::Band band) {
-        for (int y = band.top; y < band.bottom; ++y) fn(src.at(r.left, y), dst.at(r.left + dx, y + dy), width);
+        for (int y = band.top; y < band.bottom; ++y)
+            fn(src.at(r.left, y), dst.at(r.left + dx, y + dy), width);
     };
     if (split) {
         q7n::vimage::runBands(r.top, r.bottom - r.top, job);
@@ -225,7 +229,8 @@ OSErr CopyWorld2Vimage(GWorldPtr world, Rect rect, vImage_Buffer* buffer) {
     }
     Rect r = sect(rect, s.bounds);
     for (int y = r.top; y < r.bottom; ++y)
-        std::memcpy(d.at(r.left - rect.left, y - rect.top), s.at(r.left, y), std::size_t(r.right - r.left) * 4);
+        std::memcpy(d.at(r.left - rect.left, y - rect.top), s.at(r.left, y),
+                    std::size_t(r.right - r.left) * 4);
     return noErr;
 }
 
@@ -255,9 +260,13 @@ vImage_Error vImageConvert_ARGB1555BEtoARGB8888(const vImage_Buffer* src, const 
     return kvImageNoError;
 }
 
-void SSE_16to32World(GWorldPtr src16, GWorldPtr dst32, Rect rect) { worlds(src16, dst32, rect, rect, true, true); }
+void SSE_16to32World(GWorldPtr src16, GWorldPtr dst32, Rect rect) {
+    worlds(src16, dst32, rect, rect, true, true);
+}
 
-void SSE_32to16World(GWorldPtr src32, GWorldPtr dst16, Rect rect) { worlds(src32, dst16, rect, rect, false, true); }
+void SSE_32to16World(GWorldPtr src32, GWorldPtr dst16, Rect rect) {
+    worlds(src32, dst16, rect, rect, false, true);
+}
 
 void SSE_16to32WorldWorld(GWorldPtr src16, GWorldPtr dst32, Rect srcRect, Rect dstRect) {
     worlds(src16, dst32, srcRect, dstRect, true, false);

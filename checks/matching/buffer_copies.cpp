@@ -21,12 +21,15 @@ Boolean duplicate(const vImage_Buffer* src, vImage_Buffer* dst, bool copy) {
     return true;
 }
 
-bool usable(const vImage_Buffer* b) { return b && b->data && b->width && b->height; }
+bool usable(const vImage_Buffer* b) {
+    return b && b->data && b->width && b->height;
+}
 
-void copyPixels(const vImage_Buffer& s, int sx, int sy, const vImage_Buffer& d, int dx, int dy, int w, int h) {
+void copyPixels(const vImage_Buffer& s, int sx, int sy, const vImage_Buffer& d, int dx, int dy, int w,
+                int h) {
     for (int y = 0; y < h; ++y)
-        std::memmove(rowOf(d, std::size_t(dy + y)) + 4 * std::size_t(dx), rowOf(s, std::size_t(sy + y)) + 4 * std::size_t(sx),
-                     4 * std::size_t(w));
+        std::memmove(rowOf(d, std::size_t(dy + y)) + 4 * std::size_t(dx),
+                     rowOf(s, std::size_t(sy + y)) + 4 * std::size_t(sx), 4 * std::size_t(w));
 }
 
 } // namespace
@@ -67,12 +70,14 @@ Boolean vImaClip(vImage_Buffer* buffer, Rect rect) {
 void vImagePaste(const vImage_Buffer* src, const vImage_Buffer* dst, Point point) {
     if (!usable(src) || !usable(dst)) return;
     Rect s = bufferBounds(*src);
-    Rect moved{short(std::clamp(s.top + point.v, -32767, 32767)), short(std::clamp(s.left + point.h, -32767, 32767)),
+    Rect moved{short(std::clamp(s.top + point.v, -32767, 32767)),
+               short(std::clamp(s.left + point.h, -32767, 32767)),
                short(std::clamp(s.bottom + point.v, -32767, 32767)),
                short(std::clamp(s.right + point.h, -32767, 32767))};
     Rect d = sect(moved, bufferBounds(*dst));
     if (rectEmpty(d)) return;
-    copyPixels(*src, d.left - point.h, d.top - point.v, *dst, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    copyPixels(*src, d.left - point.h, d.top - point.v, *dst, d.left, d.top, d.right - d.left,
+               d.bottom - d.top);
 }
 
 void vImagePaste(const vImage_Buffer* src, const vImage_Buffer* dst, Rect srcRect, Rect dstRect) {
@@ -98,10 +103,12 @@ void vImageCopyBits(const vImage_Buffer* src, const vImage_Buffer* dst, Rect rec
 
 Boolean vImageScale(vImage_Buffer* buffer, double factor) {
     if (!usable(buffer)) return false;
-    double w = std::nearbyint(double(buffer->width) * factor), h = std::nearbyint(double(buffer->height) * factor);
+    double w = std::nearbyint(double(buffer->width) * factor),
+           h = std::nearbyint(double(buffer->height) * factor);
     if (!(w >= 1 && h >= 1 && w <= 32767 && h <= 32767)) return false;
     vImage_Buffer n;
-    if (!allocBuffer(&n, std::size_t(w), std::size_t(h), compactRowBytes(std::size_t(w)), false)) return false;
+    if (!allocBuffer(&n, std::size_t(w), std::size_t(h), compactRowBytes(std::size_t(w)), false))
+        return false;
     vImageScale_ARGB8888(buffer, &n, nullptr, kvImageNoFlags);
     std::free(buffer->data);
     *buffer = n;
@@ -111,7 +118,8 @@ Boolean vImageScale(vImage_Buffer* buffer, double factor) {
 void* vImage_square_ARGB_data(const vImage_Buffer* buffer, int n) {
     if (!usable(buffer) || n < 1) return nullptr;
     vImage_Buffer d;
-    if (!allocBuffer(&d, std::size_t(n), std::size_t(n), compactRowBytes(std::size_t(n)), false)) return nullptr;
+    if (!allocBuffer(&d, std::size_t(n), std::size_t(n), compactRowBytes(std::size_t(n)), false))
+        return nullptr;
     vImageScale_ARGB8888(buffer, &d, nullptr, kvImageNoFlags);
     return d.data;
 }
@@ -129,24 +137,26 @@ vImage_Error vImageCopyData(const vImage_Buffer* src, const vImage_Buffer* dst, 
 vImage_Error vImageCopyArea_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dst, long srcX, long srcY,
                                      long dstX, long dstY, long width, long height) {
     if (!src || !dst) return kvImageNullPointerArgument;
-    if (srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0 || width < 0 || height < 0) return kvImageInvalidParameter;
+    if (srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0 || width < 0 || height < 0)
+        return kvImageInvalidParameter;
     auto fits = [](long at, long n, vImagePixelCount size) { return at + n <= long(size); };
-    if (!fits(srcX, width, src->width) || !fits(srcY, height, src->height) || !fits(dstX, width, dst->width) ||
-        !fits(dstY, height, dst->height))
+    if (!fits(srcX, width, src->width) || !fits(srcY, height, src->height) ||
+        !fits(dstX, width, dst->width) || !fits(dstY, height, dst->height))
         return kvImageInvalidParameter;
     if (height == 0 || width == 0) return kvImageNoError;
     copyPixels(*src, int(srcX), int(srcY), *dst, int(dstX), int(dstY), int(width), int(height));
     return kvImageNoError;
 }
 
-vImage_Error vImagePaint_ARGB8888(const vImage_Buffer* buffer, UInt8 alpha, UInt8 red, UInt8 green, UInt8 blue) {
+vImage_Error vImagePaint_ARGB8888(const vImage_Buffer* buffer, UInt8 alpha, UInt8 red, UInt8 green,
+                                  UInt8 blue) {
     if (!buffer || (!buffer->data && buffer->height && buffer->width)) return kvImageNullPointerArgument;
-    return vImagePaintRect_ARGB8888(buffer, LongRect{0, 0, SInt32(buffer->width), SInt32(buffer->height)}, alpha, red,
-                                    green, blue);
+    return vImagePaintRect_ARGB8888(buffer, LongRect{0, 0, SInt32(buffer->width), SInt32(buffer->height)},
+                                    alpha, red, green, blue);
 }
 
-vImage_Error vImagePaintRect_ARGB8888(const vImage_Buffer* buffer, LongRect r, UInt8 alpha, UInt8 red, UInt8 green,
-                                      UInt8 blue) {
+vImage_Error vImagePaintRect_ARGB8888(const vImage_Buffer* buffer, LongRect r, UInt8 alpha, UInt8 red,
+                                      UInt8 green, UInt8 blue) {
     if (!buffer) return kvImageNullPointerArgument;
     if (r.right < r.left || r.bottom < r.top) return kvImageInvalidParameter;
     if (r.bottom == r.top || r.right == r.left) return kvImageNoError;

@@ -46,7 +46,8 @@ void* vImage_square_ARGB_data(const vImage_Buffer* buffer, int n);
 vImage_Error vImageCopyData(const vImage_Buffer* src, const vImage_Buffer* dst, int bytesPerPixel);
 vImage_Error vImageCopyArea_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dst, long srcX, long srcY,
                                      long dstX, long dstY, long width, long height);
-vImage_Error vImagePaint_ARGB8888(const vImage_Buffer* buffer, UInt8 alpha, UInt8 red, UInt8 green, UInt8 blue);
+vImage_Error vImagePaint_ARGB8888(const vImage_Buffer* buffer, UInt8 alpha, UInt8 red, UInt8 green,
+                                  UInt8 blue);
 // The rectangle must lie inside the buffer: one that does not is refused (-21773).
 vImage_Error vImagePaintRect_ARGB8888(const vImage_Buffer* buffer, LongRect rect, UInt8 alpha, UInt8 red,
                                       UInt8 green, UInt8 blue);

@@ -90,7 +90,8 @@ void VecMakeRedWorldByDOAL(GWorldPtr first, GWorldPtr second, GWorldPtr out, Rec
     for (int i = 0; i < 3; ++i) {
         newSetPixBaseParam(pms[i], &pb[i]);
         const Rect& b = pb[i].bounds;
-        r = Rect{std::max(r.top, b.top), std::max(r.left, b.left), std::min(r.bottom, b.bottom), std::min(r.right, b.right)};
+        r = Rect{std::max(r.top, b.top), std::max(r.left, b.left), std::min(r.bottom, b.bottom),
+                 std::min(r.right, b.right)};
     }
     if (r.bottom <= r.top || r.right <= r.left) return;
     bool blue = gSideLedIsBlue != 0;

@@ -15,18 +15,22 @@ namespace {
 
 constexpr std::size_t kMaxPendingSeeds = 16383;
 
-bool usable(const vImage_Buffer* b) { return b && b->data && b->width && b->height; }
+bool usable(const vImage_Buffer* b) {
+    return b && b->data && b->width && b->height;
+}
 
 template <typename Match>
-Rect fill(const vImage_Buffer* b, UInt16* labels, UInt16 label, int x0, int y0, UInt32 colour, bool paintRGBWord,
-          Boolean paint, long* counter, Match match) {
+Rect fill(const vImage_Buffer* b, UInt16* labels, UInt16 label, int x0, int y0, UInt32 colour,
+          bool paintRGBWord, Boolean paint, long* counter, Match match) {
     Rect box{32000, 32000, -32000, -32000};
     if (counter) *counter = 0;
     long count = 0;
     if (usable(b) && labels && label != 0) {
         int W = int(b->width), H = int(b->height);
         auto pix = [&](int x, int y) { return rowOf(*b, std::size_t(y)) + 4 * std::size_t(x); };
-        auto lab = [&](int x, int y) -> UInt16& { return labels[std::size_t(y) * std::size_t(W) + std::size_t(x)]; };
+        auto lab = [&](int x, int y) -> UInt16& {
+            return labels[std::size_t(y) * std::size_t(W) + std::size_t(x)];
+        };
         auto takes = [&](int x, int y) { return lab(x, y) == 0 && match(pix(x, y)); };
         UInt8 rgb[3];
         if (paintRGBWord) {
@@ -99,8 +103,12 @@ template <typename Code> void lbpPass(vImage_Buffer* b, Code code) {
 
 constexpr int kNbr[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}}; // (dx, dy)
 
-inline const UInt8* at(const vImage_Buffer& b, int x, int y) { return rowOf(b, std::size_t(y)) + 4 * std::size_t(x); }
-inline int sum3(const UInt8* p) { return p[1] + p[2] + p[3]; }
+inline const UInt8* at(const vImage_Buffer& b, int x, int y) {
+    return rowOf(b, std::size_t(y)) + 4 * std::size_t(x);
+}
+inline int sum3(const UInt8* p) {
+    return p[1] + p[2] + p[3];
+}
 
 // Centre mean M and the eight neighbour means of the improved pattern.
 void means(const vImage_Buffer& b, int x, int y, int* M, int nm[8]) {
@@ -114,8 +122,8 @@ void means(const vImage_Buffer& b, int x, int y, int* M, int nm[8]) {
 
 } // namespace
 
-Rect vImageFill(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int x, int y, UInt8 v, UInt32 colour,
-                Boolean paint, long* counter) {
+Rect vImageFill(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int x, int y, UInt8 v,
+                UInt32 colour, Boolean paint, long* counter) {
     return fill(buffer, labels, label, x, y, colour, false, paint, counter,
                 [v](const UInt8* p) { return p[1] == v || p[2] == v || p[3] == v; });
 }
@@ -138,7 +146,8 @@ Rect vImageFill32(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int
 void vImage_LBP(vImage_Buffer* buffer) {
     if (!usable(buffer)) return;
     vImage_Buffer src = *buffer;
-    std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data), static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
+    std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data),
+                            static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
     src.data = copy.data();
     lbpPass(buffer, [&](int x, int y, UInt8* d) {
         int c = sum3(at(src, x, y)), code = 0;
@@ -167,7 +176,8 @@ void vImage_LBP_RGB(vImage_Buffer* buffer, Boolean smoothCentre) {
 
 void vImage_Magnitude_LBP(vImage_Buffer* buffer, int divisor) {
     if (!usable(buffer) || divisor < 1) return;
-    std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data), static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
+    std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data),
+                            static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
     vImage_Buffer src{copy.data(), buffer->height, buffer->width, buffer->rowBytes};
     lbpPass(buffer, [&](int x, int y, UInt8* d) {
         int c = sum3(at(src, x, y)) / divisor, v = 0;
@@ -178,7 +188,8 @@ void vImage_Magnitude_LBP(vImage_Buffer* buffer, int divisor) {
 
 void vImage_Improved_LBP(vImage_Buffer* buffer) {
     if (!usable(buffer)) return;
-    std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data), static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
+    std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data),
+                            static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
     vImage_Buffer src{copy.data(), buffer->height, buffer->width, buffer->rowBytes};
     lbpPass(buffer, [&](int x, int y, UInt8* d) {
         int M, nm[8], code = 0;

@@ -15,8 +15,8 @@
 #include "platform/toolbox/mac_types.h"
 
 // Any of R, G, B equals v. colour is 0x00RRGGBB.
-Rect vImageFill(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int x, int y, UInt8 v, UInt32 colour,
-                Boolean paint, long* counter);
+Rect vImageFill(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int x, int y, UInt8 v,
+                UInt32 colour, Boolean paint, long* counter);
 // All of R, G, B equal v. colour is 0x00RRGGBB.
 Rect vImageFill_3RGB(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int x, int y, UInt8 v,
                      UInt32 colour, Boolean paint, long* counter);

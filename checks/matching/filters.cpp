@@ -27,9 +27,13 @@ struct FreeDeleter {
 };
 using Block = std::unique_ptr<void, FreeDeleter>;
 
-bool usable(const vImage_Buffer* b) { return b && b->data && b->width && b->height; }
+bool usable(const vImage_Buffer* b) {
+    return b && b->data && b->width && b->height;
+}
 
-std::size_t blockBytes(const vImage_Buffer& b) { return b.height * b.rowBytes; }
+std::size_t blockBytes(const vImage_Buffer& b) {
+    return b.height * b.rowBytes;
+}
 
 // Copies the pixels of a result block with the buffer's geometry back over the buffer; the spare
 // bytes after each row stay as they were.
@@ -71,17 +75,23 @@ const KernelParam kSobelXMinus = makeKernel(3, 3, 1, {1, 0, -1, 2, 0, -2, 1, 0, 
 const KernelParam kSobelYPlus = makeKernel(3, 3, 1, {-1, -2, -1, 0, 0, 0, 1, 2, 1});
 const KernelParam kSobelYMinus = makeKernel(3, 3, 1, {1, 2, 1, 0, 0, 0, -1, -2, -1});
 
-inline UInt8* px(const vImage_Buffer& b, std::size_t x, std::size_t y) { return rowOf(b, y) + 4 * x; }
+inline UInt8* px(const vImage_Buffer& b, std::size_t x, std::size_t y) {
+    return rowOf(b, y) + 4 * x;
+}
 
 } // namespace
 
 KernelParam blurKernel(int size) {
     switch (size) {
-    case 5: return makeKernel(5, 5, 20, {0, 0, 1, 0, 0, 0, 1, 2, 1, 0, 1, 2, 4, 2, 1, 0, 1, 2, 1, 0, 0, 0, 1, 0, 0});
+    case 5:
+        return makeKernel(5, 5, 20,
+                          {0, 0, 1, 0, 0, 0, 1, 2, 1, 0, 1, 2, 4, 2, 1, 0, 1, 2, 1, 0, 0, 0, 1, 0, 0});
     case 7:
-        return makeKernel(7, 7, 52, {0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 2, 4, 2, 1, 0, 1, 2, 4, 8,
-                                     4, 2, 1, 0, 1, 2, 4, 2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0});
-    default: break;
+        return makeKernel(7, 7, 52,
+                          {0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 2, 4, 2, 1, 0, 1, 2, 4, 8,
+                           4, 2, 1, 0, 1, 2, 4, 2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    default:
+        break;
     }
     if (size >= 9 && size <= 31) {
         int n = (size & 1) ? size : size + 1;
@@ -103,26 +113,36 @@ KernelParam blurKernel(int size) {
 KernelParam edgeKernel(int kind) {
     switch (kind) {
     case 5:
-        return makeKernel(5, 5, 1, {0, 0, 1, 0, 0, 0, 1, 2, 1, 0, 1, 2, -16, 2, 1, 0, 1, 2, 1, 0, 0, 0, 1, 0, 0});
-    case 100: return kSobelXPlus;
-    case 101: return kSobelXMinus;
-    case 102: return kSobelYPlus;
-    case 103: return kSobelYMinus;
+        return makeKernel(5, 5, 1,
+                          {0, 0, 1, 0, 0, 0, 1, 2, 1, 0, 1, 2, -16, 2, 1, 0, 1, 2, 1, 0, 0, 0, 1, 0, 0});
+    case 100:
+        return kSobelXPlus;
+    case 101:
+        return kSobelXMinus;
+    case 102:
+        return kSobelYPlus;
+    case 103:
+        return kSobelYMinus;
     case 104:
-        return makeKernel(3, 9, 1, {-1, -1, -1, -1, 0, 1, 1, 1, 1, -2, -2, -2, -2, 0,
-                                    2,  2,  2,  2,  -1, -1, -1, -1, 0, 1, 1, 1, 1});
+        return makeKernel(3, 9, 1, {-1, -1, -1, -1, 0,  1,  1,  1,  1, -2, -2, -2, -2, 0,
+                                    2,  2,  2,  2,  -1, -1, -1, -1, 0, 1,  1,  1,  1});
     case 105:
         return makeKernel(9, 3, 1, {-1, -2, -1, -1, -2, -1, -1, -2, -1, -1, -2, -1, 0, 0,
                                     0,  1,  2,  1,  1,  2,  1,  1,  2,  1,  1,  2,  1});
     case 106:
-        return makeKernel(5, 5, 1, {0, -1, 0, 0, 0, 1, 0, -2, 0, 0, 0, 2, 0, -2, 0, 0, 0, 2, 0, -1, 0, 0, 0, 1, 0});
+        return makeKernel(5, 5, 1,
+                          {0, -1, 0, 0, 0, 1, 0, -2, 0, 0, 0, 2, 0, -2, 0, 0, 0, 2, 0, -1, 0, 0, 0, 1, 0});
     case 107:
-        return makeKernel(5, 5, 1, {0, 1, 0, 0, 0, -1, 0, 2, 0, 0, 0, -2, 0, 2, 0, 0, 0, -2, 0, 1, 0, 0, 0, -1, 0});
+        return makeKernel(5, 5, 1,
+                          {0, 1, 0, 0, 0, -1, 0, 2, 0, 0, 0, -2, 0, 2, 0, 0, 0, -2, 0, 1, 0, 0, 0, -1, 0});
     case 110:
-        return makeKernel(7, 7, 1, {0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1,  2, 3, 2, 1, 0, 1, 2, 3, -42,
-                                    3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0});
-    case 111: return makeKernel(3, 3, 1, {1, 1, 1, 1, -8, 1, 1, 1, 1});
-    default: return makeKernel(3, 3, 1, {0, 1, 0, 1, -4, 1, 0, 1, 0});
+        return makeKernel(7, 7, 1,
+                          {0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3, -42,
+                           3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    case 111:
+        return makeKernel(3, 3, 1, {1, 1, 1, 1, -8, 1, 1, 1, 1});
+    default:
+        return makeKernel(3, 3, 1, {0, 1, 0, 1, -4, 1, 0, 1, 0});
     }
 }
 
@@ -147,7 +167,8 @@ vImage_Error vI_blur(GWorldPtr world, Rect rect, int width, int height) {
     UInt32 kh = UInt32(std::max(1, height)), kw = UInt32(std::max(1, width));
     if ((kh & 1) == 0) ++kh;
     if ((kw & 1) == 0) ++kw;
-    vImage_Error err = vImageTentConvolve_ARGB8888(&sa, &sb, nullptr, 0, 0, kh, kw, nullptr, kvImageEdgeExtend);
+    vImage_Error err =
+        vImageTentConvolve_ARGB8888(&sa, &sb, nullptr, 0, 0, kh, kw, nullptr, kvImageEdgeExtend);
     if (deep16) SSE_32to16World(b, world, rect);
     DisposeGWorld(a);
     DisposeGWorld(b);
@@ -248,10 +269,11 @@ float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw) {
     if (!allocBuffer(&t, std::size_t(w), std::size_t(h), toolkitRowBytes(std::size_t(w), 4), false)) return 0;
     Block tBlock(t.data);
     auto worldRow = [&](int y) {
-        return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(y - full.top) * GetPixRowBytes(pm) +
-               std::ptrdiff_t(r.left - full.left) * 4;
+        return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) +
+               std::ptrdiff_t(y - full.top) * GetPixRowBytes(pm) + std::ptrdiff_t(r.left - full.left) * 4;
     };
-    for (int y = 0; y < h; ++y) std::memcpy(rowOf(t, std::size_t(y)), worldRow(r.top + y), std::size_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(rowOf(t, std::size_t(y)), worldRow(r.top + y), std::size_t(w) * 4);
     vImageBlur(&t, 7);
     Block xb(std::malloc(blockBytes(t))), yb(std::malloc(blockBytes(t)));
     if (!xb || !yb) return 0;
@@ -275,7 +297,8 @@ float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw) {
             }
         }
     if (draw)
-        for (int y = 0; y < h; ++y) std::memcpy(worldRow(r.top + y), rowOf(t, std::size_t(y)), std::size_t(w) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(worldRow(r.top + y), rowOf(t, std::size_t(y)), std::size_t(w) * 4);
     // Both shares are fractions of the rectangle's pixels.
     float pixels = float(w) * float(h);
     return std::min(float(countX) / pixels, float(countY) / pixels);
@@ -337,7 +360,8 @@ void vImageDilateErode(vImage_Buffer* buffer, vImage_Buffer* scratch, int count)
     alternate(buffer, scratch, count, false);
 }
 
-void q7n::matching::cannyThreshold(const float* mag, int w, int h, float low, float high, std::uint8_t* edge) {
+void q7n::matching::cannyThreshold(const float* mag, int w, int h, float low, float high,
+                                   std::uint8_t* edge) {
     auto m = [&](int x, int y) { return mag[std::size_t(y) * std::size_t(w) + std::size_t(x)]; };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -27,7 +27,9 @@ using q7n::vimage::matOver;
 
 namespace {
 
-bool usable(const vImage_Buffer* b) { return b && b->data && b->width && b->height; }
+bool usable(const vImage_Buffer* b) {
+    return b && b->data && b->width && b->height;
+}
 
 // A wrapper body that the library may refuse: the fault is reported and the output left alone.
 template <typename Fn> auto guarded(const char* what, Fn fn, decltype(fn()) fallback) -> decltype(fn()) {
@@ -53,7 +55,8 @@ inline UInt8 greyOf(int r, int g, int b) {
 }
 
 // The buffer's R, G, B of pixel x of row y (16-bit channels × 8).
-inline void rgbAt(const vImage_Buffer& b, bool deep16, std::size_t x, std::size_t y, int* r, int* g, int* bl) {
+inline void rgbAt(const vImage_Buffer& b, bool deep16, std::size_t x, std::size_t y, int* r, int* g,
+                  int* bl) {
     const UInt8* row = rowOf(b, y);
     if (deep16) {
         unsigned v = unsigned(row[2 * x] << 8 | row[2 * x + 1]);
@@ -67,7 +70,8 @@ inline void rgbAt(const vImage_Buffer& b, bool deep16, std::size_t x, std::size_
     }
 }
 
-void fillImage(const vImage_Buffer& b, bool deep16, int top, int left, int height, int width, cv::Mat& image) {
+void fillImage(const vImage_Buffer& b, bool deep16, int top, int left, int height, int width,
+               cv::Mat& image) {
     int channels = (!image.empty() && image.channels() == 1) ? 1 : 3;
     if (image.rows != height || image.cols != width || image.depth() != CV_8U || image.channels() != channels)
         image.create(height, width, channels == 1 ? CV_8UC1 : CV_8UC3);
@@ -139,7 +143,8 @@ void storeArgb(const cv::Mat& m, bool valuesAre5Bit, const vImage_Buffer& b) {
             const UInt8* p = s + 4 * x;
             if (deep16) {
                 int sh = valuesAre5Bit ? 0 : 3;
-                unsigned v = unsigned(((p[1] >> sh) & 31) << 10 | ((p[2] >> sh) & 31) << 5 | ((p[3] >> sh) & 31));
+                unsigned v =
+                    unsigned(((p[1] >> sh) & 31) << 10 | ((p[2] >> sh) & 31) << 5 | ((p[3] >> sh) & 31));
                 d[2 * x] = UInt8(v >> 8);
                 d[2 * x + 1] = UInt8(v);
             } else {
@@ -248,12 +253,12 @@ double partLevel(const vImage_Buffer& templ, const vImage_Buffer& image, Rect r,
 bool verified(const vImage_Buffer& templ, const vImage_Buffer& image, int hx, int hy, float threshold) {
     short w = short(templ.width), h = short(templ.height);
     const Rect parts[6] = {
-        {0, 0, short(h / 2), w},                         // top half
-        {short(h / 2), 0, short(h / 2 + h / 2), w},      // bottom half
-        {0, 0, h, short(w / 2)},                         // left half
-        {0, short(w / 2), h, short(w / 2 + w / 2)},      // right half
-        {short(h / 4), 0, short(h / 4 + h / 2), w},      // middle band
-        {0, short(w / 4), h, short(w / 4 + w / 2)},      // middle column
+        {0, 0, short(h / 2), w},                    // top half
+        {short(h / 2), 0, short(h / 2 + h / 2), w}, // bottom half
+        {0, 0, h, short(w / 2)},                    // left half
+        {0, short(w / 2), h, short(w / 2 + w / 2)}, // right half
+        {short(h / 4), 0, short(h / 4 + h / 2), w}, // middle band
+        {0, short(w / 4), h, short(w / 4 + w / 2)}, // middle column
     };
     for (const Rect& r : parts)
         if (partLevel(templ, image, r, hx, hy) < threshold / 2) return false;
@@ -388,12 +393,14 @@ double shapeDistance(const vImage_Buffer* templ, const vImage_Buffer* image, boo
 
 double cvPatternMatching2(const vImage_Buffer* templ, const vImage_Buffer* image) {
     if (!usable(templ) || !usable(image) || is16Bit(*templ) || is16Bit(*image)) return 0;
-    return guarded("cvPatternMatching2", [&] { return shapeDistance(templ, image, true); }, 0.0);
+    return guarded(
+        "cvPatternMatching2", [&] { return shapeDistance(templ, image, true); }, 0.0);
 }
 
 double cvPatternMatching3(const vImage_Buffer* templ, const vImage_Buffer* image) {
     if (!usable(templ) || !usable(image)) return 0;
-    return guarded("cvPatternMatching3", [&] { return shapeDistance(templ, image, false); }, 0.0);
+    return guarded(
+        "cvPatternMatching3", [&] { return shapeDistance(templ, image, false); }, 0.0);
 }
 
 // ---- thresholds and smoothing --------------------------------------------------------------------
@@ -429,7 +436,9 @@ void cvGaussian(vImage_Buffer* buffer, int width, int height, int sigmaX, int si
     });
 }
 
-void cvMedian(vImage_Buffer* buffer) { cvMedian(buffer, 1); }
+void cvMedian(vImage_Buffer* buffer) {
+    cvMedian(buffer, 1);
+}
 
 int cvMedian(vImage_Buffer* buffer, int radius) {
     if (radius == 0) return 0;
@@ -462,7 +471,8 @@ void cvClustering(vImage_Buffer* buffer, int clusters) {
             int k = labels.at<int>(i);
             auto& m = mean[std::size_t(k)];
             int cnt = ++members[std::size_t(k)];
-            for (int ch = 0; ch < 3; ++ch) m[std::size_t(ch)] += (samples.at<float>(i, ch) - m[std::size_t(ch)]) / float(cnt);
+            for (int ch = 0; ch < 3; ++ch)
+                m[std::size_t(ch)] += (samples.at<float>(i, ch) - m[std::size_t(ch)]) / float(cnt);
         }
         for (int i = 0; i < n; ++i) {
             const auto& m = mean[std::size_t(labels.at<int>(i))];
@@ -498,8 +508,8 @@ CGPoint cvHoughOval(const vImage_Buffer* src, vImage_Buffer* dst) {
                              int(std::max(src->width, src->height)));
             CGPoint last{0, 0};
             for (const auto& cc : circles) {
-                cv::circle(c, cv::Point(cvRound(cc[0]), cvRound(cc[1])), cvRound(cc[2]), cv::Scalar(0, 0, 255), -1,
-                           cv::LINE_8);
+                cv::circle(c, cv::Point(cvRound(cc[0]), cvRound(cc[1])), cvRound(cc[2]),
+                           cv::Scalar(0, 0, 255), -1, cv::LINE_8);
                 last = CGPoint{cc[0], cc[1]};
             }
             if (usable(dst)) BGRIpImage2ARGB(c, dst);
@@ -537,15 +547,17 @@ void cv_Roll(vImage_Buffer* buffer, float degrees, float a, float b, float c, fl
         if (deep16) {
             for (int i = 0; i < 4; ++i) fill[i] = double(int(fill[i]) >> 3);
         }
-        cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(buffer->width) * 0.5f, float(buffer->height) * 0.5f),
-                                            double(degrees), 1.0);
+        cv::Mat m = cv::getRotationMatrix2D(
+            cv::Point2f(float(buffer->width) * 0.5f, float(buffer->height) * 0.5f), double(degrees), 1.0);
         cv::Mat out;
         cv::warpAffine(s, out, m, s.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, fill);
         storeArgb(out, deep16, *buffer);
     });
 }
 
-void cv_Roll(vImage_Buffer* buffer, float degrees) { cv_Roll(buffer, degrees, 0, 0, 0, 0); }
+void cv_Roll(vImage_Buffer* buffer, float degrees) {
+    cv_Roll(buffer, degrees, 0, 0, 0, 0);
+}
 
 // ---- toolbox filters -----------------------------------------------------------------------------
 
@@ -568,7 +580,8 @@ void cvCorner(const vImage_Buffer* src, vImage_Buffer* dst) {
         if (!corners.empty())
             cv::cornerSubPix(g, corners, cv::Size(3, 3), cv::Size(-1, -1),
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
-        for (const auto& p : corners) cv::circle(c, cv::Point(cvRound(p.x), cvRound(p.y)), 3, cv::Scalar(0, 0, 255), 2);
+        for (const auto& p : corners)
+            cv::circle(c, cv::Point(cvRound(p.x), cvRound(p.y)), 3, cv::Scalar(0, 0, 255), 2);
         BGRIpImage2ARGB(c, dst);
     });
 }
@@ -633,7 +646,8 @@ vImage_Buffer CalcHist(const vImage_Buffer* buffer) {
             for (int s = 0; s < 32; ++s) {
                 float bin = hist.at<float>(h, s);
                 UInt8 v = UInt8(maxVal > 0 ? cvRound(bin / maxVal * 255) : 0);
-                vImagePaintRect_ARGB8888(&out, LongRect{h * 10, s * 10, h * 10 + 10, s * 10 + 10}, 255, v, v, v);
+                vImagePaintRect_ARGB8888(&out, LongRect{h * 10, s * 10, h * 10 + 10, s * 10 + 10}, 255, v, v,
+                                         v);
             }
     });
     return out;
@@ -695,8 +709,8 @@ double cvHoughLine(const vImage_Buffer* src, vImage_Buffer* dst) {
             double tCanny = elapsedMs(t0);
             int threshold;
             auto lines = houghTries(e, 5, 6, &threshold);
-            std::printf("cvCanny %0.3f cvHoughLine %0.3f mm/sec ( line %d ) threshold %d isSmall %d\n", tCanny,
-                        elapsedMs(t0), int(lines.size()), threshold, int(small));
+            std::printf("cvCanny %0.3f cvHoughLine %0.3f mm/sec ( line %d ) threshold %d isSmall %d\n",
+                        tCanny, elapsedMs(t0), int(lines.size()), threshold, int(small));
             if (lines.empty()) {
                 std::printf("cvHoughLine zero..\n");
                 return 0.0;
@@ -712,7 +726,8 @@ double cvHoughLine(const vImage_Buffer* src, vImage_Buffer* dst) {
             }
             std::vector<cv::Vec4i> segs;
             cv::HoughLinesP(e, segs, 1, CV_PI / 180, 50, 50, 10);
-            for (const auto& s : segs) cv::line(c, {s[0], s[1]}, {s[2], s[3]}, cv::Scalar(255, 0, 0), 3, cv::LINE_8);
+            for (const auto& s : segs)
+                cv::line(c, {s[0], s[1]}, {s[2], s[3]}, cv::Scalar(255, 0, 0), 3, cv::LINE_8);
             double theta90, average2;
             means(angles, &theta90, &average2);
             std::printf("theta90 %0.2f average2 %0.2f\n", theta90, average2);
@@ -737,8 +752,8 @@ double getAngleByHough(const vImage_Buffer* buffer) {
             double tCanny = elapsedMs(t0);
             int threshold;
             auto lines = houghTries(e, 3, 17, &threshold);
-            std::printf("cvCanny %0.3f cvHoughLine %0.3f mm/sec ( line %d ) threshold %d\n", tCanny, elapsedMs(t0),
-                        int(lines.size()), threshold);
+            std::printf("cvCanny %0.3f cvHoughLine %0.3f mm/sec ( line %d ) threshold %d\n", tCanny,
+                        elapsedMs(t0), int(lines.size()), threshold);
             std::vector<double> angles;
             for (std::size_t i = 0; i < lines.size() && i < 100; ++i) angles.push_back(leanOf(lines[i][1]));
             double theta90, average2;
@@ -778,7 +793,8 @@ double cvHoughLine2(const vImage_Buffer* src, vImage_Buffer* dst) {
                 }
                 if (!segs.empty()) break;
             }
-            for (const auto& s : segs) cv::line(c, {s[0], s[1]}, {s[2], s[3]}, cv::Scalar(255, 0, 0), 3, cv::LINE_8);
+            for (const auto& s : segs)
+                cv::line(c, {s[0], s[1]}, {s[2], s[3]}, cv::Scalar(255, 0, 0), 3, cv::LINE_8);
             if (usable(dst)) {
                 cv::Mat out = c;
                 if (small) cv::resize(c, out, cv::Size(c.cols / 2, c.rows / 2), 0, 0, cv::INTER_NEAREST);

@@ -7,7 +7,11 @@ namespace q7n::matching {
 int adaptiveBlockSize(int width, int height, int largestBlock);
 
 // The slot rule of the hit lists: the slot the next hit goes into, and the count after it.
-inline int hitSlot(int count) { return count; }
-inline int countAfterHit(int count, int capacity) { return count + 1 < capacity ? count + 1 : count; }
+inline int hitSlot(int count) {
+    return count;
+}
+inline int countAfterHit(int count, int capacity) {
+    return count + 1 < capacity ? count + 1 : count;
+}
 
 } // namespace q7n::matching

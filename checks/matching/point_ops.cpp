@@ -14,7 +14,9 @@ using namespace q7n::matching;
 
 namespace {
 
-bool usable(const vImage_Buffer* b) { return b && b->data && b->width && b->height; }
+bool usable(const vImage_Buffer* b) {
+    return b && b->data && b->width && b->height;
+}
 
 template <typename Fn> void eachPixel(const vImage_Buffer* b, Fn fn) {
     if (!usable(b)) return;
@@ -24,9 +26,13 @@ template <typename Fn> void eachPixel(const vImage_Buffer* b, Fn fn) {
     }
 }
 
-inline int grey3(const UInt8* p) { return (p[1] + p[2] + p[3]) / 3; }
+inline int grey3(const UInt8* p) {
+    return (p[1] + p[2] + p[3]) / 3;
+}
 
-inline void setGrey(UInt8* p, int v) { p[1] = p[2] = p[3] = UInt8(v); }
+inline void setGrey(UInt8* p, int v) {
+    p[1] = p[2] = p[3] = UInt8(v);
+}
 
 inline void setAll(UInt8* p, UInt8 a, UInt8 r, UInt8 g, UInt8 b) {
     p[0] = a;
@@ -55,7 +61,8 @@ constexpr SInt32 kVersion10_7_1 = 100701;
 } // namespace
 
 void vImageBW(vImage_Buffer* buffer, int level) {
-    eachPixel(buffer, [level](UInt8* p, std::size_t, std::size_t) { setGrey(p, grey3(p) >= level ? 255 : 0); });
+    eachPixel(buffer,
+              [level](UInt8* p, std::size_t, std::size_t) { setGrey(p, grey3(p) >= level ? 255 : 0); });
 }
 
 void vImageGray(vImage_Buffer* buffer) {
@@ -93,7 +100,8 @@ void vImage_Gamma(vImage_Buffer* buffer, double gamma) {
 }
 
 void ContrastStretch(vImage_Buffer* buffer) {
-    vImage_Flags flags = gOSVersion < kVersion10_7 ? (kvImageLeaveAlphaUnchanged | kvImageEdgeExtend) : kvImageNoFlags;
+    vImage_Flags flags =
+        gOSVersion < kVersion10_7 ? (kvImageLeaveAlphaUnchanged | kvImageEdgeExtend) : kvImageNoFlags;
     throughTemp(buffer, [flags](const vImage_Buffer* s, const vImage_Buffer* d) {
         return vImageContrastStretch_ARGB8888(s, d, flags);
     });

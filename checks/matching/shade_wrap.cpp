@@ -34,12 +34,14 @@ template <typename Mean> void interiorMean(const Area& a, int bytes, Mean mean) 
         for (int x = 0; x < iw; ++x) {
             const UInt8* n[9];
             for (int k = 0; k < 9; ++k)
-                n[k] = reinterpret_cast<const UInt8*>(pixAddr(&a.pb, a.left + 1 + x + k % 3 - 1, a.top + 1 + y + k / 3 - 1));
+                n[k] = reinterpret_cast<const UInt8*>(
+                    pixAddr(&a.pb, a.left + 1 + x + k % 3 - 1, a.top + 1 + y + k / 3 - 1));
             mean(n, out.data() + (std::size_t(y) * std::size_t(iw) + std::size_t(x)) * std::size_t(bytes));
         }
     for (int y = 0; y < ih; ++y) {
         auto* d = reinterpret_cast<UInt8*>(pixAddr(&a.pb, a.left + 1, a.top + 1 + y));
-        std::copy_n(out.data() + std::size_t(y) * std::size_t(iw) * std::size_t(bytes), std::size_t(iw) * std::size_t(bytes), d);
+        std::copy_n(out.data() + std::size_t(y) * std::size_t(iw) * std::size_t(bytes),
+                    std::size_t(iw) * std::size_t(bytes), d);
     }
 }
 

@@ -59,10 +59,11 @@ vImage_Error vImageConvolve_ARGB8888(const vImage_Buffer* src, const vImage_Buff
 
 // Tent (triangle) blur: the separable kernel with weights r + 1 - |i| in each direction,
 // r = kernel size / 2, divided by its own sum with the rounding rule above. Sizes must be odd.
-vImage_Error vImageTentConvolve_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void* tempBuffer,
-                                         vImagePixelCount srcOffsetToROI_X, vImagePixelCount srcOffsetToROI_Y,
-                                         std::uint32_t kernel_height, std::uint32_t kernel_width,
-                                         const Pixel_8888 backgroundColor, vImage_Flags flags);
+vImage_Error vImageTentConvolve_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
+                                         void* tempBuffer, vImagePixelCount srcOffsetToROI_X,
+                                         vImagePixelCount srcOffsetToROI_Y, std::uint32_t kernel_height,
+                                         std::uint32_t kernel_width, const Pixel_8888 backgroundColor,
+                                         vImage_Flags flags);
 
 // Minimum and maximum filters over a kernel_width x kernel_height rectangle (odd sizes), every
 // channel alpha included unless kvImageLeaveAlphaUnchanged; near the edges only pixels inside the
@@ -84,7 +85,8 @@ vImage_Error vImageContrastStretch_ARGB8888(const vImage_Buffer* src, const vIma
 // Per-channel histogram equalisation: with c(v) the count of values up to v and c0 that of the
 // smallest value present, v' = floor(((c(v) - c0) * 255 + (n - c0) / 2) / (n - c0)) over the n
 // pixels; a channel with one value is copied.
-vImage_Error vImageEqualization_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, vImage_Flags flags);
+vImage_Error vImageEqualization_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
+                                         vImage_Flags flags);
 
 // Resampling of the whole source into the whole destination with a Lanczos kernel.
 vImage_Error vImageScale_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void* tempBuffer,

@@ -1,18 +1,20 @@
 // Integer convolution and tent blur of ARGB8888 buffers.
 //
-// The source is first copied into a padded image whose border already holds what the edge mode
-// asks for (repeated pixels or the background colour); every output pixel is then the plain sum of
-// kernel × padded pixels. The vector path keeps 16-bit sums, which is exact while 255 × the larger
-// of the positive and negative coefficient sums plus divisor / 2 stays below 32768; wider kernels
-// take the plain path. Both paths give the same bytes.
+// Each band of output rows keeps a ring of padded source rows whose borders already hold what the
+// edge mode asks for (repeated pixels or the background colour); every output pixel is then the
+// plain sum of kernel × padded pixels. The vector path keeps 16-bit sums, which is exact while 255 × the
+// larger of the positive and negative coefficient sums plus divisor / 2 stays below 32768; wider kernels take
+// the plain path. Both paths give the same bytes.
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "imaging/vimage/bands_impl.h"
 #include "imaging/vimage/mat_view.h"
 #include "imaging/vimage/vimage.h"
 #include "imaging/vimage/vimage_common_impl.h"
@@ -81,7 +83,8 @@ void convolveRowSSE2(const std::vector<const std::uint8_t*>& rows, const std::ve
     for (; t + 16 <= bytes; t += 16) {
         __m128i lo = zero, hi = zero;
         for (const Tap& tp : taps) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[std::size_t(tp.dy)] + tp.dxBytes + t));
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[std::size_t(tp.dy)] + tp.dxBytes + t));
             __m128i c = _mm_set1_epi16(short(tp.coeff));
             lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), c));
             hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), c));
@@ -109,8 +112,8 @@ vImage_Error checkPair(const vImage_Buffer* src, const vImage_Buffer* dest, vIma
 }
 
 int edgeMode(vImage_Flags flags) {
-    vImage_Flags e = flags & (kvImageCopyInPlace | kvImageBackgroundColorFill | kvImageEdgeExtend |
-                              kvImageTruncateKernel);
+    vImage_Flags e =
+        flags & (kvImageCopyInPlace | kvImageBackgroundColorFill | kvImageEdgeExtend | kvImageTruncateKernel);
     if (e == 0 || (e & (e - 1)) != 0) return -1;
     return int(e);
 }
@@ -130,10 +133,12 @@ cv::Mat padded(const vImage_Buffer& src, int kh, int kw, int mode, const Pixel_8
 }
 
 // Pixels where the kernel does not fit inside the source, for the two modes that do not pad.
-void fixBorders(const vImage_Buffer& src, const vImage_Buffer& dest, const std::int16_t* kernel, int kh, int kw,
-                int divisor, int mode) {
+void fixBorders(const vImage_Buffer& src, const vImage_Buffer& dest, const std::int16_t* kernel, int kh,
+                int kw, int divisor, int mode) {
     int H = int(src.height), W = int(src.width);
-    auto inside = [&](int x, int y) { return x >= kw / 2 && x < W - kw / 2 && y >= kh / 2 && y < H - kh / 2; };
+    auto inside = [&](int x, int y) {
+        return x >= kw / 2 && x < W - kw / 2 && y >= kh / 2 && y < H - kh / 2;
+    };
     for (int y = 0; y < int(dest.height); ++y) {
         for (int x = 0; x < int(dest.width); ++x) {
             if (inside(x, y)) continue;
@@ -160,9 +165,11 @@ void fixBorders(const vImage_Buffer& src, const vImage_Buffer& dest, const std::
     }
 }
 
-void restoreAlpha(const vImage_Buffer& src, const vImage_Buffer& dest, const std::vector<std::uint8_t>& alpha) {
+void restoreAlpha(const vImage_Buffer& src, const vImage_Buffer& dest,
+                  const std::vector<std::uint8_t>& alpha) {
     for (int y = 0; y < int(dest.height); ++y)
-        for (int x = 0; x < int(dest.width); ++x) pixelAt(dest, x, y)[0] = alpha[std::size_t(y) * dest.width + x];
+        for (int x = 0; x < int(dest.width); ++x)
+            pixelAt(dest, x, y)[0] = alpha[std::size_t(y) * dest.width + x];
     (void)src;
 }
 
@@ -175,16 +182,48 @@ std::vector<std::uint8_t> saveAlpha(const vImage_Buffer& src, const vImage_Buffe
 
 } // namespace
 
+namespace {
+
+// Builds padded source row sy (outside the image: the edge row or the background) with kw / 2
+// pixels of padding on each side.
+void padRow(const vImage_Buffer& src, int sy, int kw, int mode, const Pixel_8888 bg, std::uint8_t* out) {
+    int W = int(src.width), H = int(src.height), pad = kw / 2;
+    std::uint8_t fill[4] = {0, 0, 0, 0};
+    if (bg) std::memcpy(fill, bg, 4);
+    if (mode == kvImageBackgroundColorFill && (sy < 0 || sy >= H)) {
+        for (int x = 0; x < W + 2 * pad; ++x) std::memcpy(out + 4 * x, fill, 4);
+        return;
+    }
+    const std::uint8_t* row = pixelAt(src, 0, std::clamp(sy, 0, H - 1));
+    std::memcpy(out + 4 * pad, row, std::size_t(W) * 4);
+    for (int x = 0; x < pad; ++x) {
+        const std::uint8_t* l = mode == kvImageBackgroundColorFill ? fill : row;
+        const std::uint8_t* r = mode == kvImageBackgroundColorFill ? fill : row + 4 * (W - 1);
+        std::memcpy(out + 4 * x, l, 4);
+        std::memcpy(out + 4 * (pad + W + x), r, 4);
+    }
+}
+
+} // namespace
+
 vImage_Error convolveARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, const std::int16_t* kernel,
-                              int kh, int kw, int divisor, const Pixel_8888 bg, vImage_Flags flags, bool allowVector) {
+                              int kh, int kw, int divisor, const Pixel_8888 bg, vImage_Flags flags,
+                              bool allowVector) {
     if (divisor <= 0) divisor = 1;
     int mode = edgeMode(flags);
     if (mode < 0) return kvImageInvalidEdgeStyle;
     if (dest->height == 0 || dest->width == 0) return kvImageNoError;
-    // Source alpha must be kept before the output is written: source and destination may be one block.
-    std::vector<std::uint8_t> alpha;
-    if (flags & kvImageLeaveAlphaUnchanged) alpha = saveAlpha(*src, *dest);
-    cv::Mat p = padded(*src, kh, kw, mode, bg);
+
+    // Rows are read while others are written: a destination sharing the source's block gets a
+    // private copy of the source first.
+    std::vector<std::uint8_t> copy;
+    vImage_Buffer source = *src;
+    const auto* sb = static_cast<const std::uint8_t*>(src->data);
+    const auto* db = static_cast<const std::uint8_t*>(dest->data);
+    if (db < sb + src->height * src->rowBytes && sb < db + dest->height * dest->rowBytes) {
+        copy.assign(sb, sb + src->height * src->rowBytes);
+        source.data = copy.data();
+    }
 
     std::vector<Tap> taps;
     long long pos = 0, neg = 0;
@@ -197,28 +236,46 @@ vImage_Error convolveARGB8888(const vImage_Buffer* src, const vImage_Buffer* des
         }
     bool vector = allowVector && gHasSSE >= 1 && 255 * std::max(pos, neg) + divisor / 2 < 32768;
     Divider dv = makeDivider(divisor);
-
+    bool keepAlpha = (flags & kvImageLeaveAlphaUnchanged) != 0;
     int bytes = int(dest->width) * 4;
-    std::vector<std::uint8_t> out(std::size_t(bytes) * dest->height);
-    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(kh), nullptr);
-    std::vector<int> acc;
-    for (int y = 0; y < int(dest->height); ++y) {
-        for (int i = 0; i < kh; ++i) rows[std::size_t(i)] = p.ptr<std::uint8_t>(y + i);
-        std::uint8_t* o = out.data() + std::size_t(y) * bytes;
-        if (vector) {
-            convolveRowSSE2(rows, taps, divisor, dv, o, bytes);
-        } else {
-            convolveRowPlain(rows, taps, divisor, o, bytes, acc);
+    std::size_t padBytes = std::size_t(source.width + 2 * std::size_t(kw / 2)) * 4 + 16;
+
+    auto band = [&](Band b) {
+        // A ring of kh padded rows: source row sy lives in slot sy mod kh.
+        std::vector<std::uint8_t> ring(padBytes * std::size_t(kh));
+        std::vector<int> loaded(std::size_t(kh), std::numeric_limits<int>::min());
+        std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(kh), nullptr);
+        std::vector<int> acc;
+        for (int y = b.top; y < b.bottom; ++y) {
+            for (int i = 0; i < kh; ++i) {
+                int sy = y + i - kh / 2;
+                std::size_t slot = std::size_t(((sy % kh) + kh) % kh);
+                std::uint8_t* r = ring.data() + slot * padBytes;
+                if (loaded[slot] != sy) {
+                    padRow(source, sy, kw, mode, bg, r);
+                    loaded[slot] = sy;
+                }
+                rows[std::size_t(i)] = r;
+            }
+            std::uint8_t* o = pixelAt(*dest, 0, y);
+            if (vector) {
+                convolveRowSSE2(rows, taps, divisor, dv, o, bytes);
+            } else {
+                convolveRowPlain(rows, taps, divisor, o, bytes, acc);
+            }
+            if (keepAlpha) {
+                const std::uint8_t* s = pixelAt(source, 0, y);
+                for (int t = 0; t < bytes; t += 4) o[t] = s[t];
+            }
         }
-    }
-    for (int y = 0; y < int(dest->height); ++y)
-        std::memcpy(pixelAt(*dest, 0, y), out.data() + std::size_t(y) * bytes, std::size_t(bytes));
+    };
+    runBands(0, int(dest->height), band);
     if (mode == kvImageCopyInPlace || mode == kvImageTruncateKernel) {
-        // These modes read the source again: it must still be intact, which holds unless the
-        // caller convolves in place, where the layer's own callers never use these modes.
-        fixBorders(*src, *dest, kernel, kh, kw, divisor, mode);
+        fixBorders(source, *dest, kernel, kh, kw, divisor, mode);
+        if (keepAlpha)
+            for (int y = 0; y < int(dest->height); ++y)
+                for (int x = 0; x < int(dest->width); ++x) pixelAt(*dest, x, y)[0] = pixelAt(source, x, y)[0];
     }
-    if (flags & kvImageLeaveAlphaUnchanged) restoreAlpha(*src, *dest, alpha);
     return kvImageNoError;
 }
 
@@ -239,7 +296,8 @@ vImage_Error vImageConvolve_ARGB8888(const vImage_Buffer* src, const vImage_Buff
 
 vImage_Error vImageTentConvolve_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void*,
                                          vImagePixelCount offX, vImagePixelCount offY, std::uint32_t kh,
-                                         std::uint32_t kw, const Pixel_8888 backgroundColor, vImage_Flags flags) {
+                                         std::uint32_t kw, const Pixel_8888 backgroundColor,
+                                         vImage_Flags flags) {
     if (vImage_Error e = checkPair(src, dest, offX, offY)) return e;
     if (kh == 0 || kw == 0 || (kh & 1) == 0 || (kw & 1) == 0) return kvImageInvalidKernelSize;
     int mode = q7n::vimage::edgeMode(flags);
@@ -270,7 +328,8 @@ vImage_Error vImageTentConvolve_ARGB8888(const vImage_Buffer* src, const vImage_
         std::uint8_t* o = q7n::vimage::pixelAt(*dest, 0, y);
         for (int t = 0; t < W * 4; ++t) {
             long long s = 0;
-            for (int i = -rh; i <= rh; ++i) s += (rh + 1 - std::abs(i)) * hsum[std::size_t(y + rh + i) * W * 4 + t];
+            for (int i = -rh; i <= rh; ++i)
+                s += (rh + 1 - std::abs(i)) * hsum[std::size_t(y + rh + i) * W * 4 + t];
             o[t] = std::uint8_t(std::min<long long>(255, (s + divisor / 2) / divisor));
         }
     }

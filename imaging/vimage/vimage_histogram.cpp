@@ -44,7 +44,8 @@ void apply(const vImage_Buffer& src, const vImage_Buffer& dest, const std::array
 }
 
 template <typename MakeTable>
-vImage_Error perChannel(const vImage_Buffer* src, const vImage_Buffer* dest, vImage_Flags flags, MakeTable make) {
+vImage_Error perChannel(const vImage_Buffer* src, const vImage_Buffer* dest, vImage_Flags flags,
+                        MakeTable make) {
     if (vImage_Error e = checkPair(src, dest)) return e;
     auto h = histograms(*src, int(dest->width), int(dest->height));
     std::array<Table, 4> t;
@@ -73,7 +74,8 @@ vImage_Error vImageContrastStretch_ARGB8888(const vImage_Buffer* src, const vIma
     });
 }
 
-vImage_Error vImageEqualization_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, vImage_Flags flags) {
+vImage_Error vImageEqualization_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
+                                         vImage_Flags flags) {
     return perChannel(src, dest, flags, [](const Hist& h) {
         unsigned long long n = 0;
         for (auto c : h) n += c;

@@ -7,7 +7,8 @@
 
 vImage_Error vImageScale_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void*, vImage_Flags) {
     if (!src || !dest || !src->data || !dest->data) return kvImageNullPointerArgument;
-    if (src->width == 0 || src->height == 0 || dest->width == 0 || dest->height == 0) return kvImageInvalidParameter;
+    if (src->width == 0 || src->height == 0 || dest->width == 0 || dest->height == 0)
+        return kvImageInvalidParameter;
     cv::Mat s = q7n::vimage::matOver(*src, CV_8UC4);
     cv::Mat d = q7n::vimage::matOver(*dest, CV_8UC4);
     bool reduce = dest->width <= src->width && dest->height <= src->height;

@@ -39,10 +39,8 @@ TEST(PixelConversion, RulesOfBothDirections) {
         UInt8 a, r, g, b;
         UInt16 back;
     } cases[] = {
-        {0x7F, 0xFF, 255, 248, 248, 248, 0x7FFF},
-        {0x80, 0x00, 255, 0, 0, 0, 0x0000},
-        {0x7C, 0x00, 255, 248, 0, 0, 0x7C00},
-        {0x03, 0xE0, 255, 0, 248, 0, 0x03E0},
+        {0x7F, 0xFF, 255, 248, 248, 248, 0x7FFF}, {0x80, 0x00, 255, 0, 0, 0, 0x0000},
+        {0x7C, 0x00, 255, 248, 0, 0, 0x7C00},     {0x03, 0xE0, 255, 0, 248, 0, 0x03E0},
         {0x00, 0x1F, 255, 0, 0, 248, 0x001F},
     };
     for (UInt8 level : levels()) {
@@ -158,7 +156,8 @@ TEST(WorldConversion, RectangleOfWorldsRoundTrips) {
     PixBases pb;
     newSetPixBaseParam(GetGWorldPixMap(w16), &pb);
     for (int y = bounds.top; y < bounds.bottom; ++y)
-        for (int x = bounds.left; x < bounds.right; ++x) store16(pixAddr(&pb, x, y), UInt16((x * 37 + y * 11) & 0x7FFF));
+        for (int x = bounds.left; x < bounds.right; ++x)
+            store16(pixAddr(&pb, x, y), UInt16((x * 37 + y * 11) & 0x7FFF));
     Rect r{8, 9, 20, 30};
     SSE_16to32World(w16, w32, r);
     SSE_32to16World(w32, back, r);

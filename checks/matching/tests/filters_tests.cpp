@@ -105,7 +105,8 @@ TEST(Edge, NonFreeMakesTheDestinationBlock) {
     EXPECT_EQ(d.rowBytes, s.b.rowBytes);
     EXPECT_EQ(s.bytes(), before);
     vImageEdge(&s.b, 100);
-    for (std::size_t y = 0; y < 4; ++y) EXPECT_EQ(0, std::memcmp(s.px(0, y), static_cast<UInt8*>(d.data) + y * d.rowBytes, 24));
+    for (std::size_t y = 0; y < 4; ++y)
+        EXPECT_EQ(0, std::memcmp(s.px(0, y), static_cast<UInt8*>(d.data) + y * d.rowBytes, 24));
 }
 
 TEST(Sobel, StepGivesTheTwoColumnsBesideIt) {
@@ -126,11 +127,13 @@ TEST(Sobel2, KernelChoice) {
     struct Case {
         int direction, mode;
         bool seesHorizontalEdge;
-    } cases[] = {{-1, 1, true}, {-1, 0, false}, {0, 1, false}, {1, 1, false}, {0, 2, true}, {5, 2, true}, {0, 0, true}};
+    } cases[] = {{-1, 1, true}, {-1, 0, false}, {0, 1, false}, {1, 1, false},
+                 {0, 2, true},  {5, 2, true},   {0, 0, true}};
     for (const Case& c : cases) {
         OwnedBuf b(6, 8);
         for (std::size_t y = 0; y < 8; ++y)
-            for (std::size_t x = 0; x < 6; ++x) b.set(x, y, 255, y >= 4 ? 255 : 0, y >= 4 ? 255 : 0, y >= 4 ? 255 : 0);
+            for (std::size_t x = 0; x < 6; ++x)
+                b.set(x, y, 255, y >= 4 ? 255 : 0, y >= 4 ? 255 : 0, y >= 4 ? 255 : 0);
         Sobel2(&b.b, c.direction, c.mode);
         EXPECT_EQ(b.px(2, 3)[1], c.seesHorizontalEdge ? 255 : 0) << c.direction << "," << c.mode;
     }
@@ -179,7 +182,8 @@ TEST(Morphology, OpeningAndClosing) {
 TEST(Canny, ZeroFrameAndEdges) {
     OwnedBuf b(16, 12);
     for (std::size_t y = 0; y < 12; ++y)
-        for (std::size_t x = 0; x < 16; ++x) b.set(x, y, 99, x >= 8 ? 250 : 0, x >= 8 ? 250 : 0, x >= 8 ? 250 : 0);
+        for (std::size_t x = 0; x < 16; ++x)
+            b.set(x, y, 99, x >= 8 ? 250 : 0, x >= 8 ? 250 : 0, x >= 8 ? 250 : 0);
     vImageCanny(&b.b, 20, 60);
     int edges = 0;
     for (std::size_t y = 0; y < 12; ++y)
@@ -232,7 +236,8 @@ TEST(Sobel2DePercent, SharesOfTheRectangle) {
     PixBases pb;
     newSetPixBaseParam(GetGWorldPixMap(w), &pb);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) store32(pixAddr(&pb, x, y), ((x / 5 + y / 5) & 1) ? 0xFFFFFFFF : 0xFF000000);
+        for (int x = 0; x < 20; ++x)
+            store32(pixAddr(&pb, x, y), ((x / 5 + y / 5) & 1) ? 0xFFFFFFFF : 0xFF000000);
     float r = Sobel2_DePercent(w, bounds, true);
     EXPECT_GT(r, 0.0f);
     EXPECT_LE(r, 1.0f);

@@ -31,7 +31,8 @@ TEST(OpenCvBridge, SixteenBitPixelsToBgr) {
 TEST(OpenCvBridge, AdaptiveBlockSizes) {
     struct Case {
         int w, h, largest, block;
-    } cases[] = {{40, 200, 0, 39}, {100, 100, 0, 63}, {4, 4, 0, 5}, {100, 100, 31, 31}, {100, 100, 40, 39}, {100, 20, 0, 19}};
+    } cases[] = {{40, 200, 0, 39},   {100, 100, 0, 63},  {4, 4, 0, 5},
+                 {100, 100, 31, 31}, {100, 100, 40, 39}, {100, 20, 0, 19}};
     for (const Case& c : cases) EXPECT_EQ(q7n::matching::adaptiveBlockSize(c.w, c.h, c.largest), c.block);
 }
 
@@ -84,7 +85,8 @@ TEST(OpenCvGeometry, RollAndResize) {
         for (std::size_t x = 0; x < 9; ++x) b.px(x, y)[0] = 255;
     auto before = b.bytes();
     cv_Roll(&b.b, 0.0f);
-    for (std::size_t y = 0; y < 7; ++y) EXPECT_EQ(0, std::memcmp(b.px(0, y), before.data() + y * b.b.rowBytes, 36));
+    for (std::size_t y = 0; y < 7; ++y)
+        EXPECT_EQ(0, std::memcmp(b.px(0, y), before.data() + y * b.b.rowBytes, 36));
     OwnedBuf w(20, 8, 4, 0x55);
     cv_Roll(&w.b, 90.0f, 1, 2, 3, 4);
     EXPECT_EQ(load32(w.px(0, 0)), 0x01020304u) << "corners get the fill";

@@ -14,7 +14,11 @@ using q7n::test::OwnedBuf;
 TEST(PointOps, GreyAndBlackWhite) {
     struct Case {
         UInt8 r, g, b, grey, bw128;
-    } cases[] = {{127, 128, 129, 127, 255}, {255, 255, 255, 255, 255}, {1, 1, 1, 0, 0}, {2, 2, 2, 1, 0}, {0, 0, 0, 0, 0}};
+    } cases[] = {{127, 128, 129, 127, 255},
+                 {255, 255, 255, 255, 255},
+                 {1, 1, 1, 0, 0},
+                 {2, 2, 2, 1, 0},
+                 {0, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         OwnedBuf a(1, 1), b(1, 1);
         a.set(0, 0, 7, c.r, c.g, c.b);
@@ -237,7 +241,7 @@ TEST(Fills, RegionsAndLabels) {
     for (std::size_t y = 0; y < 4; ++y)
         for (std::size_t x = 0; x < 12; ++x) b.set(x, y, 0, 50, 50, 50);
     for (std::size_t x = 0; x <= 10; ++x) b.set(x, 1, 0, 0, 200, 200); // red 0 line
-    b.set(11, 2, 0, 0, 200, 200);                                     // touches the line at a corner
+    b.set(11, 2, 0, 0, 200, 200);                                      // touches the line at a corner
     std::vector<UInt16> labels(48, 0);
     long n = -1;
     Rect r = vImageFill(&b.b, labels.data(), 1, 5, 1, 0, 0xFF0000, true, &n);

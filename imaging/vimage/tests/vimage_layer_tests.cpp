@@ -42,7 +42,9 @@ TEST(Convolve, VectorEqualsPlainForEveryDivisor) {
         for (int v = 0; v < 2; ++v) {
             gHasSSE = v ? detectSSE() : 0;
             Img dst(13, 7);
-            ASSERT_EQ(vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 3, 3, d, kBlack, kvImageEdgeExtend), 0);
+            ASSERT_EQ(
+                vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 3, 3, d, kBlack, kvImageEdgeExtend),
+                0);
             out[v] = dst.px;
         }
         EXPECT_EQ(out[0], out[1]) << "divisor " << d;
@@ -61,7 +63,7 @@ TEST(Convolve, EdgeModesAndRefusals) {
     } cases[] = {{kvImageEdgeExtend, 40},          // (30 + 30 + 60) / 3
                  {kvImageBackgroundColorFill, 60}, // (90 + 30 + 60) / 3
                  {kvImageCopyInPlace, 30},
-                 {kvImageTruncateKernel, 30}};      // (30 + 60 + 1) / 3
+                 {kvImageTruncateKernel, 30}}; // (30 + 60 + 1) / 3
     for (const Case& c : cases) {
         ASSERT_EQ(vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 1, 3, 3, bg, c.flags), 0);
         EXPECT_EQ(dst.at(0, 0)[1], c.left) << c.flags;
@@ -69,7 +71,8 @@ TEST(Convolve, EdgeModesAndRefusals) {
     }
     EXPECT_EQ(vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 1, 2, 3, bg, kvImageEdgeExtend),
               kvImageInvalidKernelSize);
-    EXPECT_EQ(vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 1, 3, 3, bg, 0), kvImageInvalidEdgeStyle);
+    EXPECT_EQ(vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 1, 3, 3, bg, 0),
+              kvImageInvalidEdgeStyle);
     EXPECT_EQ(vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 1, 3, 3, bg,
                                       kvImageEdgeExtend | kvImageCopyInPlace),
               kvImageInvalidEdgeStyle);
@@ -83,14 +86,17 @@ TEST(Morphology, FlatKernelsOnly) {
     ASSERT_EQ(vImageDilate_ARGB8888(&src.b, &dst.b, 0, 0, flat, 3, 3, kvImageNoFlags), 0);
     EXPECT_EQ(dst.at(1, 1)[1], 200);
     EXPECT_EQ(dst.at(0, 0)[1], 0);
-    EXPECT_EQ(vImageErode_ARGB8888(&src.b, &dst.b, 0, 0, bumpy, 3, 3, kvImageNoFlags), kvImageInvalidParameter);
-    EXPECT_EQ(vImageErode_ARGB8888(&src.b, &dst.b, 0, 0, flat, 2, 3, kvImageNoFlags), kvImageInvalidKernelSize);
+    EXPECT_EQ(vImageErode_ARGB8888(&src.b, &dst.b, 0, 0, bumpy, 3, 3, kvImageNoFlags),
+              kvImageInvalidParameter);
+    EXPECT_EQ(vImageErode_ARGB8888(&src.b, &dst.b, 0, 0, flat, 2, 3, kvImageNoFlags),
+              kvImageInvalidKernelSize);
 }
 
 TEST(TentConvolve, WeightsAndUniformity) {
     Img src(5, 1), dst(5, 1);
     src.at(2, 0)[1] = 160;
-    ASSERT_EQ(vImageTentConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, 1, 3, nullptr, kvImageEdgeExtend), 0);
+    ASSERT_EQ(vImageTentConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, 1, 3, nullptr, kvImageEdgeExtend),
+              0);
     EXPECT_EQ(dst.at(2, 0)[1], 80) << "weights 1 2 1 over 4";
     EXPECT_EQ(dst.at(1, 0)[1], 40);
     EXPECT_EQ(dst.at(0, 0)[1], 0);
