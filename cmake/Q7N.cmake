@@ -52,9 +52,11 @@ function(q7n_add_library dir)
                        LABELS ${dir})
     endif()
 
-    # Every public header of the directory must be reachable from its umbrella header.
+    # Every public header of the directory must be reachable from its umbrella header, which is named
+    # after the directory's last component: platform/platform.h, checks/matching/matching.h.
+    get_filename_component(leaf ${dir} NAME)
     add_test(NAME ${name}_umbrella
-             COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DUMBRELLA=${dir}.h
+             COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DUMBRELLA=${leaf}.h -DPREFIX=${dir}
                      -P ${PROJECT_SOURCE_DIR}/cmake/CheckUmbrella.cmake)
 endfunction()
 
