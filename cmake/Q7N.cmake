@@ -2,6 +2,10 @@
 # one test program per library.
 
 set(Q7N_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports overlapping copies inside std::string at -O2 and above that cannot happen.
+    list(APPEND Q7N_WARNINGS -Wno-restrict)
+endif()
 if(Q7N_WERROR)
     list(APPEND Q7N_WARNINGS -Werror)
 endif()
