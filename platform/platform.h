@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/geometry/geometry.h"
+#include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
