@@ -8,6 +8,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
+#include "platform/system/memory_budget.h"
 #include "platform/system/not_yet.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/property_list.h"
