@@ -1,6 +1,7 @@
 // Subsystem 1, the platform layer: the toolbox seam, system services and resources.
 #pragma once
 
+#include "platform/cocoa/cocoa.h"
 #include "platform/geometry/geometry.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
