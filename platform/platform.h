@@ -7,3 +7,4 @@
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
+#include "platform/ui/ui.h"
