@@ -23,15 +23,12 @@ enum : SInt8 {
 
 using OptionBits = UInt32;
 
-#pragma pack(push, 2)
-// Seconds since 1 January 1904 in UTC (48 bits) and a fraction of 1/65536 s.
+// Seconds since 1 January 1904 in UTC (48 bits) and a fraction of 1/65536 s. In memory only.
 struct UTCDateTime {
     UInt16 highSeconds;
     UInt32 lowSeconds;
     UInt16 fraction;
 };
-#pragma pack(pop)
-static_assert(sizeof(UTCDateTime) == 8);
 
 // --- The toolbox calls ---
 void GetDateTime(UInt32* secs);

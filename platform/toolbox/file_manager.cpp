@@ -230,7 +230,7 @@ OSErr resolve(short vRefNum, SInt32 dirID, std::string_view name, fs::path& out)
     return noErr;
 }
 
-// The path of a specification that names an item (an empty name names nothing).
+// The path of a file specification that names an item (an empty name names nothing).
 OSErr specPath(const FSSpec* spec, fs::path& out) {
     if (!spec) return paramErr;
     if (!volumeOk(spec->vRefNum)) return nsvErr;

@@ -78,9 +78,9 @@ enum : SInt8 {
 
 using ConstStr63Param = const unsigned char*;
 
-#pragma pack(push, 2)
 // A file specification: volume, parent directory id and the item's name (UTF-8, at most 63
-// bytes). Kept in the 2-byte packed layout of 70 bytes.
+// bytes). An in-memory record only (never stored as bytes), so it keeps its natural alignment
+// and its fields can be passed by pointer.
 struct FSSpec {
     short vRefNum;
     SInt32 parID;
@@ -103,9 +103,7 @@ struct DInfo {
     Point frLocation;
     SInt16 frView;
 };
-#pragma pack(pop)
 
-static_assert(sizeof(FSSpec) == 70);
 static_assert(sizeof(FInfo) == 16);
 
 using FSSpecPtr = FSSpec*;
@@ -321,14 +319,14 @@ OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* tar
 
 namespace q7n::fm {
 
-// The POSIX path of a specification; nothing for an unknown volume or directory id.
+// The POSIX path of an FSSpec; nothing for an unknown volume or directory id.
 std::optional<std::filesystem::path> pathOf(const FSSpec& spec);
 // The POSIX path of a folder id (0 is the default directory).
 std::optional<std::filesystem::path> pathOfDir(SInt32 dirID);
 // The id of a folder, allocated on first sight (the folder need not exist).
 SInt32 dirIdOf(const std::filesystem::path& folder);
-// A specification for a POSIX path: noErr when the item exists, fnfErr when only its folder
-// does (the specification is still made), dirNFErr, bdNamErr as FSMakeFSSpec.
+// An FSSpec for a POSIX path: noErr when the item exists, fnfErr when only its folder
+// does (the FSSpec is still made), dirNFErr, bdNamErr as FSMakeFSSpec.
 OSErr makeSpec(const std::filesystem::path& path, FSSpec* spec);
 // The POSIX path of an open file; nothing for an unknown reference number.
 std::optional<std::filesystem::path> pathOfRefNum(short refNum);

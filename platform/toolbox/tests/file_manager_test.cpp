@@ -203,7 +203,7 @@ TEST_F(FileManagerTest, CreateDeleteRenameErrors) {
     EXPECT_EQ(xFSpOpenDF(&c, fsRdPerm, &ref), fnfErr);
     EXPECT_EQ(ref, 0);
 
-    // Names: a missing folder, a name too long for a specification.
+    // Names: a missing folder, a name too long for an FSSpec.
     FSSpec s{};
     EXPECT_EQ(xFSMakeFSSpec(0, dir_, P("nofolder/x"), &s), dirNFErr);
     EXPECT_EQ(xFSMakeFSSpec(0, dir_, P(std::string(64, 'n')), &s), bdNamErr);
