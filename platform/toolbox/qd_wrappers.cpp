@@ -65,9 +65,6 @@ void QDEraseRect(const Rect* r) {
 int QDPtInRect(Point pt, const Rect* r) {
     return PtInRect(pt, r) ? 1 : 0;
 }
-int QDPtInRgn(Point pt, RgnHandle rgn) {
-    return PtInRgn(pt, rgn) ? 1 : 0;
-}
 
 short QDRandom() {
     return static_cast<short>(std::rand() & 0xFFFF);

@@ -1,8 +1,8 @@
 // The QD wrappers: the one seam through which the older code reaches QuickDraw. Each takes the
 // arguments of the call it names, in the same order, and gives its result; the few that do more
-// are QDEraseRect (a detour through a 32-bit world for 16-bit ports), QDPtInRect and QDPtInRgn
-// (0 or 1 as an int) and QDRandom (the C library's generator cut to a signed 16-bit value).
-// Region wrappers other than clipping and region drawing live with the regions.
+// are QDEraseRect (a detour through a 32-bit world for 16-bit ports), QDPtInRect (0 or 1 as an
+// int) and QDRandom (the C library's generator cut to a signed 16-bit value). Region wrappers
+// other than clipping and region drawing live with the regions (qd_region_wrappers.h).
 #pragma once
 
 #include "platform/toolbox/quickdraw.h"
@@ -89,11 +89,10 @@ void QDMapPoly(PolyHandle poly, const Rect* srcRect, const Rect* dstRect);
 void QDScalePt(Point* pt, const Rect* srcRect, const Rect* dstRect);
 int QDPtInRect(Point pt, const Rect* r);
 
-// Clipping, and the region hit test.
+// Clipping.
 void QDClipRect(const Rect* r);
 void QDGetClip(RgnHandle rgn);
 void QDSetClip(RgnHandle rgn);
-int QDPtInRgn(Point pt, RgnHandle rgn);
 
 // Polygons.
 PolyHandle QDOpenPoly();

@@ -2,6 +2,7 @@
 // not start at 0,0 (local coordinates must reach the right memory).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -213,6 +214,18 @@ TEST_P(QDDraw, LineWithPenThreeByTwoPaintsThePenSweep) {
             if (w().px(h, v) != w().black()) return;
             EXPECT_TRUE(h - b.left >= minH && h - b.left < maxH && v - b.top >= minV && v - b.top < maxV);
         });
+        if (std::abs(s.h1 - s.h0) == std::abs(s.v1 - s.v0)) {
+            // A 45-degree line visits (h0 + i, v0 + i): exactly the union of those pen rectangles.
+            int n = std::abs(s.h1 - s.h0), sh = s.h1 > s.h0 ? 1 : -1, sv = s.v1 > s.v0 ? 1 : -1;
+            w().forEach([&](int h, int v) {
+                bool swept = false;
+                for (int i = 0; i <= n && !swept; ++i) {
+                    int ph = b.left + s.h0 + i * sh, pv = b.top + s.v0 + i * sv;
+                    swept = h >= ph && h < ph + 3 && v >= pv && v < pv + 2;
+                }
+                EXPECT_EQ(w().px(h, v), swept ? w().black() : w().white()) << h << "," << v;
+            });
+        }
         if (s.v0 == s.v1) {
             // A horizontal line is exactly the swept rectangle.
             EXPECT_EQ(w().count(w().black()), (maxH - minH) * 2);
@@ -329,6 +342,44 @@ TEST_P(QDDraw, RegionRecordedFromAFrame) {
     // The pen is visible again.
     PaintRect(&r);
     EXPECT_EQ(w().px(r.left, r.top), w().black());
+    DisposeRgn(rgn);
+}
+
+TEST_P(QDDraw, OvalRegionRecordedPaintsAsTheOvalAndClipsLikeIt) {
+    Rect r = at(3, 2, 26, 19);
+    OpenRgn();
+    FrameOval(&r);
+    RgnHandle rgn = NewRgn();
+    CloseRgn(rgn);
+    PaintOval(&r);
+    std::vector<std::uint32_t> oval;
+    w().forEach([&](int h, int v) { oval.push_back(w().px(h, v)); });
+    Rect all = GetParam().bounds;
+    EraseRect(&all);
+    PaintRgn(rgn);
+    std::size_t i = 0;
+    w().forEach([&](int h, int v) { EXPECT_EQ(w().px(h, v), oval[i++]) << h << "," << v; });
+    // The same region as the clip: painting everything gives the oval again.
+    EraseRect(&all);
+    SetClip(rgn);
+    PaintRect(&all);
+    i = 0;
+    w().forEach([&](int h, int v) { EXPECT_EQ(w().px(h, v), oval[i++]) << h << "," << v; });
+    // Its frame lies in the oval and leaves the centre.
+    Rect wide{-32767, -32767, 32767, 32767};
+    ClipRect(&wide);
+    EraseRect(&all);
+    PenSize(2, 2);
+    FrameRgn(rgn);
+    i = 0;
+    w().forEach([&](int h, int v) {
+        if (w().px(h, v) == w().black()) {
+            EXPECT_EQ(oval[i], w().black());
+        }
+        ++i;
+    });
+    EXPECT_EQ(w().px((r.left + r.right) / 2, (r.top + r.bottom) / 2), w().white());
+    EXPECT_EQ(w().px((r.left + r.right) / 2, r.top + 1), w().black());
     DisposeRgn(rgn);
 }
 

@@ -89,10 +89,6 @@ TEST(QDPtInRect, GivesExactlyZeroOrOne) {
     const Case cases[] = {{Point{10, 20}, 1}, {Point{29, 39}, 1}, {Point{30, 25}, 0},
                           {Point{15, 40}, 0}, {Point{9, 25}, 0},  {Point{15, 19}, 0}};
     for (const Case& c : cases) EXPECT_EQ(QDPtInRect(c.pt, &r), c.in) << c.pt.h << "," << c.pt.v;
-    RgnHandle rgn = NewRgn();
-    RectRgn(rgn, &r);
-    for (const Case& c : cases) EXPECT_EQ(QDPtInRgn(c.pt, rgn), c.in);
-    DisposeRgn(rgn);
 }
 
 TEST(QDRandom, CoversTheSignedSixteenBitRange) {
