@@ -9,15 +9,8 @@
 #pragma once
 
 #include "imaging/vimage/vimage.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/mac_types.h"
-
-// Rectangle with 32-bit coordinates, in the order left, top, right, bottom.
-struct LongRect {
-    SInt32 left;
-    SInt32 top;
-    SInt32 right;
-    SInt32 bottom;
-};
 
 Boolean copyVimage(const vImage_Buffer* src, vImage_Buffer* dst);
 Boolean copyVimageClear(const vImage_Buffer* src, vImage_Buffer* dst);

@@ -14,13 +14,8 @@
 #include <opencv2/core.hpp>
 
 #include "imaging/vimage/vimage.h"
+#include "platform/cocoa/cocoa_types.h"
 #include "platform/toolbox/quickdraw.h"
-
-// A point of two single-precision floats (x, y).
-struct CGPoint {
-    float x;
-    float y;
-};
 
 // Conversions. The image is made (3 channels, or kept at 1 when it already has one channel) at the
 // buffer's size when it does not have it.

@@ -1,6 +1,8 @@
-// A program outside the tree: makes a world through the libraries' umbrella headers.
+// A program outside the tree: makes a world through the libraries' umbrella headers. It includes
+// every umbrella, so that two directories defining the same name cannot go unnoticed.
 #include <cstdio>
 
+#include "checks/matching/matching.h"
 #include "imaging/imaging.h"
 #include "platform/platform.h"
 
