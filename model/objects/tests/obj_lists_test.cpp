@@ -186,8 +186,8 @@ TEST_F(ObjLists, EraseObjFreesEverythingItOwnsAndClearsSelection) {
     id = HandleToId(ok);
     std::memcpy(*info + 48, &id, 4);
     (**o).dataHandle = HandleToId(info);
-    for (UInt32 OBJ::*f : {&OBJ::poly, &OBJ::errPic, &OBJ::blockMarker, &OBJ::pastResult, &OBJ::pointMem})
-        (**o).*f = HandleToId(NewHandle(10));
+    for (std::size_t at : {kObjPoly, kObjErrPic, kObjBlockMarker, kObjPastResult, kObjPointMem})
+        setField(o, at, NewHandle(10));
     newUniversalHandleTypes(o, kGroupTypeUniversal);
     newUniversalHandleTypes(o, kPicListTypeUniversal);
     gSelObj = o;
@@ -233,10 +233,10 @@ TEST_F(ObjLists, ResetRollRectTypeClearsTheTurnedOutline) {
     (**o).rollAngle = 30;
     (**o).rect2 = Rect{1, 2, 3, 4};
     resetRollRectType(o);
-    EXPECT_NE((**o).poly, 0u) << "nothing happens without the flag";
+    EXPECT_NE(UInt32((**o).poly), 0u) << "nothing happens without the flag";
     (**o).rollRectFlag = 1;
     resetRollRectType(o);
-    EXPECT_EQ((**o).poly, 0u);
+    EXPECT_EQ(UInt32((**o).poly), 0u);
     EXPECT_EQ((**o).rollAngle, 0);
     EXPECT_EQ((**o).rollRectFlag, 0);
     EXPECT_EQ((**o).rect2.right, 0);
@@ -262,7 +262,7 @@ TEST_F(ObjLists, AddErrPicKeepsJpegAndConvertsOtherPictures) {
 
     freeMem = kMemoryReserve + 10;
     EXPECT_FALSE(addErrPic(o, makePic(20))) << "refused, and the picture freed";
-    EXPECT_EQ((**o).errPic, 0u);
+    EXPECT_EQ(UInt32((**o).errPic), 0u);
 }
 
 // ---- Guarded allocation --------------------------------------------------------------------

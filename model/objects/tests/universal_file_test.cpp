@@ -180,7 +180,7 @@ TEST_F(UniFile, AnObjectWithoutAttachmentsWritesFourZeroBytes) {
     short r = 1;
     OBJ** back = read(Bytes{0, 0, 0, 0, 0xAB}, &r);
     EXPECT_EQ(r, 0);
-    EXPECT_EQ((**back).universal, 0u);
+    EXPECT_EQ(UInt32((**back).universal), 0u);
     EXPECT_EQ(left_, 1) << "exactly the four bytes are taken";
 }
 

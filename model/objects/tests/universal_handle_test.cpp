@@ -57,7 +57,7 @@ TEST_F(Universal, AddingASecondOfATypeReplacesItAndKeepsTheOrder) {
 
     UniObj** d = detachUniversalType(o, 5);
     ASSERT_TRUE(d);
-    EXPECT_EQ((**d).next, 0u);
+    EXPECT_EQ(UInt32((**d).next), 0u);
     EXPECT_EQ(chainTypes(o), (std::vector<SInt32>{1, 4}));
     (**d).reserved[0] = 7;
     addUniversalHandleTypes(o, d);
