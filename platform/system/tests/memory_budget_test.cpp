@@ -1,0 +1,49 @@
+// The memory budget: setting, environment, default, and the resident-size source.
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "platform/system/memory_budget.h"
+
+namespace {
+
+class MemoryBudgetTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        q7n::memory::setBudget(0);
+        q7n::memory::setMemorySource(nullptr);
+        unsetenv("Q7N_MEMORY_BUDGET");
+    }
+};
+
+TEST_F(MemoryBudgetTest, BudgetComesFromSettingThenEnvironmentThenDefault) {
+    unsetenv("Q7N_MEMORY_BUDGET");
+    EXPECT_EQ(q7n::memory::budget(), 2'095'054'848);
+    setenv("Q7N_MEMORY_BUDGET", "4000000000", 1);
+    EXPECT_EQ(q7n::memory::budget(), 4'000'000'000);
+    q7n::memory::setBudget(5'000'000);
+    EXPECT_EQ(q7n::memory::budget(), 5'000'000);
+    q7n::memory::setBudget(0);
+    EXPECT_EQ(q7n::memory::budget(), 4'000'000'000);
+    for (const char* bad : {"", "abc", "-5", "12x"}) {
+        setenv("Q7N_MEMORY_BUDGET", bad, 1);
+        EXPECT_EQ(q7n::memory::budget(), q7n::memory::kDefaultBudget) << bad;
+    }
+}
+
+TEST_F(MemoryBudgetTest, FreeBytesUseTheInjectedResidentSize) {
+    q7n::memory::setBudget(8'000'000);
+    q7n::memory::setMemorySource([] { return q7n::memory::ProcessMemory{1'500'000, 9'000'000}; });
+    EXPECT_EQ(q7n::memory::freeBytes(), 6'500'000);
+    // A size that cannot be read leaves the whole budget.
+    q7n::memory::setMemorySource([] { return std::optional<q7n::memory::ProcessMemory>(); });
+    EXPECT_EQ(q7n::memory::freeBytes(), 8'000'000);
+}
+
+TEST_F(MemoryBudgetTest, ProcSelfStatmIsRead) {
+    const auto m = q7n::memory::processMemory();
+    ASSERT_TRUE(m.has_value());
+    EXPECT_GT(m->resident, 0u);
+    EXPECT_GE(m->virtualSize, m->resident);
+}
+
+} // namespace

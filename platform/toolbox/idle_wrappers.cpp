@@ -1,0 +1,37 @@
+#include "platform/toolbox/idle_wrappers.h"
+
+#include <atomic>
+
+#include "platform/toolbox/window_toolkit.h"
+
+namespace {
+std::atomic<int> gDisableCount{0};
+} // namespace
+
+void DisableIdle() {
+    ++gDisableCount;
+}
+
+void EnableIdle() {
+    int n = gDisableCount.load();
+    while (n > 0 && !gDisableCount.compare_exchange_weak(n, n - 1)) {
+    }
+}
+
+void IdleControls(WindowRef inWindow) {
+    if (q7n::WindowToolkitHooks* hooks = q7n::windowToolkitHooks()) hooks->idleControls(inWindow);
+}
+
+void xDisableIdle() {
+    DisableIdle();
+}
+void xEnableIdle() {
+    EnableIdle();
+}
+void xIdleControls(WindowRef inWindow) {
+    IdleControls(inWindow);
+}
+
+int q7n::idleSleepDisableCount() {
+    return gDisableCount.load();
+}

@@ -1,0 +1,45 @@
+// What the toolbox seam needs of the window toolkit, which lives higher up (ui/): window titles
+// and the idle time of a window's controls.
+//
+// The toolkit registers its implementation at start-up. Without one (tools, tests, a headless
+// run) there are no windows: setting a title does nothing, a title reads as empty, and controls
+// get no idle time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n {
+
+class WindowToolkitHooks {
+public:
+    virtual ~WindowToolkitHooks() = default;
+    // Sets the window's title (UTF-8).
+    virtual void setWindowTitle(WindowRef window, std::string_view title) = 0;
+    // The window's title (UTF-8).
+    virtual std::string windowTitle(WindowRef window) = 0;
+    // Gives the window's controls their idle time (caret blinking and the like).
+    virtual void idleControls(WindowRef window) = 0;
+};
+
+// Registers the toolkit (null removes it). Done once at start-up on the main thread.
+void setWindowToolkitHooks(WindowToolkitHooks* hooks);
+// The registered toolkit, or null.
+WindowToolkitHooks* windowToolkitHooks();
+
+} // namespace q7n
+
+// The window toolkit's title calls, declared here so that the seam and its callers compile
+// before the toolkit exists; they forward to the registered hooks.
+//
+// Sets the title from the Pascal string's bytes, read as a C string (they end at a NUL byte).
+void setWindowTitleWithPascalString(WindowRef window, const unsigned char* title);
+// Reads the title as a C string of at most 255 bytes (never splitting a character) into the
+// Pascal string title (256 bytes); returns the length.
+short getWindowTitleWithPascalString(WindowRef window, unsigned char* title);
+
+// The wrappers of the old title calls.
+void xSetWTitle(WindowRef window, ConstStr255Param title);
+void xGetWTitle(WindowRef window, Str255 title);
