@@ -2,14 +2,15 @@
 // attachments), copied into the scratch side and both sides cleared again. The time per object
 // must stay flat from 10,000 to 100,000 objects (linear growth of the whole).
 //
-// The free-memory figure is held constant here: the store asks it before every allocation and
-// the figure's own cost (reading the process's size) is not what this measures.
+// The process's resident size is held at 0 here: the store asks the free-memory figure before
+// every allocation and the figure's own cost (reading the process's size) is not measured.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <malloc.h>
 
 #include "model/model.h"
+#include "platform/system/memory_budget.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ void copySide(OBJ** from) {
 
 void BM_CreateCopyClear(benchmark::State& state) {
     const long n = state.range(0);
-    q7n::model::setFreeMemorySource([] { return std::int64_t(1) << 40; });
+    q7n::memory::setMemorySource(
+        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
     for (auto _ : state) {
         gSide = kSideA;
         OBJ** head = createSide(n);
@@ -72,7 +74,7 @@ void BM_CreateCopyClear(benchmark::State& state) {
         gSide = kSideA;
         clearObjHiSpeed();
     }
-    q7n::model::setFreeMemorySource(nullptr);
+    q7n::memory::setMemorySource(nullptr);
     state.SetComplexityN(n);
     state.counters["per_object"] = benchmark::Counter(
         double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

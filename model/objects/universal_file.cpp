@@ -15,6 +15,8 @@
 #include "platform/resources/resources.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/not_yet.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/ui/alerts.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;
@@ -295,7 +297,7 @@ private:
 };
 
 void extraPartError() {
-    storeHooks().errorAlert("Extra parts data read error.");
+    showError("Extra parts data read error.");
 }
 
 // Reads the learned-data block after an extra-part record; the part's name in `name`.
@@ -586,6 +588,12 @@ std::string formatMessageNumber(std::string text, long n) {
     return text.replace(at, text[at + 1] == 'l' ? 3 : 2, num);
 }
 
+void showError(const std::string& text) {
+    Str255 p;
+    q7n::toPascal(text, p);
+    doErrorOut2(p);
+}
+
 std::string messageText(int list, int index, const char* fallback) {
     auto text = q7n::res::indString(list, index);
     return text && !text->empty() ? *text : std::string(fallback);
@@ -612,7 +620,7 @@ void checkUniversalHandleVersion() {
                             shown = true;
                             std::string text = messageText(
                                 129, 54, "A colour replacement of a newer version (%d) was removed.");
-                            storeHooks().errorAlert(formatMessageNumber(text, version));
+                            showError(formatMessageNumber(text, version));
                         }
                     } else {
                         continue;

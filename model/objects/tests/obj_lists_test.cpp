@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "model/objects/tests/store_fixture.h"
+#include "platform/log/model_access.h"
 #include "platform/toolbox/regions.h"
 
 namespace {
@@ -260,7 +261,7 @@ TEST_F(ObjLists, AddErrPicKeepsJpegAndConvertsOtherPictures) {
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(GetHandleSize(errPic(o)), 5);
 
-    freeMem = kMemoryReserve + 10;
+    setFreeMemory(kMemoryReserve + 10);
     EXPECT_FALSE(addErrPic(o, makePic(20))) << "refused, and the picture freed";
     EXPECT_EQ(UInt32((**o).errPic), 0u);
 }
@@ -287,28 +288,26 @@ TEST_F(Allocators, RefuseAnAllocationIntoTheReserve) {
     for (const Alloc& a : kAllocs) {
         SCOPED_TRACE(a.name);
         gQuit = 0;
-        lowMemAlerts.clear();
-        freeMem = kMemoryReserve + size; // exactly the reserve left afterwards
+        setFreeMemory(kMemoryReserve + size); // exactly the reserve left afterwards
         void* p = a.make(size);
         EXPECT_NE(p, nullptr);
         if (p) a.free(p);
-        EXPECT_TRUE(lowMemAlerts.empty());
-        freeMem = kMemoryReserve + size - 1;
+        EXPECT_EQ(alerts("very little memory"), 0);
+        setFreeMemory(kMemoryReserve + size - 1);
         EXPECT_EQ(a.make(size), nullptr);
-        ASSERT_EQ(lowMemAlerts.size(), 1u);
-        EXPECT_EQ(lowMemAlerts[0], "very little memory. Abort the operation and exit the application.");
+        EXPECT_EQ(alerts("very little memory. Abort the operation and exit the application."), 1);
+        presenter.messages.clear();
         EXPECT_TRUE(
             logged("leftsize:-1 freeMem:" + std::to_string(kMemoryReserve + size - 1) + " addsize:5000"));
     }
-    freeMem = 123456789;
+    setFreeMemory(123456789);
     EXPECT_EQ(getLeftMemorySize(), 123456789 - kMemoryReserve);
 }
 
 TEST_F(Allocators, NegativeSizeIsAStopAlertNotTheLowMemoryStop) {
     EXPECT_FALSE(memOverCheck(-1));
-    ASSERT_EQ(stopAlerts.size(), 1u);
-    EXPECT_EQ(stopAlerts[0], "minus allocation memory error");
-    EXPECT_TRUE(lowMemAlerts.empty());
+    EXPECT_EQ(alerts("minus allocation memory error"), 1);
+    EXPECT_EQ(alerts("very little memory"), 0);
     EXPECT_EQ(newHandle(-1), nullptr);
 }
 
@@ -317,15 +316,15 @@ TEST_F(Allocators, LowMemoryStopQuitsOnceAsTheOperatorChose) {
     auto& h = q7n::model::storeHooks();
     h.forceQuit = [&] { ++forced; };
     h.terminateReview = [&] { ++terminated; };
-    freeMem = 0;
-    lowMemAnswer = 2;
+    setFreeMemory(0);
+    presenter.answer = 0; // "Exit"
     EXPECT_FALSE(memOverCheck(1));
     EXPECT_EQ(gQuit, 1);
     EXPECT_EQ(terminated, 1);
     EXPECT_FALSE(memOverCheck(1));
-    EXPECT_EQ(lowMemAlerts.size(), 1u) << "no second alert once a quit is pending";
+    EXPECT_EQ(alerts("very little memory"), 1) << "no second alert once a quit is pending";
     gQuit = 0;
-    lowMemAnswer = 1;
+    presenter.answer = 1; // "OK"
     EXPECT_FALSE(memOverCheck(1));
     EXPECT_EQ(forced, 1);
     EXPECT_EQ(gQuit, 0);
@@ -333,22 +332,38 @@ TEST_F(Allocators, LowMemoryStopQuitsOnceAsTheOperatorChose) {
 
 TEST_F(Allocators, SetHandleSizeChecksOnlyGrowth) {
     Handle h = NewHandle(100);
-    freeMem = kMemoryReserve + 150;
+    setFreeMemory(kMemoryReserve + 150);
     EXPECT_FALSE(setHandleSize(h, 200));
     EXPECT_EQ(GetHandleSize(h), 100) << "unchanged after a refusal";
     EXPECT_TRUE(setHandleSize(h, 150));
-    freeMem = 0;
+    setFreeMemory(0);
     gQuit = 1; // keep the stop quiet
     EXPECT_TRUE(setHandleSize(h, 10)) << "shrinking never needs memory";
     EXPECT_EQ(getHandleSize(h), 10);
     EXPECT_EQ(getHandleSize(nullptr), 0);
     EXPECT_FALSE(setHandleSize(nullptr, 10));
     // A locked block that cannot grow in place stays as it is, even after the retry.
-    freeMem = std::int64_t(1) << 40;
+    setFreeMemory(std::int64_t(1) << 40);
     HLock(h);
     EXPECT_FALSE(setHandleSize(h, 100000));
     HUnlock(h);
     DisposeHandle(h);
+}
+
+TEST_F(ObjLists, TheLogWalksTheListsThroughTheRegisteredAccess) {
+    q7n::model::installPlatformAccess();
+    auto v = makeList(2);
+    setPackageNameToObject(v[1], "QFN");
+    auto access = q7n::log::modelAccess();
+    ASSERT_TRUE(access.getHeadObjSide);
+    Handle head = access.getHeadObjSide(0);
+    EXPECT_EQ(head, asHandle(v[0]));
+    EXPECT_EQ(access.nextObj(head), asHandle(v[1]));
+    EXPECT_EQ(access.nextObj(asHandle(v[1])), nullptr);
+    EXPECT_EQ(access.stampNumber(asHandle(v[1])), 2);
+    EXPECT_NE(access.getUniversalHandle(asHandle(v[1]), kPackageNameTypeUniversal), nullptr);
+    EXPECT_FALSE(access.operationLogOn());
+    q7n::log::setModelAccess({});
 }
 
 } // namespace

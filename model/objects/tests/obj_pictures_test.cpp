@@ -28,16 +28,16 @@ TEST_F(ObjPictures, TheTwentyFifthPictureIsRefusedAndFreed) {
     std::size_t live = HandleTable::instance().liveCount();
     EXPECT_FALSE(addPic(o, makePic()));
     EXPECT_EQ(HandleTable::instance().liveCount(), live) << "the refused picture is freed";
-    ASSERT_EQ(errorAlerts.size(), 1u);
-    EXPECT_NE(errorAlerts[0].find("24"), std::string::npos) << errorAlerts[0];
-    EXPECT_EQ(errorAlerts[0].find("25"), std::string::npos) << "the limit is 24 in every build";
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_NE(presenter.messages[0].find("24"), std::string::npos) << presenter.messages[0];
+    EXPECT_EQ(presenter.messages[0].find("25"), std::string::npos) << "the limit is 24 in every build";
     EXPECT_EQ((**o).picNum, 24);
 }
 
 TEST_F(ObjPictures, AddPicRefusalsLeaveTheRecordAndFreeThePicture) {
     OBJ** o = newObj();
     EXPECT_FALSE(addPic(o, nullptr));
-    freeMem = kMemoryReserve + 20;
+    setFreeMemory(kMemoryReserve + 20);
     std::size_t live = HandleTable::instance().liveCount();
     EXPECT_FALSE(addPic(o, makePic(40)));
     EXPECT_EQ(HandleTable::instance().liveCount(), live);
@@ -70,10 +70,9 @@ TEST_F(ObjPictures, GetCurrentPictureOutOfRange) {
     EXPECT_EQ(GetCurrentPicture(o, 0), nullptr);
     addPic(o, makePic());
     addPic(o, makePic());
-    lines().clear();
     EXPECT_NE(GetCurrentPicture(o, 1), nullptr);
     EXPECT_EQ(GetCurrentPicture(o, 3), nullptr);
-    EXPECT_TRUE(lines().empty()) << "count + 1 is silent";
+    EXPECT_FALSE(logged("GetCurrentPicture")) << "count + 1 is silent";
     EXPECT_EQ(GetCurrentPicture(o, 2), nullptr);
     EXPECT_TRUE(logged("[Error] GetCurrentPicture type:0 z:0 num:2"));
     EXPECT_EQ(GetCurrentPicture(o, -1), nullptr);
@@ -117,7 +116,7 @@ TEST_F(ObjPictures, FitHandleSizeToAPictureCount) {
     EXPECT_EQ(FitObjHandleSizeWithNumPic(o, 3), 1) << "already fits";
     EXPECT_EQ(FitObjHandleSizeWithNumPic(nullptr, 3), -1);
     EXPECT_EQ(FitObjHandleSizeWithNumPic(o, 25), 0);
-    freeMem = 0;
+    setFreeMemory(0);
     gQuit = 1;
     EXPECT_EQ(FitObjHandleSizeWithNumPic(o, 10), 0);
     EXPECT_EQ(GetHandleSize(asHandle(o)), 1250);

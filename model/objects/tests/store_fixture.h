@@ -4,27 +4,43 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/model.h"
-#include "platform/system/not_yet.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/folders.h"
+#include "platform/system/memory_budget.h"
+#include "platform/ui/alert_presenter.h"
+#include "tests/support/test_support.h"
 
 namespace q7n::test {
+
+// Records every alert panel and answers it with the button whose code the test chose (the
+// default button when no panel has that code).
+class RecordingPresenter : public ui::AlertPresenter {
+public:
+    RecordingPresenter() { ui::setAlertPresenter(this); }
+    ~RecordingPresenter() override { ui::setAlertPresenter(nullptr); }
+    int runModal(const ui::AlertPanel& panel, ui::ModalSession&) override {
+        messages.push_back(panel.message);
+        for (const auto& b : panel.buttons)
+            if (b.code == answer) return b.code;
+        return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+    }
+    int runErrorWindow(ui::MyErrorWindow&, ui::ModalSession& session) override { return session.code(); }
+
+    std::vector<std::string> messages;
+    int answer = 0;
+};
 
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lines().clear();
-        q7n::setLineSink([](std::string_view line) { lines().emplace_back(line); });
-        q7n::model::setFreeMemorySource([this] { return freeMem; });
-        auto& h = q7n::model::storeHooks();
-        h.stopAlert = [this](std::string_view t) { stopAlerts.emplace_back(t); };
-        h.errorAlert = [this](std::string_view t) { errorAlerts.emplace_back(t); };
-        h.alertNoEvent = [this](std::string_view t) {
-            lowMemAlerts.emplace_back(t);
-            return lowMemAnswer;
-        };
+        Debug_Close();
+        setFreeMemory(std::int64_t(1) << 40);
         baseline = HandleTable::instance().liveCount();
         gSide = 0;
         gQuit = 0;
@@ -37,19 +53,34 @@ protected:
         }
         gSelObj = gLastCellAidObj = nullptr;
         gQuit = 0;
-        q7n::model::setFreeMemorySource(nullptr);
-        q7n::setLineSink(nullptr);
+        q7n::memory::setMemorySource(nullptr);
+        q7n::memory::setBudget(0);
+        Debug_Close();
         EXPECT_EQ(HandleTable::instance().liveCount(), baseline) << "handles leaked or freed twice";
     }
 
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
+    // The free-memory figure the allocators see: the budget with nothing resident.
+    static void setFreeMemory(std::int64_t bytes) {
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+        q7n::memory::setBudget(kBudget);
+        q7n::memory::setMemorySource([bytes] {
+            return std::optional<q7n::memory::ProcessMemory>(
+                q7n::memory::ProcessMemory{std::uint64_t(kBudget - bytes), std::uint64_t(kBudget - bytes)});
+        });
     }
-    bool logged(std::string_view text) const {
-        for (const auto& l : lines())
-            if (l.find(text) != std::string::npos) return true;
-        return false;
+    // The log written so far, and whether it holds a text.
+    std::string logText() const {
+        std::ifstream in(q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool logged(std::string_view text) const { return logText().find(text) != std::string::npos; }
+    // Alerts shown so far whose message holds a text.
+    int alerts(std::string_view text) const {
+        int n = 0;
+        for (const auto& m : presenter.messages) n += m.find(text) != std::string::npos;
+        return n;
     }
 
     // A picture handle of n bytes whose bytes count up from `seed`.
@@ -80,9 +111,8 @@ protected:
         return v;
     }
 
-    std::int64_t freeMem = std::int64_t(1) << 40;
-    int lowMemAnswer = 2;
-    std::vector<std::string> stopAlerts, errorAlerts, lowMemAlerts;
+    TempRoot root;
+    RecordingPresenter presenter;
     std::size_t baseline = 0;
     q7n::model::ScopedStoreHooks hooks;
 };

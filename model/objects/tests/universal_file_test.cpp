@@ -396,8 +396,7 @@ TEST_F(UniFile, ExtraPartBlockOfOldFilesAndWithTheLearnedDataReader) {
     };
     read(withData, &r, 0x100);
     EXPECT_EQ(r, -1);
-    ASSERT_FALSE(errorAlerts.empty());
-    EXPECT_EQ(errorAlerts.back(), "Extra parts data read error.");
+    EXPECT_EQ(alerts("Extra parts data read error."), 1);
 }
 
 TEST_F(UniFile, EveryTruncationIsRefusedWithoutReadingPastTheEnd) {
@@ -484,7 +483,8 @@ TEST_F(UniFile, WriteErrorsGiveMinusOneAndALogLine) {
     std::size_t full = write(a).size();
     for (std::size_t failAfter : {std::size_t(0), std::size_t(6), std::size_t(100), full - 2}) {
         MemorySink sink(failAfter);
-        lines().clear();
+        Debug_Close();
+        std::filesystem::remove(q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName);
         EXPECT_EQ(writeObjUniversalHandle(a, sink), -1) << failAfter;
         EXPECT_TRUE(logged("doSave write err:")) << failAfter;
     }
@@ -514,8 +514,8 @@ TEST_F(UniFile, VersionCheckDropsNewerAttachmentsAndTellsOnce) {
     EXPECT_EQ(getUniversalHandle(v[1], ReplaceColorTypeUniversal), nullptr);
     EXPECT_NE(getUniversalHandle(v[2], ReplaceColorTypeUniversal), nullptr);
     EXPECT_NE(getUniversalHandle(v[2], kPicListTypeUniversal), nullptr);
-    ASSERT_EQ(errorAlerts.size(), 1u);
-    EXPECT_NE(errorAlerts[0].find('2'), std::string::npos) << errorAlerts[0];
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_NE(presenter.messages[0].find("(2)"), std::string::npos) << presenter.messages[0];
     EXPECT_EQ((**v[0]).flags & kObjFlagZoomed, 0u) << "no FireWire camera: no zoomed objects";
     q7n::model::storeHooks().isFireWireCamera = [] { return true; };
     (**v[0]).flags |= kObjFlagZoomed;

@@ -139,7 +139,7 @@ TEST_F(Universal, CopyStopsWithMinusTwoWhenMemoryIsShort) {
     OBJ** a = richObject();
     OBJ** b = newObj();
     gQuit = 1;
-    freeMem = kMemoryReserve + 200; // the first record fits, its picture blocks do too, the rest not
+    setFreeMemory(kMemoryReserve + 200); // the first record fits, its picture blocks do too, the rest not
     short r = copyUniversalHandle(a, b);
     EXPECT_EQ(r, -2);
     EXPECT_LT(chainTypes(b).size(), chainTypes(a).size());
@@ -195,7 +195,7 @@ TEST_F(Universal, StampInfoKeepsTheDataAfterItsText) {
     ASSERT_TRUE(getStampInfoUniversal(o, 0, out, sizeof out));
     EXPECT_STREQ(out, "longer!!");
     // A failed allocation changes nothing.
-    freeMem = 0;
+    setFreeMemory(0);
     gQuit = 1;
     setStampInfoUniversal(o, 0, 3, "no");
     EXPECT_EQ(getUniversalHandle(o, kStampInfoTypeUniversal), u);
