@@ -1,0 +1,80 @@
+// Guarded allocation with the free-memory reserve, and the low-memory stop.
+#include "model/objects/obj_memory.h"
+
+#include <cstdio>
+
+#include "model/objects/store_hooks.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/text_encoding.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/memory_wrappers.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/ui/alert_services.h"
+#include "platform/ui/alerts.h"
+
+short gQuit = 0;
+
+using q7n::model::storeHooks;
+
+Boolean memOverCheck(long size) {
+    if (size < 0) {
+        Str255 text;
+        q7n::toPascal("minus allocation memory error", text);
+        doStopAlert2(text);
+        return false;
+    }
+    const long freeMem = FreeMem();
+    const long left = freeMem - size - kMemoryReserve;
+    if (left >= 0) return true;
+    DebugPrintfWithTime("leftsize:%ld freeMem:%ld addsize:%ld", left, freeMem, size);
+    memLessMsg();
+    return false;
+}
+
+short memLessMsg() {
+    if (gQuit == 1) return 0;
+    auto& hooks = storeHooks();
+    char text[1024];
+    GetCStringsByKey("very little memory. Abort the operation and exit the application.", text);
+    if (const auto& emergency = q7n::ui::alertServices().hsEmergency) emergency(0);
+    if (myAlertWithNoEvent(text) == 1) {
+        hooks.forceQuit();
+    } else {
+        hooks.terminateReview();
+        gQuit = 1;
+    }
+    return 0;
+}
+
+Handle newHandleClear(long size) {
+    return memOverCheck(size) ? NewHandleClear(size) : nullptr;
+}
+Handle newHandle(long size) {
+    return memOverCheck(size) ? NewHandle(size) : nullptr;
+}
+Ptr newPtrClear(long size) {
+    return memOverCheck(size) ? NewPtrClear(size) : nullptr;
+}
+Ptr newPtr(long size) {
+    return memOverCheck(size) ? NewPtr(size) : nullptr;
+}
+
+Boolean setHandleSize(char** h, long size) {
+    if (!h || size < 0) return false;
+    if (size > GetHandleSize(h) && !memOverCheck(size)) return false;
+    SetHandleSize(h, size);
+    if (GetHandleSize(h) != size) {
+        // The toolbox sometimes needed a second try once its memory error was cleared.
+        (void)MemError();
+        SetHandleSize(h, size);
+    }
+    return GetHandleSize(h) == size;
+}
+
+long getHandleSize(char** h) {
+    return h ? GetHandleSize(h) : 0;
+}
+
+long getLeftMemorySize() {
+    return FreeMem() - kMemoryReserve;
+}
