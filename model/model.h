@@ -1,0 +1,13 @@
+// Subsystem 3, the inspection program model: object records, side lists, universal handles,
+// object pictures and the settings records.
+#pragma once
+
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/obj_record.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_convert.h"
+#include "model/objects/universal_file.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/preference_record.h"

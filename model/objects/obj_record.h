@@ -1,0 +1,417 @@
+// The object record OBJ: one placed inspection object, stamp or working copy.
+//
+// This header is the one place that knows the record's byte layout. Every other file reaches a
+// field through the named members, the kObj* offsets or the accessors below, never through a
+// bare number.
+//
+// Layout rules:
+//  - 1,242 bytes, packed with 2-byte alignment, so 32-bit fields may sit at offsets that are
+//    even but not multiples of four. The in-memory layout is the stored layout; stored records
+//    differ only in byte order (fields are host order in memory, big-endian in files).
+//  - Handle and pointer fields are 32-bit ids of the process-wide HandleTable (0 = none): a
+//    64-bit address does not fit. Ids are meaningless in a file and are cleared or replaced on
+//    load.
+//  - The picture slots start at +1238; slot 0 lies inside the base record, slot i at
+//    +1238 + 4 * i, so a record with n pictures is max(1,242, 1,238 + 4 * n) bytes long.
+//  - Words called kind-specific belong to the checks and editors; the model only keeps their
+//    place, width and byte order, and every copy, save and load keeps them.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "platform/toolbox/mac_types.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+#pragma pack(push, 2)
+struct OBJ {
+    UInt32 next;              // +0    next record of the same side list
+    UInt32 undoPartner;       // +4    undo copy (side 4) or the object the copy was made from
+    SInt16 undoMark;          // +8    0 none, 1 hidden/shown by last edit, 2 has undo copy, 3 added
+    Rect rect;                // +10   bounding rectangle in board-image coordinates
+    Rect viewRect;            // +18   where the object was last drawn in the board view
+    Rect kindRect;            // +26   kind-specific rectangle (markers, block markers)
+    SInt32 moveX;             // +34   move point: stage x of the camera field
+    SInt32 moveY;             // +38   move point: stage y
+    SInt16 ngCode;            // +42   NG code of the last inspection
+    SInt16 kindWord44;        // +44
+    SInt32 score;             // +46   score of the last judgement
+    UInt32 flags;             // +50   flag word (kObjFlag*)
+    UInt8 inspected;          // +54   1 once judged in the current run
+    UInt8 kindByte55;         // +55
+    SInt16 kind;              // +56   kind of object (ObjKind); negative: fiducial markers
+    SInt16 stampNo;           // +58   stamp number (1..N, 0 none); on a stamp its own number
+    SInt16 changeBits;        // +60   parts changed that must go into the stamp
+    SInt32 filterParam62;     // +62
+    SInt16 defaultParam;      // +66   from the preference record's word at byte 20
+    SInt16 filterParam68;     // +68
+    SInt16 rollFlag;          // +70   orientation relative to the stamp
+    SInt16 filterParam72;     // +72
+    SInt16 filterFlags;       // +74
+    UInt8 filterByte76;       // +76
+    SInt8 searchMargin;       // +77   search margin on all sides (when +78 is 0, flag bit 24 clear)
+    UInt16 searchMargins;     // +78   low byte horizontal, high byte vertical
+    UInt32 maskRgn;           // +80   mask region handle
+    UInt32 dataHandle;        // +84   stamp name text, or the 100-byte information record
+    SInt32 refCon;            // +88   free mark of editing and stamp code
+    UInt32 errPic;            // +92   NG picture (JPEG data)
+    SInt16 picNum;            // +96   number of pictures, 0..24
+    UInt32 poly;              // +98   polygon handle
+    UInt8 kindByte102;        // +102
+    UInt8 kindByte103;        // +103
+    SInt16 rollAngle;         // +104  angle of the rotated rectangle, degrees
+    SInt16 rollRectFlag;      // +106  non-zero: outline is rect2 turned by rollAngle
+    Rect rect2;               // +108  second rectangle (rotated-rectangle frame, bump area)
+    SInt16 groupNo;           // +116  0: not grouped
+    SInt16 groupSubNo;        // +118
+    UInt32 blockMarker;       // +120  block-marker handle
+    UInt32 pastResult;        // +124  past-result handle
+    SInt32 savedFlags;        // +128  flag word of the previous result
+    UInt32 savedErrPic;       // +132  NG picture of the previous result
+    SInt16 badMarkY;          // +136
+    SInt16 badMarkX;          // +138
+    SInt16 ngStopState;       // +140
+    SInt16 savedNgStopState;  // +142
+    SInt16 kindWords144[5];   // +144
+    SInt32 ngStopCounters[2]; // +154
+    UInt32 universal;         // +162  first universal handle
+    UInt32 pointMem;          // +166  point-memory handle
+    SInt16 srcStampNo;        // +170  stamp used before grouping
+    SInt16 groupFlags;        // +172  bit 1: group stamp names appended for saving
+    UInt32 prev;              // +174  previous record of the same side list
+    UInt32 cacheWorlds;       // +178  cached image worlds (image cache of the pixel layer)
+    UInt16 searchMargins2;    // +182  margins used when flag bit 24 is set
+    SInt16 kindWord184;       // +184
+    SInt16 blockNo;           // +186
+    SInt16 blockFlags;        // +188  bit 3: block has its own Z move point at +440
+    SInt32 inspectTime;       // +190
+    UInt8 kindByte194;        // +194
+    UInt8 worldNo;            // +195  image world (lighting screen) the object is judged in
+    SInt16 gainSet;           // +196  own camera gain and lighting set, 0 none
+    SInt16 kindWords198[3];   // +198  (+202 cleared on copy)
+    UInt16 flags204;          // +204  bit 7: takes no undo copy
+    UInt8 kindBytes206[8];    // +206
+    SInt32 kindLong214;       // +214
+    UInt8 useKind;            // +218
+    UInt8 kindByte219;        // +219
+    SInt32 runWords220[2];    // +220  cleared on copy
+    char timeStamp[32];       // +228  on a stamp: modification time stamp text
+    SInt16 kindWord260;       // +260
+    UInt8 flagBytes262[2];    // +262  bit 3 of +263: model-variation mark
+    SInt32 runWord264;        // +264  per-run word
+    float exactCentreX;       // +268  exact centre of the rectangle (0.0: not set)
+    float exactCentreY;       // +272
+    char uuid[60];            // +276  on a stamp: 32 hex characters and a zero
+    SInt16 params336[29];     // +336
+    float originalCentreX;    // +394
+    float originalCentreY;    // +398
+    SInt16 params402[10];     // +402
+    UInt32 referPics;         // +422  borrowed stamp pictures (stamp-picture reference code)
+    UInt32 referWork;         // +426  working block of the stamp-picture reference code
+    SInt16 centreH;           // +430
+    SInt16 centreV;           // +432
+    SInt16 referState;        // +434
+    UInt32 referPtrs;         // +436
+    SInt32 zMovePoint;        // +440
+    UInt8 objId[16];          // +444  UUID; zeros: no id yet
+    UInt8 kindBytes460[2];    // +460
+    UInt8 runByte462;         // +462
+    UInt8 machineNo;          // +463  separated inspection: 0 unset, 1..3
+    UInt8 params464[772];     // +464  kind-specific parameters of the checks
+    UInt8 ngLimit;            // +1236 continuous-NG limit
+    UInt8 ngCount;            // +1237 continuous-NG count
+    UInt32 pic[1];            // +1238 picture slots; slot i at +1238 + 4 * i
+};
+#pragma pack(pop)
+
+using OBJPtr = OBJ*;
+using OBJHandle = OBJ**;
+
+// Byte offsets of the named fields, for code that addresses a record as bytes (converters,
+// file code) and for the layout test.
+enum ObjOffset : std::size_t {
+    kObjNext = 0,
+    kObjUndoPartner = 4,
+    kObjUndoMark = 8,
+    kObjRect = 10,
+    kObjViewRect = 18,
+    kObjKindRect = 26,
+    kObjMoveX = 34,
+    kObjMoveY = 38,
+    kObjNgCode = 42,
+    kObjKindWord44 = 44,
+    kObjScore = 46,
+    kObjFlags = 50,
+    kObjInspected = 54,
+    kObjKindByte55 = 55,
+    kObjKind = 56,
+    kObjStampNo = 58,
+    kObjChangeBits = 60,
+    kObjFilterParam62 = 62,
+    kObjDefaultParam = 66,
+    kObjFilterParam68 = 68,
+    kObjRollFlag = 70,
+    kObjFilterParam72 = 72,
+    kObjFilterFlags = 74,
+    kObjFilterByte76 = 76,
+    kObjSearchMargin = 77,
+    kObjSearchMargins = 78,
+    kObjMaskRgn = 80,
+    kObjDataHandle = 84,
+    kObjRefCon = 88,
+    kObjErrPic = 92,
+    kObjPicNum = 96,
+    kObjPoly = 98,
+    kObjKindByte102 = 102,
+    kObjKindByte103 = 103,
+    kObjRollAngle = 104,
+    kObjRollRectFlag = 106,
+    kObjRect2 = 108,
+    kObjGroupNo = 116,
+    kObjGroupSubNo = 118,
+    kObjBlockMarker = 120,
+    kObjPastResult = 124,
+    kObjSavedFlags = 128,
+    kObjSavedErrPic = 132,
+    kObjBadMarkY = 136,
+    kObjBadMarkX = 138,
+    kObjNgStopState = 140,
+    kObjSavedNgStopState = 142,
+    kObjKindWords144 = 144,
+    kObjNgStopCounters = 154,
+    kObjUniversal = 162,
+    kObjPointMem = 166,
+    kObjSrcStampNo = 170,
+    kObjGroupFlags = 172,
+    kObjPrev = 174,
+    kObjCacheWorlds = 178,
+    kObjSearchMargins2 = 182,
+    kObjKindWord184 = 184,
+    kObjBlockNo = 186,
+    kObjBlockFlags = 188,
+    kObjInspectTime = 190,
+    kObjKindByte194 = 194,
+    kObjWorldNo = 195,
+    kObjGainSet = 196,
+    kObjKindWords198 = 198,
+    kObjFlags204 = 204,
+    kObjKindBytes206 = 206,
+    kObjKindLong214 = 214,
+    kObjUseKind = 218,
+    kObjKindByte219 = 219,
+    kObjRunWords220 = 220,
+    kObjTimeStamp = 228,
+    kObjKindWord260 = 260,
+    kObjFlagBytes262 = 262,
+    kObjRunWord264 = 264,
+    kObjExactCentreX = 268,
+    kObjExactCentreY = 272,
+    kObjUuid = 276,
+    kObjParams336 = 336,
+    kObjOriginalCentreX = 394,
+    kObjOriginalCentreY = 398,
+    kObjParams402 = 402,
+    kObjReferPics = 422,
+    kObjReferWork = 426,
+    kObjCentreH = 430,
+    kObjCentreV = 432,
+    kObjReferState = 434,
+    kObjReferPtrs = 436,
+    kObjZMovePoint = 440,
+    kObjId = 444,
+    kObjKindBytes460 = 460,
+    kObjRunByte462 = 462,
+    kObjMachineNo = 463,
+    kObjParams464 = 464,
+    kObjNgLimit = 1236,
+    kObjNgCount = 1237,
+    kObjPicSlots = 1238,
+};
+
+// A new record is this long, zero-filled; slot 0 of the pictures lies inside it.
+constexpr long kObjBaseSize = 1242;
+constexpr int kMaxObjPictures = 24;
+static_assert(sizeof(OBJ) == kObjBaseSize);
+
+// The record size for a picture count: room for every slot, never below the base size.
+constexpr long objSizeForPictures(long count) {
+    return count <= 0 ? kObjBaseSize
+                      : (kObjPicSlots + 4 * count < kObjBaseSize ? kObjBaseSize : kObjPicSlots + 4 * count);
+}
+
+// Flag word (+50) bits that the model and the file code use.
+enum : UInt32 {
+    kObjFlagHidden = 0x1,                // bit 0
+    kObjFlagSelected = 0x4,              // bit 2, cleared while written
+    kObjFlagNG = 0x8,                    // bit 3, cleared while written
+    kObjFlagActiveCell = 0x20,           // bit 5, cleared while written
+    kObjFlagPackViewMark = 0x40,         // bit 6
+    kObjFlagPlacementPoint = 0x100,      // bit 8
+    kObjFlagTurnGrowsByMargin = 0x2000,  // bit 13
+    kObjFlag180 = 0x20000,               // bit 17
+    kObjFlagStampPicLocked = 0x40000,    // bit 18
+    kObjFlagHiddenForMoment = 0x80000,   // bit 19
+    kObjFlagZoomed = 0x100000,           // bit 20
+    kObjFlagPackGeometryMark = 0x200000, // bit 21
+    kObjFlagSearchMargin182 = 0x1000000, // bit 24
+};
+
+// +204: a record that takes no undo copy.
+constexpr UInt16 kObjFlags204NoUndo = 0x80;
+// +172: the group's stamp names travel after the group record when saved.
+constexpr SInt16 kObjGroupFlagStampNames = 0x2;
+// +188: the block has its own Z move point at +440.
+constexpr SInt16 kObjBlockFlagOwnZ = 0x8;
+// Bit 3 of +263: the model-variation mark.
+constexpr UInt8 kObjModelVariationMark = 0x8;
+
+// Kinds (+56) with the tags the system prints for them.
+enum ObjKind : SInt16 {
+    kKindRECT = 0,
+    kKindOVAL = 1,
+    kKindRGN = 2,
+    kKindPOLY = 4,
+    kKindICGAP = 5,
+    kKindCELLA = 6,
+    kKindST05 = 7,
+    kKindBADM = 8,
+    kKindBC39 = 9,
+    kKindSOLD = 10,
+    kKindSOLDM = 11,
+    kKindCAPT = 13,
+    kKindPACK = 14,
+    kKindLBADM = 15,
+    kKindHISTs = 16,
+    kKindDONUT = 17,
+    kKindSLIT = 18,
+    kKindSCRA = 19,
+    kKindANGLE = 21,
+    kKindV45 = 22,
+    kKindCCCC = 23,
+    kKindV45C = 24,
+    kKindCHIP = 25,
+    kKindOCR = 27,
+    kKind3D = 28,
+    kKindSBRG = 30,
+    kKindPTPCB = 130,
+    kKindKADO = 131,
+    kKindB_NB = 132,
+    kKindB_FM = 133,
+    kKindSLBL = 134,
+    kKindFLXD = 135,
+    kKind3DCA = 198,
+    kKindMKNG = 200,
+    kKindMKOK = 201,
+    kKindMKAW = 202,
+    kKindBCIL = 203,
+    kKindBCQR = 204,
+    kKindBCDM = 205,
+    kKindEP = 206,
+    kKindBC128 = 207,
+    kKindBC39L = 208,
+};
+
+// The tag printed for a kind ("RECT", "PACK" ...); "GROUP" for a grouped object is decided by
+// objTag. Unknown kinds give an empty text.
+std::string_view kindTag(SInt16 kind);
+// The tag printed for an object: "GROUP" when it is grouped, else its kind's tag.
+std::string_view objTag(OBJ** obj);
+
+// ---- Typed accessors of the handle fields ------------------------------------------------------
+
+namespace q7n::obj {
+
+// The handle behind a 32-bit id field, typed.
+template <typename T> inline T** fromId(UInt32 id) {
+    return reinterpret_cast<T**>(IdToHandle(id));
+}
+template <typename T> inline UInt32 toId(T** h) {
+    return HandleToId(reinterpret_cast<Handle>(h));
+}
+
+inline OBJ** asObj(Handle h) {
+    return reinterpret_cast<OBJ**>(h);
+}
+inline Handle asHandle(OBJ** h) {
+    return reinterpret_cast<Handle>(h);
+}
+
+inline OBJ** next(OBJ** o) {
+    return fromId<OBJ>((**o).next);
+}
+inline void setNext(OBJ** o, OBJ** n) {
+    (**o).next = toId(n);
+}
+inline OBJ** prev(OBJ** o) {
+    return fromId<OBJ>((**o).prev);
+}
+inline void setPrev(OBJ** o, OBJ** p) {
+    (**o).prev = toId(p);
+}
+
+inline Handle field(OBJ** o, std::size_t offset) {
+    UInt32 id;
+    std::memcpy(&id, reinterpret_cast<const char*>(*o) + offset, 4);
+    return IdToHandle(id);
+}
+inline void setField(OBJ** o, std::size_t offset, Handle h) {
+    UInt32 id = HandleToId(h);
+    std::memcpy(reinterpret_cast<char*>(*o) + offset, &id, 4);
+}
+
+inline RgnHandle maskRgn(OBJ** o) {
+    return fromId<MacRegion>((**o).maskRgn);
+}
+inline Handle dataHandle(OBJ** o) {
+    return IdToHandle((**o).dataHandle);
+}
+inline Handle errPic(OBJ** o) {
+    return IdToHandle((**o).errPic);
+}
+inline PolyHandle poly(OBJ** o) {
+    return fromId<MacPolygon>((**o).poly);
+}
+inline Handle blockMarker(OBJ** o) {
+    return IdToHandle((**o).blockMarker);
+}
+inline Handle pastResult(OBJ** o) {
+    return IdToHandle((**o).pastResult);
+}
+inline Handle pointMem(OBJ** o) {
+    return IdToHandle((**o).pointMem);
+}
+inline OBJ** undoPartner(OBJ** o) {
+    return fromId<OBJ>((**o).undoPartner);
+}
+
+// Picture slot i; the caller checks i against the handle size.
+inline UInt32 picSlotId(OBJ** o, int i) {
+    UInt32 id;
+    std::memcpy(&id, reinterpret_cast<const char*>(*o) + kObjPicSlots + 4 * i, 4);
+    return id;
+}
+inline PicHandle picSlot(OBJ** o, int i) {
+    return fromId<Picture>(picSlotId(o, i));
+}
+inline void setPicSlotId(OBJ** o, int i, UInt32 id) {
+    std::memcpy(reinterpret_cast<char*>(*o) + kObjPicSlots + 4 * i, &id, 4);
+}
+inline void setPicSlot(OBJ** o, int i, PicHandle p) {
+    setPicSlotId(o, i, toId(p));
+}
+// Number of slots the handle has room for: (size - 1,238) / 4.
+inline long picSlotCapacity(OBJ** o) {
+    return (GetHandleSize(asHandle(o)) - long(kObjPicSlots)) / 4;
+}
+
+inline bool isHidden(OBJ** o) {
+    UInt32 f = (**o).flags;
+    return (f & kObjFlagHidden) && !(f & kObjFlagHiddenForMoment);
+}
+inline bool isMarker(OBJ** o) {
+    return (**o).kind < 0;
+}
+
+} // namespace q7n::obj

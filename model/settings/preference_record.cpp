@@ -1,0 +1,3 @@
+#include "model/settings/preference_record.h"
+
+Handle gPreH = nullptr;
