@@ -6,6 +6,7 @@
 #include "platform/system/atomic_file.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
+#include "platform/system/display.h"
 #include "platform/system/folders.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/not_yet.h"
