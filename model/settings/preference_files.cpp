@@ -303,7 +303,9 @@ namespace q7n::prefs {
 
 void registerOperationLogAccess() {
     auto access = q7n::log::modelAccess();
-    access.operationLogOn = [] { return (read<UInt8>(kPrefOperationLog) & 0x02) != 0 && record() != nullptr; };
+    access.operationLogOn = [] {
+        return (read<UInt8>(kPrefOperationLog) & 0x02) != 0 && record() != nullptr;
+    };
     q7n::log::setModelAccess(access);
 }
 
@@ -324,7 +326,8 @@ Boolean doLoadPreferFile() {
         if (size >= long(kPrefersSize)) {
             q7n::prefs::setUpdateFlag(0);
             const SInt32 stored = q7n::prefs::read<SInt32>(kPrefChecksum);
-            if (q7n::prefs::checksumOf(gPreH) != stored && q7n::prefs::read<SInt32>(kPrefAcceptChecksum) != 5) {
+            if (q7n::prefs::checksumOf(gPreH) != stored &&
+                q7n::prefs::read<SInt32>(kPrefAcceptChecksum) != 5) {
                 if (LoadPreferenceFromApplicationSupport()) {
                     // The damaged file is replaced by the backup's record at the next save.
                     q7n::prefs::setUpdateFlag(1);
@@ -403,7 +406,8 @@ void HS_prefBackUpSave() {
 
 long setControlersPrefer(long mode) {
     if (mode != 2 && mode != 3) return mode;
-    for (std::size_t at = kPrefStageLimitFirst; at <= kPrefStageLimitLast; at += 4) q7n::prefs::write<SInt32>(at, 0);
+    for (std::size_t at = kPrefStageLimitFirst; at <= kPrefStageLimitLast; at += 4)
+        q7n::prefs::write<SInt32>(at, 0);
     if (mode == 3) {
         q7n::prefs::write<SInt32>(kPrefStageTravelX, 33000);
         q7n::prefs::write<SInt32>(kPrefStageTravelY, 35000);

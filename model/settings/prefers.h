@@ -50,16 +50,16 @@ struct MyFrameColor {
 };
 
 struct Prefers {
-    SInt32 syscon[50];          // +0     general settings
-    UInt8 robotMarker[4][90];   // +200   four fiducial marker records (MarkerRec of the run)
-    float roboConer[4][2];      // +560   corners in machine coordinates (h, v)
-    float realConer[4][2];      // +592   corners in real coordinates (h, v)
-    SInt32 distortionAvtive;    // +624   stage distortion correction on
-    VDUserPara vdcset;          // +628   camera user parameters
-    MyFrameColor framecolor;    // +650   frame colours
-    SInt32 updateflag;          // +682   non-zero while the record has unsaved changes
-    SInt32 syscon2[1024];       // +686   further settings
-    SInt32 myConfigSys[1074];   // +4782  stored copy of myConfig; last two words: counter, checksum
+    SInt32 syscon[50];        // +0     general settings
+    UInt8 robotMarker[4][90]; // +200   four fiducial marker records (MarkerRec of the run)
+    float roboConer[4][2];    // +560   corners in machine coordinates (h, v)
+    float realConer[4][2];    // +592   corners in real coordinates (h, v)
+    SInt32 distortionAvtive;  // +624   stage distortion correction on
+    VDUserPara vdcset;        // +628   camera user parameters
+    MyFrameColor framecolor;  // +650   frame colours
+    SInt32 updateflag;        // +682   non-zero while the record has unsaved changes
+    SInt32 syscon2[1024];     // +686   further settings
+    SInt32 myConfigSys[1074]; // +4782  stored copy of myConfig; last two words: counter, checksum
 };
 #pragma pack(pop)
 
@@ -84,42 +84,42 @@ enum PrefersField : std::size_t {
     kPrefersSize = 9078,
     kPrefChecksumEnd = 9070, // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
-    kPrefResolution = 0,           // resolution setting; 0 counts as 200
-    kPrefStageLimitFirst = 48,     // six stage-limit words +48 .. +68, cleared by the stage fit
+    kPrefResolution = 0,       // resolution setting; 0 counts as 200
+    kPrefStageLimitFirst = 48, // six stage-limit words +48 .. +68, cleared by the stage fit
     kPrefStageLimitLast = 68,
-    kPrefStageAreaX = 84,          // stage-size words chosen from the controller's move limits
+    kPrefStageAreaX = 84, // stage-size words chosen from the controller's move limits
     kPrefStageAreaY = 88,
     kPrefStageTravelX = 92,
     kPrefStageTravelY = 96,
-    kPrefSyscon32 = 128,           // syscon[32]: read as unsigned, 0 or 1; larger values are reset
-    kPrefViewWidthMM = 144,        // syscon[36]: 320,000 / resolution
-    kPrefViewHeightMM = 148,       // syscon[37]: 240,000 / resolution
-    kPrefSettingsVersion = 176,    // syscon[44]: settings version (migration)
-    kPrefPasswordCopies = 180,     // +180 .. +195: operator password copies
-    kPrefUserLevel = 196,          // operator user level
-    kPrefMarkerRecords = 200,      // four 90-byte marker records
+    kPrefSyscon32 = 128,        // syscon[32]: read as unsigned, 0 or 1; larger values are reset
+    kPrefViewWidthMM = 144,     // syscon[36]: 320,000 / resolution
+    kPrefViewHeightMM = 148,    // syscon[37]: 240,000 / resolution
+    kPrefSettingsVersion = 176, // syscon[44]: settings version (migration)
+    kPrefPasswordCopies = 180,  // +180 .. +195: operator password copies
+    kPrefUserLevel = 196,       // operator user level
+    kPrefMarkerRecords = 200,   // four 90-byte marker records
     kPrefMarkerRecordSize = 90,
-    kPrefMarkerPointerField = 30,  // inside a marker record: run-time pointer word, 0 in files
-    kPrefVdcSetNeed = 628,         // 16-bit: setNeed of the camera user parameters
-    kPrefFrameColor = 650,         // 32-byte frame colour record
+    kPrefMarkerPointerField = 30, // inside a marker record: run-time pointer word, 0 in files
+    kPrefVdcSetNeed = 628,        // 16-bit: setNeed of the camera user parameters
+    kPrefFrameColor = 650,        // 32-byte frame colour record
     kPrefUpdateFlag = 682,
     kPrefSyscon2 = 686,
-    kPrefStartupCleared = 702,     // syscon2[4]: cleared at every start
-    kPrefScaleType = 810,          // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
-    kPrefLampLifeFirst = 878,      // lamp-life words +878 .. +894
-    kPrefStartupSet902 = 902,      // set to 1 at every start
-    kPrefSeparatorChar = 906,      // folder separator character of stamp names: must be 58 (':')
-    kPrefStartupSet1010 = 1010,    // set to 1 at every start
-    kPrefAcceptChecksum = 1070,    // 5: a checksum mismatch of the preference file is accepted
-    kPrefAbsorptionFirst = 1078,   // stamp snapping words +1078 .. +1098
-    kPrefConfigWord43 = 1262,      // copied into myConfig[43]
-    kPrefConfigWord45 = 1314,      // copied into myConfig[45]
-    kPrefConfigWord46 = 1318,      // copied into myConfig[46]
-    kPrefConfigWord2074 = 1402,    // copied into myConfig's 32-bit word at byte 2074
-    kPrefTeliScreenOver = 1694,    // bit 2 of this byte: camera may be read beyond its frame
-    kPrefTurnAngleLimit = 1970,    // right-angle limit of the part-turning check, in 1/100
-    kPrefOperationLog = 2046,      // byte: bit 1 (value 2) "operationLogOnOff"
-    kPrefConfigSys = 4782,         // myConfigSys
+    kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
+    kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
+    kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
+    kPrefStartupSet902 = 902,    // set to 1 at every start
+    kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')
+    kPrefStartupSet1010 = 1010,  // set to 1 at every start
+    kPrefAcceptChecksum = 1070,  // 5: a checksum mismatch of the preference file is accepted
+    kPrefAbsorptionFirst = 1078, // stamp snapping words +1078 .. +1098
+    kPrefConfigWord43 = 1262,    // copied into myConfig[43]
+    kPrefConfigWord45 = 1314,    // copied into myConfig[45]
+    kPrefConfigWord46 = 1318,    // copied into myConfig[46]
+    kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
+    kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
+    kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
+    kPrefOperationLog = 2046,    // byte: bit 1 (value 2) "operationLogOnOff"
+    kPrefConfigSys = 4782,       // myConfigSys
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
@@ -162,9 +162,15 @@ SInt32 checksum(std::span<const std::uint8_t> rec);
 SInt32 checksumOf(Handle h);
 
 // The record's change mark; 0 without a record.
-inline SInt32 updateFlag() { return read<SInt32>(kPrefUpdateFlag); }
-inline void setUpdateFlag(SInt32 v) { write<SInt32>(kPrefUpdateFlag, v); }
-inline void bumpUpdateFlag() { setUpdateFlag(updateFlag() + 1); }
+inline SInt32 updateFlag() {
+    return read<SInt32>(kPrefUpdateFlag);
+}
+inline void setUpdateFlag(SInt32 v) {
+    write<SInt32>(kPrefUpdateFlag, v);
+}
+inline void bumpUpdateFlag() {
+    setUpdateFlag(updateFlag() + 1);
+}
 
 // Clears the run-time pointer words of the marker records, as every conversion to file order
 // does, so that a checksum taken before a save matches the bytes that reach the file.

@@ -9,10 +9,10 @@
 
 // Kinds of preference-type files: what doLoadPrefer and doSavePrefer convert.
 enum : unsigned long {
-    kPreferKindRecord = 1,    // the preference record
+    kPreferKindRecord = 1,     // the preference record
     kPreferKindRecentList = 2, // consecutive 1,024-byte recent-file records
-    kPreferKindText = 3,      // raw
-    kPreferKindAging = 5,     // the aging record of the machine controller
+    kPreferKindText = 3,       // raw
+    kPreferKindAging = 5,      // the aging record of the machine controller
 };
 
 // Converts a preference record in place between host and file order. length is the record's

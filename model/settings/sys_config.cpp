@@ -92,8 +92,8 @@ void loadStdConfig() {
 
 void iniSysConfig() {
     static constexpr SInt32 kSyscon[36] = {
-        200, -1,     5,     256, 9216, 8, 20, 10, 96,   2,    12, 5, 15000, 28500, 0, 0, 0, 0,
-        2,   0,      0,     0,   0,    29500, 29500, 0, 8500, 9800, 15, 48, 0, 1, 0, 0, 0, 1,
+        200, -1, 5, 256, 9216, 8,     20,    10, 96,   2,    12, 5,  15000, 28500, 0, 0, 0, 0,
+        2,   0,  0, 0,   0,    29500, 29500, 0,  8500, 9800, 15, 48, 0,     1,     0, 0, 0, 1,
     };
     for (std::size_t i = 0; i < std::size(kSyscon); ++i) {
         if (i == 33) continue; // left as it is
@@ -105,10 +105,10 @@ void iniSysConfig() {
         SInt32 value;
     };
     static constexpr Word kWords[] = {
-        {686, 200}, {690, 200}, {694, 50}, {698, 100}, {710, 0},   {714, 0},   {718, 500},
-        {722, 0},   {726, 20},  {730, 0},  {734, 0},   {742, 0},   {746, 0},   {750, 0},
+        {686, 200}, {690, 200}, {694, 50}, {698, 100},  {710, 0},    {714, 0},   {718, 500},
+        {722, 0},   {726, 20},  {730, 0},  {734, 0},    {742, 0},    {746, 0},   {750, 0},
         {754, 0},   {758, 0},   {762, 0},  {766, 1685}, {770, 6540}, {798, -50}, {802, -50},
-        {806, 0},   {810, 0},   {814, 1},  {818, 0},   {822, 12},  {826, 60},  {850, 0},
+        {806, 0},   {810, 0},   {814, 1},  {818, 0},    {822, 12},   {826, 60},  {850, 0},
         {854, 0},   {858, 30},  {862, 1},  {890, 1000}, {894, 0},
     };
     for (const Word& w : kWords) prefs::write<SInt32>(w.at, w.value);
@@ -222,12 +222,14 @@ void DebugPrefers() {
     std::string text = "*** syscon2 ***\r";
     char line[48];
     for (std::size_t i = 0; i < 1024; ++i) {
-        std::snprintf(line, sizeof line, "%ld %ld\r", long(i), long(prefs::read<SInt32>(kPrefSyscon2 + 4 * i)));
+        std::snprintf(line, sizeof line, "%ld %ld\r", long(i),
+                      long(prefs::read<SInt32>(kPrefSyscon2 + 4 * i)));
         text += line;
     }
     text += "*** myConfigSys ***\r";
     for (std::size_t i = 0; i < kMyConfigWords; ++i) {
-        std::snprintf(line, sizeof line, "%ld %ld\r", long(i), long(prefs::read<SInt32>(kPrefConfigSys + 4 * i)));
+        std::snprintf(line, sizeof line, "%ld %ld\r", long(i),
+                      long(prefs::read<SInt32>(kPrefConfigSys + 4 * i)));
         text += line;
     }
     settingsHooks().textWindow("Prefers", text);

@@ -22,13 +22,13 @@ extern SInt16 upedconfig;
 
 // Entries of the table with a known role.
 enum : std::size_t {
-    kConfigFirst = 0,       // a table whose entry 0 is 0 counts as empty
+    kConfigFirst = 0,        // a table whose entry 0 is 0 counts as empty
     kConfigShortestTour = 9, // camera fields in shortest-tour order
-    kConfigHiSpeed = 10,    // high-speed (turbo) mode
-    kConfigDate = 11,       // date and time of the last reset or load (seconds since 1904)
+    kConfigHiSpeed = 10,     // high-speed (turbo) mode
+    kConfigDate = 11,        // date and time of the last reset or load (seconds since 1904)
     kConfigTime = 12,
-    kGVNoErase = 16,        // global-view no-erase
-    kConfigLogFirst = 32,   // board totals of the run log, 32 .. 39
+    kGVNoErase = 16,      // global-view no-erase
+    kConfigLogFirst = 32, // board totals of the run log, 32 .. 39
     kConfigLogLast = 39,
     kConfigFeatureWord = 40, // which later additions a program file holds
     kConfigPrefCopy43 = 43,
@@ -38,8 +38,8 @@ enum : std::size_t {
 
 // Byte offsets inside myConfig.
 enum : std::size_t {
-    kConfigTableBytes = 200,     // the 50-entry table ends here
-    kConfigCustomSets = 200,     // eight 160-byte gain and lighting sets
+    kConfigTableBytes = 200, // the 50-entry table ends here
+    kConfigCustomSets = 200, // eight 160-byte gain and lighting sets
     kConfigCustomSetSize = 160,
     kConfigCustomNameOffset = 32, // 128-byte name inside a set
     kConfigCustomNameSize = 128,
@@ -53,7 +53,9 @@ enum : std::size_t {
 
 namespace q7n::config {
 
-inline std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(myConfig); }
+inline std::uint8_t* bytes() {
+    return reinterpret_cast<std::uint8_t*>(myConfig);
+}
 template <typename T> inline T get(std::size_t offset) {
     T v{};
     if (offset + sizeof(T) <= kMyConfigSize) std::memcpy(&v, bytes() + offset, sizeof(T));
