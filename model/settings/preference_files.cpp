@@ -35,7 +35,6 @@ namespace {
 constexpr std::string_view kChecksumErrorText = "Preference file check sum Error!";
 constexpr std::string_view kNoPreferencesFolder = "No find PreferencesFolder";
 constexpr std::string_view kFileLocked = "FILE LOCKED";
-constexpr std::string_view kCannotDelete = "CAN NOT DELETE FILE";
 constexpr std::string_view kNoSuchVolume = "no such volume";
 constexpr std::string_view kSaveFailed = "DO NOT SUCCESS Preferences SAVE";
 
@@ -139,6 +138,7 @@ std::string backupName(long index) {
 OSErr writeAppSupport(std::span<const std::uint8_t> bytes, const char* name) {
     FSSpec spec{};
     const OSErr found = GetPreferenceFromApplicationSupport(&spec, name);
+    if (found == nsvErr) showSettingsError(kNoSuchVolume);
     if (found != noErr && found != fnfErr) return found;
     if (found == noErr && isLocked(spec)) {
         showSettingsError(kFileLocked);

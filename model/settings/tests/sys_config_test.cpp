@@ -405,10 +405,10 @@ TEST_F(ConfigTableTest, ClearLogdataClearsTotalsAndCounters) {
     EXPECT_EQ(myConfig[31], 31);
     for (int i = 32; i <= 39; ++i) EXPECT_EQ(myConfig[i], 0);
     EXPECT_EQ(myConfig[40], 40);
-    EXPECT_EQ((**obj).runWord264, 0);
-    EXPECT_EQ((**obj).ngStopState, 0);
-    EXPECT_EQ((**obj).ngStopCounters[0], 0);
-    EXPECT_EQ((**obj).ngStopCounters[1], 0);
+    EXPECT_EQ(SInt32((**obj).runWord264), 0);
+    EXPECT_EQ(SInt32((**obj).ngStopState), 0);
+    EXPECT_EQ(SInt32((**obj).ngStopCounters[0]), 0);
+    EXPECT_EQ(SInt32((**obj).ngStopCounters[1]), 0);
     EXPECT_TRUE(pastCleared);
     clearObj();
 }
