@@ -6,6 +6,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/platform_access.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_file.h"

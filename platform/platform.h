@@ -1,8 +1,10 @@
 // Subsystem 1, the platform layer: the toolbox seam, system services and resources.
 #pragma once
 
+#include "platform/cocoa/cocoa.h"
 #include "platform/geometry/geometry.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
+#include "platform/ui/ui.h"

@@ -66,10 +66,11 @@ OBJ** newZeroedRecord() {
     return asObj(newHandleClear(kObjBaseSize));
 }
 
-void disposeFieldHandle(OBJ** obj, UInt32 OBJ::*field) {
-    Handle h = IdToHandle((**obj).*field);
-    if (h) DisposeHandle(h);
-    (**obj).*field = 0;
+// Frees the handle a 32-bit field names and clears the field. Fields are addressed by offset:
+// a member pointer would forget that the record is packed.
+void disposeFieldHandle(OBJ** obj, std::size_t offset) {
+    if (Handle h = field(obj, offset)) DisposeHandle(h);
+    setField(obj, offset, nullptr);
 }
 
 } // namespace
@@ -392,20 +393,20 @@ void disposeDataHandle(OBJ** obj) {
 }
 
 void disposePolyHandle(OBJ** obj) {
-    if (obj) disposeFieldHandle(obj, &OBJ::poly);
+    if (obj) disposeFieldHandle(obj, kObjPoly);
 }
 void disposeErrPic(OBJ** obj) {
-    if (obj) disposeFieldHandle(obj, &OBJ::errPic);
+    if (obj) disposeFieldHandle(obj, kObjErrPic);
 }
 void disposeErrPicSaveHandle(OBJ**) {}
 void disposeBlockMarkerHandle(OBJ** obj) {
-    if (obj) disposeFieldHandle(obj, &OBJ::blockMarker);
+    if (obj) disposeFieldHandle(obj, kObjBlockMarker);
 }
 void disposePointMemHandle(OBJ** obj) {
-    if (obj) disposeFieldHandle(obj, &OBJ::pointMem);
+    if (obj) disposeFieldHandle(obj, kObjPointMem);
 }
 void disposePast(OBJ** obj) {
-    if (obj) disposeFieldHandle(obj, &OBJ::pastResult);
+    if (obj) disposeFieldHandle(obj, kObjPastResult);
 }
 
 void disposeUniversalHandle(OBJ** obj) {

@@ -1,12 +1,9 @@
 // Guarded allocation of the model: every allocation leaves a reserve of 921,600 bytes of free
 // memory, so that the program can still show the low-memory alert and quit cleanly.
 //
-// The free-memory figure is the memory budget less the process's resident size; tests replace
-// it with setFreeMemorySource.
+// The free-memory figure is FreeMem: the memory budget less the process's resident size (tests
+// replace either through platform/system/memory_budget.h).
 #pragma once
-
-#include <cstdint>
-#include <functional>
 
 #include "platform/toolbox/mac_types.h"
 
@@ -25,12 +22,3 @@ short memLessMsg();
 // The quit request of the low-memory stop: set once memLessMsg has run, so that the
 // application quits at its next idle step (the application shell reads and may clear it).
 extern short gQuit;
-
-namespace q7n::model {
-
-// The free memory in bytes that the reserve is measured against.
-std::int64_t freeMemory();
-// Replaces the free-memory figure (tests); an empty function restores the process's own.
-void setFreeMemorySource(std::function<std::int64_t()> source);
-
-} // namespace q7n::model

@@ -10,6 +10,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
+#include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/not_yet.h"
 
@@ -78,7 +79,7 @@ Boolean addPic(OBJ** obj, PicHandle picture) {
     if (count >= kMaxObjPictures) {
         // The limit is 24 in every build; the message always names it.
         std::string text = q7n::uni::messageText(128, 23, "An object can hold no more than %d pictures.");
-        storeHooks().errorAlert(q7n::uni::formatMessageNumber(text, kMaxObjPictures));
+        q7n::uni::showError(q7n::uni::formatMessageNumber(text, kMaxObjPictures));
         DisposeHandle(H(picture));
         return false;
     }
@@ -127,6 +128,7 @@ PicHandle GetCurrentPicture(OBJ** obj, short index) {
         std::snprintf(line, sizeof line, "[Error] GetCurrentPicture type:%d z:%d num:%d", (**obj).kind,
                       (**obj).stampNo, index);
         storeDebugLine(line);
+        DebugPrintBackTrace(10);
         return nullptr;
     }
     // A count larger than the handle has slots for never reads past the record.

@@ -3,27 +3,19 @@
 
 #include <string>
 
+#include "platform/log/debug_log.h"
 #include "platform/system/not_yet.h"
 
 namespace q7n::model {
 
 void storeDebugLine(std::string_view line) {
-    q7n::reportFault("objstore", line);
+    DebugPrintfWithTime("%.*s", static_cast<int>(line.size()), line.data());
 }
 
 ObjectStoreHooks defaultStoreHooks() {
     ObjectStoreHooks h;
-    // Without a window toolkit an alert cannot be shown; its text still reaches the log, and a
-    // question is answered with its second button, which never quits or discards anything.
-    h.stopAlert = [](std::string_view text) { storeDebugLine("stop alert: " + std::string(text)); };
-    h.alertNoEvent = [](std::string_view text) {
-        storeDebugLine("alert: " + std::string(text));
-        return 2;
-    };
-    h.errorAlert = [](std::string_view text) { storeDebugLine("error alert: " + std::string(text)); };
     h.forceQuit = [] { storeDebugLine("forced quit requested, no application to quit"); };
-    // The review companion is not part of this system: nothing to tell or terminate.
-    h.emergency = [] {};
+    // The review companion is not part of this system: nothing to terminate.
     h.terminateReview = [] {};
     // No image cache and no borrowed stamp pictures exist until their owners run.
     h.disposeExpHandle = [](OBJ** obj) {

@@ -1,11 +1,12 @@
-// Calls from the object store up to subsystems that sit above the model (alerts shown by the
-// window toolkit, the application's quit, the image cache of objects, the stamp-picture reference
-// code of the editing tools, the pop-up menu, the learned-difference check, the camera).
+// Calls from the object store up to subsystems that sit above the model (the application's quit,
+// the review side, the image cache of objects, the stamp-picture reference code of the editing
+// tools, the pop-up menu, the learned-difference check, the camera). Alerts and the log are the
+// platform's and are called directly.
 //
 // The model may not include those subsystems, so each call is a slot here that the owner fills
 // at start-up. Until it is filled, a slot answers as the machine does when the feature is not
-// configured: no alert is shown (its text goes to the log), no borrowed pictures or cached
-// worlds exist to release, no pop-up choice is made, the camera is not the FireWire camera.
+// configured: no borrowed pictures or cached worlds exist to release, no pop-up choice is made,
+// the camera is not the FireWire camera, nothing quits.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +25,9 @@ class ByteSink;
 class ByteSource;
 
 struct ObjectStoreHooks {
-    // Alerts. stopAlert: a stop alert with one text. alertNoEvent: a modal alert shown while the
-    // idle step is blocked; the result is the button pressed (1 = first). errorAlert: an error
-    // alert with one text.
-    std::function<void(std::string_view text)> stopAlert;
-    std::function<int(std::string_view text)> alertNoEvent;
-    std::function<void(std::string_view text)> errorAlert;
-
     // Application shell: quits at once (the low-memory stop when the operator chose to quit).
     std::function<void()> forceQuit;
-    // Review side: told of an emergency before the low-memory stop, terminated after it.
-    std::function<void()> emergency;
+    // Review side: terminated after the low-memory stop.
     std::function<void()> terminateReview;
 
     // Pixel layer: drops an object's cached image worlds (+178); moves the cached world of
@@ -60,8 +53,8 @@ struct ObjectStoreHooks {
 
     // Board view: redraws the cell map after machine numbers changed.
     std::function<void()> redrawCellMap;
-    // Pop-up menu of the machine number: the items, the checked item (1-based) and the
-    // position; the chosen item (1-based) or 0 when none.
+    // Pop-up menu of the machine number (opened 48 pixels left of the mouse): the items
+    // separated by ';' and the checked item (1-based); the chosen item (1-based) or 0 when none.
     std::function<int(std::string_view items, int checkedItem)> popUpMachineNumber;
 
     // Learned-difference check (extra parts, universal handle type 6): the byte count of the

@@ -15,6 +15,8 @@
 #include "platform/resources/resources.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/not_yet.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/ui/alerts.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;
@@ -126,6 +128,9 @@ bool writeAttachment(Writer& w, OBJ** obj, UniObj** u) {
                 w.fail(step, std::size_t(std::max<long>(len, 0)));
                 return false;
             }
+            // The reader takes the length word as the size of the block that follows; without a
+            // block the stored length must be 0, or the reader would swallow the next record.
+            if (!block && rec.size() >= kDataLength + 4) std::memset(rec.data() + kDataLength, 0, 4);
             convertDataWords(rec.data(), rec.size());
             convertHeader(rec.data(), rec.size());
             if (!writeRecord(w, rec, step)) return false;
@@ -292,7 +297,7 @@ private:
 };
 
 void extraPartError() {
-    storeHooks().errorAlert("Extra parts data read error.");
+    showError("Extra parts data read error.");
 }
 
 // Reads the learned-data block after an extra-part record; the part's name in `name`.
@@ -313,6 +318,36 @@ bool readExtraPart(Reader& r, OBJ** obj, std::uint32_t feature, std::string& nam
     return r.skip(block.left());
 }
 
+// Clears the handle ids a stored record carries in the places this process would follow: they
+// were the writer's, and here they could name any live handle. The cell aid's list reference
+// stays, as its being set marks a stored list; the list code clears it.
+void scrubIds(UniObj** u) {
+    const long size = sizeOf(u);
+    switch ((**u).type) {
+    case kPicListTypeUniversal:
+        if ((**u).version == 1) {
+            for (std::size_t at = kPicListEntries; long(at + 4) <= size; at += kPicListEntrySize)
+                put32(u, at, 0);
+            break;
+        }
+        if ((**u).version != 2) break;
+        [[fallthrough]];
+    case kHistDeChecksUniversal:
+        put32(u, kDataBlock, 0);
+        put32(u, kDataSecond, 0);
+        break;
+    case ExtraPartTypeUniversal:
+        for (std::size_t at : {kExtraWorld1, kExtraWorld2, kExtraWorld3, kExtraName}) put32(u, at, 0);
+        break;
+    case SymbolObjTypeUniversal:
+        for (std::size_t e = kPackHeadSize; long(e + kPackEntrySize) <= size; e += kPackEntrySize)
+            put32(u, e + kPackInstance, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 // Reads one record whose length word has been read; adds it to the object.
 short readAttachment(Reader& r, OBJ** obj, std::uint32_t len, std::uint32_t feature) {
     if (len < kUniHeaderSize || !r.fits(len) || len > 0x7FFFFFFF) return -1;
@@ -324,6 +359,7 @@ short readAttachment(Reader& r, OBJ** obj, std::uint32_t len, std::uint32_t feat
     }
     convertHeader(bytes(u), len);
     (**u).next = 0;
+    scrubIds(u);
     bool ok = true;
     std::string extraName;
     switch ((**u).type) {
@@ -552,6 +588,12 @@ std::string formatMessageNumber(std::string text, long n) {
     return text.replace(at, text[at + 1] == 'l' ? 3 : 2, num);
 }
 
+void showError(const std::string& text) {
+    Str255 p;
+    q7n::toPascal(text, p);
+    doErrorOut2(p);
+}
+
 std::string messageText(int list, int index, const char* fallback) {
     auto text = q7n::res::indString(list, index);
     return text && !text->empty() ? *text : std::string(fallback);
@@ -578,7 +620,7 @@ void checkUniversalHandleVersion() {
                             shown = true;
                             std::string text = messageText(
                                 129, 54, "A colour replacement of a newer version (%d) was removed.");
-                            storeHooks().errorAlert(formatMessageNumber(text, version));
+                            showError(formatMessageNumber(text, version));
                         }
                     } else {
                         continue;

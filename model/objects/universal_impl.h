@@ -47,6 +47,8 @@ long adjustListFlatSize(Handle list);
 std::string formatMessageNumber(std::string text, long n);
 // Entry `index` of numbered message list `list`, or the fallback when the entry is missing.
 std::string messageText(int list, int index, const char* fallback);
+// Writes the text to the log and shows it in an error alert.
+void showError(const std::string& text);
 
 // A copy of an attachment that owns copies of its blocks; null when memory is short.
 UniObj** duplicateAttachment(UniObj** from);

@@ -15,6 +15,7 @@ enum PrefersOffset : std::size_t {
     kPrefDefaultObjParam = 20,  // 16-bit: default of a new object's word +66
     kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
     kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection
+    kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
 };
 
 namespace q7n::prefs {

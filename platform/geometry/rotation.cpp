@@ -7,9 +7,10 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/cocoa/painter.h"
 #include "platform/geometry/rect_geometry.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_wrappers.h"
 
 namespace {
 
@@ -82,12 +83,24 @@ void makePolyBBox(PolyHandle poly) {
 }
 
 // Drawing forms: the pen outline through the current port and the painter's path.
-void FrameRectAngle(const Rect*, const Rect*, short) {
-    Q7N_NOT_YET("FrameRectAngle(pen)");
+void FrameRectAngle(const Rect* r, const Rect* about, short angle) {
+    DoublePoint c[4];
+    FrameRectAngle(r, about, angle, c);
+    QDMoveTo(toShort(c[0].h), toShort(c[0].v));
+    for (int i : {1, 2, 3, 0}) QDLineTo(toShort(c[i].h), toShort(c[i].v));
 }
-void FrameRectAngle(q7n::cocoa::Painter*, const Rect*, short) {
-    Q7N_NOT_YET("FrameRectAngle(context)");
+
+void FrameRectAngle(q7n::cocoa::Painter* context, const Rect* r, short angle) {
+    if (!context) return;
+    DoublePoint c[4];
+    FrameRectAngle(r, r, angle, c);
+    NSBezierPath path;
+    path.moveToPoint({float(c[0].h), float(c[0].v)});
+    for (int i = 1; i < 4; ++i) path.lineToPoint({float(c[i].h), float(c[i].v)});
+    path.closePath();
+    context->drawPath(path, q7n::cocoa::PathDrawingMode::Stroke);
 }
+
 void FrameRectAngle(Rect r, short angle) {
     FrameRectAngle(&r, &r, angle);
 }

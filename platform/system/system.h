@@ -12,6 +12,7 @@
 #include "platform/system/not_yet.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/property_list.h"
+#include "platform/system/run_loop.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/system_info.h"
 #include "platform/system/text_encoding.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <vector>
 
 namespace {
@@ -59,18 +60,25 @@ public:
         Slot* chunk = chunks_[index >> kChunkBits].load(std::memory_order_acquire);
         return chunk ? &chunk[index & (kChunkSize - 1)] : nullptr;
     }
-    // The slot of a handle, or null when h is not a slot of this table.
+    // The slot of a handle, or null when h is not a slot of this table. A stray pointer is
+    // refused before its memory is trusted: only an address inside one of the chunks counts.
+    // The chunks are kept sorted by address, so the search stays logarithmic in the number of
+    // handles (a program holds hundreds of thousands).
     Slot* slotOfHandle(Handle h) const {
         if (!h) return nullptr;
         auto* s = reinterpret_cast<Slot*>(h);
-        // The id stored in the slot leads back to the same slot only for a real slot; a stray
-        // pointer is refused before its memory is trusted any further.
-        std::size_t n = chunkCount_.load(std::memory_order_acquire);
-        for (std::size_t c = 0; c < n; ++c) {
-            Slot* chunk = chunks_[c].load(std::memory_order_acquire);
-            if (s >= chunk && s < chunk + kChunkSize) return s;
-        }
-        return nullptr;
+        std::less<const Slot*> before;
+        // Chunks are never freed, so a chunk found once can be checked again without the lock;
+        // neighbouring handles mostly share one.
+        thread_local Slot* lastChunk = nullptr;
+        if (lastChunk && !before(s, lastChunk) && before(s, lastChunk + kChunkSize)) return s;
+        std::shared_lock lock(rangesMu_);
+        auto it = std::upper_bound(sorted_.begin(), sorted_.end(), s, before);
+        if (it == sorted_.begin()) return nullptr;
+        Slot* chunk = *(it - 1);
+        if (!before(s, chunk + kChunkSize)) return nullptr;
+        lastChunk = chunk;
+        return s;
     }
     std::size_t liveCount() const {
         std::lock_guard lock(mu_);
@@ -85,6 +93,11 @@ private:
         if (!chunk) return false;
         chunks_[n].store(chunk, std::memory_order_release);
         chunkCount_.store(n + 1, std::memory_order_release);
+        {
+            std::unique_lock lock(rangesMu_);
+            sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), chunk, std::less<const Slot*>()),
+                           chunk);
+        }
         // Hand out low ids first.
         for (std::size_t i = kChunkSize; i > 0; --i) free_.push_back(q7n::HandleId(n * kChunkSize + i));
         return true;
@@ -93,6 +106,8 @@ private:
     mutable std::mutex mu_;
     std::array<std::atomic<Slot*>, kMaxChunks> chunks_{};
     std::atomic<std::size_t> chunkCount_{0};
+    mutable std::shared_mutex rangesMu_;
+    std::vector<Slot*> sorted_; // chunk starts in address order
     std::vector<q7n::HandleId> free_;
     std::size_t live_ = 0;
 };
