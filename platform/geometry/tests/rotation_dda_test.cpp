@@ -65,7 +65,7 @@ PolyHandle makePoly(const std::vector<Point>& pts) {
     Size size = Size(10 + 4 * pts.size());
     auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(size));
     (**poly).polySize = short(size);
-    std::memcpy(reinterpret_cast<char*>(*poly) + 10, pts.data(), 4 * pts.size());
+    if (!pts.empty()) std::memcpy(reinterpret_cast<char*>(*poly) + 10, pts.data(), 4 * pts.size());
     return poly;
 }
 
