@@ -14,7 +14,6 @@
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
-#include "platform/log/model_access.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/folders.h"
 #include "platform/system/not_yet.h"
@@ -299,21 +298,8 @@ Boolean LoadPreferenceFromApplicationSupport() {
 // =============================================================================================
 // The preference record
 
-namespace q7n::prefs {
-
-void registerOperationLogAccess() {
-    auto access = q7n::log::modelAccess();
-    access.operationLogOn = [] {
-        return (read<UInt8>(kPrefOperationLog) & 0x02) != 0 && record() != nullptr;
-    };
-    q7n::log::setModelAccess(access);
-}
-
-} // namespace q7n::prefs
-
 Boolean doLoadPreferFile() {
     auto& hooks = settingsHooks();
-    q7n::prefs::registerOperationLogAccess();
     Boolean madeDefaults = kFalse;
 
     FSSpec spec{};

@@ -73,11 +73,3 @@ OSErr WritePreferenceFromApplicationSupport(Handle data, const char* name);
 // Tries backup 0 and then backup 1 over the record in gPreH; true, with the record replaced,
 // for the first whose checksum passes. When none passes the record keeps its bytes.
 Boolean LoadPreferenceFromApplicationSupport();
-
-namespace q7n::prefs {
-
-// Lets the log's operation-log gate read the record's "operationLogOnOff" setting (bit value 2
-// of byte 2046). The start-up load registers it; calling it again does no harm.
-void registerOperationLogAccess();
-
-} // namespace q7n::prefs

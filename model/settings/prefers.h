@@ -4,8 +4,8 @@
 // In memory it is the packed layout in host order; in its files it is big-endian, converted field
 // by field by PrefersConvertToHost (prefers_convert.h).
 //
-// Every subsystem that gives a preference word a role names its offset here (or, for the object
-// store's three words, in preference_record.h), so that no code elsewhere carries a bare number.
+// Every subsystem that gives a preference word a role names its offset here (or, for the words
+// the object store reads, in preference_record.h), so that no code elsewhere carries a bare number.
 //
 // Invariants:
 //  - the stored checksum (+9074) is the signed-byte sum of bytes 0 to 9,069 with updateflag
@@ -118,7 +118,6 @@ enum PrefersField : std::size_t {
     kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
     kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
     kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
-    kPrefOperationLog = 2046,    // byte: bit 1 (value 2) "operationLogOnOff"
     kPrefConfigSys = 4782,       // myConfigSys
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,

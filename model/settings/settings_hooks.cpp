@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "platform/log/debug_log.h"
 #include "platform/system/not_yet.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/ui/alerts.h"
 
 namespace q7n::model {
 
@@ -19,8 +20,6 @@ std::function<void()> debt(const char* name) {
 
 SettingsHooks defaultSettingsHooks() {
     SettingsHooks h;
-    // Without a window toolkit the text stays in the log, where showSettingsError put it.
-    h.errorAlert = [](std::string_view) {};
     h.textWindow = [](std::string_view title, std::string_view) {
         Q7N_NOT_YET("text window");
         q7n::reportFault("settings", "text window not shown: " + std::string(title));
@@ -59,8 +58,9 @@ SettingsHooks& settingsHooks() {
 }
 
 void showSettingsError(std::string_view text) {
-    Write2Log(std::string(text).c_str());
-    if (auto& alert = settingsHooks().errorAlert) alert(text);
+    Str255 message{};
+    q7n::toPascal(text, message, 255);
+    doErrorOut2(message);
 }
 
 } // namespace q7n::model

@@ -5,7 +5,7 @@
 // The model may not include those subsystems, so each call is a slot here that its owner fills
 // at start-up. Until it is filled, a slot answers as the machine does when the feature is not
 // configured: no controller answers (its move limits read 0), there is no recent-file list and
-// no past-result record to clear, an alert's text only reaches the log. A defaults writer of an
+// no past-result record to clear, a text window only reaches the log. A defaults writer of an
 // owner that is not built yet leaves its words as they are and notes the debt in the log.
 #pragma once
 
@@ -17,8 +17,6 @@
 namespace q7n::model {
 
 struct SettingsHooks {
-    // Window toolkit: an error alert with one text (the text is in the log already).
-    std::function<void(std::string_view text)> errorAlert;
     // Window toolkit: a text window with a title and its text (lines end in CR).
     std::function<void(std::string_view title, std::string_view text)> textWindow;
     // Configuration panel and the special configuration dialog.
@@ -86,7 +84,7 @@ private:
     SettingsHooks saved_;
 };
 
-// Writes the text to the log and shows it in an error alert.
+// Writes the text to the log and shows it in an error alert (doErrorOut2).
 void showSettingsError(std::string_view text);
 
 } // namespace q7n::model

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "model/settings/tests/settings_fixture.h"
-#include "platform/log/model_access.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/pascal_strings.h"
@@ -236,20 +235,6 @@ TEST_F(StartupLoadTest, MissingFileIsRebuiltFromABackupOrDefaultsAndWrittenAtOnc
             EXPECT_EQ(finderType(mainFile()), FOUR_CHAR_CODE("Ispp"));
         }
     }
-}
-
-TEST_F(StartupLoadTest, OperationLogGateReadsTheRecord) {
-    writeFile(mainFile(), toFile(goodRecord(1)));
-    doLoadPreferFile();
-    auto access = log::modelAccess();
-    ASSERT_TRUE(access.operationLogOn);
-    prefs::write<UInt8>(kPrefOperationLog, 0x02);
-    EXPECT_TRUE(access.operationLogOn());
-    prefs::write<UInt8>(kPrefOperationLog, 0x20);
-    EXPECT_FALSE(access.operationLogOn());
-    DisposeHandle(gPreH);
-    gPreH = nullptr;
-    EXPECT_FALSE(access.operationLogOn());
 }
 
 class ExitSaveTest : public SettingsFixture {};

@@ -15,6 +15,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "platform/ui/alert_presenter.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -23,7 +24,6 @@ class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& h = model::settingsHooks();
-        h.errorAlert = [this](std::string_view text) { errors.emplace_back(text); };
         // Owners that write defaults are recorded by name.
         auto rec = [this](const char* name) { return [this, name] { calls.emplace_back(name); }; };
         h.initStampPaletteParam = rec("palette");
@@ -75,10 +75,27 @@ protected:
         return supportFolder() / ("preference_" + std::to_string(i));
     }
 
+    // Records the error alerts and answers each with its default button.
+    struct RecordingPresenter : ui::AlertPresenter {
+        explicit RecordingPresenter(std::vector<std::string>* s) : shown(s) {}
+        std::vector<std::string>* shown;
+        int runModal(const ui::AlertPanel& panel, ui::ModalSession&) override {
+            shown->push_back(panel.message);
+            return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+        }
+        int runErrorWindow(ui::MyErrorWindow&, ui::ModalSession& session) override { return session.code(); }
+    };
+    struct PresenterScope {
+        explicit PresenterScope(RecordingPresenter& p) { ui::setAlertPresenter(&p); }
+        ~PresenterScope() { ui::setAlertPresenter(nullptr); }
+    };
+
     TempRoot root;
     FakeClock clock;
-    model::ScopedSettingsHooks savedHooks;
     std::vector<std::string> errors;
+    RecordingPresenter presenter{&errors};
+    PresenterScope presenterScope{presenter};
+    model::ScopedSettingsHooks savedHooks;
     std::vector<std::string> calls;
     int teliScreenOver = -1;
     float turnLimit = -1.0f;
