@@ -289,7 +289,8 @@ Boolean LoadPreferenceFromApplicationSupport() {
         PrefersConvertToHost(reinterpret_cast<Ptr>(candidate.data()), count);
         if (q7n::prefs::checksum(candidate) != q7n::prefs::get<SInt32>(candidate, kPrefChecksum)) continue;
         // Only a backup that passes replaces the record; one that fails leaves it as it was.
-        std::memcpy(record.data(), candidate.data(), record.size());
+        record = bytesOf(gPreH);
+        std::memcpy(record.data(), candidate.data(), std::min(record.size(), candidate.size()));
         return kTrue;
     }
     return kFalse;
