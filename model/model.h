@@ -12,3 +12,4 @@
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/preference_record.h"
+#include "model/settings/settings.h"

@@ -1,0 +1,178 @@
+// The preference record Prefers: its layout, its named offsets and the checksum that guards it.
+//
+// One 9,078-byte record behind gPreH, read and written at fixed byte offsets by every subsystem.
+// In memory it is the packed layout in host order; in its files it is big-endian, converted field
+// by field by PrefersConvertToHost (prefers_convert.h).
+//
+// Every subsystem that gives a preference word a role names its offset here (or, for the words
+// the object store reads, in preference_record.h), so that no code elsewhere carries a bare number.
+//
+// Invariants:
+//  - the stored checksum (+9074) is the signed-byte sum of bytes 0 to 9,069 with updateflag
+//    (+682) counted as zero; byte reversal inside a field keeps a byte sum, so the sum of the file
+//    image equals the sum of the record in memory;
+//  - updateflag is zero in every file written from the record;
+//  - the save counter (+9070) only grows; its parity chooses the backup that is overwritten.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "model/settings/preference_record.h"
+#include "platform/toolbox/mac_types.h"
+
+#pragma pack(push, 2)
+// Camera user parameters.
+struct VDUserPara {
+    SInt16 setNeed;
+    SInt16 input;
+    UInt16 brightness;
+    UInt16 contrast;
+    UInt16 hue;
+    UInt16 sharpness;
+    UInt16 saturation;
+    UInt16 white;
+    UInt16 black;
+    UInt16 gain;
+    SInt16 refCon;
+};
+
+// Frame colours of the board view.
+struct MyFrameColor {
+    SInt16 pensize;
+    SInt16 moveMode;
+    RGBColor color[4];
+    UInt8 blendLevel;
+    UInt8 reserv;
+    SInt16 refCon;
+};
+
+struct Prefers {
+    SInt32 syscon[50];        // +0     general settings
+    UInt8 robotMarker[4][90]; // +200   four fiducial marker records (MarkerRec of the run)
+    float roboConer[4][2];    // +560   corners in machine coordinates (h, v)
+    float realConer[4][2];    // +592   corners in real coordinates (h, v)
+    SInt32 distortionAvtive;  // +624   stage distortion correction on
+    VDUserPara vdcset;        // +628   camera user parameters
+    MyFrameColor framecolor;  // +650   frame colours
+    SInt32 updateflag;        // +682   non-zero while the record has unsaved changes
+    SInt32 syscon2[1024];     // +686   further settings
+    SInt32 myConfigSys[1074]; // +4782  stored copy of myConfig; last two words: counter, checksum
+};
+#pragma pack(pop)
+
+static_assert(sizeof(VDUserPara) == 22);
+static_assert(sizeof(MyFrameColor) == 32);
+static_assert(offsetof(Prefers, robotMarker) == 200);
+static_assert(offsetof(Prefers, roboConer) == 560);
+static_assert(offsetof(Prefers, realConer) == 592);
+static_assert(offsetof(Prefers, distortionAvtive) == 624);
+static_assert(offsetof(Prefers, vdcset) == 628);
+static_assert(offsetof(Prefers, framecolor) == 650);
+static_assert(offsetof(Prefers, updateflag) == 682);
+static_assert(offsetof(Prefers, syscon2) == 686);
+static_assert(offsetof(Prefers, myConfigSys) == 4782);
+static_assert(sizeof(Prefers) == 9078);
+
+using PrefersPtr = Prefers*;
+using PrefersHandle = Prefers**;
+
+// Named offsets of the record (bytes; 32-bit words unless stated).
+enum PrefersField : std::size_t {
+    kPrefersSize = 9078,
+    kPrefChecksumEnd = 9070, // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
+
+    kPrefResolution = 0,       // resolution setting; 0 counts as 200
+    kPrefStageLimitFirst = 48, // six stage-limit words +48 .. +68, cleared by the stage fit
+    kPrefStageLimitLast = 68,
+    kPrefStageAreaX = 84, // stage-size words chosen from the controller's move limits
+    kPrefStageAreaY = 88,
+    kPrefStageTravelX = 92,
+    kPrefStageTravelY = 96,
+    kPrefSyscon32 = 128,        // syscon[32]: read as unsigned, 0 or 1; larger values are reset
+    kPrefViewWidthMM = 144,     // syscon[36]: 320,000 / resolution
+    kPrefViewHeightMM = 148,    // syscon[37]: 240,000 / resolution
+    kPrefSettingsVersion = 176, // syscon[44]: settings version (migration)
+    kPrefPasswordCopies = 180,  // +180 .. +195: operator password copies
+    kPrefUserLevel = 196,       // operator user level
+    kPrefMarkerRecords = 200,   // four 90-byte marker records
+    kPrefMarkerRecordSize = 90,
+    kPrefMarkerPointerField = 30, // inside a marker record: run-time pointer word, 0 in files
+    kPrefVdcSetNeed = 628,        // 16-bit: setNeed of the camera user parameters
+    kPrefFrameColor = 650,        // 32-byte frame colour record
+    kPrefUpdateFlag = 682,
+    kPrefSyscon2 = 686,
+    kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
+    kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
+    kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
+    kPrefStartupSet902 = 902,    // set to 1 at every start
+    kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')
+    kPrefStartupSet1010 = 1010,  // set to 1 at every start
+    kPrefAcceptChecksum = 1070,  // 5: a checksum mismatch of the preference file is accepted
+    kPrefAbsorptionFirst = 1078, // stamp snapping words +1078 .. +1098
+    kPrefConfigWord43 = 1262,    // copied into myConfig[43]
+    kPrefConfigWord45 = 1314,    // copied into myConfig[45]
+    kPrefConfigWord46 = 1318,    // copied into myConfig[46]
+    kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
+    kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
+    kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
+    kPrefConfigSys = 4782,       // myConfigSys
+    kPrefSaveCounter = 9070,
+    kPrefChecksum = 9074,
+};
+
+constexpr SInt32 kCurrentSettingsVersion = 82;
+constexpr UInt8 kSeparatorCharColon = 58;
+
+// Finder type of every preference-type file, and the program's creator.
+constexpr OSType kPreferFileType = FOUR_CHAR_CODE("Ispp");
+constexpr OSType kQ7NCreator = FOUR_CHAR_CODE("Q7N4");
+
+namespace q7n::prefs {
+
+// The loaded record, null when there is none or it is shorter than the layout.
+inline Prefers* record() {
+    if (!gPreH || !*gPreH || std::size_t(GetHandleSize(gPreH)) < sizeof(Prefers)) return nullptr;
+    return reinterpret_cast<Prefers*>(*gPreH);
+}
+
+// Writes a field of the loaded record; nothing when there is no record or it is too short.
+template <typename T> inline void write(std::size_t offset, T value) {
+    if (gPreH && *gPreH && std::size_t(GetHandleSize(gPreH)) >= offset + sizeof(T))
+        std::memcpy(*gPreH + offset, &value, sizeof(T));
+}
+
+// Field access inside any record image (a copy being checked, a backup being read).
+template <typename T> inline T get(std::span<const std::uint8_t> rec, std::size_t offset) {
+    T v{};
+    if (rec.size() >= offset + sizeof(T)) std::memcpy(&v, rec.data() + offset, sizeof(T));
+    return v;
+}
+template <typename T> inline void put(std::span<std::uint8_t> rec, std::size_t offset, T value) {
+    if (rec.size() >= offset + sizeof(T)) std::memcpy(rec.data() + offset, &value, sizeof(T));
+}
+
+// The checksum of a record image in host order (bytes 0 .. 9,069 as signed bytes, updateflag
+// counted as zero). A shorter image counts as zero-padded.
+SInt32 checksum(std::span<const std::uint8_t> rec);
+// The checksum of the record behind a handle (0 for a null handle).
+SInt32 checksumOf(Handle h);
+
+// The record's change mark; 0 without a record.
+inline SInt32 updateFlag() {
+    return read<SInt32>(kPrefUpdateFlag);
+}
+inline void setUpdateFlag(SInt32 v) {
+    write<SInt32>(kPrefUpdateFlag, v);
+}
+inline void bumpUpdateFlag() {
+    setUpdateFlag(updateFlag() + 1);
+}
+
+// Clears the run-time pointer words of the marker records, as every conversion to file order
+// does, so that a checksum taken before a save matches the bytes that reach the file.
+void clearRunTimeFields(std::span<std::uint8_t> rec);
+
+} // namespace q7n::prefs

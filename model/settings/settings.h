@@ -1,0 +1,10 @@
+// The settings records of the model: the preference record, its files and the configuration
+// table with the settings migration.
+#pragma once
+
+#include "model/settings/preference_files.h"
+#include "model/settings/preference_record.h"
+#include "model/settings/prefers.h"
+#include "model/settings/prefers_convert.h"
+#include "model/settings/settings_hooks.h"
+#include "model/settings/sys_config.h"

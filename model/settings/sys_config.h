@@ -1,0 +1,110 @@
+// The system configuration table myConfig, the default settings of a new machine and the
+// migration of the preference record to the current settings version.
+//
+// myConfig is 4,296 bytes (1,074 32-bit words): the 50-entry table of machine options, eight
+// 160-byte camera gain and lighting sets, the program's note, second note and lot texts and
+// words owned by other subsystems. It travels at the head of every program file and is mirrored
+// in the preference record's myConfigSys. In memory it is in host order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/toolbox/mac_types.h"
+
+constexpr std::size_t kMyConfigWords = 1074;
+constexpr std::size_t kMyConfigSize = kMyConfigWords * 4;
+
+extern SInt32 myConfig[kMyConfigWords];
+// The configuration's change counter (0: nothing to save).
+extern SInt16 upedconfig;
+
+// Entries of the table with a known role.
+enum : std::size_t {
+    kConfigFirst = 0,        // a table whose entry 0 is 0 counts as empty
+    kConfigShortestTour = 9, // camera fields in shortest-tour order
+    kConfigHiSpeed = 10,     // high-speed (turbo) mode
+    kConfigDate = 11,        // date and time of the last reset or load (seconds since 1904)
+    kConfigTime = 12,
+    kGVNoErase = 16,      // global-view no-erase
+    kConfigLogFirst = 32, // board totals of the run log, 32 .. 39
+    kConfigLogLast = 39,
+    kConfigFeatureWord = 40, // which later additions a program file holds
+    kConfigPrefCopy43 = 43,
+    kConfigPrefCopy45 = 45,
+    kConfigPrefCopy46 = 46,
+};
+
+// Byte offsets inside myConfig.
+enum : std::size_t {
+    kConfigTableBytes = 200, // the 50-entry table ends here
+    kConfigCustomSets = 200, // eight 160-byte gain and lighting sets
+    kConfigCustomSetSize = 160,
+    kConfigCustomNameOffset = 32, // 128-byte name inside a set
+    kConfigCustomNameSize = 128,
+    kConfigNoteText = 1530,      // 256 bytes
+    kConfigNote2Text = 1786,     // 256 bytes
+    kConfigLotText = 2042,       // 32 bytes, at most 31 characters
+    kConfigPrefWord2074 = 2074,  // from the preference record at every load
+    kConfigFlagBytes2690 = 2690, // two bytes and a 16-bit word cleared by the defaults
+    kConfigWord2692 = 2692,
+};
+
+namespace q7n::config {
+
+inline std::uint8_t* bytes() {
+    return reinterpret_cast<std::uint8_t*>(myConfig);
+}
+template <typename T> inline T get(std::size_t offset) {
+    T v{};
+    if (offset + sizeof(T) <= kMyConfigSize) std::memcpy(&v, bytes() + offset, sizeof(T));
+    return v;
+}
+template <typename T> inline void set(std::size_t offset, T value) {
+    if (offset + sizeof(T) <= kMyConfigSize) std::memcpy(bytes() + offset, &value, sizeof(T));
+}
+
+} // namespace q7n::config
+
+// Resets the table to its defaults.
+void setStdConfig();
+// Loads the table from the preference record.
+void loadStdConfig();
+// Default preference settings of a new machine, brought to the current settings version.
+void iniSysConfig();
+// Migrates the preference record to settings version 82 and applies the fix-ups.
+void updateSysConVersion();
+// Derives the view size words from the resolution (a resolution of 0 becomes 200).
+void updateXYWinmmSysConfig();
+// The same, and the record's updateflag is increased.
+void updateSysConfig();
+
+Boolean isHiSpeedMode();
+Boolean isTurboSW();
+void resetHiSpeedMode();
+// myConfig[kGVNoErase], also stored through out when out is not null.
+long getGVNoErase(long* out);
+void setGVNoErase(long value);
+
+// Clears the run-log totals, the NG-count line-stop counters, the past-result records and the
+// per-run word +264 of every object of the current side.
+void clearLogdata();
+// Sets gScaleType from the preference word at byte 810; 0 when a region build forces
+// millimetres, else 1.
+short setScaleType();
+// The lamp-life words of the preference record to their defaults.
+void InitLampLifeParam();
+// The stamp snapping words of the preference record to their defaults.
+void InitAbsorptionStampParam();
+// Writes syscon2 and myConfigSys, one line per word, into a text window.
+void DebugPrefers();
+// Opens the configuration panel; the special configuration dialog.
+void setConfig();
+void setConfigForSpecial();
+// Kept for the menu: does nothing.
+short preferFileViewer();
+
+// Clears the NG-count marks and counts of every object of the current side and of the
+// global-view copy.
+void clearQFBS();
