@@ -11,5 +11,4 @@
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
-#include "model/settings/preference_record.h"
 #include "model/settings/settings.h"

@@ -8,7 +8,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
-#include "model/settings/preference_record.h"
+#include "model/settings/prefers.h"
 #include "platform/toolbox/regions.h"
 
 using q7n::HandleToId;

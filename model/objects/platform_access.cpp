@@ -7,7 +7,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
-#include "model/settings/preference_record.h"
+#include "model/settings/prefers.h"
 #include "platform/log/model_access.h"
 
 namespace q7n::model {

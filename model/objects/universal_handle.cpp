@@ -12,7 +12,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
-#include "model/settings/preference_record.h"
+#include "model/settings/prefers.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;

@@ -4,8 +4,8 @@
 // In memory it is the packed layout in host order; in its files it is big-endian, converted field
 // by field by PrefersConvertToHost (prefers_convert.h).
 //
-// Every subsystem that gives a preference word a role names its offset here (or, for the words
-// the object store reads, in preference_record.h), so that no code elsewhere carries a bare number.
+// Every subsystem that gives a preference word a role names its offset here, so that no code
+// elsewhere carries a bare number.
 //
 // Invariants:
 //  - the stored checksum (+9074) is the signed-byte sum of bytes 0 to 9,069 with updateflag
@@ -20,8 +20,11 @@
 #include <cstring>
 #include <span>
 
-#include "model/settings/preference_record.h"
 #include "platform/toolbox/mac_types.h"
+#include "platform/toolbox/memory.h"
+
+// The loaded preference record (null until it is read).
+extern Handle gPreH;
 
 #pragma pack(push, 2)
 // Camera user parameters.
@@ -82,6 +85,10 @@ using PrefersHandle = Prefers**;
 // Named offsets of the record (bytes; 32-bit words unless stated).
 enum PrefersField : std::size_t {
     kPrefersSize = 9078,
+    kPrefDefaultObjParam = 20,  // 16-bit: default of a new object's word +66
+    kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
+    kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
+    kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection
     kPrefChecksumEnd = 9070, // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
     kPrefResolution = 0,       // resolution setting; 0 counts as 200
@@ -136,6 +143,14 @@ namespace q7n::prefs {
 inline Prefers* record() {
     if (!gPreH || !*gPreH || std::size_t(GetHandleSize(gPreH)) < sizeof(Prefers)) return nullptr;
     return reinterpret_cast<Prefers*>(*gPreH);
+}
+
+// Reads a field of the loaded record; 0 when there is no record or it is too short.
+template <typename T> inline T read(std::size_t offset) {
+    T v{};
+    if (gPreH && *gPreH && std::size_t(GetHandleSize(gPreH)) >= offset + sizeof(T))
+        std::memcpy(&v, *gPreH + offset, sizeof(T));
+    return v;
 }
 
 // Writes a field of the loaded record; nothing when there is no record or it is too short.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "model/settings/preference_files.h"
-#include "model/settings/preference_record.h"
 #include "model/settings/prefers.h"
 #include "model/settings/prefers_convert.h"
 #include "model/settings/settings_hooks.h"

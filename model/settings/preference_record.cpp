@@ -1,3 +1,0 @@
-#include "model/settings/preference_record.h"
-
-Handle gPreH = nullptr;

@@ -1,0 +1,3 @@
+#include "model/settings/prefers.h"
+
+Handle gPreH = nullptr;
