@@ -5,9 +5,11 @@ namespace {
 
 // The address of pixel (h, v) of the port's map, or null outside its bounds.
 UInt8* pixelAt(GrafPtr port, short h, short v, short* depth) {
-    if (!port || !port->portPixMap) return nullptr;
+    if (!port || port->portKind != kQDPortKind || !port->portPixMap || !*port->portPixMap) return nullptr;
     const PixMap& pm = **port->portPixMap;
-    if (h < pm.bounds.left || h >= pm.bounds.right || v < pm.bounds.top || v >= pm.bounds.bottom) return nullptr;
+    if (!pm.baseAddr) return nullptr;
+    if (h < pm.bounds.left || h >= pm.bounds.right || v < pm.bounds.top || v >= pm.bounds.bottom)
+        return nullptr;
     *depth = pm.pixelSize;
     auto* row = reinterpret_cast<UInt8*>(pm.baseAddr) + std::ptrdiff_t(v - pm.bounds.top) * pm.rowBytes;
     if (pm.pixelSize == 1) return row + (h - pm.bounds.left) / 8;

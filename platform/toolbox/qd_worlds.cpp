@@ -17,10 +17,17 @@ GDHandle gCurrentDevice = nullptr;
 bool validDepthFormat(UInt32 format, short* depth) {
     switch (format) {
     // The pixel-format constants of these depths are the depths themselves.
-    case k16BE555PixelFormat: *depth = 16; return true;
-    case k32ARGBPixelFormat: *depth = 32; return true;
-    case k1MonochromePixelFormat: *depth = 1; return true;
-    default: return false;
+    case k16BE555PixelFormat:
+        *depth = 16;
+        return true;
+    case k32ARGBPixelFormat:
+        *depth = 32;
+        return true;
+    case k1MonochromePixelFormat:
+        *depth = 1;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -56,7 +63,8 @@ QDErr NewGWorldFromPtr(GWorldPtr* offscreenGWorld, UInt32 pixelFormat, const Rec
     *offscreenGWorld = nullptr;
     short depth;
     if (!validDepthFormat(pixelFormat, &depth)) return paramErr;
-    if (boundsRect->right < boundsRect->left || boundsRect->bottom < boundsRect->top || rowBytes < 0) return paramErr;
+    if (boundsRect->right < boundsRect->left || boundsRect->bottom < boundsRect->top || rowBytes < 0)
+        return paramErr;
     auto pm = reinterpret_cast<PixMapHandle>(NewHandleClear(sizeof(PixMap)));
     if (!pm) return memFullErr;
     auto* port = static_cast<GrafPtr>(std::calloc(1, sizeof(OpaqueGrafPtr)));
@@ -72,7 +80,9 @@ QDErr NewGWorldFromPtr(GWorldPtr* offscreenGWorld, UInt32 pixelFormat, const Rec
     p.pixelSize = depth;
     p.cmpCount = depth == 1 ? 1 : 3;
     p.cmpSize = depth == 16 ? 5 : depth == 32 ? 8 : 1;
-    p.pixelFormat = depth == 16 ? k16BE555PixelFormat : depth == 32 ? k32ARGBPixelFormat : k1MonochromePixelFormat;
+    p.pixelFormat = depth == 16   ? k16BE555PixelFormat
+                    : depth == 32 ? k32ARGBPixelFormat
+                                  : k1MonochromePixelFormat;
     p.hRes = p.vRes = 72 << 16;
     initPort(port, pm, *boundsRect);
     port->gwFlags = flags & ~(pixelsLocked | pixelsPurgeable);
@@ -92,8 +102,8 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
     std::size_t bytes = std::size_t(rowBytes) * std::size_t(height);
     Ptr block = static_cast<Ptr>(std::calloc(bytes ? bytes : 1, 1));
     if (!block) return memFullErr;
-    QDErr err = NewGWorldFromPtr(offscreenGWorld, UInt32(pixelDepth), boundsRect, cTable, aGDevice, flags, block,
-                                 rowBytes);
+    QDErr err = NewGWorldFromPtr(offscreenGWorld, UInt32(pixelDepth), boundsRect, cTable, aGDevice, flags,
+                                 block, rowBytes);
     if (err != noErr) {
         std::free(block);
         return err;
@@ -105,12 +115,40 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
 void DisposeGWorld(GWorldPtr world) {
     if (!world || world->portKind != kQDPortKind) return;
     if (gCurrentPort == world) gCurrentPort = nullptr;
+    // An outline recording left open dies with its port; a polygon belongs to its caller.
+    DisposeHandle(world->rgnSave);
     DisposeRgn(world->visRgn);
     DisposeRgn(world->clipRgn);
     DisposeHandle(reinterpret_cast<Handle>(world->portPixMap));
     std::free(world->ownedPixels);
     world->portKind = 0;
     std::free(world);
+}
+
+// A port made here draws nothing until SetPortBits gives it pixels; its portRect and visRgn are
+// the main screen's, as a new port's were.
+CGrafPtr CreateNewPort() {
+    auto pm = reinterpret_cast<PixMapHandle>(NewHandleClear(sizeof(PixMap)));
+    if (!pm) return nullptr;
+    auto* port = static_cast<GrafPtr>(std::calloc(1, sizeof(OpaqueGrafPtr)));
+    if (!port) {
+        DisposeHandle(reinterpret_cast<Handle>(pm));
+        return nullptr;
+    }
+    (**pm).pixelType = RGBDirect;
+    (**pm).pixelSize = 32;
+    (**pm).cmpCount = 3;
+    (**pm).cmpSize = 8;
+    (**pm).pixelFormat = k32ARGBPixelFormat;
+    (**pm).hRes = (**pm).vRes = 72 << 16;
+    Rect screen{0, 0, 0, 0};
+    if (GDHandle gd = GetMainDevice(); gd && *gd) screen = (**gd).gdRect;
+    initPort(port, pm, screen);
+    return port;
+}
+
+void DisposePort(CGrafPtr port) {
+    DisposeGWorld(port);
 }
 
 void GetGWorld(CGrafPtr* port, GDHandle* gdh) {
@@ -123,22 +161,38 @@ void SetGWorld(CGrafPtr port, GDHandle gdh) {
     gCurrentDevice = gdh;
 }
 
-PixMapHandle GetGWorldPixMap(GWorldPtr world) { return world ? world->portPixMap : nullptr; }
+PixMapHandle GetGWorldPixMap(GWorldPtr world) {
+    return world ? world->portPixMap : nullptr;
+}
 void GetPort(GrafPtr* port) {
     if (port) *port = gCurrentPort;
 }
-void SetPort(GrafPtr port) { gCurrentPort = port; }
-PixMapHandle GetPortPixMap(CGrafPtr port) { return port ? port->portPixMap : nullptr; }
+void SetPort(GrafPtr port) {
+    gCurrentPort = port;
+}
+PixMapHandle GetPortPixMap(CGrafPtr port) {
+    return port ? port->portPixMap : nullptr;
+}
 Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
     if (port && rect) *rect = port->portRect;
     return rect;
 }
 
-Ptr GetPixBaseAddr(PixMapHandle pm) { return pm ? (**pm).baseAddr : nullptr; }
-SInt32 GetPixRowBytes(PixMapHandle pm) { return pm ? (**pm).rowBytes : 0; }
-short GetPixDepth(PixMapHandle pm) { return pm ? (**pm).pixelSize : 0; }
+Ptr GetPixBaseAddr(PixMapHandle pm) {
+    return pm ? (**pm).baseAddr : nullptr;
+}
+SInt32 GetPixRowBytes(PixMapHandle pm) {
+    return pm ? (**pm).rowBytes : 0;
+}
+short GetPixDepth(PixMapHandle pm) {
+    return pm ? (**pm).pixelSize : 0;
+}
 // Pixels never move or get purged here, so locking only has to succeed.
-Boolean LockPixels(PixMapHandle pm) { return pm ? 1 : 0; }
+Boolean LockPixels(PixMapHandle pm) {
+    return pm ? 1 : 0;
+}
 void UnlockPixels(PixMapHandle) {}
-GWorldFlags GetPixelsState(PixMapHandle) { return 0; }
+GWorldFlags GetPixelsState(PixMapHandle) {
+    return 0;
+}
 void SetPixelsState(PixMapHandle, GWorldFlags) {}

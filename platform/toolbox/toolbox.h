@@ -15,6 +15,7 @@
 #include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/printing.h"
 #include "platform/toolbox/qd_region_wrappers.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/regions.h"
