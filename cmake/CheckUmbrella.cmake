@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a public header below DIR is not included, directly or through another header,
 # by the umbrella header DIR/UMBRELLA. Headers under tests/ and files ending in _impl.h are private.
+cmake_policy(SET CMP0057 NEW)
 file(GLOB_RECURSE headers RELATIVE ${DIR} ${DIR}/*.h)
 list(FILTER headers EXCLUDE REGEX "(^|/)tests/|_impl\\.h$")
 get_filename_component(root ${DIR} DIRECTORY)

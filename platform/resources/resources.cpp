@@ -18,6 +18,8 @@ std::mutex gMu;
 fs::path gOverride;
 std::map<int, std::vector<std::string>> gLists;
 std::map<int, std::optional<std::string>> gStrings;
+std::map<int, std::optional<VersionResource>> gVersions;
+std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> gTables;
 
 fs::path executableDir() {
     std::error_code ec;
@@ -58,6 +60,8 @@ void setFolder(const fs::path& p) {
     gOverride = p;
     gLists.clear();
     gStrings.clear();
+    gVersions.clear();
+    gTables.clear();
 }
 
 fs::path file(const std::string& type, int id, const std::string& ext) {
@@ -96,10 +100,64 @@ std::optional<std::string> string(int id) {
     return gStrings.emplace(id, s).first->second;
 }
 
+std::optional<VersionResource> version(int id) {
+    {
+        std::lock_guard lock(gMu);
+        if (auto it = gVersions.find(id); it != gVersions.end()) return it->second;
+    }
+    std::optional<VersionResource> v;
+    if (auto j = readJson(file("vers", id)); j && j->is_object()) {
+        VersionResource r;
+        if (auto it = j->find("version"); it != j->end() && it->is_array()) {
+            for (std::size_t i = 0; i < 4 && i < it->size(); ++i) {
+                const auto& b = (*it)[i];
+                if (b.is_number_integer()) r.version[i] = std::uint8_t(b.get<long long>() & 0xFF);
+            }
+        }
+        if (auto it = j->find("region"); it != j->end() && it->is_number_integer()) {
+            r.region = int(std::int16_t(it->get<long long>() & 0xFFFF));
+        }
+        if (auto it = j->find("short"); it != j->end() && it->is_string())
+            r.shortVersion = it->get<std::string>();
+        if (auto it = j->find("long"); it != j->end() && it->is_string())
+            r.longVersion = it->get<std::string>();
+        v = std::move(r);
+    }
+    std::lock_guard lock(gMu);
+    return gVersions.emplace(id, std::move(v)).first->second;
+}
+
+std::optional<std::string> localizedString(std::string_view key, std::string_view table) {
+    // Table names come from code, never from input; still, a name that would leave the folder is
+    // no table.
+    if (table.empty() || table.find('/') != std::string_view::npos || table == "." || table == "..") {
+        return std::nullopt;
+    }
+    std::unique_lock lock(gMu);
+    auto it = gTables.find(table);
+    if (it == gTables.end()) {
+        fs::path p = folderLocked() / "strings" / (std::string(table) + ".json");
+        lock.unlock();
+        std::map<std::string, std::string, std::less<>> entries;
+        if (auto j = readJson(p); j && j->is_object()) {
+            for (const auto& [k, v] : j->items()) {
+                if (v.is_string()) entries.emplace(k, v.get<std::string>());
+            }
+        }
+        lock.lock();
+        it = gTables.emplace(std::string(table), std::move(entries)).first;
+    }
+    auto e = it->second.find(key);
+    if (e == it->second.end()) return std::nullopt;
+    return e->second;
+}
+
 void flush() {
     std::lock_guard lock(gMu);
     gLists.clear();
     gStrings.clear();
+    gVersions.clear();
+    gTables.clear();
 }
 
 } // namespace q7n::res

@@ -1,5 +1,5 @@
-// The application's resources: numbered string lists, single strings and, later, dialog item
-// lists, alerts, cursors, pictures and sounds.
+// The application's resources: numbered string lists, single strings, the version resource,
+// localised string tables and, later, dialog item lists, alerts, cursors, pictures and sounds.
 //
 // Resources live in readable files under resources/, one folder per resource type named by its
 // four-character code without trailing blanks ("STR#", "STR", "DITL" ...), one file per resource
@@ -7,9 +7,11 @@
 // Texts are UTF-8. A file is read once and kept.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace q7n::res {
@@ -30,6 +32,22 @@ std::optional<std::string> indString(int listId, int index);
 const std::vector<std::string>& stringList(int listId);
 // The single string resource id.
 std::optional<std::string> string(int id);
+
+// The version resource ("vers"): resources/vers/<id>.json holds
+// {"version": [major, minor-and-bugfix, stage, prerelease], "region": n, "short": "...", "long": "..."},
+// every member optional. The region code tells which country set-up the program was built for
+// (0 United States, 14 Japan, 51 Korea, 52 China).
+struct VersionResource {
+    std::uint8_t version[4] = {0, 0, 0, 0};
+    int region = 0;
+    std::string shortVersion;
+    std::string longVersion;
+};
+std::optional<VersionResource> version(int id);
+
+// The localised text of key in a string table: resources/strings/<table>.json, an object of
+// key -> text. Nothing when the table or the key does not exist.
+std::optional<std::string> localizedString(std::string_view key, std::string_view table = "Localizable");
 
 // Drops everything read so far (tests that write resource files).
 void flush();

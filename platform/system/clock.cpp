@@ -120,4 +120,22 @@ std::uint32_t dateToMacSeconds(const DateTime& d) {
     return std::uint32_t(s + kMacEpochOffset);
 }
 
+std::size_t formatMacSeconds(char* out, std::size_t cap, const char* strftimeFormat,
+                             std::uint32_t macSeconds) {
+    if (!out || cap == 0) return 0;
+    out[0] = 0;
+    const DateTime d = macSecondsToDate(macSeconds);
+    std::tm tm{};
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_wday = d.dayOfWeek - 1;
+    tm.tm_yday = int(daysFromCivil(d.year, unsigned(d.month), unsigned(d.day)) - daysFromCivil(d.year, 1, 1));
+    tm.tm_isdst = -1;
+    return std::strftime(out, cap, strftimeFormat, &tm);
+}
+
 } // namespace q7n::time

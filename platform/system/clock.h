@@ -5,6 +5,7 @@
 // replaceable clock, so that time-outs, throttles and pacing can be tested on a fake clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace q7n::time {
@@ -60,5 +61,11 @@ struct DateTime {
 
 DateTime macSecondsToDate(std::uint32_t macSeconds);
 std::uint32_t dateToMacSeconds(const DateTime& d);
+
+// Formats a local 1904 time with a strftime format ("%y.%m.%d %H:%M:%S "); the local time is the
+// one the clock in use gives, so that a fake clock governs every date text too. Returns the
+// length written (0 when the text does not fit cap, which must include the terminating zero).
+std::size_t formatMacSeconds(char* out, std::size_t cap, const char* strftimeFormat,
+                             std::uint32_t macSeconds);
 
 } // namespace q7n::time

@@ -1,9 +1,17 @@
-// System services: time, folders, byte order, process-wide values, debts of unbuilt features.
+// System services: time, folders, byte order, process-wide values, debts of unbuilt features,
+// system facts, text encodings, property lists, user defaults and the preference list.
 #pragma once
 
+#include "platform/system/alert_hook.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/not_yet.h"
+#include "platform/system/preference_list.h"
+#include "platform/system/property_list.h"
 #include "platform/system/system_globals.h"
+#include "platform/system/system_info.h"
+#include "platform/system/text_encoding.h"
+#include "platform/system/user_defaults.h"

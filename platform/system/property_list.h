@@ -1,0 +1,98 @@
+// Property lists: the value tree of settings files, read and written through libplist.
+//
+// A Value is one node: Boolean, integer, real, string (UTF-8), data, date, array or dictionary.
+// Files are read in either form (XML or binary, recognised by their content) and written as XML
+// unless binary is asked for. Bad files never crash the reader: they give no value.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace q7n::plist {
+
+struct Data {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Data&) const = default;
+};
+
+// A date as the property-list format keeps it: seconds since 1 January 2001, UTC.
+struct Date {
+    double secondsSince2001 = 0;
+    bool operator==(const Date&) const = default;
+};
+
+class Value;
+using Array = std::vector<Value>;
+using Dict = std::map<std::string, Value, std::less<>>;
+
+class Value {
+public:
+    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dict>;
+
+    Value() : v_(Dict{}) {}
+    Value(bool b) : v_(b) {}
+    Value(int i) : v_(std::int64_t(i)) {}
+    Value(unsigned i) : v_(std::int64_t(i)) {}
+    Value(long i) : v_(std::int64_t(i)) {}
+    Value(long long i) : v_(std::int64_t(i)) {}
+    Value(double d) : v_(d) {}
+    Value(float f) : v_(double(f)) {}
+    Value(const char* s) : v_(std::string(s ? s : "")) {}
+    Value(std::string s) : v_(std::move(s)) {}
+    Value(std::string_view s) : v_(std::string(s)) {}
+    Value(Data d) : v_(std::move(d)) {}
+    Value(Date d) : v_(d) {}
+    Value(Array a) : v_(std::move(a)) {}
+    Value(Dict d) : v_(std::move(d)) {}
+
+    const Storage& storage() const { return v_; }
+
+    bool isBool() const { return std::holds_alternative<bool>(v_); }
+    bool isInteger() const { return std::holds_alternative<std::int64_t>(v_); }
+    bool isReal() const { return std::holds_alternative<double>(v_); }
+    bool isString() const { return std::holds_alternative<std::string>(v_); }
+    bool isData() const { return std::holds_alternative<Data>(v_); }
+    bool isDate() const { return std::holds_alternative<Date>(v_); }
+    bool isArray() const { return std::holds_alternative<Array>(v_); }
+    bool isDict() const { return std::holds_alternative<Dict>(v_); }
+
+    const std::string* string() const { return std::get_if<std::string>(&v_); }
+    const Data* data() const { return std::get_if<Data>(&v_); }
+    const Date* date() const { return std::get_if<Date>(&v_); }
+    const Array* array() const { return std::get_if<Array>(&v_); }
+    Array* array() { return std::get_if<Array>(&v_); }
+    const Dict* dict() const { return std::get_if<Dict>(&v_); }
+    Dict* dict() { return std::get_if<Dict>(&v_); }
+
+    // The value as a number, as the defaults system reads one: integers, reals and Booleans
+    // directly, strings by their leading number; nothing for other kinds.
+    std::optional<double> number() const;
+    // The member of a dictionary, or null.
+    const Value* find(std::string_view key) const;
+
+    bool operator==(const Value&) const = default;
+
+private:
+    Storage v_;
+};
+
+enum class Format { XML, Binary };
+
+// A tree from XML or binary bytes; nothing when the bytes are not a property list.
+std::optional<Value> parse(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> serialize(const Value& v, Format f = Format::XML);
+
+enum class ReadStatus { Ok, Missing, Unreadable };
+// Reads a file; status tells a missing file from one that exists but is no property list.
+std::optional<Value> readFile(const std::filesystem::path& path, ReadStatus* status = nullptr);
+// Writes a file atomically (temporary file in the same folder, forced to disk, renamed).
+bool writeFile(const std::filesystem::path& path, const Value& v, Format f = Format::XML);
+
+} // namespace q7n::plist

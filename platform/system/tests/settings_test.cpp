@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/system/atomic_file.h"
+#include "platform/system/preference_list.h"
+#include "platform/system/property_list.h"
+#include "platform/system/user_defaults.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace q7n;
+using plist::Array;
+using plist::Dict;
+using plist::Value;
+
+namespace {
+
+// A list holding every kind of value, as the panels store them.
+Dict sampleEntries() {
+    Dict radient{{"param", Value(Array{Value(1), Value(-2), Value(300000000000LL)})},
+                 {"kernels", Value(Array{Value(0.25), Value(-1.5e-7)})},
+                 {"kernelArray8", Value(plist::Data{{0, 1, 2, 255}})}};
+    return Dict{
+        {kPrefRadientParamKey, Value(radient)},
+        {kCameraParamKey, Value(Dict{{kCameraTypeKey, Value("KP-FD32F カメラ")}})},
+        {kXMLBarcodePathKey, Value("/Volumes/line <&> share")},
+        {"LUT panel",
+         Value(Dict{{"on", Value(true)}, {"off", Value(false)}, {"when", Value(plist::Date{5e8})}})},
+    };
+}
+
+int filesIn(const fs::path& folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+    return n;
+}
+
+TEST(PropertyList, EveryKindRoundTripsInBothForms) {
+    const Value v(sampleEntries());
+    for (auto f : {plist::Format::XML, plist::Format::Binary}) {
+        auto bytes = plist::serialize(v, f);
+        auto back = plist::parse(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, v);
+    }
+}
+
+TEST(PropertyList, BadBytesGiveNoValue) {
+    const std::string bad[] = {
+        "",
+        "garbage",
+        "<?xml version=\"1.0\"?><plist><dict><key>a</key>",
+        "bplist00\x01\x02",
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(plist::parse({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()})) << b;
+    }
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 300; ++i) deep += "<array>";
+    for (int i = 0; i < 300; ++i) deep += "</array>";
+    deep += "</plist>";
+    EXPECT_FALSE(plist::parse({reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size()}));
+}
+
+TEST(PropertyList, AtomicWritesLeaveNoTemporaryFiles) {
+    test::TempRoot root;
+    const fs::path file = root.path() / "a.plist";
+    EXPECT_TRUE(plist::writeFile(file, Value(Dict{{"a", Value(1)}})));
+    EXPECT_TRUE(plist::writeFile(file, Value(Dict{{"a", Value(2)}})));
+    EXPECT_EQ(filesIn(root.path()), 1);
+    EXPECT_EQ(*plist::readFile(file), Value(Dict{{"a", Value(2)}}));
+
+    fs::create_directories(root.path() / "dir.plist"); // cannot be replaced by a file
+    EXPECT_FALSE(plist::writeFile(root.path() / "dir.plist", Value(1)));
+    EXPECT_EQ(filesIn(root.path()), 2);
+    EXPECT_FALSE(plist::writeFile(root.path() / "no/folder.plist", Value(1)));
+}
+
+class PreferenceListTest : public ::testing::Test {
+protected:
+    fs::path listPath() const { return root.path() / "Library/Application Support/velkora_AOI/Q7N.plist"; }
+    std::optional<Value> onDisk() const { return plist::readFile(listPath()); }
+    test::TempRoot root;
+};
+
+TEST_F(PreferenceListTest, NothingIsWrittenUntilAValueIsSet) {
+    myPreference pref;
+    EXPECT_EQ(pref.path(), listPath());
+    EXPECT_FALSE(pref.objectForKey(kCameraParamKey));
+    pref.writePreference();
+    EXPECT_FALSE(fs::exists(listPath()));
+
+    pref.setObject(Value(Dict{{kCameraTypeKey, Value("KP-DF140")}}), kCameraParamKey);
+    EXPECT_TRUE(pref.mNeedUpdate);
+    pref.writePreference();
+    EXPECT_FALSE(pref.mNeedUpdate);
+    EXPECT_EQ(*onDisk(), Value(Dict{{kCameraParamKey, Value(Dict{{kCameraTypeKey, Value("KP-DF140")}})},
+                                    {kPrefVersionKey, Value(256)}}));
+}
+
+TEST_F(PreferenceListTest, OldFormatIsMovedUnderTheImagePipelineKeyAtOnce) {
+    const Dict old{{"param", Value(Array{Value(1), Value(2)})}, {"kernels", Value(Array{Value(0.5)})}};
+    fs::create_directories(listPath().parent_path());
+    ASSERT_TRUE(plist::writeFile(listPath(), Value(old)));
+
+    myPreference pref;
+    pref.readPreference();
+    EXPECT_FALSE(pref.mNeedUpdate);
+    const Value expected(Dict{{kPrefRadientParamKey, Value(old)}, {kPrefVersionKey, Value(256)}});
+    EXPECT_EQ(*onDisk(), expected);
+    EXPECT_EQ(*pref.objectForKey(kPrefRadientParamKey), Value(old));
+}
+
+TEST_F(PreferenceListTest, NeverReadWritesNothingAndRevertDropsChanges) {
+    fs::create_directories(listPath().parent_path());
+    const Value stored(Dict{{"a", Value(1)}, {kPrefVersionKey, Value(256)}});
+    ASSERT_TRUE(plist::writeFile(listPath(), stored));
+
+    myPreference never;
+    never.mNeedUpdate = 1;
+    never.writePreference();
+    EXPECT_EQ(*onDisk(), stored);
+
+    myPreference pref;
+    pref.setObject(Value(2), "a");
+    EXPECT_EQ(*pref.objectForKey("a"), Value(2));
+    pref.revertPreference();
+    EXPECT_EQ(*pref.objectForKey("a"), Value(1));
+    pref.writePreference();
+    EXPECT_EQ(*onDisk(), stored);
+}
+
+TEST_F(PreferenceListTest, TwoInstancesKeepEachOthersKeys) {
+    myPreference first;
+    myPreference second;
+    first.readPreference();
+    second.readPreference(); // both read the same (empty) list
+    first.setObject(Value("A"), "panelA");
+    second.setObject(Value("B"), "panelB");
+    first.writePreference();
+    second.writePreference(); // the later write keeps the earlier one's key
+    auto d = onDisk();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->find("panelA"));
+    EXPECT_EQ(*d->find("panelA"), Value("A"));
+    EXPECT_EQ(*d->find("panelB"), Value("B"));
+
+    // The same key changed by both: the later write holds.
+    first.setObject(Value(1), "shared");
+    second.setObject(Value(2), "shared");
+    second.writePreference();
+    first.writePreference();
+    EXPECT_EQ(*onDisk()->find("shared"), Value(1));
+    EXPECT_EQ(*onDisk()->find("panelB"), Value("B"));
+}
+
+TEST_F(PreferenceListTest, SharedControllerNeverOutlivesItsInstance) {
+    auto a = std::make_unique<myPreference>();
+    EXPECT_EQ(myPreference::getSharedController(), a.get());
+    {
+        myPreference b;
+        EXPECT_EQ(myPreference::getSharedController(), &b);
+    }
+    EXPECT_EQ(myPreference::getSharedController(), nullptr);
+    a.reset();
+    EXPECT_EQ(myPreference::getSharedController(), nullptr);
+}
+
+TEST_F(PreferenceListTest, UnreadableOrUnwritableListsKeepChangesPending) {
+    fs::create_directories(listPath().parent_path());
+    std::ofstream(listPath()) << "not a property list";
+    myPreference pref;
+    EXPECT_FALSE(pref.objectForKey("a")); // an empty list, not an old-format one
+    EXPECT_FALSE(pref.mNeedUpdate);
+
+    fs::remove(listPath());
+    fs::create_directories(listPath()); // a folder in the file's place: every write fails
+    pref.setObject(Value(1), "a");
+    pref.writePreference();
+    EXPECT_TRUE(pref.mNeedUpdate); // kept for a later write
+    fs::remove(listPath());
+    pref.writePreference();
+    EXPECT_FALSE(pref.mNeedUpdate);
+    EXPECT_EQ(*onDisk()->find("a"), Value(1));
+}
+
+// Run in a child process by FreshProcessReadsTheList: reads the list the parent wrote.
+TEST(PreferenceListChild, ReadsTheListOfAnotherProcess) {
+    if (!std::getenv("Q7N_PREFERENCE_CHILD"))
+        GTEST_SKIP() << "runs only as the child of FreshProcessReadsTheList";
+    myPreference pref;
+    for (const auto& [key, value] : sampleEntries()) {
+        auto got = pref.objectForKey(key);
+        ASSERT_TRUE(got) << key;
+        EXPECT_EQ(*got, value) << key;
+    }
+    EXPECT_EQ(*pref.objectForKey(kPrefVersionKey), Value(256));
+}
+
+TEST_F(PreferenceListTest, FreshProcessReadsTheList) {
+    {
+        myPreference pref;
+        for (const auto& [key, value] : sampleEntries()) pref.setObject(value, key);
+        pref.writePreference();
+        ASSERT_FALSE(pref.mNeedUpdate);
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("Q7N_PREFERENCE_CHILD", "1", 1);
+        ::execl("/proc/self/exe", "child", "--gtest_filter=PreferenceListChild.*", "--gtest_brief=1",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PreferenceListTest, PlistutilReadsTheListKeyForKey) {
+    if (std::system("command -v plistutil >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "plistutil (package libplist-utils) is not installed";
+    }
+    {
+        myPreference pref;
+        for (const auto& [key, value] : sampleEntries()) pref.setObject(value, key);
+        pref.writePreference();
+    }
+    // plistutil turns our XML into binary and back; both must hold the same tree.
+    const fs::path bin = root.path() / "list.bin";
+    const fs::path xml = root.path() / "list.xml";
+    const std::string toBin = "plistutil -i '" + listPath().string() + "' -o '" + bin.string() + "' -f bin";
+    const std::string toXml = "plistutil -i '" + bin.string() + "' -o '" + xml.string() + "' -f xml";
+    ASSERT_EQ(std::system(toBin.c_str()), 0);
+    ASSERT_EQ(std::system(toXml.c_str()), 0);
+    auto ours = onDisk();
+    ASSERT_TRUE(ours);
+    for (const auto& file : {bin, xml}) {
+        auto theirs = plist::readFile(file);
+        ASSERT_TRUE(theirs) << file;
+        ASSERT_TRUE(theirs->dict());
+        EXPECT_EQ(theirs->dict()->size(), ours->dict()->size());
+        for (const auto& [key, value] : *ours->dict()) {
+            ASSERT_TRUE(theirs->find(key)) << key;
+            EXPECT_EQ(*theirs->find(key), value) << key;
+        }
+    }
+}
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(defaultsPath(), root.path() / "Library/Preferences/com.velkora.Q7N.plist");
+    }
+    // The store's own path, its folder made as the running system makes it.
+    fs::path defaultsPath() const { return UserDefaults::standardPath(); }
+    test::TempRoot root;
+};
+
+TEST_F(UserDefaultsTest, TypedKeysReadZeroUntilStored) {
+    EXPECT_EQ(getQ7NDepth(), 0);
+    EXPECT_EQ(getRadientFarmType(), 0);
+    EXPECT_EQ(getCopyStampState(), 0);
+    EXPECT_EQ(getUserDefaultsValue(kGammaRedKey), 0.0); // the DOAL code then uses 1.4
+    EXPECT_EQ(getUserDefaultsValue(nullptr), 0.0);
+    EXPECT_EQ(ReadPreference_float("x"), 0.0f);
+
+    setQ7NDepth(32);
+    setRadientFarmType(3);
+    setUserDefaultsValue(kZsliderDirectionKey, -1.5);
+    setUserDefaultsValue(nullptr, 9); // stores nothing
+    WritePreference_float("shutter", 0.25f);
+    EXPECT_EQ(getQ7NDepth(), 32);
+    EXPECT_EQ(getRadientFarmType(), 3);
+    EXPECT_EQ(getUserDefaultsValue(kZsliderDirectionKey), -1.5);
+    EXPECT_EQ(getDOALGamma(kZsliderDirectionKey), -1.5);
+    EXPECT_EQ(ReadPreference_float("shutter"), 0.25f);
+
+    // What is on disk, read back by a store of its own.
+    UserDefaults other(defaultsPath());
+    EXPECT_EQ(other.integerForKey(kQ7NDepthKey), 32);
+    EXPECT_EQ(other.doubleForKey(kZsliderDirectionKey), -1.5);
+    EXPECT_EQ(other.doubleForKey("shutter"), 0.25);
+    EXPECT_EQ(other.object(kQ7NDepthKey)->isInteger(), true);
+
+    // Kinds the readers take or refuse.
+    UserDefaults::standard().set("text", Value("12.5"));
+    EXPECT_EQ(getUserDefaultsValue("text"), 12.5);
+    EXPECT_EQ(ReadPreference_float("text"), 0.0f);
+}
+
+TEST_F(UserDefaultsTest, CopyStampStateIsSeenAtOnceAndWrittenLater) {
+    setCopyStampState(1);
+    EXPECT_EQ(getCopyStampState(), 1);
+    EXPECT_FALSE(fs::exists(defaultsPath())); // not synchronised
+    setQ7NDepth(16);                          // the next synchronise writes it too
+    UserDefaults other(defaultsPath());
+    EXPECT_TRUE(other.boolForKey(kCopyStampStateKey));
+}
+
+TEST_F(UserDefaultsTest, TwoWritersInOneProcessKeepEachOthersKeys) {
+    UserDefaults a(defaultsPath());
+    UserDefaults b(defaultsPath());
+    EXPECT_FALSE(a.object("x")); // both loaded before either writes
+    EXPECT_FALSE(b.object("y"));
+    a.set("x", Value(1));
+    b.set("y", Value(2));
+    ASSERT_TRUE(a.synchronize());
+    ASSERT_TRUE(b.synchronize());
+    setRadientFarmType(7); // the shared store, loaded before as well
+    UserDefaults check(defaultsPath());
+    EXPECT_EQ(check.integerForKey("x"), 1);
+    EXPECT_EQ(check.integerForKey("y"), 2);
+    EXPECT_EQ(check.integerForKey(kRadientFirmwareTypeKey), 7);
+    // The first writer learns of the second's key at its next synchronise.
+    a.synchronize();
+    EXPECT_EQ(a.integerForKey("y"), 2);
+
+    b.remove("x");
+    ASSERT_TRUE(b.synchronize());
+    UserDefaults after(defaultsPath());
+    EXPECT_FALSE(after.object("x"));
+    EXPECT_EQ(after.integerForKey("y"), 2);
+}
+
+TEST_F(UserDefaultsTest, PendingChangesAreWrittenWhenTheStoreEnds) {
+    {
+        UserDefaults a(defaultsPath());
+        a.set("late", Value(true));
+    }
+    UserDefaults b(defaultsPath());
+    EXPECT_TRUE(b.boolForKey("late"));
+}
+
+} // namespace
