@@ -155,7 +155,8 @@ std::optional<std::string> localizedString(std::string_view key, std::string_vie
 
 std::optional<std::vector<std::uint8_t>> rawFile(std::string_view name) {
     // A name is a plain file name: nothing outside the folder is reachable through it.
-    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return std::nullopt;
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return std::nullopt;
     std::ifstream in(folder() / std::string(name), std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
