@@ -2,6 +2,10 @@
 # one test program per library.
 
 set(Q7N_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports overlapping copies inside std::string at -O2 and above that cannot happen.
+    list(APPEND Q7N_WARNINGS -Wno-restrict)
+endif()
 if(Q7N_WERROR)
     list(APPEND Q7N_WARNINGS -Werror)
 endif()
@@ -10,6 +14,9 @@ endif()
 add_compile_options(-ffp-contract=off)
 
 if(Q7N_SANITIZE)
+    # GCC's flow analysis under the sanitizers reports uninitialised reads inside the standard
+    # library (std::regex, std::function) that do not exist; the sanitizers check real reads.
+    add_compile_options(-Wno-maybe-uninitialized)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
@@ -49,9 +56,11 @@ function(q7n_add_library dir)
                        LABELS ${dir})
     endif()
 
-    # Every public header of the directory must be reachable from its umbrella header.
+    # Every public header of the directory must be reachable from its umbrella header, which is named
+    # after the directory's last component: platform/platform.h, checks/matching/matching.h.
+    get_filename_component(leaf ${dir} NAME)
     add_test(NAME ${name}_umbrella
-             COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DUMBRELLA=${dir}.h
+             COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DUMBRELLA=${leaf}.h -DPREFIX=${dir}
                      -P ${PROJECT_SOURCE_DIR}/cmake/CheckUmbrella.cmake)
 endfunction()
 

@@ -2,3 +2,5 @@
 #pragma once
 
 #include "imaging/pixels/pixels.h"
+#include "imaging/vimage/mat_view.h"
+#include "imaging/vimage/vimage.h"

@@ -2,8 +2,11 @@
 // resources.
 #pragma once
 
+#include "platform/cocoa/cocoa.h"
+#include "platform/geometry/geometry.h"
 #include "platform/log/log.h"
 #include "platform/qd/qd.h"
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
+#include "platform/ui/ui.h"

@@ -8,11 +8,14 @@
 namespace {
 
 void formatDate(char* out, std::size_t cap, const q7n::time::DateTime& d) {
-    std::snprintf(out, cap, "%02d.%02d.%02d", int(d.year % 100), int(d.month), int(d.day));
+    // The fields of a converted date are always in range; the modulo keeps each to two digits.
+    std::snprintf(out, cap, "%02u.%02u.%02u", unsigned(d.year) % 100u, unsigned(d.month) % 100u,
+                  unsigned(d.day) % 100u);
 }
 
 void formatTime(char* out, std::size_t cap, const q7n::time::DateTime& d) {
-    std::snprintf(out, cap, "%02d:%02d:%02d", int(d.hour), int(d.minute), int(d.second));
+    std::snprintf(out, cap, "%02u:%02u:%02u", unsigned(d.hour) % 100u, unsigned(d.minute) % 100u,
+                  unsigned(d.second) % 100u);
 }
 
 } // namespace

@@ -28,11 +28,15 @@ void notYet(std::string_view name, const char* file, int line) {
         std::lock_guard lock(mu);
         if (!said.emplace(name).second) return;
     }
-    emit("not yet built: " + std::string(name) + " (" + file + ":" + std::to_string(line) + ")");
+    std::string text = "not yet built: ";
+    text.append(name).append(" (").append(file).append(":").append(std::to_string(line)).append(")");
+    emit(text);
 }
 
 void reportFault(std::string_view module, std::string_view message) {
-    emit("[" + std::string(module) + "] " + std::string(message));
+    std::string text = "[";
+    text.append(module).append("] ").append(message);
+    emit(text);
 }
 
 void setLineSink(LineSink sink) { gSink.store(sink); }

@@ -2,7 +2,7 @@
 // several panels (camera type, capture-board image-pipeline parameters, look-up tables, the XML
 // barcode folder), kept as one property-list dictionary.
 //
-// Users make an instance for a piece of work, read or change keys, call writePreference() after
+// Users make an instance for each task, read or change keys, call writePreference() after
 // a change and drop the instance. Each instance holds its own copy of the list. A write re-reads
 // the file and lays only the keys this instance changed over it, so two instances that change
 // different keys both keep their changes, whichever writes last. Files are replaced atomically.

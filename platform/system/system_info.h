@@ -44,7 +44,7 @@ std::optional<std::filesystem::path> pathOfVelkora_AOI();
 // it was when the item does not exist. Returns dst.
 char* displayNameAtPath(const char* path, char* dst);
 
-// File references and specifications belong to the file-manager layer; the conversion waits for it.
+// FSRef and FSSpec belong to the file-manager layer; the conversion waits for that layer.
 OSErr FSRefToFSSpec(const FSRef* ref, const char* path, FSSpec* spec);
 
 // Free bytes of the volume holding path; 0 when it cannot be read.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_raster_impl.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -39,12 +40,7 @@ GDHandle makeMainDevice() {
     }
     PixMap& m = **pm;
     m.bounds = kScreen;
-    m.pixelType = RGBDirect;
-    m.pixelSize = 32;
-    m.cmpCount = 3;
-    m.cmpSize = 8;
-    m.pixelFormat = k32ARGBPixelFormat;
-    m.hRes = m.vRes = 72 << 16;
+    q7n::qd::setPixMapFormat(m, 32);
     GDevice& g = **gd;
     g.gdType = 2; // direct device
     g.gdPMap = pm;
@@ -74,9 +70,7 @@ GDHandle GetNextDevice(GDHandle) {
 OSErr SetDepth(GDHandle gd, short depth, short, short) {
     if (!gd || gd != GetMainDevice()) return paramErr;
     if (depth != 16 && depth != 32) return cDepthErr;
-    (**(**gd).gdPMap).pixelSize = depth;
-    (**(**gd).gdPMap).cmpSize = depth == 16 ? 5 : 8;
-    (**(**gd).gdPMap).pixelFormat = depth == 16 ? k16BE555PixelFormat : k32ARGBPixelFormat;
+    q7n::qd::setPixMapFormat(**(**gd).gdPMap, depth);
     return noErr;
 }
 

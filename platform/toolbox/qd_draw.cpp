@@ -16,12 +16,6 @@ using namespace q7n::qd;
 
 namespace {
 
-GrafPtr current() {
-    GrafPtr p = nullptr;
-    GetPort(&p);
-    return (p && p->portKind == kQDPortKind) ? p : nullptr;
-}
-
 Rect insetOf(const Rect& r, int dh, int dv) {
     Rect in = r;
     InsetRect(&in, short(std::clamp(dh, -32767, 32767)), short(std::clamp(dv, -32767, 32767)));
@@ -35,30 +29,30 @@ std::vector<q7n::rgn::Edge> rectOutline(const Rect& r) {
 }
 
 void frameShape(const Shape& outer, const Shape& inner, std::vector<q7n::rgn::Edge> outline) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     recordEdges(port, outline);
     if (penVisible(port)) drawShape(port, differenceShape(outer, inner), penSource(port));
 }
 
 void paintShape(const Shape& s) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && penVisible(port)) drawShape(port, s, penSource(port));
 }
 void eraseShape(const Shape& s) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port) drawShape(port, s, backSource(port));
 }
 void invertShape(const Shape& s) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port) drawShape(port, s, invertSource());
 }
 void fillShape(const Shape& s, const Pattern* pat) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && pat) drawShape(port, s, patternSource(*pat));
 }
 void fillCShape(const Shape& s, PixPatHandle pp) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && pp && *pp) drawShape(port, s, pixPatSource(pp));
 }
 
@@ -106,7 +100,7 @@ void recordPolyLine(GrafPtr port, Point from, Point to) {
 }
 
 void lineTo(Point to) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     Point from = port->pnLoc;
     if (port->polySave) recordPolyLine(port, from, to);
@@ -125,7 +119,7 @@ short clampShort(int x) {
 // Rectangles.
 void FrameRect(const Rect* r) {
     if (!r) return;
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     frameShape(rectShape(*r), rectShape(insetOf(*r, port->pnSize.h, port->pnSize.v)), rectOutline(*r));
 }
@@ -148,7 +142,7 @@ void FillCRect(const Rect* r, PixPatHandle pp) {
 // Ovals.
 void FrameOval(const Rect* r) {
     if (!r) return;
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     Shape outer = ovalShape(*r);
     frameShape(outer, ovalShape(insetOf(*r, port->pnSize.h, port->pnSize.v)),
@@ -173,7 +167,7 @@ void FillCOval(const Rect* r, PixPatHandle pp) {
 // Rounded rectangles.
 void FrameRoundRect(const Rect* r, short ovalWidth, short ovalHeight) {
     if (!r) return;
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     int pw = port->pnSize.h, ph = port->pnSize.v;
     Shape outer = roundRectShape(*r, ovalWidth, ovalHeight);
@@ -199,7 +193,7 @@ void FillCRoundRect(const Rect* r, short ovalWidth, short ovalHeight, PixPatHand
 // Arcs. An arc's frame is not part of a recorded region outline.
 void FrameArc(const Rect* r, short startAngle, short arcAngle) {
     if (!r) return;
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port || !penVisible(port)) return;
     Shape ring = differenceShape(ovalShape(*r), ovalShape(insetOf(*r, port->pnSize.h, port->pnSize.v)));
     drawShape(port, wedgeShape(ring, *r, startAngle, arcAngle), penSource(port));
@@ -222,7 +216,7 @@ void FillCArc(const Rect* r, short startAngle, short arcAngle, PixPatHandle pp) 
 
 // Polygons.
 void FramePoly(PolyHandle poly) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     std::vector<Point> pts = polyPoints(poly);
     if (pts.empty()) return;
@@ -249,7 +243,7 @@ void FillCPoly(PolyHandle poly, PixPatHandle pp) {
 }
 
 PolyHandle OpenPoly() {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(kPolyHeader));
     if (!poly) return nullptr;
     (**poly).polySize = short(kPolyHeader);
@@ -261,7 +255,7 @@ PolyHandle OpenPoly() {
 }
 
 void ClosePoly() {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port || !port->polySave) return;
     port->polySave = nullptr;
     ShowPen();
@@ -269,7 +263,7 @@ void ClosePoly() {
 
 void KillPoly(PolyHandle poly) {
     if (!poly) return;
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && port->polySave == reinterpret_cast<Handle>(poly)) {
         port->polySave = nullptr;
         ShowPen();
@@ -299,7 +293,7 @@ void MapPoly(PolyHandle poly, const Rect* srcRect, const Rect* dstRect) {
 
 // Regions.
 void FrameRgn(RgnHandle rgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port || !rgn) return;
     if (recordingRegion(port)) {
         Rect b{};
@@ -311,28 +305,28 @@ void FrameRgn(RgnHandle rgn) {
                   penSource(port));
 }
 void PaintRgn(RgnHandle rgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn) paintShape(regionShape(rgn, drawWindow(port)));
 }
 void EraseRgn(RgnHandle rgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn) eraseShape(regionShape(rgn, drawWindow(port)));
 }
 void InvertRgn(RgnHandle rgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn) invertShape(regionShape(rgn, drawWindow(port)));
 }
 void FillRgn(RgnHandle rgn, const Pattern* pat) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn) fillShape(regionShape(rgn, drawWindow(port)), pat);
 }
 void FillCRgn(RgnHandle rgn, PixPatHandle pp) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn) fillCShape(regionShape(rgn, drawWindow(port)), pp);
 }
 
 void OpenRgn() {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     if (port->rgnSave)
         DisposeHandle(port->rgnSave);
@@ -342,7 +336,7 @@ void OpenRgn() {
 }
 
 void CloseRgn(RgnHandle dstRgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port || !port->rgnSave) return;
     Handle h = port->rgnSave;
     port->rgnSave = nullptr;
@@ -355,31 +349,31 @@ void CloseRgn(RgnHandle dstRgn) {
 
 // Clipping.
 void ClipRect(const Rect* r) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && r && port->clipRgn) RectRgn(port->clipRgn, r);
 }
 void GetClip(RgnHandle rgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn && port->clipRgn) CopyRgn(port->clipRgn, rgn);
 }
 void SetClip(RgnHandle rgn) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port && rgn && port->clipRgn) CopyRgn(rgn, port->clipRgn);
 }
 
 // Lines.
 void Move(short dh, short dv) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port) return;
     port->pnLoc.h = short(port->pnLoc.h + dh);
     port->pnLoc.v = short(port->pnLoc.v + dv);
 }
 void MoveTo(short h, short v) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port) port->pnLoc = Point{v, h};
 }
 void Line(short dh, short dv) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (port) lineTo(Point{clampShort(port->pnLoc.v + dv), clampShort(port->pnLoc.h + dh)});
 }
 void LineTo(short h, short v) {

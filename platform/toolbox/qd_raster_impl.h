@@ -12,6 +12,12 @@
 
 namespace q7n::qd {
 
+// The current port when it is a live port of this layer, else null.
+GrafPtr currentPort();
+
+// Fills the format fields of a direct (16, 32) or one-bit pixel map of the given depth.
+void setPixMapFormat(PixMap& m, short depth);
+
 // A run of pixels [h0, h1) on one row. Ints, so that a pen hanging off the edge of the 16-bit
 // coordinate space does not wrap.
 struct Run {

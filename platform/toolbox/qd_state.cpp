@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_raster_impl.h"
 #include "platform/toolbox/quickdraw.h"
+
+using q7n::qd::currentPort;
 
 const Pattern kQDBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 const Pattern kQDDkGray{{0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD}};
@@ -18,12 +21,6 @@ const Pattern kQDLtGray{{0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22}};
 const Pattern kQDWhite{{0, 0, 0, 0, 0, 0, 0, 0}};
 
 namespace {
-
-GrafPtr current() {
-    GrafPtr p = nullptr;
-    GetPort(&p);
-    return (p && p->portKind == kQDPortKind) ? p : nullptr;
-}
 
 bool live(CGrafPtr p) {
     return p && p->portKind == kQDPortKind;
@@ -100,19 +97,19 @@ std::vector<RGBColor> systemPalette8() {
 
 // Pen.
 void PenSize(short width, short height) {
-    if (GrafPtr p = current()) p->pnSize = Point{height, width};
+    if (GrafPtr p = currentPort()) p->pnSize = Point{height, width};
 }
 void PenMode(short mode) {
-    if (GrafPtr p = current()) p->pnMode = mode;
+    if (GrafPtr p = currentPort()) p->pnMode = mode;
 }
 void PenPat(const Pattern* pat) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p || !pat) return;
     p->pnPat = *pat;
     p->pnPixPat = nullptr;
 }
 void PenNormal() {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p) return;
     p->pnSize = Point{1, 1};
     p->pnMode = patCopy;
@@ -120,22 +117,22 @@ void PenNormal() {
     p->pnPixPat = nullptr;
 }
 void HidePen() {
-    if (GrafPtr p = current()) --p->pnVis;
+    if (GrafPtr p = currentPort()) --p->pnVis;
 }
 void ShowPen() {
-    if (GrafPtr p = current()) ++p->pnVis;
+    if (GrafPtr p = currentPort()) ++p->pnVis;
 }
 void GetPen(Point* pt) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && pt) *pt = p->pnLoc;
 }
 void GetPenState(PenState* s) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p || !s) return;
     *s = PenState{p->pnLoc, p->pnSize, p->pnMode, p->pnPat};
 }
 void SetPenState(const PenState* s) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p || !s) return;
     p->pnLoc = s->pnLoc;
     p->pnSize = s->pnSize;
@@ -145,43 +142,43 @@ void SetPenState(const PenState* s) {
 
 // Colours.
 void ForeColor(long color) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p) return;
     p->fgColor = SInt32(color);
     p->rgbFgColor = classicColour(color);
 }
 void BackColor(long color) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p) return;
     p->bkColor = SInt32(color);
     p->rgbBkColor = classicColour(color);
 }
 void RGBForeColor(const RGBColor* c) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && c) p->rgbFgColor = *c;
 }
 void RGBBackColor(const RGBColor* c) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && c) p->rgbBkColor = *c;
 }
 void GetForeColor(RGBColor* c) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && c) *c = p->rgbFgColor;
 }
 void GetBackColor(RGBColor* c) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && c) *c = p->rgbBkColor;
 }
 void OpColor(const RGBColor* c) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && c) p->rgbOpColor = *c;
 }
 void HiliteColor(const RGBColor* c) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (p && c) p->rgbHiliteColor = *c;
 }
 void BackPat(const Pattern* pat) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p || !pat) return;
     p->bkPat = *pat;
     p->bkPixPat = nullptr;
@@ -201,12 +198,7 @@ PixPatHandle NewPixPat() {
     PixMap& m = **pm;
     m.rowBytes = 32;
     m.bounds = Rect{0, 0, 8, 8};
-    m.pixelType = RGBDirect;
-    m.pixelSize = 32;
-    m.cmpCount = 3;
-    m.cmpSize = 8;
-    m.pixelFormat = k32ARGBPixelFormat;
-    m.hRes = m.vRes = 72 << 16;
+    q7n::qd::setPixMapFormat(m, 32);
     (**pp).patType = 1;
     (**pp).patMap = pm;
     (**pp).patData = data;
@@ -217,7 +209,7 @@ PixPatHandle NewPixPat() {
 
 void DisposePixPat(PixPatHandle pp) {
     if (!pp) return;
-    if (GrafPtr p = current()) {
+    if (GrafPtr p = currentPort()) {
         if (p->pnPixPat == pp) p->pnPixPat = nullptr;
         if (p->bkPixPat == pp) p->bkPixPat = nullptr;
     }
@@ -288,21 +280,17 @@ void SetPortBounds(CGrafPtr port, const Rect* r) {
 }
 
 void SetPortBits(const BitMap* bm) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p || !bm || !p->portPixMap || !*p->portPixMap) return;
     PixMap& pm = **p->portPixMap;
     pm.baseAddr = bm->baseAddr;
     pm.rowBytes = bm->rowBytes;
     pm.bounds = bm->bounds;
-    pm.pixelType = 0;
-    pm.pixelSize = 1;
-    pm.cmpCount = 1;
-    pm.cmpSize = 1;
-    pm.pixelFormat = k1MonochromePixelFormat;
+    q7n::qd::setPixMapFormat(pm, 1);
 }
 
 void PortSize(short width, short height) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!p) return;
     p->portRect.right = short(p->portRect.left + width);
     p->portRect.bottom = short(p->portRect.top + height);

@@ -19,12 +19,6 @@ using namespace q7n::qd;
 
 namespace {
 
-GrafPtr current() {
-    GrafPtr p = nullptr;
-    GetPort(&p);
-    return (p && p->portKind == kQDPortKind) ? p : nullptr;
-}
-
 // Font numbers of the toolbox mapped to fontconfig families.
 const char* familyOf(short font) {
     switch (font) {
@@ -111,7 +105,7 @@ FontInfo fontInfoOf(cairo_t* cr) {
 }
 
 void drawBytes(const unsigned char* bytes, std::size_t n) {
-    GrafPtr port = current();
+    GrafPtr port = currentPort();
     if (!port || n == 0) return;
     std::string text = validUtf8(bytes, n);
     Measurer m(port->txFont, port->txFace, port->txSize);
@@ -187,27 +181,27 @@ std::u32string comparable(ConstStr255Param s, bool caseSensitive, bool diacSensi
 } // namespace
 
 void TextFont(short font) {
-    if (GrafPtr p = current()) p->txFont = font;
+    if (GrafPtr p = currentPort()) p->txFont = font;
 }
 void TextFace(short face) {
-    if (GrafPtr p = current()) p->txFace = Style(face);
+    if (GrafPtr p = currentPort()) p->txFace = Style(face);
 }
 void TextMode(short mode) {
-    if (GrafPtr p = current()) p->txMode = mode;
+    if (GrafPtr p = currentPort()) p->txMode = mode;
 }
 void TextSize(short size) {
-    if (GrafPtr p = current()) p->txSize = size;
+    if (GrafPtr p = currentPort()) p->txSize = size;
 }
 
 void GetFontInfo(FontInfo* info) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!info) return;
     Measurer m(p ? p->txFont : 0, p ? p->txFace : Style(0), p ? p->txSize : 12);
     *info = fontInfoOf(m.cr.get());
 }
 
 short TextWidth(const void* textBuf, short firstByte, short byteCount) {
-    GrafPtr p = current();
+    GrafPtr p = currentPort();
     if (!textBuf || byteCount <= 0 || firstByte < 0) return 0;
     Measurer m(p ? p->txFont : 0, p ? p->txFace : Style(0), p ? p->txSize : 12);
     std::string text =

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_raster_impl.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -76,14 +77,7 @@ QDErr NewGWorldFromPtr(GWorldPtr* offscreenGWorld, UInt32 pixelFormat, const Rec
     p.baseAddr = newBuffer;
     p.rowBytes = rowBytes;
     p.bounds = *boundsRect;
-    p.pixelType = depth == 1 ? 0 : RGBDirect;
-    p.pixelSize = depth;
-    p.cmpCount = depth == 1 ? 1 : 3;
-    p.cmpSize = depth == 16 ? 5 : depth == 32 ? 8 : 1;
-    p.pixelFormat = depth == 16   ? k16BE555PixelFormat
-                    : depth == 32 ? k32ARGBPixelFormat
-                                  : k1MonochromePixelFormat;
-    p.hRes = p.vRes = 72 << 16;
+    q7n::qd::setPixMapFormat(p, depth);
     initPort(port, pm, *boundsRect);
     port->gwFlags = flags & ~(pixelsLocked | pixelsPurgeable);
     *offscreenGWorld = port;
@@ -135,12 +129,7 @@ CGrafPtr CreateNewPort() {
         DisposeHandle(reinterpret_cast<Handle>(pm));
         return nullptr;
     }
-    (**pm).pixelType = RGBDirect;
-    (**pm).pixelSize = 32;
-    (**pm).cmpCount = 3;
-    (**pm).cmpSize = 8;
-    (**pm).pixelFormat = k32ARGBPixelFormat;
-    (**pm).hRes = (**pm).vRes = 72 << 16;
+    q7n::qd::setPixMapFormat(**pm, 32);
     Rect screen{0, 0, 0, 0};
     if (GDHandle gd = GetMainDevice(); gd && *gd) screen = (**gd).gdRect;
     initPort(port, pm, screen);
@@ -196,3 +185,24 @@ GWorldFlags GetPixelsState(PixMapHandle) {
     return 0;
 }
 void SetPixelsState(PixMapHandle, GWorldFlags) {}
+
+namespace q7n::qd {
+
+GrafPtr currentPort() {
+    GrafPtr p = nullptr;
+    GetPort(&p);
+    return (p && p->portKind == kQDPortKind) ? p : nullptr;
+}
+
+void setPixMapFormat(PixMap& m, short depth) {
+    m.pixelType = depth == 1 ? 0 : RGBDirect;
+    m.pixelSize = depth;
+    m.cmpCount = depth == 1 ? 1 : 3;
+    m.cmpSize = depth == 16 ? 5 : depth == 32 ? 8 : 1;
+    m.pixelFormat = depth == 16   ? k16BE555PixelFormat
+                    : depth == 32 ? k32ARGBPixelFormat
+                                  : k1MonochromePixelFormat;
+    m.hRes = m.vRes = 72 << 16;
+}
+
+} // namespace q7n::qd

@@ -1,0 +1,24 @@
+#include "checks/matching/later_parts.h"
+
+#include "platform/system/not_yet.h"
+
+Boolean WhatShape(PixMapHandle, Rect, long, short, char* name) {
+    Q7N_NOT_YET("WhatShape");
+    if (name) name[0] = 0;
+    return false;
+}
+
+OSErr GetAdjustPosSamplingX(GWorldPtr, Rect, void*) {
+    Q7N_NOT_YET("GetAdjustPosSamplingX");
+    return unimpErr;
+}
+
+OSErr GetAdjustPosSamplingY(GWorldPtr, Rect, void*) {
+    Q7N_NOT_YET("GetAdjustPosSamplingY");
+    return unimpErr;
+}
+
+int cvVecFind16(GWorldPtr, GWorldPtr*, Rect*, Rect*, Point*, short*) {
+    Q7N_NOT_YET("cvVecFind16");
+    return 0;
+}

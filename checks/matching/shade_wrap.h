@@ -1,0 +1,39 @@
+// The 3 × 3 mean ("grade") of a world rectangle, and the 32-bit image wrapper that owns or borrows
+// its pixels.
+#pragma once
+
+#include "imaging/vimage/vimage.h"
+#include "platform/toolbox/quickdraw.h"
+
+// 3 × 3 mean of the rectangle's interior (the rectangle inset by 1), in place; the outer ring keeps
+// its pixels and rectangles under 2 pixels wide or high are left alone. 16-bit channels become
+// floor(sum × 29 / 256), red taken with the spare bit 15 as its sixth bit; 32-bit channels
+// floor(sum × 7299 / 65536) with alpha 255. Returns 1.
+long VecShade(PixMapHandle pixMap, Rect rect);
+void SSE_Blur_1(PixMapHandle pixMap, Rect rect);
+void SSE_Blur_1_32(PixMapHandle pixMap, Rect rect);
+
+namespace vyr {
+
+class VImageWrap {
+public:
+    VImageWrap() = default;
+    ~VImageWrap() { Dealloc(); }
+    VImageWrap(const VImageWrap&) = delete;
+    VImageWrap& operator=(const VImageWrap&) = delete;
+
+    // Owned storage of height × row bytes, row bytes = width × ((bitsPerPixel + 7) / 8) rounded up
+    // to a multiple of 16. Returns 1, or 0 (wrapper empty) when refused.
+    int Alloc(int bitsPerPixel, long width, long height);
+    // Lays the wrapper over someone else's pixels; they are never freed here.
+    void Borrow(int bitsPerPixel, const vImage_Buffer& pixels);
+    // Releases owned storage and empties the wrapper. Returns 0.
+    int Dealloc();
+
+    int bitsPerPixel = 32;
+    vImage_Buffer image{nullptr, 0, 0, 0};
+    void* storage = nullptr;
+    UInt8 borrowed = 0;
+};
+
+} // namespace vyr
