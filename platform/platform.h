@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/log/log.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/region_masks.h"
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
