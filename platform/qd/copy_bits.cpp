@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_copy.h"
@@ -344,8 +345,8 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     }
     const bool srcWin = isWindowMap(src), dstWin = isWindowMap(dst);
     // One window map means one _unQDWinPix call to answer for; two window maps, two.
-    int count = hooks->lowerWinPixCount();
-    if (count == 1 && srcWin && dstWin) count = hooks->lowerWinPixCount();
+    int count = --g_unQDWinPix_count;
+    if (count == 1 && srcWin && dstWin) count = --g_unQDWinPix_count;
     if (count != 0) std::printf("There is not viewID %d\n", count);
     const BitMap* mainMap = hooks->mainWindowPixMap();
     if (src != mainMap && dst != mainMap) {

@@ -94,8 +94,6 @@ public:
     virtual ~CopyBitsWindowHooks() = default;
     // Whether the map is a window's pixel map (from unQDWinPix or _unQDWinPix).
     virtual bool isWindowPixMap(const BitMap* map) = 0;
-    // Lowers the use count of _unQDWinPix by one and answers the lowered count.
-    virtual int lowerWinPixCount() = 0;
     // The main window's pixel map, compared by address.
     virtual const BitMap* mainWindowPixMap() = 0;
     // The bad-marking end flag: while set, copies into the main window do not redraw the view.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_copy.h"
@@ -271,13 +272,11 @@ class FakeWindow : public q7n::qd::CopyBitsWindowHooks {
 public:
     PixMap mainMap{};
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
-    int winPixCount = 1;
     bool cross = true;
     int changed = 0, redraws = 0, runLoops = 0;
     bool threadEndFlag = false;
 
     bool isWindowPixMap(const BitMap* m) override { return m == reinterpret_cast<const BitMap*>(&mainMap); }
-    int lowerWinPixCount() override { return --winPixCount; }
     const BitMap* mainWindowPixMap() override { return reinterpret_cast<const BitMap*>(&mainMap); }
     bool threadEnd() override { return threadEndFlag; }
     bool findLayer(const Rect&, q7n::qd::LayerImage* out) override {
@@ -303,11 +302,12 @@ public:
 TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     FakeWindow win;
     q7n::qd::setCopyBitsWindowHooks(&win);
+    g_unQDWinPix_count = 1; // one _unQDWinPix call for the destination
     TestWorld s(32, Rect{0, 0, 10, 16});
     s.forEach([&](int h, int v) { s.setPx(h, v, 0xFF102030u); });
     Rect sr{0, 0, 10, 16}, tv = win.tvRect();
     copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(&win.mainMap), &sr, &tv, 0, nullptr);
-    EXPECT_EQ(win.winPixCount, 0);
+    EXPECT_EQ(g_unQDWinPix_count, 0);
     EXPECT_FALSE(win.cross);
     EXPECT_EQ(win.px(8, 2), 0xFFFF0000u); // the vertical bar
     EXPECT_EQ(win.px(3, 5), 0xFFFF0000u); // the horizontal bar
@@ -316,12 +316,12 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     EXPECT_EQ(win.redraws, 1);
     // Again with the bad-marking end flag set: no cross (request cleared), no redraw.
     win.threadEndFlag = true;
-    win.winPixCount = 1;
+    g_unQDWinPix_count = 1;
     copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(&win.mainMap), &sr, &tv, 0, nullptr);
     EXPECT_EQ(win.px(8, 2), 0xFF102030u);
     EXPECT_EQ(win.redraws, 1);
     // Out of the window into a world.
-    win.winPixCount = 1;
+    g_unQDWinPix_count = 1;
     TestWorld d(16, Rect{0, 0, 10, 16});
     copyBits(reinterpret_cast<const BitMap*>(&win.mainMap), bitsOf(d), &tv, &sr, 0, nullptr);
     EXPECT_EQ(d.count(0x0886u), 160);
