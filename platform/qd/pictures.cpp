@@ -202,7 +202,8 @@ void SetThreadValueInteger(std::string_view key, long value) {
 CGImageRef Data2CGImage(const void* data, long size) {
     if (!data || size <= 0) return nullptr;
     std::span<const UInt8> bytes(static_cast<const UInt8*>(data), std::size_t(size));
-    auto pixels = q7n::codec::hasPngSignature(bytes) ? q7n::codec::decodePng(bytes) : q7n::codec::decodeJpeg(bytes);
+    auto pixels =
+        q7n::codec::hasPngSignature(bytes) ? q7n::codec::decodePng(bytes) : q7n::codec::decodeJpeg(bytes);
     return pixels ? imageOf(*pixels) : nullptr;
 }
 
@@ -233,14 +234,15 @@ Ptr CGImage2Data(CGImageRef image, std::string_view type) {
 }
 
 CGImageRef vImage2CGImageRef(const vImage_Buffer* buffer) {
-    if (!buffer || !buffer->data || buffer->width == 0 || buffer->height == 0 || buffer->rowBytes < buffer->width * 4)
+    if (!buffer || !buffer->data || buffer->width == 0 || buffer->height == 0 ||
+        buffer->rowBytes < buffer->width * 4)
         return nullptr;
     CGImageRef image = q7n::cg::createImage(long(buffer->width), long(buffer->height), buffer->width * 4);
     if (!image) return nullptr;
     auto* out = static_cast<UInt8*>(q7n::cg::imagePixels(image));
     for (std::size_t y = 0; y < buffer->height; ++y)
-        std::memcpy(out + y * buffer->width * 4, static_cast<const UInt8*>(buffer->data) + y * buffer->rowBytes,
-                    buffer->width * 4);
+        std::memcpy(out + y * buffer->width * 4,
+                    static_cast<const UInt8*>(buffer->data) + y * buffer->rowBytes, buffer->width * 4);
     return image;
 }
 
@@ -268,7 +270,8 @@ int CGImage2vImage(CGImageRef image, vImage_Buffer* buffer) {
                 q7n::cg::readPremultipliedRow(image, y, out); // 16-bit pixels widened
         }
     }
-    if (!standard32 || (CGImageGetBitmapInfo(image) & kCGBitmapAlphaInfoMask) == kCGImageAlphaPremultipliedFirst)
+    if (!standard32 ||
+        (CGImageGetBitmapInfo(image) & kCGBitmapAlphaInfoMask) == kCGImageAlphaPremultipliedFirst)
         return noErr;
     for (std::size_t y = 0; y < height; ++y) {
         auto* p = static_cast<UInt8*>(buffer->data) + y * buffer->rowBytes;
@@ -332,22 +335,25 @@ CGImageRef GWorld2CGImageRef(GWorldPtr world, const Rect* rect) {
     if (!world || emptyRect(rect)) return nullptr;
     PixMapHandle pm = QDGetGWorldPixMap(world);
     if (!pm || !*pm || !(**pm).baseAddr) return nullptr;
+    // The first rows of the pixels, never more than the world holds.
+    const Rect held = (**pm).bounds;
+    const long width = std::min<long>(long(rect->right) - rect->left, long(held.right) - held.left);
+    const long height = std::min<long>(long(rect->bottom) - rect->top, long(held.bottom) - held.top);
     GWorldPtr wide = nullptr;
     if ((**pm).pixelSize == 16) {
         if (QDNewGWorld(&wide, 32, rect, nullptr, nullptr, 0) != noErr || !wide) return nullptr;
-        QDCopyBits(reinterpret_cast<const BitMap*>(*pm), reinterpret_cast<const BitMap*>(*QDGetGWorldPixMap(wide)),
-                   rect, rect, srcCopy, nullptr);
+        QDCopyBits(reinterpret_cast<const BitMap*>(*pm),
+                   reinterpret_cast<const BitMap*>(*QDGetGWorldPixMap(wide)), rect, rect, srcCopy, nullptr);
         pm = QDGetGWorldPixMap(wide);
     }
     CGImageRef image = nullptr;
     const PixMap& m = **pm;
     if (m.pixelSize == 32) {
-        // The first rows of the pixels, never more than the world holds.
-        const long width = std::min<long>(long(rect->right) - rect->left, long(m.bounds.right) - m.bounds.left);
-        const long height = std::min<long>(long(rect->bottom) - rect->top, long(m.bounds.bottom) - m.bounds.top);
-        image = width > 0 && height > 0 ? q7n::cg::createImage(width, height, std::size_t(m.rowBytes)) : nullptr;
+        image =
+            width > 0 && height > 0 ? q7n::cg::createImage(width, height, std::size_t(m.rowBytes)) : nullptr;
         if (image)
-            std::memcpy(q7n::cg::imagePixels(image), m.baseAddr, std::size_t(m.rowBytes) * std::size_t(height));
+            std::memcpy(q7n::cg::imagePixels(image), m.baseAddr,
+                        std::size_t(m.rowBytes) * std::size_t(height));
     }
     if (wide) QDDisposeGWorld(wide);
     return image;
@@ -361,9 +367,9 @@ CGImageRef bitmap2CGImageInRect(const PixMap* map, const Rect* rect) {
     if (!base || !SectRect(rect, &map->bounds, &inside) || !EqualRect(&inside, rect)) return nullptr;
     const std::size_t offset = std::size_t(rect->top - map->bounds.top) * std::size_t(map->rowBytes) +
                                std::size_t(rect->left - map->bounds.left) * std::size_t(map->pixelSize / 8);
-    return q7n::cg::createImageOver(base + offset, long(rect->right) - rect->left, long(rect->bottom) - rect->top,
-                                    map->pixelSize == 32 ? 8 : 5, std::size_t(map->pixelSize),
-                                    std::size_t(map->rowBytes),
+    return q7n::cg::createImageOver(base + offset, long(rect->right) - rect->left,
+                                    long(rect->bottom) - rect->top, map->pixelSize == 32 ? 8 : 5,
+                                    std::size_t(map->pixelSize), std::size_t(map->rowBytes),
                                     map->pixelSize == 32 ? CGBitmapInfo(kCGImageAlphaPremultipliedFirst)
                                                          : CGBitmapInfo(kCGImageAlphaNoneSkipFirst),
                                     nullptr);
@@ -385,7 +391,8 @@ PicHandle _OpenPicture(const Rect* rect) {
         return nullptr;
     }
     // The world's pixels start undefined: a picture holds only what is drawn.
-    if (world->image && world->image->data) std::memset(world->image->data, 0, world->image->rowBytes * world->image->height);
+    if (world->image && world->image->data)
+        std::memset(world->image->data, 0, world->image->rowBytes * world->image->height);
     world->picRecording = 1;
     world->picSavePort = previous;
     world->picHandle = h;
@@ -436,8 +443,8 @@ void DrawPicture_png(PicHandle picture, const Rect* rect) {
     if (CGContextRef c = q7n::cg::createContext(pixels, m.pixelSize, nullptr)) {
         const CGFloat portHeight = CGFloat(m.bounds.bottom - m.bounds.top);
         CGContextDrawImage(c,
-                           CGRectMake(rect->left, portHeight - rect->bottom, CGFloat(rect->right - rect->left),
-                                      CGFloat(rect->bottom - rect->top)),
+                           CGRectMake(rect->left, portHeight - rect->bottom,
+                                      CGFloat(rect->right - rect->left), CGFloat(rect->bottom - rect->top)),
                            image);
         CGContextRelease(c);
     }

@@ -54,7 +54,8 @@ std::optional<std::size_t> pngMarkOffset(std::span<const std::uint8_t> data) {
 
 std::vector<std::uint8_t> withoutPngMarks(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out(data.begin(), data.end());
-    if (auto at = pngMarkOffset(data)) out.erase(out.begin() + std::ptrdiff_t(*at), out.begin() + std::ptrdiff_t(*at) + 2);
+    if (auto at = pngMarkOffset(data))
+        out.erase(out.begin() + std::ptrdiff_t(*at), out.begin() + std::ptrdiff_t(*at) + 2);
     return out;
 }
 
@@ -90,7 +91,8 @@ std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data) {
 }
 
 std::optional<std::vector<std::uint8_t>> encodePng(const ArgbImage& image) {
-    if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide || image.height > kMaxImageSide ||
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
+        image.height > kMaxImageSide ||
         image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4)
         return std::nullopt;
     bool opaque = true;
@@ -216,7 +218,8 @@ std::optional<ArgbImage> decodeJpeg(std::span<const std::uint8_t> data) {
 }
 
 std::optional<std::vector<std::uint8_t>> encodeJpeg(const ArgbImage& image, int quality) {
-    if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide || image.height > kMaxImageSide ||
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
+        image.height > kMaxImageSide ||
         image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4)
         return std::nullopt;
     unsigned char* buffer = nullptr;

@@ -42,8 +42,12 @@ void writeRect(BEWriter& w, const Rect& x) {
     w.s16(x.right);
 }
 
-long widthOf(const Rect& r) { return long(r.right) - r.left; }
-long heightOf(const Rect& r) { return long(r.bottom) - r.top; }
+long widthOf(const Rect& r) {
+    return long(r.right) - r.left;
+}
+long heightOf(const Rect& r) {
+    return long(r.bottom) - r.top;
+}
 
 // Where a bits opcode's pixels go: the picture's canvas in frame coordinates.
 struct Canvas {
@@ -336,10 +340,10 @@ bool readCompressedQuickTime(BEReader& r, Canvas& c) {
 // size (pixel patterns, version-1 text forms it does not know).
 std::optional<std::size_t> plainOpcodeLength(std::uint16_t op, BEReader& r) {
     static constexpr std::uint8_t kFixed[0x30] = {
-        0, 0xFE, 8, 2, 1, 2, 4, 4, 2, 8, 8, 4, 4, 2, 4, 4,       // 0x00 - 0x0F (0x01 region)
-        8, 2, 0xFF, 0xFF, 0xFF, 2, 2, 0, 0, 0, 6, 6, 0, 6, 0, 6, // 0x10 - 0x1F
-        8, 4, 6, 2, 0xFD, 0xFD, 0xFD, 0xFD,                      // 0x20 - 0x27
-        0xFC, 0xFC, 0xFC, 0xFC, 0xFD, 0xFD, 0xFD, 0xFD,          // 0x28 - 0x2F text and reserved
+        0,    0xFE, 8,    2,    1,    2,    4,    4,    2, 8, 8, 4, 4, 2, 4, 4, // 0x00 - 0x0F (0x01 region)
+        8,    2,    0xFF, 0xFF, 0xFF, 2,    2,    0,    0, 0, 6, 6, 0, 6, 0, 6, // 0x10 - 0x1F
+        8,    4,    6,    2,    0xFD, 0xFD, 0xFD, 0xFD,                         // 0x20 - 0x27
+        0xFC, 0xFC, 0xFC, 0xFC, 0xFD, 0xFD, 0xFD, 0xFD, // 0x28 - 0x2F text and reserved
     };
     auto sized16 = [&]() -> std::optional<std::size_t> { return std::size_t(r.u16()); };
     if (op < 0x30) {
@@ -358,7 +362,8 @@ std::optional<std::size_t> plainOpcodeLength(std::uint16_t op, BEReader& r) {
         return std::nullopt;
     }
     if (op <= 0x00AF) {
-        auto regionLike = [&]() -> std::optional<std::size_t> { // polygons and regions: the size counts itself
+        auto regionLike =
+            [&]() -> std::optional<std::size_t> { // polygons and regions: the size counts itself
             const std::uint16_t size = r.u16();
             return size >= 2 ? std::optional<std::size_t>(size - 2u) : std::nullopt;
         };
@@ -524,7 +529,8 @@ void finish(BEWriter& w) {
 
 std::optional<std::vector<std::uint8_t>> encodeDirectBits(const codec::ArgbImage& image, const Rect& frame,
                                                           DirectPacking packing) {
-    if (image.width != widthOf(frame) || image.height != heightOf(frame) || image.width <= 0 || image.height <= 0)
+    if (image.width != widthOf(frame) || image.height != heightOf(frame) || image.width <= 0 ||
+        image.height <= 0)
         return std::nullopt;
     const bool unpacked = packing == DirectPacking::Unpacked;
     const std::size_t rowBytes = std::size_t(image.width) * 4;
@@ -535,22 +541,23 @@ std::optional<std::vector<std::uint8_t>> encodeDirectBits(const codec::ArgbImage
     w.u32(0x000000FF);
     w.u16(std::uint16_t(rowBytes | 0x8000));
     writeRect(w, frame);
-    w.u16(0);                     // pixel map version
-    w.u16(unpacked ? 1 : 4);      // packing type
-    w.u32(0);                     // packing size
-    w.u32(kFixed72);              // resolutions
+    w.u16(0);                // pixel map version
+    w.u16(unpacked ? 1 : 4); // packing type
+    w.u32(0);                // packing size
+    w.u32(kFixed72);         // resolutions
     w.u32(kFixed72);
-    w.u16(16);                    // direct pixels
-    w.u16(32);                    // pixel size
-    w.u16(unpacked ? 4 : 3);      // components
-    w.u16(8);                     // component size
-    w.u32(unpacked ? 0x20 : 0);   // plane bytes as the system's unpacked pictures carry them
-    w.u32(0);                     // colour table
-    w.u32(0);                     // reserved
+    w.u16(16);                  // direct pixels
+    w.u16(32);                  // pixel size
+    w.u16(unpacked ? 4 : 3);    // components
+    w.u16(8);                   // component size
+    w.u32(unpacked ? 0x20 : 0); // plane bytes as the system's unpacked pictures carry them
+    w.u32(0);                   // colour table
+    w.u32(0);                   // reserved
     writeRect(w, frame);
     writeRect(w, frame);
     w.u16(0); // mode
-    if (unpacked) {
+    if (unpacked || rowBytes < 8) {
+        // Rows under 8 bytes are never packed.
         w.raw(image.pixels.data(), image.pixels.size());
     } else {
         std::vector<std::uint8_t> planes(std::size_t(image.width) * 3);
@@ -580,24 +587,25 @@ std::optional<std::vector<std::uint8_t>> encodeJpeg(const codec::ArgbImage& imag
     if (!jpeg) return std::nullopt;
     BEWriter body;
     body.u16(0); // version
-    const std::int32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, std::int32_t(frame.left) << 16,
-                                    std::int32_t(frame.top) << 16, 0x40000000};
+    const std::int32_t matrix[9] = {
+        0x10000,   0, 0, 0, 0x10000, 0, std::int32_t(frame.left) << 16, std::int32_t(frame.top) << 16,
+        0x40000000};
     for (auto m : matrix) body.s32(m);
-    body.u32(0);    // matte size
-    body.zeros(8);  // matte rectangle
-    body.u16(0);    // mode
+    body.u32(0);   // matte size
+    body.zeros(8); // matte rectangle
+    body.u16(0);   // mode
     writeRect(body, Rect{0, 0, short(image.height), short(image.width)});
     body.u32(0); // accuracy
     body.u32(0); // mask size
     body.u32(86);
     body.u32(FOUR_CHAR_CODE("jpeg"));
     body.zeros(4 + 2);
-    body.u16(0);      // data reference index
-    body.u16(1);      // version
-    body.u16(1);      // revision
+    body.u16(0); // data reference index
+    body.u16(1); // version
+    body.u16(1); // revision
     body.u32(FOUR_CHAR_CODE("appl"));
-    body.u32(0);      // temporal quality
-    body.u32(0x200);  // spatial quality
+    body.u32(0);     // temporal quality
+    body.u32(0x200); // spatial quality
     body.u16(std::uint16_t(image.width));
     body.u16(std::uint16_t(image.height));
     body.u32(kFixed72);
@@ -608,8 +616,8 @@ std::optional<std::vector<std::uint8_t>> encodeJpeg(const codec::ArgbImage& imag
     body.u8(sizeof kName - 1);
     body.raw(kName, sizeof kName - 1);
     body.zeros(31 - (sizeof kName - 1));
-    body.u16(24);     // depth
-    body.s16(-1);     // colour table id
+    body.u16(24); // depth
+    body.s16(-1); // colour table id
     body.raw(jpeg->data(), jpeg->size());
     BEWriter w;
     writeHeader(w, frame);

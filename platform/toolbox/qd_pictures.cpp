@@ -33,7 +33,8 @@ bool emptyRect(const Rect& r) {
 bool readPixel(const PixMap& m, int h, int v, UInt8 out[4]) {
     if (!m.baseAddr || h < m.bounds.left || h >= m.bounds.right || v < m.bounds.top || v >= m.bounds.bottom)
         return false;
-    const auto* row = reinterpret_cast<const UInt8*>(m.baseAddr) + std::ptrdiff_t(v - m.bounds.top) * m.rowBytes;
+    const auto* row =
+        reinterpret_cast<const UInt8*>(m.baseAddr) + std::ptrdiff_t(v - m.bounds.top) * m.rowBytes;
     if (m.pixelSize == 32) {
         std::memcpy(out, row + std::ptrdiff_t(h - m.bounds.left) * 4, 4);
         return true;
