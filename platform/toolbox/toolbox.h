@@ -10,6 +10,7 @@
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/mac_types.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"

@@ -6,4 +6,5 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/big_error_window.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
