@@ -1,0 +1,391 @@
+// Smoothing filters. Each reads a private copy of the (clipped) rectangle and writes the image.
+#include "imaging/filters/grade.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "imaging/pixels/pixels.h"
+#include "imaging/vimage/vimage.h"
+#include "platform/system/not_yet.h"
+#include "platform/system/system_globals.h"
+
+namespace {
+
+std::atomic<q7n::filters::ShadeKernel> gShade{nullptr};
+std::atomic<q7n::filters::BlurKernel> gBlur{nullptr};
+
+struct RGB {
+    int r, g, b;
+};
+
+bool clipped(PixMapHandle pm, const Rect* in, Rect& r) {
+    if (!pm || !in) return false;
+    short d = GetPixDepth(pm);
+    if (d != 16 && d != 32) return false;
+    const Rect& b = (**pm).bounds;
+    r = Rect{std::max(in->top, b.top), std::max(in->left, b.left), std::min(in->bottom, b.bottom),
+             std::min(in->right, b.right)};
+    return r.bottom > r.top && r.right > r.left;
+}
+
+UInt8* pixelAt(PixMapHandle pm, int h, int v) {
+    const PixMap& p = **pm;
+    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes +
+           std::ptrdiff_t(h - p.bounds.left) * (p.pixelSize / 8);
+}
+
+RGB readPixel(const UInt8* p, int bpp) {
+    if (bpp == 4) return RGB{p[1], p[2], p[3]};
+    UInt16 v = load16(p);
+    return RGB{(v >> 10) & 31, (v >> 5) & 31, v & 31};
+}
+
+// 16-bit: the three fields with the top bit clear; 32-bit: red, green, blue, alpha as given (or
+// kept when alpha is negative).
+void writePixel(UInt8* p, int bpp, RGB c, int alpha) {
+    if (bpp == 2) {
+        store16(p, UInt16(c.r << 10 | c.g << 5 | c.b));
+        return;
+    }
+    if (alpha >= 0) p[0] = UInt8(alpha);
+    p[1] = UInt8(c.r);
+    p[2] = UInt8(c.g);
+    p[3] = UInt8(c.b);
+}
+
+// A copy of the rectangle's pixels, row after row without padding.
+struct RectCopy {
+    bool take(PixMapHandle pm, const Rect& r) {
+        bpp = GetPixDepth(pm) / 8;
+        width = r.right - r.left;
+        height = r.bottom - r.top;
+        try {
+            bytes.resize(std::size_t(width) * std::size_t(height) * std::size_t(bpp));
+        } catch (...) {
+            return false;
+        }
+        for (int y = 0; y < height; ++y)
+            std::memcpy(row(y), pixelAt(pm, r.left, r.top + y), std::size_t(width) * std::size_t(bpp));
+        return true;
+    }
+    UInt8* row(int y) { return bytes.data() + std::size_t(y) * std::size_t(width) * std::size_t(bpp); }
+    RGB at(int x, int y) { return readPixel(row(y) + std::size_t(x) * std::size_t(bpp), bpp); }
+
+    std::vector<UInt8> bytes;
+    int bpp = 0, width = 0, height = 0;
+};
+
+// floor(n / d) by a multiply and a shift, exact while n · d < 2^48 (n is at most 256 · d here, so
+// for every d below 2^20); larger windows divide.
+struct Divider {
+    void set(long d) {
+        if (d == divisor) return;
+        divisor = d;
+        fast = d < (1L << 20);
+        multiplier = fast ? ((1ULL << 48) + std::uint64_t(d) - 1) / std::uint64_t(d) : 0;
+    }
+    int operator()(long n) const {
+        return fast ? int((std::uint64_t(n) * multiplier) >> 48) : int(n / divisor);
+    }
+    long divisor = 0;
+    bool fast = false;
+    std::uint64_t multiplier = 0;
+};
+
+bool greyPixel(RGB c, int bpp) {
+    if (bpp == 2) {
+        int sum = c.r + c.g + c.b;
+        return std::abs(c.r - c.g) <= 1 && std::abs(c.r - c.b) <= 1 && sum >= 49 && sum <= 83;
+    }
+    return std::abs(c.r - c.g) <= 15 && std::abs(c.r - c.b) <= 15;
+}
+
+// The end strips of the rectangle's longer side: top and bottom quarters when taller than wide,
+// else left and right quarters.
+void endStrips(const Rect& r, Rect strips[2]) {
+    int h = r.bottom - r.top, w = r.right - r.left;
+    if (h > w) {
+        strips[0] = Rect{r.top, r.left, short(r.top + h / 4), r.right};
+        strips[1] = Rect{short(r.bottom - h / 4), r.left, r.bottom, r.right};
+    } else {
+        strips[0] = Rect{r.top, r.left, r.bottom, short(r.left + w / 4)};
+        strips[1] = Rect{r.top, short(r.right - w / 4), r.bottom, r.right};
+    }
+}
+
+// The line mean along a row (dx = 1) or a column (dy = 1).
+void lineMean(PixMapHandle pm, const Rect* rect, short level, int dx, int dy) {
+    Rect r;
+    if (!clipped(pm, rect, r)) return;
+    RectCopy c;
+    if (!c.take(pm, r)) return;
+    for (int y = 0; y < c.height; ++y) {
+        UInt8* out = pixelAt(pm, r.left, r.top + y);
+        for (int x = 0; x < c.width; ++x, out += c.bpp) {
+            RGB s{0, 0, 0};
+            int n = 0;
+            for (int k = -4; k <= 3; ++k) {
+                int xx = x + k * dx, yy = y + k * dy;
+                if (xx < 0 || yy < 0 || xx >= c.width || yy >= c.height) continue;
+                RGB p = c.at(xx, yy);
+                s.r += p.r;
+                s.g += p.g;
+                s.b += p.b;
+                ++n;
+            }
+            RGB m{s.r / n, s.g / n, s.b / n};
+            if (level != 0 && m.r > level && m.g > level && m.b > level) m = RGB{level, level, level};
+            writePixel(out, c.bpp, m, 0);
+        }
+    }
+}
+
+// A 32-bit buffer of the rectangle (16-bit pixels widened by bit replication) and its way back
+// (narrowed by >> 3), as the copy emulation converts between the two depths.
+bool toBuffer32(PixMapHandle pm, const Rect& r, std::vector<UInt8>& store, vImage_Buffer& b) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::size_t rowBytes = std::size_t(myRowBytes(w, 4));
+    try {
+        store.assign(rowBytes * std::size_t(h), 0);
+    } catch (...) {
+        return false;
+    }
+    b = vImage_Buffer{store.data(), vImagePixelCount(h), vImagePixelCount(w), rowBytes};
+    int bpp = GetPixDepth(pm) / 8;
+    for (int y = 0; y < h; ++y) {
+        const UInt8* s = pixelAt(pm, r.left, r.top + y);
+        UInt8* d = store.data() + std::size_t(y) * rowBytes;
+        if (bpp == 4) {
+            std::memcpy(d, s, std::size_t(w) * 4);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) store32(d + 4 * x, _16to32(short(load16(s + 2 * x))));
+    }
+    return true;
+}
+
+void fromBuffer32(PixMapHandle pm, const Rect& r, const vImage_Buffer& b) {
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int bpp = GetPixDepth(pm) / 8;
+    for (int y = 0; y < h; ++y) {
+        const UInt8* s = static_cast<const UInt8*>(b.data) + std::size_t(y) * b.rowBytes;
+        UInt8* d = pixelAt(pm, r.left, r.top + y);
+        if (bpp == 4) {
+            std::memcpy(d, s, std::size_t(w) * 4);
+            continue;
+        }
+        for (int x = 0; x < w; ++x, s += 4, d += 2)
+            store16(d, UInt16((s[1] >> 3) << 10 | (s[2] >> 3) << 5 | (s[3] >> 3)));
+    }
+}
+
+} // namespace
+
+namespace q7n::filters {
+
+void setShadeKernel(ShadeKernel kernel) {
+    gShade.store(kernel);
+}
+
+void setBlurKernel(BlurKernel kernel) {
+    gBlur.store(kernel);
+}
+
+} // namespace q7n::filters
+
+void GradeBig(PixMapHandle pixMap, const Rect* rect, short size, short mode) {
+    Rect r;
+    if (!clipped(pixMap, rect, r) || size < 0) return;
+    int rv = size, rh = size;
+    if (mode == 1) rv = 1;
+    if (mode == 2) rh = 1;
+    RectCopy c;
+    std::vector<long> sums;
+    try {
+        sums.assign(std::size_t(r.right - r.left) * 3, 0);
+    } catch (...) {
+        return;
+    }
+    if (!c.take(pixMap, r)) return;
+    int w = c.width, h = c.height, bpp = c.bpp;
+    auto addRow = [&](int y, int sign) {
+        const UInt8* p = c.row(y);
+        long* s = sums.data();
+        for (int x = 0; x < w; ++x, p += bpp, s += 3) {
+            RGB v = readPixel(p, bpp);
+            s[0] += sign * v.r;
+            s[1] += sign * v.g;
+            s[2] += sign * v.b;
+        }
+    };
+    for (int y = 0; y < std::min(rv, h); ++y) addRow(y, 1);
+    Divider div;
+    for (int y = 0; y < h; ++y) {
+        if (y - rv > 0) addRow(y - rv - 1, -1);
+        if (y + rv < h) addRow(y + rv, 1);
+        int rowCount = std::min(h - 1, y + rv) - std::max(0, y - rv) + 1;
+        // Running sums over the columns max(0, x - rh) .. min(w - 1, x + rh).
+        long hr = 0, hg = 0, hb = 0;
+        for (int x = 0; x < std::min(rh, w); ++x) {
+            hr += sums[std::size_t(3 * x)];
+            hg += sums[std::size_t(3 * x + 1)];
+            hb += sums[std::size_t(3 * x + 2)];
+        }
+        UInt8* out = pixelAt(pixMap, r.left, r.top + y);
+        const UInt8* in = c.row(y);
+        for (int x = 0; x < w; ++x, out += bpp, in += bpp) {
+            if (x + rh < w) {
+                const long* s = &sums[std::size_t(3 * (x + rh))];
+                hr += s[0];
+                hg += s[1];
+                hb += s[2];
+            }
+            if (x - rh > 0) {
+                const long* s = &sums[std::size_t(3 * (x - rh - 1))];
+                hr -= s[0];
+                hg -= s[1];
+                hb -= s[2];
+            }
+            long count = long(rowCount) * (std::min(w - 1, x + rh) - std::max(0, x - rh) + 1);
+            div.set(count);
+            if (mode == 4 && !greyPixel(readPixel(in, bpp), bpp)) continue;
+            RGB m{div(hr + count / 2), div(hg + count / 2), div(hb + count / 2)};
+            writePixel(out, bpp, m, -1);
+        }
+    }
+}
+
+void GradeBigH(PixMapHandle pixMap, const Rect* rect, short size) {
+    GradeBig(pixMap, rect, size, 1);
+}
+void GradeBigV(PixMapHandle pixMap, const Rect* rect, short size) {
+    GradeBig(pixMap, rect, size, 2);
+}
+void GradeBigHV(PixMapHandle pixMap, const Rect* rect, short size) {
+    GradeBig(pixMap, rect, size, 3);
+}
+
+void GradeBigUD(PixMapHandle pixMap, const Rect* rect, short size) {
+    if (!rect) return;
+    Rect strips[2];
+    endStrips(*rect, strips);
+    for (const Rect& s : strips) {
+        WhiteCut(pixMap, s, 16);
+        GradeBig(pixMap, &s, size, 3);
+    }
+}
+
+void WhiteCut(PixMapHandle pixMap, Rect rect, short level) {
+    Rect r;
+    if (!clipped(pixMap, &rect, r)) return;
+    int bpp = GetPixDepth(pixMap) / 8;
+    int cut = bpp == 2 ? level : 8 * level;
+    for (int y = r.top; y < r.bottom; ++y) {
+        UInt8* p = pixelAt(pixMap, r.left, y);
+        for (int x = r.left; x < r.right; ++x, p += bpp) {
+            RGB c = readPixel(p, bpp);
+            if (c.r > cut && c.g > cut && c.b > cut)
+                c = RGB{cut, cut, cut};
+            else if (bpp == 4)
+                continue;
+            writePixel(p, bpp, c, -1);
+        }
+    }
+}
+
+void Grade(PixMapHandle pixMap, const Rect* rect) {
+    Rect r;
+    if (!clipped(pixMap, rect, r)) return;
+    if (gHasSSE) {
+        if (q7n::filters::ShadeKernel shade = gShade.load()) {
+            shade(pixMap, r);
+            return;
+        }
+    }
+    RectCopy c;
+    if (!c.take(pixMap, r)) return;
+    for (int y = 1; y + 1 < c.height; ++y) {
+        UInt8* out = pixelAt(pixMap, r.left + 1, r.top + y);
+        for (int x = 1; x + 1 < c.width; ++x, out += c.bpp) {
+            RGB s{0, 0, 0};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    RGB p = c.at(x + dx, y + dy);
+                    s.r += p.r;
+                    s.g += p.g;
+                    s.b += p.b;
+                }
+            writePixel(out, c.bpp, RGB{s.r / 9, s.g / 9, s.b / 9}, 255);
+        }
+    }
+}
+
+void GradeH(PixMapHandle pixMap, const Rect* rect, short level) {
+    lineMean(pixMap, rect, level, 1, 0);
+}
+
+void GradeV(PixMapHandle pixMap, const Rect* rect, short level) {
+    lineMean(pixMap, rect, level, 0, 1);
+}
+
+void GradeUD(PixMapHandle pixMap, const Rect* rect) {
+    if (!rect) return;
+    Rect strips[2];
+    endStrips(*rect, strips);
+    bool tall = rect->bottom - rect->top > rect->right - rect->left;
+    for (const Rect& s : strips) tall ? GradeH(pixMap, &s, 16) : GradeV(pixMap, &s, 16);
+}
+
+int GaussianBlurKernelSize(float radius) {
+    int n = std::max(0, int(radius));
+    int size = n == 2 ? 7 : n + 3;
+    return size % 2 == 0 ? size + 1 : size;
+}
+
+void GaussianBlur(GWorldPtr world, Rect rect, float radius) {
+    PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
+    Rect r;
+    if (!clipped(pm, &rect, r)) return;
+    q7n::filters::BlurKernel blur = gBlur.load();
+    if (!blur) {
+        Q7N_NOT_YET("vImageBlur");
+        return;
+    }
+    std::vector<UInt8> store;
+    vImage_Buffer b;
+    if (!toBuffer32(pm, r, store, b)) return;
+    blur(&b, GaussianBlurKernelSize(radius));
+    fromBuffer32(pm, r, b);
+}
+
+void GaussianBlur(GWorldPtr world, GWorldPtr, Rect rect, float radius) {
+    GaussianBlur(world, rect, radius);
+}
+
+short GradeForFillet(PixMapHandle pixMap, const Rect* rect, short*, short mode) {
+    Rect r;
+    if (!clipped(pixMap, rect, r)) return 1;
+    static const std::int16_t horizontal[9] = {0, 0, 0, 1, 3, 1, 0, 0, 0};
+    static const std::int16_t vertical[9] = {0, 1, 0, 0, 3, 0, 0, 1, 0};
+    static const std::int16_t cross[9] = {0, 1, 0, 1, 3, 1, 0, 1, 0};
+    const std::int16_t* kernel = mode == 1 ? horizontal : mode == 2 ? vertical : cross;
+    std::int32_t divisor = mode == 1 || mode == 2 ? 5 : 7;
+    std::vector<UInt8> a, o;
+    vImage_Buffer src, dst;
+    if (!toBuffer32(pixMap, r, a, src)) return 1;
+    try {
+        o.assign(a.size(), 0);
+    } catch (...) {
+        return 1;
+    }
+    dst = vImage_Buffer{o.data(), src.height, src.width, src.rowBytes};
+    const Pixel_8888 background = {0, 0, 0, 0};
+    if (vImageConvolve_ARGB8888(&src, &dst, nullptr, 0, 0, kernel, 3, 3, divisor, background,
+                                kvImageLeaveAlphaUnchanged | kvImageEdgeExtend) != kvImageNoError)
+        return 1;
+    fromBuffer32(pixMap, r, dst);
+    return 1;
+}
