@@ -3,6 +3,7 @@
 
 #include "imaging/filters/grade.h"
 #include "imaging/filters/hsl.h"
+#include "imaging/numeric/numeric.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"

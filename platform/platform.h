@@ -1,7 +1,11 @@
-// Subsystem 1, the platform layer: the toolbox seam, system services and resources.
+// Subsystem 1, the platform layer: the toolbox seam, the drawing ports, system services and
+// resources.
 #pragma once
 
 #include "platform/log/log.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/qd.h"
+#include "platform/qd/region_masks.h"
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"

@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "imaging/pixels/copy_bits_seam_impl.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 

@@ -17,8 +17,8 @@
 #include <mutex>
 #include <vector>
 
-#include "imaging/pixels/copy_bits_seam_impl.h"
 #include "imaging/pixels/pixels.h"
+#include "platform/qd/copy_bits.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 
 #include "imaging/filters/grade.h"
 #include "imaging/filters/hsl.h"
-#include "imaging/pixels/copy_bits_seam_impl.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/system/not_yet.h"
 
 struct MPQueue {

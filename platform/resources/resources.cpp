@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -150,6 +151,17 @@ std::optional<std::string> localizedString(std::string_view key, std::string_vie
     auto e = it->second.find(key);
     if (e == it->second.end()) return std::nullopt;
     return e->second;
+}
+
+std::optional<std::vector<std::uint8_t>> rawFile(std::string_view name) {
+    // A name is a plain file name: nothing outside the folder is reachable through it.
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return std::nullopt;
+    std::ifstream in(folder() / std::string(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
 }
 
 void flush() {

@@ -49,6 +49,10 @@ std::optional<VersionResource> version(int id);
 // key -> text. Nothing when the table or the key does not exist.
 std::optional<std::string> localizedString(std::string_view key, std::string_view table = "Localizable");
 
+// A file kept in the resource folder as it is, by its own name ("Pattern_15.dat"): its bytes, or
+// nothing when it does not exist or cannot be read. Not kept: callers read such files once.
+std::optional<std::vector<std::uint8_t>> rawFile(std::string_view name);
+
 // Drops everything read so far (tests that write resource files).
 void flush();
 

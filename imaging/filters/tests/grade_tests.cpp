@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "imaging/filters/grade.h"
-#include "imaging/pixels/tests/test_worlds.h"
+#include "imaging/pixels/tests/noise_world.h"
 #include "platform/system/system_globals.h"
 
-using q7n::test::TestWorld;
+using q7n::test::NoiseWorld;
 
 namespace {
 
@@ -14,14 +14,14 @@ struct RGB {
     int r, g, b;
 };
 
-RGB readAt(const TestWorld& w, int h, int v) {
+RGB readAt(const NoiseWorld& w, int h, int v) {
     const UInt8* p = w.at(h, v);
     if (GetPixDepth(w.pm()) == 32) return RGB{p[1], p[2], p[3]};
     UInt16 x = load16(p);
     return RGB{(x >> 10) & 31, (x >> 5) & 31, x & 31};
 }
 
-void writeAt(const TestWorld& w, int h, int v, RGB c) {
+void writeAt(const NoiseWorld& w, int h, int v, RGB c) {
     UInt8* p = w.at(h, v);
     if (GetPixDepth(w.pm()) == 32) {
         p[1] = UInt8(c.r);
@@ -33,7 +33,7 @@ void writeAt(const TestWorld& w, int h, int v, RGB c) {
 }
 
 // The box mean by its definition: rounded mean over the window clipped to the rectangle.
-RGB boxMean(const TestWorld& src, const Rect& r, int h, int v, int rh, int rv) {
+RGB boxMean(const NoiseWorld& src, const Rect& r, int h, int v, int rh, int rv) {
     long s[3] = {0, 0, 0}, n = 0;
     for (int y = std::max<int>(r.top, v - rv); y <= std::min<int>(r.bottom - 1, v + rv); ++y)
         for (int x = std::max<int>(r.left, h - rh); x <= std::min<int>(r.right - 1, h + rh); ++x) {
@@ -50,7 +50,7 @@ TEST(GradeBig, MatchesTheWindowMeanInsideTheRectangle) {
     for (short depth : {16, 32})
         for (short mode : {0, 1, 2, 3})
             for (short size : {0, 1, 2, 5, 40}) {
-                TestWorld w(depth, Rect{0, 0, 23, 31}, unsigned(size + mode)),
+                NoiseWorld w(depth, Rect{0, 0, 23, 31}, unsigned(size + mode)),
                     ref(depth, Rect{0, 0, 23, 31}, unsigned(size + mode));
                 Rect r{2, 3, 21, 27};
                 GradeBig(w.pm(), &r, size, mode);
@@ -68,7 +68,7 @@ TEST(GradeBig, MatchesTheWindowMeanInsideTheRectangle) {
 
 TEST(GradeBig, SizeZeroIsTheIdentityAndACornerIsItsTwoByTwo) {
     for (short depth : {16, 32}) {
-        TestWorld w(depth, Rect{0, 0, 8, 8}, 3);
+        NoiseWorld w(depth, Rect{0, 0, 8, 8}, 3);
         auto before = w.bytes();
         Rect r = w.bounds();
         GradeBig(w.pm(), &r, 0, 3);
@@ -87,7 +87,7 @@ TEST(GradeBig, SizeZeroIsTheIdentityAndACornerIsItsTwoByTwo) {
 }
 
 TEST(GradeBig, GreyModeSmoothsOnlyGrey) {
-    TestWorld w(32, Rect{0, 0, 3, 3});
+    NoiseWorld w(32, Rect{0, 0, 3, 3});
     for (int v = 0; v < 3; ++v)
         for (int h = 0; h < 3; ++h) writeAt(w, h, v, RGB{128, 128, 128});
     writeAt(w, 1, 1, RGB{255, 0, 0});
@@ -98,7 +98,7 @@ TEST(GradeBig, GreyModeSmoothsOnlyGrey) {
     EXPECT_EQ(red.r, 255);
     EXPECT_EQ(red.g, 0);
     EXPECT_NE(grey.r, 100);
-    TestWorld s(16, Rect{0, 0, 3, 3});
+    NoiseWorld s(16, Rect{0, 0, 3, 3});
     for (int v = 0; v < 3; ++v)
         for (int h = 0; h < 3; ++h) writeAt(s, h, v, RGB{20, 20, 20});
     writeAt(s, 1, 1, RGB{10, 10, 10}); // sum 30: too dark to count as grey at 16 bits
@@ -108,7 +108,7 @@ TEST(GradeBig, GreyModeSmoothsOnlyGrey) {
 }
 
 TEST(GradeBig, EndStripsOfTheLongerSide) {
-    TestWorld w(32, Rect{0, 0, 40, 100}, 5), ref(32, Rect{0, 0, 40, 100}, 5);
+    NoiseWorld w(32, Rect{0, 0, 40, 100}, 5), ref(32, Rect{0, 0, 40, 100}, 5);
     Rect r = w.bounds();
     GradeBigUD(w.pm(), &r, 2);
     for (int v = 0; v < 40; ++v) {
@@ -118,7 +118,7 @@ TEST(GradeBig, EndStripsOfTheLongerSide) {
 }
 
 TEST(GradeFilters, WhiteCut) {
-    TestWorld w(16, Rect{0, 0, 1, 3});
+    NoiseWorld w(16, Rect{0, 0, 1, 3});
     writeAt(w, 0, 0, RGB{31, 31, 31});
     writeAt(w, 1, 0, RGB{31, 16, 31});
     store16(w.at(2, 0), 0x8000 | 5);
@@ -134,7 +134,7 @@ TEST(GradeFilters, ThreeByThreeKeepsTheOuterRing) {
         SSEOff() { gHasSSE = 0; }
         ~SSEOff() { gHasSSE = saved; }
     } off;
-    TestWorld w(32, Rect{0, 0, 6, 7}, 2), ref(32, Rect{0, 0, 6, 7}, 2);
+    NoiseWorld w(32, Rect{0, 0, 6, 7}, 2), ref(32, Rect{0, 0, 6, 7}, 2);
     Rect r = w.bounds();
     Grade(w.pm(), &r);
     for (int h = 0; h < 7; ++h) {
@@ -152,7 +152,7 @@ TEST(GradeFilters, ThreeByThreeKeepsTheOuterRing) {
 // The line mean reads the map's own layout, whatever the display depth.
 TEST(GradeFilters, LineMeanUsesThePixelMapsLayout) {
     for (short depth : {16, 32}) {
-        TestWorld w(depth, Rect{0, 0, 4, 12});
+        NoiseWorld w(depth, Rect{0, 0, 4, 12});
         int k = depth == 16 ? 1 : 8;
         for (int v = 0; v < 4; ++v)
             for (int h = 0; h < 12; ++h) writeAt(w, h, v, RGB{(h < 6 ? 2 : 10) * k, 3 * k, 4 * k});
@@ -177,7 +177,7 @@ TEST(GradeFilters, BlurKernelSizes) {
 }
 
 TEST(GradeFilters, FilletGradeHorizontalDoesNotMixRows) {
-    TestWorld w(32, Rect{0, 0, 5, 6});
+    NoiseWorld w(32, Rect{0, 0, 5, 6});
     for (int v = 0; v < 5; ++v)
         for (int h = 0; h < 6; ++h) writeAt(w, h, v, RGB{v * 40, 10, 200});
     Rect r = w.bounds();

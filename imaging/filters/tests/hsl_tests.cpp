@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "imaging/filters/hsl.h"
-#include "imaging/pixels/tests/test_worlds.h"
+#include "imaging/pixels/tests/noise_world.h"
 
+using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;
-using q7n::test::TestWorld;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(HSLTables, PinnedContents) {
 
 TEST(HSLOperators, SaturationLevellerToTheEnds) {
     for (short delta : {-31, 31}) {
-        TestWorld w(16, Rect{0, 0, 6, 9}, 4);
+        NoiseWorld w(16, Rect{0, 0, 6, 9}, 4);
         auto before = w.pixels();
         Rect r = w.bounds();
         satuLeveler(w.pm(), &r, delta);
@@ -101,7 +101,7 @@ TEST(HSLOperators, SaturationLevellerToTheEnds) {
 }
 
 TEST(HSLOperators, MoreUpSatuAtTheLimitChangesNothing) {
-    TestWorld a(32, Rect{0, 0, 5, 5}, 1), b(32, Rect{0, 0, 5, 5}, 2);
+    NoiseWorld a(32, Rect{0, 0, 5, 5}, 1), b(32, Rect{0, 0, 5, 5}, 2);
     auto sa = a.bytes(), sb = b.bytes();
     MoreUpSatu(a.pm(), b.pm(), a.bounds(), 31);
     EXPECT_EQ(a.bytes(), sa);
@@ -110,7 +110,7 @@ TEST(HSLOperators, MoreUpSatuAtTheLimitChangesNothing) {
 
 // The painted value of one 16-bit pixel, or -1 when the destination was left alone.
 int paintBySaturation(UInt16 pixel, long level, long mode) {
-    TestWorld s(16, Rect{0, 0, 1, 1}), d(16, Rect{0, 0, 1, 1});
+    NoiseWorld s(16, Rect{0, 0, 1, 1}), d(16, Rect{0, 0, 1, 1});
     store16(s.at(0, 0), pixel);
     const UInt16 untouched = 0x1234;
     store16(d.at(0, 0), untouched);
@@ -144,7 +144,7 @@ TEST(HSLOperators, BlackAndWhiteBySaturation) {
 
 TEST(HSLOperators, PooledBlackAndWhiteEqualsOneCall) {
     for (short depth : {16, 32}) {
-        TestWorld s(depth, Rect{0, 0, 33, 40}, 8), d1(depth, Rect{0, 0, 33, 40}, 9),
+        NoiseWorld s(depth, Rect{0, 0, 33, 40}, 8), d1(depth, Rect{0, 0, 33, 40}, 9),
             d2(depth, Rect{0, 0, 33, 40}, 9);
         {
             PoolOf none(1);

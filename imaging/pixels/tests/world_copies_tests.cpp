@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "imaging/pixels/tests/test_worlds.h"
+#include "imaging/pixels/tests/noise_world.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 
+using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;
-using q7n::test::TestWorld;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(WorldCopiesLive, HalfScaleTakesEverySecondPixel) {
     for (short depth : {16, 32})
         for (UInt8 sse : {0, 1}) {
             SSEFlag flag(sse);
-            TestWorld frame(depth, Rect{0, 0, 41, 83}, 5), view(depth, Rect{0, 0, 20, 41}, 6);
+            NoiseWorld frame(depth, Rect{0, 0, 41, 83}, 5), view(depth, Rect{0, 0, 20, 41}, 6);
             LiveWorlds live(frame.w, view.w, -1);
             EXPECT_EQ(VDWorld2World(), -1);
             int bpp = depth / 8;
@@ -49,7 +49,7 @@ TEST(WorldCopiesLive, HalfScaleTakesEverySecondPixel) {
 
 // A frame smaller than twice the view fills only the part of the view it covers.
 TEST(WorldCopiesLive, ViewLargerThanTheFrameIsWrittenOnlyWhereCovered) {
-    TestWorld frame(32, Rect{0, 0, 9, 9}, 1), view(32, Rect{0, 0, 10, 10}, 2);
+    NoiseWorld frame(32, Rect{0, 0, 9, 9}, 1), view(32, Rect{0, 0, 10, 10}, 2);
     auto before = view.bytes();
     LiveWorlds live(frame.w, view.w, 0);
     VDWorld2World();
@@ -59,7 +59,7 @@ TEST(WorldCopiesLive, ViewLargerThanTheFrameIsWrittenOnlyWhereCovered) {
 }
 
 TEST(WorldCopiesLive, OneToOneCropFromTheZoomOrigin) {
-    TestWorld frame(32, Rect{0, 0, 50, 60}, 7), view(32, Rect{0, 0, 10, 12}, 8);
+    NoiseWorld frame(32, Rect{0, 0, 50, 60}, 7), view(32, Rect{0, 0, 10, 12}, 8);
     LiveWorlds live(frame.w, view.w, 1);
     gZoomRect = Rect{20, 30, 30, 42};
     EXPECT_EQ(VDWorld2World(), 1);
@@ -72,7 +72,7 @@ TEST(WorldCopiesLive, OneToOneCropFromTheZoomOrigin) {
 
 TEST(WorldCopiesLive, PooledCopyEqualsOneThread) {
     for (short depth : {16, 32}) {
-        TestWorld frame(depth, Rect{0, 0, 97, 130}, 11), single(depth, Rect{0, 0, 48, 65}, 1),
+        NoiseWorld frame(depth, Rect{0, 0, 97, 130}, 11), single(depth, Rect{0, 0, 48, 65}, 1),
             pooled(depth, Rect{0, 0, 48, 65}, 1);
         {
             PoolOf none(1);
@@ -88,7 +88,7 @@ TEST(WorldCopiesLive, PooledCopyEqualsOneThread) {
 }
 
 TEST(WorldCopiesLive, NothingWhenFrameIsTheView) {
-    TestWorld w(32, Rect{0, 0, 4, 4});
+    NoiseWorld w(32, Rect{0, 0, 4, 4});
     auto before = w.bytes();
     LiveWorlds live(w.w, w.w, -1);
     VDWorld2World();
@@ -113,7 +113,7 @@ TEST(WorldCopiesLive, RowKernelsMatchTheirPlainTwins) {
 
 TEST(WorldCopies, PooledCopyAndSwapEqualOneThread) {
     for (short depth : {16, 32}) {
-        TestWorld a(depth, Rect{0, 0, 37, 29}, 2), single(depth, Rect{0, 0, 37, 29}, 3),
+        NoiseWorld a(depth, Rect{0, 0, 37, 29}, 2), single(depth, Rect{0, 0, 37, 29}, 3),
             pooled(depth, Rect{0, 0, 37, 29}, 3);
         {
             PoolOf none(1);
@@ -124,7 +124,7 @@ TEST(WorldCopies, PooledCopyAndSwapEqualOneThread) {
             CopyWorld(a.w, pooled.w);
         }
         EXPECT_EQ(single.bytes(), pooled.bytes());
-        TestWorld x(depth, Rect{0, 0, 37, 29}, 9), y(depth, Rect{0, 0, 37, 29}, 10);
+        NoiseWorld x(depth, Rect{0, 0, 37, 29}, 9), y(depth, Rect{0, 0, 37, 29}, 10);
         auto bx = x.pixels(), by = y.pixels();
         PoolOf pool(3);
         SwapWorld(x.w, y.w);
@@ -135,7 +135,7 @@ TEST(WorldCopies, PooledCopyAndSwapEqualOneThread) {
 
 // A smaller destination gets the source's top rows, pooled or not, and nothing outside it.
 TEST(WorldCopies, CopyIntoASmallerWorldStaysInside) {
-    TestWorld a(32, Rect{0, 0, 40, 20}, 2), b1(32, Rect{0, 0, 17, 11}, 3), b2(32, Rect{0, 0, 17, 11}, 3);
+    NoiseWorld a(32, Rect{0, 0, 40, 20}, 2), b1(32, Rect{0, 0, 17, 11}, 3), b2(32, Rect{0, 0, 17, 11}, 3);
     {
         PoolOf none(1);
         CopyWorld(a.w, b1.w);
@@ -147,7 +147,7 @@ TEST(WorldCopies, CopyIntoASmallerWorldStaysInside) {
 }
 
 TEST(WorldCopies, VecCopyNarrows32To16) {
-    TestWorld a(32, Rect{0, 0, 3, 9}), b(16, Rect{0, 0, 3, 9});
+    NoiseWorld a(32, Rect{0, 0, 3, 9}), b(16, Rect{0, 0, 3, 9});
     UInt8* p = a.at(2, 1);
     p[1] = 0xFF;
     p[2] = 0x0F;
@@ -160,7 +160,7 @@ TEST(WorldCopies, VecCopyNarrows32To16) {
 }
 
 TEST(WorldCopies, HalfTurnOfTwoPixels) {
-    TestWorld a(32, Rect{0, 0, 1, 2}), b(32, Rect{0, 0, 1, 2});
+    NoiseWorld a(32, Rect{0, 0, 1, 2}), b(32, Rect{0, 0, 1, 2});
     store32(a.at(0, 0), 0xAA000001);
     store32(a.at(1, 0), 0xBB000002);
     CopyWorld180(a.w, b.w, Rect{0, 0, 1, 2}, Rect{0, 0, 1, 2});
@@ -173,7 +173,7 @@ TEST(WorldCopies, HalfTurnOfTwoPixels) {
 }
 
 TEST(WorldCopies, ScaleReductionTakesEvenRowsAndColumns) {
-    TestWorld a(16, Rect{0, 0, 480, 640}, 4), b(16, Rect{0, 0, 240, 320}, 5);
+    NoiseWorld a(16, Rect{0, 0, 480, 640}, 4), b(16, Rect{0, 0, 240, 320}, 5);
     Rect rs{0, 0, 480, 640}, rd{0, 0, 240, 320};
     CopyBitsScale(a.pm(), b.pm(), &rs, &rd, srcCopy, nullptr);
     for (int y = 0; y < 240; y += 7)
@@ -181,7 +181,7 @@ TEST(WorldCopies, ScaleReductionTakesEvenRowsAndColumns) {
 }
 
 TEST(WorldCopies, PlainRowCopyOf16BitMaps) {
-    TestWorld a(16, Rect{0, 0, 8, 8}, 1), b(16, Rect{0, 0, 8, 8}, 2);
+    NoiseWorld a(16, Rect{0, 0, 8, 8}, 1), b(16, Rect{0, 0, 8, 8}, 2);
     Rect rs{1, 2, 5, 7}, rd{3, 0, 7, 5};
     auto before = b.bytes();
     myCopyBits(a.pm(), b.pm(), &rs, &rd, srcCopy, nullptr);
@@ -190,7 +190,7 @@ TEST(WorldCopies, PlainRowCopyOf16BitMaps) {
 }
 
 TEST(WorldCopies, SixteenTo32RoundsToNearest) {
-    TestWorld a(16, Rect{0, 0, 1, 3}), b(32, Rect{0, 0, 1, 3});
+    NoiseWorld a(16, Rect{0, 0, 1, 3}), b(32, Rect{0, 0, 1, 3});
     store16(a.at(0, 0), 0x7FFF);
     store16(a.at(1, 0), UInt16(3 << 10 | 7 << 5 | 24));
     store16(a.at(2, 0), 28);
@@ -201,7 +201,7 @@ TEST(WorldCopies, SixteenTo32RoundsToNearest) {
 }
 
 TEST(WorldCopies, BufferRoundTrip) {
-    TestWorld a(32, Rect{0, 0, 5, 10}, 3);
+    NoiseWorld a(32, Rect{0, 0, 5, 10}, 3);
     vImage_Buffer buf;
     GWorld2vImage(a.w, &buf);
     ASSERT_NE(buf.data, nullptr);
@@ -217,7 +217,7 @@ TEST(WorldCopies, BufferRoundTrip) {
 }
 
 TEST(WorldCopies, WholeMemoryCopyOfEqualWorlds) {
-    TestWorld a(16, Rect{0, 0, 6, 7}, 1), b(16, Rect{0, 0, 6, 7}, 2);
+    NoiseWorld a(16, Rect{0, 0, 6, 7}, 1), b(16, Rect{0, 0, 6, 7}, 2);
     CopyGWorld(a.w, b.w);
     EXPECT_EQ(a.bytes(), b.bytes());
 }

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/pixels/tests/test_worlds.h"
+#include "imaging/pixels/tests/noise_world.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
 
+using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;
-using q7n::test::TestWorld;
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST_F(ShareMem, MappedOnlyWhileLocked) {
 }
 
 TEST_F(ShareMem, OrdinaryWorldsAreLeftAlone) {
-    TestWorld t(32, Rect{0, 0, 2, 2});
+    NoiseWorld t(32, Rect{0, 0, 2, 2});
     Ptr before = base(t.w);
     ShareMem_Lock(t.w);
     ShareMem_Unlock(t.w);

@@ -5,12 +5,12 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/pixels/tests/test_worlds.h"
+#include "imaging/pixels/tests/noise_world.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
 
+using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;
-using q7n::test::TestWorld;
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST(MPTasksJobs, RelocatedBandsMirrorTheSource) {
 
 TEST(MPTasksJobs, PooledHalfTurnEqualsOneCall) {
     for (short depth : {16, 32}) {
-        TestWorld a(depth, Rect{0, 0, 10, 7}, 3), single(depth, Rect{0, 0, 12, 9}, 4),
+        NoiseWorld a(depth, Rect{0, 0, 10, 7}, 3), single(depth, Rect{0, 0, 12, 9}, 4),
             pooled(depth, Rect{0, 0, 12, 9}, 4);
         Rect ra{0, 0, 10, 7}, rb{1, 1, 11, 8};
         {

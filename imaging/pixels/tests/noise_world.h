@@ -13,14 +13,14 @@
 
 namespace q7n::test {
 
-struct TestWorld {
-    TestWorld(short depth, Rect bounds, unsigned seed = 1) {
+struct NoiseWorld {
+    NoiseWorld(short depth, Rect bounds, unsigned seed = 1) {
         EXPECT_EQ(NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0), noErr);
         fill(seed);
     }
-    ~TestWorld() { DisposeGWorld(w); }
-    TestWorld(const TestWorld&) = delete;
-    TestWorld& operator=(const TestWorld&) = delete;
+    ~NoiseWorld() { DisposeGWorld(w); }
+    NoiseWorld(const NoiseWorld&) = delete;
+    NoiseWorld& operator=(const NoiseWorld&) = delete;
 
     PixMapHandle pm() const { return GetGWorldPixMap(w); }
     const Rect& bounds() const { return (**pm()).bounds; }

@@ -1,0 +1,8 @@
+// The drawing layer of ports on bitmap contexts (GPort), its contexts and images, and the view
+// ports of the main window.
+#pragma once
+
+#include "platform/qd/cg_context.h"
+#include "platform/qd/cg_types.h"
+#include "platform/qd/gport.h"
+#include "platform/qd/view_ports.h"

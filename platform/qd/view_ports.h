@@ -1,0 +1,97 @@
+// View ports, window services and the bridges between toolbox ports and GPorts.
+//
+// The main window's numbered views keep their content as an image shown through a layer; a view
+// port is a GPort whose drawing lands in that image, shown when the layer is refreshed
+// (flashTvLayer). The main window lives higher up: it registers its views and window services
+// here at start-up (MainWindowHooks). Without a registration there are no views and no windows:
+// the view calls return null or do nothing.
+#pragma once
+
+#include <optional>
+
+#include "platform/qd/gport.h"
+
+// A window of the newer window toolkit (the main window), reached only through pointers here.
+struct NSWindow;
+
+namespace q7n::qd {
+
+// What the port layer needs of the main window and its views. Every answer has a default that
+// means "no such thing", so a registration overrides only what it has.
+class MainWindowHooks {
+public:
+    virtual ~MainWindowHooks() = default;
+    // The first view numbered n; null when none.
+    virtual MainMyView* mainView(int n);
+    // The view's frame in its window (origin bottom left of the window's content view).
+    virtual CGRect viewFrame(MainMyView* view);
+    // The bounds of the content view of the view's window; nothing when there is none.
+    virtual std::optional<CGRect> contentBounds(MainMyView* view);
+    // The image that holds the view's content (not retained; null when it has none).
+    virtual CGImageRef viewImage(MainMyView* view);
+    // Whether the view shows its image through a layer.
+    virtual bool viewHasLayer(MainMyView* view);
+    // Makes image the layer's contents (the layer retains what it keeps).
+    virtual void setLayerContents(MainMyView* view, CGImageRef image);
+    // Held around the binding of a port to the view.
+    virtual void lockFocus(MainMyView* view);
+    virtual void unlockFocus(MainMyView* view);
+    // The toolbox port of a window; null when the window has none.
+    virtual CGrafPtr windowPort(WindowRef window);
+    // The window's frame as the window server reports it (origin top left of the main screen,
+    // y downwards); nothing when the server does not know the window.
+    virtual std::optional<CGRect> windowServerFrame(NSWindow* window);
+    // The main screen's height; 0 without a main screen.
+    virtual CGFloat mainScreenHeight();
+    // Orders the toolbox window directly above the other window.
+    virtual void orderWindowAbove(WindowRef window, NSWindow* above);
+};
+
+// Registers the main window (null removes it). Done on the main thread.
+void setMainWindowHooks(MainWindowHooks* hooks);
+MainWindowHooks* mainWindowHooks();
+
+} // namespace q7n::qd
+
+// The toolbox port of a window (through the registered main window); null without one.
+CGrafPtr GetWindowPort(WindowRef window);
+
+// View ports.
+// The port of a view, made current: the screen port's record for null; a view already bound keeps
+// its slot and its pen, colours and text settings but loses its context until the view's image is
+// attached again.
+GPortPtr _SetPortWindowPort(MainMyView* view);
+// Attaches the view's image to a view port (when the view has an image and a layer).
+void setViewPortImageRef(GPortPtr port);
+// The port of main view n with its image attached; null when the view or its image is missing.
+GPortPtr viewPort2GPortPtr(int n);
+// The layer shows a snapshot of the view's image.
+void flashTvLayer(MainMyView* view);
+void flashWindowPortLayer(GPortPtr port);
+void flashCurrentWindowLayer();
+
+// Window services.
+// The window's frame on screen with y measured from the bottom of the main screen; CGRectZero
+// when the window server does not know it.
+CGRect getGrobal_MainWinFrame(NSWindow* window);
+void OrderWindow(WindowRef window, NSWindow* cocoaWindow);
+
+// Bridges.
+// The mirror port set up from the toolbox's current port (made current).
+GPortPtr getQDcurrentPort();
+// The temporary port over a toolbox world's pixels (no copy), made current; it draws only over a
+// 32-bit world. _DisposeTempPort ends it. Null for a null world.
+GPortPtr GWorld2GPortPtr(GWorldPtr world);
+// A new pixel-map handle describing the port (32-bit direct pixels over the port's image); the
+// caller disposes of it. _static gives one of four handles made once and reused in turn.
+PixMapHandle GPortPtr2PixMapHandle(const GPort* port);
+PixMapHandle GPortPtr2PixMapHandle_static(const GPort* port);
+// Prints a world's pixel map and that of a port made over its pixels.
+void TestPixMap(GWorldPtr world);
+
+// Difference display: every pixel of world2 (at the offset of world's pixel from world's
+// top-left corner) becomes the channel differences of the two worlds times amp, limited to
+// 0 ... 255, by mode (2 all channels, 3 red, 4 green, 5 blue, 100 grey mean, other modes
+// world2's own colour). Both are read in world's depth (16 or 32); 32-bit pixels of both get
+// alpha 255. Only the pixels both worlds have are visited.
+void ImageOver(GWorldPtr world, GWorldPtr world2, short mode, short amp);
