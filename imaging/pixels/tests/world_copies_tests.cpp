@@ -4,6 +4,7 @@
 
 #include "imaging/pixels/tests/noise_world.h"
 #include "imaging/pixels/world_copies.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 
@@ -220,6 +221,40 @@ TEST(WorldCopies, WholeMemoryCopyOfEqualWorlds) {
     NoiseWorld a(16, Rect{0, 0, 6, 7}, 1), b(16, Rect{0, 0, 6, 7}, 2);
     CopyGWorld(a.w, b.w);
     EXPECT_EQ(a.bytes(), b.bytes());
+}
+
+} // namespace
+
+namespace {
+
+const BitMap* bitsOf(const NoiseWorld& w) {
+    return reinterpret_cast<const BitMap*>(*w.pm());
+}
+
+// A source sticking out on the left is clipped alone; the copy emulation then scales it into the
+// whole destination.
+TEST(WorldCopies, SourceOutsideTheMapIsClippedAlone) {
+    NoiseWorld a(16, Rect{0, 0, 8, 8}, 1), b1(16, Rect{0, 0, 8, 8}, 2), b2(16, Rect{0, 0, 8, 8}, 2);
+    Rect rs{0, -4, 4, 4}, rd{0, 0, 4, 8};
+    myCopyBits(a.pm(), b1.pm(), &rs, &rd, srcCopy, nullptr);
+    Rect clipped{0, 0, 4, 4};
+    QDCopyBits(bitsOf(a), bitsOf(b2), &clipped, &rd, srcCopy, nullptr);
+    EXPECT_EQ(b1.bytes(), b2.bytes());
+}
+
+TEST(WorldCopies, PooledQuickDrawCopyEqualsOneCall) {
+    for (short depth : {16, 32}) {
+        NoiseWorld a(depth, Rect{0, 0, 30, 20}, 1), b1(32, Rect{0, 0, 30, 20}, 2),
+            b2(32, Rect{0, 0, 30, 20}, 2);
+        Rect rs{1, 2, 29, 18}, rd{0, 0, 28, 16};
+        {
+            PoolOf none(1);
+            MPCopyBits(bitsOf(a), bitsOf(b1), &rs, &rd, srcCopy, nullptr);
+        }
+        PoolOf pool(4);
+        MPCopyBits(bitsOf(a), bitsOf(b2), &rs, &rd, srcCopy, nullptr);
+        EXPECT_EQ(b1.bytes(), b2.bytes()) << depth;
+    }
 }
 
 } // namespace
