@@ -153,11 +153,13 @@ SInt32 runJobNumber(MPTaskRec& r, unsigned long job) {
     return 0;
 }
 
-void MyTask(MPTaskRec* rec) {
+// The record belongs to the poster between jobs: the task gets its queues at creation and reads
+// the record only while it holds a job.
+void MyTask(MPTaskRec* rec, MPQueue* requests, MPQueue* results) {
     tInsideTask = true;
     for (;;) {
         long job = 0;
-        if (!rec->requestQueue->wait(&job)) break; // the queue was deleted: the task ends
+        if (!requests->wait(&job)) break; // the queue was deleted: the task ends
         ShareMem_Lock(rec->world1);
         ShareMem_Lock(rec->world2);
         ShareMem_LockPix(rec->pixMap1);
@@ -167,10 +169,10 @@ void MyTask(MPTaskRec* rec) {
         ShareMem_Unlock(rec->world2);
         ShareMem_UnlockPix(rec->pixMap1);
         ShareMem_UnlockPix(rec->pixMap2);
-        rec->resultQueue->post(answer);
+        results->post(answer);
         if (answer == -1) {
             // An ended task takes no more jobs: posting to it fails instead of waiting for ever.
-            rec->requestQueue->remove();
+            requests->remove();
             break;
         }
     }
@@ -257,10 +259,11 @@ void OpenMPTasks() {
         gPool = pool.release();
         for (auto& rec : gPool->records) {
             MPQueue* note = gPool->notificationQueue.get();
-            gPool->threads.emplace_back([r = &rec, note] {
-                MyTask(r);
-                note->post(long(r->taskID));
-            });
+            gPool->threads.emplace_back(
+                [r = &rec, req = rec.requestQueue, res = rec.resultQueue, id = rec.taskID, note] {
+                    MyTask(r, req, res);
+                    note->post(long(id));
+                });
         }
         myTaskData = gPool->records.data();
     } catch (...) {
