@@ -196,6 +196,110 @@ void setBlurKernel(BlurKernel kernel) {
 
 } // namespace q7n::filters
 
+namespace {
+
+template <int BPP> inline void decode(const UInt8* p, int& r, int& g, int& b) {
+    if constexpr (BPP == 4) {
+        r = p[1];
+        g = p[2];
+        b = p[3];
+    } else {
+        int v = p[0] << 8 | p[1];
+        r = (v >> 10) & 31;
+        g = (v >> 5) & 31;
+        b = v & 31;
+    }
+}
+
+// The box mean on running sums: per column the sums of the rows in the vertical window (planar
+// red, green, blue), then along each row a running sum over the columns in the horizontal window.
+// Interior pixels share one divisor; only the edges change it.
+template <int BPP> void boxMean(PixMapHandle pm, const Rect& r, RectCopy& c, int rv, int rh, bool greyOnly) {
+    const int w = c.width, h = c.height;
+    std::vector<std::int32_t> sums;
+    try {
+        sums.assign(std::size_t(w) * 3, 0);
+    } catch (...) {
+        return;
+    }
+    std::int32_t *sr = sums.data(), *sg = sr + w, *sb = sg + w;
+    auto update = [&](int add, int sub) {
+        const UInt8* a = add >= 0 ? c.row(add) : nullptr;
+        const UInt8* d = sub >= 0 ? c.row(sub) : nullptr;
+        int ar, ag, ab, dr, dg, db;
+        if (a && d) {
+            for (int x = 0; x < w; ++x) {
+                decode<BPP>(a + BPP * x, ar, ag, ab);
+                decode<BPP>(d + BPP * x, dr, dg, db);
+                sr[x] += ar - dr;
+                sg[x] += ag - dg;
+                sb[x] += ab - db;
+            }
+        } else if (a) {
+            for (int x = 0; x < w; ++x) {
+                decode<BPP>(a + BPP * x, ar, ag, ab);
+                sr[x] += ar;
+                sg[x] += ag;
+                sb[x] += ab;
+            }
+        } else if (d) {
+            for (int x = 0; x < w; ++x) {
+                decode<BPP>(d + BPP * x, dr, dg, db);
+                sr[x] -= dr;
+                sg[x] -= dg;
+                sb[x] -= db;
+            }
+        }
+    };
+    for (int y = 0; y < std::min(rv, h); ++y) update(y, -1);
+    Divider div;
+    for (int y = 0; y < h; ++y) {
+        update(y + rv < h ? y + rv : -1, y - rv > 0 ? y - rv - 1 : -1);
+        const long rowCount = std::min(h - 1, y + rv) - std::max(0, y - rv) + 1;
+        long hr = 0, hg = 0, hb = 0;
+        for (int x = 0; x < std::min(rh, w); ++x) {
+            hr += sr[x];
+            hg += sg[x];
+            hb += sb[x];
+        }
+        UInt8* out = pixelAt(pm, r.left, r.top + y);
+        const UInt8* in = c.row(y);
+        auto emit = [&](int x, long count) {
+            if (greyOnly) {
+                int pr, pg, pb;
+                decode<BPP>(in + BPP * x, pr, pg, pb);
+                if (!greyPixel(RGB{pr, pg, pb}, BPP)) return;
+            }
+            div.set(count);
+            long half = count / 2;
+            int mr = div(hr + half), mg = div(hg + half), mb = div(hb + half);
+            UInt8* o = out + BPP * x;
+            if constexpr (BPP == 4) {
+                o[1] = UInt8(mr);
+                o[2] = UInt8(mg);
+                o[3] = UInt8(mb);
+            } else {
+                store16(o, UInt16(mr << 10 | mg << 5 | mb));
+            }
+        };
+        for (int x = 0; x < w; ++x) {
+            if (x + rh < w) {
+                hr += sr[x + rh];
+                hg += sg[x + rh];
+                hb += sb[x + rh];
+            }
+            if (x - rh > 0) {
+                hr -= sr[x - rh - 1];
+                hg -= sg[x - rh - 1];
+                hb -= sb[x - rh - 1];
+            }
+            emit(x, rowCount * (std::min(w - 1, x + rh) - std::max(0, x - rh) + 1));
+        }
+    }
+}
+
+} // namespace
+
 void GradeBig(PixMapHandle pixMap, const Rect* rect, short size, short mode) {
     Rect r;
     if (!clipped(pixMap, rect, r) || size < 0) return;
@@ -203,59 +307,11 @@ void GradeBig(PixMapHandle pixMap, const Rect* rect, short size, short mode) {
     if (mode == 1) rv = 1;
     if (mode == 2) rh = 1;
     RectCopy c;
-    std::vector<long> sums;
-    try {
-        sums.assign(std::size_t(r.right - r.left) * 3, 0);
-    } catch (...) {
-        return;
-    }
     if (!c.take(pixMap, r)) return;
-    int w = c.width, h = c.height, bpp = c.bpp;
-    auto addRow = [&](int y, int sign) {
-        const UInt8* p = c.row(y);
-        long* s = sums.data();
-        for (int x = 0; x < w; ++x, p += bpp, s += 3) {
-            RGB v = readPixel(p, bpp);
-            s[0] += sign * v.r;
-            s[1] += sign * v.g;
-            s[2] += sign * v.b;
-        }
-    };
-    for (int y = 0; y < std::min(rv, h); ++y) addRow(y, 1);
-    Divider div;
-    for (int y = 0; y < h; ++y) {
-        if (y - rv > 0) addRow(y - rv - 1, -1);
-        if (y + rv < h) addRow(y + rv, 1);
-        int rowCount = std::min(h - 1, y + rv) - std::max(0, y - rv) + 1;
-        // Running sums over the columns max(0, x - rh) .. min(w - 1, x + rh).
-        long hr = 0, hg = 0, hb = 0;
-        for (int x = 0; x < std::min(rh, w); ++x) {
-            hr += sums[std::size_t(3 * x)];
-            hg += sums[std::size_t(3 * x + 1)];
-            hb += sums[std::size_t(3 * x + 2)];
-        }
-        UInt8* out = pixelAt(pixMap, r.left, r.top + y);
-        const UInt8* in = c.row(y);
-        for (int x = 0; x < w; ++x, out += bpp, in += bpp) {
-            if (x + rh < w) {
-                const long* s = &sums[std::size_t(3 * (x + rh))];
-                hr += s[0];
-                hg += s[1];
-                hb += s[2];
-            }
-            if (x - rh > 0) {
-                const long* s = &sums[std::size_t(3 * (x - rh - 1))];
-                hr -= s[0];
-                hg -= s[1];
-                hb -= s[2];
-            }
-            long count = long(rowCount) * (std::min(w - 1, x + rh) - std::max(0, x - rh) + 1);
-            div.set(count);
-            if (mode == 4 && !greyPixel(readPixel(in, bpp), bpp)) continue;
-            RGB m{div(hr + count / 2), div(hg + count / 2), div(hb + count / 2)};
-            writePixel(out, bpp, m, -1);
-        }
-    }
+    if (c.bpp == 4)
+        boxMean<4>(pixMap, r, c, rv, rh, mode == 4);
+    else
+        boxMean<2>(pixMap, r, c, rv, rh, mode == 4);
 }
 
 void GradeBigH(PixMapHandle pixMap, const Rect* rect, short size) {
