@@ -110,8 +110,8 @@ void AdjustBrightnessUnevenness(GWorldPtr world, GWorldPtr reference, Rect rect)
     if (!pm || !pr || GetPixDepth(pr) != 32) return;
     int bpp = GetPixDepth(pm) / 8, shift = bpp == 2 ? 3 : 0;
     for (int v = rect.top; v < rect.bottom; ++v) {
-        UInt8* p = q7n::color::pixelAt(pm, rect.left, v);
-        const UInt8* q = q7n::color::pixelAt(pr, rect.left, v);
+        UInt8* p = pixelAddress(pm, rect.left, v);
+        const UInt8* q = pixelAddress(pr, rect.left, v);
         for (int h = rect.left; h < rect.right; ++h, p += bpp, q += 4) {
             Levels c = q7n::color::levelsOf(p, bpp);
             Levels c2{std::max(0, c.r - (q[1] >> shift)), std::max(0, c.g - (q[2] >> shift)),

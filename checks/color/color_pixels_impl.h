@@ -27,12 +27,6 @@ inline PixMapHandle directMap(GWorldPtr w, Rect& r) {
     return r.bottom > r.top && r.right > r.left ? pm : nullptr;
 }
 
-inline UInt8* pixelAt(PixMapHandle pm, int h, int v) {
-    const PixMap& p = **pm;
-    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes +
-           std::ptrdiff_t(h - p.bounds.left) * (p.pixelSize / 8);
-}
-
 inline Levels levelsOf(const UInt8* p, int bpp) {
     if (bpp == 4) return Levels{p[1], p[2], p[3]};
     UInt16 v = load16(p);
@@ -55,7 +49,7 @@ inline void store(UInt8* p, int bpp, Levels c, int alpha) {
 template <class F> void eachPixel(PixMapHandle pm, const Rect& r, F f) {
     int bpp = GetPixDepth(pm) / 8;
     for (int v = r.top; v < r.bottom; ++v) {
-        UInt8* p = pixelAt(pm, r.left, v);
+        UInt8* p = pixelAddress(pm, r.left, v);
         for (int h = r.left; h < r.right; ++h, p += bpp) f(p);
     }
 }
@@ -68,8 +62,8 @@ template <class F> bool eachPixelPair(GWorldPtr a, GWorldPtr b, Rect r, F f) {
     if (!pa || !pb || GetPixDepth(pa) != GetPixDepth(pb)) return false;
     int bpp = GetPixDepth(pa) / 8;
     for (int v = r.top; v < r.bottom; ++v) {
-        UInt8* p = pixelAt(pa, r.left, v);
-        UInt8* q = pixelAt(pb, r.left, v);
+        UInt8* p = pixelAddress(pa, r.left, v);
+        UInt8* q = pixelAddress(pb, r.left, v);
         for (int h = r.left; h < r.right; ++h, p += bpp, q += bpp) f(p, q);
     }
     return true;

@@ -31,12 +31,6 @@ bool clipped(PixMapHandle pm, const Rect* in, Rect& r) {
     return r.bottom > r.top && r.right > r.left;
 }
 
-UInt8* pixelAt(PixMapHandle pm, int h, int v) {
-    const PixMap& p = **pm;
-    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes +
-           std::ptrdiff_t(h - p.bounds.left) * (p.pixelSize / 8);
-}
-
 RGB readPixel(const UInt8* p, int bpp) {
     if (bpp == 4) return RGB{p[1], p[2], p[3]};
     UInt16 v = load16(p);
@@ -68,7 +62,7 @@ struct RectCopy {
             return false;
         }
         for (int y = 0; y < height; ++y)
-            std::memcpy(row(y), pixelAt(pm, r.left, r.top + y), std::size_t(width) * std::size_t(bpp));
+            std::memcpy(row(y), pixelAddress(pm, r.left, r.top + y), std::size_t(width) * std::size_t(bpp));
         return true;
     }
     UInt8* row(int y) { return bytes.data() + std::size_t(y) * std::size_t(width) * std::size_t(bpp); }
@@ -123,7 +117,7 @@ void lineMean(PixMapHandle pm, const Rect* rect, short level, int dx, int dy) {
     RectCopy c;
     if (!c.take(pm, r)) return;
     for (int y = 0; y < c.height; ++y) {
-        UInt8* out = pixelAt(pm, r.left, r.top + y);
+        UInt8* out = pixelAddress(pm, r.left, r.top + y);
         for (int x = 0; x < c.width; ++x, out += c.bpp) {
             RGB s{0, 0, 0};
             int n = 0;
@@ -156,7 +150,7 @@ bool toBuffer32(PixMapHandle pm, const Rect& r, std::vector<UInt8>& store, vImag
     b = vImage_Buffer{store.data(), vImagePixelCount(h), vImagePixelCount(w), rowBytes};
     int bpp = GetPixDepth(pm) / 8;
     for (int y = 0; y < h; ++y) {
-        const UInt8* s = pixelAt(pm, r.left, r.top + y);
+        const UInt8* s = pixelAddress(pm, r.left, r.top + y);
         UInt8* d = store.data() + std::size_t(y) * rowBytes;
         if (bpp == 4) {
             std::memcpy(d, s, std::size_t(w) * 4);
@@ -172,7 +166,7 @@ void fromBuffer32(PixMapHandle pm, const Rect& r, const vImage_Buffer& b) {
     int bpp = GetPixDepth(pm) / 8;
     for (int y = 0; y < h; ++y) {
         const UInt8* s = static_cast<const UInt8*>(b.data) + std::size_t(y) * b.rowBytes;
-        UInt8* d = pixelAt(pm, r.left, r.top + y);
+        UInt8* d = pixelAddress(pm, r.left, r.top + y);
         if (bpp == 4) {
             std::memcpy(d, s, std::size_t(w) * 4);
             continue;
@@ -262,7 +256,7 @@ template <int BPP> void boxMean(PixMapHandle pm, const Rect& r, RectCopy& c, int
             hg += sg[x];
             hb += sb[x];
         }
-        UInt8* out = pixelAt(pm, r.left, r.top + y);
+        UInt8* out = pixelAddress(pm, r.left, r.top + y);
         const UInt8* in = c.row(y);
         auto emit = [&](int x, long count) {
             if (greyOnly) {
@@ -340,7 +334,7 @@ void WhiteCut(PixMapHandle pixMap, Rect rect, short level) {
     int bpp = GetPixDepth(pixMap) / 8;
     int cut = bpp == 2 ? level : 8 * level;
     for (int y = r.top; y < r.bottom; ++y) {
-        UInt8* p = pixelAt(pixMap, r.left, y);
+        UInt8* p = pixelAddress(pixMap, r.left, y);
         for (int x = r.left; x < r.right; ++x, p += bpp) {
             RGB c = readPixel(p, bpp);
             if (c.r > cut && c.g > cut && c.b > cut)
@@ -364,7 +358,7 @@ void Grade(PixMapHandle pixMap, const Rect* rect) {
     RectCopy c;
     if (!c.take(pixMap, r)) return;
     for (int y = 1; y + 1 < c.height; ++y) {
-        UInt8* out = pixelAt(pixMap, r.left + 1, r.top + y);
+        UInt8* out = pixelAddress(pixMap, r.left + 1, r.top + y);
         for (int x = 1; x + 1 < c.width; ++x, out += c.bpp) {
             RGB s{0, 0, 0};
             for (int dy = -1; dy <= 1; ++dy)

@@ -50,17 +50,11 @@ bool clipToMap(PixMapHandle pm, Rect& r) {
     return r.bottom > r.top && r.right > r.left;
 }
 
-UInt8* pixelAt(PixMapHandle pm, int h, int v) {
-    const PixMap& p = **pm;
-    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes +
-           std::ptrdiff_t(h - p.bounds.left) * (p.pixelSize / 8);
-}
-
 // Calls f(pixel address) for every pixel of the rectangle.
 template <class F> void eachPixel(PixMapHandle pm, Rect r, F f) {
     int bpp = GetPixDepth(pm) / 8;
     for (int v = r.top; v < r.bottom; ++v) {
-        UInt8* p = pixelAt(pm, r.left, v);
+        UInt8* p = pixelAddress(pm, r.left, v);
         for (int h = r.left; h < r.right; ++h, p += bpp) f(p);
     }
 }
@@ -305,8 +299,8 @@ void MoreUpSatu(PixMapHandle src, PixMapHandle dst, Rect rect, long limit) {
     int depth = GetPixDepth(src);
     int bpp = depth / 8;
     for (int v = rect.top; v < rect.bottom; ++v) {
-        UInt8* s = pixelAt(src, rect.left, v);
-        UInt8* d = pixelAt(dst, rect.left, v);
+        UInt8* s = pixelAddress(src, rect.left, v);
+        UInt8* d = pixelAddress(dst, rect.left, v);
         for (int h = rect.left; h < rect.right; ++h, s += bpp, d += bpp) {
             unsigned hsl = myRGB2HSL16Table[codeOf(s, depth)];
             if (long((hsl >> 5) & 31) <= limit) continue;
@@ -344,8 +338,8 @@ void BWbySaturation(GWorldPtr src, GWorldPtr dst, Rect rect, long level, long mo
     int depth = QDGetPixDepth(ps), bpp = depth / 8;
     long T = std::labs(level) * 32 / 100;
     for (int v = rect.top; v < rect.bottom; ++v) {
-        const UInt8* s = pixelAt(ps, rect.left, v);
-        UInt8* d = pixelAt(pd, rect.left, v);
+        const UInt8* s = pixelAddress(ps, rect.left, v);
+        UInt8* d = pixelAddress(pd, rect.left, v);
         for (int h = rect.left; h < rect.right; ++h, s += bpp, d += bpp) {
             unsigned code = codeOf(s, depth);
             unsigned hsl = myRGB2HSL16Table2[code];

@@ -45,11 +45,6 @@ bool inside(const Rect& r, const Rect& b) {
 int bytesPerPixel(PixMapHandle pm) {
     return GetPixDepth(pm) / 8;
 }
-UInt8* at(PixMapHandle pm, int h, int v) {
-    const PixMap& p = **pm;
-    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes +
-           std::ptrdiff_t(h - p.bounds.left) * (p.pixelSize / 8);
-}
 bool directDepth(PixMapHandle pm) {
     short d = GetPixDepth(pm);
     return d == 16 || d == 32;
@@ -170,7 +165,7 @@ void myCopyBits(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, const R
     Rect rs = *srcRect, rd = *dstRect;
     if (inside(rs, (**src).bounds) && inside(rd, (**dst).bounds)) {
         for (int y = 0; y < heightOf(rs); ++y)
-            std::memmove(at(dst, rd.left, rd.top + y), at(src, rs.left, rs.top + y),
+            std::memmove(pixelAddress(dst, rd.left, rd.top + y), pixelAddress(src, rs.left, rs.top + y),
                          std::size_t(widthOf(rs)) * 2);
         return;
     }
@@ -201,9 +196,9 @@ void CopyBitsScale(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, cons
     for (int i = 0; i < dh; ++i) rows[std::size_t(i)] = int(double(sh) * i / dh) + srcRect->top;
     int bpp = bytesPerPixel(src);
     for (int i = 0; i < dh; ++i) {
-        UInt8* d = at(dst, dstRect->left, dstRect->top + i);
+        UInt8* d = pixelAddress(dst, dstRect->left, dstRect->top + i);
         for (int j = 0; j < dw; ++j, d += bpp)
-            std::memcpy(d, at(src, cols[std::size_t(j)], rows[std::size_t(i)]), std::size_t(bpp));
+            std::memcpy(d, pixelAddress(src, cols[std::size_t(j)], rows[std::size_t(i)]), std::size_t(bpp));
     }
 }
 
@@ -215,8 +210,8 @@ void CopyBits1n(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, const R
         sized(srcRect->top, srcRect->left, (heightOf(*dstRect) - 1) * n + 1, (widthOf(*dstRect) - 1) * n + 1);
     if (!inside(need, (**src).bounds)) return;
     for (int i = 0; i < heightOf(*dstRect); ++i)
-        strideRow(at(src, srcRect->left, srcRect->top + i * n), at(dst, dstRect->left, dstRect->top + i),
-                  widthOf(*dstRect), 2, n);
+        strideRow(pixelAddress(src, srcRect->left, srcRect->top + i * n),
+                  pixelAddress(dst, dstRect->left, dstRect->top + i), widthOf(*dstRect), 2, n);
 }
 
 // ---- whole worlds -------------------------------------------------------------------------------
@@ -234,8 +229,8 @@ void VecCopyWorld(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
     if (!trimPair(ra, (**pa).bounds, rb, (**pb).bounds)) return;
     int w = widthOf(ra);
     for (int y = 0; y < heightOf(ra); ++y) {
-        const UInt8* s = at(pa, ra.left, ra.top + y);
-        UInt8* d = at(pb, rb.left, rb.top + y);
+        const UInt8* s = pixelAddress(pa, ra.left, ra.top + y);
+        UInt8* d = pixelAddress(pb, rb.left, rb.top + y);
         if (da == db)
             moveRow(s, d, w * da / 8);
         else
@@ -249,8 +244,8 @@ void VecSwapWorld(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
     if (!trimPair(ra, (**pa).bounds, rb, (**pb).bounds)) return;
     std::size_t bytes = std::size_t(widthOf(ra)) * std::size_t(bytesPerPixel(pa));
     for (int y = 0; y < heightOf(ra); ++y) {
-        UInt8* s = at(pa, ra.left, ra.top + y);
-        UInt8* d = at(pb, rb.left, rb.top + y);
+        UInt8* s = pixelAddress(pa, ra.left, ra.top + y);
+        UInt8* d = pixelAddress(pb, rb.left, rb.top + y);
         std::swap_ranges(s, s + bytes, d);
     }
 }
@@ -299,8 +294,8 @@ void CopyWorld180(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
     if (!inside(ra, (**pa).bounds) || !inside(written, (**pb).bounds)) return;
     int bpp = bytesPerPixel(pa);
     for (int y = 0; y < h; ++y) {
-        const UInt8* s = at(pa, ra.left, ra.top + y);
-        UInt8* d = at(pb, rb.right - 1, rb.bottom - 1 - y);
+        const UInt8* s = pixelAddress(pa, ra.left, ra.top + y);
+        UInt8* d = pixelAddress(pb, rb.right - 1, rb.bottom - 1 - y);
         for (int x = 0; x < w; ++x, s += bpp, d -= bpp) std::memcpy(d, s, std::size_t(bpp));
     }
 }
@@ -347,8 +342,8 @@ void CopyGWorld16To32(GWorldPtr src16, GWorldPtr dst32) {
     const Rect& bd = (**pd).bounds;
     int w = std::min(widthOf(bs), widthOf(bd)), h = std::min(heightOf(bs), heightOf(bd));
     for (int y = 0; y < h; ++y) {
-        const UInt8* s = at(ps, bs.left, bs.top + y);
-        UInt8* d = at(pd, bd.left, bd.top + y);
+        const UInt8* s = pixelAddress(ps, bs.left, bs.top + y);
+        UInt8* d = pixelAddress(pd, bd.left, bd.top + y);
         for (int x = 0; x < w; ++x, s += 2, d += 4) {
             UInt16 v = load16(s);
             d[0] = 255;
@@ -365,7 +360,8 @@ GWorldPtr vImage2GWorld(const vImage_Buffer* buffer) {
     if (NewGWorld(&w, 32, &r, nullptr, nullptr, 0) != noErr) return nullptr;
     PixMapHandle pm = GetGWorldPixMap(w);
     for (vImagePixelCount y = 0; y < buffer->height; ++y)
-        std::memcpy(at(pm, 0, int(y)), static_cast<const UInt8*>(buffer->data) + y * buffer->rowBytes,
+        std::memcpy(pixelAddress(pm, 0, int(y)),
+                    static_cast<const UInt8*>(buffer->data) + y * buffer->rowBytes,
                     std::size_t(buffer->width) * 4);
     return w;
 }
@@ -383,7 +379,7 @@ void GWorld2vImage(GWorldPtr world, vImage_Buffer* out) {
     bool deep16 = GetPixDepth(pm) == 16;
     for (int y = 0; y < h; ++y) {
         auto* d = reinterpret_cast<UInt8*>(data) + std::size_t(y) * rowBytes;
-        const UInt8* s = at(pm, b.left, b.top + y);
+        const UInt8* s = pixelAddress(pm, b.left, b.top + y);
         if (!deep16) {
             std::memcpy(d, s, std::size_t(w) * 4);
             continue;
