@@ -2,6 +2,8 @@
 // resources.
 #pragma once
 
+#include "platform/cocoa/cocoa.h"
+#include "platform/geometry/geometry.h"
 #include "platform/log/log.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/qd.h"
@@ -9,3 +11,4 @@
 #include "platform/resources/resources.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
+#include "platform/ui/ui.h"

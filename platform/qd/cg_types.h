@@ -3,36 +3,21 @@
 // ports set on their contexts.
 //
 // Coordinates are 32-bit floats, as the ports' records store them (a view port keeps its frame
-// as four 32-bit floats).
+// as four 32-bit floats). The point, size and rectangle types are those of platform/cocoa.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/cocoa/cocoa_types.h"
+
 using CGFloat = float;
 
-struct CGPoint {
-    CGFloat x;
-    CGFloat y;
-};
-
-struct CGSize {
-    CGFloat width;
-    CGFloat height;
-};
-
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-};
-
+// Points, sizes and rectangles are the newer views' own (CGPoint is NSPoint ...): one type each.
 inline constexpr CGPoint CGPointMake(CGFloat x, CGFloat y) {
     return CGPoint{x, y};
 }
 inline constexpr CGSize CGSizeMake(CGFloat w, CGFloat h) {
     return CGSize{w, h};
-}
-inline constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
-    return CGRect{{x, y}, {w, h}};
 }
 inline constexpr CGRect CGRectZero{{0, 0}, {0, 0}};
 

@@ -71,6 +71,13 @@ void copyBits_copy(const CopyBitsMap* src, const CopyBitsMap* dst, const Rect* s
 void copying_Different_Size(const CopyBitsMap* src, const CopyBitsMap* dst, const Rect* srcRect,
                             const Rect* dstRect, short mode, UInt16 alpha);
 
+struct GPort;
+// Copy between the images of two GPorts (rectangles in port coordinates; mode and mask are
+// ignored). Rectangles of different sizes are scaled bilinearly (16-bit images through a 32-bit
+// work image). Only pixels inside both images are visited; a 32-bit source pixel whose alpha is 0
+// is not copied. A destination with a view shows the new image.
+void _copyBits(GPort* src, GPort* dst, const Rect* srcRect, const Rect* dstRect, short mode, RgnHandle mask);
+
 // The one QD-named copy: the toolbox CopyBits arguments, handed to copyBits unchanged.
 void QDCopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect,
                 short mode, RgnHandle maskRgn);

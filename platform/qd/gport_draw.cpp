@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/qd/gport_impl.h"

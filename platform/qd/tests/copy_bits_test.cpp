@@ -379,3 +379,39 @@ TEST(ToolboxCopyBits, CopyMaskSelectsByMask) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PortCopy, CopiesBetweenPortImages) {
+    GPortPtr a = nullptr, b = nullptr, c = nullptr;
+    const Rect ra{10, 10, 14, 14}, rb{0, 0, 8, 8};
+    _NewGWorld(&a, 32, &ra);
+    _NewGWorld(&b, 16, &rb);
+    _NewGWorld(&c, 32, &rb);
+    ASSERT_TRUE(a && b && c && a->image && b->image);
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t x = 0; x < 4; ++x) {
+            UInt8* p = static_cast<UInt8*>(a->image->data) + y * a->image->rowBytes + x * 4;
+            p[0] = x == 0 ? 0 : 255, p[1] = 0xF8, p[2] = 0x08, p[3] = UInt8(x * 64);
+        }
+    std::memset(b->image->data, 0, b->image->rowBytes * b->image->height);
+    std::memset(c->image->data, 0x11, c->image->rowBytes * c->image->height);
+    Rect dst{2, 2, 6, 6};
+    _copyBits(a, b, &ra, &dst, 0, nullptr);
+    const UInt8* q = static_cast<UInt8*>(b->image->data) + 2 * b->image->rowBytes + 2 * 2;
+    EXPECT_EQ(q[0] << 8 | q[1], 31 << 10 | 1 << 5 | 0); // narrowed, the alpha-0 pixel too
+    _copyBits(a, c, &ra, &dst, 0, nullptr);
+    const UInt8* p = static_cast<UInt8*>(c->image->data) + 2 * c->image->rowBytes + 2 * 4;
+    EXPECT_EQ(p[0], 0x11); // alpha 0: not copied between 32-bit images
+    EXPECT_EQ(p[4 + 3], 64);
+    // Scaled: a 4 x 4 rectangle into 8 x 8, reaching past nothing.
+    Rect whole{0, 0, 8, 8};
+    _copyBits(a, c, &ra, &whole, 0, nullptr);
+    const UInt8* last = static_cast<UInt8*>(c->image->data) + 7 * c->image->rowBytes + 7 * 4;
+    EXPECT_EQ(last[1], 0xF8);
+    _DisposeGWorld(a);
+    _DisposeGWorld(b);
+    _DisposeGWorld(c);
+}
+
+} // namespace

@@ -37,6 +37,16 @@ protected:
             for (int h = kBounds.left; h < kBounds.right; ++h)
                 ASSERT_EQ(pixelAt(world, h, v), inside(h, v) ? in : out) << "at h " << h << " v " << v;
     }
+    // Paints one pixel black without drawing calls (to compare the rest of a picture).
+    void pixelAtSet(int h, int v) {
+        auto* row = static_cast<unsigned char*>(world->image->data) +
+                    std::size_t(v - kBounds.top) * world->image->rowBytes;
+        const int x = h - kBounds.left;
+        if (world->depth == 16)
+            row[x * 2] = row[x * 2 + 1] = 0;
+        else
+            row[x * 4 + 1] = row[x * 4 + 2] = row[x * 4 + 3] = 0;
+    }
     GPortPtr world = nullptr;
 };
 
@@ -300,6 +310,54 @@ TEST_P(GPortDrawTest, WorldsOfOtherPortsAreNotTouched) {
     _PaintRect(&r);
     EXPECT_EQ(pixelAt(other, 30, 20), white());
     EXPECT_EQ(pixelAt(world, 30, 20), (RGB8{0, 0, 0}));
+}
+
+TEST_P(GPortDrawTest, IconsAreDrawnWithTheirTopLeftCornerAtThePoint) {
+    CGImageRef icon = createBitMapCGImage(3, 2);
+    auto* px = static_cast<unsigned char*>(q7n::cg::imagePixels(icon));
+    const std::size_t rb = CGImageGetBytesPerRow(icon);
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 3; ++x) {
+            unsigned char* p = px + y * rb + x * 4;
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 0; // opaque black
+        }
+    px[1] = 255; // the first pixel red
+    _plotCIcon(world, icon, Point{15, 25});
+    CGImageRelease(icon);
+    EXPECT_EQ(pixelAt(world, 25, 15), red()); // the image's first pixel at the point, upright
+    pixelAtSet(25, 15);
+    expectPixels([](int h, int v) { return v >= 15 && v < 17 && h >= 25 && h < 28; }, RGB8{0, 0, 0}, white());
+}
+
+TEST_P(GPortDrawTest, FocusRingLiesAroundTheRectangle) {
+    const Rect r{20, 30, 30, 45};
+    EXPECT_EQ(_DrawThemeFocusRect(&r, true), 0);
+    EXPECT_EQ(pixelAt(world, 35, 25), white()); // inside untouched
+    EXPECT_NE(pixelAt(world, 35, 18), white()); // above the top edge
+    EXPECT_NE(pixelAt(world, 46, 25), white()); // right of the right edge
+    EXPECT_EQ(pixelAt(world, 35, 14), white()); // far away untouched
+}
+
+TEST_P(GPortDrawTest, FramedOvalIsAntialiasedPaintedOvalIsNot) {
+    setFore(0, 0, 0);
+    const Rect r{12, 22, 32, 52};
+    auto greys = [&] {
+        int n = 0;
+        for (int v = kBounds.top; v < kBounds.bottom; ++v)
+            for (int h = kBounds.left; h < kBounds.right; ++h) {
+                const RGB8 p = pixelAt(world, h, v);
+                n += p != white() && p != RGB8{0, 0, 0};
+            }
+        return n;
+    };
+    _PaintOval(&r);
+    EXPECT_EQ(greys(), 0);
+    fillWorld(world, 255, 255, 255);
+    _FrameOval(&r);
+    EXPECT_GT(greys(), 0);
+    fillWorld(world, 255, 255, 255);
+    _PaintRect(&r); // the anti-aliasing was for the oval only
+    EXPECT_EQ(greys(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GPortDrawTest, ::testing::Values(short(16), short(32)),

@@ -235,12 +235,11 @@ TEST_F(ViewPortTest, MirrorPortFollowsTheToolboxCurrentPort) {
     EXPECT_TRUE(m->isQDPort);
     EXPECT_EQ(m->portRect.right, 6);
     EXPECT_EQ(m->rgbFgColor.blue, 0xFFFF);
-    if (m->ctx) { // drawing through the mirror lands in the toolbox world
-        _PaintRect(&bounds);
-        RGBColor got{};
-        GetCPixel(1, 1, &got);
-        EXPECT_EQ(got.blue, 0xFFFF);
-    }
+    ASSERT_NE(m->ctx, nullptr); // drawing through the mirror lands in the toolbox world
+    _PaintRect(&bounds);
+    RGBColor got{};
+    GetCPixel(1, 1, &got);
+    EXPECT_EQ(got.blue, 0xFFFF);
     // A GPort set as the toolbox's current port is taken as it is.
     GPortPtr other = _NewPort();
     SetGWorld(reinterpret_cast<CGrafPtr>(other), nullptr);

@@ -1,0 +1,97 @@
+// The main thread's run loop timers.
+#include "platform/system/run_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/system/clock.h"
+
+namespace q7n::runloop {
+
+namespace {
+
+std::int64_t toMicros(double seconds) {
+    return std::int64_t(std::llround(seconds * 1e6));
+}
+
+struct Timer {
+    std::int64_t interval; // microseconds
+    std::int64_t due;      // on the monotonic clock
+    bool repeats;
+    std::shared_ptr<std::function<void()>> fire; // shared: kept alive while it runs
+};
+
+} // namespace
+
+struct RunLoop::Impl {
+    std::map<TimerId, Timer> timers;
+    TimerId nextId = 1;
+};
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+    static RunLoop loop;
+    return loop;
+}
+
+TimerId RunLoop::addTimer(double intervalSeconds, double firstDelaySeconds, bool repeats,
+                          std::function<void()> fire) {
+    TimerId id = impl_->nextId++;
+    std::int64_t now = time::clock().monotonicMicros();
+    // A repeating timer of no interval would fire on every round without end; one microsecond is
+    // the shortest interval it gets.
+    std::int64_t interval = std::max<std::int64_t>(toMicros(intervalSeconds), repeats ? 1 : 0);
+    impl_->timers[id] = Timer{interval, now + std::max<std::int64_t>(toMicros(firstDelaySeconds), 0), repeats,
+                              std::make_shared<std::function<void()>>(std::move(fire))};
+    return id;
+}
+
+void RunLoop::invalidate(TimerId id) {
+    impl_->timers.erase(id);
+}
+
+bool RunLoop::isValid(TimerId id) const {
+    return impl_->timers.count(id) != 0;
+}
+
+std::size_t RunLoop::timerCount() const {
+    return impl_->timers.size();
+}
+
+int RunLoop::fireDueTimers() {
+    std::int64_t now = time::clock().monotonicMicros();
+    std::vector<TimerId> due;
+    for (const auto& [id, t] : impl_->timers)
+        if (t.due <= now) due.push_back(id);
+    int fired = 0;
+    for (TimerId id : due) {
+        auto it = impl_->timers.find(id);
+        if (it == impl_->timers.end()) continue; // removed by an earlier timer of this round
+        auto fire = it->second.fire;
+        if (it->second.repeats) {
+            Timer& t = it->second;
+            std::int64_t late = now - t.due;
+            t.due += (late / t.interval + 1) * t.interval;
+        } else {
+            impl_->timers.erase(it);
+        }
+        ++fired;
+        if (*fire) (*fire)();
+    }
+    return fired;
+}
+
+std::optional<std::int64_t> RunLoop::microsUntilNextTimer() const {
+    if (impl_->timers.empty()) return std::nullopt;
+    std::int64_t now = time::clock().monotonicMicros();
+    std::int64_t next = INT64_MAX;
+    for (const auto& [id, t] : impl_->timers) next = std::min(next, t.due);
+    return std::max<std::int64_t>(next - now, 0);
+}
+
+} // namespace q7n::runloop

@@ -1,0 +1,49 @@
+// The main thread's run loop: the timers that keep work going while the program waits, for
+// example the 0.1 s timer that runs the idle step while an alert is open.
+//
+// Whoever runs the main thread's loop fires the due timers: the Qt event loop of the application
+// and of every modal panel, or a headless driver. Timers fire in all modes, inside modal loops
+// too. Times come from the clock of platform/system/clock.h, so a fake clock drives them in
+// tests. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace q7n::runloop {
+
+using TimerId = std::uint64_t;
+
+class RunLoop {
+public:
+    // The main thread's run loop.
+    static RunLoop& main();
+
+    // Adds a timer that fires first after firstDelaySeconds (0: at the next firing round) and
+    // then, when it repeats, every intervalSeconds. Returns its id (never 0).
+    TimerId addTimer(double intervalSeconds, double firstDelaySeconds, bool repeats,
+                     std::function<void()> fire);
+    // Stops and removes a timer; an unknown or already removed id is ignored. A timer may remove
+    // itself or others while it fires.
+    void invalidate(TimerId id);
+    bool isValid(TimerId id) const;
+    std::size_t timerCount() const;
+
+    // Fires every timer that is due on the clock in use, each at most once; a repeating timer is
+    // then due again one interval after the time it was due (rounds it missed are skipped, not
+    // made up). Returns how many fired.
+    int fireDueTimers();
+    // Microseconds until the next timer is due (0 when one is due now); nothing without timers.
+    std::optional<std::int64_t> microsUntilNextTimer() const;
+
+    ~RunLoop();
+
+private:
+    RunLoop();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace q7n::runloop

@@ -1,0 +1,48 @@
+#include "platform/system/stopwatch.h"
+
+#include "platform/system/clock.h"
+
+UInt64 g_start_time = 0;
+
+namespace q7n::time {
+namespace {
+std::function<void()> gSpinHook;
+}
+
+void setSpinHook(std::function<void()> hook) {
+    gSpinHook = std::move(hook);
+}
+
+static void spin() {
+    if (gSpinHook)
+        gSpinHook();
+    else
+        __builtin_ia32_pause();
+}
+} // namespace q7n::time
+
+void start_timer() {
+    g_start_time = q7n::time::microseconds();
+}
+
+UInt32 stop_timer() {
+    return UInt32(q7n::time::microseconds() - g_start_time);
+}
+
+void waitmmSec(long ms) {
+    // The 32-bit product of the old code, taken as a non-negative count.
+    UInt64 target = UInt32(UInt32(ms) * 1000u);
+    UInt64 entry = q7n::time::microseconds();
+    while (q7n::time::microseconds() - entry <= target) q7n::time::spin();
+}
+
+short getTimeUp(long us) {
+    UInt64 elapsed = q7n::time::microseconds() - g_start_time;
+    return elapsed > UInt64(us < 0 ? 0 : us) ? 1 : -1;
+}
+
+UInt32 testMyTimer() {
+    start_timer();
+    q7n::time::sleepTicks(60);
+    return stop_timer();
+}

@@ -1,0 +1,9 @@
+// The platform's user-interface pieces below the window toolkit: the alert calls and their
+// presentation interface, the large error window and the sounds.
+#pragma once
+
+#include "platform/ui/alert_presenter.h"
+#include "platform/ui/alert_services.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/big_error_window.h"
+#include "platform/ui/sounds.h"
