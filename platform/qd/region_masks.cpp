@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/geometry/rotation.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/not_yet.h"
 #include "platform/toolbox/memory.h"
@@ -686,16 +687,11 @@ void _MapPoly(PolyHandle polygon, const Rect* from, const Rect* to) {
     const double sx = double(widthOf(*to)) / double(widthOf(*from));
     const double sy = double(heightOf(*to)) / double(heightOf(*from));
     Point* pts = (**polygon).polyPoints;
-    Rect box{32767, 32767, -32768, -32768};
     for (long i = 0; i < count; ++i) {
         pts[i].h = short(to->left + double(pts[i].h - from->left) * sx);
         pts[i].v = short(to->top + double(pts[i].v - from->top) * sy);
-        box.left = std::min(box.left, pts[i].h);
-        box.right = std::max(box.right, pts[i].h);
-        box.top = std::min(box.top, pts[i].v);
-        box.bottom = std::max(box.bottom, pts[i].v);
     }
-    (**polygon).polyBBox = box;
+    makePolyBBox(polygon);
 }
 
 namespace q7n::rgn {

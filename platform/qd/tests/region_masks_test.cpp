@@ -339,7 +339,7 @@ TEST(RegionMasks, ShapesAndPolygonMapping) {
     _MapPoly(poly, &from, &to);
     EXPECT_EQ((**poly).polyPoints[2].h, 220);
     EXPECT_EQ((**poly).polyPoints[2].v, 120);
-    EXPECT_TRUE(sameRect((**poly).polyBBox, Rect{100, 200, 120, 220}));
+    EXPECT_TRUE(sameRect((**poly).polyBBox, Rect{100, 200, 121, 221})); // largest point plus 1
     DisposeHandle(reinterpret_cast<Handle>(poly));
 }
 
