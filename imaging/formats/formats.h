@@ -1,0 +1,4 @@
+// Image formats: PNG pictures inside picture handles.
+#pragma once
+
+#include "imaging/formats/png_pictures.h"
