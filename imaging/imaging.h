@@ -1,7 +1,10 @@
 // Subsystem 2, image buffers and pixel operations.
 #pragma once
 
+#include "imaging/fill/fill.h"
+#include "imaging/filters/filters.h"
 #include "imaging/formats/formats.h"
+#include "imaging/iutil/iutil.h"
 #include "imaging/numeric/numeric.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/vimage/mat_view.h"

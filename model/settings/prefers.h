@@ -113,6 +113,7 @@ enum PrefersField : std::size_t {
     kPrefSyscon2 = 686,
     kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
     kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
+    kPrefGroupJudgement = 834,   // non-zero: grouped objects are judged, placed and marked as one
     kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
     kPrefStartupSet902 = 902,    // set to 1 at every start
     kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')

@@ -1,0 +1,4 @@
+// Pixel filters of the image layer: so far hole filling and symmetry.
+#pragma once
+
+#include "imaging/filters/hole_filling.h"
