@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/filters/hole_filling.h"
 #include "imaging/fill/colour_markers.h"
 #include "imaging/fill/two_tone.h"
+#include "imaging/filters/hole_filling.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/marker_kernels.h"
 
@@ -68,7 +68,8 @@ bool boxOf(const Area& a, UInt32 c, Rect& box) {
 
 // The mean of the midpoints of each line's span of the colour inside [from, to) of the line:
 // the first pixel of the colour and the last of its run (to - 1 when the run reaches to).
-template <class Get> bool meanMidpoint(int lines0, int lines1, int from, int to, const Get& is, double& mean) {
+template <class Get>
+bool meanMidpoint(int lines0, int lines1, int from, int to, const Get& is, double& mean) {
     double sum = 0;
     long n = 0;
     for (int l = lines0; l < lines1; ++l) {
@@ -128,8 +129,10 @@ short GetCrossMarkerCenter(PixMapHandle map, Rect* window, long colour, DoublePo
     while (barB > barT && rowCount(barB - 1) <= w / 2) --barB;
     if (barL >= barR || barT >= barB) return 0;
     double x = 0, y = 0;
-    if (!meanMidpoint(box.top, box.bottom, barL, barR, [&](int v, int hh) { return a.get(hh, v) == c; }, x) ||
-        !meanMidpoint(barL, barR, barT, barB, [&](int hh, int v) { return a.get(hh, v) == c; }, y))
+    if (!meanMidpoint(
+            box.top, box.bottom, barL, barR, [&](int v, int hh) { return a.get(hh, v) == c; }, x) ||
+        !meanMidpoint(
+            barL, barR, barT, barB, [&](int hh, int v) { return a.get(hh, v) == c; }, y))
         return 0;
     if (centre) *centre = DoublePoint{y, x};
     gMarkerErrorType = 0;
@@ -166,8 +169,10 @@ DoublePoint reShapeMarker(PixMapHandle map, Rect* window, short colour) {
             }
         return n ? sum / double(n) : 0.0;
     };
-    const double x = runMean(a.r.top, a.r.bottom, a.r.left, a.r.right, [&](int v, int h) { return a.get(h, v) == c; });
-    const double y = runMean(a.r.left, a.r.right, a.r.top, a.r.bottom, [&](int h, int v) { return a.get(h, v) == c; });
+    const double x =
+        runMean(a.r.top, a.r.bottom, a.r.left, a.r.right, [&](int v, int h) { return a.get(h, v) == c; });
+    const double y =
+        runMean(a.r.left, a.r.right, a.r.top, a.r.bottom, [&](int h, int v) { return a.get(h, v) == c; });
     return DoublePoint{y, x};
 }
 

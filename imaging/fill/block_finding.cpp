@@ -75,7 +75,8 @@ long GetLargeBlock(PixMapHandle map, Rect* rect, short colour) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (i == best) continue;
         Block ignored;
-        if (a.get(blocks[i].seed.h, blocks[i].seed.v) == white) fill8(a, blocks[i].seed.h, blocks[i].seed.v, 1, ignored);
+        if (a.get(blocks[i].seed.h, blocks[i].seed.v) == white)
+            fill8(a, blocks[i].seed.h, blocks[i].seed.v, 1, ignored);
     }
     const UInt32 black = a.pb.depth == 16 ? 0 : 0xFF000000u;
     for (int v = a.r.top; v < a.r.bottom; ++v)

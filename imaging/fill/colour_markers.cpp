@@ -49,12 +49,24 @@ DoublePoint GetGravity(PixMapHandle map, Rect rect, Point* point, long colour) {
     UInt32 c = UInt32(colour) & 0xFFFF;
     if (a.pb.depth == 32) {
         switch (UInt32(colour)) {
-        case 0: c = 0xFF000000u; break;
-        case 0x001F: c = 0xFF0000FFu; break;
-        case 0x03E0: c = 0xFF00FF00u; break;
-        case 0x7C00: c = 0xFFFF0000u; break;
-        case 0x00FFFFFF: c = 0x00FFFFFFu; break;
-        default: c = 0xFFFFFFFFu; break;
+        case 0:
+            c = 0xFF000000u;
+            break;
+        case 0x001F:
+            c = 0xFF0000FFu;
+            break;
+        case 0x03E0:
+            c = 0xFF00FF00u;
+            break;
+        case 0x7C00:
+            c = 0xFFFF0000u;
+            break;
+        case 0x00FFFFFF:
+            c = 0x00FFFFFFu;
+            break;
+        default:
+            c = 0xFFFFFFFFu;
+            break;
         }
     }
     long n = 0;
@@ -64,8 +76,12 @@ DoublePoint GetGravity(PixMapHandle map, Rect rect, Point* point, long colour) {
     const long half = n / 2;
     int vm = a.r.top, hm = a.r.left;
     double fv = 0, fh = 0;
-    medianWalk(a.r.top, a.r.bottom, a.r.left, a.r.right, half, [&](int v, int h) { return a.get(h, v) == c; }, vm, fv);
-    medianWalk(a.r.left, a.r.right, a.r.top, a.r.bottom, half, [&](int h, int v) { return a.get(h, v) == c; }, hm, fh);
+    medianWalk(
+        a.r.top, a.r.bottom, a.r.left, a.r.right, half, [&](int v, int h) { return a.get(h, v) == c; }, vm,
+        fv);
+    medianWalk(
+        a.r.left, a.r.right, a.r.top, a.r.bottom, half, [&](int h, int v) { return a.get(h, v) == c; }, hm,
+        fh);
     if (point) *point = Point{short(vm), short(hm)};
     return DoublePoint{vm + fv, hm + fh};
 }

@@ -44,14 +44,16 @@ long Anaume(PixMapHandle map, Rect rect, short colour) {
     PixelArea a;
     if (!q7n::px::areaOf(map, rect, a) || a.pb.depth != 16) return 0;
     const UInt32 c = UInt16(colour);
-    return fillHoles(a, [c](UInt32 p) { return p == c; }, c);
+    return fillHoles(
+        a, [c](UInt32 p) { return p == c; }, c);
 }
 
 long Anaume32(PixMapHandle map, Rect rect, unsigned long colour) {
     PixelArea a;
     if (!q7n::px::areaOf(map, rect, a) || a.pb.depth != 32) return 0;
     const UInt32 rgb = UInt32(colour) & 0x00FFFFFFu;
-    return fillHoles(a, [rgb](UInt32 p) { return (p & 0x00FFFFFFu) == rgb; }, 0xFF000000u | rgb);
+    return fillHoles(
+        a, [rgb](UInt32 p) { return (p & 0x00FFFFFFu) == rgb; }, 0xFF000000u | rgb);
 }
 
 void Symmetric(PixMapHandle map, Rect rect, short foreground, short background) {

@@ -97,8 +97,8 @@ vImage_Error vImageHorizontalReflect_ARGB8888(const vImage_Buffer* src, const vI
     return kvImageNoError;
 }
 
-vImage_Error vImageRotate_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void*, float angleInRadians,
-                                   const Pixel_8888 backColor, vImage_Flags flags) {
+vImage_Error vImageRotate_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void*,
+                                   float angleInRadians, const Pixel_8888 backColor, vImage_Flags flags) {
     if (!usable(src) || !usable(dest)) return kvImageNullPointerArgument;
     const cv::Mat from = q7n::vimage::matOver(*src, CV_8UC4);
     cv::Mat to = q7n::vimage::matOver(*dest, CV_8UC4);
@@ -109,14 +109,15 @@ vImage_Error vImageRotate_ARGB8888(const vImage_Buffer* src, const vImage_Buffer
     m.at<double>(0, 2) += (double(dest->width) - double(src->width)) * 0.5;
     m.at<double>(1, 2) += (double(dest->height) - double(src->height)) * 0.5;
     const bool fill = (flags & kvImageBackgroundColorFill) && backColor;
-    const cv::Scalar back = fill ? cv::Scalar(backColor[0], backColor[1], backColor[2], backColor[3]) : cv::Scalar();
+    const cv::Scalar back =
+        fill ? cv::Scalar(backColor[0], backColor[1], backColor[2], backColor[3]) : cv::Scalar();
     if (from.data == to.data) {
         cv::Mat copy = from.clone();
-        cv::warpAffine(copy, to, m, to.size(), cv::INTER_LINEAR, fill ? cv::BORDER_CONSTANT : cv::BORDER_TRANSPARENT,
-                       back);
+        cv::warpAffine(copy, to, m, to.size(), cv::INTER_LINEAR,
+                       fill ? cv::BORDER_CONSTANT : cv::BORDER_TRANSPARENT, back);
     } else {
-        cv::warpAffine(from, to, m, to.size(), cv::INTER_LINEAR, fill ? cv::BORDER_CONSTANT : cv::BORDER_TRANSPARENT,
-                       back);
+        cv::warpAffine(from, to, m, to.size(), cv::INTER_LINEAR,
+                       fill ? cv::BORDER_CONSTANT : cv::BORDER_TRANSPARENT, back);
     }
     return kvImageNoError;
 }

@@ -89,9 +89,8 @@ TEST_P(MarkerTest, ColourMatchCentreOfADiscByGravity) {
 TEST_P(MarkerTest, PrimaryColourCrossFoundByItsChannel) {
     ASSERT_TRUE(w.ok());
     // A red cross, a smaller green blot and a grey ground.
-    paint(
-        [](int h, int v) { return inCross(h, v, 26, 34, 12, 2); }, rgb(GetParam(), 240, 16, 16),
-        rgb(GetParam(), 100, 100, 100));
+    paint([](int h, int v) { return inCross(h, v, 26, 34, 12, 2); }, rgb(GetParam(), 240, 16, 16),
+          rgb(GetParam(), 100, 100, 100));
     for (int v = 8; v < 12; ++v)
         for (int h = 48; h < 52; ++h) w.setPx(h, v, rgb(GetParam(), 16, 240, 16));
     Rect window{2, 2, 58, 58};

@@ -64,12 +64,12 @@ TEST_F(ViewTest, RectToViewRectByZoomState) {
     };
     const Rect in{210, 270, 270, 370};
     const Case cases[] = {
-        {-1, true, true, 1.0, in},                     // no zoom view
-        {0, true, false, 1.0, in},                     // neither zoomed
-        {0, false, true, 2.0, {225, 295, 255, 345}},   // zoomed object, normal view
-        {1, false, false, 0.5, {180, 220, 300, 420}},  // normal object, zoomed view, one world
-        {1, true, false, 0.5, {180, 220, 300, 420}},   // two worlds: zoom window centred, no move
-        {1, true, true, 1.0, in},                      // both zoomed
+        {-1, true, true, 1.0, in},                    // no zoom view
+        {0, true, false, 1.0, in},                    // neither zoomed
+        {0, false, true, 2.0, {225, 295, 255, 345}},  // zoomed object, normal view
+        {1, false, false, 0.5, {180, 220, 300, 420}}, // normal object, zoomed view, one world
+        {1, true, false, 0.5, {180, 220, 300, 420}},  // two worlds: zoom window centred, no move
+        {1, true, true, 1.0, in},                     // both zoomed
     };
     for (const Case& c : cases) {
         use(ViewZoomState{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, c.state, c.twoWorlds});
@@ -169,8 +169,8 @@ TEST(ForAngleWorld, OnlyTurnedObjectsGetAnUprightCopy) {
     EXPECT_EQ(tb.bottom, 79);
     // Turned a quarter: the vertical stripe now runs across the centre row.
     auto at = [&](int hh, int vv) {
-        return reinterpret_cast<UInt8*>((**tpm).baseAddr)[(vv - tb.top) * ((**tpm).rowBytes & 0x3FFF) +
-                                                          (hh - tb.left) * 4 + 1];
+        return reinterpret_cast<UInt8*>(
+            (**tpm).baseAddr)[(vv - tb.top) * ((**tpm).rowBytes & 0x3FFF) + (hh - tb.left) * 4 + 1];
     };
     EXPECT_EQ(at(40, 50), 255);
     EXPECT_EQ(at(50, 40), 0);

@@ -89,7 +89,7 @@ enum PrefersField : std::size_t {
     kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
     kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
     kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection
-    kPrefChecksumEnd = 9070, // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
+    kPrefChecksumEnd = 9070,    // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
     kPrefResolution = 0,       // resolution setting; 0 counts as 200
     kPrefStageLimitFirst = 48, // six stage-limit words +48 .. +68, cleared by the stage fit
