@@ -1,9 +1,10 @@
 // Subsystem 2, image buffers and pixel operations.
 #pragma once
 
-#include "imaging/filters/grade.h"
-#include "imaging/filters/hsl.h"
+#include "imaging/fill/fill.h"
+#include "imaging/filters/filters.h"
 #include "imaging/formats/formats.h"
+#include "imaging/iutil/iutil.h"
 #include "imaging/numeric/numeric.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/system/not_yet.h"
+#include "model/objects/obj_memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -59,7 +59,7 @@ void fitCells(DiffCell* c, long columns, long rows) {
 DiffCell* newDiffCell() {
     auto* c = static_cast<DiffCell*>(std::calloc(1, sizeof(DiffCell)));
     if (!c) {
-        Q7N_NOT_YET("memLessMsg");
+        memLessMsg();
         return nullptr;
     }
     const std::size_t n = kDiffCellMax;
@@ -70,7 +70,7 @@ DiffCell* newDiffCell() {
     c->colorNG = static_cast<UInt8*>(std::calloc(n, 1));
     c->reject = static_cast<UInt8*>(std::calloc(n, 1));
     if (!c->diff || !c->pixelCount || !c->pictureRGB || !c->captureRGB || !c->colorNG || !c->reject) {
-        Q7N_NOT_YET("memLessMsg");
+        memLessMsg();
         disposeDCell(c);
         return nullptr;
     }

@@ -5,7 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/system/not_yet.h"
+#include "imaging/fill/colour_markers.h"
+#include "inspection/marker_colour.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -76,10 +77,21 @@ void setHiBit(PixMapHandle map, const Rect* rect) {
     markBits(map, rect, true);
 }
 
-int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, short, short, unsigned char) {
+int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, short tolerance, short inset,
+                unsigned char shape) {
+    ClearMarkerErrorType();
+    if (method == 3) {
+        if (!rect) return 1;
+        Rect window = *rect;
+        gAutoCenter = myMachColor(map, &window, level, tolerance, inset, shape);
+        return 1;
+    }
     if (method != 4) {
-        // The colour-match binarisation and the coloured cross-mark finder are not built yet.
-        Q7N_NOT_YET(method == 3 ? "toBandWhite: myMachColor" : "toBandWhite: GetRGBMarker");
+        // A marker printed in one primary colour: the method is the colour's channel.
+        if (!rect) return 1;
+        q7n::inspection::installMarkerAnalysis();
+        Rect window = *rect;
+        gAutoCenter = GetRGBMarker(map, &window, method, short(level / 3 - 16), shape);
         return 1;
     }
     Area a;

@@ -10,9 +10,12 @@
 // (0 / 255).
 void rejectHiBit(PixMapHandle map, const Rect* rect);
 void setHiBit(PixMapHandle map, const Rect* rect);
-// Binarises the rectangle in place. Method 4: a pixel whose integer mean of its three 5-bit
-// channels (the top 5 bits at 32 bits) is below level x 31 / 100 becomes black, every other pixel
-// white. Returns 1.
+// Binarises the rectangle in place; the marker error type is cleared first. Method 4: a pixel
+// whose integer mean of its three 5-bit channels (the top 5 bits at 32 bits) is below
+// level x 31 / 100 becomes black, every other pixel white. Method 3: the colour match
+// (myMachColor with level, tolerance, inset and shape). Methods 0, 1, 2 (and any other): the
+// marker of that primary colour channel (GetRGBMarker with the margin level / 3 - 16 and the
+// shape as its kind). Methods 0 to 3 leave the marker's centre in gAutoCenter. Returns 1.
 int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, short tolerance, short inset,
                 unsigned char shape);
 // Every white pixel of the rectangle inset by 1 that has fewer than minimum white pixels among

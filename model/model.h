@@ -2,6 +2,7 @@
 // object pictures and the settings records.
 #pragma once
 
+#include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"

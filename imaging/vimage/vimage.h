@@ -116,6 +116,12 @@ enum : std::uint8_t {
 vImage_Error vImageRotate90_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
                                      std::uint8_t rotationConstant, const Pixel_8888 backColor,
                                      vImage_Flags flags);
+// A free turn by the angle (radians, positive counter-clockwise on the screen) about the centres
+// of both buffers, bilinear; destination pixels the turned source does not cover take backColor
+// with kvImageBackgroundColorFill and are left as they are without it. The source may be the
+// destination. tempBuffer is not used.
+vImage_Error vImageRotate_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void* tempBuffer,
+                                   float angleInRadians, const Pixel_8888 backColor, vImage_Flags flags);
 // Top-to-bottom and left-to-right mirror images into a destination of the same size.
 vImage_Error vImageVerticalReflect_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
                                             vImage_Flags flags);

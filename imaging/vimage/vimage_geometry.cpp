@@ -2,6 +2,9 @@
 #include <cstring>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/vimage/mat_view.h"
 #include "imaging/vimage/vimage.h"
 
 namespace {
@@ -90,6 +93,31 @@ vImage_Error vImageHorizontalReflect_ARGB8888(const vImage_Buffer* src, const vI
             std::memcpy(pixelAt(dest, x, y, true), pixelAt(src, w - 1 - x, y), 4);
             std::memcpy(pixelAt(dest, w - 1 - x, y, true), px, 4);
         }
+    }
+    return kvImageNoError;
+}
+
+vImage_Error vImageRotate_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest, void*,
+                                   float angleInRadians, const Pixel_8888 backColor, vImage_Flags flags) {
+    if (!usable(src) || !usable(dest)) return kvImageNullPointerArgument;
+    const cv::Mat from = q7n::vimage::matOver(*src, CV_8UC4);
+    cv::Mat to = q7n::vimage::matOver(*dest, CV_8UC4);
+    // About the centres of both buffers; a positive angle turns counter-clockwise on the screen.
+    const double degrees = double(angleInRadians) * 180.0 / 3.141592653589793;
+    const cv::Point2f c((float(src->width) - 1) * 0.5f, (float(src->height) - 1) * 0.5f);
+    cv::Mat m = cv::getRotationMatrix2D(c, degrees, 1.0);
+    m.at<double>(0, 2) += (double(dest->width) - double(src->width)) * 0.5;
+    m.at<double>(1, 2) += (double(dest->height) - double(src->height)) * 0.5;
+    const bool fill = (flags & kvImageBackgroundColorFill) && backColor;
+    const cv::Scalar back =
+        fill ? cv::Scalar(backColor[0], backColor[1], backColor[2], backColor[3]) : cv::Scalar();
+    if (from.data == to.data) {
+        cv::Mat copy = from.clone();
+        cv::warpAffine(copy, to, m, to.size(), cv::INTER_LINEAR,
+                       fill ? cv::BORDER_CONSTANT : cv::BORDER_TRANSPARENT, back);
+    } else {
+        cv::warpAffine(from, to, m, to.size(), cv::INTER_LINEAR,
+                       fill ? cv::BORDER_CONSTANT : cv::BORDER_TRANSPARENT, back);
     }
     return kvImageNoError;
 }

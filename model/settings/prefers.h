@@ -89,7 +89,7 @@ enum PrefersField : std::size_t {
     kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
     kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
     kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection
-    kPrefChecksumEnd = 9070, // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
+    kPrefChecksumEnd = 9070,    // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
     kPrefResolution = 0,       // resolution setting; 0 counts as 200
     kPrefStageLimitFirst = 48, // six stage-limit words +48 .. +68, cleared by the stage fit
@@ -113,6 +113,7 @@ enum PrefersField : std::size_t {
     kPrefSyscon2 = 686,
     kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
     kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
+    kPrefGroupJudgement = 834,   // non-zero: grouped objects are judged, placed and marked as one
     kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
     kPrefStartupSet902 = 902,    // set to 1 at every start
     kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')

@@ -29,12 +29,21 @@ struct CGImage {
     std::size_t bitsPerComponent = 8;
     std::size_t bitsPerPixel = 32;
     CGBitmapInfo info = kCGImageAlphaPremultipliedFirst;
+    // An image mask (CGImageMaskCreate): 8-bit samples, 0 paints and 255 keeps out.
+    bool isMask = false;
+};
+
+struct CGDataProvider {
+    int refs = 1;
+    std::shared_ptr<const void> data; // runs the release callback when the last holder lets go
+    std::size_t size = 0;
 };
 
 namespace {
 
 // Pixel x of a row of the image as premultiplied A, R, G, B in one host word 0xAARRGGBB.
 std::uint32_t premultipliedPixel(const CGImage* image, const unsigned char* row, std::size_t x) {
+    if (image->isMask) return std::uint32_t(255 - row[x]) << 24; // black through the mask
     if (image->bitsPerPixel == 16) {
         const unsigned char* p = row + x * 2;
         const unsigned word = unsigned(p[0]) << 8 | p[1];
@@ -466,10 +475,34 @@ void buildPath(cairo_t* cr, const std::vector<PathOp>& path) {
         case PathOp::Rect:
             cairo_rectangle(cr, p.x, p.y, p.w, p.h);
             break;
+        case PathOp::Close:
+            if (cairo_has_current_point(cr)) cairo_close_path(cr);
+            break;
         }
     }
 }
 } // namespace
+
+void CGContextClosePath(CGContextRef c) {
+    if (c) c->path.push_back(PathOp{PathOp::Close, 0, 0, 0, 0});
+}
+
+bool CGContextPathContainsPoint(CGContextRef c, CGPoint point, CGPathDrawingMode mode) {
+    if (!c || c->path.empty()) return false;
+    // A geometric question: asked of the path itself, with the current line width, in the flipped
+    // space; the path stays for the next call.
+    SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    CairoPtr cr(cairo_create(scratch.get()));
+    setFlipped(cr.get(), c);
+    applyLine(cr.get(), c->gs);
+    buildPath(cr.get(), c->path);
+    const bool evenOdd = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
+    cairo_set_fill_rule(cr.get(), evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    const bool fills = mode != kCGPathStroke;
+    const bool strokes = mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke;
+    return (fills && cairo_in_fill(cr.get(), point.x, point.y)) ||
+           (strokes && cairo_in_stroke(cr.get(), point.x, point.y));
+}
 
 void CGContextStrokePath(CGContextRef c) {
     if (!c) return;
@@ -498,10 +531,23 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
         auto* dst = cairo_image_surface_get_data(img.get());
         const int stride = cairo_image_surface_get_stride(img.get());
         const auto* src = static_cast<const unsigned char*>(image->pixels.get());
+        // An image mask paints the fill colour where its samples let it through.
+        const auto& fill = c->gs.fill.rgba;
+        auto unit255 = [](double v) { return std::clamp(v, 0.0, 1.0) * 255.0; };
         for (std::size_t y = 0; y < image->height; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(dst + y * std::size_t(stride));
             const unsigned char* in = src + y * image->rowBytes;
-            for (std::size_t x = 0; x < image->width; ++x) out[x] = premultipliedPixel(image, in, x);
+            for (std::size_t x = 0; x < image->width; ++x) {
+                if (!image->isMask) {
+                    out[x] = premultipliedPixel(image, in, x);
+                    continue;
+                }
+                const double cover = (255 - in[x]) / 255.0 * std::clamp(fill[3], 0.0, 1.0);
+                out[x] = std::uint32_t(std::lround(cover * 255)) << 24 |
+                         std::uint32_t(std::lround(unit255(fill[0]) * cover)) << 16 |
+                         std::uint32_t(std::lround(unit255(fill[1]) * cover)) << 8 |
+                         std::uint32_t(std::lround(unit255(fill[2]) * cover));
+            }
         }
         cairo_surface_mark_dirty(img.get());
     }
@@ -521,6 +567,45 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
                              sameSize ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr.get(), c->gs.alpha);
     storeBox(c, b, s.get());
+}
+
+CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, std::size_t size,
+                                               CGDataProviderReleaseDataCallback releaseData) {
+    if (!data && size > 0) return nullptr;
+    auto* p = new CGDataProvider;
+    p->size = size;
+    p->data = std::shared_ptr<const void>(data, [info, size, releaseData](const void* d) {
+        if (releaseData) releaseData(info, d, size);
+    });
+    return p;
+}
+
+void CGDataProviderRelease(CGDataProviderRef provider) {
+    if (provider && --provider->refs == 0) delete provider;
+}
+
+CGImageRef CGImageMaskCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
+                             std::size_t bitsPerPixel, std::size_t bytesPerRow, CGDataProviderRef provider,
+                             const CGFloat*, bool) {
+    if (!provider || !provider->data || bitsPerComponent != 8 || bitsPerPixel != 8 || width == 0 ||
+        height == 0 || width > 32767 || height > 32767 || bytesPerRow < width ||
+        provider->size < bytesPerRow * height)
+        return nullptr;
+    auto* image = new CGImage;
+    image->width = width;
+    image->height = height;
+    image->rowBytes = bytesPerRow;
+    // The image shares the provider's block; the provider's release runs when both are gone.
+    image->pixels = std::shared_ptr<void>(provider->data, const_cast<void*>(provider->data.get()));
+    image->bitsPerComponent = 8;
+    image->bitsPerPixel = 8;
+    image->info = kCGImageAlphaOnly;
+    image->isMask = true;
+    return image;
+}
+
+bool CGImageIsMask(CGImageRef image) {
+    return image && image->isMask;
 }
 
 CGImageRef CGImageRetain(CGImageRef image) {

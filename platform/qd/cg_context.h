@@ -36,6 +36,8 @@ struct CGImage;
 using CGImageRef = CGImage*;
 struct CGColorSpace;
 using CGColorSpaceRef = CGColorSpace*;
+struct CGDataProvider;
+using CGDataProviderRef = CGDataProvider*;
 
 // The one colour space of the system: device RGB. Release does nothing.
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB();
@@ -81,12 +83,34 @@ void CGContextBeginPath(CGContextRef c);
 void CGContextMoveToPoint(CGContextRef c, CGFloat x, CGFloat y);
 void CGContextAddLineToPoint(CGContextRef c, CGFloat x, CGFloat y);
 void CGContextAddRect(CGContextRef c, CGRect rect);
+// Closes the current subpath with a line back to its first point.
+void CGContextClosePath(CGContextRef c);
+// Whether the point (flipped space) lies inside the path built since BeginPath, filled by the
+// winding or even-odd rule and/or on its stroke at the current line width, as the mode says.
+// The path is kept.
+bool CGContextPathContainsPoint(CGContextRef c, CGPoint point, CGPathDrawingMode mode);
 // Stroke or fill the path built since BeginPath, and start a new one.
 void CGContextStrokePath(CGContextRef c);
 void CGContextFillPath(CGContextRef c);
 // Draws the image scaled into rect, its first row at the top of rect, through the context's
 // opacity and blend mode.
 void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image);
+
+// Data handed to an image: the provider holds the block, and calls releaseData (when given) once
+// neither it nor an image made from it holds the block any more.
+using CGDataProviderReleaseDataCallback = void (*)(void* info, const void* data, std::size_t size);
+CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, std::size_t size,
+                                               CGDataProviderReleaseDataCallback releaseData);
+void CGDataProviderRelease(CGDataProviderRef provider);
+
+// An image mask of 8-bit samples (8 bits per component and per pixel only): a sample of 0 lets
+// paint through, 255 keeps it out, values between weigh it. Drawn with CGContextDrawImage it
+// paints the context's fill colour through the mask. The decode array and interpolation are
+// not used. Null for any other layout, rows shorter than the width or too little data.
+CGImageRef CGImageMaskCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
+                             std::size_t bitsPerPixel, std::size_t bytesPerRow, CGDataProviderRef provider,
+                             const CGFloat* decode, bool shouldInterpolate);
+bool CGImageIsMask(CGImageRef image);
 
 // Bitmap images: 32-bit pixels (bytes A, R, G, B, premultiplied) in a block the image shares with
 // every context made over it.

@@ -38,7 +38,7 @@ struct GState {
 };
 
 struct PathOp {
-    enum Kind { Move, Line, Rect } kind;
+    enum Kind { Move, Line, Rect, Close } kind;
     double x, y, w, h;
 };
 

@@ -37,6 +37,15 @@ enum CGLineCap : std::int32_t {
     kCGLineCapSquare = 2,
 };
 
+// What a path is tested against (CGContextPathContainsPoint).
+enum CGPathDrawingMode : std::int32_t {
+    kCGPathFill = 0,
+    kCGPathEOFill = 1,
+    kCGPathStroke = 2,
+    kCGPathFillStroke = 3,
+    kCGPathEOFillStroke = 4,
+};
+
 // Pixel layout of a bitmap context or image: the alpha placement in the low bits, the byte order
 // in bits 12-14.
 using CGBitmapInfo = std::uint32_t;
@@ -48,6 +57,7 @@ enum : CGBitmapInfo {
     kCGImageAlphaFirst = 4,
     kCGImageAlphaNoneSkipLast = 5,
     kCGImageAlphaNoneSkipFirst = 6,
+    kCGImageAlphaOnly = 7,
     kCGBitmapAlphaInfoMask = 0x1F,
     kCGBitmapByteOrderDefault = 0,
     kCGBitmapByteOrder16Little = 1u << 12,

@@ -148,6 +148,23 @@ void _PaintOval(const Rect* rect);
 OSStatus _DrawThemeFocusRect(const Rect* rect, Boolean focus);
 void _plotCIcon(GPortPtr port, CGImageRef image, Point where);
 
+// Regions and polygons of the current port; nothing without a current port or for a null region
+// or polygon. A region is drawn as its mask image over its bounds, coloured by matchWithPort: the
+// frame is the mask's outline thickened to the pen size.
+void _FrameRgn(RgnHandle region);
+void _PaintRgn(RgnHandle region);
+// The polygon's closed path stroked with the current pen (graphics state kept).
+void _FramePoly(PolyHandle polygon);
+// The path filled with every point moved one pixel right and one down.
+void _PaintPoly(PolyHandle polygon);
+// Whether the point lies inside or on the fill path of _PaintPoly (fill and stroke rule).
+Boolean _PtInPoly(Point point, PolyHandle polygon);
+// Colours a region mask (A, R, G, B bytes; inside all 0xFF) for the port: with framing and a pen
+// whose larger side is 2 or more, the mask is first dilated by a square of that side; every pixel
+// whose four bytes are 0xFF takes the fore colour's high bytes with alpha 255; then, when the
+// port's pen pattern or mode is not 0, the pixels outside that pen pattern lose their alpha.
+void matchWithPort(GPortPtr port, vImage_Buffer* mask, bool framing);
+
 // Text of the current port (Pascal strings); drawn with the baseline at the pen, which then
 // advances by the text's width.
 CGSize _StringSize(ConstStr255Param text);

@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "platform/geometry/rotation.h"
+#include "platform/qd/pictures.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_raster_impl.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -675,9 +676,72 @@ void InvertRgn_mm(RgnHandle region) {
     drawMaskIntoPort(q7n::qd::currentPort(), m.buf, m.bounds, Blend::kColour);
 }
 
-void DrawMaskPicture_mm(PicHandle, const Rect*, RgnHandle) {
-    // Decoding a picture handle's data belongs to the picture codec, which is not built yet.
-    Q7N_NOT_YET("DrawMaskPicture_mm");
+void DrawMaskPicture_mm(PicHandle picture, const Rect* rect, RgnHandle region) {
+    if (!picture || !rect || emptyRect(*rect)) return;
+    auto image = q7n::qd::decodePicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(picture)));
+    if (!image || image->width <= 0 || image->height <= 0) return;
+    vImage_Buffer buf{};
+    if (!makeMaskBuffer(widthOf(*rect), heightOf(*rect), &buf)) return;
+    // The picture scaled into the rectangle, nearest pixel, its colour not premultiplied.
+    for (std::size_t y = 0; y < buf.height; ++y) {
+        const long sy =
+            std::min(image->height - 1, long((2 * y + 1) * std::size_t(image->height) / (2 * buf.height)));
+        for (std::size_t x = 0; x < buf.width; ++x) {
+            const long sx =
+                std::min(image->width - 1, long((2 * x + 1) * std::size_t(image->width) / (2 * buf.width)));
+            std::memcpy(rowOf(buf, long(y)) + x * 4, image->row(sy) + sx * 4, 4);
+        }
+    }
+    // The region's mask becomes the picture's alpha, at the region's place; outside the mask
+    // nothing of the picture shows.
+    MaskOf m(region);
+    if (m.ok) {
+        for (long y = 0; y < long(buf.height); ++y)
+            for (long x = 0; x < long(buf.width); ++x) {
+                const long mx = rect->left + x - m.bounds.left, my = rect->top + y - m.bounds.top;
+                const bool in = mx >= 0 && my >= 0 && mx < long(m.buf.width) && my < long(m.buf.height);
+                rowOf(buf, y)[x * 4] = in ? rowOf(m.buf, my)[mx * 4] : 0;
+            }
+    }
+    drawMaskIntoPort(q7n::qd::currentPort(), buf, *rect, Blend::kNormal);
+    std::free(buf.data);
+}
+
+namespace {
+
+// Release of the sample block of an image mask made here.
+void freeMaskSamples(void*, const void* data, std::size_t) {
+    std::free(const_cast<void*>(data));
+}
+
+} // namespace
+
+CGImageRef NewRgn2CGImageMask(RgnHandle region) {
+    MaskOf m(region);
+    if (!m.ok) return nullptr;
+    // One sample per pixel, rows padded to 16 bytes: 0 inside (paint passes), 255 outside.
+    const std::size_t rowBytes = (m.buf.width + 15) & ~std::size_t(15);
+    auto* samples = static_cast<UInt8*>(std::malloc(rowBytes * m.buf.height));
+    if (!samples) return nullptr;
+    std::memset(samples, 0xFF, rowBytes * m.buf.height);
+    for (std::size_t y = 0; y < m.buf.height; ++y)
+        for (std::size_t x = 0; x < m.buf.width; ++x)
+            if (rowOf(m.buf, long(y))[x * 4]) samples[y * rowBytes + x] = 0;
+    CGDataProviderRef provider =
+        CGDataProviderCreateWithData(nullptr, samples, rowBytes * m.buf.height, freeMaskSamples);
+    if (!provider) {
+        std::free(samples);
+        return nullptr;
+    }
+    CGImageRef mask = CGImageMaskCreate(m.buf.width, m.buf.height, 8, 8, rowBytes, provider, nullptr, false);
+    CGDataProviderRelease(provider);
+    return mask;
+}
+
+CGImageRef Rgn2CGImageMask(RgnHandle region) {
+    // The mask is made from the region's mask image, which reads the classic, rectangle and large
+    // forms alike, so both entries give the same mask.
+    return NewRgn2CGImageMask(region);
 }
 
 void _MapPoly(PolyHandle polygon, const Rect* from, const Rect* to) {

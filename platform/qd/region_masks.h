@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/qd/cg_context.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -38,6 +39,12 @@ void clearVimage_Buffer(vImage_Buffer* buffer);
 // The outline of a mask of at least 4 x 4 pixels: inside pixels touching the outside or the edge
 // keep alpha 255, every other pixel gets alpha 0 (its colour bytes stay).
 void FrameRgn_Frame(vImage_Buffer* mask);
+// An 8-bit image mask over the region's bounds (rows padded to a multiple of 16 bytes): sample 0
+// inside, so that paint passes there, and 255 outside. Null for a region without content. The
+// caller releases it. Regions in the large form go through NewRgn2CGImageMask, which reads every
+// form.
+CGImageRef Rgn2CGImageMask(RgnHandle region);
+CGImageRef NewRgn2CGImageMask(RgnHandle region);
 
 // Queries.
 long GetReginType_mm(RgnHandle region);
@@ -91,6 +98,9 @@ void FrameRgn_mm(RgnHandle region);
 void PaintRgn_mm(RgnHandle region);
 void PaintRgn_mm(CGrafPtr port, RgnHandle region, float red, float green, float blue);
 void InvertRgn_mm(RgnHandle region);
+// The picture (PNG or QuickDraw data) scaled into rect, nearest pixel, drawn into the toolbox's
+// current port; with a region that has content, the region's mask (at the region's place) is the
+// picture's alpha, so only the part inside the region shows.
 void DrawMaskPicture_mm(PicHandle picture, const Rect* rect, RgnHandle region);
 
 // Polygon mapping: every point from rectangle `from` to rectangle `to` in floating point,

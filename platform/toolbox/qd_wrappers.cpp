@@ -53,8 +53,9 @@ OSStatus QDCreateCGContextForPort(CGrafPtr, CGContextRef* outContext) {
     return unimpErr;
 }
 
-void QDCopyMask(const BitMap*, const BitMap*, const BitMap*, const Rect*, const Rect*, const Rect*) {
-    Q7N_NOT_YET("QDCopyMask");
+void QDCopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
+                const Rect* maskRect, const Rect* dstRect) {
+    CopyMask(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect);
 }
 
 void QDScrollRect(const Rect*, short, short, RgnHandle updateRgn) {

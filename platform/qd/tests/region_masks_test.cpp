@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
+#include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -254,6 +256,40 @@ TEST(RegionMasks, LargeFormIsRead) {
     Rgn classic(vImage2Region(&ell.b, &b4));
     EXPECT_TRUE(EqualRgn_mm(rgn, classic.h));
     DisposeHandle(h);
+}
+
+TEST(RegionMasks, MaskPictureShowsOnlyInsideTheRegion) {
+    TestWorld w(32, Rect{0, 0, 12, 12});
+    ASSERT_TRUE(w.ok());
+    w.forEach([&](int h, int v) { w.setPx(h, v, 0xFF000000u); });
+    // A 2 x 2 picture: red, green / blue, white, stored as PNG data with the mark bytes.
+    q7n::codec::ArgbImage img(2, 2);
+    const std::uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) img.pixels[std::size_t(i * 4 + k)] = UInt8(colours[i] >> (24 - 8 * k));
+    auto png = q7n::codec::withPngMarkRoom(*q7n::codec::encodePng(img));
+    auto pic = reinterpret_cast<PicHandle>(q7n::qd::newHandleWith(png));
+    ASSERT_TRUE(pic);
+    // The picture scaled into (2, 2, 10, 10), shown only inside the region (4, 4, 8, 8).
+    const Rect rect{2, 2, 10, 10};
+    Rgn r(NewRgn_mm());
+    SetRectRgn_mm(r.h, 4, 4, 8, 8);
+    DrawMaskPicture_mm(pic, &rect, r.h);
+    w.forEach([&](int h, int v) {
+        std::uint32_t expected = 0xFF000000u;
+        if (h >= 4 && h < 8 && v >= 4 && v < 8) expected = colours[(v >= 6 ? 2 : 0) + (h >= 6 ? 1 : 0)];
+        EXPECT_EQ(w.px(h, v), expected) << h << "," << v;
+    });
+    // Without a region the whole picture is drawn; a picture that does not decode draws nothing.
+    DrawMaskPicture_mm(pic, &rect, nullptr);
+    EXPECT_EQ(w.px(2, 2), colours[0]);
+    EXPECT_EQ(w.px(9, 9), colours[3]);
+    Handle junk = NewHandleClear(40);
+    w.forEach([&](int h, int v) { w.setPx(h, v, 0xFF000000u); });
+    DrawMaskPicture_mm(reinterpret_cast<PicHandle>(junk), &rect, nullptr);
+    EXPECT_EQ(w.count(0xFF000000u), 144);
+    DisposeHandle(junk);
+    DisposeHandle(reinterpret_cast<Handle>(pic));
 }
 
 TEST(RegionMasks, PaintAndFrameIntoPort) {

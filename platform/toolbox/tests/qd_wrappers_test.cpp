@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_wrappers.h"
@@ -175,6 +176,24 @@ TEST(QDText, StringUtilities) {
                                      reinterpret_cast<ConstStr255Param>(c.b), c.caseSens, c.diacSens)),
                   c.equal)
             << c.a << " / " << c.b;
+}
+
+TEST(QDCopyMask, CopiesWhereTheMaskIsBlack) {
+    const Rect r{0, 0, 4, 4};
+    TestWorld src(32, r), mask(1, r), dst(32, r);
+    ASSERT_TRUE(src.ok() && mask.ok() && dst.ok());
+    src.forEach([&](int h, int v) { src.setPx(h, v, 0xFFFF0000u); });
+    dst.forEach([&](int h, int v) { dst.setPx(h, v, 0xFF0000FFu); });
+    // The mask's diagonal is black (set bits).
+    auto& pm = **GetGWorldPixMap(mask.world());
+    std::memset(pm.baseAddr, 0, std::size_t(pm.rowBytes) * 4);
+    for (int i = 0; i < 4; ++i) reinterpret_cast<UInt8*>(pm.baseAddr)[i * pm.rowBytes] = UInt8(0x80 >> i);
+    auto bits = [](const TestWorld& w) {
+        return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w.world()));
+    };
+    QDCopyMask(bits(src), bits(mask), bits(dst), &r, &r, &r);
+    dst.forEach(
+        [&](int h, int v) { EXPECT_EQ(dst.px(h, v), h == v ? 0xFFFF0000u : 0xFF0000FFu) << h << "," << v; });
 }
 
 TEST(QDLaterFeatures, ReportFailureWithoutSideEffects) {

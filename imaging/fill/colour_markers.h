@@ -1,0 +1,35 @@
+// Colour markers and gravity centres: the median ("gravity") centre of a colour's pixels, and the
+// search for a marker printed in one primary colour.
+#pragma once
+
+#include "platform/geometry/geometry_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Gravity centre of the pixels of a colour in rect: the median row and column, each with the
+// fraction E / F of the matches of that line before and after the median pixel. The integer
+// position goes to point (when given); (0, 0) without a pixel of the colour (point untouched).
+// 16 bits: a pixel matches on its word. 32 bits: 0, 0x001F, 0x03E0, 0x7C00 name opaque black,
+// blue, green, red, 0x00FFFFFF matches itself, any other colour means opaque white.
+DoublePoint GetGravity(PixMapHandle map, Rect rect, Point* point, long colour);
+// Every pixel of rect becomes the pure channel colour (0 red, 1 green, 2 blue) when neither other
+// 5-bit channel reaches the channel plus margin, else black; alpha is kept. Other channels do
+// nothing.
+void RorGorBDoEffector(PixMapHandle map, Rect rect, short channel, short margin);
+// The centre of a marker of one primary colour: the colour isolated (RorGorBDoEffector), its
+// largest block kept white (GetLargeBlock), holes filled and noise removed, then the cross centre
+// (kind 3) or the reshaped marker's centre. rect is not changed.
+DoublePoint GetRGBMarker(PixMapHandle map, Rect* rect, short channel, short margin, short kind);
+
+namespace q7n::imaging {
+
+// The marker analysis of the inspection run that GetRGBMarker uses; the inspection run registers
+// it (it lies above this layer). Until then GetRGBMarker stops after isolating the block.
+struct MarkerAnalysis {
+    void (*seedFill2)(PixMapHandle, Rect*) = nullptr;
+    short (*cutNoiseDot)(PixMapHandle, Rect*, short) = nullptr;
+    short (*crossMarkerCenter)(PixMapHandle, Rect*, long, DoublePoint*) = nullptr;
+    DoublePoint (*reShapeMarker)(PixMapHandle, Rect*, short) = nullptr;
+};
+void setMarkerAnalysis(const MarkerAnalysis& analysis);
+
+} // namespace q7n::imaging

@@ -1,0 +1,17 @@
+// Group instances: the run of consecutive records of one side list that share a group number
+// (+116, not 0) and a group sub-number (+118). Only the search for an object's instance and the
+// instance's union rectangle live here so far.
+#pragma once
+
+#include "model/objects/obj_record.h"
+
+// Rebuilds the previous links of the current side, then GetGroupObj2.
+long GetGroupObj(OBJ** obj, OBJ*** first, OBJ*** last);
+// The instance of obj without rebuilding links: back through the previous links while the group
+// number stays (stopping at a record whose sub-number differs), then forward while both numbers
+// equal obj's, marking each member's +88 with 1. The member count; first and last get the first
+// and last member (null and 0 for a null obj).
+long GetGroupObj2(OBJ** obj, OBJ*** first, OBJ*** last);
+// The union of the rectangles (+10) of the members of obj's instance on the current side; an
+// empty rectangle (0, 0, 0, 0) for an object without a group number.
+Rect GetGroupObjRect(OBJ** obj);
