@@ -169,12 +169,16 @@ void MyTask(MPTaskRec* rec, MPQueue* requests, MPQueue* results) {
         ShareMem_Unlock(rec->world2);
         ShareMem_UnlockPix(rec->pixMap1);
         ShareMem_UnlockPix(rec->pixMap2);
-        results->post(answer);
         if (answer == -1) {
-            // An ended task takes no more jobs: posting to it fails instead of waiting for ever.
+            // An ended task takes no more jobs: its queues are closed before the answer is seen, so
+            // that a poster who has the answer can no longer post a job that nobody will run, and a
+            // later wait for an answer fails instead of waiting for ever.
             requests->remove();
+            results->post(answer);
+            results->remove();
             break;
         }
+        results->post(answer);
     }
 }
 

@@ -163,9 +163,12 @@ TEST(MPTasksJobs, CallbackJobAndIdleNumbers) {
 
 // A number above the last block ends the tasks; later posts report it instead of waiting for ever.
 TEST(MPTasksJobs, NumbersAboveTheLastBlockEndTheTasks) {
-    PoolOf pool(2);
-    EXPECT_EQ(DoMPTask(kMPJobLast + 1), noErr);
-    EXPECT_NE(DoMPTask(kMPJobCallback), noErr);
+    // Repeated: the poster must never get in a job between a task's last answer and its end.
+    for (int round = 0; round < 300; ++round) {
+        PoolOf pool(2);
+        EXPECT_EQ(DoMPTask(kMPJobLast + 1), noErr);
+        EXPECT_NE(DoMPTask(kMPJobCallback), noErr);
+    }
 }
 
 TEST(MPTasksJobs, RelocatedBandsMirrorTheSource) {
