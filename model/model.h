@@ -2,6 +2,12 @@
 // object pictures and the settings records.
 #pragma once
 
+#include "model/objects/cell_pictures.h"
+#include "model/objects/edit_hooks.h"
+#include "model/objects/info_line.h"
+#include "model/objects/ng_history.h"
+#include "model/objects/obj_copy.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
@@ -11,4 +17,5 @@
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
+#include "model/objects/undo.h"
 #include "model/settings/settings.h"
