@@ -4,6 +4,7 @@
 
 #include "model/objects/cell_pictures.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_names.h"
 #include "model/objects/info_line.h"
 #include "model/objects/ng_history.h"
 #include "model/objects/obj_copy.h"
