@@ -704,7 +704,22 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         ++rd.groupedWithoutStamp;
     }
     ++rd.objects;
-    return rd.in.left() == 0 ? ObjStep::SideEnd : ObjStep::Next;
+    return ObjStep::Next;
+}
+
+// A side's objects up to its end mark. A file that ends before the end mark was cut: what was
+// read stays, and the file counts as damaged.
+ObjStep readSideObjects(Reading& rd, long s, bool sideBOnly) {
+    OBJ** tail = getTailObj(s);
+    ObjStep step = ObjStep::Next;
+    while (step == ObjStep::Next && rd.in.left() > 0) step = readOneObject(rd, s, &tail, sideBOnly);
+    updatePrevious();
+    if (step == ObjStep::Next) {
+        DebugPrintfWithTime("[File Operation] side %ld ends without its end mark", s);
+        rd.damaged = true;
+        return ObjStep::Stop;
+    }
+    return step;
 }
 
 void defaultClearAll() {
@@ -840,6 +855,9 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     else
         defaultClearAll();
     if (fromDialog && h.deleteProgNode) h.deleteProgNode(*spec);
+    // The program that gFs named is gone from memory: until this load succeeds the program is
+    // untitled, so that a save cannot write an empty or partial program over that file.
+    gFs = FSSpec{};
 
     ProgramReader in(ref);
     Reading rd{in};
@@ -867,11 +885,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
                 for (long s = 0; s < kProgramSideCount; ++s) {
                     gSide = s;
                     if (!readSideHead(rd, s)) break;
-                    OBJ** tail = getTailObj(s);
-                    ObjStep step = ObjStep::Next;
-                    while (step == ObjStep::Next && in.left() > 0) step = readOneObject(rd, s, &tail, false);
-                    updatePrevious();
-                    if (step == ObjStep::Stop) break;
+                    if (readSideObjects(rd, s, false) == ObjStep::Stop) break;
                     if (s == kSideStamp) rd.ended = true;
                 }
             } else {
@@ -996,11 +1010,7 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
             gSide = s;
             if (s == kSideB) {
                 if (!readSideHead(rd, s)) break;
-                OBJ** tail = getTailObj(s);
-                ObjStep step = ObjStep::Next;
-                while (step == ObjStep::Next && in.left() > 0) step = readOneObject(rd, s, &tail, true);
-                updatePrevious();
-                if (step == ObjStep::Stop) break;
+                if (readSideObjects(rd, s, true) == ObjStep::Stop) break;
             } else {
                 if (!skipSideHead(rd)) {
                     rd.damaged = true;
