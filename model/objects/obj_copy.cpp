@@ -36,6 +36,11 @@ constexpr ClearedField kClearedOnCopy[] = {
     {kObjReferWork, 4},     {kObjReferState, 2},   {kObjReferPtrs, 4},       {kObjRunByte462, 1},
     {kObjMachineNo, 1},     {kObjPicSlots, 4},
 };
+// The fields of that list that hold plain values rather than handles.
+constexpr ClearedField kClearedValues[] = {
+    {kObjKindWords198 + 4, 2}, {kObjRunWords220, 8},     {kObjRunWord264, 4},      {kObjParams336 + 44, 4},
+    {kObjOriginalCentreX, 4},  {kObjOriginalCentreY, 4}, {kObjRunByte462, 1},      {kObjMachineNo, 1},
+};
 static_assert(kObjKindWords198 + 4 == 202 && kObjParams336 + 44 == 380 && kObjParams336 + 46 == 382);
 
 char* bytesOf(OBJ** o) {
@@ -128,6 +133,11 @@ Boolean dupPicture(OBJ** from, OBJ** to) {
     }
     if ((**from).kind == kKindPACK && picSlotCapacity(to) >= count) (**to).picNum = count;
     return true;
+}
+
+void copyClearedValues(OBJ** from, OBJ** to) {
+    if (!from || !to || from == to) return;
+    for (const ClearedField& f : kClearedValues) std::memcpy(bytesOf(to) + f.offset, bytesOf(from) + f.offset, f.width);
 }
 
 short copyStateHandle(OBJ** from, OBJ** to) {

@@ -66,6 +66,9 @@ void exchangeClones() {
 
 Boolean copyObjHasUnDo(OBJ** obj, OBJ** copy) {
     if (!obj || !copy || !copyObj(obj, copy)) return false;
+    // The copy is the object as it was, not a new object: what a placed copy starts without
+    // stays, so that undo gives back the machine number, run words and original centre.
+    copyClearedValues(obj, copy);
     (**obj).undoPartner = HandleToId(asHandle(copy));
     (**copy).undoPartner = HandleToId(asHandle(obj));
     (**obj).undoMark = kUndoMarkClone;
