@@ -159,6 +159,11 @@ void SetSideAllUndo() {
     auto& hooks = editHooks();
     const long long room = (long long)getLeftMemorySize() - kSideUndoMargin;
     if (room > 2 * (long long)hooks.sideObjSize(gSide) && hooks.copySideToSide(gSide, kSideUndo)) {
+        // The copies stand for the side as it is: they keep what a placed copy starts without.
+        if (countObj(short(gSide)) == countObj(kSideUndo)) {
+            OBJ** copy = getHeadObjSide(kSideUndo);
+            for (OBJ** o = getHeadObj(); o && copy; o = next(o), copy = next(copy)) copyClearedValues(o, copy);
+        }
         sideUndoSide = gSide;
         undoJob = kUndoSideCopy;
         return;

@@ -89,6 +89,7 @@ inline void fillRichObject(OBJ** o, UInt8 seed, int pictures = 2) {
     for (auto [at, width] : handleFieldsOfRecord()) std::memset(b + at, 0, width);
     (**o).prev = ownPrev;
     std::memset(b + kObjSavedErrPic, 0, 4);
+    (**o).referState = 0; // no borrowed stamp pictures
     std::memset(b + kObjPicSlots, 0, 4);
     (**o).undoMark = 0;
     (**o).picNum = 0;
