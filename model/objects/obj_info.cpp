@@ -342,7 +342,8 @@ Boolean convertObjName2Comment(OBJ** obj) {
     if (!info) return false;
     const std::string name = nameOf(info);
     if (name.empty() || name[0] == kObjCommentMark) return false;
-    setTextField(info, kInfoName, 32, cutToBytes((std::string(1, kObjCommentMark) + name).c_str(), kObjNameMax));
+    setTextField(info, kInfoName, 32,
+                 cutToBytes((std::string(1, kObjCommentMark) + name).c_str(), kObjNameMax));
     return true;
 }
 

@@ -162,7 +162,8 @@ void SetSideAllUndo() {
         // The copies stand for the side as it is: they keep what a placed copy starts without.
         if (countObj(short(gSide)) == countObj(kSideUndo)) {
             OBJ** copy = getHeadObjSide(kSideUndo);
-            for (OBJ** o = getHeadObj(); o && copy; o = next(o), copy = next(copy)) copyClearedValues(o, copy);
+            for (OBJ** o = getHeadObj(); o && copy; o = next(o), copy = next(copy))
+                copyClearedValues(o, copy);
         }
         sideUndoSide = gSide;
         undoJob = kUndoSideCopy;

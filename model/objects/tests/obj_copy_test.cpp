@@ -24,8 +24,8 @@ struct Cleared {
     std::size_t width;
 };
 constexpr Cleared kValueFieldsCleared[] = {
-    {132, 4}, {166, 4}, {178, 4}, {202, 2}, {220, 4}, {224, 4}, {264, 4}, {380, 2}, {382, 2}, {394, 4},
-    {398, 4}, {422, 4}, {426, 4}, {434, 2}, {436, 4}, {462, 1}, {463, 1},
+    {132, 4}, {166, 4}, {178, 4}, {202, 2}, {220, 4}, {224, 4}, {264, 4}, {380, 2}, {382, 2},
+    {394, 4}, {398, 4}, {422, 4}, {426, 4}, {434, 2}, {436, 4}, {462, 1}, {463, 1},
 };
 // Point memory (+166) holds results of the last run and is not among them.
 constexpr std::size_t kOwnedHandleFields[] = {80, 84, 92, 98, 120, 124, 162};
@@ -54,7 +54,8 @@ TEST_F(ObjCopy, CopyIsFieldIdenticalExceptWhatACopyStartsWithoutAndSourceIsUncha
     clearObjNotePtr(ref);
     ClearOKPicture(ref);
     disposePointMemHandle(ref);
-    for (const Cleared& c : kValueFieldsCleared) std::memset(reinterpret_cast<char*>(*ref) + c.at, 0, c.width);
+    for (const Cleared& c : kValueFieldsCleared)
+        std::memset(reinterpret_cast<char*>(*ref) + c.at, 0, c.width);
     EXPECT_EQ(deepImage(dst), deepImage(ref));
 
     for (const Cleared& c : kValueFieldsCleared) {
@@ -226,14 +227,17 @@ TEST_P(PasteBuffer, CopyEntersTheBufferInItsPastedForm) {
     EXPECT_EQ(errPic(pasted), nullptr);
     EXPECT_EQ(pastResult(pasted), nullptr);
     const UInt8 zeros[16] = {};
-    EXPECT_EQ(std::memcmp((**pasted).objId, zeros, 16), 0) << "what is placed from the buffer is a new object";
+    EXPECT_EQ(std::memcmp((**pasted).objId, zeros, 16), 0)
+        << "what is placed from the buffer is a new object";
     EXPECT_EQ(deepImage(src), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PasteBuffer,
-                         ::testing::Values(PasteCase{-1, true, kKindRECT, 2}, PasteCase{-3, false, kKindRECT, 0},
-                                           PasteCase{128, false, kKindRECT, 0}, PasteCase{132, true, kKindRECT, 2},
-                                           PasteCase{133, false, 133, 0}, PasteCase{kKindCHIP, true, kKindCHIP, 2}));
+                         ::testing::Values(PasteCase{-1, true, kKindRECT, 2},
+                                           PasteCase{-3, false, kKindRECT, 0},
+                                           PasteCase{128, false, kKindRECT, 0},
+                                           PasteCase{132, true, kKindRECT, 2}, PasteCase{133, false, 133, 0},
+                                           PasteCase{kKindCHIP, true, kKindCHIP, 2}));
 
 TEST_F(ObjCopy, PasteRectIsTheUnionAndEmptyBufferGivesZeros) {
     Rect r{1, 1, 1, 1};

@@ -15,10 +15,9 @@ namespace q7n::test {
 // contents of the owned handles instead.
 inline const std::vector<std::pair<std::size_t, std::size_t>>& handleFieldsOfRecord() {
     static const std::vector<std::pair<std::size_t, std::size_t>> f = {
-        {kObjMaskRgn, 4},     {kObjDataHandle, 4}, {kObjErrPic, 4},   {kObjPoly, 4},
-        {kObjBlockMarker, 4}, {kObjPastResult, 4}, {kObjUniversal, 4}, {kObjPointMem, 4},
-        {kObjPrev, 4},        {kObjCacheWorlds, 4}, {kObjReferPics, 4}, {kObjReferWork, 4},
-        {kObjReferPtrs, 4},
+        {kObjMaskRgn, 4},    {kObjDataHandle, 4}, {kObjErrPic, 4},    {kObjPoly, 4}, {kObjBlockMarker, 4},
+        {kObjPastResult, 4}, {kObjUniversal, 4},  {kObjPointMem, 4},  {kObjPrev, 4}, {kObjCacheWorlds, 4},
+        {kObjReferPics, 4},  {kObjReferWork, 4},  {kObjReferPtrs, 4},
     };
     return f;
 }
@@ -51,8 +50,10 @@ inline std::vector<UInt8> deepImage(OBJ** o) {
     appendHandle(out, reinterpret_cast<Handle>(maskRgn(o)));
     Handle data = dataHandle(o);
     if (data && GetHandleSize(data) == kObjInfoSize) {
-        std::vector<UInt8> info(reinterpret_cast<UInt8*>(*data), reinterpret_cast<UInt8*>(*data) + kObjInfoSize);
-        for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPicture)}) std::memset(&info[at], 0, 4);
+        std::vector<UInt8> info(reinterpret_cast<UInt8*>(*data),
+                                reinterpret_cast<UInt8*>(*data) + kObjInfoSize);
+        for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPicture)})
+            std::memset(&info[at], 0, 4);
         appendBlock(out, info.data(), long(info.size()));
         appendHandle(out, IdToHandle(infoField<UInt32>(data, kInfoNote)));
         appendHandle(out, IdToHandle(infoField<UInt32>(data, kInfoOkPicture)));
@@ -65,7 +66,8 @@ inline std::vector<UInt8> deepImage(OBJ** o) {
     appendHandle(out, pastResult(o));
     appendHandle(out, pointMem(o));
     for (UniObj** u = fromId<UniObj>((**o).universal); u; u = fromId<UniObj>((**u).next)) {
-        std::vector<UInt8> a(reinterpret_cast<UInt8*>(*u), reinterpret_cast<UInt8*>(*u) + GetHandleSize(reinterpret_cast<Handle>(u)));
+        std::vector<UInt8> a(reinterpret_cast<UInt8*>(*u),
+                             reinterpret_cast<UInt8*>(*u) + GetHandleSize(reinterpret_cast<Handle>(u)));
         std::memset(a.data() + 28, 0, 4);
         appendBlock(out, a.data(), long(a.size()));
     }
@@ -99,7 +101,8 @@ inline void fillRichObject(OBJ** o, UInt8 seed, int pictures = 2) {
     (**o).flags = kObjFlagNG | kObjFlagStampPicLocked;
     (**o).flags204 = 0;
     (**o).rect = Rect{10, 20, 60, 90};
-    for (int i = 0; i < pictures; ++i) addPic(o, reinterpret_cast<PicHandle>(patternHandle(30 + i, UInt8(seed + i))));
+    for (int i = 0; i < pictures; ++i)
+        addPic(o, reinterpret_cast<PicHandle>(patternHandle(30 + i, UInt8(seed + i))));
     RgnHandle mask = NewRgn();
     SetRectRgn(mask, 20, 10, 90, 60);
     (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(mask));
