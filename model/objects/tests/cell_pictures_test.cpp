@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         gPreH = NewHandleClear(kPrefersSize);
-        (*gPreH)[kPrefCellPictureFlags] = 0x4;
+        (*gPreH)[kPrefCellPictures] = 0x4;
         const Rect bounds{0, 0, 48, 64};
         ASSERT_EQ(NewGWorld(&frame, 32, &bounds, nullptr, nullptr, 0), noErr);
         PixMapHandle pm = GetGWorldPixMap(frame);
@@ -108,7 +108,7 @@ class CellPictureConditions : public CellPictures, public ::testing::WithParamIn
 
 TEST_P(CellPictureConditions, NothingIsKept) {
     const Condition& c = GetParam();
-    (*gPreH)[kPrefCellPictureFlags] = char(c.prefByte);
+    (*gPreH)[kPrefCellPictures] = char(c.prefByte);
     serverVersion = c.server;
     if (!c.frame) q7n::model::editHooks().liveFrameWorld = [] { return GWorldPtr(nullptr); };
     EXPECT_EQ(WriteCellPicture(objectInCell(1, 2)), 0);

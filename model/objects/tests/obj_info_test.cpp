@@ -227,7 +227,7 @@ TEST_F(ObjInfoTest, InfoTextsOfAnObject) {
     EXPECT_STREQ(texts[6], getDateTime(start));
     EXPECT_STREQ(texts[7], getDateTime(start + 3600));
 
-    setPrefByte(kPrefInfoTextFlags, 0x2);
+    setPrefByte(kPrefInfoTexts, 0x2);
     clearTTLNGCounter(o);
     ASSERT_TRUE(getObjInfo(o, texts));
     EXPECT_STREQ(texts[0], "R7, left side");
