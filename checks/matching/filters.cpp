@@ -1,6 +1,8 @@
 // Convolution filters, edges and morphology of the image toolkit.
 #include "checks/matching/filters.h"
 
+#include "platform/qd/copy_bits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "checks/matching/buffers_impl.h"
 #include "checks/matching/canny_impl.h"
 #include "checks/matching/point_ops.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/system/not_yet.h"
 
 using namespace q7n::matching;
@@ -256,11 +259,8 @@ void Sobel2(vImage_Buffer* buffer, int direction, int mode) {
 float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw) {
     PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
     if (!pm || rectEmpty(rect)) return 0;
-    if (GetPixDepth(pm) != 32) {
-        // Copying a 16-bit world into the 32-bit work world is the world copy's job.
-        Q7N_NOT_YET("QDCopyBits");
-        return 0;
-    }
+    const short depth = GetPixDepth(pm);
+    if (depth != 32 && depth != 16) return 0;
     Rect full = (**pm).bounds;
     Rect r = sect(rect, full);
     if (rectEmpty(r)) return 0;
@@ -272,8 +272,22 @@ float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw) {
         return reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) +
                std::ptrdiff_t(y - full.top) * GetPixRowBytes(pm) + std::ptrdiff_t(r.left - full.left) * 4;
     };
-    for (int y = 0; y < h; ++y)
-        std::memcpy(rowOf(t, std::size_t(y)), worldRow(r.top + y), std::size_t(w) * 4);
+    // A 16-bit world reaches the 32-bit work buffer through the copy emulation (source copy), and
+    // the drawn result goes back the same way.
+    PixMap work{};
+    work.baseAddr = static_cast<Ptr>(t.data);
+    work.rowBytes = SInt32(t.rowBytes);
+    work.bounds = Rect{0, 0, short(h), short(w)};
+    work.pixelSize = 32;
+    const Rect workRect = work.bounds;
+    const auto* worldBits = reinterpret_cast<const BitMap*>(*pm);
+    const auto* workBits = reinterpret_cast<const BitMap*>(&work);
+    if (depth == 16) {
+        QDCopyBits(worldBits, workBits, &r, &workRect, srcCopy, nullptr);
+    } else {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rowOf(t, std::size_t(y)), worldRow(r.top + y), std::size_t(w) * 4);
+    }
     vImageBlur(&t, 7);
     Block xb(std::malloc(blockBytes(t))), yb(std::malloc(blockBytes(t)));
     if (!xb || !yb) return 0;
@@ -296,7 +310,8 @@ float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw) {
                 for (int c = 1; c < 4; ++c) d[c] = (ex || ey) ? UInt8(p[c] | q[c]) : 0;
             }
         }
-    if (draw)
+    if (draw && depth == 16) QDCopyBits(workBits, worldBits, &workRect, &r, srcCopy, nullptr);
+    if (draw && depth == 32)
         for (int y = 0; y < h; ++y)
             std::memcpy(worldRow(r.top + y), rowOf(t, std::size_t(y)), std::size_t(w) * 4);
     // Both shares are fractions of the rectangle's pixels.

@@ -5,33 +5,7 @@
 
 #include "platform/system/not_yet.h"
 #include "platform/system/system_globals.h"
-
-namespace {
-
-// Source-copy of the pixels of r from a 32-bit map to a 16-bit map (each channel cut to 5 bits,
-// spare bit 0), limited to what both maps hold.
-void copyRect32To16(PixMapHandle src, PixMapHandle dst, const Rect& r) {
-    if (!src || !*src || !dst || !*dst) return;
-    const PixMap& s = **src;
-    const PixMap& d = **dst;
-    if (s.pixelSize != 32 || d.pixelSize != 16 || !s.baseAddr || !d.baseAddr) return;
-    Rect area{};
-    if (!SectRect(&r, &s.bounds, &area) || !SectRect(&area, &d.bounds, &area)) return;
-    for (int v = area.top; v < area.bottom; ++v) {
-        auto* sp = reinterpret_cast<const UInt8*>(s.baseAddr) +
-                   std::ptrdiff_t(v - s.bounds.top) * s.rowBytes +
-                   std::ptrdiff_t(area.left - s.bounds.left) * 4;
-        auto* dp = reinterpret_cast<UInt8*>(d.baseAddr) + std::ptrdiff_t(v - d.bounds.top) * d.rowBytes +
-                   std::ptrdiff_t(area.left - d.bounds.left) * 2;
-        for (int h = area.left; h < area.right; ++h, sp += 4, dp += 2) {
-            unsigned word = (unsigned(sp[1] >> 3) << 10) | (unsigned(sp[2] >> 3) << 5) | unsigned(sp[3] >> 3);
-            dp[0] = UInt8(word >> 8);
-            dp[1] = UInt8(word);
-        }
-    }
-}
-
-} // namespace
+#include "platform/toolbox/qd_copy.h"
 
 // Erasing on a 16-bit port goes through a 32-bit world the size of the rectangle, erased there
 // (to that world's white background) and copied back. When that world cannot be had, the port
@@ -57,7 +31,9 @@ void QDEraseRect(const Rect* r) {
     }
     SetGWorld(temp, nullptr);
     EraseRect(r);
-    copyRect32To16(GetGWorldPixMap(temp), savedPixMap, *r);
+    PixMapHandle tempPixMap = GetGWorldPixMap(temp);
+    CopyBits(reinterpret_cast<const BitMap*>(*tempPixMap), reinterpret_cast<const BitMap*>(*savedPixMap), r,
+             r, srcCopy, nullptr);
     DisposeGWorld(temp);
     SetGWorld(savedPort, savedDevice);
 }

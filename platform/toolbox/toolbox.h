@@ -14,6 +14,7 @@
 #include "platform/toolbox/memory_wrappers.h"
 #include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/printing.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_region_wrappers.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"

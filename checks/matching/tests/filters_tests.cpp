@@ -238,8 +238,25 @@ TEST(Sobel2DePercent, SharesOfTheRectangle) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             store32(pixAddr(&pb, x, y), ((x / 5 + y / 5) & 1) ? 0xFFFFFFFF : 0xFF000000);
-    float r = Sobel2_DePercent(w, bounds, true);
+    float r = Sobel2_DePercent(w, bounds, false);
     EXPECT_GT(r, 0.0f);
     EXPECT_LE(r, 1.0f);
+    // The same picture in a 16-bit world gives the same share, and drawing writes the edge
+    // picture back into it.
+    GWorldPtr w16 = nullptr;
+    ASSERT_EQ(NewGWorld(&w16, 16, &bounds, nullptr, nullptr, 0), noErr);
+    PixBases pb16;
+    newSetPixBaseParam(GetGWorldPixMap(w16), &pb16);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) store16(pixAddr(&pb16, x, y), ((x / 5 + y / 5) & 1) ? 0x7FFF : 0);
+    EXPECT_FLOAT_EQ(Sobel2_DePercent(w16, bounds, true), r);
+    EXPECT_FLOAT_EQ(Sobel2_DePercent(w, bounds, true), r);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const UInt32 p = load32(pixAddr(&pb, x, y));
+            const unsigned narrowed = ((p >> 19) & 31) << 10 | ((p >> 11) & 31) << 5 | ((p >> 3) & 31);
+            EXPECT_EQ(load16(pixAddr(&pb16, x, y)), narrowed) << x << "," << y;
+        }
+    DisposeGWorld(w16);
     DisposeGWorld(w);
 }

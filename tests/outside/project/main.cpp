@@ -4,6 +4,8 @@
 
 #include "checks/matching/matching.h"
 #include "imaging/imaging.h"
+#include "inspection/inspection.h"
+#include "model/model.h"
 #include "platform/platform.h"
 
 int main() {

@@ -1,0 +1,315 @@
+// Image difference. The plain loops are the reference; the SSE2 path of the 16-bit absolute mode
+// keeps per-column sums for one row of cells and adds them into the cells once per row of cells.
+#include "imaging/numeric/image_difference.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/system/system_globals.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+constexpr SInt32 k5BitScale = 2112; // a 5-bit value repeated in bits 15-11 and 10-6
+constexpr SInt32 k8BitScale = 256;
+
+struct Map {
+    UInt8* base = nullptr;
+    long rowBytes = 0;
+    int depth = 0;
+    Rect bounds{};
+    UInt8* at(int x, int y) const {
+        return base + long(y - bounds.top) * rowBytes + long(x - bounds.left) * (depth / 8);
+    }
+};
+
+bool mapOf(PixMapHandle pm, Map& m) {
+    if (!pm || !*pm || !(**pm).baseAddr) return false;
+    m.base = reinterpret_cast<UInt8*>((**pm).baseAddr);
+    m.rowBytes = (**pm).rowBytes;
+    m.depth = (**pm).pixelSize;
+    m.bounds = (**pm).bounds;
+    return m.depth == 16 || m.depth == 32;
+}
+
+bool inside(const Rect& r, const Rect& b) {
+    return r.left >= b.left && r.top >= b.top && r.right <= b.right && r.bottom <= b.bottom;
+}
+
+// The two maps and the areas compared, checked: same depth, both areas inside their maps.
+struct Pair {
+    Map a, b;
+    int left = 0, top = 0, left2 = 0, top2 = 0, width = 0, height = 0;
+};
+
+bool pairOf(PixMapHandle p1, PixMapHandle p2, const Rect* r, const Rect* r2, Pair& out) {
+    if (!r || !r2 || !mapOf(p1, out.a) || !mapOf(p2, out.b) || out.a.depth != out.b.depth) return false;
+    out.width = r->right - r->left;
+    out.height = r->bottom - r->top;
+    if (out.width <= 0 || out.height <= 0) return false;
+    const Rect second{r2->top, r2->left, short(r2->top + out.height), short(r2->left + out.width)};
+    if (!inside(*r, out.a.bounds) || !inside(second, out.b.bounds)) return false;
+    out.left = r->left, out.top = r->top, out.left2 = r2->left, out.top2 = r2->top;
+    return true;
+}
+
+bool gridUsable(const DiffCell* c) {
+    return c && c->diff && c->pictureRGB && c->captureRGB && c->cellWidth >= 1 && c->cellHeight >= 1 &&
+           c->columns >= 1 && c->rows >= 1 && c->count == c->columns * c->rows && c->count <= kDiffCellMax;
+}
+
+void zeroGrid(DiffCell* c) {
+    if (!c || !c->diff || !c->pictureRGB || !c->captureRGB) return;
+    const std::size_t n = std::size_t(std::clamp<SInt32>(c->count, 0, kDiffCellMax));
+    std::memset(c->diff, 0, n * sizeof(SInt32));
+    std::memset(c->pictureRGB, 0, n * 3 * sizeof(SInt32));
+    std::memset(c->captureRGB, 0, n * 3 * sizeof(SInt32));
+}
+
+int widen(int v) {
+    return (v << 3) | (v >> 2);
+}
+
+UInt16 load16(const UInt8* p) {
+    return UInt16((p[0] << 8) | p[1]);
+}
+
+struct Channels {
+    int r, g, b;
+};
+Channels channels(const Map& m, const UInt8* p) {
+    if (m.depth == 16) {
+        const unsigned w = load16(p);
+        return {int((w >> 10) & 31), int((w >> 5) & 31), int(w & 31)};
+    }
+    return {p[1], p[2], p[3]};
+}
+
+int pixelD(int depth, const Channels& x, const Channels& y) {
+    const int dr = std::abs(y.r - x.r), dg = std::abs(y.g - x.g), db = std::abs(y.b - x.b);
+    return depth == 16 ? widen(dr) + widen(dg) + widen(db) : dr + dg + db;
+}
+
+void writeDifference(int depth, UInt8* p, const Channels& x, const Channels& y) {
+    const int dr = std::abs(y.r - x.r), dg = std::abs(y.g - x.g), db = std::abs(y.b - x.b);
+    if (depth == 16) {
+        const unsigned w = unsigned(dr << 10 | dg << 5 | db);
+        p[0] = UInt8(w >> 8);
+        p[1] = UInt8(w);
+    } else {
+        p[1] = UInt8(dr), p[2] = UInt8(dg), p[3] = UInt8(db);
+    }
+}
+
+// The plain pass of both modes.
+long subPlain(const Pair& p, DiffCell* cells, bool signedMode) {
+    const int depth = p.a.depth;
+    const SInt32 scale = depth == 16 ? k5BitScale : k8BitScale;
+    long total = 0;
+    for (int i = 0; i < p.height; ++i) {
+        const int cellRow = std::min(i / cells->cellHeight, cells->rows - 1);
+        const UInt8* s = p.a.at(p.left, p.top + i);
+        UInt8* d = p.b.at(p.left2, p.top2 + i);
+        for (int j = 0; j < p.width; ++j, s += depth / 8, d += depth / 8) {
+            const int cell = cellRow * cells->columns + std::min(j / cells->cellWidth, cells->columns - 1);
+            const Channels x = channels(p.a, s), y = channels(p.b, d);
+            SInt32* pic = cells->pictureRGB + 3 * cell;
+            SInt32* cap = cells->captureRGB + 3 * cell;
+            pic[0] += x.r * scale, pic[1] += x.g * scale, pic[2] += x.b * scale;
+            cap[0] += y.r * scale, cap[1] += y.g * scale, cap[2] += y.b * scale;
+            int v;
+            if (signedMode) {
+                const int sum = (y.r - x.r) + (y.g - x.g) + (y.b - x.b);
+                v = depth == 16 ? 8 * sum : sum;
+            } else {
+                v = pixelD(depth, x, y);
+            }
+            cells->diff[cell] += v;
+            total += v;
+            writeDifference(depth, d, x, y);
+        }
+    }
+    return total;
+}
+
+// The vector pass of the 16-bit absolute mode.
+long subVector16(const Pair& p, DiffCell* cells) {
+    const int w = p.width;
+    const std::size_t stride = std::size_t(w) + 8;
+    // Seven planes of per-column sums: first red, green, blue; second red, green, blue; D. Held in
+    // 32 bits, so cells of any height cannot wrap.
+    std::vector<SInt32> planes(7 * stride, 0);
+    SInt32* plane[7];
+    for (int k = 0; k < 7; ++k) plane[k] = planes.data() + std::size_t(k) * stride;
+    const __m128i m31 = _mm_set1_epi16(31);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = _mm_setzero_si128();
+    auto swap16 = [](__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); };
+    auto absDiff = [](__m128i a, __m128i b) {
+        return _mm_max_epi16(_mm_sub_epi16(a, b), _mm_sub_epi16(b, a));
+    };
+    auto widen8 = [](__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2)); };
+    auto addPlane = [&](SInt32* col, __m128i v) {
+        __m128i lo = _mm_unpacklo_epi16(v, zero), hi = _mm_unpackhi_epi16(v, zero);
+        __m128i* q = reinterpret_cast<__m128i*>(col);
+        _mm_storeu_si128(q, _mm_add_epi32(_mm_loadu_si128(q), lo));
+        _mm_storeu_si128(q + 1, _mm_add_epi32(_mm_loadu_si128(q + 1), hi));
+        return _mm_add_epi32(lo, hi);
+    };
+    auto flush = [&](int cellRow) {
+        for (int j = 0; j < w; ++j) {
+            const int cell = cellRow * cells->columns + std::min(j / cells->cellWidth, cells->columns - 1);
+            SInt32* pic = cells->pictureRGB + 3 * cell;
+            SInt32* cap = cells->captureRGB + 3 * cell;
+            for (int c = 0; c < 3; ++c) {
+                pic[c] += plane[c][j] * k5BitScale;
+                cap[c] += plane[3 + c][j] * k5BitScale;
+            }
+            cells->diff[cell] += plane[6][j];
+        }
+        std::fill(planes.begin(), planes.end(), 0);
+    };
+    for (int i = 0; i < p.height; ++i) {
+        const UInt8* s = p.a.at(p.left, p.top + i);
+        UInt8* d = p.b.at(p.left2, p.top2 + i);
+        for (int j = 0; j < w; j += 8) {
+            const int n = std::min(8, w - j);
+            __m128i va, vb;
+            alignas(16) UInt8 ta[16] = {}, tb[16] = {};
+            if (n == 8) {
+                va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * j));
+                vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2 * j));
+            } else {
+                // The last group: lanes past the rectangle are zero, and nothing past it is read.
+                std::memcpy(ta, s + 2 * j, std::size_t(n) * 2);
+                std::memcpy(tb, d + 2 * j, std::size_t(n) * 2);
+                va = _mm_load_si128(reinterpret_cast<const __m128i*>(ta));
+                vb = _mm_load_si128(reinterpret_cast<const __m128i*>(tb));
+            }
+            va = swap16(va);
+            vb = swap16(vb);
+            const __m128i r1 = _mm_and_si128(_mm_srli_epi16(va, 10), m31),
+                          g1 = _mm_and_si128(_mm_srli_epi16(va, 5), m31), b1 = _mm_and_si128(va, m31);
+            const __m128i r2 = _mm_and_si128(_mm_srli_epi16(vb, 10), m31),
+                          g2 = _mm_and_si128(_mm_srli_epi16(vb, 5), m31), b2 = _mm_and_si128(vb, m31);
+            const __m128i dr = absDiff(r1, r2), dg = absDiff(g1, g2), db = absDiff(b1, b2);
+            addPlane(plane[0] + j, r1);
+            addPlane(plane[1] + j, g1);
+            addPlane(plane[2] + j, b1);
+            addPlane(plane[3] + j, r2);
+            addPlane(plane[4] + j, g2);
+            addPlane(plane[5] + j, b2);
+            const __m128i dsum = _mm_add_epi16(_mm_add_epi16(widen8(dr), widen8(dg)), widen8(db));
+            lanes = _mm_add_epi32(lanes, addPlane(plane[6] + j, dsum));
+            const __m128i pix =
+                swap16(_mm_or_si128(_mm_or_si128(_mm_slli_epi16(dr, 10), _mm_slli_epi16(dg, 5)), db));
+            if (n == 8) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * j), pix);
+            } else {
+                _mm_store_si128(reinterpret_cast<__m128i*>(tb), pix);
+                std::memcpy(d + 2 * j, tb, std::size_t(n) * 2);
+            }
+        }
+        const int cellRow = std::min(i / cells->cellHeight, cells->rows - 1);
+        const bool last = i + 1 == p.height;
+        if (last || std::min((i + 1) / cells->cellHeight, cells->rows - 1) != cellRow) flush(cellRow);
+    }
+    alignas(16) SInt32 t[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), lanes);
+    return long(t[0]) + t[1] + t[2] + t[3];
+}
+
+} // namespace
+
+namespace q7n::imaging {
+
+long subBitsAbs(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2,
+                DiffCell* cells, bool vector) {
+    if (!gridUsable(cells)) return 0;
+    zeroGrid(cells);
+    Pair p;
+    if (!pairOf(picture, capture, rect, rect2, p)) return 0;
+    if (vector && p.a.depth == 16) return subVector16(p, cells);
+    return subPlain(p, cells, false);
+}
+
+} // namespace q7n::imaging
+
+long SubBits(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2, short,
+             long signedMode, DiffCell* cells) {
+    if (signedMode) return SubBits_not_ABS(picture, capture, rect, rect2, cells);
+    return q7n::imaging::subBitsAbs(picture, capture, rect, rect2, cells, gHasSSE != 0);
+}
+
+long SubBits_not_ABS(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2,
+                     DiffCell* cells) {
+    if (!gridUsable(cells)) return 0;
+    zeroGrid(cells);
+    Pair p;
+    if (!pairOf(picture, capture, rect, rect2, p)) return 0;
+    const long total = subPlain(p, cells, true);
+    for (SInt32 i = 0; i < cells->count; ++i) cells->diff[i] = std::abs(cells->diff[i]);
+    return std::labs(total);
+}
+
+long SubBitsBW(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2, short unused,
+               long signedMode, DiffCell* cells) {
+    return SubBits(picture, capture, rect, rect2, unused, signedMode, cells);
+}
+
+long SubBits2(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2) {
+    Pair p;
+    if (!pairOf(picture, capture, rect, rect2, p)) return 0;
+    long total = 0;
+    const int bpp = p.a.depth / 8;
+    for (int i = 0; i < p.height; ++i) {
+        const UInt8* s = p.a.at(p.left, p.top + i);
+        const UInt8* d = p.b.at(p.left2, p.top2 + i);
+        for (int j = 0; j < p.width; ++j)
+            total += pixelD(p.a.depth, channels(p.a, s + j * bpp), channels(p.b, d + j * bpp));
+    }
+    return total;
+}
+
+long SubBits3(PixMapHandle picture, PixMapHandle capture, const Rect* rect, const Rect* rect2, long stepX,
+              long stepY, long limit) {
+    Pair p;
+    if (!pairOf(picture, capture, rect, rect2, p) || stepX <= 0 || stepY <= 0) return 0;
+    const int midX = (rect->left + rect->right) / 2, midY = (rect->top + rect->bottom) / 2;
+    long q[4] = {0, 0, 0, 0};
+    long total = 0;
+    const int bpp = p.a.depth / 8;
+    for (long y = rect->top; y < rect->bottom; y += stepY) {
+        const UInt8* s = p.a.at(rect->left, int(y));
+        const UInt8* d = p.b.at(p.left2, int(p.top2 + (y - rect->top)));
+        for (long x = rect->left; x < rect->right; x += stepX) {
+            const long off = (x - rect->left) * bpp;
+            const int D = pixelD(p.a.depth, channels(p.a, s + off), channels(p.b, d + off));
+            q[(y > midY ? 2 : 0) + (x > midX ? 1 : 0)] += D;
+            total += D;
+            if (total > limit) return total + 10000;
+        }
+    }
+    return total + std::labs(q[0] - q[3]) + std::labs(q[1] - q[2]);
+}
+
+long CountWhiteThresholdose(GWorldPtr world, Rect rect, short percent) {
+    Map m;
+    if (!world || !mapOf(GetGWorldPixMap(world), m)) return 0;
+    Rect r{};
+    if (!SectRect(&rect, &m.bounds, &r)) return 0; // only pixels the world has are counted
+    const long threshold = m.depth == 16 ? long(percent) * 93 / 100 : long(percent) * 765 / 100;
+    long count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const UInt8* p = m.at(r.left, y);
+        for (int x = r.left; x < r.right; ++x, p += m.depth / 8) {
+            const Channels c = channels(m, p);
+            count += (c.r + c.g + c.b) > threshold;
+        }
+    }
+    return count;
+}

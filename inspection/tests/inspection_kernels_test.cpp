@@ -1,0 +1,150 @@
+// The difference-cell grid layouts, the result-message table and the marker pixel kernels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "inspection/diff_cell_grid.h"
+#include "inspection/marker_kernels.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/toolbox/tests/qd_test_world.h"
+
+namespace {
+
+using q7n::test::TestWorld;
+
+struct GridFixture : ::testing::Test {
+    DiffCell* c = newDiffCell();
+    ~GridFixture() override { disposeDCell(c); }
+};
+
+TEST_F(GridFixture, SquareAndStripLayouts) {
+    ASSERT_TRUE(c);
+    struct Case {
+        Rect rect;
+        long size;
+        bool strip;
+        SInt32 columns, rows, cw, ch, wr, hr;
+    };
+    const Case cases[] = {
+        {{0, 0, 30, 100}, 10, false, 10, 3, 10, 10, 0, 0},
+        {{0, 0, 30, 100}, 7, false, 14, 4, 7, 7, 2, 2},
+        {{0, 0, 30, 100}, 2, false, 12, 3, 8, 10, 4, 0}, // size 2 counts as 8
+        {{0, 0, 30, 100}, 0, false, 1, 1, 100, 30, 0, 0},
+        {{0, 0, 200, 50}, 20, true, 1, 10, 50, 20, 0, 0},
+        {{0, 0, 200, 50}, 20 | 0x8000, true, 2, 1, 25, 200, 0, 0},
+    };
+    for (const Case& k : cases) {
+        if (k.strip)
+            q7n::inspection::layoutStrip(c, k.rect, k.size, 0);
+        else
+            q7n::inspection::layoutSquare(c, k.rect, k.size, 0);
+        EXPECT_EQ(c->columns, k.columns) << k.size;
+        EXPECT_EQ(c->rows, k.rows) << k.size;
+        EXPECT_EQ(c->cellWidth, k.cw) << k.size;
+        EXPECT_EQ(c->cellHeight, k.ch) << k.size;
+        EXPECT_EQ(c->widthRest, k.wr) << k.size;
+        EXPECT_EQ(c->heightRest, k.hr) << k.size;
+        EXPECT_EQ(c->count, k.columns * k.rows);
+        EXPECT_EQ(c->pixelCount[c->count - 1], (k.cw + k.wr) * (k.ch + k.hr));
+        EXPECT_EQ(c->stripMode, k.strip ? 1 : 0);
+    }
+}
+
+TEST_F(GridFixture, NGCellLimit) {
+    struct Case {
+        Rect rect;
+        long percent;
+        SInt32 count, limit;
+    };
+    const Case cases[] = {{{0, 0, 100, 100}, 0, 100, 1},
+                          {{0, 0, 100, 100}, 10, 100, 10},
+                          {{0, 0, 5, 1010}, 10, 101, 10},
+                          {{0, 0, 5, 1050}, 10, 105, 11}};
+    for (const Case& k : cases) {
+        q7n::inspection::layoutSquare(c, k.rect, 10, k.percent);
+        EXPECT_EQ(c->count, k.count);
+        EXPECT_EQ(c->ngCellLimit, k.limit) << k.count;
+    }
+}
+
+TEST_F(GridFixture, RejectAndCopy) {
+    const Rect r{0, 0, 20, 20};
+    q7n::inspection::layoutSquare(c, r, 10, 0);
+    setDCellReject(c, &r, nullptr, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c->reject[i], 0);
+    RgnHandle rgn = NewRgn();
+    SetRectRgn(rgn, 0, 0, 12, 8);  // meets cells 0 and 1; holds only cell 0's centre
+    setDCellReject(c, &r, rgn, 1); // by centre: the region marks what to leave out
+    EXPECT_EQ(c->reject[0], 1);
+    EXPECT_EQ(c->reject[1], 0);
+    q7n::inspection::layoutSquare(c, r, 10, 0);
+    setDCellReject(c, &r, rgn, 0);
+    EXPECT_EQ(c->reject[1], 0);
+    EXPECT_EQ(c->reject[2], 1);
+    DisposeRgn(rgn);
+    c->diff[3] = 42;
+    DiffCell* copy = copyDCell(c, nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->diff[3], 42);
+    EXPECT_EQ(copy->count, 4);
+    EXPECT_EQ(copy->reject[2], 1);
+    disposeDCell(copy);
+}
+
+TEST(ResultMessages, SlotsAndLimits) {
+    ASSERT_TRUE(iniDiffCell());
+    setUniInspectionResultMessage(10, "Bump OK");
+    EXPECT_EQ(std::string(getUniInspectionResultMessage(10)), "Bump OK");
+    setUniInspectionResultMessage(100, "ignored");
+    EXPECT_EQ(std::string(getUniInspectionResultMessage(100)), "");
+    const std::string longText(300, 'x');
+    setUniInspectionResultMessage(11, longText.c_str());
+    EXPECT_EQ(std::string(getUniInspectionResultMessage(11)).size(), 255u);
+    disposeDCell();
+    EXPECT_EQ(gDCellPtr, nullptr);
+    EXPECT_EQ(std::string(getUniInspectionResultMessage(10)), "");
+}
+
+TEST(MarkerKernels, BrightnessBinarisation) {
+    // Level 40: threshold 12 on the 5-bit scale; mean 12 is white, 11 black.
+    TestWorld w16(16, Rect{0, 0, 1, 2}), w32(32, Rect{0, 0, 1, 2});
+    w16.setPx(0, 0, 12u << 10 | 12u << 5 | 12u);
+    w16.setPx(1, 0, 11u << 10 | 12u << 5 | 11u);
+    w32.setPx(0, 0, 0x00606060u); // 96 >> 3 = 12
+    w32.setPx(1, 0, 0x00585858u); // 11
+    Rect r{0, 0, 1, 2};
+    EXPECT_EQ(toBandWhite(GetGWorldPixMap(w16.world()), &r, 4, 40, 0, 0, 0), 1);
+    toBandWhite(GetGWorldPixMap(w32.world()), &r, 4, 40, 0, 0, 0);
+    EXPECT_EQ(w16.px(0, 0), 0x7FFFu);
+    EXPECT_EQ(w16.px(1, 0), 0u);
+    EXPECT_EQ(w32.px(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(w32.px(1, 0), 0xFF000000u);
+}
+
+TEST(MarkerKernels, MarksNoiseAndGaps) {
+    TestWorld w(16, Rect{0, 0, 6, 6});
+    w.forEach([&](int h, int v) { w.setPx(h, v, 0x8000u | 0x1234u); });
+    Rect all{0, 0, 6, 6};
+    rejectHiBit(GetGWorldPixMap(w.world()), &all);
+    EXPECT_EQ(w.count(0x1234u), 36);
+    // A 3 x 2 block with a minimum of 4: each corner has three white neighbours and goes; the
+    // middle pixels have five and stay, because the decisions are taken before any removal.
+    w.forEach([&](int h, int v) { w.setPx(h, v, 0); });
+    for (int v = 1; v <= 2; ++v)
+        for (int h = 1; h <= 3; ++h) w.setPx(h, v, 0x7FFF);
+    EXPECT_EQ(cutNoiseDot(GetGWorldPixMap(w.world()), &all, 4), 0);
+    EXPECT_EQ(w.count(0x7FFFu), 2);
+    EXPECT_EQ(w.px(2, 1), 0x7FFFu);
+    EXPECT_EQ(w.px(2, 2), 0x7FFFu);
+    // Gap filling along rows, then columns.
+    w.forEach([&](int h, int v) { w.setPx(h, v, 0); });
+    w.setPx(0, 0, 0x7FFF), w.setPx(4, 0, 0x7FFF), w.setPx(1, 3, 0x7FFF);
+    mySeedCFill2(GetGWorldPixMap(w.world()), &all);
+    for (int h = 0; h <= 4; ++h) EXPECT_EQ(w.px(h, 0), 0x7FFFu);
+    EXPECT_EQ(w.px(1, 2), 0x7FFFu); // column 1: rows 0 to 3
+    EXPECT_EQ(w.px(5, 0), 0u);
+    EXPECT_EQ(*get_threadEnd(), 0);
+}
+
+} // namespace
