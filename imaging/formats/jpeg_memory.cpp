@@ -77,7 +77,8 @@ void rgbToRow(const UInt8* rgb, int width, short depth, UInt8* dst) {
         return;
     }
     for (int x = 0; x < width; ++x, rgb += 3, dst += 2) {
-        const unsigned p = ((unsigned(rgb[0]) << 7) & 0x7C00) | ((unsigned(rgb[1]) & 0xF8) << 2) | (rgb[2] >> 3);
+        const unsigned p =
+            ((unsigned(rgb[0]) << 7) & 0x7C00) | ((unsigned(rgb[1]) & 0xF8) << 2) | (rgb[2] >> 3);
         dst[0] = UInt8(p >> 8);
         dst[1] = UInt8(p);
     }
@@ -144,8 +145,9 @@ OSErr decompressRows(const unsigned char* data, unsigned long length, short dept
         *world = nullptr;
         return memFullErr;
     }
-    JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                   cinfo.output_width * JDIMENSION(cinfo.output_components), 1);
+    JSAMPARRAY buffer =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                   cinfo.output_width * JDIMENSION(cinfo.output_components), 1);
     jpeg_start_decompress(&cinfo);
     PixMapHandle pm = GetGWorldPixMap(*world);
     const SInt32 rowBytes = GetPixRowBytes(pm);
@@ -170,8 +172,8 @@ Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length) {
     const short depth = GetPixDepth(pm);
     if (depth != 16 && depth != 32) return nullptr;
     const Rect bounds = (**pm).bounds;
-    Rect r{std::max(rect.top, bounds.top), std::max(rect.left, bounds.left), std::min(rect.bottom, bounds.bottom),
-           std::min(rect.right, bounds.right)};
+    Rect r{std::max(rect.top, bounds.top), std::max(rect.left, bounds.left),
+           std::min(rect.bottom, bounds.bottom), std::min(rect.right, bounds.right)};
     if (r.right <= r.left || r.bottom <= r.top) return nullptr;
 
     const GWorldFlags state = GetPixelsState(pm);
@@ -200,5 +202,6 @@ OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth) 
     *world = nullptr;
     if (depth != 16 && depth != 32) return paramErr;
     if (!data || length <= 0) return paramErr;
-    return decompressRows(static_cast<const unsigned char*>(data), static_cast<unsigned long>(length), depth, world);
+    return decompressRows(static_cast<const unsigned char*>(data), static_cast<unsigned long>(length), depth,
+                          world);
 }

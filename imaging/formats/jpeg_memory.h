@@ -11,6 +11,7 @@
 // fails (no data, or an error result) and the program goes on.
 #pragma once
 
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
 // Compresses the rectangle of the world (clipped to its bounds) into a new block that the caller

@@ -70,7 +70,7 @@ void WriteOKPictureParam(OBJ** obj, char* out) {
 short WriteCellPicture(OBJ** obj) {
     if (!obj) return 0;
     auto& hooks = editHooks();
-    if (!(q7n::prefs::read<UInt8>(kPrefCellPictureFlags) & 0x4)) return 0;
+    if (!(q7n::prefs::read<UInt8>(kPrefCellPictures) & 0x4)) return 0;
     if (hooks.reviewServerVersion() <= kCellPictureServerVersion) return 0;
     GWorldPtr frame = hooks.liveFrameWorld();
     if (!frame) return 0;

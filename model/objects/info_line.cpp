@@ -98,9 +98,9 @@ long dispInfo(WindowPtr window, UInt8 groups) {
         std::snprintf(memory, sizeof memory, "%0.1fM", double(kib) / 1024.0);
     else
         std::snprintf(memory, sizeof memory, "%ldk", kib);
-    const std::string args[] = {std::to_string(counts[kSideA]), std::to_string(counts[kSideB]),
-                                std::to_string(counts[kSideStamp]), std::to_string(pictures),
-                                std::to_string(average), memory};
+    const std::string args[] = {
+        std::to_string(counts[kSideA]), std::to_string(counts[kSideB]), std::to_string(counts[kSideStamp]),
+        std::to_string(pictures),       std::to_string(average),        memory};
     const std::string line = fillPlaces(getCStrings(kMessageList, kInfoLineMessage), args, std::size(args));
     hooks.drawInfoLine(window, line, groups && packs > 0);
     return kib;

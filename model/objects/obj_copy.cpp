@@ -28,13 +28,18 @@ struct ClearedField {
     std::size_t width;
 };
 constexpr ClearedField kClearedOnCopy[] = {
-    {kObjMaskRgn, 4},       {kObjDataHandle, 4},   {kObjErrPic, 4},          {kObjPicNum, 2},
-    {kObjPoly, 4},          {kObjBlockMarker, 4},  {kObjPastResult, 4},      {kObjSavedErrPic, 4},
-    {kObjUniversal, 4},     {kObjPointMem, 4},     {kObjCacheWorlds, 4},     {kObjKindWords198 + 4, 2},
-    {kObjRunWords220, 4},   {kObjRunWords220 + 4, 4}, {kObjRunWord264, 4},   {kObjParams336 + 44, 2},
+    {kObjMaskRgn, 4},        {kObjDataHandle, 4},      {kObjErrPic, 4},          {kObjPicNum, 2},
+    {kObjPoly, 4},           {kObjBlockMarker, 4},     {kObjPastResult, 4},      {kObjSavedErrPic, 4},
+    {kObjUniversal, 4},      {kObjPointMem, 4},        {kObjCacheWorlds, 4},     {kObjKindWords198 + 4, 2},
+    {kObjRunWords220, 4},    {kObjRunWords220 + 4, 4}, {kObjRunWord264, 4},      {kObjParams336 + 44, 2},
     {kObjParams336 + 46, 2}, {kObjOriginalCentreX, 4}, {kObjOriginalCentreY, 4}, {kObjReferPics, 4},
-    {kObjReferWork, 4},     {kObjReferState, 2},   {kObjReferPtrs, 4},       {kObjRunByte462, 1},
-    {kObjMachineNo, 1},     {kObjPicSlots, 4},
+    {kObjReferWork, 4},      {kObjReferState, 2},      {kObjReferPtrs, 4},       {kObjRunByte462, 1},
+    {kObjMachineNo, 1},      {kObjPicSlots, 4},
+};
+// The fields of that list that hold plain values rather than handles.
+constexpr ClearedField kClearedValues[] = {
+    {kObjKindWords198 + 4, 2}, {kObjRunWords220, 8},     {kObjRunWord264, 4}, {kObjParams336 + 44, 4},
+    {kObjOriginalCentreX, 4},  {kObjOriginalCentreY, 4}, {kObjRunByte462, 1}, {kObjMachineNo, 1},
 };
 static_assert(kObjKindWords198 + 4 == 202 && kObjParams336 + 44 == 380 && kObjParams336 + 46 == 382);
 
@@ -128,6 +133,12 @@ Boolean dupPicture(OBJ** from, OBJ** to) {
     }
     if ((**from).kind == kKindPACK && picSlotCapacity(to) >= count) (**to).picNum = count;
     return true;
+}
+
+void copyClearedValues(OBJ** from, OBJ** to) {
+    if (!from || !to || from == to) return;
+    for (const ClearedField& f : kClearedValues)
+        std::memcpy(bytesOf(to) + f.offset, bytesOf(from) + f.offset, f.width);
 }
 
 short copyStateHandle(OBJ** from, OBJ** to) {

@@ -26,6 +26,10 @@ Boolean dupPicture(OBJ** from, OBJ** to);
 short copyObjSub(OBJ** from, OBJ** to);
 // true on success; a failed copy is logged and reported as false.
 Boolean copyObj(OBJ** from, OBJ** to);
+// Takes over from the source the plain value fields that a copy clears (kind words +202, +380
+// and +382, run words +220, +224, +264 and +462, the original centre +394 and +398, the machine
+// number +463). An undo copy needs them: undoing must bring the object back as it was.
+void copyClearedValues(OBJ** from, OBJ** to);
 // Copies the data record, block marker and past-result record and the block fields +186, +188
 // and +440; 0 or -2.
 short copyStateHandle(OBJ** from, OBJ** to);

@@ -215,7 +215,7 @@ void getObjInfo2(const ObjInfo* info, char** texts) {
     char buf[kObjInfoTextSize];
     std::string symbol(info->symbol, strnlen(info->symbol, sizeof info->symbol));
     const std::string name(info->name, strnlen(info->name, sizeof info->name));
-    if ((q7n::prefs::read<UInt8>(kPrefInfoTextFlags) & 0x2) && !name.empty() && name[0] == kObjCommentMark)
+    if ((q7n::prefs::read<UInt8>(kPrefInfoTexts) & 0x2) && !name.empty() && name[0] == kObjCommentMark)
         symbol += ", " + name.substr(1);
     put(0, symbol);
     std::snprintf(buf, sizeof buf, "%ld", long(info->objNumber));
@@ -342,7 +342,8 @@ Boolean convertObjName2Comment(OBJ** obj) {
     if (!info) return false;
     const std::string name = nameOf(info);
     if (name.empty() || name[0] == kObjCommentMark) return false;
-    setTextField(info, kInfoName, 32, cutToBytes((std::string(1, kObjCommentMark) + name).c_str(), kObjNameMax));
+    setTextField(info, kInfoName, 32,
+                 cutToBytes((std::string(1, kObjCommentMark) + name).c_str(), kObjNameMax));
     return true;
 }
 

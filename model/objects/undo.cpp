@@ -66,6 +66,9 @@ void exchangeClones() {
 
 Boolean copyObjHasUnDo(OBJ** obj, OBJ** copy) {
     if (!obj || !copy || !copyObj(obj, copy)) return false;
+    // The copy is the object as it was, not a new object: what a placed copy starts without
+    // stays, so that undo gives back the machine number, run words and original centre.
+    copyClearedValues(obj, copy);
     (**obj).undoPartner = HandleToId(asHandle(copy));
     (**copy).undoPartner = HandleToId(asHandle(obj));
     (**obj).undoMark = kUndoMarkClone;
@@ -156,6 +159,12 @@ void SetSideAllUndo() {
     auto& hooks = editHooks();
     const long long room = (long long)getLeftMemorySize() - kSideUndoMargin;
     if (room > 2 * (long long)hooks.sideObjSize(gSide) && hooks.copySideToSide(gSide, kSideUndo)) {
+        // The copies stand for the side as it is: they keep what a placed copy starts without.
+        if (countObj(short(gSide)) == countObj(kSideUndo)) {
+            OBJ** copy = getHeadObjSide(kSideUndo);
+            for (OBJ** o = getHeadObj(); o && copy; o = next(o), copy = next(copy))
+                copyClearedValues(o, copy);
+        }
         sideUndoSide = gSide;
         undoJob = kUndoSideCopy;
         return;

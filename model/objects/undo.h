@@ -17,7 +17,9 @@
 //
 // Records take part through two fields: the undo mark (+8: 1 hidden or shown, 2 has an undo
 // copy, 3 added) and the undo partner (+4: an object's copy in side 4, the copy's object).
-// Partners stay with their handles through every exchange.
+// Partners stay with their handles through every exchange. Undo copies are deep copies that keep
+// every program field; the results of the last run that no copy carries (an information record's
+// note and OK picture, the point memory) are not part of the undo state.
 //
 // While undo is suspended (DisableUoDo .. EnableUndo) nothing is registered, cleared or undone;
 // EnableUndo brings back the job that was registered before the suspension.

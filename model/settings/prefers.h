@@ -113,7 +113,7 @@ enum PrefersField : std::size_t {
     kPrefSyscon2 = 686,
     kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
     kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
-    kPrefInfoTextFlags = 842,    // byte: bit value 2 shows an object's comment after its symbol
+    kPrefInfoTexts = 842,        // byte: bit value 2 shows an object's comment after its symbol
     kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
     kPrefStartupSet902 = 902,    // set to 1 at every start
     kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')
@@ -128,8 +128,8 @@ enum PrefersField : std::size_t {
     kPrefConfigWord45 = 1314,    // copied into myConfig[45]
     kPrefConfigWord46 = 1318,    // copied into myConfig[46]
     kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
-    kPrefCellPictureFlags = 1538,
-    kPrefProgramsInMemory = 1570, // not 0: programs are kept in memory // byte: bit value 4 keeps a picture per camera cell for review
+    kPrefCellPictures = 1538,    // byte: bit value 4 keeps a picture per camera cell for review
+    kPrefProgramsInMemory = 1570, // not 0: programs are kept in memory
     kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
     kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
     kPrefConfigSys = 4782,       // myConfigSys
