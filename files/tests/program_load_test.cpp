@@ -56,35 +56,35 @@ TEST_F(ProgramFile, RoundTripKeepsEveryPart) {
     FSSpec spec = spec0;
     EXPECT_EQ(doLoad(nullptr, &spec), 1);
     EXPECT_EQ(myConfig[3], 0x12345678);
-    EXPECT_EQ(::marker[2].x, 4711);
-    EXPECT_EQ(gGView[1].moveMinX, -5);
+    EXPECT_EQ(+::marker[2].x, 4711);
+    EXPECT_EQ(+gGView[1].moveMinX, -5);
     EXPECT_EQ(gMyTPrint.bytes[1], 3);
     EXPECT_EQ(fromPascal(gFs.name), "prog");
     EXPECT_EQ(upeddata, 0);
     for (long side : {kSideA, kSideB, kSideStamp}) {
         ASSERT_EQ(count(side), 1) << side;
         OBJ** o = getHeadObjSide(side);
-        EXPECT_EQ((**o).moveX, 123456);
-        EXPECT_EQ((**o).moveY, -654321);
-        EXPECT_EQ((**o).score, 77);
-        EXPECT_EQ((**o).picNum, 2);
+        EXPECT_EQ(+(**o).moveX, 123456);
+        EXPECT_EQ(+(**o).moveY, -654321);
+        EXPECT_EQ(+(**o).score, 77);
+        EXPECT_EQ(+(**o).picNum, 2);
         EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(obj::picSlot(o, 1))), 90);
         ASSERT_NE(obj::maskRgn(o), nullptr);
         Rect bounds{};
         GetRegionBounds_mm(obj::maskRgn(o), &bounds);
         EXPECT_EQ(bounds.right, 70);
-        EXPECT_EQ(reinterpret_cast<BlockMarker*>(*obj::blockMarker(o))->marker.x, 999);
+        EXPECT_EQ(+reinterpret_cast<BlockMarker*>(*obj::blockMarker(o))->marker.x, 999);
         SInt32 first;
         std::memcpy(&first, *obj::pastResult(o), 4);
         EXPECT_EQ(first, 31337);
-        EXPECT_EQ((**obj::poly(o)).polyBBox.right, 80);
+        EXPECT_EQ(+(**obj::poly(o)).polyBBox.right, 80);
         char pkg[256] = {};
         EXPECT_TRUE(getPackageNameFromObject(o, pkg));
         EXPECT_STREQ(pkg, "PKG");
-        EXPECT_EQ((**o).centreH, 50);
+        EXPECT_EQ(+(**o).centreH, 50);
         if (side == kSideStamp) {
             EXPECT_STREQ(*obj::dataHandle(o), "A:B:C");
-            EXPECT_EQ((**o).blockNo, 1);
+            EXPECT_EQ(+(**o).blockNo, 1);
         } else {
             EXPECT_EQ(getObjNumber(o), 4242);
         }
@@ -138,13 +138,13 @@ TEST_P(ProgramVersions, FixtureLoads) {
     FSSpec spec = writeFile("fixture", versionFixture(c.word, c.version), c.type);
     EXPECT_EQ(doLoad(nullptr, &spec), 1);
     EXPECT_EQ(myConfig[3], 0xCAFE);
-    EXPECT_EQ(::marker[2].x, 101);
+    EXPECT_EQ(+::marker[2].x, 101);
     for (long side : {kSideA, kSideB, kSideStamp}) {
         ASSERT_EQ(count(side), 1) << side;
         OBJ** o = getHeadObjSide(side);
-        EXPECT_EQ((**o).stampNo, 5);
-        EXPECT_EQ((**o).rect.right, 60);
-        EXPECT_EQ((**o).centreV, 20);
+        EXPECT_EQ(+(**o).stampNo, 5);
+        EXPECT_EQ(+(**o).rect.right, 60);
+        EXPECT_EQ(+(**o).centreV, 20);
     }
     // Versions 1 and 2 must be saved under a new name.
     EXPECT_EQ(gFs.name[0] != 0, c.keepsName);
@@ -207,7 +207,7 @@ TEST_F(ProgramFile, DamagedSideBMarkerLengthResynchronisesAndLeavesTheProgramUnt
     EXPECT_EQ(doLoad(nullptr, &spec), 1);
     // Side A is whole; reading went on after the next end mark and marker length.
     EXPECT_EQ(count(kSideA), 1);
-    EXPECT_EQ(::marker[2].x, 102);
+    EXPECT_EQ(+::marker[2].x, 102);
     EXPECT_EQ(gFs.name[0], 0);
     EXPECT_EQ(spec.name[0], 0);
     EXPECT_EQ(upeddata, 1);
@@ -222,8 +222,8 @@ TEST_F(ProgramFile, StrayByteBeforeAnEndMarkIsSteppedOver) {
     EXPECT_EQ(count(kSideA), 1);
     EXPECT_EQ(count(kSideB), 1);
     EXPECT_EQ(count(kSideStamp), 1);
-    EXPECT_EQ(::marker[2].x, 101);
-    EXPECT_EQ(::marker[4].x, 102);
+    EXPECT_EQ(+::marker[2].x, 101);
+    EXPECT_EQ(+::marker[4].x, 102);
     EXPECT_EQ(gFs.name[0], 0) << "a resynchronised file is not saved over unasked";
 }
 
@@ -282,7 +282,7 @@ TEST_F(ProgramFile, SideBOnlyReplacesSideB) {
     EXPECT_FALSE(doLoadSideB(nullptr, &spec));
     EXPECT_EQ(count(kSideA), 1);
     ASSERT_EQ(count(kSideB), 2);
-    EXPECT_EQ((**getHeadObjSide(kSideB)).refCon, 1);
+    EXPECT_EQ(+(**getHeadObjSide(kSideB)).refCon, 1);
     EXPECT_EQ(count(kSideStamp), 0);
 }
 
