@@ -72,6 +72,8 @@ TEST_F(InfoLine, PacksScoreByTheirJudgementAndTurnTheLineBlueWithGroups) {
     ASSERT_NE(rec, nullptr);
     ASSERT_TRUE(setHandleSize(reinterpret_cast<Handle>(rec),
                               long(q7n::uni::kPackHeadSize + 3 * q7n::uni::kPackEntrySize)));
+    // Three empty child entries: no instances made yet.
+    std::memset(reinterpret_cast<char*>(*rec) + q7n::uni::kPackHeadSize, 0, 3 * q7n::uni::kPackEntrySize);
     const SInt32 three = 3;
     std::memcpy(reinterpret_cast<char*>(*rec) + q7n::uni::kPackCount, &three, 4);
     OBJ** member = add(kSideA, kKindRECT, 60);
