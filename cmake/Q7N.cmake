@@ -21,6 +21,12 @@ if(Q7N_SANITIZE)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
+if(Q7N_TSAN)
+    # A build of its own (build-tsan): the worker pool's tests under ThreadSanitizer.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 set_property(GLOBAL PROPERTY Q7N_EXPORTED_TARGETS "")
 
 # q7n_add_library(<dir> [DEPENDS targets...])

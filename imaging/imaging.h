@@ -1,8 +1,14 @@
 // Subsystem 2, image buffers and pixel operations.
 #pragma once
 
-#include "imaging/formats/jpeg_memory.h"
+#include "imaging/filters/grade.h"
+#include "imaging/filters/hsl.h"
+#include "imaging/formats/formats.h"
 #include "imaging/numeric/numeric.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/pixels/world_copies.h"
+#include "imaging/sharedmem/sharemem.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "imaging/vimage/mat_view.h"
 #include "imaging/vimage/vimage.h"

@@ -10,4 +10,5 @@
 #include "checks/matching/later_parts.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
+#include "checks/matching/pool_jobs.h"
 #include "checks/matching/shade_wrap.h"

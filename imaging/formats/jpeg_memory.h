@@ -1,5 +1,5 @@
 // JPEG compression of an image world into memory and decompression of JPEG data held in memory
-// into a new world, through libjpeg.
+// into a new world, through the platform's JPEG codec.
 //
 // Worlds are 16-bit (big-endian 1-5-5-5 words) or 32-bit (A, R, G, B bytes). The JPEG data is
 // three-component RGB at the library's 0..100 quality with baseline tables. Pixel rules:
@@ -7,7 +7,7 @@
 //   32-bit   -> the red, green and blue bytes; alpha is dropped
 //   R, G, B  -> 16-bit ((R << 7) & 0x7C00) | ((G & 0xF8) << 2) | (B >> 3); 32-bit alpha 255
 //
-// A problem the library reports is written to the log and shown in an error alert; the call then
+// Data that cannot be compressed or read is reported in the log and an error alert; the call then
 // fails (no data, or an error result) and the program goes on.
 #pragma once
 

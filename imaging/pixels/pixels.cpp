@@ -4,18 +4,23 @@
 
 namespace {
 
-constexpr SInt16 kSteps9[9][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 0}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-constexpr SInt16 kSteps8[9][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}, {0, 0}};
+constexpr SInt16 kSteps9[9][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 0},
+                                  {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+constexpr SInt16 kSteps8[9][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1},
+                                  {1, -1},  {1, 0},  {1, 1},  {0, 0}};
 
 void setSteps(PixBases* pb, const SInt16 (&steps)[9][2], int count) {
     for (int i = 0; i < 9; ++i) {
         pb->nbrSteps[i][0] = steps[i][0];
         pb->nbrSteps[i][1] = steps[i][1];
     }
-    for (int i = 0; i < count; ++i) pb->nbrOffsets[i] = steps[i][0] * pb->rowBytes + steps[i][1] * pb->pixBytes;
+    for (int i = 0; i < count; ++i)
+        pb->nbrOffsets[i] = steps[i][0] * pb->rowBytes + steps[i][1] * pb->pixBytes;
 }
 
-constexpr UInt8 expand5(int v) { return UInt8((v << 3) | (v >> 2)); }
+constexpr UInt8 expand5(int v) {
+    return UInt8((v << 3) | (v >> 2));
+}
 
 } // namespace
 
@@ -37,7 +42,9 @@ void newSetPixBaseParam(PixMapHandle pm, PixBases* pb) {
     pb->startPtr = nullptr;
 }
 
-void newSetPixBaseParam(const vImage_Buffer* buf, PixBases* pb) { newSetPixBaseParam(buf, pb, 32); }
+void newSetPixBaseParam(const vImage_Buffer* buf, PixBases* pb) {
+    newSetPixBaseParam(buf, pb, 32);
+}
 
 void newSetPixBaseParam(const vImage_Buffer* buf, PixBases* pb, int depth) {
     pb->pixMap = nullptr;
@@ -50,7 +57,9 @@ void newSetPixBaseParam(const vImage_Buffer* buf, PixBases* pb, int depth) {
     pb->startPtr = nullptr;
 }
 
-void setBase9(PixBases* pb) { setSteps(pb, kSteps9, 9); }
+void setBase9(PixBases* pb) {
+    setSteps(pb, kSteps9, 9);
+}
 
 void setBase8(PixBases* pb) {
     setSteps(pb, kSteps8, 8);
@@ -110,8 +119,8 @@ RGBColor* limitBaseRGB(PixBases* pb, RGBColor* c) {
 
 UInt32 _16to32(short pixel16) {
     UInt16 w = UInt16(pixel16);
-    return 0xFF000000u | (UInt32(_16to32Table[(w >> 10) & 31]) << 16) | (UInt32(_16to32Table[(w >> 5) & 31]) << 8) |
-           _16to32Table[w & 31];
+    return 0xFF000000u | (UInt32(_16to32Table[(w >> 10) & 31]) << 16) |
+           (UInt32(_16to32Table[(w >> 5) & 31]) << 8) | _16to32Table[w & 31];
 }
 
 Boolean getPixel(short h, short v, GWorldPtr world) {

@@ -12,17 +12,17 @@
 #include "platform/toolbox/vimage_buffer.h"
 
 struct PixBases {
-    PixMapHandle pixMap;  // the pixel map the record was made from; none for a buffer
-    Ptr baseAddr;         // first byte of the pixel memory
-    Ptr pixPtr;           // the working pointer loops move; not set by the constructors
-    SInt32 originOffset;  // rowBytes * bounds.top + pixBytes * bounds.left
-    SInt32 rowBytes;      // bytes from one row to the next
-    SInt16 depth;         // bits per pixel
-    SInt32 pixBytes;      // bytes from one pixel to the next (depth / 8)
-    Rect bounds;          // the pixel map's bounds; (0, 0, height, width) for a buffer
-    SInt32 nbrOffsets[9]; // neighbour byte offsets, from setBase9 or setBase8
+    PixMapHandle pixMap;   // the pixel map the record was made from; none for a buffer
+    Ptr baseAddr;          // first byte of the pixel memory
+    Ptr pixPtr;            // the working pointer loops move; not set by the constructors
+    SInt32 originOffset;   // rowBytes * bounds.top + pixBytes * bounds.left
+    SInt32 rowBytes;       // bytes from one row to the next
+    SInt16 depth;          // bits per pixel
+    SInt32 pixBytes;       // bytes from one pixel to the next (depth / 8)
+    Rect bounds;           // the pixel map's bounds; (0, 0, height, width) for a buffer
+    SInt32 nbrOffsets[9];  // neighbour byte offsets, from setBase9 or setBase8
     SInt16 nbrSteps[9][2]; // (row step, column step) the offsets were computed from
-    Ptr startPtr;         // a second pointer; 0 after construction
+    Ptr startPtr;          // a second pointer; 0 after construction
 };
 
 // The 32 results of widening a 5-bit channel by bit replication: (v << 3) | (v >> 2).
@@ -37,7 +37,15 @@ void setBase8(PixBases* pb);
 
 // Byte address of the pixel at column h, row v in the pixel map's own coordinates.
 inline Ptr pixAddr(const PixBases* pb, int h, int v) {
-    return pb->baseAddr + std::ptrdiff_t(v) * pb->rowBytes + std::ptrdiff_t(h) * pb->pixBytes - pb->originOffset;
+    return pb->baseAddr + std::ptrdiff_t(v) * pb->rowBytes + std::ptrdiff_t(h) * pb->pixBytes -
+           pb->originOffset;
+}
+
+// Byte address of the pixel at column h, row v of a pixel map, in the map's own coordinates.
+inline UInt8* pixelAddress(PixMapHandle pm, int h, int v) {
+    const PixMap& p = **pm;
+    return reinterpret_cast<UInt8*>(p.baseAddr) + std::ptrdiff_t(v - p.bounds.top) * p.rowBytes +
+           std::ptrdiff_t(h - p.bounds.left) * (p.pixelSize / 8);
 }
 
 int getBaseLight(PixBases* pb);
@@ -59,7 +67,9 @@ OSErr MyNewGWorld(GWorldPtr* world, short depth, const Rect* bounds, CTabHandle 
 void MyDisposeGWorld(GWorldPtr world);
 
 // Row bytes of a self-allocated pixel block.
-constexpr SInt32 myRowBytes(int width, int bytesPerPixel) { return (width * bytesPerPixel + 31) & ~15; }
+constexpr SInt32 myRowBytes(int width, int bytesPerPixel) {
+    return (width * bytesPerPixel + 31) & ~15;
+}
 
 // Host-order pixel values of the stored layouts.
 inline UInt16 load16(const void* p) {

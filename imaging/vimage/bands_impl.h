@@ -5,8 +5,8 @@
 // surplus bands are empty. Each band writes only its own rows, so the bytes produced do not depend
 // on the number of tasks.
 //
-// Until the worker pool exists the bands run on std::threads started per call; the pool takes over
-// runBands later without changing its callers.
+// The bands run on the worker task pool (imaging/tasks); without a pool, or when called from inside
+// a pool task, the whole range runs on the calling thread.
 #pragma once
 
 #include <functional>
@@ -26,7 +26,7 @@ int bandTaskCount();
 void setBandTaskCount(int count);
 
 // Runs job(band) for every non-empty band of [top, top + height) split over taskCount tasks
-// (bandTaskCount() when 0) and returns when all have finished. One task runs on the caller.
+// (bandTaskCount() when 0) and returns when all have finished.
 void runBands(int top, int height, const std::function<void(Band)>& job, int taskCount = 0);
 
 } // namespace q7n::vimage

@@ -101,3 +101,23 @@ vImage_Error vImageTableLookUp_ARGB8888(const vImage_Buffer* src, const vImage_B
 // Four 256-bin histograms, in the order alpha, red, green, blue.
 vImage_Error vImageHistogramCalculation_ARGB8888(const vImage_Buffer* src, vImagePixelCount* histogram[4],
                                                  vImage_Flags flags);
+
+// Geometry of whole buffers.
+// Quarter turns counter-clockwise: rotation constant 0 none, 1 a quarter, 2 a half, 3 three
+// quarters. The source is centred on the destination (which has width and height exchanged for
+// 1 and 3 when the whole image is to fit); destination pixels the turned source does not cover
+// take backColor with kvImageBackgroundColorFill and are left as they are without it.
+enum : std::uint8_t {
+    kRotate0DegreesClockwise = 0,
+    kRotate90DegreesCounterClockwise = 1,
+    kRotate180DegreesCounterClockwise = 2,
+    kRotate270DegreesCounterClockwise = 3,
+};
+vImage_Error vImageRotate90_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
+                                     std::uint8_t rotationConstant, const Pixel_8888 backColor,
+                                     vImage_Flags flags);
+// Top-to-bottom and left-to-right mirror images into a destination of the same size.
+vImage_Error vImageVerticalReflect_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
+                                            vImage_Flags flags);
+vImage_Error vImageHorizontalReflect_ARGB8888(const vImage_Buffer* src, const vImage_Buffer* dest,
+                                              vImage_Flags flags);

@@ -163,6 +163,7 @@ short copyStateHandle(OBJ** from, OBJ** to) {
 short copyObjSub(OBJ** from, OBJ** to) {
     if (!from || !to) return -2;
     if (from == to) return 0;
+    if (GetHandleSize(asHandle(from)) < kObjBaseSize || GetHandleSize(asHandle(to)) < kObjBaseSize) return -2;
     freeOwned(to);
 
     const UInt32 ownPrev = (**to).prev;

@@ -44,7 +44,7 @@ std::span<std::uint8_t> bytesOf(Handle h) {
     return {reinterpret_cast<std::uint8_t*>(*h), std::size_t(GetHandleSize(h))};
 }
 
-// The specification of a named item in a folder given by path: the File Manager's answer
+// The FSSpec of a named item in a folder given by path: the File Manager's answer
 // (noErr when it exists, fnfErr when only the folder does).
 OSErr specIn(const fs::path& folder, std::string_view name, FSSpec* spec) {
     Str255 pname{};

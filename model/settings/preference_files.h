@@ -63,7 +63,7 @@ Boolean doSavePrefer(const FSSpec* spec, Handle data, unsigned long kind);
 
 // A new, empty file of that name and type, open for writing: its reference number, or -1.
 short OpenApplicationSupportFile(const char* name, OSType type);
-// The file specification of a named file of the folder: noErr when the file exists, fnfErr
+// The FSSpec of a named file of the folder: noErr when the file exists, fnfErr
 // when only the folder does, kPreferNameTooLongErr for a name over 256 characters.
 OSErr GetPreferenceFromApplicationSupport(FSSpec* spec, const char* name);
 // The same, creating the file (type 'Ispp') when it does not exist.

@@ -24,7 +24,57 @@ struct CGImage {
     std::size_t height = 0;
     std::size_t rowBytes = 0;
     std::shared_ptr<void> pixels;
+    // The layout of the pixels: 8 bits per component and 32 per pixel, alpha premultiplied and
+    // first, unless the image was made over pixels of another layout (createImageOver).
+    std::size_t bitsPerComponent = 8;
+    std::size_t bitsPerPixel = 32;
+    CGBitmapInfo info = kCGImageAlphaPremultipliedFirst;
 };
+
+namespace {
+
+// Pixel x of a row of the image as premultiplied A, R, G, B in one host word 0xAARRGGBB.
+std::uint32_t premultipliedPixel(const CGImage* image, const unsigned char* row, std::size_t x) {
+    if (image->bitsPerPixel == 16) {
+        const unsigned char* p = row + x * 2;
+        const unsigned word = unsigned(p[0]) << 8 | p[1];
+        const unsigned r = (word >> 10) & 31, g = (word >> 5) & 31, b = word & 31;
+        return 0xFF000000u | std::uint32_t(r << 3 | r >> 2) << 16 | std::uint32_t(g << 3 | g >> 2) << 8 |
+               std::uint32_t(b << 3 | b >> 2);
+    }
+    const unsigned char* p = row + x * 4;
+    unsigned a = 255, r = 0, g = 0, b = 0;
+    bool straight = false;
+    switch (image->info & kCGBitmapAlphaInfoMask) {
+    case kCGImageAlphaPremultipliedLast:
+        r = p[0], g = p[1], b = p[2], a = p[3];
+        break;
+    case kCGImageAlphaLast:
+        r = p[0], g = p[1], b = p[2], a = p[3], straight = true;
+        break;
+    case kCGImageAlphaNoneSkipLast:
+        r = p[0], g = p[1], b = p[2];
+        break;
+    case kCGImageAlphaFirst:
+        a = p[0], r = p[1], g = p[2], b = p[3], straight = true;
+        break;
+    case kCGImageAlphaNone:
+    case kCGImageAlphaNoneSkipFirst:
+        r = p[1], g = p[2], b = p[3];
+        break;
+    default:
+        a = p[0], r = p[1], g = p[2], b = p[3];
+        break;
+    }
+    if (straight) {
+        r = (r * a + 127) / 255;
+        g = (g * a + 127) / 255;
+        b = (b * a + 127) / 255;
+    }
+    return std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+}
+
+} // namespace
 
 namespace q7n::cg::detail {
 
@@ -451,9 +501,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
         for (std::size_t y = 0; y < image->height; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(dst + y * std::size_t(stride));
             const unsigned char* in = src + y * image->rowBytes;
-            for (std::size_t x = 0; x < image->width; ++x, in += 4)
-                out[x] = std::uint32_t(in[0]) << 24 | std::uint32_t(in[1]) << 16 | std::uint32_t(in[2]) << 8 |
-                         in[3];
+            for (std::size_t x = 0; x < image->width; ++x) out[x] = premultipliedPixel(image, in, x);
         }
         cairo_surface_mark_dirty(img.get());
     }
@@ -485,8 +533,12 @@ void CGImageRelease(CGImageRef image) {
 
 CGImageRef CGImageCreateCopy(CGImageRef image) {
     if (!image) return nullptr;
-    CGImageRef copy = q7n::cg::createImage(long(image->width), long(image->height), image->rowBytes);
-    if (copy) std::memcpy(copy->pixels.get(), image->pixels.get(), image->rowBytes * image->height);
+    void* block = std::malloc(image->rowBytes * image->height);
+    if (!block) return nullptr;
+    std::memcpy(block, image->pixels.get(), image->rowBytes * image->height);
+    auto* copy = new CGImage(*image);
+    copy->refs = 1;
+    copy->pixels = std::shared_ptr<void>(block, std::free);
     return copy;
 }
 std::size_t CGImageGetWidth(CGImageRef image) {
@@ -496,16 +548,16 @@ std::size_t CGImageGetHeight(CGImageRef image) {
     return image ? image->height : 0;
 }
 std::size_t CGImageGetBitsPerComponent(CGImageRef image) {
-    return image ? 8 : 0;
+    return image ? image->bitsPerComponent : 0;
 }
 std::size_t CGImageGetBitsPerPixel(CGImageRef image) {
-    return image ? 32 : 0;
+    return image ? image->bitsPerPixel : 0;
 }
 std::size_t CGImageGetBytesPerRow(CGImageRef image) {
     return image ? image->rowBytes : 0;
 }
 CGBitmapInfo CGImageGetBitmapInfo(CGImageRef image) {
-    return image ? CGBitmapInfo(kCGImageAlphaPremultipliedFirst) : 0;
+    return image ? image->info : 0;
 }
 
 namespace q7n::cg {
@@ -521,6 +573,42 @@ CGImageRef createImage(long width, long height, std::size_t rowBytes) {
     image->rowBytes = rowBytes;
     image->pixels = std::shared_ptr<void>(block, std::free);
     return image;
+}
+
+CGImageRef createImageOver(void* data, long width, long height, std::size_t bitsPerComponent,
+                           std::size_t bitsPerPixel, std::size_t rowBytes, CGBitmapInfo info,
+                           std::shared_ptr<void> owner) {
+    const bool argb = bitsPerComponent == 8 && bitsPerPixel == 32;
+    const bool rgb555 = bitsPerComponent == 5 && bitsPerPixel == 16;
+    if (!data || width <= 0 || height <= 0 || width > 32767 || height > 32767 || (!argb && !rgb555) ||
+        rowBytes < std::size_t(width) * bitsPerPixel / 8)
+        return nullptr;
+    auto* image = new CGImage;
+    image->width = std::size_t(width);
+    image->height = std::size_t(height);
+    image->rowBytes = rowBytes;
+    image->pixels = std::shared_ptr<void>(std::move(owner), data);
+    image->bitsPerComponent = bitsPerComponent;
+    image->bitsPerPixel = bitsPerPixel;
+    image->info = rgb555 ? CGBitmapInfo(kCGImageAlphaNoneSkipFirst) : info;
+    return image;
+}
+
+void readPremultipliedRow(CGImageRef image, std::size_t y, std::uint8_t* out) {
+    if (!image || y >= image->height) return;
+    const auto* row = static_cast<const unsigned char*>(image->pixels.get()) + y * image->rowBytes;
+    for (std::size_t x = 0; x < image->width; ++x, out += 4) {
+        const std::uint32_t v = premultipliedPixel(image, row, x);
+        out[0] = std::uint8_t(v >> 24);
+        out[1] = std::uint8_t(v >> 16);
+        out[2] = std::uint8_t(v >> 8);
+        out[3] = std::uint8_t(v);
+    }
+}
+
+bool hasContextLayout(CGImageRef image) {
+    return image && image->bitsPerPixel == 32 &&
+           (image->info & kCGBitmapAlphaInfoMask) == kCGImageAlphaPremultipliedFirst;
 }
 
 void* imagePixels(CGImageRef image) {

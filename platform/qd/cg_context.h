@@ -106,6 +106,18 @@ namespace q7n::cg {
 // A new zero-filled 32-bit image of width × height with the given row bytes (at least width × 4);
 // null for a zero or negative size.
 CGImageRef createImage(long width, long height, std::size_t rowBytes);
+// An image over pixels it does not copy: 8 bits per component at 32 bits (any alpha placement of
+// the info) or 5 bits at 16 (one big-endian word, spare bit first). owner keeps the pixels alive
+// (null when the caller guarantees they outlive the image). Null for any other layout, null data
+// or rows too short. Drawing such an image converts its pixels; only images of the context
+// layout (hasContextLayout) can be drawn into.
+CGImageRef createImageOver(void* data, long width, long height, std::size_t bitsPerComponent,
+                           std::size_t bitsPerPixel, std::size_t rowBytes, CGBitmapInfo info,
+                           std::shared_ptr<void> owner);
+// Row y of the image as bytes A, R, G, B, premultiplied, whatever its layout (width × 4 bytes).
+void readPremultipliedRow(CGImageRef image, std::size_t y, std::uint8_t* out);
+// 32 bits, alpha premultiplied first: the layout of bitmap images and contexts.
+bool hasContextLayout(CGImageRef image);
 // The image's pixels as its data provider hands them out (never moved while the image lives).
 void* imagePixels(CGImageRef image);
 // Shared ownership of the image's pixel block, for holders that must keep it alive.

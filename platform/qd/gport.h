@@ -87,7 +87,8 @@ int makeVimage_Buffer(Rect rect, vImage_Buffer* buffer);
 // image. Sizes are truncated to integers; null for an empty size.
 CGImageRef createBitMapCGImage(CGSize size);
 CGImageRef createBitMapCGImage(long width, long height);
-// A context over the image's own pixels, clipped to the image; the caller releases it. Drawing
+// A context over the image's own pixels, clipped to the image; the caller releases it (null for
+// an image not of the context layout, see hasContextLayout). Drawing
 // through it changes the image.
 CGContextRef getCGImageContext(CGImageRef image);
 CGContextRef getCGImageCGContextRef(CGImageRef image);

@@ -256,7 +256,7 @@ CGImageRef createBitMapCGImage(long width, long height) {
 }
 
 CGContextRef getCGImageContext(CGImageRef image) {
-    if (!image) return nullptr;
+    if (!q7n::cg::hasContextLayout(image)) return nullptr;
     vImage_Buffer b{q7n::cg::imagePixels(image), CGImageGetHeight(image), CGImageGetWidth(image),
                     CGImageGetBytesPerRow(image)};
     CGContextRef c = q7n::cg::createContext(b, 32, q7n::cg::imagePixelOwner(image));

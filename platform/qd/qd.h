@@ -5,4 +5,5 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/cg_types.h"
 #include "platform/qd/gport.h"
+#include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"

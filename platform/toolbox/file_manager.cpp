@@ -230,7 +230,7 @@ OSErr resolve(short vRefNum, SInt32 dirID, std::string_view name, fs::path& out)
     return noErr;
 }
 
-// The path of a file specification that names an item (an empty name names nothing).
+// The path of an FSSpec that names an item (an empty name names nothing).
 OSErr specPath(const FSSpec* spec, fs::path& out) {
     if (!spec) return paramErr;
     if (!volumeOk(spec->vRefNum)) return nsvErr;
@@ -443,7 +443,7 @@ std::uint32_t macTimeOf(const timespec& ts) {
 } // namespace
 
 // =============================================================================================
-// File specifications and Finder information
+// FSSpec records and Finder information
 
 OSErr FSMakeFSSpec(short vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {
     if (!spec) return paramErr;

@@ -1,4 +1,4 @@
-// Our own File Manager on POSIX: file specifications, Finder information, open files by
+// Our own File Manager on POSIX: FSSpec records, Finder information, open files by
 // reference number, folders by directory id, one volume, and symbolic links as aliases.
 //
 // Mapping to the Linux file system:
@@ -78,7 +78,7 @@ enum : SInt8 {
 
 using ConstStr63Param = const unsigned char*;
 
-// A file specification: volume, parent directory id and the item's name (UTF-8, at most 63
+// An FSSpec: volume, parent directory id and the item's name (UTF-8, at most 63
 // bytes). An in-memory record only (never stored as bytes), so it keeps its natural alignment
 // and its fields can be passed by pointer.
 struct FSSpec {
@@ -269,7 +269,7 @@ static_assert(sizeof(AliasRecord) == 6);
 using AliasPtr = AliasRecord*;
 using AliasHandle = AliasRecord**;
 
-// --- File specifications and Finder information ---
+// --- FSSpec records and Finder information ---
 OSErr FSMakeFSSpec(short vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, short scriptTag);
 OSErr FSpDelete(const FSSpec* spec);

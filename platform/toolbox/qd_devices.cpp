@@ -3,9 +3,11 @@
 // There is one device, the main screen, 32 bits deep at 1920 x 1080; its pixel map has no
 // pixels (nothing draws on the screen through it). Depth and display mode changes are kept as
 // state, so that code which sets and restores them sees its own values back. The cursor calls
-// keep the level and the chosen cursor; the window toolkit shows the real cursor from them.
+// keep the level and the chosen cursor, and show it by number through the input-state service
+// (the arrow 0, the system cursors 1 to 4), whose hook lets the window toolkit show it.
 #include <map>
 
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_raster_impl.h"
 #include "platform/toolbox/quickdraw.h"
@@ -24,6 +26,9 @@ struct Devices {
     const Cursor* cursor = nullptr;
     std::map<short, CursHandle> cursors;
 };
+
+// The cursor number shown for a cursor record that is not one of the system cursors.
+constexpr short kCustomCursorNumber = -1;
 
 Devices& devices() {
     static Devices d;
@@ -97,6 +102,7 @@ void InitCursor() {
     Devices& d = devices();
     d.cursorLevel = 0;
     d.cursor = nullptr;
+    q7n::input::inputState().showCursor(0);
 }
 
 void ShowCursor() {
@@ -119,7 +125,14 @@ CursHandle GetCursor(short cursorID) {
 }
 
 void SetCursor(const Cursor* crsr) {
-    devices().cursor = crsr;
+    Devices& d = devices();
+    d.cursor = crsr;
+    // The system cursors are shown by their numbers; any other record is the program's own.
+    short number = kCustomCursorNumber;
+    if (!crsr) number = 0;
+    for (const auto& [id, h] : d.cursors)
+        if (h && *h == crsr) number = id;
+    q7n::input::inputState().showCursor(number);
 }
 
 namespace q7n::qd {

@@ -5,6 +5,7 @@
 
 #include "platform/system/not_yet.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 
 // Erasing on a 16-bit port goes through a 32-bit world the size of the rectangle, erased there
@@ -61,29 +62,26 @@ void QDScrollRect(const Rect*, short, short, RgnHandle updateRgn) {
     if (updateRgn) SetEmptyRgn(updateRgn);
 }
 
-PicHandle QDOpenPicture(const Rect*) {
-    Q7N_NOT_YET("QDOpenPicture");
-    return nullptr;
+PicHandle QDOpenPicture(const Rect* picFrame) {
+    return OpenPicture(picFrame);
 }
-PicHandle QDOpenCPicture(const OpenCPicParams*) {
-    Q7N_NOT_YET("QDOpenCPicture");
-    return nullptr;
+PicHandle QDOpenCPicture(const OpenCPicParams* newHeader) {
+    return OpenCPicture(newHeader);
 }
 void QDClosePicture() {
-    Q7N_NOT_YET("QDClosePicture");
+    ClosePicture();
 }
-void QDKillPicture(PicHandle) {
-    Q7N_NOT_YET("QDKillPicture");
+void QDKillPicture(PicHandle myPicture) {
+    KillPicture(myPicture);
 }
-void QDPicComment(short, short, Handle) {
-    Q7N_NOT_YET("QDPicComment");
+void QDPicComment(short kind, short dataSize, Handle dataHandle) {
+    PicComment(kind, dataSize, dataHandle);
 }
-void QDDrawPicture(PicHandle, const Rect*) {
-    Q7N_NOT_YET("QDDrawPicture");
+void QDDrawPicture(PicHandle myPicture, const Rect* dstRect) {
+    DrawPicture(myPicture, dstRect);
 }
-PicHandle QDGetPicture(short) {
-    Q7N_NOT_YET("QDGetPicture");
-    return nullptr;
+PicHandle QDGetPicture(short picID) {
+    return GetPicture(picID);
 }
 
 OSStatus QDCreateEditTextControl(WindowRef, const Rect*, CFStringRef, Boolean, Boolean,

@@ -6,4 +6,6 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/big_error_window.h"
+#include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"

@@ -20,7 +20,8 @@ TEST(Pixels, RowBytesOfSelfAllocatedWorlds) {
     struct Case {
         short width, depth;
         SInt32 rowBytes;
-    } cases[] = {{100, 32, 416}, {100, 16, 224}, {8, 16, 32}, {1, 32, 32}, {0, 16, 16}, {4, 32, 32}, {5, 32, 48}};
+    } cases[] = {{100, 32, 416}, {100, 16, 224}, {8, 16, 32}, {1, 32, 32},
+                 {0, 16, 16},    {4, 32, 32},    {5, 32, 48}};
     for (const auto& c : cases) {
         World w(c.depth, Rect{0, 0, 2, c.width});
         EXPECT_EQ(w.bases().rowBytes, c.rowBytes) << c.width << "x" << c.depth;

@@ -34,7 +34,9 @@ protected:
         auto& h = q7n::model::editHooks();
         h.reviewServerVersion = [this] { return serverVersion; };
         h.liveFrameWorld = [this] { return frame; };
-        h.globalViewPoint = [](OBJ** o) { return std::pair<long, long>((**o).moveX, (**o).moveY); };
+        h.globalViewPoint = [](OBJ** o) {
+            return std::pair<long, long>(long((**o).moveX), long((**o).moveY));
+        };
     }
     void TearDown() override {
         gCellPicList.reset();
@@ -61,8 +63,8 @@ TEST_F(CellPictures, OnePicturePerCellDescribingTheWholeFrame) {
     OBJ** o = objectInCell(1200, 3400);
     const UInt32 flags = (**o).flags;
     ASSERT_EQ(WriteCellPicture(o), 1);
-    EXPECT_EQ((**o).rect.right, 26) << "the object's rectangle is given back";
-    EXPECT_EQ((**o).flags, flags);
+    EXPECT_EQ(+(**o).rect.right, 26) << "the object's rectangle is given back";
+    EXPECT_EQ(+(**o).flags, flags);
     ASSERT_EQ(GetNumOfCellPicture(), 1);
 
     const CellPicNode& node = *gCellPicList->GetNode(0);

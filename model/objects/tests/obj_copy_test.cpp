@@ -82,7 +82,7 @@ TEST_F(ObjCopy, CopyingOverARecordFreesWhatItHeld) {
     // A second copy over the first must not leave the first copy's handles behind; the
     // fixture's handle count at the end tells.
     ASSERT_TRUE(copyObj(b, a));
-    EXPECT_EQ((**a).picNum, 3);
+    EXPECT_EQ(+(**a).picNum, 3);
 }
 
 TEST_F(ObjCopy, StampNameDataTravelsAsItIs) {
@@ -108,7 +108,7 @@ TEST_F(ObjCopy, PackCopyKeepsItsPictureCountWithEmptySlots) {
     DisposeHandle(reinterpret_cast<Handle>(first));
     OBJ** copy = newObj(&gObj[kSideScratch]);
     ASSERT_TRUE(copyObj(pack, copy));
-    EXPECT_EQ((**copy).picNum, 2);
+    EXPECT_EQ(+(**copy).picNum, 2);
     EXPECT_EQ(picSlot(copy, 0), nullptr);
     ASSERT_NE(picSlot(copy, 1), nullptr);
     EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(picSlot(copy, 1))), 20);
@@ -144,9 +144,9 @@ TEST_F(ObjCopy, CopyStateHandleCarriesDataBlockFieldsAndRecords) {
     (**a).zMovePoint = 12345;
     OBJ** b = newObj();
     EXPECT_EQ(copyStateHandle(a, b), 0);
-    EXPECT_EQ((**b).blockNo, 7);
-    EXPECT_EQ((**b).blockFlags, kObjBlockFlagOwnZ);
-    EXPECT_EQ((**b).zMovePoint, 12345);
+    EXPECT_EQ(+(**b).blockNo, 7);
+    EXPECT_EQ(+(**b).blockFlags, kObjBlockFlagOwnZ);
+    EXPECT_EQ(+(**b).zMovePoint, 12345);
     ASSERT_NE(getObjInfoHandle(b), nullptr);
     EXPECT_EQ(getObjNumber(b), 4711);
     EXPECT_EQ(getObjNotePtr(b), nullptr);
@@ -176,8 +176,8 @@ TEST_F(ObjCopy, SwapExchangesContentsAndSizesButNotLinks) {
     EXPECT_EQ(deepImage(c), imageA);
     EXPECT_EQ(GetHandleSize(asHandle(a)), sizeC);
     EXPECT_EQ(GetHandleSize(asHandle(c)), sizeA);
-    EXPECT_EQ((**a).undoPartner, 77u);
-    EXPECT_EQ((**c).undoPartner, 88u);
+    EXPECT_EQ(+(**a).undoPartner, 77u);
+    EXPECT_EQ(+(**c).undoPartner, 88u);
     EXPECT_EQ(order(), (std::vector<int>{(**a).stampNo, 2, (**c).stampNo}));
     EXPECT_EQ(next(a), v[1]);
     EXPECT_EQ(prev(c), v[1]);
@@ -222,8 +222,8 @@ TEST_P(PasteBuffer, CopyEntersTheBufferInItsPastedForm) {
     OBJ** pasted = getPasteObj();
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(next(pasted), nullptr);
-    EXPECT_EQ((**pasted).kind, c.pastedKind);
-    EXPECT_EQ((**pasted).picNum, c.pastedPictures);
+    EXPECT_EQ(+(**pasted).kind, c.pastedKind);
+    EXPECT_EQ(+(**pasted).picNum, c.pastedPictures);
     EXPECT_EQ(errPic(pasted), nullptr);
     EXPECT_EQ(pastResult(pasted), nullptr);
     const UInt8 zeros[16] = {};

@@ -336,7 +336,7 @@ TEST_F(ObjInfoTest, ClearObjDatasReportsMadeRecordsAndMemoryShortage) {
     (**a).ngStopCounters[0] = 4;
     EXPECT_EQ(clearObjDatas(), 1);
     EXPECT_EQ(checkDataSize(b), 100);
-    EXPECT_EQ((**a).ngStopCounters[0], 0);
+    EXPECT_EQ(+(**a).ngStopCounters[0], 0);
     ASSERT_STRNE(getCStrings(128, 43), "");
     EXPECT_EQ(alerts(getCStrings(128, 43)), 1);
     EXPECT_EQ(clearObjDatas(), 0);

@@ -204,7 +204,7 @@ TEST_F(UndoTest, ClonePartnersKeepTheirHandlesThroughExchanges) {
     EXPECT_EQ(undoPartner(o), copy);
     EXPECT_EQ(undoPartner(copy), o);
     EXPECT_EQ(getHeadObj(), o);
-    EXPECT_EQ((**o).machineNo, UInt8(10 * 0 + 1 + 463 * 7)) << "undo gives back the machine number";
+    EXPECT_EQ(+(**o).machineNo, UInt8(10 * 0 + 1 + 463 * 7)) << "undo gives back the machine number";
 }
 
 TEST_F(UndoTest, RecordThatTakesNoUndoCopyLeavesNoUndoState) {
@@ -215,8 +215,8 @@ TEST_F(UndoTest, RecordThatTakesNoUndoCopyLeavesNoUndoState) {
     EXPECT_EQ(undoJob, kUndoNone);
     EXPECT_EQ(getHeadObjSide(kSideUndo), nullptr);
     for (OBJ** o : objs) {
-        EXPECT_EQ((**o).undoMark, 0);
-        EXPECT_EQ((**o).undoPartner, 0u);
+        EXPECT_EQ(+(**o).undoMark, 0);
+        EXPECT_EQ(+(**o).undoPartner, 0u);
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(UndoTest, SuspensionKeepsTheJobAndRegistersNothing) {
     setPosUndo(1, 2);
     clearUndo(nullptr);
     EXPECT_EQ(countObj(kSideUndo), 1);
-    EXPECT_EQ((**objs[1]).undoMark, 0);
+    EXPECT_EQ(+(**objs[1]).undoMark, 0);
     EnableUndo();
     EXPECT_EQ(undoJob, kUndoClone);
     EXPECT_EQ(countObj(kSideUndo), 1);
@@ -314,9 +314,9 @@ TEST_F(UndoTest, EraseUndoFlagClearsMarksOfBothBoardSides) {
     (**objs[0]).undoMark = kUndoMarkHideShow;
     (**objs[0]).undoPartner = 9;
     EraseUndoFlag();
-    EXPECT_EQ((**objs[0]).undoMark, 0);
-    EXPECT_EQ((**objs[0]).undoPartner, 0u);
-    EXPECT_EQ((**getHeadObjSide(kSideB)).undoMark, 0);
+    EXPECT_EQ(+(**objs[0]).undoMark, 0);
+    EXPECT_EQ(+(**objs[0]).undoPartner, 0u);
+    EXPECT_EQ(+(**getHeadObjSide(kSideB)).undoMark, 0);
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+// The colour kernels the worker task pool carries: each reads its band and parameters from the
+// task record and writes a count or score back into param1.
+#include "checks/color/pool_jobs.h"
+
+#include "checks/color/color_filters.h"
+#include "checks/color/fillet_red.h"
+#include "imaging/tasks/mp_tasks.h"
+
+namespace q7n::color {
+
+void registerPoolJobs() {
+    using tasks::setJobKernel;
+    setJobKernel(kMPJobRejectRed, [](MPTaskRec* r) -> SInt32 {
+        RejectRed(r->world1, r->world2, r->rect1, r->rect2);
+        return 0;
+    });
+    setJobKernel(kMPJobFilletRedCount, [](MPTaskRec* r) -> SInt32 {
+        r->param1 = SInt32(FilletRedCount(r->world1, r->rect1, short(r->param1)));
+        return 0;
+    });
+    setJobKernel(kMPJobToGray, [](MPTaskRec* r) -> SInt32 {
+        ToGray(r->world1, r->rect1, r->param1);
+        return 0;
+    });
+    setJobKernel(kMPJobMoreDark, [](MPTaskRec* r) -> SInt32 {
+        MoreDark(r->world1, r->rect1, r->param1);
+        return 0;
+    });
+    setJobKernel(kMPJobHiCut, [](MPTaskRec* r) -> SInt32 {
+        HiCut(r->world1, r->rect1, r->param1);
+        return 0;
+    });
+    setJobKernel(kMPJobAdjustBrightnessUnevenness, [](MPTaskRec* r) -> SInt32 {
+        AdjustBrightnessUnevenness(r->world1, r->world2, r->rect1);
+        return 0;
+    });
+    setJobKernel(kMPJobBrightnessPriorityPicture, [](MPTaskRec* r) -> SInt32 {
+        BrightnessPriorityPicture(r->world1, r->world2, r->rect1, r->param1);
+        return 0;
+    });
+    setJobKernel(kMPJobWhichDOALWorld, [](MPTaskRec* r) -> SInt32 {
+        r->param1 = SInt32(WhichDOALWorld(r->world1, r->world2, r->rect1, r->param1));
+        return 0;
+    });
+    setJobKernel(kMPJobToGrayBlendRed, [](MPTaskRec* r) -> SInt32 {
+        ToGray_BlendRed(r->world1, r->rect1, r->param1, r->param2);
+        return 0;
+    });
+    setJobKernel(kMPJobGetRedWorldFromDOAL, [](MPTaskRec* r) -> SInt32 {
+        GetRedWorldFromDOAL(r->world1, r->world2, r->rect1, r->param1);
+        return 0;
+    });
+    setJobKernel(kMPJobWhichMixesColorWorld, [](MPTaskRec* r) -> SInt32 {
+        r->param1 = SInt32(WhichMixesColorWorld(r->world1, r->world2, r->rect1, r->param1));
+        return 0;
+    });
+    setJobKernel(kMPJobPaintColor, [](MPTaskRec* r) -> SInt32 {
+        PaintColor(r->world1, r->world2, r->rect1, (unsigned long)UInt32(r->param1), r->fparam,
+                   (unsigned long)UInt32(r->param2));
+        return 0;
+    });
+}
+
+} // namespace q7n::color

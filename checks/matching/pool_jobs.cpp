@@ -1,0 +1,27 @@
+#include "checks/matching/pool_jobs.h"
+
+#include "checks/matching/doal_red.h"
+#include "checks/matching/filters.h"
+#include "checks/matching/later_parts.h"
+#include "checks/matching/shade_wrap.h"
+#include "imaging/filters/grade.h"
+#include "imaging/tasks/mp_tasks.h"
+
+namespace q7n::matching {
+
+void registerPoolJobs() {
+    tasks::setJobKernel(kMPJobVecMakeRedWorldByDOAL, [](MPTaskRec* r) -> SInt32 {
+        VecMakeRedWorldByDOAL(r->world1, r->world2, r->world3, r->rect1);
+        return 0;
+    });
+    tasks::setJobKernel(kMPJobAdjustPosSamplingX, [](MPTaskRec* r) -> SInt32 {
+        return GetAdjustPosSamplingX(r->world1, r->rect1, r->ptrParam);
+    });
+    tasks::setJobKernel(kMPJobAdjustPosSamplingY, [](MPTaskRec* r) -> SInt32 {
+        return GetAdjustPosSamplingY(r->world1, r->rect1, r->ptrParam);
+    });
+    filters::setShadeKernel(VecShade);
+    filters::setBlurKernel(vImageBlur);
+}
+
+} // namespace q7n::matching

@@ -1,0 +1,234 @@
+// PNG through libpng's simplified interface, JPEG through libjpeg with an error manager that
+// returns to the caller instead of ending the process.
+#include "platform/toolbox/image_codecs.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <png.h>
+
+#include <jpeglib.h>
+
+namespace q7n::codec {
+
+namespace {
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+bool isIendAt(std::span<const std::uint8_t> d, std::size_t at) {
+    return at + kPngIendSize == d.size() && be32(&d[at]) == 0 && std::memcmp(&d[at + 4], "IEND", 4) == 0;
+}
+
+// Offset just past the last chunk before IEND, walking chunk lengths from the signature; nothing
+// when a length runs past the data.
+std::optional<std::size_t> endOfChunksBeforeIend(std::span<const std::uint8_t> d) {
+    std::size_t at = 8;
+    while (at + 8 <= d.size()) {
+        if (std::memcmp(&d[at + 4], "IEND", 4) == 0) return at;
+        const std::uint64_t next = std::uint64_t(at) + 12 + be32(&d[at]);
+        if (next > d.size()) return std::nullopt;
+        at = std::size_t(next);
+        // The marks sit between the last chunk and IEND: a "chunk" that starts there is not one.
+        if (at + 2 + kPngIendSize == d.size() && isIendAt(d, at + 2)) return at;
+    }
+    return at <= d.size() ? std::optional<std::size_t>(at) : std::nullopt;
+}
+
+} // namespace
+
+bool hasPngSignature(std::span<const std::uint8_t> data) {
+    return data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0;
+}
+
+std::optional<std::size_t> pngMarkOffset(std::span<const std::uint8_t> data) {
+    if (!hasPngSignature(data) || data.size() < 8 + 2 + kPngIendSize) return std::nullopt;
+    const std::size_t marks = data.size() - kPngIendSize - 2;
+    if (!isIendAt(data, marks + 2)) return std::nullopt;
+    auto end = endOfChunksBeforeIend(data);
+    if (!end || *end != marks) return std::nullopt;
+    return marks;
+}
+
+std::vector<std::uint8_t> withoutPngMarks(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> out(data.begin(), data.end());
+    if (auto at = pngMarkOffset(data))
+        out.erase(out.begin() + std::ptrdiff_t(*at), out.begin() + std::ptrdiff_t(*at) + 2);
+    return out;
+}
+
+std::vector<std::uint8_t> withPngMarkRoom(std::span<const std::uint8_t> plainPng) {
+    std::vector<std::uint8_t> out(plainPng.begin(), plainPng.end());
+    if (out.size() < kPngIendSize) return out;
+    out.insert(out.end() - std::ptrdiff_t(kPngIendSize), 2, std::uint8_t(0));
+    return out;
+}
+
+std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data) {
+    if (!hasPngSignature(data)) return std::nullopt;
+    const std::vector<std::uint8_t> plain = withoutPngMarks(data);
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, plain.data(), plain.size())) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    if (img.width == 0 || img.height == 0 || img.width > kMaxImageSide || img.height > kMaxImageSide) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    img.format = PNG_FORMAT_ARGB;
+    ArgbImage out(long(img.width), long(img.height));
+    if (!png_image_finish_read(&img, nullptr, out.pixels.data(), png_int_32(out.width * 4), nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    png_image_free(&img);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePng(const ArgbImage& image) {
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
+        image.height > kMaxImageSide ||
+        image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4)
+        return std::nullopt;
+    bool opaque = true;
+    for (std::size_t i = 0; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
+    std::vector<std::uint8_t> rgb;
+    const void* buffer = image.pixels.data();
+    png_int_32 stride = png_int_32(image.width * 4);
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(image.width);
+    img.height = png_uint_32(image.height);
+    img.format = PNG_FORMAT_ARGB;
+    if (opaque) {
+        rgb.resize(std::size_t(image.width) * std::size_t(image.height) * 3);
+        for (std::size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
+            rgb[j] = image.pixels[i + 1];
+            rgb[j + 1] = image.pixels[i + 2];
+            rgb[j + 2] = image.pixels[i + 3];
+        }
+        buffer = rgb.data();
+        stride = png_int_32(image.width * 3);
+        img.format = PNG_FORMAT_RGB;
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, buffer, stride, nullptr) || size == 0) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&img, out.data(), &size, 0, buffer, stride, nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    png_image_free(&img);
+    out.resize(size);
+    return out;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+void jpegSilent(j_common_ptr) {}
+
+// The decoding proper, free of C++ objects with destructors between setjmp and longjmp.
+bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegSilent;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_ARGB;
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxImageSide ||
+        cinfo.image_height > kMaxImageSide) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    out->width = long(cinfo.image_width);
+    out->height = long(cinfo.image_height);
+    out->pixels.assign(std::size_t(out->width) * std::size_t(out->height) * 4, 0);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out->row(long(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool encodeJpegInto(const ArgbImage& image, int quality, unsigned char** buffer, unsigned long* size) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegSilent;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_ARGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.row(long(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+std::optional<ArgbImage> decodeJpeg(std::span<const std::uint8_t> data) {
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
+    ArgbImage out;
+    if (!decodeJpegInto(data.data(), data.size(), &out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encodeJpeg(const ArgbImage& image, int quality) {
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide ||
+        image.height > kMaxImageSide ||
+        image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4)
+        return std::nullopt;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = encodeJpegInto(image, quality < 1 ? 1 : quality > 100 ? 100 : quality, &buffer, &size);
+    std::optional<std::vector<std::uint8_t>> out;
+    if (ok && buffer && size) out.emplace(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+} // namespace q7n::codec

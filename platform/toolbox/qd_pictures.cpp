@@ -1,0 +1,204 @@
+// The toolbox's pictures on the picture codecs: recording keeps the port's pixels, drawing decodes
+// either stored form and puts the pixels through the clip region.
+#include "platform/toolbox/pictures.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/resources/resources.h"
+#include "platform/system/byte_order.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pict_codec.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/qd_raster_impl.h"
+#include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+// The frame each recording handle was opened on.
+std::map<Handle, Rect>& recordingFrames() {
+    static std::map<Handle, Rect> frames;
+    return frames;
+}
+
+bool emptyRect(const Rect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The bytes of the pixel (h, v) of a map as A, R, G, B; false outside its bounds or depth.
+bool readPixel(const PixMap& m, int h, int v, UInt8 out[4]) {
+    if (!m.baseAddr || h < m.bounds.left || h >= m.bounds.right || v < m.bounds.top || v >= m.bounds.bottom)
+        return false;
+    const auto* row =
+        reinterpret_cast<const UInt8*>(m.baseAddr) + std::ptrdiff_t(v - m.bounds.top) * m.rowBytes;
+    if (m.pixelSize == 32) {
+        std::memcpy(out, row + std::ptrdiff_t(h - m.bounds.left) * 4, 4);
+        return true;
+    }
+    if (m.pixelSize == 16) {
+        const UInt8* p = row + std::ptrdiff_t(h - m.bounds.left) * 2;
+        const unsigned word = unsigned(p[0]) << 8 | p[1];
+        const unsigned r = (word >> 10) & 31, g = (word >> 5) & 31, b = word & 31;
+        out[0] = 255;
+        out[1] = UInt8(r << 3 | r >> 2);
+        out[2] = UInt8(g << 3 | g >> 2);
+        out[3] = UInt8(b << 3 | b >> 2);
+        return true;
+    }
+    return false;
+}
+
+// The frame of the port's pixels as an image; pixels outside the map stay transparent.
+q7n::codec::ArgbImage snapshot(GrafPtr port, const Rect& frame) {
+    q7n::codec::ArgbImage image(long(frame.right) - frame.left, long(frame.bottom) - frame.top);
+    if (!port || !port->portPixMap || !*port->portPixMap) return image;
+    const PixMap& m = **port->portPixMap;
+    for (long y = 0; y < image.height; ++y) {
+        UInt8* out = image.row(y);
+        for (long x = 0; x < image.width; ++x, out += 4) {
+            UInt8 px[4];
+            if (!readPixel(m, frame.left + int(x), frame.top + int(y), px)) continue;
+            // A world's 32-bit pixels carry no meaningful alpha: the picture is opaque.
+            out[0] = 255;
+            std::memcpy(out + 1, px + 1, 3);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+namespace q7n::qd {
+
+std::span<const UInt8> handleBytes(Handle h) {
+    if (!h || !*h) return {};
+    return {reinterpret_cast<const UInt8*>(*h), std::size_t(GetHandleSize(h))};
+}
+
+std::optional<codec::ArgbImage> decodePicture(std::span<const UInt8> data) {
+    if (codec::hasPngSignature(data)) return codec::decodePng(data);
+    return pict::decode(data);
+}
+
+Handle newHandleWith(std::span<const UInt8> bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    if (!h) return nullptr;
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+} // namespace q7n::qd
+
+PicHandle OpenPicture(const Rect* picFrame) {
+    GrafPtr port = q7n::qd::currentPort();
+    if (!port || !picFrame || emptyRect(*picFrame) || port->picSave) return nullptr;
+    // Until it is closed the picture is its size word and frame.
+    Handle h = NewHandleClear(10);
+    if (!h) return nullptr;
+    auto* p = reinterpret_cast<UInt8*>(*h);
+    q7n::putBE16(p, 10);
+    q7n::putBE16(p + 2, UInt16(picFrame->top));
+    q7n::putBE16(p + 4, UInt16(picFrame->left));
+    q7n::putBE16(p + 6, UInt16(picFrame->bottom));
+    q7n::putBE16(p + 8, UInt16(picFrame->right));
+    port->picSave = h;
+    recordingFrames()[h] = *picFrame;
+    return reinterpret_cast<PicHandle>(h);
+}
+
+PicHandle OpenCPicture(const OpenCPicParams* newHeader) {
+    return newHeader ? OpenPicture(&newHeader->srcRect) : nullptr;
+}
+
+void ClosePicture() {
+    GrafPtr port = q7n::qd::currentPort();
+    if (!port || !port->picSave) return;
+    Handle h = port->picSave;
+    port->picSave = nullptr;
+    auto it = recordingFrames().find(h);
+    if (it == recordingFrames().end()) return;
+    const Rect frame = it->second;
+    recordingFrames().erase(it);
+    if (!q7n::HandleTable::instance().isLive(h)) return; // killed while recording
+    auto bytes = q7n::pict::encodeDirectBits(snapshot(port, frame), frame,
+                                             q7n::pict::DirectPacking::PackBitsComponent);
+    if (!bytes) return;
+    SetHandleSize(h, Size(bytes->size()));
+    if (MemError() != noErr) return;
+    std::memcpy(*h, bytes->data(), bytes->size());
+}
+
+void KillPicture(PicHandle myPicture) {
+    Handle h = reinterpret_cast<Handle>(myPicture);
+    if (!h) return;
+    // A picture killed while it records stops the recording first.
+    if (recordingFrames().erase(h)) {
+        if (GrafPtr port = q7n::qd::currentPort(); port && port->picSave == h) port->picSave = nullptr;
+    }
+    DisposeHandle(h);
+}
+
+void PicComment(short, short, Handle) {}
+
+void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
+    GrafPtr port = q7n::qd::currentPort();
+    if (!port || !dstRect || emptyRect(*dstRect) || !port->portPixMap || !*port->portPixMap) return;
+    auto image = q7n::qd::decodePicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(myPicture)));
+    if (!image) return;
+    // The destination area through a 32-bit world: what is there now, the picture over it, and
+    // back through the toolbox copy with the port's clip region as mask.
+    GWorldPtr work = nullptr;
+    if (NewGWorld(&work, 32, dstRect, nullptr, nullptr, 0) != noErr || !work) return;
+    const BitMap* dst = reinterpret_cast<const BitMap*>(*port->portPixMap);
+    const PixMap& w = **GetGWorldPixMap(work);
+    CopyBits(dst, reinterpret_cast<const BitMap*>(&w), dstRect, dstRect, srcCopy, nullptr);
+    const long dw = long(dstRect->right) - dstRect->left, dh = long(dstRect->bottom) - dstRect->top;
+    for (long y = 0; y < dh; ++y) {
+        const long sy = y * image->height / dh;
+        auto* out = reinterpret_cast<UInt8*>(w.baseAddr) + std::ptrdiff_t(y) * w.rowBytes;
+        for (long x = 0; x < dw; ++x, out += 4) {
+            const UInt8* in = image->row(sy) + (x * image->width / dw) * 4;
+            const unsigned a = in[0];
+            if (a == 0) continue;
+            for (int c = 1; c < 4; ++c) out[c] = UInt8((in[c] * a + out[c] * (255 - a) + 127) / 255);
+            out[0] = 255;
+        }
+    }
+    CopyBits(reinterpret_cast<const BitMap*>(&w), dst, dstRect, dstRect, srcCopy, port->clipRgn);
+    DisposeGWorld(work);
+}
+
+PicHandle GetPicture(short picID) {
+    static std::map<short, Handle> loaded;
+    auto it = loaded.find(picID);
+    if (it != loaded.end() && q7n::HandleTable::instance().isLive(it->second))
+        return reinterpret_cast<PicHandle>(it->second);
+    std::ifstream in(q7n::res::file("PICT", picID, "png"), std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!q7n::codec::decodePng(bytes)) return nullptr;
+    if (!q7n::codec::pngMarkOffset(bytes)) bytes = q7n::codec::withPngMarkRoom(bytes);
+    Handle h = q7n::qd::newHandleWith(bytes);
+    if (h) loaded[picID] = h;
+    return reinterpret_cast<PicHandle>(h);
+}
+
+Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect) {
+    if (!outRect) return nullptr;
+    *outRect = Rect{0, 0, 0, 0};
+    auto bytes = q7n::qd::handleBytes(reinterpret_cast<Handle>(picH));
+    if (q7n::codec::hasPngSignature(bytes)) {
+        if (bytes.size() >= 24) {
+            const UInt32 w = q7n::getBE32(&bytes[16]), h = q7n::getBE32(&bytes[20]);
+            outRect->right = short(std::min<UInt32>(w, 32767));
+            outRect->bottom = short(std::min<UInt32>(h, 32767));
+        }
+        return outRect;
+    }
+    if (auto frame = q7n::pict::pictureFrame(bytes)) *outRect = *frame;
+    return outRect;
+}

@@ -1,0 +1,255 @@
+// The picture codecs: PNG with and without the mark bytes, PackBits, PICT version 2 written and
+// read back, damaged streams; the toolbox's picture recording and drawing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/system/byte_order.h"
+#include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pict_codec.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/tests/qd_test_world.h"
+
+namespace {
+
+using q7n::codec::ArgbImage;
+
+// A picture with every kind of pixel: gradients, a constant run (for PackBits) and varied alpha.
+ArgbImage pattern(long w, long h, bool opaque) {
+    ArgbImage img(w, h);
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            UInt8* p = img.row(y) + x * 4;
+            p[0] = opaque ? 255 : UInt8(40 + (x * 7 + y) % 200);
+            p[1] = UInt8(x * 13 + y);
+            p[2] = x < w / 2 ? UInt8(90) : UInt8(y * 5);
+            p[3] = UInt8((x ^ y) * 3);
+        }
+    return img;
+}
+
+TEST(PngCodec, MarkBytesAreFoundSkippedAndPutBack) {
+    const ArgbImage img = pattern(9, 5, false);
+    auto plain = q7n::codec::encodePng(img);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(q7n::codec::pngMarkOffset(*plain));
+    auto marked = q7n::codec::withPngMarkRoom(*plain);
+    ASSERT_EQ(marked.size(), plain->size() + 2);
+    auto at = q7n::codec::pngMarkOffset(marked);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(*at, marked.size() - 14);
+    // The marks may hold anything: the decoder never sees them.
+    marked[*at] = 0x03;
+    for (const auto& data : {*plain, marked}) {
+        auto back = q7n::codec::decodePng(data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pixels, img.pixels);
+    }
+    EXPECT_EQ(q7n::codec::withoutPngMarks(marked), *plain);
+}
+
+TEST(PngCodec, DamagedOrForeignDataDoesNotDecode) {
+    auto png = *q7n::codec::encodePng(pattern(4, 4, true));
+    std::vector<std::vector<UInt8>> bad = {
+        {},
+        {png.begin(), png.begin() + 8},
+        {png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)},
+        {0xFF, 0xD8, 0xFF, 0x00},
+    };
+    png[40] ^= 0xFF; // IDAT damaged
+    bad.push_back(png);
+    for (const auto& b : bad) EXPECT_FALSE(q7n::codec::decodePng(b)) << b.size();
+    EXPECT_FALSE(q7n::codec::decodeJpeg(bad[3]));
+}
+
+TEST(PackBits, RoundTripsRowsOfEveryShape) {
+    const std::vector<std::vector<UInt8>> rows = {
+        {}, {7}, {1, 1}, {1, 2, 3}, std::vector<UInt8>(300, 9), {5, 5, 5, 1, 2, 3, 3, 3, 3, 4},
+    };
+    for (const auto& row : rows) {
+        auto packed = q7n::pict::packBits(row);
+        std::vector<UInt8> out(row.size());
+        std::size_t used = 0;
+        ASSERT_TRUE(q7n::pict::unpackBits(packed, &used, out.data(), out.size()));
+        EXPECT_EQ(out, row);
+        EXPECT_EQ(used, packed.size());
+    }
+    const std::vector<UInt8> truncated = {5, 1, 2};
+    UInt8 out[6];
+    EXPECT_FALSE(q7n::pict::unpackBits(truncated, nullptr, out, 6));
+}
+
+struct PictCase {
+    const char* name;
+    q7n::pict::DirectPacking packing;
+    long width;
+    bool keepsAlpha;
+};
+
+class PictRoundTrip : public ::testing::TestWithParam<PictCase> {};
+
+TEST_P(PictRoundTrip, WrittenAndReadBackPixelEqual) {
+    const PictCase& c = GetParam();
+    const Rect frame{10, 20, 17, short(20 + c.width)};
+    const ArgbImage img = pattern(c.width, 7, false);
+    auto pict = q7n::pict::encodeDirectBits(img, frame, c.packing);
+    ASSERT_TRUE(pict);
+    EXPECT_TRUE(q7n::pict::hasVersion2Header(*pict));
+    EXPECT_EQ(q7n::getBE16(pict->data()), UInt16(pict->size()));
+    auto f = q7n::pict::pictureFrame(*pict);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->top == 10 && f->left == 20 && f->bottom == 17 && f->right == frame.right);
+    auto back = q7n::pict::decode(*pict);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width, c.width);
+    for (long y = 0; y < 7; ++y)
+        for (long x = 0; x < c.width; ++x) {
+            const UInt8* a = img.row(y) + x * 4;
+            const UInt8* b = back->row(y) + x * 4;
+            EXPECT_EQ(b[0], c.keepsAlpha ? a[0] : 255);
+            EXPECT_EQ(std::memcmp(a + 1, b + 1, 3), 0) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PictRoundTrip,
+    ::testing::Values(PictCase{"Unpacked", q7n::pict::DirectPacking::Unpacked, 13, true},
+                      PictCase{"PackBitsNarrow", q7n::pict::DirectPacking::PackBitsComponent, 1, false},
+                      PictCase{"PackBitsShortCounts", q7n::pict::DirectPacking::PackBitsComponent, 40, false},
+                      PictCase{"PackBitsWordCounts", q7n::pict::DirectPacking::PackBitsComponent, 90, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictCodec, JpegCompressedOpcodeDecodes) {
+    ArgbImage flat(16, 8);
+    for (std::size_t i = 0; i < flat.pixels.size(); i += 4) {
+        flat.pixels[i] = 255;
+        flat.pixels[i + 1] = 200;
+        flat.pixels[i + 2] = 40;
+        flat.pixels[i + 3] = 90;
+    }
+    auto pict = q7n::pict::encodeJpeg(flat, Rect{0, 0, 8, 16}, 95);
+    ASSERT_TRUE(pict);
+    auto back = q7n::pict::decode(*pict);
+    ASSERT_TRUE(back);
+    for (std::size_t i = 0; i < back->pixels.size(); i += 4) {
+        EXPECT_EQ(back->pixels[i], 255);
+        EXPECT_NEAR(back->pixels[i + 1], 200, 3);
+        EXPECT_NEAR(back->pixels[i + 2], 40, 3);
+        EXPECT_NEAR(back->pixels[i + 3], 90, 3);
+    }
+}
+
+TEST(PictCodec, IndexedPackBitsRectWithColourTable) {
+    // A hand-made 8 x 2 picture: one 1-bit-deep indexed map, PackBits rows under 8 bytes (raw).
+    q7n::BEWriter w;
+    w.u16(0);
+    for (short v : {0, 0, 2, 8}) w.s16(v);
+    for (UInt16 v : {0x0011, 0x02FF, 0x0C00, 0xFFFE}) w.u16(v);
+    w.zeros(22);
+    w.u16(0x0098);
+    w.u16(0x8000 | 2); // row bytes 2 (8 pixels of 2 bits)
+    for (short v : {0, 0, 2, 8}) w.s16(v);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    w.u32(72 << 16);
+    w.u32(72 << 16);
+    w.u16(0);
+    w.u16(2); // pixel size
+    w.u16(1);
+    w.u16(2);
+    w.zeros(12);
+    w.u32(0);
+    w.u16(0);
+    w.u16(1); // two entries
+    for (UInt16 v : {0, 0xFFFF, 0, 0, 1, 0, 0, 0xFFFF}) w.u16(v);
+    for (int k = 0; k < 2; ++k)
+        for (short v : {0, 0, 2, 8}) w.s16(v);
+    w.u16(0);
+    w.u8(0x55); // pixels 1 1 1 1
+    w.u8(0x00);
+    w.u8(0x00); // pixels 0 ...
+    w.u8(0x05);
+    w.u16(0x00FF);
+    auto img = q7n::pict::decode(w.bytes());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->row(0)[3], 255); // entry 1 is blue
+    EXPECT_EQ(img->row(0)[1], 0);
+    EXPECT_EQ(img->row(1)[1], 255); // entry 0 is red
+    EXPECT_EQ(img->row(1)[7 * 4 + 3], 255);
+}
+
+TEST(PictCodec, DamagedStreamsNeverReadPastTheirEnd) {
+    auto pict = *q7n::pict::encodeDirectBits(pattern(30, 6, true), Rect{0, 0, 6, 30},
+                                             q7n::pict::DirectPacking::PackBitsComponent);
+    // Every truncation either fails or yields an image; none reads outside (sanitizers watch).
+    for (std::size_t n = 0; n < pict.size(); n += 7) {
+        std::vector<UInt8> cut(pict.begin(), pict.begin() + std::ptrdiff_t(n));
+        auto img = q7n::pict::decode(cut);
+        if (n < 18) {
+            EXPECT_FALSE(img);
+        }
+    }
+    auto big = pict;
+    q7n::putBE16(&big[6], 0x7FFF); // frame of 32767 x 32767 is refused, not allocated
+    q7n::putBE16(&big[8], 0x7FFF);
+    q7n::putBE16(&big[2], 0x8001);
+    EXPECT_FALSE(q7n::pict::decode(big));
+}
+
+class ToolboxPictures : public ::testing::Test {
+protected:
+    q7n::test::TestWorld world{32, Rect{0, 0, 20, 30}};
+};
+
+TEST_F(ToolboxPictures, RecordedWorldDrawsBackPixelEqual) {
+    ASSERT_TRUE(world.ok());
+    world.forEach([&](int h, int v) {
+        world.setPx(h, v, 0xFF000000u | UInt32(h * 8) << 16 | UInt32(v * 12) << 8 | 77);
+    });
+    const Rect frame{2, 3, 12, 19};
+    PicHandle pic = QDOpenPicture(&frame);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(QDOpenPicture(&frame), nullptr); // one recording per port
+    QDPicComment(100, 0, nullptr);
+    QDClosePicture();
+    Rect bounds{};
+    QDGetPictureBounds(pic, &bounds);
+    EXPECT_TRUE(EqualRect(&bounds, &frame));
+    EXPECT_TRUE(q7n::pict::hasVersion2Header(q7n::qd::handleBytes(reinterpret_cast<Handle>(pic))));
+
+    q7n::test::TestWorld other{32, Rect{0, 0, 20, 30}};
+    ASSERT_TRUE(other.ok());
+    other.forEach([&](int h, int v) { other.setPx(h, v, 0xFFFFFFFFu); });
+    QDDrawPicture(pic, &frame);
+    for (int v = 0; v < 20; ++v)
+        for (int h = 0; h < 30; ++h) {
+            const Point pt{short(v), short(h)};
+            EXPECT_EQ(other.px(h, v), PtInRect(pt, &frame) ? world.px(h, v) : 0xFFFFFFFFu) << h << "," << v;
+        }
+    QDKillPicture(pic);
+}
+
+TEST_F(ToolboxPictures, DrawingScalesIntoSixteenBitPortsAndNeedsAPicture) {
+    ASSERT_TRUE(world.ok());
+    world.forEach([&](int h, int v) { world.setPx(h, v, h < 15 ? 0xFFFF0000u : 0xFF0000FFu); });
+    const Rect all{0, 0, 20, 30};
+    PicHandle pic = OpenPicture(&all);
+    ClosePicture();
+    q7n::test::TestWorld deep16{16, Rect{0, 0, 10, 10}};
+    ASSERT_TRUE(deep16.ok());
+    const Rect half{0, 0, 10, 10};
+    QDDrawPicture(nullptr, &half); // nothing, no crash
+    QDDrawPicture(pic, &half);
+    EXPECT_EQ(deep16.px(0, 0), 0x7C00u);
+    EXPECT_EQ(deep16.px(9, 9), 0x001Fu);
+    KillPicture(pic);
+}
+
+TEST(ToolboxPictureResources, MissingResourceGivesNull) {
+    EXPECT_EQ(QDGetPicture(32000), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// Dialog items of the older dialogs, help tags, item colours and small window operations, over a
+// headless model of windows, dialogs and controls.
+//
+// The model holds what the older code reads and writes: each dialog's items by number (kind,
+// rectangle, text, the control behind it), each control's value, limits, highlight, text, help
+// and font style, and each window's place on screen. The Qt dialogs of the window toolkit build
+// their widgets from it and follow it through ModelObserver, and write what the operator types
+// back into it; the functions here never touch a widget. Without an observer the model is all
+// there is, which is how the tests drive it.
+//
+// Coordinates: item and control rectangles are local to their window's content (origin at its
+// top-left); window rectangles are global. Item texts are the program's 8-bit strings of at most
+// 255 bytes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cocoa/cocoa_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+struct CGContext;
+
+// Item kinds that decide how a text is read and written.
+enum : short {
+    kUserDialogItem = 0,
+    kButtonDialogItem = 4,
+    kCheckBoxDialogItem = 5,
+    kRadioButtonDialogItem = 6,
+    kControlDialogItem = 7,
+    kStaticTextDialogItem = 8,
+    kEditTextDialogItem = 16,
+    kItemDisableBit = 128,
+};
+
+// Control kinds (four-character codes).
+enum : OSType {
+    kControlKindPushButton = FOUR_CHAR_CODE("push"),
+    kControlKindCheckBox = FOUR_CHAR_CODE("cbox"),
+    kControlKindRadioButton = FOUR_CHAR_CODE("rdio"),
+    kControlKindSlider = FOUR_CHAR_CODE("sldr"),
+    kControlKindStaticText = FOUR_CHAR_CODE("stxt"),
+    kControlKindEditText = FOUR_CHAR_CODE("etxt"),
+    kControlKindBevelButton = FOUR_CHAR_CODE("bevl"),
+    kControlKindImageWell = FOUR_CHAR_CODE("well"),
+    kControlKindScrollBar = FOUR_CHAR_CODE("sbar"),
+    kControlKindUserPane = FOUR_CHAR_CODE("upan"),
+};
+
+enum : OSErr { errItemNotControl = -5604, errHelpNoContent = -5600 };
+enum : short { kControlButtonPart = 10 };
+
+// Flags of the control font style record.
+enum : short {
+    kControlUseSizeMask = 0x04,
+    kControlUseForeColorMask = 0x08,
+    kControlUseBackColorMask = 0x10,
+    kControlUseJustMask = 0x40,
+};
+
+struct ControlFontStyleRec {
+    short flags = 0;
+    short font = 0;
+    short size = 0;
+    short style = 0;
+    short mode = 0;
+    short just = 0;
+    RGBColor foreColor{};
+    RGBColor backColor{};
+};
+
+namespace q7n::ui {
+
+// Help content: version 3, the hot rectangle in global coordinates, the tag on its default side,
+// a Pascal-string content and no second content.
+struct HelpContent {
+    bool present = false;
+    Rect hotRect{};
+    std::string text;
+};
+
+// Told of every change the functions make, so that widgets follow the model.
+class ModelObserver {
+public:
+    virtual ~ModelObserver() = default;
+    virtual void itemChanged(DialogRef dialog, short item) = 0;
+    virtual void controlChanged(ControlRef control) = 0;
+    virtual void windowChanged(WindowRef window) = 0;
+    // The help tag on screen (null when hidden).
+    virtual void helpTagChanged(const HelpContent* tag) = 0;
+    virtual void menuBarShown(bool shown) = 0;
+};
+
+void setModelObserver(ModelObserver* observer);
+
+} // namespace q7n::ui
+
+struct OpaqueControlRef {
+    OSType kind = kControlKindUserPane;
+    Rect bounds{}; // local to the window's content
+    SInt32 value = 0;
+    SInt32 minimum = 0;
+    SInt32 maximum = 1;
+    SInt32 viewSize = 0;
+    short hilite = 0; // 0 active, 10 pressed, 255 inactive
+    std::string text;
+    q7n::ui::HelpContent help;
+    ControlFontStyleRec style;
+    ControlRef parent = nullptr; // the control it is embedded in
+    WindowRef window = nullptr;
+    short iconNumber = 0;        // bevel buttons
+    PicHandle picture = nullptr; // image wells: content of type 131, owned by the control
+};
+
+struct OpaqueWindowPtr {
+    Rect structure{}; // global, title bar included
+    Rect content{};   // global
+    short titleBarHeight = 22;
+    bool visible = true;
+    q7n::ui::HelpContent help;
+    ControlRef focus = nullptr;
+    ControlRef defaultButton = nullptr;
+    std::vector<std::unique_ptr<OpaqueControlRef>> controls;
+    ~OpaqueWindowPtr();
+};
+
+struct DialogItem {
+    short kind = kUserDialogItem;
+    Rect rect{};
+    std::string text; // items not backed by a control
+    ControlRef control = nullptr;
+};
+
+struct OpaqueDialogPtr {
+    OpaqueWindowPtr window;
+    std::vector<DialogItem> items; // item n at index n - 1
+    short defaultItem = 0;
+};
+
+namespace q7n::ui {
+
+// Building the model (the toolkit, and tests). The content rectangle is global; the structure
+// adds the title bar above it.
+DialogRef newDialog(const Rect& content);
+void disposeDialog(DialogRef dialog);
+WindowRef newWindow(const Rect& content);
+void disposeWindow(WindowRef window);
+// A control of the window at local bounds (embedded in parent when given).
+ControlRef newControl(WindowRef window, OSType kind, const Rect& bounds, ControlRef parent = nullptr);
+// Appends an item; a control kind other than 0 backs it with a new control. Returns its number.
+short addItem(DialogRef dialog, short kind, const Rect& rect, std::string_view text = {},
+              OSType controlKind = 0);
+WindowRef dialogWindow(DialogRef dialog);
+DialogItem* dialogItem(DialogRef dialog, short item);
+
+// The help tag on screen; null when hidden.
+const HelpContent* shownHelpTag();
+bool menuBarVisible();
+// The screens' rectangles (global) that MoveLastWindowPos tests; the main device's when unset.
+void setScreens(std::vector<Rect> screens);
+
+} // namespace q7n::ui
+
+// Item geometry and controls. The control of an item; null when the item is not a control.
+ControlRef getItemControlHandle(DialogRef dialog, short item);
+void getDPItemRect(DialogRef dialog, short item, Rect* rect);
+void setDPItemRect(DialogRef dialog, short item, const Rect* rect);
+void OffsetDialogItem(DialogRef dialog, short item, short dh, short dv);
+void StretchDialogItem(DialogRef dialog, short item, short dh, short dv);
+void hiliteCheckBox(DialogRef dialog, short item, UInt8 on);
+UInt8 getHiliteCheckBox(DialogRef dialog, short item);
+void flipCheckBox(DialogRef dialog, short item);
+SInt32 getControlValue(DialogRef dialog, short item);
+void setControlValue(DialogRef dialog, short item, SInt32 value);
+void setControlMax(DialogRef dialog, short item, SInt32 value);
+void setControlMin(DialogRef dialog, short item, SInt32 value);
+Boolean getRadioButton(DialogRef dialog, short item);
+void setRadioButton(DialogRef dialog, short item, Boolean on);
+void HiliteButton(DialogRef dialog, short item, Boolean on);
+void drawOkRound(DialogRef dialog, short item);
+
+// Item texts and numbers.
+void getItemStr(DialogRef dialog, short item, char* buffer);
+// At most n − 1 characters (n counts the terminating zero; at most 255); a negative n gives an
+// empty text; n = 0 writes nothing.
+void getItemStr(DialogRef dialog, short item, char* buffer, long n);
+void setItemStr(DialogRef dialog, short item, const char* text);
+Boolean rejectNoNumChar(DialogRef dialog, short item);
+long getItemNum(DialogRef dialog, short item);
+void setItemNum(DialogRef dialog, short item, long value);
+long getItemLimitNum(DialogRef dialog, short item, long min, long max);
+long checkItemNum(DialogRef dialog, short item, long min, long max, long def);
+SInt32 getItemRobLong(DialogRef dialog, short item);
+void setItemRobLong(DialogRef dialog, short item, SInt32 value);
+SInt32 checkItemRobLong(DialogRef dialog, short item, SInt32 min, SInt32 max, SInt32 def);
+double getItemDouble(DialogRef dialog, short item);
+void setItemDouble(DialogRef dialog, short item, double value);
+double getItemRealDouble(DialogRef dialog, short item);
+void setItemRealDouble(DialogRef dialog, short item, double millimetres);
+
+// Help tags.
+OSStatus DisplayHelp(const Rect* localRect, ConstStr255Param text);
+void HideHelp();
+OSStatus SetWindowHelp(WindowRef window, const Rect* localRect, ConstStr255Param text);
+OSStatus SetWindowHelp(WindowRef window, const Rect* localRect, short list, short index);
+OSStatus SetControlHelp(ControlRef control, const Rect* localRect, ConstStr255Param text);
+OSStatus SetControlHelp(ControlRef control, const Rect* localRect, short list, short index);
+OSStatus SetItemHelp(DialogRef dialog, short item, ConstStr255Param text);
+OSStatus SetItemHelp(DialogRef dialog, short item, short list, short index);
+OSStatus OffsetControlHelp(ControlRef control, short dh, short dv);
+OSStatus OffsetWindowHelp(WindowRef window, short dh, short dv);
+OSStatus OffsetItemHelp(DialogRef dialog, short item, short dh, short dv);
+OSStatus DisplaySliderValueHelp(ControlRef slider, Point mouse, Boolean embedded);
+OSStatus DisplaySliderValueHelp9(ControlRef slider, Point mouse);
+OSStatus DisplaySliderValueHelpX(ControlRef slider, Point mouse);
+
+// Icons, colours and theme drawing.
+struct CIcon;
+using CIconHandle = CIcon**;
+void plotCIcon(GrafPtr port, CIconHandle icon, Point where);
+void plotCIcon(GrafPtr port, short iconNumber, const Rect* rect);
+void plotCIcon2(short iconNumber, const Rect* rect);
+short TrackCIcon(WindowRef window, short iconNumber, const Rect* rect, Point mouse);
+void SetIconButtonIcon(ControlRef control, short iconNumber);
+void SetIconButtonIcon(DialogRef dialog, short item, short iconNumber);
+void SetItemBackColor(DialogRef dialog, short item, const RGBColor* colour, short size, short just);
+void SetItemFontColor(DialogRef dialog, short item, const RGBColor* colour, short size, short just);
+void SetItemFontColor(ControlRef control, const RGBColor* colour, short size, short just);
+void SetControlButtonColor(WindowRef window, ControlRef well, const RGBColor* colour);
+void myDrawThemeSecondaryGroup(const Rect* rect, short style);
+void myDrawThemeSecondaryGroup(CGContext* context, CGRect rect, short style);
+void setWinColor(WindowRef window, short number);
+
+// Windows.
+void LocalToGlobalRect(Rect* rect);
+void OffsetWindow(WindowRef window, short dh, short dv);
+void StretchWindow(WindowRef window, short dh, short dv);
+void MoveLastWindowPos(WindowRef window, Point p);
+void setControlViewSize(ControlRef control, SInt32 size);
+void clearKeyboardFocus(WindowRef window);
+void hideMenuBar();
+void showMenuBar();
+short doSaveStrRsc();
