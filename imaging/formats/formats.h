@@ -1,4 +1,5 @@
-// Image formats: PNG pictures inside picture handles.
+// Image formats: PNG pictures inside picture handles, JPEG of world rectangles in memory.
 #pragma once
 
+#include "imaging/formats/jpeg_memory.h"
 #include "imaging/formats/png_pictures.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
@@ -378,15 +379,13 @@ void disposeMaskHandle(OBJ** obj) {
 void disposeDataHandle(OBJ** obj) {
     if (!obj) return;
     Handle data = dataHandle(obj);
-    if (data && GetHandleSize(data) == 100) {
-        // The information record owns its note (+32) and its OK picture (+48).
-        for (std::size_t at : {std::size_t(32), std::size_t(48)}) {
-            UInt32 id;
-            std::memcpy(&id, *data + at, 4);
-            if (Handle h = IdToHandle(id)) DisposeHandle(h);
-            std::memset(*data + at, 0, 4);
+    if (data && GetHandleSize(data) == kObjInfoSize) {
+        // The information record owns its note and its OK picture.
+        for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPicture)}) {
+            if (Handle h = IdToHandle(infoField<UInt32>(data, at))) DisposeHandle(h);
+            setInfoField<UInt32>(data, at, 0);
         }
-        std::memset(*data + 44, 0, 4);
+        setInfoField<UInt32>(data, kInfoOkPictureTag, 0);
     }
     if (data) DisposeHandle(data);
     (**obj).dataHandle = 0;

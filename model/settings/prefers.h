@@ -114,6 +114,7 @@ enum PrefersField : std::size_t {
     kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
     kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
     kPrefGroupJudgement = 834,   // non-zero: grouped objects are judged, placed and marked as one
+    kPrefInfoTexts = 842,        // byte: bit value 2 shows an object's comment after its symbol
     kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
     kPrefStartupSet902 = 902,    // set to 1 at every start
     kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')
@@ -121,9 +122,15 @@ enum PrefersField : std::size_t {
     kPrefAcceptChecksum = 1070,  // 5: a checksum mismatch of the preference file is accepted
     kPrefAbsorptionFirst = 1078, // stamp snapping words +1078 .. +1098
     kPrefConfigWord43 = 1262,    // copied into myConfig[43]
+    kPrefConfigWord44 = 1270,    // copied into myConfig[44] with the maker's in-line loader
+    kPrefInlineWord1274 = 1274,  // in-line loader words kept in myConfig at 2718 and 2722
+    kPrefInlineWord1278 = 1278,
+    kPrefInlineFlags = 1282,     // byte: bit 1 keeps the words at 1274 and 1278 with the program
     kPrefConfigWord45 = 1314,    // copied into myConfig[45]
     kPrefConfigWord46 = 1318,    // copied into myConfig[46]
     kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
+    kPrefCellPictures = 1538,    // byte: bit value 4 keeps a picture per camera cell for review
+    kPrefProgramsInMemory = 1570, // not 0: programs are kept in memory
     kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
     kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
     kPrefConfigSys = 4782,       // myConfigSys

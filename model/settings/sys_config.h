@@ -49,6 +49,28 @@ enum : std::size_t {
     kConfigPrefWord2074 = 2074,  // from the preference record at every load
     kConfigFlagBytes2690 = 2690, // two bytes and a 16-bit word cleared by the defaults
     kConfigWord2692 = 2692,
+    kConfigFeatureWordByte = 160, // kConfigFeatureWord as a byte offset
+    kConfigInlineWords = 172,     // four in-line loader words 172, 176, 180, 184
+    kConfigRestrainLevel = 2106,  // byte: DOAL restrain level of the program
+    kConfigDoalSide = 2122,       // DOAL side lighting of the program
+    kConfigByte2126 = 2126,
+    kConfigDBName = 2170,         // 256 bytes: stamp database name (little-endian area)
+    kConfigDBCategory = 2426,     // 256 bytes: category table name
+    kConfigDBTime = 2682,         // double: latest update time of the program's stamps
+    kConfigInlineWord2718 = 2718, // in-line loader words, stored little-endian
+    kConfigInlineWord2722 = 2722,
+    kConfigRevision = 2730,       // 16-bit revision counter, stored little-endian
+    kConfigRevisionBE = 2732,     // 16-bit: the revision counter again, big-endian, in files
+    kConfigTextSize = 256,
+};
+
+// Bits of the configuration feature word (kConfigFeatureWord) that program files carry.
+enum : std::uint32_t {
+    kFeatureVersionUpSteps = 0x1F,  // bits 0 to 4: version-up steps done
+    kFeatureByte195Moved = 0x200,   // bit 9: the byte at +195 of objects is in its place
+    kFeatureStampDatabase = 0x4000, // bit 14: the stamp database's name, category and time
+    kFeatureVersion4Step = 0x8000,  // bit 15: the version-4 step is done
+    kFeatureAllWritten = 0x000FFFFF, // what a writer stores
 };
 
 namespace q7n::config {

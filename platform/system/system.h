@@ -17,6 +17,7 @@
 #include "platform/system/operator_files.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/property_list.h"
+#include "platform/system/record_fields.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/stopwatch.h"
 #include "platform/system/system_globals.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "checks/matching/matching.h"
+#include "files/files.h"
 #include "imaging/imaging.h"
 #include "inspection/inspection.h"
 #include "model/model.h"

@@ -1,0 +1,11 @@
+// Subsystem 4, program and stamp-library files: so far the stored byte order of program records,
+// the program file format, loading a program, screen pictures and the program open panel.
+#pragma once
+
+#include "files/load_hooks.h"
+#include "files/open_panel.h"
+#include "files/program_file.h"
+#include "files/program_load.h"
+#include "files/program_records.h"
+#include "files/program_writer.h"
+#include "files/record_convert.h"

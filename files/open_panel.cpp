@@ -1,0 +1,101 @@
+// Screen pictures and the program open panel.
+#include "files/open_panel.h"
+
+#include <cstring>
+
+#include "platform/system/not_yet.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alerts.h"
+
+namespace q7n::files {
+
+namespace {
+
+constexpr OSType kProgramTypes[] = {
+    FOUR_CHAR_CODE("Q7D2"), FOUR_CHAR_CODE("Q7D3"), FOUR_CHAR_CODE("Q7D4"), FOUR_CHAR_CODE("Q7D5"),
+    FOUR_CHAR_CODE("Q7D6"), FOUR_CHAR_CODE("Ispc"), FOUR_CHAR_CODE("Q7VJ"), FOUR_CHAR_CODE("MVF_"),
+};
+
+} // namespace
+
+std::span<const OSType> fileKindList(short list) {
+    const std::span<const OSType> all(kProgramTypes);
+    return list == 300 ? all : all.first(all.size() - 1);
+}
+
+FilePanelHooks& filePanelHooks() {
+    static FilePanelHooks hooks;
+    return hooks;
+}
+
+} // namespace q7n::files
+
+using q7n::files::filePanelHooks;
+
+Boolean doSaveWindowScreenPict(CGrafPtr port, const Rect* rect, FSSpec* spec) {
+    if (!port || !rect) return false;
+    const short depth = GetPixDepth(GetPortPixMap(port));
+    Rect bounds{0, 0, short(rect->bottom - rect->top), short(rect->right - rect->left)};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0) != noErr || !world) return false;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    const BitMap* src = reinterpret_cast<const BitMap*>(*GetPortPixMap(port));
+    const BitMap* dst = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
+    CopyBits(src, dst, rect, &bounds, srcCopy, nullptr);
+    SetGWorld(savedPort, savedDevice);
+    FSSpec local{};
+    FSSpec* out = spec ? spec : &local;
+    if (auto& save = filePanelHooks().saveImage)
+        save(world, bounds, out);
+    else
+        Q7N_NOT_YET("doSaveImage");
+    DisposeGWorld(world);
+    // A cancelled or failed save is the image saver's to report; the result stays true.
+    return true;
+}
+
+void doWinPrintToFile(WindowRef window) {
+    auto& portOf = filePanelHooks().windowPort;
+    if (!window || !portOf) return;
+    CGrafPtr port = portOf(window);
+    if (!port) return;
+    Rect bounds{};
+    GetPortBounds(port, &bounds);
+    FSSpec spec{};
+    doSaveWindowScreenPict(port, &bounds, &spec);
+}
+
+void doSaveGrayRectPict() {
+    Str255 text;
+    q7n::toPascal("SaveGrayRectPicture do not work on OSX", text);
+    doErrorOut2(text);
+}
+
+Boolean getOpenFileNameWithPreview(FSSpec* out, void* /*unused1*/, void* /*unused2*/, UInt8 flag) {
+    if (!out) return false;
+    auto& select = filePanelHooks().selectFile;
+    if (!select) return false;
+    const short list = flag == 0 ? 300 : 299;
+    FSSpec chosen{};
+    if (!select(list, q7n::files::fileKindList(list), &chosen)) return false;
+    *out = chosen;
+    return true;
+}
+
+void spaceCut(char* text) {
+    if (!text) return;
+    char out[256];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const char c = text[i];
+        if (c == 0) break;
+        if (c != ' ' && n < 255) out[n++] = c;
+    }
+    out[n] = 0;
+    std::memcpy(text, out, n + 1);
+}

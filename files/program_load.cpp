@@ -1,0 +1,1064 @@
+// Reading a program file into the side lists.
+#include "files/program_load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/load_hooks.h"
+#include "files/open_panel.h"
+#include "files/program_records.h"
+#include "files/record_convert.h"
+#include "inspection/marker_record.h"
+#include "model/objects/group_names.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/undo.h"
+#include "model/objects/universal_file.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/message_strings.h"
+#include "platform/qd/region_masks.h"
+#include "platform/system/byte_order.h"
+#include "platform/system/clock.h"
+#include "platform/system/not_yet.h"
+#include "platform/toolbox/file_wrappers.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/ui/alerts.h"
+
+using namespace q7n::obj;
+using q7n::files::loadHooks;
+using q7n::files::LoadOutcome;
+using q7n::files::ProgramReader;
+
+namespace q7n::files {
+
+namespace {
+
+constexpr char kLoadErrorStamp[] = "!!!Load_Error_Stamp!!!";
+// Flag bits cleared on every loaded record: NG (3), hidden for the moment (19), 25 and 31.
+constexpr UInt32 kLoadFlagMask = 0x7DF7FFF7;
+// The side-B loader clears only bits 19 and 31.
+constexpr UInt32 kSideBFlagMask = 0x7FF7FFFF;
+constexpr UInt16 kFlags204LoadMask = 0x827F;
+constexpr UInt8 kFalseMaskFlag = 0x4;
+
+template <typename T> void put(OBJ** o, std::size_t at, T v) {
+    std::memcpy(reinterpret_cast<char*>(*o) + at, &v, sizeof(T));
+}
+template <typename T> T get(OBJ** o, std::size_t at) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const char*>(*o) + at, sizeof(T));
+    return v;
+}
+
+std::size_t storedRecordSize(short version) {
+    return version == 1 ? kOldObjSize : version <= 3 ? kObjSizeV2 : std::size_t(kObjBaseSize);
+}
+
+void showText(const char* text) {
+    Str255 p;
+    q7n::toPascal(text, p);
+    doErrorOut2(p);
+}
+
+bool isRectEmpty(const Rect& r) {
+    return r.bottom <= r.top || r.right <= r.left;
+}
+
+// A block of `n` bytes into a new handle; null after a read error or when memory is short.
+Handle readBlock(ProgramReader& in, std::uint32_t n) {
+    if (std::int64_t(n) > in.left()) return nullptr;
+    Handle h = newHandle(long(n));
+    if (!h) return nullptr;
+    if (!in.read(*h, n)) {
+        DisposeHandle(h);
+        return nullptr;
+    }
+    return h;
+}
+
+// Reads a length word and checks that the file holds that many bytes.
+bool readLength(ProgramReader& in, std::uint32_t* n) {
+    return in.readU32(n) && std::int64_t(*n) <= in.left();
+}
+
+// Kinds whose stamp-picture bit stays as stored.
+bool keepsStampPicBit(SInt16 kind) {
+    switch (kind) {
+    case 5:
+    case 6:
+    case 8:
+    case 10:
+    case 11:
+    case 13:
+    case 17:
+    case 18:
+    case 19:
+    case 21:
+    case 23:
+    case 131:
+    case 132:
+    case 133:
+    case 135:
+        return true;
+    default:
+        return kind >= 200 && kind <= 208;
+    }
+}
+
+// The run-time fields of a record just read: ids and pointers of another run, and marks that
+// belong to the session.
+void clearRunTimeFields(OBJ** o, bool sideBOnly) {
+    OBJ& r = **o;
+    r.next = 0;
+    r.undoPartner = 0;
+    r.undoMark = 0;
+    r.ngCode = 0;
+    r.errPic = 0;
+    r.poly = 0;
+    r.blockMarker = 0;
+    r.pastResult = 0;
+    r.savedErrPic = 0;
+    r.universal = 0;
+    r.pointMem = 0;
+    r.prev = 0;
+    r.cacheWorlds = 0;
+    r.maskRgn = 0;
+    r.dataHandle = 0;
+    r.kindWords198[1] = 0; // +200
+    r.referPics = 0;
+    r.referWork = 0;
+    r.referState = 0;
+    r.referPtrs = 0;
+    // Picture slot 0 lies inside the base record and holds an id of the writer's run.
+    setPicSlotId(o, 0, 0);
+    if (sideBOnly) {
+        r.changeBits = 0;
+        r.flags &= kSideBFlagMask;
+    } else {
+        put<SInt16>(o, 410, 0);
+        r.ngCount = 0;
+        if (!(r.flags & kObjFlagPlacementPoint)) r.changeBits = 0;
+        r.flags &= kLoadFlagMask;
+    }
+}
+
+// Brings a record of an older file up to date (kinds, moved bytes, cleared words).
+void updateOldRecord(OBJ** o, std::uint32_t feature) {
+    OBJ& r = **o;
+    if (r.kind == 209) r.kind = kKindV45;
+    if (!(feature & kFeatureByte195Moved)) {
+        r.kindByte194 = r.worldNo;
+        r.worldNo = 0;
+    }
+    if (SInt8(r.kindByte102) < 0) put<SInt16>(o, kObjKindByte102, 0);
+    if (SInt32(feature) < 256) {
+        if (r.kind == kKindEP) {
+            r.kind = kKindRECT;
+            r.filterFlags = 0;
+        }
+        r.kindBytes206[3] = 0;            // +209
+        put<SInt16>(o, 207, 0);           // +207
+        r.kindBytes206[0] &= UInt8(~0x3); // +206, low two bits
+    }
+    r.flags204 &= kFlags204LoadMask;
+    r.exactCentreX = 0;
+    r.exactCentreY = 0;
+}
+
+// The stamp-picture use bit (flag bit 18) after loading.
+void setStampPicBit(OBJ** o) {
+    OBJ& r = **o;
+    if (r.kind == kKind3DCA) {
+        r.kindBytes460[1] = 1;                                // +461
+        put<UInt8>(o, 379, UInt8(get<UInt8>(o, 379) & ~0x1)); // bit 0 of +379
+        return;
+    }
+    if (keepsStampPicBit(r.kind)) return;
+    if (r.stampNo != 0)
+        r.flags |= kObjFlagStampPicLocked;
+    else
+        r.flags &= ~kObjFlagStampPicLocked;
+}
+
+// A stamp's name block must end with a zero.
+bool terminateName(Handle h) {
+    const long size = GetHandleSize(h);
+    if (size > 0 && std::memchr(*h, 0, std::size_t(size))) return true;
+    if (!setHandleSize(h, size + 1)) return false;
+    (*h)[size] = 0;
+    return true;
+}
+
+void setLoadErrorName(OBJ** o) {
+    Handle h = dataHandle(o);
+    const long n = long(sizeof kLoadErrorStamp);
+    if (!h) {
+        h = newHandle(n);
+        if (!h) return;
+        (**o).dataHandle = HandleToId(h);
+    } else if (!setHandleSize(h, n)) {
+        return;
+    }
+    std::memcpy(*h, kLoadErrorStamp, std::size_t(n));
+}
+
+// Repairs the hidden grouped objects without stamp of sides A and B from their group records;
+// the count of those left unrepaired.
+long repairGroupFrames() {
+    long unrepaired = 0;
+    for (long side : {kSideA, kSideB}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            OBJ& r = **o;
+            if (!(r.flags & kObjFlagHidden) || r.groupNo == 0 || r.stampNo != 0) continue;
+            bool repaired = false;
+            UniObj** g = getUniversalHandle(o, kGroupTypeUniversal);
+            const long size = g ? GetHandleSize(reinterpret_cast<Handle>(g)) : 0;
+            if (g && size >= 168) {
+                const auto* b = reinterpret_cast<const std::uint8_t*>(*g);
+                SInt32 groupNo, members;
+                std::memcpy(&groupNo, b + 32, 4);
+                std::memcpy(&members, b + 164, 4);
+                const long inside = (size - 168) / 36;
+                const long count = std::min<long>(std::max<SInt32>(members, 0), inside);
+                if (groupNo == r.groupNo) {
+                    for (long i = 0; i < count; ++i) {
+                        const std::uint8_t* e = b + 168 + 36 * i;
+                        SInt32 stamp;
+                        SInt16 kind, top, left, bottom, right;
+                        std::memcpy(&stamp, e, 4);
+                        std::memcpy(&kind, e + 4, 2);
+                        std::memcpy(&top, e + 6, 2);
+                        std::memcpy(&left, e + 8, 2);
+                        std::memcpy(&bottom, e + 10, 2);
+                        std::memcpy(&right, e + 12, 2);
+                        if (kind != r.kind) continue;
+                        // Same width and height, in 17-bit arithmetic.
+                        if (long(r.rect.right) + left != long(r.rect.left) + right) continue;
+                        if (long(r.rect.bottom) + top != long(r.rect.top) + bottom) continue;
+                        if (findStampObj(SInt16(stamp))) {
+                            (**o).flags &= ~kObjFlagHidden;
+                            (**o).stampNo = SInt16(stamp);
+                            repaired = true;
+                        }
+                        break;
+                    }
+                }
+            }
+            if (!repaired) ++unrepaired;
+        }
+    }
+    return unrepaired;
+}
+
+void progress(long long start, std::int64_t done, std::int64_t total, bool* started, bool* refused) {
+    if (*refused) return;
+    if (!*started) {
+        if (static_cast<long long>(q7n::time::ticks()) - start < 61) return;
+        if (done * 2 >= total) {
+            *refused = true;
+            return;
+        }
+        *started = true;
+    }
+    if (auto& show = loadHooks().showProgress) show(5, done, total);
+}
+
+} // namespace
+
+long falseMask(OBJ** obj, ProgramReader& in, std::uint32_t length, short side) {
+    if (length != 10 || in.left() < 10) return 0;
+    std::uint8_t b[10];
+    if (!in.read(b, 10) || !in.unread(10)) return 0;
+    const bool allZero = std::all_of(b, b + 10, [](std::uint8_t v) { return v == 0; });
+    const bool zero123 = b[1] == 0 && b[2] == 0 && b[3] == 0;
+    long skipped = 0;
+    OBJ& r = **obj;
+    if (side == kSideStamp) {
+        if (zero123 && b[4] != 0xFF) {
+            if (allZero) {
+                skipped = 10;
+                DebugPrintfWithTime(
+                    "[mask] Because the reading of the mask was not possible(0), skipped in this. "
+                    "( side is stamp:%d)",
+                    int(r.stampNo));
+            } else {
+                skipped = 1;
+                DebugPrintfWithTime("[mask] Because the reading of the mask was not possible(1), skipped in "
+                                    "this.\xE3\x80\x80( side is stamp:%d)",
+                                    int(r.stampNo));
+            }
+        }
+    } else if (zero123 && b[4] == 100) {
+        skipped = 1;
+        r.kind = kKindRECT;
+        DebugPrintfWithTime(
+            "[mask] Because the reading of the mask was not possible, skipped in this(%ld,%ld) zData:%d",
+            long(r.moveX), long(r.moveY), int(r.stampNo));
+    } else if (allZero) {
+        skipped = 10;
+        DebugPrintfWithTime(
+            "[mask] Because the reading of the mask was not possible, skipped in this. ( side is %d "
+            "zData:%d)(%ld,%ld)",
+            int(side), int(r.stampNo), long(r.moveX), long(r.moveY));
+    }
+    if (skipped) {
+        in.skip(std::uint64_t(skipped));
+        if ((**obj).kind == kKindRGN) (**obj).kind = kKindRECT;
+    }
+    return skipped;
+}
+
+bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, std::uint32_t feature) {
+    const short storedCount = (**obj).picNum;
+    (**obj).picNum = 0;
+    (**obj).maskRgn = 0;
+    (**obj).dataHandle = 0;
+    (**obj).poly = 0;
+    (**obj).blockMarker = 0;
+    (**obj).pastResult = 0;
+    {
+        OBJ& r = **obj;
+        r.centreH = SInt16((long(r.rect.left) + r.rect.right) * 0.5);
+        r.centreV = SInt16((long(r.rect.top) + r.rect.bottom) * 0.5);
+        r.runWords220[0] = r.runWords220[1] = 0;
+        r.originalCentreX = r.originalCentreY = 0;
+        r.referPics = r.referWork = 0;
+        r.referState = 0;
+        r.referPtrs = 0;
+    }
+    if (storedCount < 0 || storedCount > kMaxStoredPictures) return false;
+
+    // Pictures.
+    const bool pack = (**obj).kind == kKindPACK && side != kSideStamp;
+    short kept = 0;
+    for (short i = 0; i < storedCount; ++i) {
+        std::uint32_t len = 0;
+        if (!readLength(in, &len)) return false;
+        if (pack) {
+            if (!in.skip(len)) return false;
+            continue;
+        }
+        Handle pic = readBlock(in, len);
+        if (!pic && len != 0) return false;
+        if (!pic) continue;
+        SWAP_PicFile(reinterpret_cast<PicHandle>(pic));
+        Rect frame{};
+        if (len >= 10) std::memcpy(&frame, *pic + 2, sizeof(Rect));
+        if (len < 10 || isRectEmpty(frame)) {
+            DisposeHandle(pic);
+            continue;
+        }
+        // Frames are stored big-endian like every 16-bit field of a picture's header.
+        if (!addPic(obj, reinterpret_cast<PicHandle>(pic))) return false;
+        ++kept;
+    }
+    if ((pack || kept == 0) && storedCount > 0) {
+        if (FitObjHandleSizeWithNumPic(obj, storedCount) != 1) return false;
+        for (short i = kept; i < storedCount; ++i) setPicSlotId(obj, i, 0);
+        (**obj).picNum = storedCount;
+    }
+
+    // Mask.
+    std::uint32_t len = 0;
+    if (!readLength(in, &len)) return false;
+    if (len != 0) {
+        const long skipped = falseMask(obj, in, len, side);
+        if (skipped > 0) {
+            (**obj).kindByte219 |= kFalseMaskFlag;
+        } else {
+            std::vector<std::uint8_t> stored(len);
+            if (!in.read(stored.data(), len)) return false;
+            RgnHandle region = q7n::rgn::readStoredRegion(stored);
+            if (region) {
+                (**obj).maskRgn = HandleToId(reinterpret_cast<Handle>(region));
+            } else {
+                // Bytes that are no region are dropped, never kept where region code reads them.
+                DebugPrintfWithTime("[mask] damaged mask dropped side:%d zData:%d len:%lu", int(side),
+                                    int((**obj).stampNo), static_cast<unsigned long>(len));
+                if ((**obj).kind == kKindRGN) (**obj).kind = kKindRECT;
+            }
+        }
+    } else if ((**obj).kind == kKindRGN) {
+        (**obj).kind = kKindRECT;
+    }
+
+    // Data: a stamp's name, or a board object's information record.
+    if (!readLength(in, &len)) return false;
+    if (len != 0) {
+        Handle data = readBlock(in, len);
+        if (!data) return false;
+        (**obj).dataHandle = HandleToId(data);
+        if (side == kSideStamp) {
+            if (!terminateName(data)) return false;
+        } else if (len == std::uint32_t(kObjInfoSize)) {
+            DataHandleConvertToHost(obj);
+            const UInt32 note = infoField<UInt32>(data, kInfoNote);
+            if (note != 0)
+                DebugPrintfWithTime("(*ih)->notePtr:%p", reinterpret_cast<void*>(std::uintptr_t(note)));
+            setInfoField<UInt32>(data, kInfoNote, 0);
+        }
+    }
+
+    if (version >= 2) {
+        // Polygon.
+        if (!readLength(in, &len)) return false;
+        if (len != 0) {
+            Handle h = readBlock(in, len);
+            if (!h) return false;
+            if (len < 10) {
+                // Too short to be a polygon: dropped.
+                DisposeHandle(h);
+            } else {
+                (**obj).poly = HandleToId(h);
+                auto poly = reinterpret_cast<PolyHandle>(h);
+                if (getBE16(*h) != 0) {
+                    SWAP_PolyFile(poly, 0);
+                    Rect bbox = (**poly).polyBBox;
+                    Rect rect = (**obj).rect;
+                    const Point pc = Rect2Center(&bbox);
+                    const Point oc = Rect2Center(&rect);
+                    if (pc.h != oc.h || pc.v != oc.v) {
+                        OffsetPoly(poly, short(oc.h - pc.h), short(oc.v - pc.v));
+                        if ((**obj).rollRectFlag != 0) {
+                            Rect r2 = (**obj).rect2;
+                            centerRectRect(&rect, &r2);
+                            (**obj).rect2 = r2;
+                        }
+                    }
+                }
+            }
+        }
+        // Block marker.
+        if (!readLength(in, &len)) return false;
+        if (len != 0) {
+            Handle h = readBlock(in, len);
+            if (!h) return false;
+            q7n::marker::convertBlockMarkerBytes(*h, std::size_t(len));
+            (**obj).blockMarker = HandleToId(h);
+        }
+        // Past block: only its first word is big-endian.
+        if (!readLength(in, &len)) return false;
+        if (len != 0) {
+            Handle h = readBlock(in, len);
+            if (!h) return false;
+            if (len >= 4) q7n::swapField32(*h);
+            (**obj).pastResult = HandleToId(h);
+        }
+        if (SInt32(feature) <= 3) {
+            // The old trailer: a count and that many bytes, nothing when the count's first byte
+            // is 0x80 or more.
+            std::uint32_t count = 0;
+            if (!in.readU32(&count)) return false;
+            if (count < 0x80000000u && !in.skip(count)) return false;
+        } else {
+            std::int64_t left = in.left();
+            if (readObjUniversalHandle(obj, in, &left, &feature) != 0) return false;
+            if (side == kSideStamp && (**obj).groupNo != 0) {
+                AddGroupFolderNameInFile(obj);
+                DelGroupStampName(obj);
+            }
+        }
+    }
+
+    if (version <= 2) {
+        OBJ& r = **obj;
+        if (r.defaultParam == 0 && (r.kind < 32 || r.kind == kKindEP) && r.kind != kKindCELLA)
+            r.defaultParam = q7n::prefs::read<SInt16>(kPrefDefaultObjParam);
+    }
+    if (side == kSideStamp) (**obj).blockNo = (**obj).stampNo;
+    if ((**obj).kind == kKindHISTs)
+        if (auto& make = loadHooks().makeHistDeMaskForLoad) make(obj);
+    return true;
+}
+
+namespace {
+
+// What one pass over the file keeps.
+struct Reading {
+    ProgramReader& in;
+    short version = 0;
+    std::uint32_t feature = 0;
+    long objects = 0;
+    long groupedWithoutStamp = 0;
+    bool ok = true;
+    bool damaged = false;
+    bool ended = false;
+    long long start = 0;
+    bool progressStarted = false;
+    bool progressRefused = false;
+};
+
+// The length word of a block; a wrong one marks the file damaged (reading then stops).
+bool expectLength(Reading& rd, long expected) {
+    bool resynced = false;
+    const short r = rd.in.checkLength(expected, &resynced);
+    if (resynced) rd.damaged = true;
+    if (r == 0) return true;
+    rd.damaged = true;
+    return false;
+}
+
+// The format word and the configuration table into `table` (4,296 bytes, standard values
+// first). false when the file is refused or the table cannot be read.
+bool readHead(Reading& rd, std::uint8_t* table) {
+    std::uint32_t word = 0;
+    if (!rd.in.readU32(&word)) {
+        diskError(rd.in.error());
+        return false;
+    }
+    const short code = versionOfFormatWord(word);
+    if (code < 0) {
+        doMemError(140, 3);
+        return false;
+    }
+    rd.version = code == 5 || code == 6 ? 4 : code == 320 ? 3 : code;
+    const std::uint32_t length = rd.version <= 2 ? kConfigLengthV1 : kConfigLengthV4;
+    if (!expectLength(rd, long(length))) return false;
+    std::vector<std::uint8_t> stored(length);
+    if (!rd.in.read(stored.data(), length)) {
+        diskError(rd.in.error());
+        rd.damaged = true;
+        return false;
+    }
+    q7n::files::convertMyConfigBytes(stored.data(), length);
+    std::memcpy(table, stored.data(), length);
+    std::memcpy(&rd.feature, table + kConfigFeatureWordByte, 4);
+    return true;
+}
+
+// The maker's in-line loader keeps its words with the program.
+void applyInlineLoaderWords(std::uint8_t* table) {
+    auto& type = loadHooks().inlineLoaderType;
+    if (!type || type() == 0) return;
+    SInt32 w172;
+    std::memcpy(&w172, table + kConfigInlineWords, 4);
+    if (w172 == 0) {
+        const std::size_t from[4] = {kPrefConfigWord43, kPrefConfigWord44, kPrefConfigWord45,
+                                     kPrefConfigWord46};
+        for (int i = 0; i < 4; ++i) {
+            const SInt32 v = q7n::prefs::read<SInt32>(from[i]);
+            std::memcpy(table + kConfigInlineWords + 4 * i, &v, 4);
+        }
+    }
+}
+
+void applyInlinePreferenceWords(std::uint8_t* table) {
+    auto& type = loadHooks().inlineLoaderType;
+    if (!type || type() == 0) return;
+    if (!(q7n::prefs::read<UInt8>(kPrefInlineFlags) & 0x2)) return;
+    SInt32 a, b;
+    std::memcpy(&a, table + kConfigInlineWord2718, 4);
+    std::memcpy(&b, table + kConfigInlineWord2722, 4);
+    if (a != 0 && b != 0) {
+        q7n::prefs::write<SInt32>(kPrefInlineWord1274, a);
+        q7n::prefs::write<SInt32>(kPrefInlineWord1278, b);
+    } else {
+        a = q7n::prefs::read<SInt32>(kPrefInlineWord1274);
+        b = q7n::prefs::read<SInt32>(kPrefInlineWord1278);
+        std::memcpy(table + kConfigInlineWord2718, &a, 4);
+        std::memcpy(table + kConfigInlineWord2722, &b, 4);
+    }
+}
+
+void startStampDatabaseCheck(Reading& rd, bool* alert10, bool* started) {
+    auto& db = stampDatabaseHooks();
+    if (!(rd.feature & kFeatureStampDatabase)) return;
+    if (loadHooks().userLevel && loadHooks().userLevel() == 1) return;
+    if (!db.checkDBUpdate || db.checkDBUpdate() < 1) return;
+    char name[kConfigTextSize + 1] = {};
+    char category[kConfigTextSize + 1] = {};
+    std::memcpy(name, q7n::config::bytes() + kConfigDBName, kConfigTextSize);
+    std::memcpy(category, q7n::config::bytes() + kConfigDBCategory, kConfigTextSize);
+    const double time = q7n::config::get<double>(kConfigDBTime);
+    if (name[0] == 0 || category[0] == 0 || time == 0) {
+        *alert10 = true;
+        return;
+    }
+    if (db.setCurrent) db.setCurrent(name, category, time);
+    DebugPrintfWithTime("[DB]DBName='%s' Category='%s' time = %f", name, category, time);
+    if (db.startLatestStampDateThread) {
+        db.startLatestStampDateThread();
+        *started = true;
+    }
+}
+
+// Markers, view and whole-board picture of side s; false when reading must stop.
+bool readSideHead(Reading& rd, long s) {
+    if (!expectLength(rd, long(kMarkerLength))) return false;
+    for (int k = 0; k < 2; ++k) {
+        MarkerRec m{};
+        if (!rd.in.read(&m, sizeof m)) {
+            rd.damaged = true;
+            return false;
+        }
+        MarkerConvertToHost(&m);
+        ::marker[2 * s + k] = m;
+    }
+    if (!expectLength(rd, long(kGlobalViewLength))) return false;
+    GlobalView v{};
+    if (!rd.in.read(&v, sizeof v)) {
+        rd.damaged = true;
+        return false;
+    }
+    GlobalViewConvertToHost(&v);
+    gGView[s] = v;
+    std::uint32_t len = 0;
+    if (!rd.in.readU32(&len)) {
+        rd.damaged = true;
+        return false;
+    }
+    if (len == 0) return true;
+    if (std::int64_t(len) > rd.in.left()) {
+        doMemError(140, 3);
+        rd.damaged = true;
+        return false;
+    }
+    auto world = wholeBoardHooks().newWorld(s, len);
+    if (world.empty()) {
+        rd.ok = false;
+        return false;
+    }
+    if (world.size() != len) {
+        showText("Not same global picture size");
+        rd.damaged = true;
+        return false;
+    }
+    if (!rd.in.read(world.data(), len)) {
+        rd.damaged = true;
+        return false;
+    }
+    return true;
+}
+
+// Skips a side's head (side-B loader on the other sides).
+bool skipSideHead(Reading& rd) {
+    if (!expectLength(rd, long(kMarkerLength)) || !rd.in.skip(2 * kMarkerRecSize)) return false;
+    if (!expectLength(rd, long(kGlobalViewLength)) || !rd.in.skip(kGlobalViewSize)) return false;
+    std::uint32_t len = 0;
+    return rd.in.readU32(&len) && rd.in.skip(len);
+}
+
+enum class ObjStep { Next, SideEnd, Stop };
+
+// Reads one object of side s: appended after *tail. sideBOnly selects the differences of the
+// side-B loader.
+ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
+    std::uint32_t sideWord = 0;
+    if (!rd.in.readU32(&sideWord)) {
+        rd.damaged = true;
+        return ObjStep::Stop;
+    }
+    if (sideWord != std::uint32_t(s)) return ObjStep::SideEnd;
+    std::uint32_t recordLength = 0;
+    const std::size_t stored = storedRecordSize(rd.version);
+    if (!rd.in.readU32(&recordLength) || std::int64_t(recordLength) > rd.in.left() ||
+        recordLength < std::uint32_t(stored)) {
+        doMemError(140, 3);
+        rd.damaged = true;
+        return ObjStep::Stop;
+    }
+    OBJ** o = appendObj(*tail);
+    if (!o) {
+        rd.ok = false;
+        return ObjStep::Stop;
+    }
+    *tail = o;
+    const bool complete = rd.in.read(*o, stored);
+    if (rd.version == 1)
+        convertOldObjBytes(*o, stored);
+    else
+        convertObjBytes(*o, stored, rd.version);
+    clearRunTimeFields(o, sideBOnly);
+    updateOldRecord(o, rd.feature);
+    if (!sideBOnly) setStampPicBit(o);
+    if (sideBOnly) (**o).refCon = 1;
+    if (!complete) {
+        (**o).picNum = 0;
+        rd.damaged = true;
+        return ObjStep::Stop;
+    }
+    if (!readObjectParts(o, short(s), rd.in, rd.version, rd.feature)) {
+        if (s == kSideStamp) setLoadErrorName(o);
+        if (!comPeriFlag) {
+            const char* text = getCStrings(128, 74);
+            DebugPrintfWithTime("%s", text);
+            showText(text);
+        }
+        rd.ok = false;
+        return ObjStep::Stop;
+    }
+    progress(rd.start, rd.in.position(), rd.in.size(), &rd.progressStarted, &rd.progressRefused);
+    if (s != kSideStamp && (**o).groupNo != 0 && (**o).stampNo == 0) {
+        (**o).flags |= kObjFlagHidden;
+        ++rd.groupedWithoutStamp;
+    }
+    ++rd.objects;
+    return ObjStep::Next;
+}
+
+// A side's objects up to its end mark. A file that ends before the end mark was cut: what was
+// read stays, and the file counts as damaged.
+ObjStep readSideObjects(Reading& rd, long s, bool sideBOnly) {
+    OBJ** tail = getTailObj(s);
+    ObjStep step = ObjStep::Next;
+    while (step == ObjStep::Next && rd.in.left() > 0) step = readOneObject(rd, s, &tail, sideBOnly);
+    updatePrevious();
+    if (step == ObjStep::Next) {
+        DebugPrintfWithTime("[File Operation] side %ld ends without its end mark", s);
+        rd.damaged = true;
+        return ObjStep::Stop;
+    }
+    return step;
+}
+
+void defaultClearAll() {
+    clearUndo(nullptr);
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        SideScope scope(side);
+        clearObj();
+        if (auto& clear = wholeBoardHooks().clearWorld) clear(side);
+    }
+}
+
+bool sameAsTitle(WindowRef window, const FSSpec& spec) {
+    auto& title = loadHooks().windowTitle;
+    if (!title) return false;
+    return title(window) == q7n::fromPascal(spec.name);
+}
+
+std::string pathText(const FSSpec& spec) {
+    if (auto p = q7n::fm::pathOf(spec)) return p->string();
+    return q7n::fromPascal(spec.name);
+}
+
+// Chooses the file to load; 0 or 2 to return at once, 1 to go on.
+UInt8 chooseFile(WindowRef window, FSSpec* spec, bool* fromDialog, FSSpec* variation, bool* loadedVariation) {
+    auto& h = loadHooks();
+    bool recognised = false;
+    if (spec->name[0] != 0) {
+        const OSType type = checkFileType(spec);
+        if (type == 0 || type == kProgramTypeQ7VR) {
+            spec->parID = -1;
+            return 0;
+        }
+        if (type == kVariationFileType) {
+            FSSpec program{};
+            if (h.isVariationFile && h.isVariationFile(*spec, &program)) {
+                recognised = true;
+                if (sameAsTitle(window, program)) {
+                    if (h.closeVariation) h.closeVariation();
+                    if (h.addRecentFile) h.addRecentFile(*spec);
+                    if (h.loadVariationFile) h.loadVariationFile(*spec);
+                    *loadedVariation = true;
+                    return 1;
+                }
+                *variation = *spec;
+                *spec = program;
+            }
+        }
+    } else {
+        if (!getOpenFileNameWithPreview(spec, nullptr, nullptr, 0)) return 0;
+        *fromDialog = true;
+    }
+    if (!recognised && h.isVariationFile) {
+        FSSpec program{};
+        if (h.isVariationFile(*spec, &program)) {
+            *variation = *spec;
+            *spec = program;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+} // namespace q7n::files
+
+using namespace q7n::files;
+
+Boolean ReadObject(OBJ** obj, short side, short refNum, SInt64* left, short version, long featureWord) {
+    if (!obj) return false;
+    ProgramReader in(refNum);
+    if (in.error() != noErr) return false;
+    const bool ok = readObjectParts(obj, side, in, version, std::uint32_t(featureWord));
+    in.syncMark();
+    if (left) *left = in.left();
+    return ok;
+}
+
+long doLoadShape(FSSpec* /*spec*/) {
+    Q7N_NOT_YET("doLoadShape");
+    return 0;
+}
+
+UInt8 doLoad(WindowRef window, FSSpec* spec) {
+    if (!spec) return 0;
+    auto& h = loadHooks();
+    if (h.closeStampList) h.closeStampList();
+    zdataCorrectFlag = false;
+    if (auto& clear = stampDatabaseHooks().clearUpdatedFlag) clear();
+    if (h.clearRollPrinterSheet) h.clearRollPrinterSheet();
+    const bool keptInMemory = q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
+    if (keptInMemory && h.willCrash && h.willCrash()) return 2;
+
+    if (spec->name[0] == 0 && gSide == kSideB && getHeadObjSide(kSideA)) {
+        if (doCaution(132, 2) != 1) return 0;
+        const SInt32 savedSide = SInt32(gSide);
+        if (doLoadSideB(window, spec)) return 0;
+        if (doLoadShape(spec) > 0) Q7N_NOT_YET("renameFolderOrGroup");
+        gSide = savedSide;
+        return 1;
+    }
+
+    bool fromDialog = false;
+    bool loadedVariation = false;
+    FSSpec variation{};
+    const UInt8 chosen = chooseFile(window, spec, &fromDialog, &variation, &loadedVariation);
+    if (chosen != 1 || loadedVariation) return chosen;
+
+    if (keptInMemory && ((h.findProgNode && h.findProgNode(*spec)) || sameAsTitle(window, *spec))) {
+        showText("That file has already existed in RAM_File.");
+        return 0;
+    }
+    if (sameAsTitle(window, *spec) && (upeddata || upedconfig)) {
+        std::string text = getCStrings(140, 4);
+        const std::string title = q7n::fromPascal(spec->name);
+        if (auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, title);
+        else
+            text += " " + title;
+        if (doCaution5(text.c_str(), "", "", "") != 1) return 2;
+    }
+    Write2LogPrintf("[File Operation] path:%s", pathText(*spec).c_str());
+    short ref = 0;
+    if (const OSErr err = FSpOpenDF(spec, fsRdPerm, &ref); err != noErr) {
+        diskError(err);
+        return 0;
+    }
+
+    // Reading: the program in memory is replaced.
+    if (h.closeVariation) h.closeVariation();
+    if (h.hideZoomObjects) h.hideZoomObjects();
+    if (h.clearAllObj)
+        h.clearAllObj();
+    else
+        defaultClearAll();
+    if (fromDialog && h.deleteProgNode) h.deleteProgNode(*spec);
+    // The program that gFs named is gone from memory: until this load succeeds the program is
+    // untitled, so that a save cannot write an empty or partial program over that file.
+    gFs = FSSpec{};
+
+    ProgramReader in(ref);
+    Reading rd{in};
+    rd.start = q7n::time::ticks();
+    bool dbAlert10 = false;
+    bool dbStarted = false;
+    LoadOutcome outcome;
+    outcome.file = *spec;
+    outcome.fromDialog = fromDialog;
+
+    setStdConfig();
+    std::vector<std::uint8_t> table(kMyConfigSize);
+    std::memcpy(table.data(), q7n::config::bytes(), kMyConfigSize);
+    bool headRead = in.error() == noErr && readHead(rd, table.data());
+    if (headRead) {
+        std::memcpy(q7n::config::bytes(), table.data(), kMyConfigSize);
+        startStampDatabaseCheck(rd, &dbAlert10, &dbStarted);
+        applyInlineLoaderWords(q7n::config::bytes());
+        applyInlinePreferenceWords(q7n::config::bytes());
+        if (expectLength(rd, long(kPrintLength))) {
+            TPrint print{};
+            if (in.read(&print, sizeof print)) {
+                TPrintConvertToHost(&print);
+                gMyTPrint = print;
+                for (long s = 0; s < kProgramSideCount; ++s) {
+                    gSide = s;
+                    if (!readSideHead(rd, s)) break;
+                    if (readSideObjects(rd, s, false) == ObjStep::Stop) break;
+                    if (s == kSideStamp) rd.ended = true;
+                }
+            } else {
+                rd.damaged = true;
+            }
+        }
+    }
+    if (rd.ended) {
+        if (rd.objects == 0) {
+            doMemError(140, 6);
+        } else if (rd.groupedWithoutStamp > 0) {
+            if (const long lost = repairGroupFrames(); lost > 0) {
+                char text[128];
+                std::snprintf(text, sizeof text, "%ld imperfect group frames were deleted.", lost);
+                showText(text);
+                for (long side : {kSideA, kSideB, kSideStamp}) {
+                    SideScope scope(side);
+                    clearUndo(nullptr);
+                }
+            }
+        }
+    }
+    gSide = kSideA;
+    if (h.switchMarker) h.switchMarker(kSideA);
+    if (h.clearPosAid) h.clearPosAid();
+    if (rd.ended) {
+        if (h.reGroupNumber)
+            h.reGroupNumber();
+        else
+            ReGroupNumber();
+    }
+    FSClose(ref);
+    if (h.closeProgress) h.closeProgress();
+
+    outcome.version = headRead ? rd.version : 0;
+    outcome.featureWord = rd.feature;
+    outcome.objectsRead = rd.objects;
+    outcome.ok = rd.ok;
+    outcome.readEnded = rd.ended;
+    outcome.damaged = rd.damaged;
+    outcome.aborted = comPeriFlag;
+
+    if (outcome.aborted) {
+        if (h.clearAllObj)
+            h.clearAllObj();
+        else
+            defaultClearAll();
+    } else if (!rd.ok) {
+        doMemError(140, 7);
+        if (h.clearAllObj)
+            h.clearAllObj();
+        else
+            defaultClearAll();
+    } else if (headRead) {
+        upeddata = 0;
+        upedconfig = 0;
+        if (rd.damaged) {
+            // What was read stays, but it is not the file any more: the program is untitled and
+            // counts as changed, so that nothing saves it over the damaged file unasked.
+            spec->name[0] = 0;
+            gFs = FSSpec{};
+            upeddata = 1;
+            DebugPrintfWithTime("[File Operation] damaged file kept untitled: %s",
+                                pathText(outcome.file).c_str());
+        } else if (rd.version <= 2) {
+            // Old files are saved under a new name.
+            spec->name[0] = 0;
+            gFs = FSSpec{};
+        } else if (rd.objects > 0) {
+            gFs = *spec;
+            if (h.addRecentFile) h.addRecentFile(*spec);
+            if (variation.name[0] && h.loadVariationFile) h.loadVariationFile(variation);
+        }
+    }
+    if (dbAlert10)
+        if (auto& alert = stampDatabaseHooks().showAlert) alert(10);
+    (void)dbStarted;
+    if (h.completeLoad) h.completeLoad(window, outcome);
+    return 1;
+}
+
+Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
+    if (!spec) return true;
+    auto& h = loadHooks();
+    if (spec->name[0] != 0) {
+        const OSType type = checkFileType(spec);
+        if (type == 0 || type == kProgramTypeQ7VR || type == kVariationFileType) return true;
+    } else if (!getOpenFileNameWithPreview(spec, nullptr, nullptr, 0)) {
+        return true;
+    }
+    short ref = 0;
+    if (const OSErr err = FSpOpenDF(spec, fsRdPerm, &ref); err != noErr) {
+        diskError(err);
+        return true;
+    }
+    const long savedSide = gSide;
+    auto clearSideB = [&] {
+        SideScope scope(kSideB);
+        if (h.clearSideObj) {
+            h.clearSideObj();
+        } else {
+            clearUndo(nullptr);
+            clearObj();
+        }
+        if (h.clearGlobalSide) h.clearGlobalSide();
+    };
+    clearSideB();
+
+    ProgramReader in(ref);
+    Reading rd{in};
+    rd.start = q7n::time::ticks();
+    std::vector<std::uint8_t> table(kMyConfigSize);
+    std::memcpy(table.data(), q7n::config::bytes(), kMyConfigSize);
+    bool fine = in.error() == noErr && readHead(rd, table.data());
+    if (fine) {
+        applyInlineLoaderWords(table.data());
+        fine = expectLength(rd, long(kPrintLength)) && in.skip(kPrintLength);
+    }
+    if (fine) {
+        for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) (**st).refCon = 0;
+        for (long s = 0; s < kProgramSideCount && fine; ++s) {
+            gSide = s;
+            if (s == kSideB) {
+                if (!readSideHead(rd, s)) break;
+                if (readSideObjects(rd, s, true) == ObjStep::Stop) break;
+            } else {
+                if (!skipSideHead(rd)) {
+                    rd.damaged = true;
+                    break;
+                }
+                for (;;) {
+                    std::uint32_t word = 0, length = 0;
+                    if (!in.readU32(&word)) {
+                        fine = s == kSideStamp && in.left() == 0;
+                        break;
+                    }
+                    if (word != std::uint32_t(s)) break;
+                    if (!in.readU32(&length) || !in.skip(length)) {
+                        rd.damaged = true;
+                        break;
+                    }
+                }
+                if (rd.damaged) break;
+            }
+        }
+    }
+    const long sideBObjects = [] {
+        long n = 0;
+        for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) ++n;
+        return n;
+    }();
+    bool failed = !fine || !rd.ok || rd.damaged;
+    if (!failed && sideBObjects == 0) {
+        doMemError(140, 6);
+        failed = true;
+    } else if (rd.damaged && rd.ok) {
+        // Half a side is not loaded: the side-B load is reported as failed.
+        doMemError(140, 7);
+    }
+    gSide = savedSide;
+    if (h.switchMarker) h.switchMarker(gSide);
+    if (h.clearPosAid) h.clearPosAid();
+    FSClose(ref);
+    if (h.closeProgress) h.closeProgress();
+    if (failed) {
+        clearSideB();
+        return true;
+    }
+    gSelObj = nullptr;
+    checkUniversalHandleVersion();
+    for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) {
+        (**o).originalCentreX = float((long((**o).rect.left) + (**o).rect.right) * 0.5);
+        (**o).originalCentreY = float((long((**o).rect.top) + (**o).rect.bottom) * 0.5);
+    }
+    return false;
+}

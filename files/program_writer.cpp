@@ -1,0 +1,189 @@
+// Writing the program in the version-4 layout.
+#include "files/program_writer.h"
+
+#include <cstring>
+#include <vector>
+
+#include "files/program_file.h"
+#include "files/program_records.h"
+#include "files/record_convert.h"
+#include "inspection/marker_record.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/region_masks.h"
+#include "platform/system/byte_order.h"
+#include "platform/toolbox/memory.h"
+
+using namespace q7n::obj;
+
+namespace q7n::files {
+
+namespace {
+
+class Out {
+public:
+    explicit Out(model::ByteSink& sink) : sink_(sink) {}
+    bool bytes(const void* p, std::size_t n) { return ok_ = ok_ && (n == 0 || sink_.write(p, n)); }
+    bool u32(std::uint32_t v) {
+        std::uint8_t b[4];
+        putBE32(b, v);
+        return bytes(b, 4);
+    }
+    bool block(const void* p, std::size_t n) { return u32(std::uint32_t(n)) && bytes(p, n); }
+    bool ok() const { return ok_; }
+
+private:
+    model::ByteSink& sink_;
+    bool ok_ = true;
+};
+
+std::vector<std::uint8_t> handleBytes(Handle h) {
+    if (!h || !*h) return {};
+    const long n = GetHandleSize(h);
+    return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(*h),
+                                     reinterpret_cast<const std::uint8_t*>(*h) + n);
+}
+
+// A copy of a handle converted by `convert` (which works on handles in place).
+template <typename F> std::vector<std::uint8_t> convertedCopy(Handle h, F convert) {
+    if (!h) return {};
+    Handle copy = h;
+    if (HandToHand(&copy) != noErr || !copy) return {};
+    convert(copy);
+    std::vector<std::uint8_t> bytes = handleBytes(copy);
+    DisposeHandle(copy);
+    return bytes;
+}
+
+bool writeParts(OBJ** obj, long side, Out& out) {
+    // Pictures.
+    const short count = (**obj).picNum;
+    for (short i = 0; i < count; ++i) {
+        Handle pic = reinterpret_cast<Handle>(picSlot(obj, i));
+        std::vector<std::uint8_t> bytes =
+            convertedCopy(pic, [](Handle c) { SWAP_PicFile(reinterpret_cast<PicHandle>(c)); });
+        out.block(bytes.data(), bytes.size());
+    }
+    // Mask.
+    std::vector<std::uint8_t> mask;
+    if (RgnHandle r = maskRgn(obj)) mask = q7n::rgn::writeStoredRegion(r);
+    if (mask.size() < 10) mask.clear();
+    out.block(mask.data(), mask.size());
+    // Data.
+    Handle data = dataHandle(obj);
+    std::vector<std::uint8_t> dataBytes;
+    if (data && side != kSideStamp && GetHandleSize(data) == kObjInfoSize) {
+        dataBytes = handleBytes(data);
+        convertInfoBytes(dataBytes.data(), dataBytes.size());
+        std::memset(dataBytes.data() + kInfoNote, 0, 4);
+    } else {
+        dataBytes = handleBytes(data);
+    }
+    out.block(dataBytes.data(), dataBytes.size());
+    // Polygon.
+    Handle polyH = reinterpret_cast<Handle>(q7n::obj::poly(obj));
+    std::vector<std::uint8_t> polyBytes;
+    if (polyH && GetHandleSize(polyH) >= 10) {
+        const long points = (GetHandleSize(polyH) - 10) / 4;
+        polyBytes = convertedCopy(
+            polyH, [points](Handle c) { SWAP_PolyFile(reinterpret_cast<PolyHandle>(c), points); });
+    }
+    out.block(polyBytes.data(), polyBytes.size());
+    // Block marker.
+    std::vector<std::uint8_t> bm = handleBytes(blockMarker(obj));
+    q7n::marker::convertBlockMarkerBytes(bm.data(), bm.size());
+    out.block(bm.data(), bm.size());
+    // Past block.
+    std::vector<std::uint8_t> past = handleBytes(pastResult(obj));
+    if (past.size() >= 4) swapField32(past.data());
+    out.block(past.data(), past.size());
+    return out.ok();
+}
+
+} // namespace
+
+OSType programFileType() {
+    for (long side : {kSideA, kSideB, kSideStamp})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o))
+            if (!isHidden(o) && (**o).picNum > kPicturesOfQ7D5) return kProgramTypeQ7D6;
+    return kProgramTypeQ7D5;
+}
+
+short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
+    if (!obj) return -1;
+    model::MemorySink body;
+    Out b(body);
+    // The record as stored: session marks cleared, then big-endian.
+    std::vector<std::uint8_t> rec(reinterpret_cast<const std::uint8_t*>(*obj),
+                                  reinterpret_cast<const std::uint8_t*>(*obj) + kObjBaseSize);
+    OBJ* r = reinterpret_cast<OBJ*>(rec.data());
+    r->flags &= ~(kObjFlagSelected | kObjFlagNG | kObjFlagActiveCell);
+    r->exactCentreX = 0;
+    r->exactCentreY = 0;
+    r->flagBytes262[1] &= UInt8(~kObjModelVariationMark);
+    convertObjBytes(rec.data(), rec.size(), 4);
+    b.bytes(rec.data(), rec.size());
+    if (!writeParts(obj, side, b)) return -1;
+    if (writeObjUniversalHandle(obj, body) != 0) return -1;
+    Out out(sink);
+    out.u32(std::uint32_t(side));
+    out.u32(std::uint32_t(body.bytes().size()));
+    out.bytes(body.bytes().data(), body.bytes().size());
+    return out.ok() ? 0 : -1;
+}
+
+short writeProgramImage(model::ByteSink& sink) {
+    Out out(sink);
+    out.u32(programFileType() == kProgramTypeQ7D6 ? version4p : version4);
+    std::vector<std::uint8_t> table(q7n::config::bytes(), q7n::config::bytes() + kMyConfigSize);
+    std::uint32_t feature = kFeatureAllWritten;
+    std::memcpy(table.data() + kConfigFeatureWordByte, &feature, 4);
+    convertMyConfigBytes(table.data(), table.size());
+    out.block(table.data(), table.size());
+    TPrint print = gMyTPrint;
+    TPrintConvertToHost(&print);
+    out.block(&print, sizeof print);
+    for (long s = 0; s < kProgramSideCount; ++s) {
+        out.u32(kMarkerLength);
+        for (int k = 0; k < 2; ++k) {
+            MarkerRec m = ::marker[2 * s + k];
+            MarkerConvertToHost(&m);
+            out.bytes(&m, sizeof m);
+        }
+        GlobalView v = gGView[s];
+        v.worldPtr = 0;
+        GlobalViewConvertToHost(&v);
+        out.block(&v, sizeof v);
+        std::span<const std::uint8_t> picture;
+        if (auto& data = wholeBoardHooks().worldData) picture = data(s);
+        out.block(picture.data(), picture.size());
+        if (!out.ok()) return -1;
+        for (OBJ** o = getHeadObjSide(s); o; o = next(o))
+            if (writeObjectRecord(o, s, sink) != 0) return -1;
+        out.u32(kSideEndMark);
+    }
+    return out.ok() ? 0 : -1;
+}
+
+OSErr writeProgramFile(const FSSpec& spec) {
+    model::MemorySink image;
+    if (writeProgramImage(image) != 0) return ioErr;
+    const OSType type = programFileType();
+    OSErr err = FSpCreate(&spec, gMyProgramCreater, type, 0);
+    if (err != noErr && err != dupFNErr) return err;
+    FInfo info{};
+    FSpGetFInfo(&spec, &info);
+    info.fdType = type;
+    info.fdCreator = gMyProgramCreater;
+    FSpSetFInfo(&spec, &info);
+    short ref = 0;
+    if ((err = FSpOpenDF(&spec, fsWrPerm, &ref)) != noErr) return err;
+    SetEOF(ref, 0);
+    long count = long(image.bytes().size());
+    err = FSWrite(ref, &count, image.bytes().data());
+    FSClose(ref);
+    return err;
+}
+
+} // namespace q7n::files

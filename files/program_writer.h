@@ -1,0 +1,23 @@
+// A writer of the program in memory in the version-4 layout. It writes the bytes only (no free
+// space check, no companion files, no hidden-object removal, no change of the records in memory):
+// the full save builds on it.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "model/objects/universal_file.h"
+#include "platform/toolbox/file_manager.h"
+
+namespace q7n::files {
+
+// The Finder type the program would be written with: 'Q7D6' when an object of sides A, B or the
+// stamps that is not hidden has more than 12 pictures, else 'Q7D5'.
+OSType programFileType();
+// One object's stored form: side word, record length, record and its parts. 0, or -1 after a
+// write error or when an attachment cannot be written.
+short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
+// The whole program: format word, configuration table, print record and the three sides.
+short writeProgramImage(model::ByteSink& out);
+// Writes the program into the file (created or truncated) with its type and the creator.
+OSErr writeProgramFile(const FSSpec& spec);
+
+} // namespace q7n::files

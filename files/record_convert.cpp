@@ -1,0 +1,196 @@
+// The field tables of the stored records and the routines that apply them.
+#include "files/record_convert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "model/objects/obj_info.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/region_masks.h"
+#include "platform/system/record_fields.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/regions.h"
+
+namespace {
+
+using q7n::FieldKind;
+using q7n::FieldRule;
+using q7n::words16;
+using q7n::words32;
+
+constexpr FieldKind k16 = FieldKind::k16;
+constexpr FieldKind k32 = FieldKind::k32;
+constexpr FieldKind k64 = FieldKind::k64;
+constexpr FieldKind kZero = FieldKind::kZero;
+
+// myConfig: the option table, the eight gain and lighting sets and the words from 2,074. Bytes
+// 2,170 .. 2,729 are stored as they lie (texts, a double and two words in little-endian order).
+constexpr FieldRule kConfigRules[] = {
+    words32(0, 50),
+    // Each 160-byte set: six words, two 16-bit fields, one word; the rest as is.
+    {200, k32, 8, 160},
+    {204, k32, 8, 160},
+    {208, k32, 8, 160},
+    {212, k32, 8, 160},
+    {216, k32, 8, 160},
+    {220, k32, 8, 160},
+    {224, k16, 8, 160},
+    {226, k16, 8, 160},
+    {228, k32, 8, 160},
+    words32(2074, 24),
+};
+
+constexpr FieldRule kTPrintRules[] = {
+    words16(0, 28), words16(32, 54), {62, k16}, {64, k16},        {66, k16},
+    {70, kZero},    {74, kZero},     {78, k16}, words16(82, 118),
+};
+
+constexpr FieldRule kGlobalViewRules[] = {
+    words16(0, 18), words32(20, 6), {44, k64}, {52, k16}, {kGlobalViewWorldPtr, kZero}, {58, k32},
+};
+
+// Object record fields of every version.
+constexpr FieldRule kObjRules[] = {
+    words16(8, 32),    {34, k32},  {38, k32},  {42, k16},         {44, k16},  {46, k32},         {50, k32},
+    {56, k16},         {58, k16},  {60, k16},  {62, k32},         {66, k16},  {68, k16},         {70, k16},
+    {72, k16},         {74, k16},  {78, k16},  {88, k32},         {96, k16},  words16(104, 118), {128, k32},
+    words16(136, 152), {154, k32}, {158, k32}, {170, k16},        {172, k16}, {182, k16},        {184, k16},
+    {186, k16},        {188, k16}, {190, k32}, words16(196, 204), {214, k32},
+};
+// The fields a version-4 record added.
+constexpr FieldRule kObjRulesV4[] = {
+    {220, k32}, {224, k32}, {260, k16},        {264, k32},
+    {268, k32}, {272, k32}, words16(336, 392), words16(402, 420),
+};
+
+constexpr FieldRule kOldObjRules[] = {
+    {8, k16},  {10, k16}, words16(12, 32), {34, k32}, {38, k32}, {44, k32},  {48, k32},
+    {52, k32}, {58, k16}, {60, k16},       {62, k16}, {64, k32}, {68, k16},  {70, k16},
+    {72, k16}, {74, k16}, {76, k16},       {80, k16}, {92, k32}, {100, k16},
+};
+
+constexpr FieldRule kInfoRules[] = {
+    {0, k32},
+    {4, k32},
+    {8, k32},
+    {12, k32},
+    {16, k32},
+    {28, k32},
+    {36, k32},
+    {40, k32},
+    {kInfoOkPictureTag, kZero},
+    {kInfoOkPicture, kZero},
+};
+
+constexpr FieldRule kUniHeaderRules[] = {words32(0, 7)};
+constexpr FieldRule kVDUserParaRules[] = {words16(0, 20)};
+constexpr FieldRule kFrameColorRules[] = {{0, k16}, {2, k16}, words16(4, 26), {30, k16}};
+
+} // namespace
+
+namespace q7n::files {
+
+void convertMyConfigBytes(void* table, std::size_t size) {
+    if (!table) return;
+    convertRecordFields(table, size, kConfigRules);
+    // The revision counter stays little-endian at 2,730; its big-endian twin goes to 2,732.
+    if (size >= kConfigRevisionBE + 2) {
+        auto* b = static_cast<std::uint8_t*>(table);
+        b[kConfigRevisionBE] = b[kConfigRevision + 1];
+        b[kConfigRevisionBE + 1] = b[kConfigRevision];
+    }
+}
+
+void convertObjBytes(void* record, std::size_t size, short version) {
+    if (!record) return;
+    convertRecordFields(record, size, kObjRules);
+    if (version >= 4) convertRecordFields(record, size, kObjRulesV4);
+}
+
+void convertOldObjBytes(void* record, std::size_t size) {
+    if (record) convertRecordFields(record, size, kOldObjRules);
+}
+
+void convertInfoBytes(void* record, std::size_t size) {
+    if (record) convertRecordFields(record, size, kInfoRules);
+}
+
+} // namespace q7n::files
+
+void myConfigConvertToHost(void* table) {
+    q7n::files::convertMyConfigBytes(table, kMyConfigSize);
+}
+
+void TPrintConvertToHost(TPrint* record) {
+    if (record) q7n::convertRecordFields(record, sizeof(TPrint), kTPrintRules);
+}
+
+void GlobalViewConvertToHost(GlobalView* record) {
+    if (record) q7n::convertRecordFields(record, sizeof(GlobalView), kGlobalViewRules);
+}
+
+void OBJConvertToHost(OBJ* record, short version) {
+    q7n::files::convertObjBytes(record, sizeof(OBJ), version);
+}
+
+void OLDOBJConvertToHost(void* record) {
+    q7n::files::convertOldObjBytes(record, q7n::files::kOldObjSize);
+}
+
+void DataHandleConvertToHost(OBJ** obj) {
+    if (!obj) return;
+    Handle info = q7n::obj::dataHandle(obj);
+    if (!info || GetHandleSize(info) != kObjInfoSize) return;
+    q7n::files::convertInfoBytes(*info, kObjInfoSize);
+}
+
+void UniObjConvertToHost(UniObj* header) {
+    if (header) q7n::convertRecordFields(header, sizeof(UniObj), kUniHeaderRules);
+}
+
+void VDUserParaConvertToHost(void* record) {
+    if (record) q7n::convertRecordFields(record, 22, kVDUserParaRules);
+}
+
+void MyFrameColorConvertToHost(void* record) {
+    if (record) q7n::convertRecordFields(record, 32, kFrameColorRules);
+}
+
+void SWAP_PicFile(PicHandle picture) {
+    if (!picture || !*picture || GetHandleSize(reinterpret_cast<Handle>(picture)) < 2) return;
+    q7n::swapField16(*picture);
+}
+
+void SWAP_PolyFile(PolyHandle polygon, long count) {
+    if (!polygon || !*polygon) return;
+    const long size = GetHandleSize(reinterpret_cast<Handle>(polygon));
+    auto* b = reinterpret_cast<std::uint8_t*>(*polygon);
+    if (size < 10) return;
+    for (long at = 0; at <= 8; at += 2) q7n::swapField16(b + at);
+    if (count == 0) {
+        SInt16 sizeWord;
+        std::memcpy(&sizeWord, b, 2);
+        count = (long(sizeWord) - 10) / 4;
+        if (10 + 4 * count != size) count = (size - 10) / 4;
+    }
+    // Never past the handle, whatever count the caller or the size word gives.
+    count = std::min(count, (size - 10) / 4);
+    for (long i = 0; i < count; ++i) {
+        q7n::swapField16(b + 10 + 4 * i);
+        q7n::swapField16(b + 12 + 4 * i);
+    }
+}
+
+void SWAP_RgnFile(RgnHandle* region, Boolean build) {
+    if (!region || !*region) return;
+    if (!build) return;
+    Handle stored = reinterpret_cast<Handle>(*region);
+    const long size = GetHandleSize(stored);
+    RgnHandle made = nullptr;
+    if (size > 0 && *stored)
+        made = q7n::rgn::readStoredRegion(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(*stored), std::size_t(size)));
+    DisposeHandle(stored);
+    *region = made;
+}

@@ -1,0 +1,343 @@
+// Program files: exact layout sizes, loading of every version, refusals, damaged length words
+// and the side-B loader.
+#include <cstring>
+
+#include "files/tests/program_fixture.h"
+#include "model/settings/sys_config.h"
+
+namespace q7n::test {
+namespace {
+
+using files::writeObjectRecord;
+
+constexpr std::size_t kEmptyProgram = 4 + 4 + 4296 + 4 + 120 + 3 * 258;
+constexpr std::size_t kBareObject = 4 + 4 + 1242 + 6 * 4;
+
+class ProgramFile : public ProgramTest {};
+
+TEST_F(ProgramFile, EmptyProgramAndOneBareObjectHaveTheLayoutsSize) {
+    EXPECT_EQ(image().size(), kEmptyProgram);
+    EXPECT_EQ(kEmptyProgram, 5202u);
+    OBJ** o = newObj();
+    const auto one = image();
+    EXPECT_EQ(one.size(), kEmptyProgram + kBareObject);
+    // The record length word counts what follows it.
+    const std::size_t at = 4428 + 258 - 4;                // after side A's head, where its end mark stood
+    EXPECT_EQ(getBE32(&one[at]), 0u);                     // side word
+    EXPECT_EQ(getBE32(&one[at + 4]), kBareObject - 8);    // record length
+    EXPECT_EQ(getBE32(&one[0]), std::uint32_t(version4)); // format word
+    (void)o;
+}
+
+TEST_F(ProgramFile, ThirteenVisiblePicturesMakeAQ7D6File) {
+    OBJ** o = newObj();
+    for (int i = 0; i < 13; ++i) addPic(o, makePicture(Rect{0, 0, 4, 4}, 12));
+    EXPECT_EQ(files::programFileType(), kProgramTypeQ7D6);
+    EXPECT_EQ(getBE32(image().data()), std::uint32_t(version4p));
+    (**o).flags |= kObjFlagHidden;
+    EXPECT_EQ(files::programFileType(), kProgramTypeQ7D5);
+}
+
+TEST_F(ProgramFile, RoundTripKeepsEveryPart) {
+    fullObject(kSideA, 1);
+    fullObject(kSideB, 1);
+    fullObject(kSideStamp, 1);
+    myConfig[3] = 0x12345678;
+    ::marker[2].x = 4711;
+    gGView[1].moveMinX = -5;
+    gMyTPrint.bytes[1] = 3;
+    const FSSpec spec0 = writeFile("prog", image(), kProgramTypeQ7D5);
+    clearProgram();
+    myConfig[3] = 0;
+    ::marker[2].x = 0;
+    gGView[1].moveMinX = 0;
+    gMyTPrint.bytes[1] = 0;
+
+    FSSpec spec = spec0;
+    EXPECT_EQ(doLoad(nullptr, &spec), 1);
+    EXPECT_EQ(myConfig[3], 0x12345678);
+    EXPECT_EQ(+::marker[2].x, 4711);
+    EXPECT_EQ(+gGView[1].moveMinX, -5);
+    EXPECT_EQ(gMyTPrint.bytes[1], 3);
+    EXPECT_EQ(fromPascal(gFs.name), "prog");
+    EXPECT_EQ(upeddata, 0);
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        ASSERT_EQ(count(side), 1) << side;
+        OBJ** o = getHeadObjSide(side);
+        EXPECT_EQ(+(**o).moveX, 123456);
+        EXPECT_EQ(+(**o).moveY, -654321);
+        EXPECT_EQ(+(**o).score, 77);
+        EXPECT_EQ(+(**o).picNum, 2);
+        EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(obj::picSlot(o, 1))), 90);
+        ASSERT_NE(obj::maskRgn(o), nullptr);
+        Rect bounds{};
+        GetRegionBounds_mm(obj::maskRgn(o), &bounds);
+        EXPECT_EQ(bounds.right, 70);
+        EXPECT_EQ(+reinterpret_cast<BlockMarker*>(*obj::blockMarker(o))->marker.x, 999);
+        SInt32 first;
+        std::memcpy(&first, *obj::pastResult(o), 4);
+        EXPECT_EQ(first, 31337);
+        EXPECT_EQ(+(**obj::poly(o)).polyBBox.right, 80);
+        char pkg[256] = {};
+        EXPECT_TRUE(getPackageNameFromObject(o, pkg));
+        EXPECT_STREQ(pkg, "PKG");
+        EXPECT_EQ(+(**o).centreH, 50);
+        if (side == kSideStamp) {
+            EXPECT_STREQ(*obj::dataHandle(o), "A:B:C");
+            EXPECT_EQ(+(**o).blockNo, 1);
+        } else {
+            EXPECT_EQ(getObjNumber(o), 4242);
+        }
+    }
+}
+
+// A file of the given version built from the layout: one object per side, stamp 5 on side A.
+std::vector<std::uint8_t> versionFixture(std::uint32_t formatWord, short version) {
+    FileBytes f;
+    f.u32(formatWord);
+    const std::uint32_t configLength = version <= 2 ? 200 : 4296;
+    std::vector<std::uint8_t> config(configLength, 0);
+    putBE32At(config, 160, version <= 2 ? 3 : 0x000FFFFF); // feature word
+    putBE32At(config, 12, 0xCAFE);                         // myConfig[3]
+    f.u32(configLength).raw(config);
+    f.u32(120).zeros(120);
+    const std::size_t recordSize = version == 1 ? 108 : version <= 3 ? 218 : 1242;
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        std::vector<std::uint8_t> markers(180, 0);
+        putBE32At(markers, 4, 100 + s); // marker 2s: x
+        f.u32(90).raw(markers).u32(62).zeros(62).u32(0);
+        std::vector<std::uint8_t> rec(recordSize, 0);
+        putBE16At(rec, 10, 10); // rect top, left, bottom, right
+        putBE16At(rec, 12, 20);
+        putBE16At(rec, 14, 30);
+        putBE16At(rec, 16, 60);
+        putBE16At(rec, 58, 5); // stamp number
+        FileBytes body;
+        body.raw(rec).u32(0).u32(0); // no pictures; mask 0, data 0
+        if (version >= 2) {
+            body.u32(0).u32(0).u32(0);      // polygon, block marker, past block
+            body.u32(version <= 2 ? 0 : 0); // old trailer count or empty universal block
+        }
+        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
+        f.u32(0xFFFFFFFF);
+    }
+    return f.b;
+}
+
+struct VersionCase {
+    std::uint32_t word;
+    short version;
+    OSType type;
+    bool keepsName;
+};
+
+class ProgramVersions : public ProgramTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(ProgramVersions, FixtureLoads) {
+    const VersionCase c = GetParam();
+    FSSpec spec = writeFile("fixture", versionFixture(c.word, c.version), c.type);
+    EXPECT_EQ(doLoad(nullptr, &spec), 1);
+    EXPECT_EQ(myConfig[3], 0xCAFE);
+    EXPECT_EQ(+::marker[2].x, 101);
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        ASSERT_EQ(count(side), 1) << side;
+        OBJ** o = getHeadObjSide(side);
+        EXPECT_EQ(+(**o).stampNo, 5);
+        EXPECT_EQ(+(**o).rect.right, 60);
+        EXPECT_EQ(+(**o).centreV, 20);
+    }
+    // Versions 1 and 2 must be saved under a new name.
+    EXPECT_EQ(gFs.name[0] != 0, c.keepsName);
+    EXPECT_EQ(spec.name[0] != 0, c.keepsName);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormatWord, ProgramVersions,
+                         ::testing::Values(VersionCase{0x00010000, 1, kProgramTypeQ7D2, false},
+                                           VersionCase{0x00020000, 2, kProgramTypeQ7D3, false},
+                                           VersionCase{0x00030000, 3, kProgramTypeQ7D4, true},
+                                           VersionCase{0x00032000, 3, kProgramTypeIspc, true},
+                                           VersionCase{0x00040000, 4, kProgramTypeQ7D5, true},
+                                           VersionCase{0x00040001, 4, kProgramTypeQ7D6, true},
+                                           // Without Finder information the format word alone decides.
+                                           VersionCase{0x00040000, 4, 0, true}));
+
+TEST_F(ProgramFile, UnknownFormatWordIsRefusedAndLeavesTheProgramEmpty) {
+    newObj();
+    auto bytes = versionFixture(0x00040000, 4);
+    putBE32At(bytes, 0, 0x00050000);
+    FSSpec spec = writeFile("unknown", bytes, kProgramTypeQ7D5);
+    EXPECT_EQ(doLoad(nullptr, &spec), 1);
+    EXPECT_EQ(count(kSideA), 0);
+    EXPECT_EQ(gFs.name[0], 0);
+    EXPECT_EQ(presenter.messages.size(), 1u);
+
+    short ref = 0;
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &ref), noErr);
+    EXPECT_EQ(checkFileVersion(ref), -1);
+    FSClose(ref);
+}
+
+TEST_F(ProgramFile, RefusedTypes) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes: types cannot be stored";
+    FSSpec spec = writeFile("viewer", versionFixture(0x00040000, 4), kProgramTypeQ7VR);
+    EXPECT_EQ(checkFileType(&spec), kProgramTypeQ7VR);
+    EXPECT_EQ(doLoad(nullptr, &spec), 0);
+    EXPECT_EQ(spec.parID, -1);
+    EXPECT_EQ(count(kSideA), 0);
+    FSSpec text = writeFile("text", versionFixture(0x00040000, 4), FOUR_CHAR_CODE("TEXT"));
+    EXPECT_EQ(checkFileType(&text), 0u);
+    EXPECT_EQ(doLoad(nullptr, &text), 0);
+}
+
+// Offsets of the side heads in a fixture of version 4 (one object per side).
+std::size_t sideStart(const std::vector<std::uint8_t>& f, int side) {
+    std::size_t at = 4428;
+    for (int s = 0; s < side; ++s) {
+        at += 4 + 180 + 4 + 62 + 4;
+        while (getBE32(&f[at]) != 0xFFFFFFFF) at += 8 + getBE32(&f[at + 4]);
+        at += 4;
+    }
+    return at;
+}
+
+TEST_F(ProgramFile, DamagedSideBMarkerLengthResynchronisesAndLeavesTheProgramUntitled) {
+    auto bytes = versionFixture(0x00040000, 4);
+    putBE32At(bytes, sideStart(bytes, 1), 91);
+    FSSpec spec = writeFile("damaged", bytes, kProgramTypeQ7D5);
+    EXPECT_EQ(doLoad(nullptr, &spec), 1);
+    // Side A is whole; reading went on after the next end mark and marker length.
+    EXPECT_EQ(count(kSideA), 1);
+    EXPECT_EQ(+::marker[2].x, 102);
+    EXPECT_EQ(gFs.name[0], 0);
+    EXPECT_EQ(spec.name[0], 0);
+    EXPECT_EQ(upeddata, 1);
+}
+
+TEST_F(ProgramFile, StrayByteBeforeAnEndMarkIsSteppedOver) {
+    auto bytes = versionFixture(0x00040000, 4);
+    const std::size_t endOfA = sideStart(bytes, 1) - 4;
+    bytes.insert(bytes.begin() + std::ptrdiff_t(endOfA), 0xFF);
+    FSSpec spec = writeFile("stray", bytes, kProgramTypeQ7D5);
+    EXPECT_EQ(doLoad(nullptr, &spec), 1);
+    EXPECT_EQ(count(kSideA), 1);
+    EXPECT_EQ(count(kSideB), 1);
+    EXPECT_EQ(count(kSideStamp), 1);
+    EXPECT_EQ(+::marker[2].x, 101);
+    EXPECT_EQ(+::marker[4].x, 102);
+    EXPECT_EQ(gFs.name[0], 0) << "a resynchronised file is not saved over unasked";
+}
+
+TEST_F(ProgramFile, LengthsPastTheEndStopTheReadingSafely) {
+    struct Damage {
+        const char* what;
+        std::size_t offsetFromSideA;
+        std::uint32_t value;
+    };
+    const Damage damages[] = {
+        {"record length", 4 + 180 + 4 + 62 + 4 + 4, 0x7FFFFFF0},
+        {"picture length", 4 + 180 + 4 + 62, 0x7FFFFFF0},
+        {"mask length", 4 + 180 + 4 + 62 + 4 + 8 + 1242, 0x10000000},
+        {"data length", 4 + 180 + 4 + 62 + 4 + 8 + 1242 + 4, 0xFFFFFFF0},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        auto bytes = versionFixture(0x00040000, 4);
+        putBE32At(bytes, 4428 + d.offsetFromSideA, d.value);
+        FSSpec spec = writeFile("long", bytes, kProgramTypeQ7D5);
+        EXPECT_EQ(doLoad(nullptr, &spec), 1);
+        EXPECT_EQ(gFs.name[0], 0);
+        EXPECT_EQ(count(kSideB), 0);
+    }
+}
+
+TEST_F(ProgramFile, SilentLengthCheckAndMarkPosition) {
+    FileBytes f;
+    f.u32(90).u32(7);
+    FSSpec spec = writeFile("words", f.b, 0);
+    short ref = 0;
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &ref), noErr);
+    EXPECT_EQ(checkBadFileFormat(ref, -90), 0);
+    EXPECT_EQ(checkBadFileFormat(ref, -90), -1);
+    EXPECT_TRUE(presenter.messages.empty());
+    long mark = 0;
+    GetFPos(ref, &mark);
+    EXPECT_EQ(mark, 8);
+    FSClose(ref);
+}
+
+TEST_F(ProgramFile, SideBOnlyReplacesSideB) {
+    fullObject(kSideA, 1);
+    fullObject(kSideB, 1);
+    {
+        SideScope b(kSideB);
+        newObj();
+    }
+    const FSSpec spec0 = writeFile("both", image(), kProgramTypeQ7D5);
+    clearProgram();
+    {
+        SideScope a(kSideA);
+        newObj();
+    }
+    FSSpec spec = spec0;
+    EXPECT_FALSE(doLoadSideB(nullptr, &spec));
+    EXPECT_EQ(count(kSideA), 1);
+    ASSERT_EQ(count(kSideB), 2);
+    EXPECT_EQ(+(**getHeadObjSide(kSideB)).refCon, 1);
+    EXPECT_EQ(count(kSideStamp), 0);
+}
+
+TEST_F(ProgramFile, OppositeSideNeedsTheProgramAndItsCompanion) {
+    gIsDoubleSideModel = true;
+    std::filesystem::create_directories(dir() / "board" / "A");
+    std::filesystem::create_directories(dir() / "board" / "B");
+    std::ofstream(dir() / "board" / "A" / "p") << "x";
+    std::ofstream(dir() / "board" / "B" / "p") << "x";
+    FSSpec spec{};
+    ASSERT_EQ(fm::makeSpec(dir() / "board" / "A" / "p", &spec), noErr);
+    FSSpec probe = spec;
+    EXPECT_EQ(existDataAtOppositeSide(&probe), 2);
+    std::ofstream(dir() / "board" / "B" / "p_vs1") << "x";
+    EXPECT_EQ(existDataAtOppositeSide(&probe), 1);
+    EXPECT_EQ(*fm::pathOf(probe), dir() / "board" / "B" / "p");
+    gIsDoubleSideModel = false;
+    EXPECT_EQ(existDataAtOppositeSide(&spec), 0);
+}
+
+TEST(OpenPanel, KindListsAndSpaceCut) {
+    const auto withVariations = files::fileKindList(300);
+    const auto programsOnly = files::fileKindList(299);
+    EXPECT_NE(std::find(withVariations.begin(), withVariations.end(), kVariationFileType),
+              withVariations.end());
+    EXPECT_EQ(std::find(programsOnly.begin(), programsOnly.end(), kVariationFileType), programsOnly.end());
+
+    short listSeen = 0;
+    files::filePanelHooks().selectFile = [&](short list, std::span<const OSType>, FSSpec* chosen) {
+        listSeen = list;
+        chosen->name[0] = 1;
+        chosen->name[1] = 'x';
+        return true;
+    };
+    FSSpec out{};
+    EXPECT_TRUE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 1));
+    EXPECT_EQ(listSeen, 299);
+    EXPECT_EQ(out.name[1], 'x');
+    files::filePanelHooks().selectFile = nullptr;
+    EXPECT_FALSE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 0));
+
+    struct {
+        const char* in;
+        const char* out;
+    } texts[] = {{" R 1 0 ", "R10"}, {"", ""}, {"a\tb", "a\tb"}};
+    for (const auto& t : texts) {
+        char buf[300];
+        std::strcpy(buf, t.in);
+        spaceCut(buf);
+        EXPECT_STREQ(buf, t.out);
+    }
+    std::string longText(300, 'x');
+    spaceCut(longText.data());
+    EXPECT_EQ(std::strlen(longText.c_str()), 255u);
+}
+
+} // namespace
+} // namespace q7n::test

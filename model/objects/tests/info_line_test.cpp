@@ -1,0 +1,95 @@
+// The main window's information line.
+#include <cstring>
+#include <string>
+
+#include "model/objects/tests/store_fixture.h"
+
+namespace {
+
+using q7n::test::StoreTest;
+
+class InfoLine : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        auto& h = q7n::model::editHooks();
+        h.sideObjSize = [this](long side) -> std::int64_t { return sideBytes[side]; };
+        h.cacheSize = [](long side) -> std::int64_t { return side == kSideB ? 1024 : 0; };
+        h.keptProgramsSize = [this]() -> std::int64_t { return kept; };
+        h.packJudgeValue = [](OBJ**, int request) -> long { return request == 15 ? 300 : 0; };
+        h.drawInfoLine = [this](WindowPtr, std::string_view text, bool blue) {
+            line = std::string(text);
+            drawnBlue = blue;
+        };
+    }
+    OBJ** add(long side, SInt16 kind, SInt32 score, short pictures = 0, UInt32 flags = 0) {
+        SideScope s(side);
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).score = score;
+        (**o).flags = flags;
+        for (short i = 0; i < pictures; ++i) addPic(o, makePic(10, UInt8(i)));
+        return o;
+    }
+    WindowPtr window() { return reinterpret_cast<WindowPtr>(&windowStandIn); }
+
+    q7n::model::ScopedEditHooks editHooksGuard;
+    std::int64_t sideBytes[3] = {10 * 1024, 20 * 1024, 5 * 1024};
+    std::int64_t kept = 0;
+    std::string line;
+    bool drawnBlue = false;
+    int windowStandIn = 0;
+};
+
+TEST_F(InfoLine, CountsScoresAndMemory) {
+    add(kSideA, kKindRECT, 90, 2);
+    add(kSideA, kKindRECT, 50, 1, kObjFlagHidden);
+    add(kSideA, -1, 10);
+    add(kSideB, kKindCHIP, 70, 3);
+    add(kSideStamp, kKindRECT, 0, 4);
+    OBJ** ng = add(kSideA, kKindRECT, 80);
+    Handle jpeg = NewHandleClear(2048);
+    (*jpeg)[0] = char(0xFF);
+    (*jpeg)[1] = char(0xD8);
+    ASSERT_TRUE(addErrPic(ng, reinterpret_cast<PicHandle>(jpeg)));
+
+    // 10 + 20 + 5 KiB of objects, 1 KiB of cache, 2 KiB of NG picture.
+    EXPECT_EQ(dispInfo(nullptr, 0), 38);
+    EXPECT_TRUE(line.empty()) << "nothing drawn without a window";
+
+    EXPECT_EQ(dispInfo(window(), 0), 38);
+    EXPECT_EQ(line, "A:2  B:1  Stamps:1  Pictures:5  Score:80  Memory:38k");
+    EXPECT_FALSE(drawnBlue);
+
+    kept = 2 * 1024 * 1024;
+    dispInfo(window(), 0);
+    EXPECT_EQ(line.substr(line.find("Memory:")), "Memory:2.0M");
+}
+
+TEST_F(InfoLine, PacksScoreByTheirJudgementAndTurnTheLineBlueWithGroups) {
+    OBJ** pack = add(kSideA, kKindPACK, 0);
+    UniObj** rec = newUniversalHandleTypes(pack, SymbolObjTypeUniversal);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_TRUE(setHandleSize(reinterpret_cast<Handle>(rec),
+                              long(q7n::uni::kPackHeadSize + 3 * q7n::uni::kPackEntrySize)));
+    // Three empty child entries: no instances made yet.
+    std::memset(reinterpret_cast<char*>(*rec) + q7n::uni::kPackHeadSize, 0, 3 * q7n::uni::kPackEntrySize);
+    const SInt32 three = 3;
+    std::memcpy(reinterpret_cast<char*>(*rec) + q7n::uni::kPackCount, &three, 4);
+    OBJ** member = add(kSideA, kKindRECT, 60);
+    (**member).groupNo = 4;
+    for (int i = 0; i < 3; ++i) {
+        OBJ** s = add(kSideStamp, kKindRECT, 0);
+        (**s).groupNo = 4;
+    }
+
+    dispInfo(window(), 0);
+    EXPECT_EQ(line.substr(0, line.find("  Memory")), "A:2  B:0  Stamps:3  Pictures:0  Score:80");
+    EXPECT_FALSE(drawnBlue);
+    // With groups: the member counts as its three group stamps, the pack's sum is not divided.
+    dispInfo(window(), 1);
+    EXPECT_EQ(line.substr(0, line.find("  Memory")), "A:4  B:0  Stamps:9  Pictures:0  Score:90");
+    EXPECT_TRUE(drawnBlue);
+}
+
+} // namespace
