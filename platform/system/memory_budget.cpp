@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/system/clock.h"
 
 namespace q7n::memory {
 namespace {
@@ -13,16 +16,33 @@ std::atomic<std::int64_t> gBudget{0};
 std::mutex gSourceMu;
 MemorySource gSource;
 
-std::optional<ProcessMemory> readStatm() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return std::nullopt;
+// The figure is asked for on every guarded allocation, so the file stays open (a fresh read at
+// offset 0 gives fresh values) and a reading serves for one millisecond.
+std::optional<ProcessMemory> readStatmNow() {
+    static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[128];
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return std::nullopt;
+    text[n] = '\0';
     unsigned long long pagesVirtual = 0, pagesResident = 0;
-    const int n = std::fscanf(f, "%llu %llu", &pagesVirtual, &pagesResident);
-    std::fclose(f);
-    if (n != 2) return std::nullopt;
+    if (std::sscanf(text, "%llu %llu", &pagesVirtual, &pagesResident) != 2) return std::nullopt;
     const long page = sysconf(_SC_PAGESIZE);
     if (page <= 0) return std::nullopt;
     return ProcessMemory{pagesResident * std::uint64_t(page), pagesVirtual * std::uint64_t(page)};
+}
+
+std::optional<ProcessMemory> readStatm() {
+    static std::mutex mu;
+    static std::optional<ProcessMemory> last;
+    static std::int64_t lastAt = 0;
+    const std::int64_t now = q7n::time::clock().monotonicMicros();
+    std::lock_guard lock(mu);
+    if (!last || now - lastAt >= 1000 || now < lastAt) {
+        last = readStatmNow();
+        lastAt = now;
+    }
+    return last;
 }
 
 std::int64_t environmentBudget() {
