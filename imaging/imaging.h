@@ -1,6 +1,7 @@
 // Subsystem 2, image buffers and pixel operations.
 #pragma once
 
+#include "imaging/fill/fill.h"
 #include "imaging/filters/grade.h"
 #include "imaging/filters/hsl.h"
 #include "imaging/formats/formats.h"

@@ -1,0 +1,4 @@
+// Seed fills and regions made from images.
+#pragma once
+
+#include "imaging/fill/seed_fill.h"
