@@ -8,6 +8,7 @@
 #include "platform/system/not_yet.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -476,9 +477,24 @@ void SetTransparency(short t) {
     }
 }
 
-PicHandle Rgn2Picture(RgnHandle, const Rect*) {
-    Q7N_NOT_YET("Rgn2Picture");
-    return nullptr;
+PicHandle Rgn2Picture(RgnHandle rgn, const Rect* r) {
+    if (!rgn || !r) return nullptr;
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 16, r, nullptr, nullptr, 0) != noErr || !world) return nullptr;
+    CGrafPtr savedPort;
+    GDHandle savedDevice;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    PenNormal();
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    PicHandle pic = OpenPicture(r);
+    EraseRect(r);
+    paintRgn(rgn);
+    if (pic) ClosePicture();
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(world);
+    return pic;
 }
 
 // ---- tracking ----

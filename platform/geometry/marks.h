@@ -7,6 +7,7 @@
 // round on the clock.
 #pragma once
 
+#include "platform/qd/cg_context.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // Texts.
@@ -54,7 +55,7 @@ void MoveRgn(RgnHandle rgn, Point centre);
 
 // Polygons and regions.
 short getPolyNum(PolyHandle poly);
-void strokePoly(void* context, PolyHandle poly);
+void strokePoly(CGContextRef context, PolyHandle poly);
 void myMapPoly(PolyHandle poly, const Rect* from, const Rect* to);
 Boolean PtInPoly(Point p, PolyHandle poly);
 Boolean RectInPoly(const Rect* r, PolyHandle poly);

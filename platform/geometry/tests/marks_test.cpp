@@ -4,6 +4,7 @@
 
 #include "platform/geometry/marks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/tests/scripted_input.h"
@@ -225,6 +226,28 @@ TEST(Tracking, FrameFollowsTheMouse) {
     EXPECT_EQ(t.frame().top, 3);
     t.released(Point{8, 9});
     EXPECT_TRUE(t.done());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Polygons, RegionPicture) {
+    RgnHandle r = NewRgn();
+    SetRectRgn(r, 2, 2, 6, 6);
+    const Rect frame{0, 0, 8, 8};
+    PicHandle pic = Rgn2Picture(r, &frame);
+    ASSERT_NE(pic, nullptr);
+    Rect b;
+    QDGetPictureBounds(pic, &b);
+    EXPECT_EQ(b.right - b.left, 8);
+    Canvas c({0, 0, 8, 8});
+    DrawPicture(pic, &frame);
+    EXPECT_TRUE(c.ink(3, 3));
+    EXPECT_FALSE(c.ink(0, 0));
+    EXPECT_EQ(c.inkCount(), 16);
+    KillPicture(pic);
+    DisposeRgn(r);
 }
 
 } // namespace
