@@ -1,6 +1,8 @@
-// Fills, labelling and blocks of two-tone images, and colour markers.
+// Seed fills, regions made from images, two-tone runs, block finding and colour markers.
 #pragma once
 
 #include "imaging/fill/block_finding.h"
 #include "imaging/fill/colour_markers.h"
+#include "imaging/fill/image_regions.h"
+#include "imaging/fill/seed_fill.h"
 #include "imaging/fill/two_tone.h"

@@ -1,0 +1,537 @@
+#include "imaging/fill/seed_fill.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "platform/system/not_yet.h"
+
+const unsigned char kColorFillStackOver[] = "\023ColorFill StackOver";
+
+namespace {
+
+constexpr int kSeedSlots = 16384;     // entries of the 16-bit fills' seed stack
+constexpr int kSeedsInUse = 16383;    // a push beyond this many pending seeds throws
+constexpr UInt32 kNestLimit = 0x4000; // nesting deeper than this cuts the 32-bit fills off
+
+struct Seed {
+    short v;
+    short h;
+};
+
+// Stored (big-endian) form of a host-order 16-bit value and back.
+inline UInt16 toStored16(UInt16 v) {
+    return std::endian::native == std::endian::little ? UInt16((v >> 8) | (v << 8)) : v;
+}
+inline UInt16 fromStored16(UInt16 s) {
+    return toStored16(s);
+}
+inline UInt32 toStored32(UInt32 v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    } else {
+        return v;
+    }
+}
+inline UInt32 fromStored32(UInt32 s) {
+    return toStored32(s);
+}
+
+template <class T> inline T* rowOf(const PixBases& pb, int v) {
+    // The row's pixel 0 of the map's own coordinates.
+    return reinterpret_cast<T*>(pixAddr(&pb, 0, v));
+}
+template <class T> inline T rd(const T* row, int h) {
+    T t;
+    std::memcpy(&t, row + h, sizeof t);
+    return t;
+}
+template <class T> inline void wr(T* row, int h, T v) {
+    std::memcpy(row + h, &v, sizeof v);
+}
+
+[[noreturn]] void throwStackOver() {
+    throw static_cast<const unsigned char*>(kColorFillStackOver);
+}
+
+// The scanline fill with a seed stack. In tells whether a stored pixel belongs to the area;
+// paint is the stored value written. Runs are drawn as dots or, with runLines, as one line each.
+template <class T, class In> void scanFill(CMyFill& f, long h, long v, T paint, In in, bool runLines) {
+    const Rect lim = f.clippedLimit();
+    // A painted pixel that still belonged to the area would be taken again and again.
+    if (in(paint)) return;
+    std::array<Seed, kSeedSlots> stack;
+    int sp = 0;
+    const int c8 = f.connect8 ? 1 : 0;
+    long ch = h, cv = v;
+    for (;;) {
+        if (ch >= lim.left && ch < lim.right && cv >= lim.top && cv < lim.bottom) {
+            T* row = rowOf<T>(f.pb, int(cv));
+            f.pb.pixPtr = reinterpret_cast<Ptr>(row + ch);
+            if (in(rd(row, int(ch)))) {
+                int L = int(ch);
+                while (L > lim.left && in(rd(row, L - 1))) --L;
+                int R = int(ch) + 1;
+                while (R < lim.right && in(rd(row, R))) ++R;
+                const int x0 = L > lim.left ? L - c8 : L;
+                const int x1 = R < lim.right ? R + c8 : R;
+                T* above = cv > lim.top ? rowOf<T>(f.pb, int(cv - 1)) : nullptr;
+                T* below = cv < lim.bottom - 1 ? rowOf<T>(f.pb, int(cv + 1)) : nullptr;
+                for (int x = L; x < R; ++x) wr(row, x, paint);
+                f.widen(L, int(cv));
+                f.widen(R - 1, int(cv));
+                f.count += R - L;
+                if (f.drawDots) {
+                    if (runLines) {
+                        f.runLine(L, R, int(cv));
+                    } else {
+                        for (int x = L; x < R; ++x) f.dot(x, int(cv));
+                    }
+                }
+                // One seed per stretch of matching pixels above and below; at each column the
+                // row above is looked at before the row below.
+                bool upSeeded = false, downSeeded = false;
+                auto look = [&](T* nb, int x, short nv, bool& seeded) {
+                    if (in(rd(nb, x))) {
+                        if (!seeded) {
+                            if (sp >= kSeedsInUse) throwStackOver();
+                            stack[sp++] = Seed{nv, short(x)};
+                            seeded = true;
+                        }
+                    } else {
+                        seeded = false;
+                    }
+                };
+                if (above && below) {
+                    for (int x = x0; x < x1; ++x) {
+                        look(above, x, short(cv - 1), upSeeded);
+                        look(below, x, short(cv + 1), downSeeded);
+                    }
+                } else if (above) {
+                    for (int x = x0; x < x1; ++x) look(above, x, short(cv - 1), upSeeded);
+                } else if (below) {
+                    for (int x = x0; x < x1; ++x) look(below, x, short(cv + 1), downSeeded);
+                }
+            }
+        }
+        if (sp == 0) break;
+        --sp;
+        cv = stack[sp].v;
+        ch = stack[sp].h;
+    }
+}
+
+// The recursive run fill on an explicit stack, visiting neighbours in the order of the recursion:
+// the row above from L - ext to R + ext - 1, then the row below. With edge, the end pixels of each
+// run take edgePaint, only interior pixels count, and neighbours are the interior columns.
+template <class T, class In>
+void runFill(CMyFill& f, long h, long v, T paint, In in, bool runLines, bool edgeMode, T edgePaint) {
+    const Rect lim = f.clippedLimit();
+    if (in(paint) || (edgeMode && in(edgePaint))) return;
+    struct Frame {
+        int L, R, v, x, end, phase;
+    };
+    std::vector<Frame> frames;
+    const UInt32 entryLevel = f.nestLevel;
+    const int c8 = f.connect8 ? 1 : 0;
+    bool cut = false;
+    auto visit = [&](long ch, long cv) {
+        ++f.nestLevel;
+        if (ch < lim.left || ch >= lim.right || cv < lim.top || cv >= lim.bottom) {
+            --f.nestLevel;
+            return;
+        }
+        T* row = rowOf<T>(f.pb, int(cv));
+        f.pb.pixPtr = reinterpret_cast<Ptr>(row + ch);
+        if (!in(rd(row, int(ch)))) {
+            --f.nestLevel;
+            return;
+        }
+        int L = int(ch);
+        while (L > lim.left && in(rd(row, L - 1))) --L;
+        int R = int(ch) + 1;
+        while (R < lim.right && in(rd(row, R))) ++R;
+        int p0 = L, p1 = R;
+        if (edgeMode) {
+            wr(row, L, edgePaint);
+            wr(row, R - 1, edgePaint);
+            p0 = L + 1;
+            p1 = R - 1;
+        }
+        for (int x = p0; x < p1; ++x) wr(row, x, paint);
+        if (p0 < p1) {
+            f.widen(p0, int(cv));
+            f.widen(p1 - 1, int(cv));
+            f.count += p1 - p0;
+            if (f.drawDots) {
+                if (runLines) {
+                    f.runLine(p0, p1, int(cv));
+                } else {
+                    for (int x = p0; x < p1; ++x) f.dot(x, int(cv));
+                }
+            }
+        }
+        if (f.nestLevel > kNestLimit) {
+            cut = true;
+            if (edgeMode) {
+                f.nestLevel = entryLevel;
+                throwStackOver();
+            }
+            return;
+        }
+        if (edgeMode) {
+            frames.push_back(Frame{L, R, int(cv), L + 1, R - 1, 0});
+        } else {
+            frames.push_back(Frame{L, R, int(cv), L - c8, R + c8, 0});
+        }
+    };
+    visit(h, v);
+    while (!frames.empty()) {
+        Frame& fr = frames.back();
+        if (fr.x >= fr.end) {
+            if (fr.phase == 0) {
+                fr.phase = 1;
+                fr.x = edgeMode ? fr.L + 1 : fr.L - c8;
+                continue;
+            }
+            frames.pop_back();
+            --f.nestLevel;
+            continue;
+        }
+        const long x = fr.x++;
+        const long nv = fr.phase == 0 ? fr.v - 1 : fr.v + 1;
+        visit(x, nv);
+    }
+    if (cut) {
+        // Part of the area stays unpainted behind the cut: say so, and leave the counter as it
+        // was so that later fills on this object are not shortened.
+        f.nestLevel = entryLevel;
+        throwStackOver();
+    }
+}
+
+// Group tolerance tests on host-order values.
+inline bool groupIn16(UInt16 p, UInt16 t, int group) {
+    if (p & 0x8000) return false;
+    auto sq = [](int d) { return d * d; };
+    return sq(int(p & 31) - int(t & 31)) <= group && sq(int((p >> 10) & 31) - int((t >> 10) & 31)) <= group &&
+           sq(int((p >> 5) & 31) - int((t >> 5) & 31)) <= group;
+}
+inline bool groupIn32(UInt32 p, UInt32 t, int group) {
+    if (p & 0x80000000u) return false;
+    auto sq = [](int d) { return d * d; };
+    return sq(int(p & 255) - int(t & 255)) <= group &&
+           sq(int((p >> 16) & 255) - int((t >> 16) & 255)) <= group &&
+           sq(int((p >> 8) & 255) - int((t >> 8) & 255)) <= group;
+}
+
+Rect sect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+           std::min(a.right, b.right)};
+    if (r.bottom < r.top) r.bottom = r.top;
+    if (r.right < r.left) r.right = r.left;
+    return r;
+}
+
+bool inside(const Rect& r, long h, long v) {
+    return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
+}
+
+} // namespace
+
+// ---- CMyFill ----
+
+CMyFill::CMyFill() = default;
+CMyFill::~CMyFill() = default;
+
+void CMyFill::SetUp(PixMapHandle pm, Rect* limit, unsigned char dots) {
+    newSetPixBaseParam(pm, &pb);
+    limitRect = *limit;
+    drawDots = dots;
+    nestLevel = 0;
+}
+
+void CMyFill::SetUp(vImage_Buffer* buf, Rect* limit, unsigned char dots) {
+    newSetPixBaseParam(buf, &pb);
+    limitRect = *limit;
+    drawDots = dots;
+    nestLevel = 0;
+}
+
+void CMyFill::SetUpFillColor(unsigned int target, unsigned int fill) {
+    targetColor16 = UInt16(target);
+    targetColor32 = target;
+    fillColor16 = UInt16(fill);
+    fillColor32 = fill;
+}
+
+void CMyFill::resetResult() {
+    count = 0;
+    nestLevel = 0;
+    fillRect = Rect{32000, 32000, -32000, -32000};
+}
+
+Rect CMyFill::clippedLimit() const {
+    return sect(limitRect, pb.bounds);
+}
+
+void CMyFill::dot(int h, int v) {
+    MoveTo(short(h), short(v));
+    LineTo(short(h), short(v));
+}
+
+void CMyFill::runLine(int h0, int h1, int v) {
+    MoveTo(short(h0), short(v));
+    LineTo(short(h1), short(v));
+}
+
+void CMyFill::myFillColor(Rect* rect, long h, long v, long fill) {
+    limitRect = *rect;
+    resetResult();
+    // A seed off the pixels has no colour to take; nothing is painted.
+    if (inside(pb.bounds, h, v)) {
+        if (pb.depth == 16) {
+            targetColor16 = load16(pixAddr(&pb, int(h), int(v)));
+            fillColor16 = UInt16(fill);
+            if (targetColor16 != fillColor16) myFill16(h, v);
+        } else {
+            targetColor32 = load32(pixAddr(&pb, int(h), int(v)));
+            fillColor32 = UInt32(fill);
+            if (targetColor32 != fillColor32) myFill32(h, v);
+        }
+    }
+    fillRect.right += 1;
+    fillRect.bottom += 1;
+    *rect = fillRect;
+}
+
+void CMyFill::FillColor(Rect* rect, long colour, long fill) {
+    limitRect = *rect;
+    resetResult();
+    const Rect r = clippedLimit();
+    bool found = false;
+    for (int v = r.top; v < r.bottom && !found; ++v) {
+        for (int h = r.left; h < r.right; ++h) {
+            const Ptr p = pixAddr(&pb, h, v);
+            if (pb.depth == 16 ? long(load16(p)) == long(short(colour)) : load32(p) == UInt32(colour)) {
+                found = true;
+                targetColor16 = UInt16(colour);
+                targetColor32 = UInt32(colour);
+                fillColor16 = UInt16(fill);
+                fillColor32 = UInt32(fill);
+                if (pb.depth == 16) {
+                    if (fillColor16 != targetColor16) myFill16(h, v);
+                } else if (fillColor32 != targetColor32) {
+                    myFill32(h, v);
+                }
+                break;
+            }
+        }
+    }
+    fillRect.right += 1;
+    fillRect.bottom += 1;
+    *rect = fillRect;
+}
+
+void CMyFill::myFill16(long h, long v) {
+    const UInt16 t = toStored16(targetColor16);
+    scanFill<UInt16>(
+        *this, h, v, toStored16(fillColor16), [t](UInt16 s) { return s == t; }, false);
+}
+
+void CMyFill::myFill32(long h, long v) {
+    const UInt32 t = toStored32(targetColor32);
+    runFill<UInt32>(
+        *this, h, v, toStored32(fillColor32), [t](UInt32 s) { return s == t; }, false, false, 0);
+}
+
+void CMyFill::myFill16(long h, long v, short edge) {
+    const UInt16 t = toStored16(targetColor16);
+    runFill<UInt16>(
+        *this, h, v, toStored16(fillColor16), [t](UInt16 s) { return s == t; }, false, true,
+        toStored16(UInt16(edge)));
+}
+
+Boolean CMyFill::StackOver() {
+    return nestLevel > kNestLimit ? 1 : 0;
+}
+
+short CMyFill::myFillDebug() {
+    const Rect r = clippedLimit();
+    if (pb.depth != 16) return 0;
+    for (int v = r.top; v < r.bottom; ++v) {
+        for (int h = r.left; h < r.right; ++h) {
+            UInt16 s;
+            std::memcpy(&s, pixAddr(&pb, h, v), 2);
+            targetColor16 = s;
+        }
+    }
+    return 0;
+}
+
+// ---- CMyFillGroup ----
+
+CMyFillGroup::CMyFillGroup() = default;
+CMyFillGroup::~CMyFillGroup() = default;
+
+void CMyFillGroup::SetUpFillColor(unsigned int target, unsigned int fill) {
+    targetColor16 = UInt16(target);
+    targetColor32 = target;
+    fillColor16 = UInt16(fill | 0x8000);
+    fillColor32 = fill | 0x80000000u;
+    connect8 = 0;
+}
+
+void CMyFillGroup::SetGroup(short g) {
+    group = g;
+}
+void CMyFillGroup::SetSample(short s) {
+    sample = s;
+}
+
+RGBColor CMyFillGroup::Sampling(long h, long v) {
+    const Rect lim = clippedLimit();
+    long sr = 0, sg = 0, sb = 0, n = 0;
+    for (long y = v - sample; y <= v + sample; ++y) {
+        for (long x = h - sample; x <= h + sample; ++x) {
+            if (!inside(lim, x, y)) continue;
+            const Ptr p = pixAddr(&pb, int(x), int(y));
+            if (pb.depth == 16) {
+                const UInt16 c = load16(p);
+                sr += (c >> 10) & 31;
+                sg += (c >> 5) & 31;
+                sb += c & 31;
+            } else {
+                const UInt32 c = load32(p);
+                sr += (c >> 16) & 255;
+                sg += (c >> 8) & 255;
+                sb += c & 255;
+            }
+            ++n;
+        }
+    }
+    if (n == 0) n = 1;
+    const unsigned r = unsigned(sr / n), g = unsigned(sg / n), b = unsigned(sb / n);
+    if (pb.depth == 16) {
+        targetColor16 = UInt16(r << 10 | g << 5 | b);
+        auto up = [](unsigned c) { return UInt16(c << 11 | (c >> 1) << 7); };
+        return RGBColor{up(r), up(g), up(b)};
+    }
+    targetColor32 = r << 16 | g << 8 | b;
+    return RGBColor{UInt16(r << 8), UInt16(g << 8), UInt16(b << 8)};
+}
+
+void CMyFillGroup::myFillColor(Rect* rect, long h, long v, long fill) {
+    limitRect = *rect;
+    resetResult();
+    if (inside(clippedLimit(), h, v)) {
+        Sampling(h, v);
+        fillColor16 = UInt16(fill);
+        fillColor32 = UInt32(fill);
+        if (pb.depth == 16) {
+            myFill16(h, v);
+        } else {
+            myFill32(h, v);
+        }
+    }
+    fillRect.right += 1;
+    fillRect.bottom += 1;
+    *rect = fillRect;
+}
+
+void CMyFillGroup::myFillColor(Rect* rect, long h, long v, long fill, long target) {
+    limitRect = *rect;
+    resetResult();
+    targetColor16 = UInt16(target);
+    targetColor32 = UInt32(target);
+    fillColor16 = UInt16(fill);
+    fillColor32 = UInt32(fill);
+    if (pb.depth == 16) {
+        myFill16(h, v);
+    } else {
+        myFill32(h, v);
+    }
+    fillRect.right += 1;
+    fillRect.bottom += 1;
+    *rect = fillRect;
+}
+
+void CMyFillGroup::myFill16(long h, long v) {
+    const UInt16 t = targetColor16;
+    const int g = group;
+    scanFill<UInt16>(
+        *this, h, v, toStored16(fillColor16), [t, g](UInt16 s) { return groupIn16(fromStored16(s), t, g); },
+        true);
+}
+
+void CMyFillGroup::myFill32(long h, long v) {
+    const UInt32 t = targetColor32;
+    const int g = group;
+    runFill<UInt32>(
+        *this, h, v, toStored32(fillColor32), [t, g](UInt32 s) { return groupIn32(fromStored32(s), t, g); },
+        true, false, 0);
+}
+
+void CMyFillGroup::RejectHiBitFlag(Rect r) {
+    if (count == 0) return;
+    clearPaintedMarks(&pb, r);
+}
+
+void CMyFillGroup::RejectHiBitFlag() {
+    RejectHiBitFlag(limitRect);
+}
+
+short CMyFillGroup::myFillDebug(GrafPtr, short, Point) {
+    Q7N_NOT_YET("CMyFillGroup::myFillDebug");
+    return 0;
+}
+
+short myFillDemo(GrafPtr, Rect, short) {
+    Q7N_NOT_YET("myFillDemo");
+    return 0;
+}
+
+// ---- CFillSmallCut ----
+
+CFillSmallCut::~CFillSmallCut() = default;
+
+void CFillSmallCut::myFill16(long h, long v) {
+    const UInt16 t = toStored16(targetColor16);
+    scanFill<UInt16>(
+        *this, h, v, toStored16(UInt16(fillColor16 | 0x8000)), [t](UInt16 s) { return s == t; }, false);
+    const Rect r = sect(
+        Rect{fillRect.top, fillRect.left, short(fillRect.bottom + 1), short(fillRect.right + 1)}, pb.bounds);
+    const bool keep = count > minArea;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const Ptr p = pixAddr(&pb, x, y);
+            const UInt16 c = load16(p);
+            if (c & 0x8000) store16(p, keep ? UInt16(c & 0x7FFF) : cutColor);
+        }
+    }
+}
+
+// ---- painted marks ----
+
+Boolean isPaintedMark(const PixBases* pb, int h, int v) {
+    return (static_cast<UInt8>(*pixAddr(pb, h, v)) & 0x80) != 0;
+}
+
+void clearPaintedMark(const PixBases* pb, int h, int v) {
+    auto* p = reinterpret_cast<UInt8*>(pixAddr(pb, h, v));
+    // The mark of a 32-bit pixel goes with its whole alpha byte.
+    if (pb->depth == 16) {
+        p[0] &= 0x7F;
+    } else {
+        p[0] = 0;
+    }
+}
+
+void clearPaintedMarks(const PixBases* pb, const Rect& r) {
+    const Rect c = sect(r, pb->bounds);
+    for (int v = c.top; v < c.bottom; ++v) {
+        for (int h = c.left; h < c.right; ++h) clearPaintedMark(pb, h, v);
+    }
+}
