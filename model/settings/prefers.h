@@ -89,7 +89,7 @@ enum PrefersField : std::size_t {
     kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
     kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
     kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection
-    kPrefChecksumEnd = 9070, // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
+    kPrefChecksumEnd = 9070,    // the checksum covers bytes 0 .. kPrefChecksumEnd - 1
 
     kPrefResolution = 0,       // resolution setting; 0 counts as 200
     kPrefStageLimitFirst = 48, // six stage-limit words +48 .. +68, cleared by the stage fit
@@ -111,21 +111,23 @@ enum PrefersField : std::size_t {
     kPrefFrameColor = 650,        // 32-byte frame colour record
     kPrefUpdateFlag = 682,
     kPrefSyscon2 = 686,
-    kPrefStartupCleared = 702,   // syscon2[4]: cleared at every start
-    kPrefScaleType = 810,        // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
-    kPrefLampLifeFirst = 878,    // lamp-life words +878 .. +894
-    kPrefStartupSet902 = 902,    // set to 1 at every start
-    kPrefSeparatorChar = 906,    // folder separator character of stamp names: must be 58 (':')
-    kPrefStartupSet1010 = 1010,  // set to 1 at every start
-    kPrefAcceptChecksum = 1070,  // 5: a checksum mismatch of the preference file is accepted
-    kPrefAbsorptionFirst = 1078, // stamp snapping words +1078 .. +1098
-    kPrefConfigWord43 = 1262,    // copied into myConfig[43]
-    kPrefConfigWord45 = 1314,    // copied into myConfig[45]
-    kPrefConfigWord46 = 1318,    // copied into myConfig[46]
-    kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
-    kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
-    kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
-    kPrefConfigSys = 4782,       // myConfigSys
+    kPrefStartupCleared = 702,       // syscon2[4]: cleared at every start
+    kPrefScaleType = 810,            // 16-bit at the word's own offset: 0 mm, 1 inch, 2 mil
+    kPrefLampLifeFirst = 878,        // lamp-life words +878 .. +894
+    kPrefStartupSet902 = 902,        // set to 1 at every start
+    kPrefSeparatorChar = 906,        // folder separator character of stamp names: must be 58 (':')
+    kPrefStartupSet1010 = 1010,      // set to 1 at every start
+    kPrefAcceptChecksum = 1070,      // 5: a checksum mismatch of the preference file is accepted
+    kPrefAbsorptionFirst = 1078,     // stamp snapping words +1078 .. +1098
+    kPrefConfigWord43 = 1262,        // copied into myConfig[43]
+    kPrefConfigWord45 = 1314,        // copied into myConfig[45]
+    kPrefConfigWord46 = 1318,        // copied into myConfig[46]
+    kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
+    kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
+    kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
+    kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
+    kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
+    kPrefConfigSys = 4782,           // myConfigSys
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
