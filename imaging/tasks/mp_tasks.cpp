@@ -170,12 +170,15 @@ void MyTask(MPTaskRec* rec, MPQueue* requests, MPQueue* results) {
         ShareMem_Unlock(rec->world2);
         ShareMem_UnlockPix(rec->pixMap1);
         ShareMem_UnlockPix(rec->pixMap2);
-        results->post(answer);
         if (answer == -1) {
             // An ended task takes no more jobs: posting to it fails instead of waiting for ever.
+            // Its queue is closed before it answers, so that a job posted as soon as the answer
+            // arrives already finds it closed.
             requests->remove();
+            results->post(answer);
             break;
         }
+        results->post(answer);
     }
 }
 
