@@ -4,3 +4,4 @@
 #include "checks/color/color_filters.h"
 #include "checks/color/fillet_red.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/color/spuit_paint.h"

@@ -35,6 +35,23 @@ void ToGray(GWorldPtr world, Rect rect, long percent) {
     });
 }
 
+void ToGray(GWorldPtr world, Rect rect, RGBColor* offsets) {
+    // The DOAL window measures a white reference's colour cast with this: the mean of each
+    // channel's distance from the pixel's grey.
+    long long sum[3] = {0, 0, 0}, count = 0;
+    mapLevels(world, rect, 255, [&](Levels c, int) {
+        int g = (c.r + c.g + c.b) / 3;
+        sum[0] += c.r - g;
+        sum[1] += c.g - g;
+        sum[2] += c.b - g;
+        ++count;
+        return Levels{g, g, g};
+    });
+    if (!offsets) return;
+    auto mean = [&](long long s) { return UInt16(SInt16(count ? s / count : 0)); };
+    *offsets = RGBColor{mean(sum[0]), mean(sum[1]), mean(sum[2])};
+}
+
 void ToGray_BlendRed(GWorldPtr world, Rect rect, long mode, long percent) {
     if (mode != -2 && mode != -1 && mode != 1 && mode != 2) return;
     mapLevels(world, rect, 255, [mode, percent](Levels c, int bpp) {

@@ -9,6 +9,10 @@
 // Grey of level min(cap, avg(avg(R, G), B)), cap = percent × 32 / 100 or × 256 / 100 (not limited
 // to Max); 32-bit alpha 255.
 void ToGray(GWorldPtr world, Rect rect, long percent);
+// Grey of level (R + G + B) / 3 (32-bit alpha 255); offsets (may be null) receives the mean of
+// R - grey, G - grey and B - grey over the rectangle as three signed 16-bit values, zeros when
+// nothing was walked. Pass a percent as a long: a bare 0 would name this form as well.
+void ToGray(GWorldPtr world, Rect rect, RGBColor* offsets);
 // Grey with one channel kept (modes -2, -1, 1, 2), each result capped at the percent (limited to Max).
 void ToGray_BlendRed(GWorldPtr world, Rect rect, long mode, long percent);
 // Scales every level: (level × (percent × 256 / 100)) >> 8 up to 100 per cent, min(Max, level ×

@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "checks/color/color_pixels_impl.h"
 #include "checks/matching/doal_red.h"
 #include "checks/matching/point_ops.h"
-#include "platform/system/not_yet.h"
+#include "model/settings/prefers.h"
+#include "platform/geometry/rect_geometry.h"
 
 long FilletRedCount(GWorldPtr world, Rect rect, short level) {
     PixMapHandle pm = q7n::color::directMap(world, rect);
@@ -24,9 +26,79 @@ long FilletRedCount(GWorldPtr world, Rect rect, short level) {
     return sum;
 }
 
-void RejectRed(GWorldPtr, GWorldPtr, Rect, Rect) {
-    // Its switches and level live in the preference record of the program model.
-    Q7N_NOT_YET("RejectRed");
+namespace {
+
+// The clipped pair of rectangles of the rejection: dst inside the destination world and src the
+// same size at the same offset inside the source world.
+bool clipPair(PixMapHandle dpm, PixMapHandle spm, Rect& d, Rect& s) {
+    const Rect& db = (**dpm).bounds;
+    const Rect& sb = (**spm).bounds;
+    int dh = s.left - d.left, dv = s.top - d.top;
+    Rect r{short(std::max<int>({d.top, db.top, sb.top - dv})),
+           short(std::max<int>({d.left, db.left, sb.left - dh})),
+           short(std::min<int>({d.bottom, db.bottom, sb.bottom - dv})),
+           short(std::min<int>({d.right, db.right, sb.right - dh}))};
+    if (r.bottom <= r.top || r.right <= r.left) return false;
+    d = r;
+    s = Rect{short(r.top + dv), short(r.left + dh), short(r.bottom + dv), short(r.right + dh)};
+    return true;
+}
+
+} // namespace
+
+void RejectRed(GWorldPtr dst, GWorldPtr src, Rect dstRect, Rect srcRect) {
+    SInt32 switches = q7n::prefs::read<SInt32>(kPrefRejectColorSwitches);
+    if ((switches & 7) == 0 || !dst || !src) return;
+    PixMapHandle dpm = GetGWorldPixMap(dst), spm = GetGWorldPixMap(src);
+    if (!dpm || !*dpm || !spm || !*spm) return;
+    if (!EqualRect(&dstRect, &srcRect)) {
+        putInRectInRect(&(**spm).bounds, &srcRect);
+        if (dstRect.right - dstRect.left != srcRect.right - srcRect.left ||
+            dstRect.bottom - dstRect.top != srcRect.bottom - srcRect.top)
+            return;
+    }
+    int depth = GetPixDepth(dpm);
+    // Both worlds are read at the destination's depth, so a source of another depth would be read
+    // beyond its rows: such a pair is left alone, as are parts of the rectangles outside a world.
+    if ((depth != 16 && depth != 32) || GetPixDepth(spm) != depth) return;
+    if (!clipPair(dpm, spm, dstRect, srcRect)) return;
+    int bpp = depth / 8;
+    SInt32 level = q7n::prefs::read<SInt32>(kPrefRejectColorLevel);
+    int lvl = int(std::max<SInt32>(0, level + (bpp == 2 ? 2 : 16)));
+    int margin = bpp == 2 ? 4 : 32;
+    bool blueLamp = gSideLedIsBlue != 0;
+    bool redOn = switches & 1, greenOn = switches & 2, blueOn = switches & 4;
+    auto dominates = [](int c, int o1, int o2, int m) { return c - o1 > m && c - o2 > m; };
+    int dv = srcRect.top - dstRect.top, dh = srcRect.left - dstRect.left;
+    for (int v = dstRect.top; v < dstRect.bottom; ++v) {
+        UInt8* d = pixelAddress(dpm, dstRect.left, v);
+        const UInt8* s = pixelAddress(spm, dstRect.left + dh, v + dv);
+        for (int h = dstRect.left; h < dstRect.right; ++h, d += bpp, s += bpp) {
+            q7n::color::Levels c = q7n::color::levelsOf(s, bpp);
+            // The lamp colour is tested first, against the editable level; the others against the
+            // fixed margin.
+            if (blueLamp) {
+                if (blueOn && dominates(c.b, c.g, c.r, lvl))
+                    c.b = 0;
+                else if (greenOn && dominates(c.g, c.r, c.b, margin))
+                    c.g = 0;
+                else if (redOn && dominates(c.r, c.g, c.b, margin))
+                    c.r = 0;
+                else
+                    continue;
+            } else {
+                if (redOn && dominates(c.r, c.g, c.b, lvl))
+                    c.r = 0;
+                else if (greenOn && dominates(c.g, c.r, c.b, margin))
+                    c.g = 0;
+                else if (blueOn && dominates(c.b, c.r, c.g, margin))
+                    c.b = 0;
+                else
+                    continue;
+            }
+            q7n::color::store(d, bpp, c, -1);
+        }
+    }
 }
 
 namespace {
@@ -48,10 +120,14 @@ void PaintColor(GWorldPtr src, GWorldPtr dst, Rect rect, unsigned long colour, f
                 unsigned long paint) {
     PixMapHandle pm = q7n::color::directMap(src, rect);
     if (!pm || GetPixDepth(pm) != 32) return;
-    Hsl ref = hslOf(int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF));
+    // Colours and paints are pixel words read in memory order (alpha, red, green, blue) as a
+    // little-endian word: alpha is the low byte, so blue 0xFF0000FF and green 0x00FF00FF.
+    Hsl ref = hslOf(int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF), int((colour >> 24) & 0xFF));
     bool hasHue = ref.s > 0.05f;
+    const UInt8 mark[4] = {UInt8(paint), UInt8(paint >> 8), UInt8(paint >> 16), UInt8(paint >> 24)};
     q7n::color::eachPixelPair(src, dst, rect, [&](UInt8* s, UInt8* d) {
-        if (d[1] != 255 || d[2] != 255 || d[3] != 255) return; // painted already: the first paint wins
+        // Only white is painted: the first paint wins.
+        if (d[0] != 255 || d[1] != 255 || d[2] != 255 || d[3] != 255) return;
         Hsl p = hslOf(s[1], s[2], s[3]);
         if (std::fabs(ref.s - p.s) > tolerance || std::fabs(ref.l - p.l) > tolerance) return;
         if (hasHue) {
@@ -59,6 +135,6 @@ void PaintColor(GWorldPtr src, GWorldPtr dst, Rect rect, unsigned long colour, f
             if (dh > 180) dh = 360 - dh;
             if (dh / 180 > tolerance) return;
         }
-        store32(d, UInt32(paint));
+        std::memcpy(d, mark, 4);
     });
 }

@@ -4,6 +4,7 @@
 
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
+#include "checks/matching/colour_emphasis.h"
 #include "checks/matching/doal_red.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"

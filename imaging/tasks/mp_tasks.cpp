@@ -21,6 +21,7 @@
 #include "imaging/filters/hsl.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/not_yet.h"
 
@@ -406,6 +407,14 @@ long runKernel(unsigned long base, const char* name, const Args& a) {
 } // namespace
 
 void MPRejectRed(GWorldPtr w1, GWorldPtr w2, Rect r1, Rect r2) {
+    // The rejection moves a differing source rectangle inside its world and refuses rectangles of
+    // two sizes. Done per band, a band would move apart from its neighbours or pass where the whole
+    // is refused, so both are settled here, before the split.
+    if (!EqualRect(&r1, &r2)) {
+        PixMapHandle pm = w2 ? GetGWorldPixMap(w2) : nullptr;
+        if (pm && *pm) putInRectInRect(&(**pm).bounds, &r2);
+        if (r1.right - r1.left != r2.right - r2.left || r1.bottom - r1.top != r2.bottom - r2.top) return;
+    }
     runKernel(kMPJobRejectRed, "RejectRed", Args{w1, w2, nullptr, r1, r2});
 }
 

@@ -99,7 +99,8 @@ void SetMPHalfWorld(GWorldPtr a, GWorldPtr b);
 // band from the bottom (the 180-degree copy).
 void Reloacate_MP_r_B();
 
-// Parallel wrappers.
+// Parallel wrappers. MPRejectRed moves a differing source rectangle inside its world, and refuses
+// rectangles of two sizes, before splitting, as the rejection itself would over the whole.
 void MPRejectRed(GWorldPtr w1, GWorldPtr w2, Rect r1, Rect r2);
 long MPFilletRedCount(GWorldPtr w, Rect r, short level);
 void MPCopyBits(const BitMap* s, const BitMap* d, const Rect* rs, const Rect* rd, short mode, RgnHandle mask);

@@ -125,15 +125,17 @@ enum PrefersField : std::size_t {
     kPrefConfigWord44 = 1270,    // copied into myConfig[44] with the maker's in-line loader
     kPrefInlineWord1274 = 1274,  // in-line loader words kept in myConfig at 2718 and 2722
     kPrefInlineWord1278 = 1278,
-    kPrefInlineFlags = 1282,     // byte: bit 1 keeps the words at 1274 and 1278 with the program
-    kPrefConfigWord45 = 1314,    // copied into myConfig[45]
-    kPrefConfigWord46 = 1318,    // copied into myConfig[46]
-    kPrefConfigWord2074 = 1402,  // copied into myConfig's 32-bit word at byte 2074
-    kPrefCellPictures = 1538,    // byte: bit value 4 keeps a picture per camera cell for review
-    kPrefProgramsInMemory = 1570, // not 0: programs are kept in memory
-    kPrefTeliScreenOver = 1694,  // bit 2 of this byte: camera may be read beyond its frame
-    kPrefTurnAngleLimit = 1970,  // right-angle limit of the part-turning check, in 1/100
-    kPrefConfigSys = 4782,       // myConfigSys
+    kPrefInlineFlags = 1282,         // byte: bit 1 keeps the words at 1274 and 1278 with the program
+    kPrefConfigWord45 = 1314,        // copied into myConfig[45]
+    kPrefConfigWord46 = 1318,        // copied into myConfig[46]
+    kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
+    kPrefCellPictures = 1538,        // byte: bit value 4 keeps a picture per camera cell for review
+    kPrefProgramsInMemory = 1570,    // not 0: programs are kept in memory
+    kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
+    kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
+    kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
+    kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
+    kPrefConfigSys = 4782,           // myConfigSys
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };

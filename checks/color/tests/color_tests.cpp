@@ -144,7 +144,7 @@ TEST(ColourKernels, EdgeCases) {
     EXPECT_EQ(WhichMixesColorWorld(w.w, w.w, Rect{0, 0, 1, 2}, 1), 0);
     MoreDark(w.w, Rect{0, 0, 1, 1}, 50);
     EXPECT_EQ(w.px(0, 0)[1], 127);
-    ToGray(w.w, Rect{0, 0, 1, 2}, 0);
+    ToGray(w.w, Rect{0, 0, 1, 2}, 0L);
     EXPECT_EQ(w.px(1, 0)[1], 0);
 
     World red(32, Rect{0, 0, 1, 2}, 0), out(32, Rect{0, 0, 1, 2}, 0);
