@@ -57,6 +57,8 @@ public:
     Slot* slotOf(q7n::HandleId id) const {
         if (id == 0) return nullptr;
         std::size_t index = id - 1;
+        // Ids come from stored records too: one beyond the table is no handle, not an index.
+        if ((index >> kChunkBits) >= kMaxChunks) return nullptr;
         Slot* chunk = chunks_[index >> kChunkBits].load(std::memory_order_acquire);
         return chunk ? &chunk[index & (kChunkSize - 1)] : nullptr;
     }

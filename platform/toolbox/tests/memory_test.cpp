@@ -22,6 +22,9 @@ TEST(HandleTable, IdSurvivesResizeThatMovesTheBlock) {
     EXPECT_EQ(q7n::IdToHandle(id), nullptr);
     EXPECT_EQ(q7n::HandleToId(nullptr), 0u);
     EXPECT_EQ(q7n::IdToHandle(0), nullptr);
+    // Ids read from damaged records can be anything.
+    for (q7n::HandleId garbage : {0xFFFFFFFFu, 0x80000000u, 0x10000001u, id + 1000000u})
+        EXPECT_EQ(q7n::IdToHandle(garbage), nullptr) << garbage;
 }
 
 TEST(HandleTable, LockedBlockNeverMoves) {
