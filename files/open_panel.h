@@ -18,7 +18,7 @@ struct FilePanelHooks {
     // `types`; true with the file in `chosen`, false on cancel.
     std::function<bool(short kindList, std::span<const OSType> types, FSSpec* chosen)> selectFile;
     // The image saver (doSaveImage): asks for the file name and format and writes the world's
-    // bounds; fills the specification.
+    // bounds; fills the FSSpec.
     std::function<bool(GWorldPtr world, const Rect& bounds, FSSpec* spec)> saveImage;
     // The port of a window.
     std::function<CGrafPtr(WindowRef window)> windowPort;

@@ -69,9 +69,9 @@ extern Boolean zdataCorrectFlag;
 
 // The file's Finder type when it is a program, variation or refused program type; else 0. A file
 // without Finder information is judged by its format word ('Q7D6' for version4p, 'Q7D5' for the
-// other known words). A null specification gives 0. When the type cannot be read on the
-// specification's volume, the volume numbers -10 to 4 are tried and the first that answers
-// replaces the specification's volume.
+// other known words). A null FSSpec gives 0. When the type cannot be read on the
+// FSSpec's volume, the volume numbers -10 to 4 are tried and the first that answers
+// replaces the FSSpec's volume.
 OSType checkFileType(FSSpec* spec);
 OSType checkFileType2(short vRefNum, SInt32 dirID, ConstStr255Param fileName);
 // Reads the format word at the file's mark: 1, 2, 3, 320, 5 or 6; a read error gives the error
