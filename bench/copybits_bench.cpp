@@ -5,6 +5,8 @@
 // The ratios (ours / reference) are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
@@ -85,16 +87,6 @@ BENCHMARK(BM_copyBits32)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_memcpy32)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_copyBits16to32)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_cvtColor16to32)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // ratio (ours / OpenCV) is printed after the table.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -68,15 +70,6 @@ void BM_cvFloodFill(benchmark::State& state) {
 
 BENCHMARK(BM_myFill16)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_cvFloodFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

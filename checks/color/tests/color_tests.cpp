@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checks/color/color.h"
+#include "imaging/pixels/tests/noise_world.h"
 #include "imaging/tasks/mp_tasks.h"
 
 namespace {
@@ -32,17 +33,7 @@ struct World {
     GWorldPtr w = nullptr;
 };
 
-struct Pool {
-    explicit Pool(int n) {
-        StopMPTasks();
-        q7n::tasks::setScheduledProcessors(n);
-        OpenMPTasks();
-    }
-    ~Pool() {
-        StopMPTasks();
-        q7n::tasks::setScheduledProcessors(0);
-    }
-};
+using q7n::test::PoolOf;
 
 class ColourPool : public ::testing::Test {
 protected:
@@ -115,11 +106,11 @@ TEST_F(ColourPool, PooledEqualsOneCall) {
             bool ref = std::string(c.name) == "Adjust";
             long single, pooled;
             {
-                Pool none(1);
+                PoolOf none(1);
                 single = c.op(a1.w, ref ? b1.w : c1.w, r);
             }
             {
-                Pool pool(4);
+                PoolOf pool(4);
                 pooled = c.op(a2.w, ref ? b2.w : c2.w, r);
             }
             EXPECT_EQ(single, pooled) << c.name << " " << depth;

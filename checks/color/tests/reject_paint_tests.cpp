@@ -5,6 +5,7 @@
 
 #include "checks/color/color.h"
 #include "checks/matching/doal_red.h"
+#include "imaging/pixels/tests/noise_world.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/settings/prefers.h"
 
@@ -49,17 +50,7 @@ struct World {
     PixMapHandle pm = nullptr;
 };
 
-struct Pool {
-    explicit Pool(int n) {
-        StopMPTasks();
-        q7n::tasks::setScheduledProcessors(n);
-        OpenMPTasks();
-    }
-    ~Pool() {
-        StopMPTasks();
-        q7n::tasks::setScheduledProcessors(0);
-    }
-};
+using q7n::test::PoolOf;
 
 // A preference record of its own for the rejection's switches and level, and the lamp colour.
 class Rejection : public ::testing::Test {
@@ -197,11 +188,11 @@ TEST_F(Rejection, PooledEqualsOneCall) {
                 World s1(depth, Rect{0, 0, 47, 40}, 1), d1(depth, Rect{0, 0, 47, 40}, 2);
                 World s2(depth, Rect{0, 0, 47, 40}, 1), d2(depth, Rect{0, 0, 47, 40}, 2);
                 {
-                    Pool none(1);
+                    PoolOf none(1);
                     MPRejectRed(d1.w, s1.w, c.dstRect, c.srcRect);
                 }
                 {
-                    Pool pool(4);
+                    PoolOf pool(4);
                     MPRejectRed(d2.w, s2.w, c.dstRect, c.srcRect);
                 }
                 EXPECT_EQ(d1.bytes(), d2.bytes()) << depth << " " << c.srcRect.top;
@@ -304,11 +295,11 @@ TEST(SpuitPaint, PooledEqualsOneCall) {
     // One source pixel the zero tolerance matches exactly.
     src.set(10, 20, 0x10, 0xF0, 0x10);
     {
-        Pool none(1);
+        PoolOf none(1);
         for (const Point& p : points) MP_PaintSpuitColor(src.w, d1.w, r, p.colour, p.tolerance, p.paint);
     }
     {
-        Pool pool(4);
+        PoolOf pool(4);
         for (const Point& p : points) MP_PaintSpuitColor(src.w, d2.w, r, p.colour, p.tolerance, p.paint);
     }
     EXPECT_EQ(d1.bytes(), d2.bytes());
