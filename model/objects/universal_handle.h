@@ -78,17 +78,38 @@ constexpr std::size_t kExtraWorld1 = 48;
 constexpr std::size_t kExtraWorld2 = 52;
 constexpr std::size_t kExtraWorld3 = 56;
 constexpr std::size_t kExtraName = 60;
-// Type 7: pack record.
-constexpr std::size_t kPackCount = 32;
+// Type 7: pack record, 78-byte head then one 350-byte entry per child.
+constexpr std::size_t kPackCount = 32;        // 32-bit child count
+constexpr std::size_t kPackRect = 36;         // 4 x 16-bit top, left, bottom, right
+constexpr std::size_t kPackRotationFlag = 44; // 16-bit
+constexpr std::size_t kPackFloat1 = 46;       // float centre x, converted by value
+constexpr std::size_t kPackFloat2 = 50;       // float centre y
+constexpr std::size_t kPackCenterX = kPackFloat1;
+constexpr std::size_t kPackCenterY = kPackFloat2;
+constexpr std::size_t kPackFlags = 54;         // 32-bit; bit 0 follow parents
+constexpr std::size_t kPackFirstNgDetail = 58; // byte
 constexpr std::size_t kPackHeadSize = 78;
 constexpr std::size_t kPackEntrySize = 350;
+// Within an entry.
+constexpr std::size_t kPackEntryFlags = 0;     // 32-bit, 0x00020000 when made
+constexpr std::size_t kPackOffsetX = 4;        // double
+constexpr std::size_t kPackOffsetY = 12;       // double
+constexpr std::size_t kPackAngle = 20;         // 32-bit degrees 0..359
+constexpr std::size_t kPackStampNumber = 24;   // 16-bit
 constexpr std::size_t kPackNgFrameFlags = 30;  // 32-bit, from the child's +50
 constexpr std::size_t kPackNgFrameWidth = 34;  // 16-bit
 constexpr std::size_t kPackNgFrameHeight = 36; // 16-bit
 constexpr std::size_t kPackPlacedCenter = 38;  // two 16-bit words
-constexpr std::size_t kPackInstance = 346;     // OBJ handle of the child instance
-constexpr std::size_t kPackFloat1 = 46;        // floats converted by value
-constexpr std::size_t kPackFloat2 = 50;
+constexpr std::size_t kPackRefCon = 42;        // 32-bit transient sort key
+constexpr std::size_t kPackAnchorKey = 46;     // 32-bit
+constexpr std::size_t kPackOkPatternMask = 50; // 32-bit
+constexpr std::size_t kPackAltGroup = 54;      // 32-bit
+constexpr std::size_t kPackJudgeOption = 58;   // byte
+constexpr std::size_t kPackNameHash = 62;      // 32-bit
+constexpr std::size_t kPackStampName = 90;     // char[256], zero-terminated
+constexpr std::size_t kPackStampNameSize = 256;
+constexpr std::size_t kPackInstance = 346; // OBJ handle id of the child instance
+constexpr UInt32 kPackEntryMade = 0x00020000;
 // Type 9: cell aid.
 constexpr std::size_t kCellAidList = 80; // the position-adjustment list
 constexpr std::size_t kCellAidSize = 84;
