@@ -4,6 +4,7 @@
 
 #include "platform/cocoa/cocoa.h"
 #include "platform/geometry/geometry.h"
+#include "platform/lists/lists.h"
 #include "platform/log/log.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/qd.h"

@@ -2,6 +2,7 @@
 #include "imaging/fill/block_finding.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "imaging/pixels/pixel_area_impl.h"
@@ -58,30 +59,30 @@ long GetLargeBlock(PixMapHandle map, Rect* rect, short colour) {
         target = colour >= 0 && colour <= 2 ? kPure[colour] : 0;
         white = 0xFFFFFFFFu;
     }
-    std::vector<Block> blocks; // in scan order; the list of the old code held them last first
+    FillList blocks;
     if (target != white)
         for (int v = a.r.top; v < a.r.bottom; ++v)
             for (int h = a.r.left; h < a.r.right; ++h)
                 if (a.get(h, v) == target) {
                     Block b;
                     fill8(a, h, v, white, b);
-                    blocks.push_back(b);
+                    blocks.AddNode(std::make_unique<FillNode>(b.area, h, v, b.bounds).release());
                 }
-    if (blocks.empty()) return 0;
+    if (blocks.GetNumOfNode() == 0) return 0;
     // The first largest walking from the block found last.
-    std::size_t best = blocks.size() - 1;
-    for (std::size_t i = blocks.size(); i-- > 0;)
-        if (blocks[i].area > blocks[best].area) best = i;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (i == best) continue;
+    auto* best = static_cast<FillNode*>(blocks.GetNode(0));
+    for (CNode* n = blocks.GetNode(0); n; n = blocks.NextNode(n))
+        if (static_cast<FillNode*>(n)->area > best->area) best = static_cast<FillNode*>(n);
+    for (CNode* n = blocks.GetNode(0); n; n = blocks.NextNode(n)) {
+        const auto* other = static_cast<FillNode*>(n);
+        if (other == best) continue;
         Block ignored;
-        if (a.get(blocks[i].seed.h, blocks[i].seed.v) == white)
-            fill8(a, blocks[i].seed.h, blocks[i].seed.v, 1, ignored);
+        if (a.get(other->seedH, other->seedV) == white) fill8(a, other->seedH, other->seedV, 1, ignored);
     }
     const UInt32 black = a.pb.depth == 16 ? 0 : 0xFF000000u;
     for (int v = a.r.top; v < a.r.bottom; ++v)
         for (int h = a.r.left; h < a.r.right; ++h)
             if (a.get(h, v) == 1) a.set(h, v, black);
-    *rect = blocks[best].bounds;
-    return blocks[best].area;
+    *rect = best->bounds;
+    return best->area;
 }

@@ -1,7 +1,24 @@
 // Block finding in two-tone images: so far the largest block of a pure colour.
 #pragma once
 
+#include "platform/lists/chain.h"
 #include "platform/toolbox/quickdraw_types.h"
+
+// One block a fill found: its painted area, the seed it was filled from and its bounds (right and
+// bottom exclusive).
+class FillNode : public CNode {
+public:
+    FillNode(SInt32 area, SInt32 seedH, SInt32 seedV, Rect bounds)
+        : area(area), seedH(seedH), seedV(seedV), bounds(bounds) {}
+
+    SInt32 area;
+    SInt32 seedH;
+    SInt32 seedV;
+    Rect bounds;
+};
+
+// The blocks of a search, the one found last at the head.
+class FillList : public CChain {};
 
 // Keeps the largest 8-connected block of a colour inside rect: colour 0, 1, 2 selects pure red,
 // green, blue (16 bits: 0x7C00, 0x03E0, 0x001F, other values are the colour itself; 32 bits:

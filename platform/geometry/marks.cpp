@@ -4,13 +4,17 @@
 #include <cstring>
 
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/gport.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
-#include "platform/system/not_yet.h"
+#include "platform/system/machine_info.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/window_toolkit.h"
 
 namespace {
 
@@ -83,6 +87,66 @@ RgnHandle keptRgn(int i) {
     static RgnHandle rgns[3] = {};
     if (!rgns[i]) rgns[i] = NewRgn();
     return rgns[i];
+}
+
+// The current port and device, put back when the scope ends.
+class PortSaver {
+public:
+    PortSaver() { GetGWorld(&port_, &device_); }
+    ~PortSaver() { SetGWorld(port_, device_); }
+    PortSaver(const PortSaver&) = delete;
+    PortSaver& operator=(const PortSaver&) = delete;
+
+private:
+    CGrafPtr port_ = nullptr;
+    GDHandle device_ = nullptr;
+};
+
+// An offscreen world for the length of a scope.
+class ScratchWorld {
+public:
+    ScratchWorld(short depth, const Rect& bounds) {
+        err_ = NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0);
+        if (err_ == noErr && !world_) err_ = memFullErr;
+    }
+    ~ScratchWorld() {
+        if (world_) DisposeGWorld(world_);
+    }
+    ScratchWorld(const ScratchWorld&) = delete;
+    ScratchWorld& operator=(const ScratchWorld&) = delete;
+    OSErr err() const { return err_; }
+    GWorldPtr world() const { return world_; }
+    const BitMap* bits() const { return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world_)); }
+
+private:
+    GWorldPtr world_ = nullptr;
+    OSErr err_ = noErr;
+};
+
+// Draws on the screen: a temporary port over the main device's pixel map (global coordinates),
+// with the grey pattern in exclusive-or mode, so that drawing the same shape again removes it.
+// The current port is restored and the window toolkit is told what changed.
+template <class Draw>
+void onScreen(const Rect& changed, Draw draw) {
+    GDHandle gd = GetMainDevice();
+    if (!gd || !*gd || !(**gd).gdPMap || !*(**gd).gdPMap) return;
+    PortSaver saved;
+    CGrafPtr screen = CreateNewPort();
+    if (!screen) return;
+    **GetPortPixMap(screen) = **(**gd).gdPMap;
+    SetPort(screen);
+    PenPat(&kQDGray);
+    PenMode(patXor);
+    draw();
+    DisposePort(screen);
+    if (q7n::WindowToolkitHooks* hooks = q7n::windowToolkitHooks()) hooks->screenDrawn(changed);
+}
+
+Rect toGlobal(const Rect& r) {
+    Point tl{r.top, r.left}, br{r.bottom, r.right};
+    LocalToGlobal(&tl);
+    LocalToGlobal(&br);
+    return Rect{tl.v, tl.h, br.v, br.h};
 }
 
 struct AntState {
@@ -378,11 +442,21 @@ void endAntLine() {
 
 // ---- screen frames ----
 
-void GrobalFrameRect(const Rect*) {
-    Q7N_NOT_YET("GrobalFrameRect");
+void GrobalFrameRect(const Rect* r) {
+    if (!r) return;
+    const Rect g = toGlobal(*r);
+    onScreen(g, [&] { FrameRect(&g); });
 }
-void GrobalFrameRgn(RgnHandle) {
-    Q7N_NOT_YET("GrobalFrameRgn");
+
+void GrobalFrameRgn(RgnHandle rgn) {
+    if (!rgn || !*rgn) return;
+    Rect b;
+    GetRegionBounds(rgn, &b);
+    Point centre{cy(&b), cx(&b)};
+    LocalToGlobal(&centre);
+    MoveRgn(rgn, centre);
+    GetRegionBounds(rgn, &b);
+    onScreen(b, [&] { FrameRgn(rgn); });
 }
 
 void MoveRgn(RgnHandle rgn, Point centre) {
@@ -398,8 +472,23 @@ short getPolyNum(PolyHandle poly) {
     return poly && *poly ? short(((**poly).polySize - 10) / 4) : 0;
 }
 
-void strokePoly(void*, PolyHandle) {
-    Q7N_NOT_YET("strokePoly");
+void strokePoly(CGContextRef context, PolyHandle poly) {
+    if (!context || !poly || !*poly) return;
+    // A polygon whose size word claims more points than its handle holds is read only as far as
+    // the handle goes.
+    const long held = (long(GetHandleSize(reinterpret_cast<Handle>(poly))) - 10) / 4;
+    const long n = std::min<long>(getPolyNum(poly), held);
+    if (n < 1) return;
+    CGContextSaveGState(context);
+    // Flipped: the context's y runs up from the bottom of its clip box, the polygon's v down.
+    const CGFloat height = CGContextGetClipBoundingBox(context).size.height;
+    const Point* pts = (**poly).polyPoints;
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, pts[0].h, height - pts[0].v);
+    for (long i = 1; i < n; ++i) CGContextAddLineToPoint(context, pts[i].h, height - pts[i].v);
+    CGContextClosePath(context);
+    CGContextStrokePath(context);
+    CGContextRestoreGState(context);
 }
 
 void myMapPoly(PolyHandle poly, const Rect* from, const Rect* to) {
@@ -457,9 +546,34 @@ void paintRgn(RgnHandle rgn) {
     DisposeRgn(copy);
 }
 
-OSErr paintRgn(WindowRef, RgnHandle, short) {
-    Q7N_NOT_YET("paintRgn(window)");
-    return paramErr;
+OSErr paintRgn(WindowRef window, RgnHandle rgn, short transparency) {
+    if (!rgn || !*rgn) return paramErr;
+    CGrafPtr windowPort = GetWindowPort(window);
+    const BitMap* windowBits = unQDWinPix(window);
+    if (!windowPort || !windowBits) return paramErr;
+    Rect box;
+    GetRegionBounds(rgn, &box);
+    if (EmptyRect(&box)) return noErr;
+    PortSaver saved;
+    RGBColor fore;
+    GetForeColor(&fore);
+    ScratchWorld painted(getDepth(), box);
+    if (painted.err() != noErr) return painted.err();
+    ScratchWorld blended(getDepth(), box);
+    if (blended.err() != noErr) return blended.err();
+    SetGWorld(painted.world(), nullptr);
+    PaintRect(&box);
+    RGBForeColor(&fore);
+    PaintRgn(rgn);
+    // The copy through a mask takes its source pixels as they are, so the blend is made first on
+    // a copy of the window's pixels and only the region of that goes back.
+    SetGWorld(windowPort, nullptr);
+    QDCopyBits(windowBits, blended.bits(), &box, &box, srcCopy, nullptr);
+    SetTransparency(transparency);
+    QDCopyBits(painted.bits(), blended.bits(), &box, &box, blend, nullptr);
+    QDCopyBits(blended.bits(), windowBits, &box, &box, srcCopy, rgn);
+    SetTransparency(100);
+    return noErr;
 }
 
 void SetTransparency(short t) {
@@ -516,28 +630,57 @@ void FrameDragTracker::released(Point p) {
     done_ = true;
 }
 
-Boolean TrackingRectButton(WindowRef, Point mouse, const Rect* r) {
-    // The dark and plain copies of the button need the window's pixels from the window toolkit;
-    // until then the press is tracked without showing it.
-    Q7N_NOT_YET("TrackingRectButton drawing");
+Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r) {
+    if (!r) return false;
+    PortSaver saved;
+    CGrafPtr windowPort = GetWindowPort(window);
+    const BitMap* windowBits = unQDWinPix(window);
+    ScratchWorld plain(getDepth(), *r);
+    ScratchWorld dark(getDepth(), *r);
+    if (plain.err() != noErr || dark.err() != noErr) return PtInRect(mouse, r);
+    if (windowBits) {
+        QDCopyBits(windowBits, plain.bits(), r, r, srcCopy, nullptr);
+        QDCopyBits(windowBits, dark.bits(), r, r, srcCopy, nullptr);
+    }
+    SetGWorld(dark.world(), nullptr);
+    const RGBColor shade{0x2AAA, 0x2AAA, 0x2AAA}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    OpColor(&shade);
+    PenMode(blend);
+    PaintRect(r);
+    OpColor(&white);
+    PenMode(patCopy);
+    // The mouse is read in the window's coordinates.
+    if (windowPort) SetGWorld(windowPort, nullptr);
+    auto show = [&](const ScratchWorld& w) {
+        if (windowBits) QDCopyBits(w.bits(), windowBits, r, r, srcCopy, nullptr);
+    };
     auto& in = q7n::input::inputState();
     RectButtonTracker t(*r, mouse);
-    while (!t.done()) {
+    int shown = -1; // 0 plain, 1 dark
+    for (;;) {
+        if (int(t.dark()) != shown) {
+            shown = int(t.dark());
+            show(shown ? dark : plain);
+        }
+        if (t.done()) break;
         in.poll();
         Point p;
         GetMouse(&p);
-        if (!in.button()) {
+        if (!in.button())
             t.released(p);
-            break;
-        }
-        t.moved(p);
-        q7n::time::sleepTicks(1);
+        else
+            t.moved(p);
+        if (!t.done()) q7n::time::sleepTicks(1);
     }
+    show(plain);
     return t.result();
 }
 
 Point trackRect(const Rect* r, void (*callback)(Point)) {
     auto& in = q7n::input::inputState();
+    PenMode(patXor);
+    Rect framed = *r;
+    GrobalFrameRect(&framed);
     Point start;
     GetMouse(&start);
     FrameDragTracker t(*r, start);
@@ -549,9 +692,16 @@ Point trackRect(const Rect* r, void (*callback)(Point)) {
             t.released(p);
             break;
         }
-        if (t.moved(p) && callback) callback(p);
+        if (t.moved(p)) {
+            GrobalFrameRect(&framed);
+            framed = t.frame();
+            GrobalFrameRect(&framed);
+            if (callback) callback(p);
+        }
         q7n::time::sleepTicks(1);
     }
+    GrobalFrameRect(&framed);
+    PenMode(patCopy);
     return t.last();
 }
 

@@ -4,7 +4,7 @@
 //
 // The tracking loops are state machines (RectButtonTracker, FrameDragTracker) fed by press, move
 // and release; the blocking calls drive them from the input-state service, sleeping one tick a
-// round on the clock.
+// round on the clock. A window's pixels are those of its toolbox port (unQDWinPix).
 #pragma once
 
 #include "platform/qd/cg_context.h"
@@ -48,7 +48,10 @@ void beginAntLine(const Rect* r);
 void drawAntLine(const Rect* r);
 void endAntLine();
 
-// Frames on the screen; they need the screen port of the window toolkit.
+// Frames on the screen (the main device's pixels, global coordinates), drawn with the grey
+// pattern in exclusive-or mode so that the same frame drawn again disappears. The rect or region
+// is in the current port's coordinates; the region is moved for good so that its centre lies at
+// the global position of its old centre.
 void GrobalFrameRect(const Rect* r);
 void GrobalFrameRgn(RgnHandle rgn);
 void MoveRgn(RgnHandle rgn, Point centre);
@@ -62,7 +65,12 @@ Boolean RectInPoly(const Rect* r, PolyHandle poly);
 Boolean PolyInPoly(PolyHandle a, PolyHandle b);
 void copyHandle(Handle src, Handle dst);
 void paintRgn(RgnHandle rgn);
+// Paints the region (window coordinates) in the current port's fore colour onto the window's
+// pixels, blended by the transparency (SetTransparency); pixels outside the region stay as they
+// were. -50 without a region or window pixels; the error of a work world that cannot be made.
 OSErr paintRgn(WindowRef window, RgnHandle rgn, short transparency);
+// 1 ... 99: the current port's op colour becomes grey (100 - t) % and its pen mode blend; any
+// other value gives op colour black and pen mode 0 (opaque drawing).
 void SetTransparency(short t);
 PicHandle Rgn2Picture(RgnHandle rgn, const Rect* r);
 
@@ -105,6 +113,11 @@ private:
     bool done_ = false;
 };
 
+// Shows a darkened copy of the window's pixels of r while the mouse is inside r and the plain
+// pixels otherwise, until the button is released; the plain pixels are back at the end. True when
+// released inside r.
 Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r);
+// Drags a grey exclusive-or frame of r on the screen while the button is down; returns the last
+// mouse point. r itself is not changed.
 Point trackRect(const Rect* r, void (*callback)(Point));
 short trackMouseLocation(GrafPtr port, Point* where, unsigned short* result);

@@ -1,7 +1,8 @@
 // The simulated graphics device, its display mode, and the cursor state.
 //
 // There is one device, the main screen, 32 bits deep at 1920 x 1080; its pixel map has no
-// pixels (nothing draws on the screen through it). Depth and display mode changes are kept as
+// pixels (nothing draws on the screen through it) until the window toolkit backs it with pixels
+// of its own, which it shows above the windows (setScreenPixels). Depth and display mode changes are kept as
 // state, so that code which sets and restores them sees its own values back. The cursor calls
 // keep the level and the chosen cursor, and show it by number through the input-state service
 // (the arrow 0, the system cursors 1 to 4), whose hook lets the window toolkit show it.
@@ -75,7 +76,10 @@ GDHandle GetNextDevice(GDHandle) {
 OSErr SetDepth(GDHandle gd, short depth, short, short) {
     if (!gd || gd != GetMainDevice()) return paramErr;
     if (depth != 16 && depth != 32) return cDepthErr;
-    q7n::qd::setPixMapFormat(**(**gd).gdPMap, depth);
+    PixMap& pm = **(**gd).gdPMap;
+    // Pixels laid out for the other depth no longer fit the map: the screen goes without them.
+    if (pm.pixelSize != depth) q7n::qd::setScreenPixels(nullptr, 0);
+    q7n::qd::setPixMapFormat(pm, depth);
     return noErr;
 }
 
@@ -137,6 +141,15 @@ void SetCursor(const Cursor* crsr) {
 
 namespace q7n::qd {
 
+void setScreenPixels(Ptr baseAddr, SInt32 rowBytes) {
+    GDHandle gd = GetMainDevice();
+    if (!gd || !*gd || !(**gd).gdPMap) return;
+    PixMap& pm = **(**gd).gdPMap;
+    const bool attach = baseAddr && rowBytes > 0;
+    pm.baseAddr = attach ? baseAddr : nullptr;
+    pm.rowBytes = attach ? rowBytes : 0;
+}
+
 short cursorLevel() {
     return devices().cursorLevel;
 }
@@ -150,6 +163,7 @@ void resetDevices() {
     d.depthMode = kStartDepthMode;
     d.cursorLevel = 0;
     d.cursor = nullptr;
+    setScreenPixels(nullptr, 0);
     if (GDHandle gd = GetMainDevice()) {
         SetDepth(gd, 32, 0, 0);
         (**gd).gdMode = SInt32(kStartDepthMode);

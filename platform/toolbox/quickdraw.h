@@ -237,6 +237,11 @@ CursHandle GetCursor(short cursorID);
 void SetCursor(const Cursor* crsr);
 
 namespace q7n::qd {
+// Backs the main screen's pixel map with pixels the caller keeps (the window toolkit, which shows
+// them above the windows): the screen's height rows of rowBytes bytes at the device's depth.
+// Null takes them away; so does a change of the device's depth. Without pixels, drawing on the
+// screen changes nothing.
+void setScreenPixels(Ptr baseAddr, SInt32 rowBytes);
 // The cursor level (0 shown, negative hidden) and the cursor last set (null for the arrow).
 short cursorLevel();
 const Cursor* currentCursor();

@@ -1,5 +1,5 @@
-// What the toolbox seam needs of the window toolkit, which lives higher up (ui/): window titles
-// and the idle time of a window's controls.
+// What the toolbox seam needs of the window toolkit, which lives higher up (ui/): window titles,
+// the idle time of a window's controls, and showing what was drawn on the screen.
 //
 // The toolkit registers its implementation at start-up. Without one (tools, tests, a headless
 // run) there are no windows: setting a title does nothing, a title reads as empty, and controls
@@ -22,6 +22,9 @@ public:
     virtual std::string windowTitle(WindowRef window) = 0;
     // Gives the window's controls their idle time (caret blinking and the like).
     virtual void idleControls(WindowRef window) = 0;
+    // Something was drawn on the screen's own pixels (setScreenPixels) inside the global
+    // rectangle: the toolkit shows the change. Toolkits without a screen overlay ignore it.
+    virtual void screenDrawn(const Rect& global) { (void)global; }
 };
 
 // Registers the toolkit (null removes it). Done once at start-up on the main thread.
