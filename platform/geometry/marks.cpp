@@ -126,8 +126,7 @@ private:
 // Draws on the screen: a temporary port over the main device's pixel map (global coordinates),
 // with the grey pattern in exclusive-or mode, so that drawing the same shape again removes it.
 // The current port is restored and the window toolkit is told what changed.
-template <class Draw>
-void onScreen(const Rect& changed, Draw draw) {
+template <class Draw> void onScreen(const Rect& changed, Draw draw) {
     GDHandle gd = GetMainDevice();
     if (!gd || !*gd || !(**gd).gdPMap || !*(**gd).gdPMap) return;
     PortSaver saved;
@@ -151,7 +150,8 @@ Rect toGlobal(const Rect& r) {
 
 struct AntState {
     Rect rect{};
-    std::uint32_t tick = 0; // 0: no frame on screen
+    bool onScreen = false;  // a frame is drawn
+    std::uint32_t tick = 0; // when it was drawn
     int phase = 0;
     Pattern hPat{}, vPat{};
     Rect shown{};
@@ -401,11 +401,14 @@ void AntLine(const Rect* r, short mode) {
     static constexpr UInt8 kV[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00};
     if (mode == kAntBegin) {
         if (r) gAnt.rect = *r;
+        gAnt.onScreen = false;
         gAnt.tick = 0;
         return;
     }
+    // Ticks are unsigned, so the difference holds across their wrap-around; the flag, not a tick
+    // of 0, tells whether a frame is drawn, since 0 is a tick like any other.
     const std::uint32_t now = q7n::time::ticks();
-    if (mode == kAntStep && gAnt.tick != 0 && now - gAnt.tick < 6) return;
+    if (mode == kAntStep && gAnt.onScreen && now - gAnt.tick < 6) return;
     PenMode(patXor);
     gAnt.phase = (gAnt.phase + 1) % 8;
     Pattern h{}, v{};
@@ -413,15 +416,16 @@ void AntLine(const Rect* r, short mode) {
         h.pat[i] = kH[gAnt.phase];
         v.pat[i] = kV[(gAnt.phase + i) % 8];
     }
-    if (gAnt.tick != 0) drawAnts(gAnt.shown, gAnt.hPat, gAnt.vPat);
+    if (gAnt.onScreen) drawAnts(gAnt.shown, gAnt.hPat, gAnt.vPat);
     if (mode == kAntEnd) {
+        gAnt.onScreen = false;
         gAnt.tick = 0;
         gAnt.phase = 0;
         PenNormal();
         return;
     }
-    // Tick 0 means no frame, so a frame drawn at tick 0 is noted as tick 1.
-    gAnt.tick = now ? now : 1;
+    gAnt.onScreen = true;
+    gAnt.tick = now;
     const Rect at = r ? *r : gAnt.rect;
     drawAnts(at, h, v);
     gAnt.shown = at;

@@ -221,7 +221,8 @@ TEST_F(TmChainTest, Renames) {
         {"a", "c", 1},
         {"c", "a", 1},
     };
-    for (const auto& k : cases) EXPECT_EQ(chain.ChangeNodeName(k.from, k.to), k.result) << k.from << " -> " << k.to;
+    for (const auto& k : cases)
+        EXPECT_EQ(chain.ChangeNodeName(k.from, k.to), k.result) << k.from << " -> " << k.to;
     EXPECT_EQ(chain.GetNodeFromName("a"), a);
     EXPECT_EQ(chain.GetNodeFromName("b"), b);
     EXPECT_EQ(chain.GetNodeFromName("c"), nullptr);
