@@ -94,6 +94,7 @@ class PortSaver {
 public:
     PortSaver() { GetGWorld(&port_, &device_); }
     ~PortSaver() { SetGWorld(port_, device_); }
+    CGrafPtr port() const { return port_; }
     PortSaver(const PortSaver&) = delete;
     PortSaver& operator=(const PortSaver&) = delete;
 
@@ -653,8 +654,8 @@ Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r) {
     PaintRect(r);
     OpColor(&white);
     PenMode(patCopy);
-    // The mouse is read in the window's coordinates.
-    if (windowPort) SetGWorld(windowPort, nullptr);
+    // The mouse is read in the window's coordinates (the caller's port's without a window).
+    SetGWorld(windowPort ? windowPort : saved.port(), nullptr);
     auto show = [&](const ScratchWorld& w) {
         if (windowBits) QDCopyBits(w.bits(), windowBits, r, r, srcCopy, nullptr);
     };

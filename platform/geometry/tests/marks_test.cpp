@@ -795,3 +795,28 @@ TEST(Polygons, StrokePolyReadsNoFurtherThanTheHandle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Tracking, RectButtonWithoutAWindowReadsTheMouseInTheCallersPort) {
+    // Away from the origin, a port of the button's own bounds would see the mouse elsewhere.
+    struct Case {
+        Rect r;
+        Point release;
+        bool pressed;
+    } cases[] = {{{20, 20, 30, 30}, {25, 25}, true}, {{20, 20, 30, 30}, {5, 5}, false}};
+    for (const auto& k : cases) {
+        ScriptedInput script;
+        Canvas c({0, 0, 40, 40});
+        script.at(0, [](q7n::input::InputFeed& f) { f.buttonPressed(Point{25, 25}); });
+        script.at(2, [&](q7n::input::InputFeed& f) {
+            f.mouseMoved(k.release);
+            f.buttonReleased(k.release);
+        });
+        q7n::input::inputState().poll();
+        EXPECT_EQ(TrackingRectButton(nullptr, Point{25, 25}, &k.r), k.pressed);
+        EXPECT_EQ(c.inkCount(), 0);
+    }
+}
+
+} // namespace
