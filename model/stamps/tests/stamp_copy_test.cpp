@@ -64,8 +64,14 @@ TEST(StampRollFlags, AnglesByQuarterTurnsIgnoringTheTransposedMark) {
         short angle;
         short neg;
     };
-    const Case cases[] = {{0, 0, 0},   {1, 90, 270},         {2, 180, 180},          {3, 270, 90},
-                          {4, 0, 0},   {short(0x8001), 90, 270}, {short(0x8003), 270, 90}, {-1, 270, 90}};
+    const Case cases[] = {{0, 0, 0},
+                          {1, 90, 270},
+                          {2, 180, 180},
+                          {3, 270, 90},
+                          {4, 0, 0},
+                          {short(0x8001), 90, 270},
+                          {short(0x8003), 270, 90},
+                          {-1, 270, 90}};
     for (const Case& c : cases) {
         EXPECT_EQ(rollFlag2Angle(c.flag), c.angle) << c.flag;
         EXPECT_EQ(rollFlag2AngleNeg(c.flag), c.neg) << c.flag;
@@ -81,10 +87,8 @@ TEST(StampRollFlags, FrameMarkSitsOnTheMiddleOfTheEdgeTheTopFaces) {
         short angle;
     };
     const Case cases[] = {
-        {1, {10, 20, 30, 60}, 3, {17, 57, 23, 63}, 90},
-        {0, {10, 20, 30, 60}, 3, {7, 37, 13, 43}, 0},
-        {2, {10, 20, 30, 60}, 3, {27, 37, 33, 43}, 180},
-        {3, {10, 20, 30, 60}, 3, {17, 17, 23, 23}, 270},
+        {1, {10, 20, 30, 60}, 3, {17, 57, 23, 63}, 90},     {0, {10, 20, 30, 60}, 3, {7, 37, 13, 43}, 0},
+        {2, {10, 20, 30, 60}, 3, {27, 37, 33, 43}, 180},    {3, {10, 20, 30, 60}, 3, {17, 17, 23, 23}, 270},
         {short(0x8001), {0, 0, 5, 5}, 1, {1, 4, 3, 6}, 90}, // middles truncate: (0 + 5) / 2 = 2
     };
     for (const Case& c : cases) {
@@ -107,10 +111,11 @@ TEST(StampRollFlags, FlagMergeTakesEachBitFromExactlyOneSide) {
         {0xFFFFFFFF, 0x00000000, 0x3AEE017F},
         {0x00000000, 0xFFFFFFFF, 0xC511FE80},
         {kObjFlagNG | kObjFlagSelected, 0, kObjFlagNG | kObjFlagSelected}, // run state stays the object's
-        {0, kObjFlagStampPicLocked, 0},                                    // the picture lock is the stamp's own
-        {0, kObjFlagZoomed, kObjFlagZoomed},                               // the zoom scale follows the source
+        {0, kObjFlagStampPicLocked, 0},      // the picture lock is the stamp's own
+        {0, kObjFlagZoomed, kObjFlagZoomed}, // the zoom scale follows the source
     };
-    for (const Case& c : cases) EXPECT_EQ(mergeFilterFlags(c.target, c.source), c.merged) << std::hex << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(mergeFilterFlags(c.target, c.source), c.merged) << std::hex << c.source;
 }
 
 TEST_F(StampCopy, FilterCopyKeepsTheTargetsFlagsWhenSourceAndTargetAreOne) {

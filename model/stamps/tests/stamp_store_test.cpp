@@ -74,15 +74,15 @@ TEST_F(StampStore, FolderOrderPutsTheSeparatorFirstAndKeepsFoldersTogether) {
         int sign;
     };
     const Case cases[] = {
-        {'/', "A/Z", "AB", -1},      // the separator before any other character
-        {'/', "AB", "ABC", -1},      // the shorter first
-        {'/', "F/B", "F/A", 1},      // same folder: by the last field
-        {'/', "A/B/C", "A/B0", 1},   // a sub-folder after the names of its parent folder
-        {'/', "X/\xE9", "X/e", 1},   // bytes compare unsigned
-        {'/', "Q/1", "Q/1", 0},      // equal
-        {':', "A:Z", "AB", -1},      // whichever character is the separator
-        {':', "A/Z", "AB", -1},      // '/' is an ordinary character then: '/' < 'B'
-        {':', "A:Z", "A!", -1},      // the separator even before a smaller byte
+        {'/', "A/Z", "AB", -1},    // the separator before any other character
+        {'/', "AB", "ABC", -1},    // the shorter first
+        {'/', "F/B", "F/A", 1},    // same folder: by the last field
+        {'/', "A/B/C", "A/B0", 1}, // a sub-folder after the names of its parent folder
+        {'/', "X/\xE9", "X/e", 1}, // bytes compare unsigned
+        {'/', "Q/1", "Q/1", 0},    // equal
+        {':', "A:Z", "AB", -1},    // whichever character is the separator
+        {':', "A/Z", "AB", -1},    // '/' is an ordinary character then: '/' < 'B'
+        {':', "A:Z", "A!", -1},    // the separator even before a smaller byte
     };
     for (const Case& c : cases) {
         int r = compareStampNamesAZ(c.a, c.b, c.sep);
@@ -174,8 +174,7 @@ TEST_F(StampStore, LookupsFollowRenamesAndTakeTheFirstOfRepeatedNumbersAndNames)
     ASSERT_EQ(sFindStampNameTableCount, 3);
     for (std::int64_t i = 1; i < sFindStampNameTableCount; ++i)
         EXPECT_LE(std::strcmp(sFindStampNameTable[i - 1].name, sFindStampNameTable[i].name), 0);
-    for (OBJ** s : {a, b})
-        EXPECT_EQ(findStampName_fromTable(nameText(s).c_str()), s);
+    for (OBJ** s : {a, b}) EXPECT_EQ(findStampName_fromTable(nameText(s).c_str()), s);
     EXPECT_EQ(findStampName_fromTable("LIB/R0402"), c);
     EXPECT_EQ(getStampWithNameNoSetNowStamp_fromTable("LIB/C0603"), b);
     EXPECT_EQ(findStampName_fromTable("LIB/NONE"), nullptr);
