@@ -59,7 +59,7 @@ OBJ** stampHead() {
 
 void copyOut(std::string_view text, char* out) {
     std::size_t n = std::min(text.size(), kStampNameMax);
-    std::memcpy(out, text.data(), n);
+    if (n > 0) std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 

@@ -125,7 +125,7 @@ TEST_F(StampCopy, FilterCopyKeepsTheTargetsFlagsWhenSourceAndTargetAreOne) {
     (**o).kind = kKindANGLE;
     (**o).params336[0] = 77;
     copyFilterToShape(o, o);
-    EXPECT_EQ((**o).flags, 0xFFFFFFFFu);
+    EXPECT_EQ(UInt32((**o).flags), 0xFFFFFFFFu);
     EXPECT_EQ((**o).flags204, 0xFFE3) << "mirror marks never travel";
     EXPECT_EQ((**o).params336[0], 77);
     OBJ** t = placed(kSideA, 1);
@@ -171,7 +171,7 @@ TEST_F(StampCopy, RoundTripUnderEachRotationFlag) {
         const bool odd = c.flag & 1;
         EXPECT_EQ(width((**stampRec).rect), odd ? 60 : 30);
         EXPECT_EQ(height((**stampRec).rect), odd ? 30 : 60);
-        EXPECT_EQ((**stampRec).filterParam62, 123456);
+        EXPECT_EQ(SInt32((**stampRec).filterParam62), 123456);
         EXPECT_EQ((**stampRec).searchMargins, odd ? 0x0503 : 0x0305) << "margins kept upright";
         EXPECT_EQ((**stampRec).picNum, 1);
         if (c.expectedPictureTurn == 0)
@@ -187,7 +187,7 @@ TEST_F(StampCopy, RoundTripUnderEachRotationFlag) {
         EXPECT_EQ(height((**dst).rect), 60);
         EXPECT_EQ((**dst).rect.left + (**dst).rect.right, 840) << "centred where the object was";
         EXPECT_EQ((**dst).rect.top + (**dst).rect.bottom, 640);
-        EXPECT_EQ((**dst).filterParam62, 123456);
+        EXPECT_EQ(SInt32((**dst).filterParam62), 123456);
         EXPECT_EQ((**dst).searchMargins, 0x0305);
         EXPECT_EQ((**dst).rollFlag, c.flag) << "the rotation flag is the object's own";
     }
@@ -298,7 +298,7 @@ TEST_F(StampCopy, ObjectStaysMirroredWhenTheStampRefusesAPicture) {
     copyObjToShape(o, stampRec);
     EXPECT_EQ((**o).flags204 & (kObjFlags204MirrorH | kObjFlags204MirrorV), kObjFlags204MirrorV);
     EXPECT_EQ((**o).rollFlag, 1);
-    EXPECT_EQ((**stampRec).filterParam62, 42) << "what was copied before the pictures stays";
+    EXPECT_EQ(SInt32((**stampRec).filterParam62), 42) << "what was copied before the pictures stays";
     EXPECT_EQ((**stampRec).picNum, 0);
     EXPECT_EQ((**o).picNum, 2) << "the object keeps its own pictures";
 }

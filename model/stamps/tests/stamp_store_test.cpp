@@ -259,10 +259,10 @@ TEST_F(StampStore, UseStampMarkCountsUsersAndPackChildrenAndEmptiesThePasteBuffe
 
     EXPECT_EQ(UseStampMark(), 3);
     EXPECT_EQ(getPasteObj(), nullptr);
-    EXPECT_EQ((**one).refCon, 2);
-    EXPECT_EQ((**child).refCon, 1) << "used only by a pack on side A";
-    EXPECT_EQ((**unused).refCon, 0) << "the paste buffer was emptied before counting";
-    EXPECT_EQ((**packStamp).refCon, 1);
+    EXPECT_EQ(SInt32((**one).refCon), 2);
+    EXPECT_EQ(SInt32((**child).refCon), 1) << "used only by a pack on side A";
+    EXPECT_EQ(SInt32((**unused).refCon), 0) << "the paste buffer was emptied before counting";
+    EXPECT_EQ(SInt32((**packStamp).refCon), 1);
     EXPECT_EQ(gSide, kSideB);
 }
 

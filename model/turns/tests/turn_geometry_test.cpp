@@ -89,7 +89,7 @@ TEST_F(ObjFlip, TwoFlipsOfOneDirectionCancelAndTwoDirectionsMakeAHalfTurn) {
     doMirrorObj(o, r, r, nullptr, 1);
     EXPECT_EQ((**o).flags204, 0);
     EXPECT_EQ((**o).rollFlag, SInt16(0x8003)) << "half turn added, transposed mark kept";
-    EXPECT_EQ((**o).flags, flags) << "the flag word is put back";
+    EXPECT_EQ(UInt32((**o).flags), flags) << "the flag word is put back";
 
     struct Angle {
         SInt16 before;
