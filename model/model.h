@@ -21,3 +21,4 @@
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/settings.h"
+#include "model/stamps/stamps.h"
