@@ -1,5 +1,5 @@
 // Subsystem 3, the inspection program model: object records, side lists, universal handles,
-// object pictures and the settings records.
+// object pictures, stamps, turns and the settings records.
 #pragma once
 
 #include "model/objects/cell_pictures.h"
@@ -15,7 +15,6 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/platform_access.h"
-#include "model/objects/rect_turns.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_convert.h"
@@ -23,3 +22,4 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/settings.h"
 #include "model/stamps/stamps.h"
+#include "model/turns/turns.h"

@@ -14,12 +14,13 @@
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
-#include "model/objects/rect_turns.h"
+#include "model/turns/turn_geometry.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_copy.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/input_state.h"
@@ -165,7 +166,7 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     (**copy).flags |= kObjFlagStampPicLocked;
 
     short turn = short(-(total + (**stamp).rollAngle));
-    if (normaliseAngle(turn) != 0) {
+    if (normalizeTurnAngle(turn) != 0) {
         DoublePoint cc = centreOf((**copy).rect);
         hooks.doRollObj(copy, turn, cc.h, cc.v);
     }

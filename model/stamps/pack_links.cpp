@@ -4,6 +4,7 @@
 
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_links_impl.h"
+#include "model/stamps/stamp_store.h"
 
 namespace q7n::pack {
 
@@ -17,14 +18,8 @@ std::string_view stampNameText(OBJ** stamp) {
 
 OBJ** findPackStamp(std::string_view name) {
     if (name.empty()) return nullptr;
-    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s))
-        if (stampNameText(s) == name) return s;
-    return nullptr;
-}
-
-short rollFlag2Angle(short flag) {
-    static constexpr short kAngles[4] = {0, 90, 180, 270};
-    return kAngles[flag & 3];
+    std::string key(name);
+    return findStampName_fromTable(key.c_str());
 }
 
 } // namespace q7n::pack

@@ -12,7 +12,5 @@ namespace q7n::pack {
 OBJ** findPackStamp(std::string_view name);
 // A stamp's name text (its data handle up to the terminator); empty without one.
 std::string_view stampNameText(OBJ** stamp);
-// Degrees of a rotation flag: 0, 90, 180, 270 by the flag's two low bits.
-short rollFlag2Angle(short flag);
 
 } // namespace q7n::pack

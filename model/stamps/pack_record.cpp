@@ -2,6 +2,8 @@
 // the children.
 #include "model/stamps/pack_record.h"
 
+#include "model/stamps/stamp_copy.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,6 +1,11 @@
-// Stamps, symbols and packs of the inspection program model.
+// Stamps: the stamp side seen as reusable models, the copies between objects and stamps, and the
+// packs of several stamps placed together.
 #pragma once
 
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_store.h"
