@@ -276,3 +276,56 @@ TEST_F(PackJudgeTest, LastChildAndTheAllPacksWalk) {
 
 } // namespace
 } // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
+    OBJ** pack = threeChildPack();
+    settle(pack);
+    OBJ** ng = child(pack, 1);
+    (**ng).flags |= kObjFlagNG;
+    (**ng).ngCode = 58;
+    SInt16 sub = 4;
+    std::memcpy(reinterpret_cast<char*>(*ng) + kObjNgSubCode, &sub, 2);
+    (**ng).errPic = HandleToId(NewHandle(8)); // any bytes: the drawing double ignores them
+    Rect drawnAt{};
+    Rect worldBounds{};
+    auto& h = q7n::model::packHooks();
+    h.drawJpegPicture = [&](Handle, Rect at) { drawnAt = at; };
+    h.makeErrPic = [&](GWorldPtr, Rect r) {
+        worldBounds = r;
+        Handle jpeg = NewHandleClear(4);
+        (*jpeg)[0] = char(0xFF); // the start of a JPEG stream
+        (*jpeg)[1] = char(0xD8);
+        return jpeg;
+    };
+    (**pack).ngCode = 5; // an ordinary code is reset first
+    SymObject(pack, kSymNgPicture, nullptr);
+    EXPECT_EQ(std::memcmp(&drawnAt, &(**ng).rect, sizeof drawnAt), 0);
+    Rect packR = q7n::pack::packRect(rec(pack));
+    EXPECT_EQ(std::memcmp(&worldBounds, &packR, sizeof packR), 0);
+    EXPECT_TRUE((**pack).flags & kObjFlagNG);
+    EXPECT_EQ((**pack).ngCode, 58);
+    SInt16 packSub = 0;
+    std::memcpy(&packSub, reinterpret_cast<char*>(*pack) + kObjNgSubCode, 2);
+    EXPECT_EQ(packSub, 4);
+    EXPECT_NE(q7n::obj::errPic(pack), nullptr);
+}
+
+TEST_F(PackJudgeTest, AnOkPackTakesTheLengthMeasurementResult) {
+    OBJ** pack = threeChildPack();
+    settle(pack);
+    q7n::model::packHooks().lengthMeasureResult = [](OBJ**, unsigned char* ok, int* code) {
+        *ok = 0;
+        *code = 61;
+        return true;
+    };
+    SymObject(pack, kSymNgPicture, nullptr);
+    EXPECT_TRUE((**pack).flags & kObjFlagNG);
+    EXPECT_EQ((**pack).ngCode, 61);
+    EXPECT_EQ(q7n::obj::errPic(pack), nullptr) << "no NG child: no picture";
+}
+
+} // namespace
+} // namespace q7n::test
