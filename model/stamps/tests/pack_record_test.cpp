@@ -73,9 +73,9 @@ TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(givenName, name);
     EXPECT_EQ((**pack).kind, kKindPACK);
-    EXPECT_EQ((**pack).moveX, 7);
+    EXPECT_EQ(SInt32((**pack).moveX), 7) << "packed field read by value";
     EXPECT_EQ((**pack).blockNo, 3);
-    EXPECT_EQ((**pack).flags, kObjFlagZoomed);
+    EXPECT_EQ(UInt32((**pack).flags), kObjFlagZoomed);
     Rect grown = R(91, 91, 119, 139);
     EXPECT_EQ(std::memcmp(&(**pack).rect, &grown, sizeof grown), 0);
     SInt16 barcode = 0;
