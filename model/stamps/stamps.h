@@ -1,6 +1,10 @@
-// Stamps: the stamp side seen as reusable models, and the copies between objects and stamps.
+// Stamps: the stamp side seen as reusable models, the copies between objects and stamps, and the
+// packs of several stamps placed together.
 #pragma once
 
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
