@@ -17,6 +17,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_hooks.h"
 
 using namespace q7n::obj;
@@ -65,15 +66,9 @@ void copyOut(std::string_view text, char* out) {
 
 // The child names of a pack record (type 7), in entry order.
 template <typename F> void forEachChildName(OBJ** pack, F&& f) {
-    using namespace q7n::uni;
-    UniObj** record = getUniversalHandle(pack, SymbolObjTypeUniversal);
-    if (!record) return;
-    long n = packEntryCount(record, SInt32(get32(record, kPackCount)));
-    for (long i = 0; i < n; ++i) {
-        const char* at = reinterpret_cast<const char*>(bytes(record)) + kPackHeadSize +
-                         kPackEntrySize * std::size_t(i) + kPackStampName;
-        if (!f(std::string_view(at, strnlen(at, kPackStampNameSize)))) return;
-    }
+    SymbolObjUni** record = q7n::pack::record(pack);
+    for (long i = 0, n = q7n::pack::packEntries(record); i < n; ++i)
+        if (!f(q7n::pack::stampName(record, i))) return;
 }
 
 // ---- The name table's storage ------------------------------------------------------------------
