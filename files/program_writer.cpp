@@ -133,7 +133,7 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     return out.ok() ? 0 : -1;
 }
 
-short writeProgramImage(model::ByteSink& sink) {
+short writeProgramImage(model::ByteSink& sink, const ObjectWritten& written) {
     Out out(sink);
     out.u32(programFileType() == kProgramTypeQ7D6 ? version4p : version4);
     std::vector<std::uint8_t> table(q7n::config::bytes(), q7n::config::bytes() + kMyConfigSize);
@@ -159,8 +159,11 @@ short writeProgramImage(model::ByteSink& sink) {
         if (auto& data = wholeBoardHooks().worldData) picture = data(s);
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
-        for (OBJ** o = getHeadObjSide(s); o; o = next(o))
+        long index = 0;
+        for (OBJ** o = getHeadObjSide(s); o; o = next(o), ++index) {
             if (writeObjectRecord(o, s, sink) != 0) return -1;
+            if (written) written(s, index);
+        }
         out.u32(kSideEndMark);
     }
     return out.ok() ? 0 : -1;
