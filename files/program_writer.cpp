@@ -122,6 +122,14 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     r->exactCentreX = 0;
     r->exactCentreY = 0;
     r->flagBytes262[1] &= UInt8(~kObjModelVariationMark);
+    // Handle ids belong to this process: every reader drops them, and stored ids would make two
+    // saves of one program differ and let a reader mistake them for live handles.
+    r->next = r->undoPartner = r->prev = 0;
+    r->maskRgn = r->dataHandle = r->errPic = r->poly = 0;
+    r->blockMarker = r->pastResult = r->savedErrPic = 0;
+    r->universal = r->pointMem = r->cacheWorlds = 0;
+    r->referPics = r->referWork = r->referPtrs = 0;
+    r->pic[0] = 0;
     convertObjBytes(rec.data(), rec.size(), 4);
     b.bytes(rec.data(), rec.size());
     if (!writeParts(obj, side, b)) return -1;
