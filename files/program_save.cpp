@@ -322,8 +322,6 @@ std::int64_t sizeProgram(std::string* report, long* objects) {
         if (auto& data = wholeBoardHooks().worldData) picture = std::int64_t(data(side).size());
         sum += picture + kSideOverhead;
     }
-    for (long side : {kSideA, kSideB, kSideStamp})
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) ClearOKPicture(o);
     return sum;
 }
 
@@ -359,8 +357,8 @@ void setSavedConfigWords() {
     Write2LogPrintf("[File Operation] Revision=%d", int(revision));
 }
 
-// Per-object preparations of the write: masks rebuilt, variation ids given, the stamps' object
-// ids cleared for good.
+// Per-object preparations of the write, in one walk: hidden objects removed, IC lead results
+// freed, masks rebuilt, variation ids given, the stamps' object ids cleared for good.
 void prepareObjects() {
     auto& addId = saveHooks().addObjectId;
     for (long side : {kSideA, kSideB, kSideStamp}) {
@@ -369,6 +367,7 @@ void prepareObjects() {
             disposeHideObj(nullptr);
         }
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            disposePointMemHandle(o); // the IC lead results of the last inspection
             remakeMaskHandle(o);
             if (side == kSideStamp)
                 std::memset((**o).objId, 0, sizeof(**o).objId);
@@ -400,17 +399,20 @@ struct Progress {
 };
 
 // The program's bytes into the open file; noErr or the first write error (logged).
-OSErr writeProgram(short ref, long objects) {
+OSErr writeProgram(short ref, long objects, OSType type) {
     FileSink sink(ref);
     Progress progress;
     progress.start = q7n::time::ticks();
     progress.total = objects;
     long side = 0, index = -1;
-    const short result = writeProgramImage(sink, [&](long s, long i) {
-        side = s;
-        index = i;
-        progress.step();
-    });
+    const short result = writeProgramImage(
+        sink,
+        [&](long s, long i) {
+            side = s;
+            index = i;
+            progress.step();
+        },
+        type);
     const bool flushed = sink.flush();
     if (result == 0 && flushed) return noErr;
     const OSErr err = sink.error() != noErr ? sink.error() : OSErr(ioErr);
@@ -577,10 +579,9 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         showText(text);
     } else if (free >= 0) {
         if (auto& down = sh.markersToStoredForm) down();
-        clearAllICLegResultHandle();
         setSavedConfigWords();
         prepareObjects();
-        OSErr err = writeProgram(temp.ref, objects);
+        OSErr err = writeProgram(temp.ref, objects, type);
         if (err == noErr) err = FSFlushFork(temp.ref);
         if (err == noErr) {
             success = true;

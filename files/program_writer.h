@@ -19,8 +19,9 @@ OSType programFileType();
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
 // Told after each object is written: its side and its index in the side.
 using ObjectWritten = std::function<void(long side, long index)>;
-// The whole program: format word, configuration table, print record and the three sides.
-short writeProgramImage(model::ByteSink& out, const ObjectWritten& written = {});
+// The whole program: format word, configuration table, print record and the three sides. `type`
+// is the file type already decided by programFileType (0: decide here).
+short writeProgramImage(model::ByteSink& out, const ObjectWritten& written = {}, OSType type = 0);
 // Writes the program into the file (created or truncated) with its type and the creator.
 OSErr writeProgramFile(const FSSpec& spec);
 
