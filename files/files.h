@@ -1,5 +1,5 @@
 // Subsystem 4, program and stamp-library files: so far the stored byte order of program records,
-// the program file format, loading a program, screen pictures and the program open panel.
+// the program file format, saving and loading a program, screen pictures and the program open panel.
 #pragma once
 
 #include "files/load_hooks.h"
@@ -7,5 +7,8 @@
 #include "files/program_file.h"
 #include "files/program_load.h"
 #include "files/program_records.h"
+#include "files/program_save.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"
+#include "files/save_hooks.h"
+#include "files/version_resource.h"

@@ -57,13 +57,20 @@ template <typename F> std::vector<std::uint8_t> convertedCopy(Handle h, F conver
 }
 
 bool writeParts(OBJ** obj, long side, Out& out) {
-    // Pictures.
+    // Pictures: their bytes go out as they lie, only the size word turned big-endian (the
+    // conversion SWAP_PicFile makes), without a converted copy of the whole picture.
     const short count = (**obj).picNum;
     for (short i = 0; i < count; ++i) {
         Handle pic = reinterpret_cast<Handle>(picSlot(obj, i));
-        std::vector<std::uint8_t> bytes =
-            convertedCopy(pic, [](Handle c) { SWAP_PicFile(reinterpret_cast<PicHandle>(c)); });
-        out.block(bytes.data(), bytes.size());
+        const long size = pic && *pic ? GetHandleSize(pic) : 0;
+        out.u32(std::uint32_t(size));
+        if (size < 2) {
+            out.bytes(size > 0 ? *pic : nullptr, std::size_t(size));
+            continue;
+        }
+        std::uint8_t word[2] = {std::uint8_t((*pic)[1]), std::uint8_t((*pic)[0])};
+        out.bytes(word, 2);
+        out.bytes(*pic + 2, std::size_t(size - 2));
     }
     // Mask.
     std::vector<std::uint8_t> mask;
@@ -110,9 +117,30 @@ OSType programFileType() {
     return kProgramTypeQ7D5;
 }
 
+namespace {
+
+// The stored object before its length is known, in a buffer that keeps its room from object to
+// object.
+class BodySink final : public model::ByteSink {
+public:
+    explicit BodySink(std::vector<std::uint8_t>& buf) : buf_(buf) { buf_.clear(); }
+    bool write(const void* data, std::size_t n) override {
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        buf_.insert(buf_.end(), b, b + n);
+        return true;
+    }
+    const std::vector<std::uint8_t>& bytes() const { return buf_; }
+
+private:
+    std::vector<std::uint8_t>& buf_;
+};
+
+} // namespace
+
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     if (!obj) return -1;
-    model::MemorySink body;
+    thread_local std::vector<std::uint8_t> buffer;
+    BodySink body(buffer);
     Out b(body);
     // The record as stored: session marks cleared, then big-endian.
     std::vector<std::uint8_t> rec(reinterpret_cast<const std::uint8_t*>(*obj),
@@ -122,6 +150,14 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     r->exactCentreX = 0;
     r->exactCentreY = 0;
     r->flagBytes262[1] &= UInt8(~kObjModelVariationMark);
+    // Handle ids belong to this process: every reader drops them, and stored ids would make two
+    // saves of one program differ and let a reader mistake them for live handles.
+    r->next = r->undoPartner = r->prev = 0;
+    r->maskRgn = r->dataHandle = r->errPic = r->poly = 0;
+    r->blockMarker = r->pastResult = r->savedErrPic = 0;
+    r->universal = r->pointMem = r->cacheWorlds = 0;
+    r->referPics = r->referWork = r->referPtrs = 0;
+    r->pic[0] = 0;
     convertObjBytes(rec.data(), rec.size(), 4);
     b.bytes(rec.data(), rec.size());
     if (!writeParts(obj, side, b)) return -1;
@@ -133,9 +169,10 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     return out.ok() ? 0 : -1;
 }
 
-short writeProgramImage(model::ByteSink& sink) {
+short writeProgramImage(model::ByteSink& sink, const ObjectWritten& written, OSType type) {
     Out out(sink);
-    out.u32(programFileType() == kProgramTypeQ7D6 ? version4p : version4);
+    if (type == 0) type = programFileType();
+    out.u32(type == kProgramTypeQ7D6 ? version4p : version4);
     std::vector<std::uint8_t> table(q7n::config::bytes(), q7n::config::bytes() + kMyConfigSize);
     std::uint32_t feature = kFeatureAllWritten;
     std::memcpy(table.data() + kConfigFeatureWordByte, &feature, 4);
@@ -159,8 +196,11 @@ short writeProgramImage(model::ByteSink& sink) {
         if (auto& data = wholeBoardHooks().worldData) picture = data(s);
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
-        for (OBJ** o = getHeadObjSide(s); o; o = next(o))
+        long index = 0;
+        for (OBJ** o = getHeadObjSide(s); o; o = next(o), ++index) {
             if (writeObjectRecord(o, s, sink) != 0) return -1;
+            if (written) written(s, index);
+        }
         out.u32(kSideEndMark);
     }
     return out.ok() ? 0 : -1;

@@ -3,6 +3,8 @@
 // the full save builds on it.
 #pragma once
 
+#include <functional>
+
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_file.h"
 #include "platform/toolbox/file_manager.h"
@@ -15,8 +17,11 @@ OSType programFileType();
 // One object's stored form: side word, record length, record and its parts. 0, or -1 after a
 // write error or when an attachment cannot be written.
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
-// The whole program: format word, configuration table, print record and the three sides.
-short writeProgramImage(model::ByteSink& out);
+// Told after each object is written: its side and its index in the side.
+using ObjectWritten = std::function<void(long side, long index)>;
+// The whole program: format word, configuration table, print record and the three sides. `type`
+// is the file type already decided by programFileType (0: decide here).
+short writeProgramImage(model::ByteSink& out, const ObjectWritten& written = {}, OSType type = 0);
 // Writes the program into the file (created or truncated) with its type and the creator.
 OSErr writeProgramFile(const FSSpec& spec);
 

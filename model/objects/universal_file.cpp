@@ -82,7 +82,11 @@ private:
 
 std::vector<UInt8> recordBytes(UniObj** u) {
     const UInt8* b = bytes(u);
-    return std::vector<UInt8>(b, b + sizeOf(u));
+    std::vector<UInt8> rec(b, b + sizeOf(u));
+    // The next link is a handle id of this process; the reader relinks the chain itself, and a
+    // stored id would make two saves of one program differ.
+    if (rec.size() >= kUniHeaderSize) std::memset(rec.data() + offsetof(UniObj, next), 0, sizeof(UInt32));
+    return rec;
 }
 
 bool writeRecord(Writer& w, const std::vector<UInt8>& rec, const char* step) {

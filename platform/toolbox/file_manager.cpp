@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFinderInfoAttr = "user.finderinfo";
+constexpr const char* kResourceForkAttr = "user.resourcefork";
 constexpr std::size_t kMaxNameBytes = 63;
 constexpr short kFirstRefNum = 1000;
 constexpr SInt32 kFirstDirID = 100;
@@ -622,6 +623,16 @@ OSErr FSSetForkPosition(short forkRefNum, UInt16 positionMode, SInt64 positionOf
     return noErr;
 }
 
+OSErr FSFlushFork(short forkRefNum) {
+    auto f = findFile(forkRefNum);
+    if (!f) return rfNumErr;
+    std::lock_guard lock(f->mu);
+    while (::fsync(f->fd) != 0) {
+        if (errno != EINTR) return errnoToOSErr(errno);
+    }
+    return noErr;
+}
+
 OSErr FSRead(short refNum, long* count, void* buffPtr) {
     if (!count) return paramErr;
     if (*count < 0) {
@@ -986,6 +997,54 @@ OSErr makeSpec(const fs::path& path, FSSpec* spec) {
     toPascal(leaf, spec->name, kMaxNameBytes);
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 ? noErr : fnfErr;
+}
+
+OSErr replaceFile(const FSSpec& from, const FSSpec& to) {
+    fs::path a, b;
+    if (const OSErr err = specPath(&from, a)) return err;
+    if (const OSErr err = specPath(&to, b)) return err;
+    struct stat st {};
+    if (::lstat(a.c_str(), &st) != 0) return errno == ENOENT ? missingError(a) : errnoToOSErr(errno);
+    if (S_ISDIR(st.st_mode)) return notAFileErr;
+    if (::rename(a.c_str(), b.c_str()) != 0) return errnoToOSErr(errno);
+    followMove(a, b);
+    // The rename is durable only once the folder's entry is on disk.
+    const int dir = ::open(b.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return noErr;
+}
+
+std::optional<std::uint64_t> freeBytesAt(const fs::path& path) {
+    struct statvfs sv {};
+    if (::statvfs(path.c_str(), &sv) != 0) return std::nullopt;
+    const std::uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
+    return std::uint64_t(sv.f_bavail) * unit;
+}
+
+std::optional<std::vector<std::uint8_t>> readResourceFork(const FSSpec& spec) {
+    fs::path p;
+    if (specPath(&spec, p) != noErr) return std::nullopt;
+    const ssize_t n = ::getxattr(p.c_str(), kResourceForkAttr, nullptr, 0);
+    if (n < 0) {
+        if (errno == ENODATA || errno == ENOTSUP) return std::vector<std::uint8_t>{};
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+    const ssize_t got = ::getxattr(p.c_str(), kResourceForkAttr, bytes.data(), bytes.size());
+    if (got < 0) return std::nullopt;
+    bytes.resize(std::size_t(got));
+    return bytes;
+}
+
+OSErr writeResourceFork(const FSSpec& spec, std::span<const std::uint8_t> bytes) {
+    fs::path p;
+    if (const OSErr err = specPath(&spec, p)) return err;
+    if (::setxattr(p.c_str(), kResourceForkAttr, bytes.data(), bytes.size(), 0) != 0)
+        return errno == ENOENT ? missingError(p) : errnoToOSErr(errno);
+    return noErr;
 }
 
 std::optional<fs::path> pathOfRefNum(short refNum) {

@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/toolbox/mac_types.h"
 
@@ -296,6 +298,8 @@ OSErr FSGetForkSize(short forkRefNum, SInt64* forkSize);
 OSErr FSSetForkSize(short forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 OSErr FSGetForkPosition(short forkRefNum, SInt64* position);
 OSErr FSSetForkPosition(short forkRefNum, UInt16 positionMode, SInt64 positionOffset);
+// Forces the file's data to the disk (fsync).
+OSErr FSFlushFork(short forkRefNum);
 
 // --- Folders and the default directory ---
 OSErr DirCreate(short vRefNum, SInt32 parentDirID, ConstStr255Param directoryName, SInt32* createdDirID);
@@ -330,6 +334,19 @@ SInt32 dirIdOf(const std::filesystem::path& folder);
 OSErr makeSpec(const std::filesystem::path& path, FSSpec* spec);
 // The POSIX path of an open file; nothing for an unknown reference number.
 std::optional<std::filesystem::path> pathOfRefNum(short refNum);
+// Puts the file `from` in the place of `to` in one step (rename(2), which replaces an existing
+// file atomically within a volume) and forces the folder entry to disk. Both must name items in
+// the same folder tree of the one volume; the moved file keeps its Finder information.
+OSErr replaceFile(const FSSpec& from, const FSSpec& to);
+// Free bytes, for an unprivileged writer, of the file system that holds `path` (a file or a
+// folder); nothing when it cannot be asked.
+std::optional<std::uint64_t> freeBytesAt(const std::filesystem::path& path);
+// The file's resource fork (the extended attribute "user.resourcefork", in the classic
+// resource-fork layout): its bytes, empty when the file has none; nothing when the file cannot
+// be read.
+std::optional<std::vector<std::uint8_t>> readResourceFork(const FSSpec& spec);
+// Replaces the file's resource fork; an error where the file system keeps no extended attributes.
+OSErr writeResourceFork(const FSSpec& spec, std::span<const std::uint8_t> bytes);
 // How many files are open through the table (tests look for leaks).
 std::size_t openFileCount();
 

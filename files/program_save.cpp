@@ -1,0 +1,825 @@
+// Saving a program, automatic saving and the shared file services.
+//
+// The order of a save: refusals and the name first (nothing touched), then a new file beside the
+// old one, the in-memory preparations (hidden objects, masks, broken pictures, configuration
+// words), the free-space test, the bytes, flush and fsync, and the rename over the old file.
+// Only after the rename do the change counters drop to 0 and the companion files follow.
+#include "files/program_save.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/load_hooks.h"
+#include "files/open_panel.h"
+#include "files/program_records.h"
+#include "files/program_writer.h"
+#include "files/save_hooks.h"
+#include "files/version_resource.h"
+#include "imaging/fill/image_regions.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/pixels.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/message_strings.h"
+#include "platform/qd/pictures.h"
+#include "platform/qd/region_masks.h"
+#include "platform/resources/resources.h"
+#include "platform/system/clock.h"
+#include "platform/system/not_yet.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/ui/alerts.h"
+
+UInt32 gNextSaveTime = 0;
+Boolean gNowAutoSaving = false;
+
+using namespace q7n::obj;
+
+namespace q7n::files {
+
+SaveHooks& saveHooks() {
+    static SaveHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// Preference places the saver reads.
+constexpr std::size_t kPrefAutoSaveMinutes = 2047; // signed byte
+constexpr std::size_t kPrefAutoSaveGate = 1530;    // bit 0: the word at 2046 may forbid auto save
+constexpr std::size_t kPrefAutoSaveGateWord = 2046;
+constexpr std::size_t kPrefDoalSideWord = 1726;
+// Configuration words the saver sets (byte offsets).
+constexpr std::size_t kConfigControllerType = 116;
+constexpr std::size_t kConfigTravelX = 120;
+constexpr std::size_t kConfigTravelY = 124;
+constexpr std::size_t kConfigProcessorTag = 2118;
+constexpr std::size_t kConfigLiveWidth = 2078;
+constexpr std::size_t kConfigLiveHeight = 2082;
+constexpr std::size_t kConfigSaveDate = 48;
+// The three texts of the configuration table that the barcode code fills for a save, one run.
+constexpr std::size_t kConfigTextsFirst = kConfigNoteText;
+constexpr std::size_t kConfigTextsEnd = kConfigLotText + 32;
+// Extra bytes the size pass counts per object and per side.
+constexpr std::int64_t kObjectOverhead = 16;
+constexpr std::int64_t kSideOverhead = 5648;
+constexpr long kProgressDelayTicks = 61;
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+std::string pathText(const FSSpec& spec) {
+    if (auto p = q7n::fm::pathOf(spec)) return p->string();
+    return q7n::fromPascal(spec.name);
+}
+
+void showText(const std::string& text) {
+    Str255 p;
+    q7n::toPascal(text, p);
+    doErrorOut2(p);
+}
+
+// Writes through the File Manager in large blocks: the writer hands over many small pieces.
+class FileSink final : public model::ByteSink {
+public:
+    explicit FileSink(short ref) : ref_(ref) { buf_.reserve(kWriteBuffer); }
+    bool write(const void* data, std::size_t n) override {
+        if (err_ != noErr) return false;
+        if (auto& check = saveHooks().beforeWrite) {
+            if (const OSErr e = check(pos_, n); e != noErr) {
+                err_ = e;
+                return false;
+            }
+        }
+        if (buf_.size() + n > kWriteBuffer && !flush()) return false;
+        if (n >= kWriteBuffer) {
+            if (!put(data, n)) return false;
+        } else {
+            const auto* b = static_cast<const std::uint8_t*>(data);
+            buf_.insert(buf_.end(), b, b + n);
+        }
+        pos_ += n;
+        return true;
+    }
+    bool flush() {
+        if (err_ != noErr) return false;
+        if (buf_.empty()) return true;
+        const bool ok = put(buf_.data(), buf_.size());
+        buf_.clear();
+        return ok;
+    }
+    OSErr error() const { return err_; }
+    std::uint64_t position() const { return pos_; }
+
+private:
+    bool put(const void* data, std::size_t n) {
+        UInt32 done = 0;
+        const OSErr e = FSWriteFork(ref_, fsAtMark, 0, UInt32(n), data, &done);
+        if (e != noErr || done != n) {
+            err_ = e != noErr ? e : OSErr(dskFulErr);
+            return false;
+        }
+        return true;
+    }
+
+    short ref_;
+    std::vector<std::uint8_t> buf_;
+    std::uint64_t pos_ = 0;
+    OSErr err_ = noErr;
+};
+
+// The new file beside the target, made with the program's creator and type so that the final
+// file carries its Finder information from the start.
+struct TempFile {
+    FSSpec spec{};
+    short ref = 0;
+};
+
+OSErr openTempBeside(const FSSpec& target, OSType type, TempFile* out) {
+    static std::atomic<unsigned> counter{0};
+    const std::string name = q7n::fromPascal(target.name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp =
+            "." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        Str255 pname;
+        q7n::toPascal(temp, pname);
+        FSSpec spec{};
+        OSErr err = FSMakeFSSpec(target.vRefNum, target.parID, pname, &spec);
+        if (err != fnfErr) return err == noErr ? OSErr(dupFNErr) : err;
+        err = FSpCreate(&spec, gMyProgramCreater, type, 0);
+        if (err == dupFNErr) continue;
+        if (err != noErr) return err;
+        short ref = 0;
+        if ((err = FSpOpenDF(&spec, fsWrPerm, &ref)) != noErr) {
+            FSpDelete(&spec);
+            return err;
+        }
+        out->spec = spec;
+        out->ref = ref;
+        return noErr;
+    }
+    return dupFNErr;
+}
+
+bool isWritableFile(const FSSpec& spec) {
+    const auto path = q7n::fm::pathOf(spec);
+    if (!path) return false;
+    if (::access(path->c_str(), F_OK) == 0) return ::access(path->c_str(), W_OK) == 0;
+    const auto folder = path->parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+bool programType(OSType t) {
+    return t == kProgramTypeQ7D3 || t == kProgramTypeQ7D4 || t == kProgramTypeQ7D5 || t == kProgramTypeQ7D6;
+}
+
+// What a failed save puts back.
+struct Snapshot {
+    std::vector<std::uint8_t> table;
+    short uped = 0;
+    SInt16 upedConfig = 0;
+    void take() {
+        table.assign(q7n::config::bytes(), q7n::config::bytes() + kMyConfigSize);
+        uped = upeddata;
+        upedConfig = upedconfig;
+    }
+    void restore() const {
+        std::memcpy(q7n::config::bytes(), table.data(), kMyConfigSize);
+        upeddata = uped;
+        upedconfig = upedConfig;
+    }
+};
+
+void recordDatabaseState() {
+    auto& state = saveHooks().stampDatabaseState;
+    if (!state) return;
+    const StampDatabaseState s = state();
+    if (s.latestUpdate != 0) q7n::config::set<double>(kConfigDBTime, s.latestUpdate);
+    for (auto [at, text] : {std::pair{kConfigDBName, &s.name}, std::pair{kConfigDBCategory, &s.category}}) {
+        std::uint8_t* p = q7n::config::bytes() + at;
+        std::memset(p, 0, kConfigTextSize);
+        std::memcpy(p, text->data(), std::min(text->size(), kConfigTextSize - 1));
+    }
+}
+
+// Stamps whose rotated-rectangle angle has no rotated rectangle lose the angle.
+void clearStrayStampAngles() {
+    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o))
+        if ((**o).rollAngle != 0 && (**o).rollRectFlag == 0 && (**o).kind != kKindLBADM) (**o).rollAngle = 0;
+}
+
+// Objects hidden for the moment are saved visible; in an edit mode or an automatic save they are
+// marked to be hidden again afterwards.
+void showObjectsHiddenForMoment() {
+    const bool hideAgain = gNowAutoSaving || (saveHooks().editMode && saveHooks().editMode());
+    for (long side : {kSideA, kSideB}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
+            if (!((**o).flags & kObjFlagHiddenForMoment)) continue;
+            (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
+            if (hideAgain) (**o).flags204 |= kObjFlags204HideAfterSave;
+        }
+    }
+    if (auto& hide = loadHooks().hideZoomObjects) hide();
+    if (auto& pop = saveHooks().popTempHide) pop();
+}
+
+void hideMarkedObjectsAgain() {
+    for (long side : {kSideA, kSideB}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            if (!((**o).flags204 & kObjFlags204HideAfterSave)) continue;
+            (**o).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+            (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
+        }
+    }
+}
+
+// A gray picture of the object's rectangle in place of a broken one.
+PicHandle grayPicture(const Rect& rect) {
+    Rect bounds{0, 0, SInt16(std::max(1, rect.bottom - rect.top)),
+                SInt16(std::max(1, rect.right - rect.left))};
+    GWorldPtr world = nullptr;
+    if (MyNewGWorld(&world, 32, &bounds) != noErr || !world) return nullptr;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    const RGBColor gray{19661, 19661, 19661}; // 0.3 of full scale
+    RGBForeColor(&gray);
+    PaintRect(&bounds);
+    SetGWorld(port, device);
+    PicHandle pic = GWorld2PicHandle(world, &bounds);
+    MyDisposeGWorld(world);
+    return pic;
+}
+
+std::string brokenPictureName(OBJ** o, long side) {
+    auto text = [](Handle h) -> std::string {
+        if (!h || GetHandleSize(h) <= 0) return {};
+        const char* p = *h;
+        return std::string(p, strnlen(p, std::size_t(GetHandleSize(h))));
+    };
+    if (side == kSideStamp) {
+        std::string n = text(dataHandle(o));
+        if (!n.empty()) return n;
+    }
+    for (OBJ** st = getHeadObjSide(kSideStamp); st && (**o).stampNo != 0; st = next(st))
+        if ((**st).stampNo == (**o).stampNo) return text(dataHandle(st));
+    return "no stamp";
+}
+
+long handleSize(Handle h) {
+    return h ? GetHandleSize(h) : 0;
+}
+
+// The size pass: the bytes the file will need, with broken pictures replaced on the way.
+std::int64_t sizeProgram(std::string* report, long* objects) {
+    std::int64_t sum = 0;
+    bool logged = false;
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            if ((**o).flags & kObjFlagHiddenForMoment)
+                (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
+            if (isHidden(o)) continue;
+            ++*objects;
+            sum += handleSize(asHandle(o)) + GetRegionSize_mm(maskRgn(o)) + handleSize(dataHandle(o)) +
+                   handleSize(reinterpret_cast<Handle>(poly(o))) + handleSize(blockMarker(o)) +
+                   handleSize(pastResult(o)) + getObjUniversalHandleSize(o);
+            const short count = std::min<short>((**o).picNum, short(picSlotCapacity(o)));
+            for (short i = 0; i < count; ++i) {
+                Handle pic = reinterpret_cast<Handle>(picSlot(o, i));
+                long size = handleSize(pic);
+                if (size >= kBrokenPictureSize) {
+                    const std::string name = brokenPictureName(o, side);
+                    if (!logged) DebugPrintfWithTime("doSave invalid picHandle Size!");
+                    logged = true;
+                    DebugPrintfWithTime("[%d] %p[%p] z:%d type:%d num:%d/%d size:%ld name:%s", int(side),
+                                        static_cast<void*>(pic), static_cast<void*>(*pic), int((**o).stampNo),
+                                        int((**o).kind), int(i), int(count), size, name.c_str());
+                    *report += name + "\n";
+                    const Rect rect = (**o).rect;
+                    PicHandle gray = grayPicture(rect);
+                    DisposeHandle(pic);
+                    setPicSlot(o, i, gray);
+                    size = handleSize(reinterpret_cast<Handle>(gray));
+                }
+                sum += size;
+            }
+            sum += kObjectOverhead;
+        }
+        std::int64_t picture = 0;
+        if (auto& data = wholeBoardHooks().worldData) picture = std::int64_t(data(side).size());
+        sum += picture + kSideOverhead;
+    }
+    return sum;
+}
+
+// The configuration words that travel with every save.
+void setSavedConfigWords() {
+    using q7n::config::set;
+    using q7n::prefs::read;
+    auto& sh = saveHooks();
+    auto& inlineType = loadHooks().inlineLoaderType;
+    if (inlineType && inlineType() != 0) {
+        const std::size_t from[4] = {kPrefConfigWord43, kPrefConfigWord44, kPrefConfigWord45,
+                                     kPrefConfigWord46};
+        for (int i = 0; i < 4; ++i)
+            set<SInt32>(kConfigInlineWords + 4 * std::size_t(i), read<SInt32>(from[i]));
+        if (read<UInt8>(kPrefInlineFlags) & 0x2) {
+            set<SInt32>(kConfigInlineWord2718, read<SInt32>(kPrefInlineWord1274));
+            set<SInt32>(kConfigInlineWord2722, read<SInt32>(kPrefInlineWord1278));
+        }
+    }
+    set<SInt32>(kConfigControllerType, SInt32(-(sh.controllerType ? sh.controllerType() : 0)));
+    set<SInt32>(kConfigTravelX, read<SInt32>(kPrefStageTravelX));
+    set<SInt32>(kConfigTravelY, read<SInt32>(kPrefStageTravelY));
+    set<UInt32>(kConfigFeatureWordByte, kFeatureAllWritten);
+    set<UInt8>(kConfigRestrainLevel, sh.restrainWhitePercent ? sh.restrainWhitePercent() : 0);
+    std::memcpy(q7n::config::bytes() + kConfigProcessorTag, "i386", 4);
+    set<SInt32>(kConfigDoalSide, read<SInt32>(kPrefDoalSideWord));
+    set<SInt32>(kConfigLiveWidth, SInt32(sh.liveViewWidth ? sh.liveViewWidth() : 0));
+    set<SInt32>(kConfigLiveHeight, SInt32(sh.liveViewHeight ? sh.liveViewHeight() : 0));
+    set<UInt32>(kConfigSaveDate, q7n::time::macSecondsNow());
+    UInt16 revision = q7n::config::get<UInt16>(kConfigRevision);
+    if (revision != 0xFFFF) ++revision;
+    set<UInt16>(kConfigRevision, revision);
+    Write2LogPrintf("[File Operation] Revision=%d", int(revision));
+}
+
+// Per-object preparations of the write, in one walk: hidden objects removed, IC lead results
+// freed, masks rebuilt, variation ids given, the stamps' object ids cleared for good.
+void prepareObjects() {
+    auto& addId = saveHooks().addObjectId;
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        {
+            SideScope scope(side);
+            disposeHideObj(nullptr);
+        }
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            disposePointMemHandle(o); // the IC lead results of the last inspection
+            remakeMaskHandle(o);
+            if (side == kSideStamp)
+                std::memset((**o).objId, 0, sizeof(**o).objId);
+            else if (addId)
+                addId(o);
+        }
+    }
+}
+
+struct Progress {
+    std::uint32_t start = 0;
+    long total = 0;
+    long done = 0;
+    bool started = false;
+    bool refused = false;
+    void step() {
+        ++done;
+        if (refused) return;
+        if (!started) {
+            if (long(q7n::time::ticks() - start) < kProgressDelayTicks) return;
+            if (done * 2 >= total) {
+                refused = true;
+                return;
+            }
+            started = true;
+        }
+        if (auto& show = loadHooks().showProgress) show(2, done, total);
+    }
+};
+
+// The program's bytes into the open file; noErr or the first write error (logged).
+OSErr writeProgram(short ref, long objects, OSType type) {
+    FileSink sink(ref);
+    Progress progress;
+    progress.start = q7n::time::ticks();
+    progress.total = objects;
+    long side = 0, index = -1;
+    const short result = writeProgramImage(
+        sink,
+        [&](long s, long i) {
+            side = s;
+            index = i;
+            progress.step();
+        },
+        type);
+    const bool flushed = sink.flush();
+    if (result == 0 && flushed) return noErr;
+    const OSErr err = sink.error() != noErr ? sink.error() : OSErr(ioErr);
+    DebugPrintfWithTime("doSave write err:%d [%ld,%ld][len:%lu size:%lu]", int(err), side, index + 1,
+                        static_cast<unsigned long>(sink.position()),
+                        static_cast<unsigned long>(sink.position()));
+    return err;
+}
+
+// The move of the ".1" file into the other side's folder under the program's own name.
+OSErr moveToOtherSide(const FSSpec& dotOne, const FSSpec& file) {
+    const auto path = q7n::fm::pathOf(file);
+    if (!path) return fnfErr;
+    const auto programFolder = path->parent_path().parent_path();
+    Str255 otherFolder;
+    q7n::toPascal(gSide == kSideA ? "B" : "A", otherFolder);
+    HParamBlockRec pb{};
+    pb.copyParam.ioVRefNum = dotOne.vRefNum;
+    pb.copyParam.ioDirID = dotOne.parID;
+    pb.copyParam.ioNamePtr = const_cast<StringPtr>(dotOne.name);
+    pb.copyParam.ioNewName = otherFolder;
+    pb.copyParam.ioNewDirID = q7n::fm::dirIdOf(programFolder);
+    pb.copyParam.ioCopyName = const_cast<StringPtr>(file.name);
+    return PBHMoveRenameSync(&pb);
+}
+
+bool otherSideExists(const FSSpec& file, bool sideA) {
+    if (auto& exists = saveHooks().existFileForDoubleSide) return exists(file, sideA);
+    const auto path = q7n::fm::pathOf(file);
+    if (!path) return true;
+    const std::string folder = path->parent_path().filename().string();
+    if (folder != "A" && folder != "B") return true;
+    std::error_code ec;
+    return std::filesystem::exists(path->parent_path().parent_path() / (sideA ? "B" : "A") / path->filename(),
+                                   ec);
+}
+
+// An empty program of the other side of a double-sided board, when it has none yet.
+void saveOtherSide(const FSSpec& file) {
+    if (otherSideExists(file, gSide == kSideA)) return;
+    const std::string name = q7n::fromPascal(file.name);
+    FSSpec dotOne{};
+    Str255 pname;
+    q7n::toPascal(name + ".1", pname);
+    if (OSErr e = FSMakeFSSpec(file.vRefNum, file.parID, pname, &dotOne); e != noErr && e != fnfErr) return;
+    std::array<OBJ**, 3> kept{};
+    for (long s = 0; s < 3; ++s) {
+        kept[std::size_t(s)] = getHeadObjSide(s);
+        setHeadObjSide(nullptr, int(s));
+    }
+    auto& mainWindow = saveHooks().mainWindow;
+    const UInt8 saved = doSaveSub(mainWindow ? mainWindow() : nullptr, &dotOne, kSaveInnerDoubleSide);
+    for (long s = 0; s < 3; ++s) setHeadObjSide(kept[std::size_t(s)], int(s));
+    if (saved != 1) return;
+    if (const OSErr err = moveToOtherSide(dotOne, file); err != noErr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "error %d", int(err));
+        Write2LogPrintf("[doSaveSub] DoubleSide A->B moveFile error:%s", text);
+        FSpDelete(&dotOne);
+    }
+}
+
+// Sets the caller's FSSpec back to the file after a companion step that moved it.
+void keepFile(short result, FSSpec* spec, const FSSpec& file) {
+    if (result >= 1 && result <= 3) *spec = file;
+}
+
+void companionFiles(FSSpec* spec, const FSSpec& before, const FSSpec& file) {
+    auto& sh = saveHooks();
+    if (sh.writeBigGlobalView) sh.writeBigGlobalView(file);
+    const short copied = sh.copyBigGlobalViewFiles ? sh.copyBigGlobalViewFiles(before, file) : 0;
+    if (sh.makeSubFolder) keepFile(sh.makeSubFolder(spec, gIsDoubleSideModel ? 1 : copied), spec, file);
+    if (!gIsDoubleSideModel) return;
+    if (sh.makeFolderForDoubleSide) keepFile(sh.makeFolderForDoubleSide(spec, gSide), spec, file);
+    saveOtherSide(file);
+}
+
+} // namespace
+
+} // namespace q7n::files
+
+using namespace q7n::files;
+
+UInt8 doSave(WindowRef window, FSSpec* spec) {
+    return doSaveSub(window, spec, 0);
+}
+
+UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
+    if (!spec) return 0;
+    auto& sh = saveHooks();
+    auto& lh = loadHooks();
+    const bool inner = flags & kSaveInnerDoubleSide;
+    if (sh.symbolEditingAllowsSave && !sh.symbolEditingAllowsSave()) return 0;
+
+    const FSSpec before = *spec;
+    Snapshot snapshot;
+    snapshot.take();
+    recordDatabaseState();
+    const std::vector<std::uint8_t> texts(q7n::config::bytes() + kConfigTextsFirst,
+                                          q7n::config::bytes() + kConfigTextsEnd);
+    auto putTextsBack = [&] {
+        std::memcpy(q7n::config::bytes() + kConfigTextsFirst, texts.data(), texts.size());
+    };
+    if (sh.writeNoteLot) sh.writeNoteLot(window, 1);
+    if (sh.refreshGoldStampPictures) sh.refreshGoldStampPictures();
+
+    const OSType type = programFileType();
+    clearStrayStampAngles();
+
+    auto fail = [&] {
+        snapshot.restore();
+        return UInt8(0);
+    };
+    if (spec->name[0] != 0) {
+        if (!isWritableFile(*spec)) {
+            const std::string key = "Unable to write in this file.";
+            myAlertWithNSString(q7n::res::localizedString(key).value_or(key), 0);
+            return fail();
+        }
+    } else {
+        FSSpec chosen{};
+        if (auto& title = lh.windowTitle; title && window) q7n::toPascal(title(window), chosen.name, 63);
+        if (!getSaveFileName(&chosen, nullptr, type)) {
+            putTextsBack();
+            return fail();
+        }
+        *spec = chosen;
+        upedconfig = 1;
+    }
+    if (spec->name[0] >= kProgramNameLimit) {
+        diskError(bdNamErr);
+        DebugPrintfWithTime("openNewDF_bdNamErr > 31 %d", int(spec->name[0]));
+        return fail();
+    }
+
+    upeddata = 1;
+    Write2LogPrintf("[File Operation] path:%s", pathText(*spec).c_str());
+    TempFile temp;
+    if (const OSErr err = openTempBeside(*spec, type, &temp); err != noErr) {
+        diskError(err);
+        DebugPrintfWithTime("openNewDF_FSpCreate %d", int(err));
+        return fail();
+    }
+    const FSSpec file = *spec;
+
+    showObjectsHiddenForMoment();
+    std::string report;
+    long objects = 0;
+    const std::int64_t needed = sizeProgram(&report, &objects);
+    if (!report.empty()) {
+        if (auto& show = sh.showTextDocument)
+            show("Master Stamp pictures broken!! Pictures are replaced by gray images", report);
+    }
+
+    bool success = false;
+    const std::int64_t free = sh.diskFree ? sh.diskFree(temp.ref) : getDiskFree(temp.ref);
+    if (free >= 0 && free < needed) {
+        std::string text = getCStrings(140, 1);
+        const std::string name = q7n::fromPascal(file.name);
+        if (auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, name);
+        else
+            text += " " + name;
+        showText(text);
+    } else if (free >= 0) {
+        if (auto& down = sh.markersToStoredForm) down();
+        setSavedConfigWords();
+        prepareObjects();
+        OSErr err = writeProgram(temp.ref, objects, type);
+        if (err == noErr) err = FSFlushFork(temp.ref);
+        if (err == noErr) {
+            success = true;
+        } else {
+            diskError(err);
+        }
+    }
+    if (const OSErr err = FSClose(temp.ref); err != noErr) {
+        DebugPrintfWithTime("doSave FSClose err:%d [refNum:%d success:%d]", int(err), int(temp.ref),
+                            int(success));
+        success = false;
+    }
+    if (success) {
+        if (const OSErr err = q7n::fm::replaceFile(temp.spec, file); err != noErr) {
+            DebugPrintfWithTime("doSave FlushVol err:%d [volumeName:%d]", int(err), int(file.vRefNum));
+            diskError(err);
+            success = false;
+        }
+    }
+    if (!success) FSpDelete(&temp.spec);
+    if (success) {
+        upeddata = 0;
+        upedconfig = 0;
+        WriteVersionResource(&file, type);
+        if (!inner) companionFiles(spec, before, file);
+    }
+    if (auto& close = lh.closeProgress) close();
+    if (success && window && sh.windowSaved) sh.windowSaved(window, file);
+    hideMarkedObjectsAgain();
+    if (success) {
+        if (auto& del = sh.deleteDictFile) del(file);
+    }
+    if (!inner) {
+        if (success && lh.addRecentFile) lh.addRecentFile(file);
+        if (success && sh.saveVariationFile) sh.saveVariationFile(before, file);
+    }
+    if (!success) snapshot.restore();
+    if (!inner) {
+        putTextsBack();
+        updateSaveTime();
+    }
+    return success ? 1 : 0;
+}
+
+void doForceSave() {
+    gNowAutoSaving = true;
+    OutputOperationLog("-----> doForceSave()");
+    auto& mainWindow = saveHooks().mainWindow;
+    const UInt8 result = doSaveSub(mainWindow ? mainWindow() : nullptr, &gFs, 0);
+    if (result != 1) updateSaveTime();
+    OutputOperationLog("<----- doForceSave() ret:%d", int(result));
+    gNowAutoSaving = false;
+}
+
+void doAutoSave() {
+    if (gNextSaveTime == 0 || q7n::time::macSecondsNow() < gNextSaveTime) return;
+    auto& sh = saveHooks();
+    const bool running = sh.nowRun && sh.nowRun() == 1;
+    const bool mode3 = sh.mainWindowMode && sh.mainWindowMode() == 3;
+    const bool kept = q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
+    const bool gated = (q7n::prefs::read<UInt8>(kPrefAutoSaveGate) & 0x1) &&
+                       (q7n::prefs::read<SInt32>(kPrefAutoSaveGateWord) & 0x1);
+    if (gFs.name[0] != 0 && upeddata != 0 && !running && !mode3 && !kept && !gated)
+        doForceSave();
+    else
+        updateSaveTime();
+}
+
+void updateSaveTime() {
+    const SInt8 minutes = q7n::prefs::read<SInt8>(kPrefAutoSaveMinutes);
+    gNextSaveTime = minutes <= 0 ? 0 : q7n::time::macSecondsNow() + UInt32(minutes) * 60;
+}
+
+Boolean getSaveFileName(FSSpec* spec, void* /*unused*/, OSType fileType) {
+    if (!spec) return false;
+    auto& panel = saveHooks().saveFilePanel;
+    if (!panel) {
+        Q7N_NOT_YET("getSaveFileName");
+        return false;
+    }
+    FSSpec chosen{};
+    if (!panel(q7n::fromPascal(spec->name), fileType, gMyProgramCreater, &chosen)) return false;
+    *spec = chosen;
+    return true;
+}
+
+Boolean getOpenFileName(FSSpec* spec, short kind) {
+    if (!spec) return false;
+    auto& select = filePanelHooks().selectFile;
+    if (!select) return false;
+    FSSpec chosen{};
+    if (!select(kind, {}, &chosen)) return false;
+    *spec = chosen;
+    return true;
+}
+
+short openNewDF(FSSpec* spec, OSType fileType) {
+    if (!spec) return 0;
+    short ref = 0;
+    bool created = false;
+    if (FSpOpenDF(spec, fsWrPerm, &ref) == noErr) {
+        if (checkFileType(spec) == fileType && programType(fileType)) {
+            SetFPos(ref, fsFromStart, 0);
+            SetEOF(ref, 0);
+        } else {
+            FSClose(ref);
+            ref = 0;
+        }
+    }
+    if (ref == 0) {
+        if (spec->name[0] >= kProgramNameLimit) {
+            diskError(bdNamErr);
+            DebugPrintfWithTime("openNewDF_bdNamErr > 31 %d", int(spec->name[0]));
+            return 0;
+        }
+        if (const OSErr err = FSpDelete(spec); err != noErr && err != fnfErr) {
+            diskError(err);
+            DebugPrintfWithTime("openNewDF_FSpDelete %d", int(err));
+            return 0;
+        }
+        if (const OSErr err = FSpCreate(spec, gMyProgramCreater, fileType, 0); err != noErr) {
+            diskError(err);
+            DebugPrintfWithTime("openNewDF_FSpCreate %d", int(err));
+            return 0;
+        }
+        created = true;
+        if (const OSErr err = FSpOpenDF(spec, fsWrPerm, &ref); err != noErr) {
+            diskError(err);
+            DebugPrintfWithTime("openNewDF_FSpOpenDF %d %d", int(err), int(created));
+            return 0;
+        }
+    }
+    return ref;
+}
+
+namespace {
+
+// The free bytes where the reference points: an open file's folder, or the volume.
+std::optional<std::uint64_t> freeBytes(short refNum, OSErr* err) {
+    if (auto path = q7n::fm::pathOfRefNum(refNum)) {
+        auto bytes = q7n::fm::freeBytesAt(path->parent_path());
+        if (!bytes) *err = ioErr;
+        return bytes;
+    }
+    XVolumeParam pb{};
+    pb.ioVRefNum = refNum;
+    *err = PBXGetVolInfoSync(&pb);
+    // A volume number the File Manager does not know: the volume numbers from the smaller of the
+    // reference and -5 up are tried, as the platform's volume list was walked.
+    for (short v = std::min<short>(refNum, -5); *err == nsvErr && v <= 0; ++v) {
+        pb = XVolumeParam{};
+        pb.ioVRefNum = v;
+        *err = PBXGetVolInfoSync(&pb);
+    }
+    if (*err != noErr) return std::nullopt;
+    return pb.ioVFreeBytes;
+}
+
+} // namespace
+
+long getDiskFree(short refNum) {
+    OSErr err = noErr;
+    const auto bytes = freeBytes(refNum, &err);
+    if (!bytes) {
+        diskError(err);
+        return -1;
+    }
+    return *bytes > 0x7FFFFFFEull ? 0x7FFFFFFFL : long(*bytes);
+}
+
+SInt64 GetDiskSpace(short refNum) {
+    OSErr err = noErr;
+    const auto bytes = freeBytes(refNum, &err);
+    return bytes ? SInt64(*bytes) : -1;
+}
+
+void DumpHandle(Handle h, const char* name) {
+    const long size = h ? GetHandleSize(h) : 0;
+    std::string hex;
+    const long shown = std::min<long>(size, 32);
+    for (long i = 0; i < shown; ++i) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", unsigned(static_cast<unsigned char>((*h)[i])));
+        hex += b;
+    }
+    DebugPrintfWithTime("[DumpHandle] %s(%d):%s%s", name ? name : "", int(size), hex.c_str(),
+                        size > 32 ? "..." : "");
+}
+
+void clearAllICLegResultHandle() {
+    for (long side : {kSideA, kSideB, kSideStamp})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) disposePointMemHandle(o);
+}
+
+long remakeMaskHandle(OBJ** obj) {
+    if (!obj) return 0;
+    RgnHandle mask = maskRgn(obj);
+    if (!mask) return 0;
+    Rect bounds{};
+    GetRegionBounds_mm(mask, &bounds);
+    const bool empty = bounds.bottom <= bounds.top || bounds.right <= bounds.left;
+    GWorldPtr world = nullptr;
+    bool own = false;
+    if (gVDWorld) {
+        Rect capture{};
+        GetPortBounds(gVDWorld, &capture);
+        if (bounds.top >= capture.top && bounds.left >= capture.left && bounds.bottom <= capture.bottom &&
+            bounds.right <= capture.right)
+            world = gVDWorld;
+    }
+    if (!world && !empty) {
+        if (MyNewGWorld(&world, 16, &bounds) != noErr || !world) {
+            DebugPrintfWithTime("remakeMaskHandle(0x%x) error maskr:{%d,%d,%d,%d}",
+                                unsigned(reinterpret_cast<std::uintptr_t>(gVDWorld)), int(bounds.top),
+                                int(bounds.left), int(bounds.bottom), int(bounds.right));
+            disposeMaskHandle(obj);
+            return 0;
+        }
+        own = true;
+    }
+    if (!world) return GetRegionSize_mm(mask);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    EraseRect(&bounds);
+    ForeColor(blackColor);
+    PaintRgn(mask);
+    SetGWorld(port, device);
+    RgnHandle rebuilt = myBitMapToRegion(GetGWorldPixMap(world), bounds, kRgnSelectNotWhite);
+    if (own) MyDisposeGWorld(world);
+    // A rebuild that lost the painted area would erase the mask: the stored one is kept then.
+    if (rebuilt && EmptyRgn(rebuilt) && !EmptyRgn(mask)) {
+        DisposeRgn(rebuilt);
+        rebuilt = nullptr;
+    }
+    if (!rebuilt) return GetRegionSize_mm(mask);
+    DisposeRgn(mask);
+    (**obj).maskRgn = q7n::HandleToId(reinterpret_cast<Handle>(rebuilt));
+    return GetRegionSize_mm(rebuilt);
+}

@@ -1,0 +1,396 @@
+// Saving programs: the save-load-save round trip, failed saves that must leave the old file
+// alone, the counters, names, file types, the version resource, the double-sided companion and
+// automatic saving.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "files/tests/program_fixture.h"
+#include "files/tests/save_generator.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/system/text_encoding.h"
+
+namespace q7n::test {
+namespace {
+
+// Bytes of the data fork that differ from save to save: the save date and the revision counter
+// (stored twice) inside the configuration table, which starts at byte 8.
+constexpr std::size_t kTableAt = 8;
+constexpr std::size_t kDateAt = kTableAt + 48;
+constexpr std::size_t kRevisionAt = kTableAt + kConfigRevision;
+
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first differing offset outside the date and revision fields, or npos.
+std::size_t firstDifference(std::vector<std::uint8_t> a, std::vector<std::uint8_t> b) {
+    if (a.size() != b.size()) return std::min(a.size(), b.size());
+    for (auto* v : {&a, &b}) {
+        std::fill_n(v->begin() + kDateAt, 4, 0);
+        std::fill_n(v->begin() + kRevisionAt, 4, 0);
+    }
+    const auto m = std::mismatch(a.begin(), a.end(), b.begin());
+    return m.first == a.end() ? std::string::npos : std::size_t(m.first - a.begin());
+}
+
+class SaveTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        gNextSaveTime = 0;
+        gNowAutoSaving = false;
+        gIsDoubleSideModel = false;
+        q7n::config::set<UInt16>(kConfigRevision, 0);
+        if (!gPreH) {
+            gPreH = NewHandleClear(kPrefersSize);
+            ownPrefs = true;
+        }
+    }
+    void TearDown() override {
+        gIsDoubleSideModel = false;
+        if (ownPrefs) {
+            DisposeHandle(gPreH);
+            gPreH = nullptr;
+        }
+        ProgramTest::TearDown();
+    }
+    FSSpec specFor(const std::string& name) {
+        FSSpec spec{};
+        q7n::fm::makeSpec(dir() / name, &spec);
+        return spec;
+    }
+    std::filesystem::path pathOf(const FSSpec& spec) { return *q7n::fm::pathOf(spec); }
+    // Files of the folder whose names start with a dot (a save's new file left behind).
+    int strayFiles() {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir()))
+            n += e.path().filename().string().starts_with(".");
+        return n;
+    }
+    UInt16 revision() { return q7n::config::get<UInt16>(kConfigRevision); }
+
+    files::ScopedSaveHooks guard;
+    bool ownPrefs = false;
+};
+
+TEST_F(SaveTest, SaveLoadSaveGivesTheSameBytesButDateAndRevision) {
+    generateProgram(500);
+    ASSERT_GT(count(kSideA) + count(kSideB) + count(kSideStamp), 490);
+    FSSpec spec = specFor("round");
+    upeddata = 3;
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    EXPECT_EQ(upeddata, 0);
+    EXPECT_EQ(revision(), 1);
+    const auto first = bytesOf(pathOf(spec));
+    clearProgram();
+
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+    ASSERT_EQ(fromPascal(gFs.name), "round");
+    FSSpec again = gFs;
+    ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
+    const auto second = bytesOf(pathOf(again));
+    EXPECT_EQ(revision(), 2);
+    EXPECT_EQ(firstDifference(first, second), std::string::npos);
+    EXPECT_NE(getBE16(&second[kRevisionAt + 2]), getBE16(&first[kRevisionAt + 2]));
+    EXPECT_EQ(strayFiles(), 0);
+    if (hasXattrs()) {
+        FInfo info{};
+        ASSERT_EQ(FSpGetFInfo(&again, &info), noErr);
+        EXPECT_EQ(info.fdType, files::programFileType());
+        EXPECT_EQ(info.fdCreator, gMyProgramCreater);
+    }
+}
+
+// A write error at any point of the file: the old file stays as it was, the error is shown and
+// the counters are what they were.
+TEST_F(SaveTest, InjectedWriteErrorLeavesTheOldFileAndTheCounters) {
+    generateProgram(60);
+    FSSpec spec = specFor("prog");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const auto good = bytesOf(pathOf(spec));
+    const std::uint64_t positions[] = {0, 4, 5000, good.size() / 2, good.size() - 4};
+    for (std::uint64_t at : positions) {
+        SCOPED_TRACE(at);
+        upeddata = 5;
+        upedconfig = 1;
+        const UInt16 before = revision();
+        const UInt32 dateBefore = q7n::config::get<UInt32>(48);
+        files::saveHooks().beforeWrite = [at](std::uint64_t pos, std::size_t n) {
+            return at >= pos && at < pos + n ? OSErr(ioErr) : OSErr(noErr);
+        };
+        presenter.messages.clear();
+        FSSpec s = spec;
+        EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
+        EXPECT_EQ(bytesOf(pathOf(spec)), good);
+        EXPECT_EQ(upeddata, 5);
+        EXPECT_EQ(upedconfig, 1);
+        EXPECT_EQ(revision(), before);
+        EXPECT_EQ(q7n::config::get<UInt32>(48), dateBefore);
+        EXPECT_EQ(alerts("I/O error"), 1);
+        EXPECT_EQ(strayFiles(), 0);
+    }
+}
+
+TEST_F(SaveTest, FullDiskInAChildLeavesTheOldFile) {
+    generateProgram(40);
+    FSSpec spec = specFor("full");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const auto good = bytesOf(pathOf(spec));
+    // A bigger program than the limit lets through.
+    generateProgram(400);
+    upeddata = 7;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(good.size() + 1000);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FSSpec s = spec;
+        const UInt8 result = doSaveSub(nullptr, &s, 0);
+        const bool shown = alerts("Disk full") == 1;
+        _exit(result == 0 && upeddata == 7 && revision() == 1 && shown ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(bytesOf(pathOf(spec)), good);
+    EXPECT_EQ(strayFiles(), 0);
+}
+
+TEST_F(SaveTest, TooLittleFreeSpaceWritesNothing) {
+    generateProgram(30);
+    FSSpec spec = specFor("space");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const auto good = bytesOf(pathOf(spec));
+    files::saveHooks().diskFree = [](short) { return std::int64_t(1000); };
+    upeddata = 2;
+    FSSpec s = spec;
+    EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
+    EXPECT_EQ(bytesOf(pathOf(spec)), good);
+    EXPECT_EQ(upeddata, 2);
+    EXPECT_EQ(alerts("Not enough disk space to save the program: space"), 1);
+    EXPECT_EQ(strayFiles(), 0);
+}
+
+TEST_F(SaveTest, NamesOf32CharactersAreRefused) {
+    struct Case {
+        std::size_t length;
+        UInt8 result;
+    } cases[] = {{31, 1}, {32, 0}, {40, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        FSSpec spec = specFor(std::string(c.length, 'n'));
+        EXPECT_EQ(doSaveSub(nullptr, &spec, 0), c.result);
+        EXPECT_EQ(std::filesystem::exists(dir() / std::string(c.length, 'n')), c.result == 1);
+    }
+    EXPECT_EQ(alerts("Bad file name"), 2);
+    EXPECT_EQ(strayFiles(), 0);
+}
+
+TEST_F(SaveTest, RevisionCounterCountsAndStopsAt65535) {
+    FSSpec spec = specFor("rev");
+    for (UInt16 start : {UInt16(0), UInt16(0x0102), UInt16(0xFFFE), UInt16(0xFFFF)}) {
+        q7n::config::set<UInt16>(kConfigRevision, start);
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        const UInt16 expected = start == 0xFFFF ? start : UInt16(start + 1);
+        EXPECT_EQ(revision(), expected);
+        const auto b = bytesOf(pathOf(spec));
+        // Little-endian at 2730, big-endian at 2732.
+        EXPECT_EQ(b[kRevisionAt], UInt8(expected));
+        EXPECT_EQ(getBE16(&b[kRevisionAt + 2]), expected);
+    }
+}
+
+TEST_F(SaveTest, HiddenObjectsAreDroppedAndMomentarilyHiddenOnesHiddenAgain) {
+    OBJ** hidden = newObj();
+    (**hidden).flags |= kObjFlagHidden;
+    OBJ** moment = newObj();
+    (**moment).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+    (**moment).moveX = 55;
+    FSSpec spec = specFor("hide");
+    gNowAutoSaving = true; // an automatic save hides them again
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    gNowAutoSaving = false;
+    ASSERT_EQ(count(kSideA), 1);
+    EXPECT_EQ(getHeadObjSide(kSideA), moment);
+    EXPECT_EQ((**moment).flags & (kObjFlagHidden | kObjFlagHiddenForMoment),
+              kObjFlagHidden | kObjFlagHiddenForMoment);
+    EXPECT_EQ((**moment).flags204 & kObjFlags204HideAfterSave, 0);
+    clearProgram();
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+    ASSERT_EQ(count(kSideA), 1);
+    EXPECT_EQ(+(**getHeadObjSide(kSideA)).moveX, 55);
+    EXPECT_EQ((**getHeadObjSide(kSideA)).flags & kObjFlagHidden, 0u);
+}
+
+TEST_F(SaveTest, FileTypeFollowsThePictureCountOverAnExistingFile) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes";
+    FSSpec spec = specFor("typed");
+    OBJ** o = newObj();
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    EXPECT_EQ(checkFileType(&spec), kProgramTypeQ7D5);
+    for (int i = 0; i < 13; ++i) addPic(o, makePicture(Rect{0, 0, 4, 4}, 12));
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    EXPECT_EQ(checkFileType(&spec), kProgramTypeQ7D6);
+    EXPECT_EQ(getBE32(bytesOf(pathOf(spec)).data()), std::uint32_t(version4p));
+}
+
+TEST_F(SaveTest, VersionResourceIsWrittenAndOtherResourcesKept) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes";
+    FSSpec spec = specFor("vers");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    files::ForkResource other{FOUR_CHAR_CODE("MAP "), 128, 0, "map", {1, 2, 3}};
+    auto fork = q7n::fm::readResourceFork(spec);
+    ASSERT_TRUE(fork);
+    auto resources = files::parseResourceFork(*fork);
+    ASSERT_TRUE(resources);
+    ASSERT_EQ(resources->size(), 1u);
+    EXPECT_EQ(resources->front().type, FOUR_CHAR_CODE("vers"));
+    EXPECT_EQ(resources->front().data, files::programVersionData(getInternational()));
+    resources->push_back(other);
+    ASSERT_EQ(q7n::fm::writeResourceFork(spec, files::buildResourceFork(*resources)), noErr);
+    ASSERT_TRUE(WriteVersionResource(&spec, kProgramTypeQ7D5));
+    resources = files::parseResourceFork(*q7n::fm::readResourceFork(spec));
+    ASSERT_TRUE(resources);
+    ASSERT_EQ(resources->size(), 2u);
+    EXPECT_EQ(std::count_if(resources->begin(), resources->end(),
+                            [](const files::ForkResource& r) { return r.type == FOUR_CHAR_CODE("vers"); }),
+              1);
+    const auto kept = std::find_if(resources->begin(), resources->end(),
+                                   [](const files::ForkResource& r) { return r.id == 128; });
+    ASSERT_NE(kept, resources->end());
+    EXPECT_EQ(kept->name, "map");
+    EXPECT_EQ(kept->data, other.data);
+}
+
+TEST(VersionResource, RegionTags) {
+    struct Case {
+        short region;
+        const char* text;
+    } cases[] = {{0, "4.9.7(E)"},  {3, "4.9.7(G)"},  {8, "4.9.7(S)"}, {14, "4.9.7(J)"},
+                 {51, "4.9.7(K)"}, {52, "4.9.7(C)"}, {1, "4.9.7(1)"}};
+    for (const Case& c : cases) {
+        const auto v = files::programVersionData(c.region);
+        ASSERT_GE(v.size(), 11u);
+        EXPECT_EQ(v[0], 4);
+        EXPECT_EQ(v[1], 0x90);
+        EXPECT_EQ(v[2], 0x80);
+        EXPECT_EQ(getBE16(&v[4]), std::uint16_t(c.region));
+        EXPECT_EQ(std::string(v.begin() + 7, v.begin() + 10), "4.9");
+        EXPECT_EQ(std::string(v.begin() + 11, v.end()), c.text);
+        EXPECT_EQ(v[10], std::strlen(c.text));
+    }
+}
+
+TEST(VersionResource, DamagedForksAreRefused) {
+    files::ForkResource r{FOUR_CHAR_CODE("vers"), 1, 0, "", {9, 9}};
+    auto fork = files::buildResourceFork({r});
+    ASSERT_TRUE(files::parseResourceFork(fork));
+    for (std::size_t cut : {std::size_t(3), std::size_t(20), fork.size() - 1}) {
+        std::vector<std::uint8_t> shorter(fork.begin(), fork.begin() + std::ptrdiff_t(cut));
+        EXPECT_FALSE(files::parseResourceFork(shorter)) << cut;
+    }
+    auto bad = fork;
+    putBE32At(bad, 8, 0x7FFFFFFF); // data length beyond the fork
+    EXPECT_FALSE(files::parseResourceFork(bad));
+}
+
+TEST_F(SaveTest, DoubleSidedSaveMakesTheOtherSidesEmptyProgram) {
+    gIsDoubleSideModel = true;
+    std::filesystem::create_directories(dir() / "board" / "A");
+    std::filesystem::create_directories(dir() / "board" / "B");
+    generateProgram(30);
+    FSSpec spec{};
+    q7n::fm::makeSpec(dir() / "board" / "A" / "top", &spec);
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const auto other = dir() / "board" / "B" / "top";
+    ASSERT_TRUE(std::filesystem::exists(other));
+    EXPECT_FALSE(std::filesystem::exists(dir() / "board" / "A" / "top.1"));
+    EXPECT_GT(count(kSideA), 0); // the program in memory is back
+    // The other side's program holds the sections but no objects.
+    const auto b = bytesOf(other);
+    const auto whole = bytesOf(dir() / "board" / "A" / "top");
+    EXPECT_LT(b.size(), whole.size());
+    EXPECT_EQ(getBE32(b.data()), std::uint32_t(version4));
+    // An existing program of the other side is left alone.
+    std::ofstream(other, std::ios::trunc) << "keep";
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    EXPECT_EQ(bytesOf(other).size(), 4u);
+}
+
+// Automatic saving on a fake clock, every minute.
+TEST_F(SaveTest, AutoSaveOnlyWhenChangedNamedAndDue) {
+    FakeClock clock;
+    q7n::prefs::write<SInt8>(2047, 1);
+    struct Case {
+        short uped;
+        bool named;
+        double wait;
+        bool saved;
+    } cases[] = {
+        {1, true, 61, true},  {0, true, 61, false}, {1, false, 61, false},
+        {1, true, 30, false}, {2, true, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uped << " " << c.named << " " << c.wait);
+        const auto path = dir() / "auto";
+        std::filesystem::remove(path);
+        gFs = c.named ? specFor("auto") : FSSpec{};
+        upeddata = c.uped;
+        updateSaveTime();
+        const UInt32 armed = gNextSaveTime;
+        EXPECT_EQ(armed, q7n::time::macSecondsNow() + 60);
+        clock.advanceSeconds(c.wait);
+        doAutoSave();
+        EXPECT_EQ(std::filesystem::exists(path), c.saved);
+        EXPECT_FALSE(gNowAutoSaving);
+        if (c.saved) {
+            EXPECT_EQ(upeddata, 0);
+        }
+        // Re-armed whenever the time had come, saved or not; untouched before.
+        const UInt32 expected = c.wait >= 60 ? q7n::time::macSecondsNow() + 60 : armed;
+        EXPECT_EQ(gNextSaveTime, expected);
+    }
+    q7n::prefs::write<SInt8>(2047, 0);
+    updateSaveTime();
+    EXPECT_EQ(gNextSaveTime, 0u);
+}
+
+TEST_F(SaveTest, AutoSaveWaitsForARunAndForProgramsKeptInMemory) {
+    FakeClock clock;
+    q7n::prefs::write<SInt8>(2047, 1);
+    long run = 1;
+    files::saveHooks().nowRun = [&run] { return run; };
+    gFs = specFor("busy");
+    upeddata = 1;
+    updateSaveTime();
+    clock.advanceSeconds(61);
+    doAutoSave();
+    EXPECT_FALSE(std::filesystem::exists(dir() / "busy"));
+    run = 0;
+    q7n::prefs::write<SInt32>(kPrefProgramsInMemory, 1);
+    clock.advanceSeconds(61);
+    doAutoSave();
+    EXPECT_FALSE(std::filesystem::exists(dir() / "busy"));
+    q7n::prefs::write<SInt32>(kPrefProgramsInMemory, 0);
+    clock.advanceSeconds(61);
+    doAutoSave();
+    EXPECT_TRUE(std::filesystem::exists(dir() / "busy"));
+    q7n::prefs::write<SInt8>(2047, 0);
+}
+
+} // namespace
+} // namespace q7n::test
