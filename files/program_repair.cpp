@@ -611,7 +611,8 @@ long MC_ConvertStampNames() {
     const std::uint64_t convertStart = q7n::time::microseconds();
 
     long renamed = 0;
-    // Packs first, so that the children's new names are looked up among stamps not yet renamed.
+    // Pass 0 renames the pack stamps; pass 1 the others, carrying each new name into the child
+    // entries of the packs that name the stamp.
     for (int pass = 0; pass < 2; ++pass) {
         for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) {
             if (((**st).kind == kKindPACK) != (pass == 0)) continue;

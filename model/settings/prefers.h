@@ -136,10 +136,9 @@ enum PrefersField : std::size_t {
     kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
     kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
-    kPrefTurnAngleLimit = 1970,
-    kPrefVersionUp1986 = 1986, // byte: bit 2 asks the version-4 step of a program load      // right-angle
-                               // limit of the part-turning check, in 1/100
-    kPrefConfigSys = 4782,     // myConfigSys
+    kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
+    kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
+    kPrefConfigSys = 4782,           // myConfigSys
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
