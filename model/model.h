@@ -1,5 +1,5 @@
 // Subsystem 3, the inspection program model: object records, side lists, universal handles,
-// object pictures and the settings records.
+// object pictures, stamps, turns and the settings records.
 #pragma once
 
 #include "model/objects/cell_pictures.h"
@@ -21,3 +21,5 @@
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/settings.h"
+#include "model/stamps/stamps.h"
+#include "model/turns/turns.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/objects/obj_lists.h"
+#include "model/objects/universal_impl.h"
 
 using q7n::obj::next;
 using q7n::obj::prev;
@@ -51,4 +52,26 @@ Rect GetGroupObjRect(OBJ** obj) {
         if (o == last) break;
     }
     return u;
+}
+
+long GetGroupObjStamp(OBJ** stamp, OBJ*** first, OBJ*** last) {
+    SideScope side(kSideStamp);
+    return GetGroupObj(stamp, first, last);
+}
+
+short CopyGroupAntenna(OBJ** from, OBJ** to) {
+    if (!from || !to) return 0;
+    const SInt16 group = (**from).groupNo;
+    if (group == 0 || (**to).groupNo != group) return 0;
+    UniObj** src = getUniversalHandle(from, kGroupTypeUniversal);
+    UniObj** dst = getUniversalHandle(to, kGroupTypeUniversal);
+    if (!src || !dst) return 0;
+    using namespace q7n::uni;
+    if (!has(src, kGroupFindExtentV, 4) || !has(dst, kGroupFindExtentV, 4)) return 0;
+    put16(dst, kGroupFindExtentV, get16(src, kGroupFindExtentV));
+    put16(dst, kGroupFindExtentH, get16(src, kGroupFindExtentH));
+    // The find-area bits (set, drawn as corner ticks) follow the area itself.
+    constexpr SInt16 kFindAreaBits = 0x40 | 0x800;
+    (**to).groupFlags = SInt16(((**to).groupFlags & ~kFindAreaBits) | ((**from).groupFlags & kFindAreaBits));
+    return 1;
 }

@@ -15,3 +15,8 @@ long GetGroupObj2(OBJ** obj, OBJ*** first, OBJ*** last);
 // The union of the rectangles (+10) of the members of obj's instance on the current side; an
 // empty rectangle (0, 0, 0, 0) for an object without a group number.
 Rect GetGroupObjRect(OBJ** obj);
+// GetGroupObj on the stamp side: rebuilds the stamp side's previous links; gSide is restored.
+long GetGroupObjStamp(OBJ** stamp, OBJ*** first, OBJ*** last);
+// Copies the find area of one member to another of the same group: the extent (+144, +146) and
+// bits 6 and 11 of +172. 1 when done, 0 when the two are not members of one group.
+short CopyGroupAntenna(OBJ** from, OBJ** to);

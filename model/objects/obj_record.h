@@ -260,6 +260,24 @@ enum : UInt32 {
 
 // +204: a record that takes no undo copy.
 constexpr UInt16 kObjFlags204NoUndo = 0x80;
+// +204: mirror marks of a placed object, mirrored after it took its stamp: bit 2 top to bottom
+// (flip direction 1), bit 3 left to right (flip direction 0).
+constexpr UInt16 kObjFlags204MirrorV = 0x4;
+constexpr UInt16 kObjFlags204MirrorH = 0x8;
+
+// Change bits (+60) of a placed object: the parts that changed and must go into its stamp.
+enum : SInt16 {
+    kObjChangeOutline = 0x1,
+    kObjChangeFilter = 0x2,
+    kObjChangeMask = 0x4,
+    kObjChangePictures = 0x8,
+    kObjChangeKind = 0x10,
+    kObjChangeMerged = 0x20,
+    kObjChangeApplying = 0x40,
+    kObjChangeReplaceColor = 0x100,
+    kObjChangeAreaColor = 0x200,
+    kObjChangeFindAreas = 0x400,
+};
 // +172: the group's stamp names travel after the group record when saved.
 constexpr SInt16 kObjGroupFlagStampNames = 0x2;
 // +188: the block has its own Z move point at +440.

@@ -78,6 +78,9 @@ constexpr std::size_t kExtraWorld1 = 48;
 constexpr std::size_t kExtraWorld2 = 52;
 constexpr std::size_t kExtraWorld3 = 56;
 constexpr std::size_t kExtraName = 60;
+// Type 4: group record; the find-area extent in pixels, vertical then horizontal.
+constexpr std::size_t kGroupFindExtentV = 144; // 16-bit
+constexpr std::size_t kGroupFindExtentH = 146; // 16-bit
 // Type 7: pack record, 78-byte head then one 350-byte entry per child.
 constexpr std::size_t kPackCount = 32;        // 32-bit child count
 constexpr std::size_t kPackRect = 36;         // 4 x 16-bit top, left, bottom, right

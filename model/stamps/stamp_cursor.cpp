@@ -1,0 +1,12 @@
+// The stamp cursor's state.
+#include "model/stamps/stamp_cursor.h"
+
+#include "platform/system/not_yet.h"
+
+Rect gCusBox = {0, 0, 0, 0};
+
+void upDateStampCus(OBJ** stamp) {
+    if (!stamp) return;
+    // The cursor image is drawn by the stamp palette, which is not built yet.
+    Q7N_NOT_YET("upDateStampCus");
+}

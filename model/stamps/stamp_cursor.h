@@ -1,0 +1,10 @@
+// The stamp cursor: the box that follows the current stamp while it is placed. Only the state the
+// stamp copies update lives here so far.
+#pragma once
+
+#include "model/objects/obj_record.h"
+
+// The cursor box: the current stamp's rectangle, or its group rectangle for a group stamp.
+extern Rect gCusBox;
+// Rebuilds the cursor image from the stamp and sets gCusBox from it.
+void upDateStampCus(OBJ** stamp);

@@ -1,0 +1,18 @@
+// Turning and flipping objects, and turned copies of a stamp's mask, polygon and pictures into an
+// object. Only the search-area margin turn is built so far; the flips and turned copies need the
+// region and picture rasterising of the editing tools.
+#pragma once
+
+#include "model/objects/obj_record.h"
+
+// Exchanges the two bytes of a non-zero search-area margin word (+78) unless the object is a
+// rotated rectangle.
+void doRollAntenna(OBJ** obj);
+// Flips one object from its old rectangle into the new one (code 0 left to right, 1 top to
+// bottom), toggling its mirror marks (+204 bits 3 and 2); true.
+Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, short code);
+// The source's mask, polygon or pictures copied into the target, turned by a rotation code
+// (0..3, -1..-3) or angle and fitted to the target's rectangle.
+void turnCopyMask(OBJ** from, OBJ** to, short codeOrAngle, UInt8 unused);
+void turnCopyPoly(OBJ** from, OBJ** to, short codeOrAngle, UInt8 unused);
+Boolean turnCopyPict(OBJ** from, OBJ** to, short codeOrAngle);

@@ -1,0 +1,123 @@
+// Turning rectangles and polygons.
+#include "model/turns/turn_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/geometry/rotation.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+Point pointAt(const MacPolygon* p, long i) {
+    Point pt;
+    std::memcpy(&pt, reinterpret_cast<const char*>(p) + offsetof(MacPolygon, polyPoints) + i * sizeof(Point),
+                sizeof pt);
+    return pt;
+}
+
+void setPointAt(MacPolygon* p, long i, Point pt) {
+    std::memcpy(reinterpret_cast<char*>(p) + offsetof(MacPolygon, polyPoints) + i * sizeof(Point), &pt,
+                sizeof pt);
+}
+
+// The points a polygon holds, never more than its handle has room for.
+long pointCount(PolyHandle poly) {
+    long bytes = std::min<long>((**poly).polySize, GetHandleSize(reinterpret_cast<Handle>(poly)));
+    long head = long(offsetof(MacPolygon, polyPoints));
+    return bytes > head ? (bytes - head) / long(sizeof(Point)) : 0;
+}
+
+} // namespace
+
+int normalizeTurnAngle(int degrees) {
+    if (degrees > 360) degrees -= 360;
+    if (degrees == 360) degrees = 0;
+    if (degrees < 0) degrees += 360;
+    return degrees % 360;
+}
+
+long roundHalfAway(double v) {
+    return v > 0 ? long(std::trunc(v + 0.5)) : long(std::trunc(v - 0.5));
+}
+
+DoublePoint fRollRect(double cx, double cy, short degrees, Rect* r) {
+    DoublePoint c{(r->top + r->bottom) * 0.5, (r->left + r->right) * 0.5};
+    const int a = normalizeTurnAngle(degrees);
+    if (a == 0) return c;
+    const int oldW = r->right - r->left, oldH = r->bottom - r->top;
+    DoublePoint tl{double(r->top), double(r->left)}, br{double(r->bottom), double(r->right)};
+    fRollPoint(cx, cy, a, &c);
+    fRollPoint(cx, cy, a, &tl);
+    fRollPoint(cx, cy, a, &br);
+    r->top = short(std::min(tl.v, br.v));
+    r->bottom = short(std::max(tl.v, br.v));
+    r->left = short(std::min(tl.h, br.h));
+    r->right = short(std::max(tl.h, br.h));
+    // Quarter and half turns keep the exact size, whatever the corners rounded to.
+    if (a == 90 || a == -90 || a == 270) {
+        r->bottom = short(r->top + oldW);
+        r->right = short(r->left + oldH);
+    } else if (a == 180 || a == -180) {
+        r->bottom = short(r->top + oldH);
+        r->right = short(r->left + oldW);
+    }
+    const long dv = roundHalfAway(c.v - (r->top + r->bottom) * 0.5);
+    const long dh = roundHalfAway(c.h - (r->left + r->right) * 0.5);
+    r->top = short(r->top + dv);
+    r->bottom = short(r->bottom + dv);
+    r->left = short(r->left + dh);
+    r->right = short(r->right + dh);
+    return c;
+}
+
+void rollRect(double cx, double cy, short degrees, Rect* r) {
+    fRollRect(cx, cy, degrees, r);
+}
+
+void turnRect(Rect* r, short degrees) {
+    fRollRect((r->left + r->right) / 2.0, (r->top + r->bottom) / 2.0, degrees, r);
+}
+
+void rectPoly(PolyHandle poly, const Rect* r) {
+    constexpr long kRectPolySize = 30;
+    if (!poly || !r) return;
+    Handle h = reinterpret_cast<Handle>(poly);
+    if (GetHandleSize(h) != kRectPolySize) {
+        SetHandleSize(h, kRectPolySize);
+        if (GetHandleSize(h) != kRectPolySize) return;
+    }
+    MacPolygon* p = *poly;
+    p->polySize = kRectPolySize;
+    p->polyBBox = *r;
+    const Point pts[5] = {{r->top, r->left},
+                          {r->top, r->right},
+                          {r->bottom, r->right},
+                          {r->bottom, r->left},
+                          {r->top, r->left}};
+    for (long i = 0; i < 5; ++i) setPointAt(p, i, pts[i]);
+}
+
+Rect rollPoly(PolyHandle poly, long degrees, const Point* centre) {
+    if (!poly || !*poly) return Rect{0, 0, 0, 0};
+    const int a = normalizeTurnAngle(int(degrees % 3600));
+    if (a == 0) return (**poly).polyBBox;
+    const Rect box = (**poly).polyBBox;
+    const long cv = centre ? centre->v : long((box.top + box.bottom) * 0.5);
+    const long ch = centre ? centre->h : long((box.left + box.right) * 0.5);
+    const double rad = a * kPi / 180.0;
+    const double s = std::sin(rad), c = std::cos(rad);
+    const long n = pointCount(poly);
+    for (long i = 0; i < n; ++i) {
+        Point pt = pointAt(*poly, i);
+        const double dx = pt.h - ch, dy = pt.v - cv;
+        pt.h = short(ch + roundHalfAway(dx * c - dy * s));
+        pt.v = short(cv + roundHalfAway(dx * s + dy * c));
+        setPointAt(*poly, i, pt);
+    }
+    makePolyBBox(poly);
+    return (**poly).polyBBox;
+}

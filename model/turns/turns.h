@@ -1,0 +1,5 @@
+// Turning and flipping: rectangle and polygon geometry, and object turns.
+#pragma once
+
+#include "model/turns/obj_turns.h"
+#include "model/turns/turn_geometry.h"
