@@ -1,0 +1,19 @@
+// The per-object check of the inspection step, and its registration with the model.
+//
+// The pack judgement of the model judges each child of a pack with checkObjOne. The model may not
+// include the inspection run, so the run registers its checkObjOne (and the view conversions the
+// packs place their children with) into the model's pack hooks: call registerPackChecks() once at
+// start-up, after the inspection run is ready.
+#pragma once
+
+#include "model/objects/obj_record.h"
+
+// Judges one object with the current image world (switching zoom when needed, clipped to the
+// board view): non-zero to go on, 0 when the inspection must stop. Sets the object's NG bit, NG
+// code, NG detail byte and found offset.
+long checkObjOne(OBJ** obj);
+
+namespace q7n::inspection {
+// Fills the model's pack hooks with checkObjOne and the zoom conversions of the view.
+void registerPackChecks();
+} // namespace q7n::inspection

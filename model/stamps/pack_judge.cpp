@@ -1,0 +1,2 @@
+// placeholder
+#include "model/stamps/pack_judge.h"
