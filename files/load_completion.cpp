@@ -7,7 +7,9 @@
 #include "files/program_file.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
-#include "files/stamp_calls_impl.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_store.h"
+#include "model/turns/obj_turns.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -62,7 +64,7 @@ void repairTurnedPictures() {
         const bool fits =
             angle == 0 || (h.checkEqualRect && h.checkEqualRect((**stamp).rect, &objectRect, angle));
         if (fits) {
-            if (h.turnCopyPict) h.turnCopyPict(stamp, o, angle);
+            turnCopyPict(stamp, o, angle);
         } else if (h.doEqualToStamp) {
             h.doEqualToStamp(stamp, o);
         }

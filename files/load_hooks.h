@@ -104,11 +104,10 @@ struct LoadHooks {
     std::function<void()> groupStampReadRecovery;
     // LED-package line: lot and operator numbers (TRXLW_SetLotAndOperatorNo).
     std::function<void()> setLotAndOperatorNo;
-    // Turned copies and stamp rebuilds of the turned-picture repair: the size check of a turn
-    // (checkEqualRect, old, new in/out, angle; true when it fits), the stamp's pictures copied
-    // turned to the object (turnCopyPict), the object rebuilt from its stamp (doEqualToStamp).
+    // Turning objects and rebuilding them from stamps, for the turned-picture repair: the size
+    // check of a turn (checkEqualRect, old, new in/out, angle; true when it fits) and the object
+    // rebuilt from its stamp (doEqualToStamp).
     std::function<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect;
-    std::function<void(OBJ** stamp, OBJ** obj, short angle)> turnCopyPict;
     std::function<void(OBJ** stamp, OBJ** obj)> doEqualToStamp;
     // Measurement: clears the corner-reference offsets (Razuruv_ClearOffset).
     std::function<void()> razuruvClearOffset;
@@ -155,6 +154,9 @@ struct RepairHooks {
     // store's own lookup by number answers.
     std::function<void()> setupStampNameList;
     std::function<OBJ**(short number)> getStampFromSearchList;
+    // The turned copy of a mask from one record into another (turnCopyMask); unset: the model's
+    // own.
+    std::function<void(OBJ** from, OBJ** to, short angle)> turnCopyMask;
 };
 
 RepairHooks& repairHooks();

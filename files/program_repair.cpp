@@ -11,7 +11,11 @@
 
 #include "files/load_hooks.h"
 #include "files/program_file.h"
-#include "files/stamp_calls_impl.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_store.h"
+#include "model/turns/obj_turns.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -96,7 +100,10 @@ OBJ** stampForRescue(short number, bool* listBuilt) {
 // is a plain rectangle, never a region object without its region.
 void takeTurnedMask(OBJ** source, OBJ** target, short angle) {
     (**target).kind = kKindRGN;
-    turnCopyMask(source, target, angle, 0);
+    if (auto& turn = repairHooks().turnCopyMask)
+        turn(source, target, angle);
+    else
+        turnCopyMask(source, target, angle, 0);
     if (!maskRgn(target)) (**target).kind = kKindRECT;
 }
 
@@ -477,7 +484,7 @@ Boolean rescueFalseMask() {
             const short angle =
                 short(rollFlag2AngleNeg((**st).rollFlag) - rollFlag2AngleNeg((**giver).rollFlag) + 360);
             takeTurnedMask(giver, st, angle);
-            SetTimeStamp(st, (**st).changeBits);
+            if (auto& stamp = q7n::model::stampHooks().setTimeStamp) stamp(st, (**st).changeBits);
             rescued = true;
         } else {
             DebugPrintfWithTime("[mask] Rescure false Mask(2) NG type:%d zData:%d %s", int((**st).kind),
@@ -631,4 +638,9 @@ long MC_ConvertStampNames() {
     DebugPrintfWithTime("[MC] read time:%f convert time = %f\n", double(convertStart - readStart) / 1e6,
                         double(end - convertStart) / 1e6);
     return renamed;
+}
+
+// TEMPORARY until the pack judgement's body is merged.
+__attribute__((weak)) long SymObject(OBJ**, long, void*) {
+    return 0;
 }
