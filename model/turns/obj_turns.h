@@ -1,6 +1,7 @@
 // Turning and flipping objects, and turned copies of a stamp's mask, polygon and pictures into an
-// object. Only the search-area margin turn is built so far; the flips and turned copies need the
-// region and picture rasterising of the editing tools.
+// object. The flip of one object is built for its outline, polygon, mirror marks and angles; the
+// flip of its mask and pictures and the turned copies need the rasterising of regions and
+// pictures by the editing tools and are not built yet.
 #pragma once
 
 #include "model/objects/obj_record.h"
