@@ -396,8 +396,10 @@ void addUniversalHandleTypes(OBJ** obj, UniObj** attachment) {
     if (type == ExtraPartTypeUniversal) put32(attachment, kExtraName, 0);
     if (type == SymbolObjTypeUniversal) {
         long n = packEntryCount(attachment, SInt32(get32(attachment, kPackCount)));
-        for (long i = 0; i < n; ++i)
+        for (long i = 0; i < n; ++i) {
             put32(attachment, kPackHeadSize + kPackEntrySize * std::size_t(i) + kPackInstance, 0);
+            put32(attachment, kPackHeadSize + kPackEntrySize * std::size_t(i) + kPackRefCon, 0);
+        }
     }
     UniObj** last = nullptr;
     for (UniObj** u = fromId<UniObj>((**obj).universal); u; u = fromId<UniObj>((**u).next)) last = u;

@@ -131,10 +131,13 @@ enum PrefersField : std::size_t {
     kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
     kPrefBarcodeFlags = 1530,        // byte: bit 7 barcode program change with a number file
     kPrefCellPictures = 1538,        // byte: bit value 4 keeps a picture per camera cell for review
+    kPrefReviewOptions = 1538,       // the same place as a 32-bit word (set to 1 for a pack's parent)
     kPrefProgramsInMemory = 1570,    // not 0: programs are kept in memory
     kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
     kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
+    kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
+    kPrefPackFollowDefault = 1834,   // 32-bit: bit 0 follow parents for new packs
     kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
     kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
     kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
