@@ -11,11 +11,6 @@
 
 #include "files/load_hooks.h"
 #include "files/program_file.h"
-#include "model/stamps/pack_judge.h"
-#include "model/stamps/stamp_copy.h"
-#include "model/stamps/stamp_hooks.h"
-#include "model/stamps/stamp_store.h"
-#include "model/turns/obj_turns.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -25,6 +20,11 @@
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_store.h"
+#include "model/turns/obj_turns.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
@@ -638,9 +638,4 @@ long MC_ConvertStampNames() {
     DebugPrintfWithTime("[MC] read time:%f convert time = %f\n", double(convertStart - readStart) / 1e6,
                         double(end - convertStart) / 1e6);
     return renamed;
-}
-
-// TEMPORARY until the pack judgement's body is merged.
-__attribute__((weak)) long SymObject(OBJ**, long, void*) {
-    return 0;
 }
