@@ -1,5 +1,6 @@
 // Subsystem 4, program and stamp-library files: so far the stored byte order of program records,
-// the program file format, loading a program, its repairs and completion, screen pictures and the program open panel.
+// the program file format, loading a program, its repairs and completion, screen pictures and the program
+// open panel.
 #pragma once
 
 #include "files/load_completion.h"
