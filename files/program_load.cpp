@@ -765,7 +765,12 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         if (doCaution(132, 2) != 1) return 0;
         const SInt32 savedSide = SInt32(gSide);
         if (doLoadSideB(window, spec)) return 0;
-        if (doLoadShape(spec) > 0) Q7N_NOT_YET("renameFolderOrGroup");
+        if (doLoadShape(spec) > 0) {
+            Q7N_NOT_YET("renameFolderOrGroup");
+            JointGroupStampNameToZ();
+            CleanupStampSideBlockNo();
+            for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) (**o).refCon = 0;
+        }
         gSide = savedSide;
         return 1;
     }
