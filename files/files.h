@@ -1,12 +1,15 @@
 // Subsystem 4, program and stamp-library files: so far the stored byte order of program records,
-// the program file format, saving and loading a program, screen pictures and the program open panel.
+// the program file format, saving and loading a program, repairs and completion after loading, screen
+// pictures and the program open panel.
 #pragma once
 
+#include "files/load_completion.h"
 #include "files/load_hooks.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
 #include "files/program_load.h"
 #include "files/program_records.h"
+#include "files/program_repair.h"
 #include "files/program_save.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"

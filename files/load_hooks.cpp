@@ -14,6 +14,11 @@ LoadHooks& loadHooks() {
     return hooks;
 }
 
+RepairHooks& repairHooks() {
+    static RepairHooks hooks;
+    return hooks;
+}
+
 StampDatabaseHooks defaultStampDatabaseHooks() {
     StampDatabaseHooks h;
     h.checkDBUpdate = [] { return 0L; };

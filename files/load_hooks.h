@@ -10,7 +10,9 @@
 // work.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "model/objects/obj_record.h"
@@ -28,7 +30,11 @@ struct LoadOutcome {
     bool damaged = false;   // a length word was wrong (resynchronised or not)
     bool aborted = false;   // command-period abort
     bool fromDialog = false;
+    bool headRead = false;  // the format word and the configuration table were read
+    bool dbAlert10 = false; // the stamp-database check found no database information
+    bool dbStarted = false; // the stamp-database thread was started
     FSSpec file{};
+    FSSpec variation{}; // a variation to load after the program (empty name: none)
 };
 
 struct LoadHooks {
@@ -70,9 +76,101 @@ struct LoadHooks {
     std::function<long()> userLevel;
     // Command-period held (the user's abort).
     std::function<bool()> commandPeriod;
-    // The steps that complete a load (title, version up, repairs, handing the program to the
-    // other subsystems). Runs after the file is closed, with gSide 0.
-    std::function<void(WindowRef window, const LoadOutcome& outcome)> completeLoad;
+
+    // ---- Completion of a load (the program taken up by the other subsystems) ----
+    // Main window: title (UTF-8), proxy icon, and the controller's title with the object count.
+    std::function<void(WindowRef window, std::string_view title)> setWindowTitle;
+    std::function<void(WindowRef window, const FSSpec* file)> setMainWindowProxy;
+    std::function<void(std::string_view title, long objects)> setNSWindowTitle;
+    // Inspection run: clears the finished marks of the current side (clearFinsh); clears the
+    // selection (resetSelObj; unset: the selection is dropped here); the run-state counters
+    // (gOLTsideLampFFONCount 0, gPCI_CaptureCountFlag -2); the inspection information display.
+    std::function<void()> clearFinsh;
+    std::function<void()> resetSelObj;
+    std::function<void()> resetRunCounters;
+    std::function<void()> updateInspectionInfo;
+    // Board view: the set-up numbers (UpDateSatUpNum).
+    std::function<void()> upDateSatUpNum;
+    // Stamp renumbering (CleanupZData with the progress flag): the count of changes.
+    std::function<long(unsigned long progress)> cleanupZData;
+    // Whole-board map: clears the cell-image path, positions, data and position correspondence;
+    // loads the program's whole-board image (LoadVSForFile); view offsets for large screens;
+    // clears the big whole-board picture (ClearBigGVWD).
+    std::function<void()> clearWholeBoardCells;
+    std::function<void(const FSSpec& file)> loadVSForFile;
+    std::function<void()> offsetForLargeScreen;
+    std::function<void()> clearBigGVWD;
+    // Groups: the group stamp recovery (GroupStampReadRecovery(null)).
+    std::function<void()> groupStampReadRecovery;
+    // LED-package line: lot and operator numbers (TRXLW_SetLotAndOperatorNo).
+    std::function<void()> setLotAndOperatorNo;
+    // Turning objects and rebuilding them from stamps, for the turned-picture repair: the size
+    // check of a turn (checkEqualRect, old, new in/out, angle; true when it fits) and the object
+    // rebuilt from its stamp (doEqualToStamp).
+    std::function<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect;
+    std::function<void(OBJ** stamp, OBJ** obj)> doEqualToStamp;
+    // Measurement: clears the corner-reference offsets (Razuruv_ClearOffset).
+    std::function<void()> razuruvClearOffset;
+    // DOAL lighting: the system's restrain level, the program's level set (gRestrainWhitePercent),
+    // the program's side lighting byte (setRestDOAL_USE_NewLeaveSIDE_FromConfig).
+    std::function<long()> getDOALSysRestrainLevel;
+    std::function<void(long level)> setRestrainWhitePercent;
+    std::function<void(UInt8 value)> setDOALSideFromConfig;
+    // Learned-difference check: clears its analysis (clear_HistDeAnalyze).
+    std::function<void()> clearHistDeAnalyze;
+    // Packs: the zoom decision after a load (PackHaveToZoom with the feature word).
+    std::function<void(std::uint32_t featureWord)> packHaveToZoom;
+    // Uuid dictionary: refreshes the stamps' uuids from the program's dictionary file.
+    std::function<void(const FSSpec& file)> refreshStampUuids;
+    // Editing tools: rebuilds the borrowed stamp pictures (set_referStampPics_all).
+    std::function<void(long flag)> setReferStampPicsAll;
+    // Barcode program change: whether a barcode number file is assigned (hasNumberOfFile); unset:
+    // the question is not asked. Resets the barcode reading.
+    std::function<bool()> hasNumberOfFile;
+    std::function<void()> barcodeReadingReset;
+    // Roll printer: empties the barcode number and the sheet text.
+    std::function<void()> clearRollPrinterBarcode;
+    // Auto save: re-armed (updateSaveTime).
+    std::function<void()> updateSaveTime;
+    // Up-down camera: what the program needs of it (0 none, 2, 3; setHasUpDownCam).
+    std::function<void(short state)> setHasUpDownCam;
+    // Z focus: the flags of the objects of a side (zFocusFlagUpdateAll).
+    std::function<void(long side)> zFocusFlagUpdateAll;
+    // Customer line-controller link: a line event (VoskEvent(3, null) after a load).
+    std::function<void(long event)> voskEvent;
+};
+
+// Calls of the repairs after loading into the subsystems that own the records they bring up to
+// date. Each unset slot does nothing (the repair's own part still runs).
+struct RepairHooks {
+    // Board view: arranges the current side's list by blocks (arrangeBlock).
+    std::function<void()> arrangeBlock;
+    // Inspection run: markers brought up to version 2.5, and the marker records updated.
+    std::function<void()> markerObjVerUp25;
+    std::function<void()> upDateMarkerV2;
+    // Measurement: the area records (universal handle type 5) brought up to date.
+    std::function<void()> areaTypeUniVersionUp;
+    // Editing tools: the stamp search list by number (setupStampNameList); unset: the stamp
+    // store's own lookup by number answers.
+    std::function<void()> setupStampNameList;
+    std::function<OBJ**(short number)> getStampFromSearchList;
+    // The turned copy of a mask from one record into another (turnCopyMask); unset: the model's
+    // own.
+    std::function<void(OBJ** from, OBJ** to, short angle)> turnCopyMask;
+};
+
+RepairHooks& repairHooks();
+
+// Restores the repair hooks at scope end (tests).
+class ScopedRepairHooks {
+public:
+    ScopedRepairHooks() : saved_(repairHooks()) {}
+    ~ScopedRepairHooks() { repairHooks() = saved_; }
+    ScopedRepairHooks(const ScopedRepairHooks&) = delete;
+    ScopedRepairHooks& operator=(const ScopedRepairHooks&) = delete;
+
+private:
+    RepairHooks saved_;
 };
 
 LoadHooks& loadHooks();
@@ -99,6 +197,11 @@ struct StampDatabaseHooks {
     std::function<void(std::string_view name, std::string_view category, double time)> setCurrent;
     std::function<void()> startLatestStampDateThread; // DBThread_Start_CurrentCategoryLatestStampDate
     std::function<void(short number)> showAlert;      // DB_ShowAlertMessage
+    // Waits for the database thread, running the event loop in 1 ms slices, and gives the
+    // category's latest stamp date (0: none).
+    std::function<double()> waitLatestStampDate;
+    std::function<void()> updateStamps;     // DB_UpdateStamps
+    std::function<void()> showCurrentError; // the database's current error, if any
 };
 
 StampDatabaseHooks& stampDatabaseHooks();

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "files/load_completion.h"
 #include "files/load_hooks.h"
 #include "files/open_panel.h"
 #include "files/program_records.h"
+#include "files/program_repair.h"
 #include "files/record_convert.h"
 #include "inspection/marker_record.h"
 #include "model/objects/group_names.h"
@@ -50,7 +52,6 @@ constexpr UInt32 kLoadFlagMask = 0x7DF7FFF7;
 // The side-B loader clears only bits 19 and 31.
 constexpr UInt32 kSideBFlagMask = 0x7FF7FFFF;
 constexpr UInt16 kFlags204LoadMask = 0x827F;
-constexpr UInt8 kFalseMaskFlag = 0x4;
 
 template <typename T> void put(OBJ** o, std::size_t at, T v) {
     std::memcpy(reinterpret_cast<char*>(*o) + at, &v, sizeof(T));
@@ -276,49 +277,6 @@ void progress(long long start, std::int64_t done, std::int64_t total, bool* star
 
 } // namespace
 
-long falseMask(OBJ** obj, ProgramReader& in, std::uint32_t length, short side) {
-    if (length != 10 || in.left() < 10) return 0;
-    std::uint8_t b[10];
-    if (!in.read(b, 10) || !in.unread(10)) return 0;
-    const bool allZero = std::all_of(b, b + 10, [](std::uint8_t v) { return v == 0; });
-    const bool zero123 = b[1] == 0 && b[2] == 0 && b[3] == 0;
-    long skipped = 0;
-    OBJ& r = **obj;
-    if (side == kSideStamp) {
-        if (zero123 && b[4] != 0xFF) {
-            if (allZero) {
-                skipped = 10;
-                DebugPrintfWithTime(
-                    "[mask] Because the reading of the mask was not possible(0), skipped in this. "
-                    "( side is stamp:%d)",
-                    int(r.stampNo));
-            } else {
-                skipped = 1;
-                DebugPrintfWithTime("[mask] Because the reading of the mask was not possible(1), skipped in "
-                                    "this.\xE3\x80\x80( side is stamp:%d)",
-                                    int(r.stampNo));
-            }
-        }
-    } else if (zero123 && b[4] == 100) {
-        skipped = 1;
-        r.kind = kKindRECT;
-        DebugPrintfWithTime(
-            "[mask] Because the reading of the mask was not possible, skipped in this(%ld,%ld) zData:%d",
-            long(r.moveX), long(r.moveY), int(r.stampNo));
-    } else if (allZero) {
-        skipped = 10;
-        DebugPrintfWithTime(
-            "[mask] Because the reading of the mask was not possible, skipped in this. ( side is %d "
-            "zData:%d)(%ld,%ld)",
-            int(side), int(r.stampNo), long(r.moveX), long(r.moveY));
-    }
-    if (skipped) {
-        in.skip(std::uint64_t(skipped));
-        if ((**obj).kind == kKindRGN) (**obj).kind = kKindRECT;
-    }
-    return skipped;
-}
-
 bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, std::uint32_t feature) {
     const short storedCount = (**obj).picNum;
     (**obj).picNum = 0;
@@ -375,7 +333,7 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
     if (len != 0) {
         const long skipped = falseMask(obj, in, len, side);
         if (skipped > 0) {
-            (**obj).kindByte219 |= kFalseMaskFlag;
+            (**obj).kindByte219 |= kObjFalseMaskFlag;
         } else {
             std::vector<std::uint8_t> stored(len);
             if (!in.read(stored.data(), len)) return false;
@@ -722,15 +680,6 @@ ObjStep readSideObjects(Reading& rd, long s, bool sideBOnly) {
     return step;
 }
 
-void defaultClearAll() {
-    clearUndo(nullptr);
-    for (long side : {kSideA, kSideB, kSideStamp}) {
-        SideScope scope(side);
-        clearObj();
-        if (auto& clear = wholeBoardHooks().clearWorld) clear(side);
-    }
-}
-
 bool sameAsTitle(WindowRef window, const FSSpec& spec) {
     auto& title = loadHooks().windowTitle;
     if (!title) return false;
@@ -816,7 +765,12 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         if (doCaution(132, 2) != 1) return 0;
         const SInt32 savedSide = SInt32(gSide);
         if (doLoadSideB(window, spec)) return 0;
-        if (doLoadShape(spec) > 0) Q7N_NOT_YET("renameFolderOrGroup");
+        if (doLoadShape(spec) > 0) {
+            Q7N_NOT_YET("renameFolderOrGroup");
+            JointGroupStampNameToZ();
+            CleanupStampSideBlockNo();
+            for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) (**o).refCon = 0;
+        }
         gSide = savedSide;
         return 1;
     }
@@ -850,10 +804,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     // Reading: the program in memory is replaced.
     if (h.closeVariation) h.closeVariation();
     if (h.hideZoomObjects) h.hideZoomObjects();
-    if (h.clearAllObj)
-        h.clearAllObj();
-    else
-        defaultClearAll();
+    clearProgramObjects();
     if (fromDialog && h.deleteProgNode) h.deleteProgNode(*spec);
     // The program that gFs named is gone from memory: until this load succeeds the program is
     // untitled, so that a save cannot write an empty or partial program over that file.
@@ -927,44 +878,11 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     outcome.readEnded = rd.ended;
     outcome.damaged = rd.damaged;
     outcome.aborted = comPeriFlag;
-
-    if (outcome.aborted) {
-        if (h.clearAllObj)
-            h.clearAllObj();
-        else
-            defaultClearAll();
-    } else if (!rd.ok) {
-        doMemError(140, 7);
-        if (h.clearAllObj)
-            h.clearAllObj();
-        else
-            defaultClearAll();
-    } else if (headRead) {
-        upeddata = 0;
-        upedconfig = 0;
-        if (rd.damaged) {
-            // What was read stays, but it is not the file any more: the program is untitled and
-            // counts as changed, so that nothing saves it over the damaged file unasked.
-            spec->name[0] = 0;
-            gFs = FSSpec{};
-            upeddata = 1;
-            DebugPrintfWithTime("[File Operation] damaged file kept untitled: %s",
-                                pathText(outcome.file).c_str());
-        } else if (rd.version <= 2) {
-            // Old files are saved under a new name.
-            spec->name[0] = 0;
-            gFs = FSSpec{};
-        } else if (rd.objects > 0) {
-            gFs = *spec;
-            if (h.addRecentFile) h.addRecentFile(*spec);
-            if (variation.name[0] && h.loadVariationFile) h.loadVariationFile(variation);
-        }
-    }
-    if (dbAlert10)
-        if (auto& alert = stampDatabaseHooks().showAlert) alert(10);
-    (void)dbStarted;
-    if (h.completeLoad) h.completeLoad(window, outcome);
-    return 1;
+    outcome.headRead = headRead;
+    outcome.dbAlert10 = dbAlert10;
+    outcome.dbStarted = dbStarted;
+    outcome.variation = variation;
+    return completeProgramLoad(window, spec, outcome);
 }
 
 Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
@@ -1056,9 +974,9 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
     }
     gSelObj = nullptr;
     checkUniversalHandleVersion();
-    for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) {
-        (**o).originalCentreX = float((long((**o).rect.left) + (**o).rect.right) * 0.5);
-        (**o).originalCentreY = float((long((**o).rect.top) + (**o).rect.bottom) * 0.5);
+    {
+        SideScope scope(kSideB);
+        Renewal_original_object_center();
     }
     return false;
 }

@@ -34,8 +34,5 @@ class ProgramReader;
 
 // ReadObject on a reader.
 bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, std::uint32_t featureWord);
-// The false-mask test: the count of bytes skipped instead of reading a stored mask of `length`
-// bytes (0: read it normally; 1 or 10: it was false and is skipped).
-long falseMask(OBJ** obj, ProgramReader& in, std::uint32_t length, short side);
 
 } // namespace q7n::files

@@ -84,7 +84,8 @@ TEST_F(ProgramFile, RoundTripKeepsEveryPart) {
         EXPECT_EQ(+(**o).centreH, 50);
         if (side == kSideStamp) {
             EXPECT_STREQ(*obj::dataHandle(o), "A:B:C");
-            EXPECT_EQ(+(**o).blockNo, 1);
+            // The reader gives a stamp its number as block number; the completed load clears it.
+            EXPECT_EQ(+(**o).blockNo, 0);
         } else {
             EXPECT_EQ(getObjNumber(o), 4242);
         }

@@ -129,6 +129,7 @@ enum PrefersField : std::size_t {
     kPrefConfigWord45 = 1314,        // copied into myConfig[45]
     kPrefConfigWord46 = 1318,        // copied into myConfig[46]
     kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
+    kPrefBarcodeFlags = 1530,        // byte: bit 7 barcode program change with a number file
     kPrefCellPictures = 1538,        // byte: bit value 4 keeps a picture per camera cell for review
     kPrefReviewOptions = 1538,       // the same place as a 32-bit word (set to 1 for a pack's parent)
     kPrefProgramsInMemory = 1570,    // not 0: programs are kept in memory
@@ -137,7 +138,9 @@ enum PrefersField : std::size_t {
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
     kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
     kPrefPackFollowDefault = 1834,   // 32-bit: bit 0 follow parents for new packs
+    kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
     kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
+    kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
     kPrefConfigSys = 4782,           // myConfigSys
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,

@@ -138,6 +138,7 @@ OBJ** everyType() {
         std::size_t e = kPackHeadSize + kPackEntrySize * std::size_t(i);
         put32(pk, e + kPackInstance, 0);
         put32(pk, e + kPackPlacedCenter, 0);
+        put32(pk, e + kPackRefCon, 0); // attaching a pack record clears its sort keys
         put16(pk, e + 26, 0);
     }
 

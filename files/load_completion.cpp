@@ -1,0 +1,263 @@
+// The completion of a program load.
+#include "files/load_completion.h"
+
+#include <cstring>
+#include <string>
+
+#include "files/program_file.h"
+#include "files/program_records.h"
+#include "files/program_repair.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/undo.h"
+#include "model/objects/universal_file.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_store.h"
+#include "model/turns/obj_turns.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/message_strings.h"
+#include "platform/qd/region_masks.h"
+#include "platform/system/text_encoding.h"
+#include "platform/toolbox/pascal_strings.h"
+#include "platform/ui/alerts.h"
+
+using namespace q7n::obj;
+
+namespace q7n::files {
+
+namespace {
+
+constexpr SInt16 kKindUpDownCamera = 199;
+constexpr UInt32 kFeatureDOALLevels = 512;
+
+// Every object of sides A and B.
+template <typename F> void forBoardObjects(F&& f) {
+    for (long side : {kSideA, kSideB})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) f(o, side);
+}
+
+// An object whose rectangle is its first picture's bounds turned by a quarter: the pictures were
+// stored unturned. They are taken again from the stamp, and the object is marked NG so that the
+// operator looks at it.
+void repairTurnedPictures() {
+    auto& h = loadHooks();
+    forBoardObjects([&](OBJ** o, long) {
+        OBJ& r = **o;
+        if (r.picNum <= 0 || r.stampNo == 0 || !(r.flags & kObjFlagStampPicLocked)) return;
+        if (picSlotCapacity(o) < 1) return;
+        PicHandle pic = picSlot(o, 0);
+        if (!pic || GetHandleSize(reinterpret_cast<Handle>(pic)) < long(sizeof(Picture))) return;
+        Picture head;
+        std::memcpy(&head, *pic, sizeof head);
+        const long picW = long(head.picFrame.right) - head.picFrame.left;
+        const long picH = long(head.picFrame.bottom) - head.picFrame.top;
+        const long w = long(r.rect.right) - r.rect.left;
+        const long hgt = long(r.rect.bottom) - r.rect.top;
+        if (w == hgt || hgt != picW || w != picH) return;
+        OBJ** stamp = getShapeObj2((**o).stampNo);
+        if (!stamp || (**stamp).rollFlag != 0) return;
+        const short angle = rollFlag2AngleNeg(short((**o).rollFlag & 0xFF));
+        Rect objectRect = (**o).rect;
+        const bool fits =
+            angle == 0 || (h.checkEqualRect && h.checkEqualRect((**stamp).rect, &objectRect, angle));
+        if (fits) {
+            turnCopyPict(stamp, o, angle);
+        } else if (h.doEqualToStamp) {
+            h.doEqualToStamp(stamp, o);
+        }
+        (**o).inspected = 1;
+        (**o).flags |= kObjFlagNG;
+    });
+}
+
+// Steps 1 to 9 of a successful read.
+void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
+    auto& h = loadHooks();
+    const std::string title = loadedTitle(outcome.file, outcome.version);
+    // Old versions and damaged files are saved under a new name, never over the file read.
+    if (outcome.version <= 2 || outcome.damaged) spec->name[0] = 0;
+    doAutoVersionUp(outcome.version);
+
+    if (h.setWindowTitle) h.setWindowTitle(window, title);
+    if (h.setMainWindowProxy) h.setMainWindowProxy(window, spec);
+    if (h.setNSWindowTitle) h.setNSWindowTitle(title, outcome.objectsRead);
+    upeddata = 1;
+    if (h.clearFinsh) h.clearFinsh();
+    upeddata = 0;
+    upedconfig = 0;
+    if (h.resetSelObj)
+        h.resetSelObj();
+    else
+        gSelObj = nullptr;
+    if (h.upDateSatUpNum) h.upDateSatUpNum();
+    checkUniversalHandleVersion();
+
+    if (h.cleanupZData && h.cleanupZData(1) != 0) zdataCorrectFlag = true;
+    CleanupStampSideBlockNo();
+    if (rescueFalseMask()) ++upeddata;
+
+    if (h.clearWholeBoardCells) h.clearWholeBoardCells();
+    MC_ConvertStampNames();
+    if (h.groupStampReadRecovery) h.groupStampReadRecovery();
+    if (h.setLotAndOperatorNo) h.setLotAndOperatorNo();
+
+    if (outcome.damaged) {
+        // What was read stays, but it is not the file any more: the program is untitled and
+        // counts as changed, so that nothing saves it over the damaged file unasked.
+        gFs = FSSpec{};
+        upeddata = 1;
+        std::string path = fromPascal(outcome.file.name);
+        if (auto p = q7n::fm::pathOf(outcome.file)) path = p->string();
+        DebugPrintfWithTime("[File Operation] damaged file kept untitled: %s", path.c_str());
+    } else if (outcome.objectsRead > 0) {
+        gFs = *spec;
+        if (h.addRecentFile) h.addRecentFile(outcome.file);
+        if (outcome.variation.name[0] && h.loadVariationFile) h.loadVariationFile(outcome.variation);
+    }
+
+    repairTurnedPictures();
+    forBoardObjects([](OBJ** o, long) {
+        if ((**o).kind != kKindSOLD || maskRgn(o)) return;
+        Rect r = (**o).rect;
+        if (RgnHandle rgn = rect2rgn_mm(&r)) (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(rgn));
+    });
+    for (long side : {kSideA, kSideB}) {
+        SideScope scope(side);
+        Renewal_original_object_center();
+    }
+    if (h.razuruvClearOffset) h.razuruvClearOffset();
+}
+
+void logDatabaseTime(double time) {
+    DebugPrintfWithTime("[DB]DataBase time = %f", time);
+}
+
+// Steps 1 to 14 of the common end (successful and failed reads).
+void completeCommonEnd(const LoadOutcome& outcome, bool success) {
+    auto& h = loadHooks();
+    auto& db = stampDatabaseHooks();
+    if (h.resetRunCounters) h.resetRunCounters();
+    if (h.loadVSForFile) h.loadVSForFile(outcome.file);
+    if (h.offsetForLargeScreen) h.offsetForLargeScreen();
+
+    long level = h.getDOALSysRestrainLevel ? h.getDOALSysRestrainLevel() : 0;
+    if (outcome.featureWord >= kFeatureDOALLevels) {
+        if (const UInt8 own = q7n::config::get<UInt8>(kConfigRestrainLevel); own != 0) level = own;
+        if (success && h.setDOALSideFromConfig)
+            h.setDOALSideFromConfig(q7n::config::get<UInt8>(kConfigDoalSide));
+    }
+    if (h.setRestrainWhitePercent) h.setRestrainWhitePercent(level);
+
+    UInt8 options = q7n::prefs::read<UInt8>(kPrefProgramOptions1838);
+    if (q7n::config::get<UInt8>(kConfigByte2126) != 0)
+        options |= 0x2;
+    else
+        options &= UInt8(~0x2);
+    q7n::prefs::write<UInt8>(kPrefProgramOptions1838, options);
+
+    if (h.clearHistDeAnalyze) h.clearHistDeAnalyze();
+    if (h.packHaveToZoom) h.packHaveToZoom(outcome.featureWord);
+    if (h.refreshStampUuids) h.refreshStampUuids(outcome.file);
+    if (h.clearBigGVWD) h.clearBigGVWD();
+
+    forBoardObjects([](OBJ** o, long) {
+        if (!getObjInfoHandle(o)) setBeginningDay(o);
+    });
+
+    if (outcome.dbStarted) {
+        if (h.setReferStampPicsAll) h.setReferStampPicsAll(1);
+        const double latest = db.waitLatestStampDate ? db.waitLatestStampDate() : 0;
+        if (latest != 0 && latest > q7n::config::get<double>(kConfigDBTime)) {
+            if (db.showAlert) db.showAlert(11);
+            if (db.updateStamps) db.updateStamps();
+        }
+        if (db.showCurrentError) db.showCurrentError();
+        logDatabaseTime(latest);
+    }
+    if (h.setReferStampPicsAll) h.setReferStampPicsAll(1);
+    if (h.updateInspectionInfo) h.updateInspectionInfo();
+    if (outcome.dbAlert10 && db.showAlert) db.showAlert(10);
+
+    const bool barcodeChange = (q7n::prefs::read<UInt8>(kPrefBarcodeFlags) & 0x80) != 0;
+    if (barcodeChange && h.hasNumberOfFile && !h.hasNumberOfFile()) {
+        char text[1024] = {};
+        GetCStringsByKey("no barcode number is assigned.", text);
+        Str255 message, ok, none;
+        toPascal(text, message);
+        toPascal("OK", ok);
+        none[0] = 0;
+        doCaution4(message, ok, none, none);
+    }
+    if (h.updateSaveTime) h.updateSaveTime();
+
+    if (h.setHasUpDownCam) {
+        h.setHasUpDownCam(0);
+        bool blockSeen = false;
+        bool camera = false;
+        for (OBJ** o = getHeadObjSide(kSideA); o; o = next(o)) {
+            if (!blockSeen && (**o).blockNo != 0 && ((**o).blockFlags & kObjBlockFlagOwnZ)) {
+                blockSeen = true;
+                h.setHasUpDownCam((**o).zMovePoint != 0 ? 3 : 2);
+            }
+            camera = camera || (**o).kind == kKindUpDownCamera;
+        }
+        // An object that needs the up-down camera needs it whatever the blocks say.
+        if (camera) h.setHasUpDownCam(3);
+    }
+    if (barcodeChange && h.clearRollPrinterBarcode) h.clearRollPrinterBarcode();
+    if (h.zFocusFlagUpdateAll) h.zFocusFlagUpdateAll(kSideA);
+
+    if (q7n::config::get<SInt16>(kConfigRevision) == 0) q7n::config::set<SInt16>(kConfigRevision, 1);
+    DebugPrintfWithTime("[File Operation] Revision=%d", int(q7n::config::get<SInt16>(kConfigRevision)));
+
+    if (success && h.voskEvent) h.voskEvent(3);
+    if (h.barcodeReadingReset) h.barcodeReadingReset();
+}
+
+} // namespace
+
+std::string loadedTitle(const FSSpec& file, short version) {
+    std::string title = fromPascal(file.name);
+    if (version == 1) title += ".V2";
+    if (version == 2) title += ".V3";
+    return title;
+}
+
+void clearProgramObjects() {
+    if (auto& clear = loadHooks().clearAllObj) {
+        clear();
+        return;
+    }
+    clearUndo(nullptr);
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        SideScope scope(side);
+        clearObj();
+        if (auto& clear = wholeBoardHooks().clearWorld) clear(side);
+    }
+}
+
+UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
+    auto& h = loadHooks();
+    if (outcome.aborted) {
+        clearProgramObjects();
+        if (h.setWindowTitle) h.setWindowTitle(window, getCStrings(131, 1));
+        if (h.closeVariation) h.closeVariation();
+        if (outcome.dbStarted)
+            if (auto& wait = stampDatabaseHooks().waitLatestStampDate) wait();
+        return 1;
+    }
+    const bool success = outcome.ok && outcome.headRead;
+    if (!outcome.ok) {
+        doMemError(140, 7);
+        clearProgramObjects();
+    } else if (success) {
+        completeSuccessfulRead(window, spec, outcome);
+    }
+    completeCommonEnd(outcome, success);
+    return 1;
+}
+
+} // namespace q7n::files

@@ -1,0 +1,311 @@
+// Completing a program load: titles of old versions, the revision counter, the up-down camera
+// report, the changed mark after a false-mask rescue, the turned-picture repair, and the abort and
+// failed-read ends.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/tests/program_fixture.h"
+#include "model/settings/sys_config.h"
+#include "platform/log/message_strings.h"
+#include "platform/toolbox/regions.h"
+
+namespace q7n::test {
+namespace {
+
+// One stored object: the record's big-endian fields and its parts.
+struct StoredObject {
+    SInt16 kind = kKindRECT;
+    SInt16 stamp = 0;
+    Rect rect{10, 20, 50, 80};
+    SInt16 blockNo = 0;
+    SInt16 blockFlags = 0;
+    SInt32 zMove = 0;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    std::vector<std::uint8_t> mask; // stored mask bytes (empty: none)
+    std::string name;               // stamp name (stamp side)
+};
+
+std::vector<std::uint8_t> record(const StoredObject& o, std::size_t size) {
+    std::vector<std::uint8_t> r(size, 0);
+    putBE16At(r, 10, std::uint16_t(o.rect.top));
+    putBE16At(r, 12, std::uint16_t(o.rect.left));
+    putBE16At(r, 14, std::uint16_t(o.rect.bottom));
+    putBE16At(r, 16, std::uint16_t(o.rect.right));
+    putBE16At(r, 56, std::uint16_t(o.kind));
+    putBE16At(r, 58, std::uint16_t(o.stamp));
+    if (size >= 1242) {
+        putBE16At(r, 96, std::uint16_t(o.pictures.size()));
+        putBE16At(r, 186, std::uint16_t(o.blockNo));
+        putBE16At(r, 188, std::uint16_t(o.blockFlags));
+        putBE32At(r, 440, std::uint32_t(o.zMove));
+    }
+    return r;
+}
+
+// A program file of the version with the given objects per side; `config` bytes are laid over the
+// stored table (already big-endian where it matters).
+std::vector<std::uint8_t> programFile(std::uint32_t formatWord, short version,
+                                      const std::vector<StoredObject> (&sides)[3]) {
+    FileBytes f;
+    f.u32(formatWord);
+    const std::uint32_t configLength = version <= 2 ? 200 : 4296;
+    std::vector<std::uint8_t> config(configLength, 0);
+    putBE32At(config, 160, version <= 2 ? 3 : 0x000FFFFF);
+    f.u32(configLength).raw(config);
+    f.u32(120).zeros(120);
+    const std::size_t recordSize = version == 1 ? 108 : version <= 3 ? 218 : 1242;
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
+        for (const StoredObject& o : sides[s]) {
+            FileBytes body;
+            body.raw(record(o, recordSize));
+            for (const auto& p : o.pictures) body.u32(std::uint32_t(p.size())).raw(p);
+            body.u32(std::uint32_t(o.mask.size())).raw(o.mask);
+            if (!o.name.empty()) {
+                body.u32(std::uint32_t(o.name.size() + 1))
+                    .raw(std::vector<std::uint8_t>(o.name.begin(), o.name.end()));
+                body.b.push_back(0);
+            } else {
+                body.u32(0);
+            }
+            if (version >= 2) body.u32(0).u32(0).u32(0).u32(0);
+            f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
+        }
+        f.u32(0xFFFFFFFF);
+    }
+    return f.b;
+}
+
+// Picture bytes as stored: size word big-endian, the frame as the platform wrote it.
+std::vector<std::uint8_t> storedPicture(Rect frame) {
+    std::vector<std::uint8_t> p(40, 0);
+    putBE16At(p, 0, 40);
+    std::memcpy(p.data() + 2, &frame, sizeof frame);
+    return p;
+}
+
+std::vector<std::uint8_t> storedRectMask(Rect r) {
+    RgnHandle rgn = rect2rgn_mm(&r);
+    auto bytes = rgn::writeStoredRegion(rgn);
+    DisposeHandle(reinterpret_cast<Handle>(rgn));
+    return bytes;
+}
+
+class LoadCompletion : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        auto& h = files::loadHooks();
+        h.setWindowTitle = [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
+        h.setHasUpDownCam = [this](short s) { upDown.push_back(s); };
+        h.updateSaveTime = [this] { ++saveArmed; };
+        h.voskEvent = [this](long e) { events.push_back(e); };
+    }
+    UInt8 load(const std::vector<std::uint8_t>& bytes, FSSpec* spec = nullptr) {
+        FSSpec local = writeFile("prog", bytes, 0);
+        if (!spec) spec = &local;
+        *spec = local;
+        return doLoad(nullptr, spec);
+    }
+
+    files::ScopedLoadHooks hooksScope;
+    std::vector<std::string> titles;
+    std::vector<short> upDown;
+    std::vector<long> events;
+    int saveArmed = 0;
+};
+
+struct TitleCase {
+    std::uint32_t word;
+    short version;
+    const char* title;
+    bool keepsName;
+};
+
+class LoadTitles : public LoadCompletion, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(LoadTitles, OldVersionsGetAMarkAndLoseTheirName) {
+    const TitleCase& c = GetParam();
+    const std::vector<StoredObject> sides[3] = {{StoredObject{}}, {}, {}};
+    FSSpec spec{};
+    ASSERT_EQ(load(programFile(c.word, c.version, sides), &spec), 1);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), c.title);
+    EXPECT_EQ(spec.name[0] != 0, c.keepsName);
+    EXPECT_EQ(gFs.name[0] != 0, c.keepsName);
+    EXPECT_EQ(upeddata, 0);
+    EXPECT_EQ(saveArmed, 1);
+    EXPECT_EQ(events, std::vector<long>{3});
+}
+
+INSTANTIATE_TEST_SUITE_P(ByVersion, LoadTitles,
+                         ::testing::Values(TitleCase{0x00010000, 1, "prog.V2", false},
+                                           TitleCase{0x00020000, 2, "prog.V3", false},
+                                           TitleCase{0x00030000, 3, "prog", true},
+                                           TitleCase{0x00040000, 4, "prog", true}));
+
+TEST_F(LoadCompletion, RevisionZeroBecomesOne) {
+    const std::vector<StoredObject> sides[3] = {{StoredObject{}}, {}, {}};
+    config::set<SInt16>(kConfigRevision, 9);
+    ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+    EXPECT_EQ(config::get<SInt16>(kConfigRevision), 1);
+    EXPECT_TRUE(logged("[File Operation] Revision=1"));
+}
+
+TEST_F(LoadCompletion, UpDownCameraReport) {
+    StoredObject camera;
+    camera.kind = 199;
+    StoredObject blockWithZ;
+    blockWithZ.blockNo = 1;
+    blockWithZ.blockFlags = kObjBlockFlagOwnZ;
+    blockWithZ.zMove = 500;
+    StoredObject blockWithoutZ = blockWithZ;
+    blockWithoutZ.zMove = 0;
+    StoredObject blockWithoutFlag = blockWithZ;
+    blockWithoutFlag.blockFlags = 0;
+    struct Case {
+        const char* what;
+        std::vector<StoredObject> sideA;
+        std::vector<StoredObject> sideB;
+        short last;
+    } cases[] = {
+        {"nothing", {StoredObject{}}, {}, 0},
+        {"kind 199", {StoredObject{}, camera}, {}, 3},
+        {"block with its Z", {blockWithZ}, {}, 3},
+        {"block without Z", {blockWithoutZ, blockWithZ}, {}, 2},
+        {"block without its flag", {blockWithoutFlag}, {}, 0},
+        {"kind 199 after a block without Z", {blockWithoutZ, camera}, {}, 3},
+        {"kind 199 on side B only", {StoredObject{}}, {camera}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        upDown.clear();
+        const std::vector<StoredObject> sides[3] = {c.sideA, c.sideB, {}};
+        ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+        ASSERT_FALSE(upDown.empty());
+        EXPECT_EQ(upDown.front(), 0);
+        EXPECT_EQ(upDown.back(), c.last);
+    }
+}
+
+TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
+    files::ScopedRepairHooks repairScope;
+    files::repairHooks().turnCopyMask = [](OBJ** from, OBJ** to, short) {
+        disposeMaskHandle(to);
+        RgnHandle r = NewRgn();
+        CopyRgn(obj::maskRgn(from), r);
+        (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
+    };
+    StoredObject board;
+    board.kind = kKindRGN;
+    board.stamp = 5;
+    board.mask = std::vector<std::uint8_t>(10, 0); // a false mask
+    for (bool stampHasMask : {false, true}) {
+        SCOPED_TRACE(stampHasMask);
+        StoredObject stamp;
+        stamp.stamp = 5;
+        stamp.name = "Lib:S";
+        if (stampHasMask) {
+            stamp.kind = kKindRGN;
+            stamp.mask = storedRectMask(Rect{12, 22, 40, 70});
+        }
+        const std::vector<StoredObject> sides[3] = {{board}, {}, {stamp}};
+        ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+        OBJ** o = getHeadObjSide(kSideA);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ((**o).kindByte219 & kObjFalseMaskFlag, 0);
+        EXPECT_EQ(upeddata != 0, stampHasMask);
+        EXPECT_EQ(obj::maskRgn(o) != nullptr, stampHasMask);
+        EXPECT_EQ(+(**o).kind, stampHasMask ? kKindRGN : kKindRECT);
+    }
+}
+
+TEST_F(LoadCompletion, ShiftedInformationRecordLengthLosesOneByteOfMask) {
+    // A board object whose mask length is 10 and whose next bytes are 00 00 00 00 64: the
+    // information record's length word shifted by one stray byte.
+    std::vector<std::uint8_t> info(100, 0);
+    std::memcpy(info.data() + kInfoName, "R12", 4);
+    FileBytes body;
+    StoredObject o;
+    o.kind = kKindRGN;
+    body.raw(record(o, 1242)).u32(10).raw({0}).u32(100).raw(info).u32(0).u32(0).u32(0).u32(0);
+    FileBytes f;
+    f.u32(0x00040000);
+    std::vector<std::uint8_t> config(4296, 0);
+    putBE32At(config, 160, 0x000FFFFF);
+    f.u32(4296).raw(config).u32(120).zeros(120);
+    f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
+    f.u32(0).u32(std::uint32_t(body.b.size())).raw(body.b).u32(0xFFFFFFFF);
+    for (int s = 1; s < 3; ++s) f.u32(90).zeros(180).u32(62).zeros(62).u32(0).u32(0xFFFFFFFF);
+    ASSERT_EQ(load(f.b), 1);
+    OBJ** loaded = getHeadObjSide(kSideA);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(+(**loaded).kind, kKindRECT);
+    char name[32] = {};
+    EXPECT_TRUE(getObjName(loaded, name));
+    EXPECT_STREQ(name, "R12");
+    EXPECT_EQ(upeddata, 0);
+}
+
+TEST_F(LoadCompletion, PicturesTurnedByAQuarterAreMarkedNG) {
+    int rebuilt = 0;
+    files::loadHooks().doEqualToStamp = [&](OBJ**, OBJ**) { ++rebuilt; };
+    StoredObject stamp;
+    stamp.stamp = 5;
+    stamp.name = "Lib:S";
+    StoredObject turned; // 60 wide, 40 high; its picture 40 wide, 60 high
+    turned.stamp = 5;
+    turned.rect = Rect{10, 20, 50, 80};
+    turned.pictures = {storedPicture(Rect{0, 0, 60, 40})};
+    StoredObject upright = turned;
+    upright.pictures = {storedPicture(Rect{0, 0, 40, 60})};
+    StoredObject square = turned;
+    square.rect = Rect{10, 20, 50, 60};
+    square.pictures = {storedPicture(Rect{0, 0, 40, 40})};
+    StoredObject noStamp = turned;
+    noStamp.stamp = 0;
+    const std::vector<StoredObject> sides[3] = {{turned, upright, square}, {noStamp}, {stamp}};
+    ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+    const auto a = objects(kSideA);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_NE((**a[0]).flags & kObjFlagNG, 0u);
+    EXPECT_EQ(+(**a[0]).inspected, 1);
+    EXPECT_EQ((**a[1]).flags & kObjFlagNG, 0u);
+    EXPECT_EQ((**a[2]).flags & kObjFlagNG, 0u);
+    EXPECT_EQ((**getHeadObjSide(kSideB)).flags & kObjFlagNG, 0u);
+    EXPECT_EQ(rebuilt, 0) << "rotation flag 0: the pictures are copied turned, not rebuilt";
+}
+
+TEST_F(LoadCompletion, AbortEmptiesTheProgramSilently) {
+    const std::vector<StoredObject> sides[3] = {{StoredObject{}}, {}, {}};
+    comPeriFlag = true;
+    ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+    comPeriFlag = false;
+    EXPECT_EQ(count(kSideA), 0);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], getCStrings(131, 1));
+    EXPECT_EQ(saveArmed, 0) << "auto save is not re-armed after an abort";
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST_F(LoadCompletion, FailedReadEmptiesTheProgramAndStillEnds) {
+    StoredObject bad;
+    bad.pictures = {storedPicture(Rect{0, 0, 4, 4})};
+    auto bytes = programFile(0x00040000, 4, {{StoredObject{}, bad}, {}, {}});
+    // The second object's picture length runs past its record: the object cannot be read.
+    const std::size_t side0 = 4 + 4 + 4296 + 4 + 120 + 4 + 180 + 4 + 62 + 4;
+    const std::size_t firstBody = getBE32(&bytes[side0 + 4]);
+    const std::size_t secondPicture = side0 + 8 + firstBody + 8 + 1242;
+    putBE32At(bytes, secondPicture, 0x00FFFFFF);
+    ASSERT_EQ(load(bytes), 1);
+    EXPECT_EQ(count(kSideA), 0);
+    EXPECT_TRUE(titles.empty()) << "a failed read gives no title";
+    EXPECT_EQ(saveArmed, 1);
+    EXPECT_TRUE(events.empty()) << "no line event after a failed read";
+    EXPECT_FALSE(presenter.messages.empty());
+}
+
+} // namespace
+} // namespace q7n::test
