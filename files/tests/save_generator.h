@@ -7,6 +7,7 @@
 // byte for byte.
 #pragma once
 
+#include "files/program_repair.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -185,9 +186,14 @@ inline void generateProgram(long objects) {
             if (i % 20 == 0) gen::addGroup(o, (**o).groupNo, 4);
         }
     }
+    // In the form a load leaves a program: stamps without block numbers, packs fitted to their
+    // frames and every board object's centre recorded.
+    CleanupStampSideBlockNo();
     for (long side : {kSideA, kSideB}) {
         SideScope scope(side);
         updatePrevious();
+        Renewal_original_object_center();
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) gen::loadedForm(o);
     }
     for (int m = 0; m < 6; ++m) ::marker[m].x = 100 * (m + 1);
     gGView[0].moveMinX = 77;

@@ -170,9 +170,17 @@ bool writeAttachment(Writer& w, OBJ** obj, UniObj** u) {
         }
         return w.u32(0, "TypeUniversal");
     }
-    case SymbolObjTypeUniversal:
+    case SymbolObjTypeUniversal: {
+        // A child's instance is a handle of this process: meaningless in a file, and storing it
+        // would make two saves of one program differ.
+        const long n = packEntryCount(u, SInt32(get32(u, kPackCount)));
+        for (long i = 0; i < n; ++i) {
+            const std::size_t at = kPackHeadSize + kPackEntrySize * std::size_t(i) + kPackInstance;
+            if (at + 4 <= rec.size()) std::memset(rec.data() + at, 0, 4);
+        }
         convertPack(rec.data(), rec.size(), false);
         break;
+    }
     case SymbolEdiRefTypeUniversal:
         convertSymbolEdiRef(rec.data(), rec.size());
         break;
