@@ -15,7 +15,7 @@
 
 namespace q7n::files {
 
-// Completes the load described by `outcome`; `spec` is the caller's file specification, which
+// Completes the load described by `outcome`; `spec` is the caller's FSSpec, which
 // loses its name when the program must be saved under a new name (files of versions 1 and 2, a
 // damaged file). Returns doLoad's result: 1.
 UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& outcome);
