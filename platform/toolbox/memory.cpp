@@ -74,9 +74,19 @@ public:
         // neighbouring handles mostly share one.
         thread_local Slot* lastChunk = nullptr;
         if (lastChunk && !before(s, lastChunk) && before(s, lastChunk + kChunkSize)) return s;
-        std::shared_lock lock(rangesMu_);
-        auto it = std::upper_bound(sorted_.begin(), sorted_.end(), s, before);
-        if (it == sorted_.begin()) return nullptr;
+        // Each thread searches its own copy of the chunk list, taken again only after the table
+        // grew: a lock on every look-up costs more than the search when handles of many chunks
+        // are used in turn, as a list walk does. A handle this thread was given was made before
+        // it was given, so its chunk's growth is already seen here.
+        thread_local std::vector<Slot*> known;
+        thread_local std::uint64_t knownGrowth = ~std::uint64_t(0);
+        if (const std::uint64_t growth = growth_.load(std::memory_order_acquire); growth != knownGrowth) {
+            std::shared_lock lock(rangesMu_);
+            known = sorted_;
+            knownGrowth = growth_.load(std::memory_order_relaxed);
+        }
+        auto it = std::upper_bound(known.begin(), known.end(), s, before);
+        if (it == known.begin()) return nullptr;
         Slot* chunk = *(it - 1);
         if (!before(s, chunk + kChunkSize)) return nullptr;
         lastChunk = chunk;
@@ -99,6 +109,7 @@ private:
             std::unique_lock lock(rangesMu_);
             sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), chunk, std::less<const Slot*>()),
                            chunk);
+            growth_.fetch_add(1, std::memory_order_release);
         }
         // Hand out low ids first.
         for (std::size_t i = kChunkSize; i > 0; --i) free_.push_back(q7n::HandleId(n * kChunkSize + i));
@@ -109,7 +120,8 @@ private:
     std::array<std::atomic<Slot*>, kMaxChunks> chunks_{};
     std::atomic<std::size_t> chunkCount_{0};
     mutable std::shared_mutex rangesMu_;
-    std::vector<Slot*> sorted_; // chunk starts in address order
+    std::vector<Slot*> sorted_;            // chunk starts in address order
+    std::atomic<std::uint64_t> growth_{0}; // times sorted_ changed
     std::vector<q7n::HandleId> free_;
     std::size_t live_ = 0;
 };
