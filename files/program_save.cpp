@@ -776,6 +776,18 @@ void clearAllICLegResultHandle() {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) disposePointMemHandle(o);
 }
 
+namespace {
+
+// A region of exactly ten bytes whose size word says ten: a rectangle in its final form.
+bool storedAsRectangle(RgnHandle region) {
+    if (GetHandleSize(reinterpret_cast<Handle>(region)) != 10) return false;
+    SInt16 word = 0;
+    std::memcpy(&word, *region, sizeof word);
+    return word == 10;
+}
+
+} // namespace
+
 long remakeMaskHandle(OBJ** obj) {
     if (!obj) return 0;
     RgnHandle mask = maskRgn(obj);
@@ -792,6 +804,10 @@ long remakeMaskHandle(OBJ** obj) {
             bounds.right <= capture.right)
             world = gVDWorld;
     }
+    // A rectangle is already in the form the rebuild gives (ten bytes with its bounds); painting
+    // it into a world of its own bounds and reading it back changes nothing, so that work is
+    // spared for the many rectangular masks of a program.
+    if (!world && !empty && storedAsRectangle(mask)) return GetRegionSize_mm(mask);
     if (!world && !empty) {
         if (MyNewGWorld(&world, 16, &bounds) != noErr || !world) {
             DebugPrintfWithTime("remakeMaskHandle(0x%x) error maskr:{%d,%d,%d,%d}",

@@ -15,6 +15,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/regions.h"
 
 namespace q7n::test {
 namespace {
@@ -398,6 +399,67 @@ TEST_F(SaveTest, AutoSaveWaitsForARunAndForProgramsKeptInMemory) {
     doAutoSave();
     EXPECT_TRUE(std::filesystem::exists(dir() / "busy"));
     q7n::prefs::write<SInt8>(2047, 0);
+}
+
+// The mask rebuild before writing: whatever form a mask comes in, it leaves in the normal form of
+// its shape, and a mask already in that form keeps its shape and bytes.
+TEST_F(SaveTest, MaskRebuildLeavesTheNormalFormOfTheShape) {
+    auto regionBytes = [](RgnHandle r) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(*r);
+        return std::vector<std::uint8_t>(b, b + GetHandleSize(reinterpret_cast<Handle>(r)));
+    };
+    auto scanLineRectangle = [](const Rect& r) {
+        // The same rectangle spelt out as scan lines, 28 bytes.
+        const SInt16 words[] = {28,      r.top,  r.left,   r.bottom, r.right, r.top,  r.left,
+                                r.right, 0x7FFF, r.bottom, r.left,   r.right, 0x7FFF, 0x7FFF};
+        Handle h = NewHandle(sizeof words);
+        std::memcpy(*h, words, sizeof words);
+        return reinterpret_cast<RgnHandle>(h);
+    };
+    auto lShape = [](const Rect& r) {
+        const Rect wide{r.top, r.left, SInt16(r.top + 4), r.right};
+        const Rect tall{r.top, r.left, r.bottom, SInt16(r.left + 5)};
+        RgnHandle a = rect2rgn_mm(&wide);
+        RgnHandle b = rect2rgn_mm(&tall);
+        UnionRgn(a, b, a);
+        DisposeRgn(b);
+        return a;
+    };
+    struct Case {
+        const char* name;
+        RgnHandle (*make)(const Rect&);
+        bool rectangle;
+    };
+    const Case cases[] = {
+        {"rectangle", [](const Rect& r) { return rect2rgn_mm(&r); }, true},
+        {"rectangle as scan lines", +scanLineRectangle, true},
+        {"L shape", +lShape, false},
+    };
+    const Rect frame{100, 200, 130, 240};
+    SideScope scope(kSideA);
+    OBJ** o = appendObj(nullptr);
+    ASSERT_NE(o, nullptr);
+    (**o).rect = frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgnHandle given = c.make(frame);
+        ASSERT_NE(given, nullptr);
+        RgnHandle normal = c.rectangle ? rect2rgn_mm(&frame) : lShape(frame);
+        (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(given));
+        const long size = remakeMaskHandle(o);
+        RgnHandle after = q7n::obj::maskRgn(o);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(regionBytes(after), regionBytes(normal));
+        EXPECT_EQ(size, GetHandleSize(reinterpret_cast<Handle>(normal)));
+        Rect bounds{};
+        GetRegionBounds(after, &bounds);
+        EXPECT_EQ(bounds.top, frame.top);
+        EXPECT_EQ(bounds.left, frame.left);
+        EXPECT_EQ(bounds.bottom, frame.bottom);
+        EXPECT_EQ(bounds.right, frame.right);
+        DisposeRgn(normal);
+        disposeMaskHandle(o);
+    }
 }
 
 } // namespace
