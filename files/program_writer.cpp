@@ -2,6 +2,7 @@
 #include "files/program_writer.h"
 
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "files/program_file.h"
@@ -38,11 +39,22 @@ private:
     bool ok_ = true;
 };
 
-std::vector<std::uint8_t> handleBytes(Handle h) {
+// A handle's bytes as they lie, without a copy; empty for no handle.
+std::span<const std::uint8_t> handleSpan(Handle h) {
     if (!h || !*h) return {};
-    const long n = GetHandleSize(h);
-    return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(*h),
-                                     reinterpret_cast<const std::uint8_t*>(*h) + n);
+    return {reinterpret_cast<const std::uint8_t*>(*h), std::size_t(GetHandleSize(h))};
+}
+
+// A handle's bytes copied into `into`, whose room is kept from object to object.
+std::vector<std::uint8_t>& copyInto(std::vector<std::uint8_t>& into, Handle h) {
+    const auto bytes = handleSpan(h);
+    into.assign(bytes.begin(), bytes.end());
+    return into;
+}
+
+std::vector<std::uint8_t> handleBytes(Handle h) {
+    const auto bytes = handleSpan(h);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // A copy of a handle converted by `convert` (which works on handles in place).
@@ -77,17 +89,20 @@ bool writeParts(OBJ** obj, long side, Out& out) {
     if (RgnHandle r = maskRgn(obj)) mask = q7n::rgn::writeStoredRegion(r);
     if (mask.size() < 10) mask.clear();
     out.block(mask.data(), mask.size());
+    // Blocks that need converting are converted in a copy whose room serves every object; the
+    // others go out from their handles.
+    thread_local std::vector<std::uint8_t> scratch;
     // Data.
     Handle data = dataHandle(obj);
-    std::vector<std::uint8_t> dataBytes;
     if (data && side != kSideStamp && GetHandleSize(data) == kObjInfoSize) {
-        dataBytes = handleBytes(data);
-        convertInfoBytes(dataBytes.data(), dataBytes.size());
-        std::memset(dataBytes.data() + kInfoNote, 0, 4);
+        auto& info = copyInto(scratch, data);
+        convertInfoBytes(info.data(), info.size());
+        std::memset(info.data() + kInfoNote, 0, 4);
+        out.block(info.data(), info.size());
     } else {
-        dataBytes = handleBytes(data);
+        const auto bytes = handleSpan(data);
+        out.block(bytes.data(), bytes.size());
     }
-    out.block(dataBytes.data(), dataBytes.size());
     // Polygon.
     Handle polyH = reinterpret_cast<Handle>(q7n::obj::poly(obj));
     std::vector<std::uint8_t> polyBytes;
@@ -98,13 +113,19 @@ bool writeParts(OBJ** obj, long side, Out& out) {
     }
     out.block(polyBytes.data(), polyBytes.size());
     // Block marker.
-    std::vector<std::uint8_t> bm = handleBytes(blockMarker(obj));
+    auto& bm = copyInto(scratch, blockMarker(obj));
     q7n::marker::convertBlockMarkerBytes(bm.data(), bm.size());
     out.block(bm.data(), bm.size());
-    // Past block.
-    std::vector<std::uint8_t> past = handleBytes(pastResult(obj));
-    if (past.size() >= 4) swapField32(past.data());
-    out.block(past.data(), past.size());
+    // Past block: only its first word is big-endian.
+    Handle pastH = pastResult(obj);
+    if (handleSpan(pastH).size() >= 4) {
+        auto& past = copyInto(scratch, pastH);
+        swapField32(past.data());
+        out.block(past.data(), past.size());
+    } else {
+        const auto bytes = handleSpan(pastH);
+        out.block(bytes.data(), bytes.size());
+    }
     return out.ok();
 }
 
@@ -143,8 +164,9 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     BodySink body(buffer);
     Out b(body);
     // The record as stored: session marks cleared, then big-endian.
-    std::vector<std::uint8_t> rec(reinterpret_cast<const std::uint8_t*>(*obj),
-                                  reinterpret_cast<const std::uint8_t*>(*obj) + kObjBaseSize);
+    thread_local std::vector<std::uint8_t> rec;
+    rec.assign(reinterpret_cast<const std::uint8_t*>(*obj),
+               reinterpret_cast<const std::uint8_t*>(*obj) + kObjBaseSize);
     OBJ* r = reinterpret_cast<OBJ*>(rec.data());
     r->flags &= ~(kObjFlagSelected | kObjFlagNG | kObjFlagActiveCell);
     r->exactCentreX = 0;
