@@ -10,6 +10,7 @@
 // older layout, a damaged file) is converted only as far as it reaches.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,24 +64,25 @@ inline void convertRecordFields(void* base, std::size_t size, std::span<const Fi
     for (const FieldRule& r : rules) {
         const std::size_t width = fieldWidth(r.kind);
         const std::size_t step = r.step ? r.step : width;
-        for (std::size_t i = 0; i < r.count; ++i) {
-            const std::size_t at = origin + r.at + i * step;
-            if (at + width > size) break;
-            std::uint8_t* p = bytes + at;
-            switch (r.kind) {
-            case FieldKind::k16:
-                swapField16(p);
-                break;
-            case FieldKind::k32:
-                swapField32(p);
-                break;
-            case FieldKind::k64:
-                swapField64(p);
-                break;
-            case FieldKind::kZero:
-                std::memset(p, 0, 4);
-                break;
-            }
+        const std::size_t first = origin + r.at;
+        if (first + width > size) continue;
+        // The fields of the rule that lie wholly inside the record, counted once so that the
+        // loops below run without a test per field (records are converted by the ten thousand).
+        const std::size_t n = std::min<std::size_t>(r.count, (size - first - width) / step + 1);
+        std::uint8_t* p = bytes + first;
+        switch (r.kind) {
+        case FieldKind::k16:
+            for (std::size_t i = 0; i < n; ++i) swapField16(p + i * step);
+            break;
+        case FieldKind::k32:
+            for (std::size_t i = 0; i < n; ++i) swapField32(p + i * step);
+            break;
+        case FieldKind::k64:
+            for (std::size_t i = 0; i < n; ++i) swapField64(p + i * step);
+            break;
+        case FieldKind::kZero:
+            for (std::size_t i = 0; i < n; ++i) std::memset(p + i * step, 0, 4);
+            break;
         }
     }
 }
