@@ -282,6 +282,12 @@ void CMyFill::dot(int h, int v) {
     LineTo(short(h), short(v));
 }
 
+void CMyFill::reportBounds(Rect* rect) {
+    fillRect.right += 1;
+    fillRect.bottom += 1;
+    *rect = fillRect;
+}
+
 void CMyFill::runLine(int h0, int h1, int v) {
     MoveTo(short(h0), short(v));
     LineTo(short(h1), short(v));
@@ -302,9 +308,7 @@ void CMyFill::myFillColor(Rect* rect, long h, long v, long fill) {
             if (targetColor32 != fillColor32) myFill32(h, v);
         }
     }
-    fillRect.right += 1;
-    fillRect.bottom += 1;
-    *rect = fillRect;
+    reportBounds(rect);
 }
 
 void CMyFill::FillColor(Rect* rect, long colour, long fill) {
@@ -330,9 +334,7 @@ void CMyFill::FillColor(Rect* rect, long colour, long fill) {
             }
         }
     }
-    fillRect.right += 1;
-    fillRect.bottom += 1;
-    *rect = fillRect;
+    reportBounds(rect);
 }
 
 void CMyFill::myFill16(long h, long v) {
@@ -430,15 +432,9 @@ void CMyFillGroup::myFillColor(Rect* rect, long h, long v, long fill) {
         Sampling(h, v);
         fillColor16 = UInt16(fill);
         fillColor32 = UInt32(fill);
-        if (pb.depth == 16) {
-            myFill16(h, v);
-        } else {
-            myFill32(h, v);
-        }
+        fillFrom(h, v);
     }
-    fillRect.right += 1;
-    fillRect.bottom += 1;
-    *rect = fillRect;
+    reportBounds(rect);
 }
 
 void CMyFillGroup::myFillColor(Rect* rect, long h, long v, long fill, long target) {
@@ -448,14 +444,8 @@ void CMyFillGroup::myFillColor(Rect* rect, long h, long v, long fill, long targe
     targetColor32 = UInt32(target);
     fillColor16 = UInt16(fill);
     fillColor32 = UInt32(fill);
-    if (pb.depth == 16) {
-        myFill16(h, v);
-    } else {
-        myFill32(h, v);
-    }
-    fillRect.right += 1;
-    fillRect.bottom += 1;
-    *rect = fillRect;
+    fillFrom(h, v);
+    reportBounds(rect);
 }
 
 void CMyFillGroup::myFill16(long h, long v) {

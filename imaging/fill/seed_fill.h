@@ -52,6 +52,15 @@ public:
 
     // Helpers of the fill loops.
     void resetResult();
+    // The painted area's bounds, right and bottom exclusive, into rect.
+    void reportBounds(Rect* rect);
+    // The fill of the bound depth from a seed.
+    void fillFrom(long h, long v) {
+        if (pb.depth == 16)
+            myFill16(h, v);
+        else
+            myFill32(h, v);
+    }
     // The part of limitRect that lies inside the bound pixels.
     Rect clippedLimit() const;
     void widen(int h, int v) {
