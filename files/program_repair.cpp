@@ -21,6 +21,7 @@
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_store.h"
@@ -107,46 +108,18 @@ void takeTurnedMask(OBJ** source, OBJ** target, short angle) {
     if (!maskRgn(target)) (**target).kind = kKindRECT;
 }
 
-// The pack record of a pack object and the number of whole entries it holds (never more than
-// the handle's bytes allow, whatever its count word says).
-struct PackEntries {
-    UniObj** record = nullptr;
-    long count = 0;
-};
-PackEntries packEntries(OBJ** o) {
-    PackEntries p;
-    if ((**o).kind != kKindPACK) return p;
-    p.record = getUniversalHandle(o, SymbolObjTypeUniversal);
-    if (!p.record) return p;
-    const long size = GetHandleSize(reinterpret_cast<Handle>(p.record));
-    if (size < long(q7n::uni::kPackHeadSize)) {
-        p.record = nullptr;
-        return p;
-    }
-    const long stored = rd<SInt32>(*p.record, q7n::uni::kPackCount);
-    const long room = (size - long(q7n::uni::kPackHeadSize)) / long(q7n::uni::kPackEntrySize);
-    p.count = std::clamp(stored, 0L, room);
-    return p;
-}
-
-char* packEntryName(const PackEntries& p, long i) {
-    return reinterpret_cast<char*>(*p.record) + q7n::uni::kPackHeadSize +
-           std::size_t(i) * q7n::uni::kPackEntrySize + q7n::uni::kPackStampName;
-}
-
 // Renames the child entries of every pack of sides A, B and the stamps that name `from`; the
 // count per side.
 std::array<long, 3> renamePackChildren(const std::string& from, const std::string& to) {
     std::array<long, 3> counts{};
     for (long side : {kSideA, kSideB, kSideStamp}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            const PackEntries p = packEntries(o);
-            for (long i = 0; i < p.count; ++i) {
-                char* name = packEntryName(p, i);
-                if (strnlen(name, q7n::uni::kPackStampNameSize) == q7n::uni::kPackStampNameSize) continue;
-                if (from != name) continue;
-                std::memset(name, 0, q7n::uni::kPackStampNameSize);
-                std::memcpy(name, to.data(), std::min(to.size(), q7n::uni::kPackStampNameSize - 1));
+            SymbolObjUni** rec = q7n::pack::record(o);
+            for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
+                // A name that fills its whole field without a terminator names no stamp.
+                const std::string_view name = q7n::pack::stampName(rec, i);
+                if (name.size() == q7n::uni::kPackStampNameSize || name != from) continue;
+                q7n::pack::setStampName(rec, i, to);
                 ++counts[std::size_t(side)];
             }
         }
@@ -158,14 +131,11 @@ std::array<long, 3> renamePackChildren(const std::string& from, const std::strin
 void renewCentre(OBJ** o, bool frameFromObject) {
     if ((**o).kind == kKindPACK) {
         if (frameFromObject) {
-            if (const PackEntries p = packEntries(o); p.record) {
-                const Rect r = (**o).rect;
-                wr<Rect>(*p.record, q7n::uni::kPackRect, r);
-            }
+            if (SymbolObjUni** rec = q7n::pack::record(o)) q7n::pack::setPackRect(rec, (**o).rect);
         }
         SymObject(o, 1, nullptr);
-        if (const PackEntries p = packEntries(o); p.record) {
-            const Rect frame = rd<Rect>(*p.record, q7n::uni::kPackRect);
+        if (SymbolObjUni** rec = q7n::pack::record(o)) {
+            const Rect frame = q7n::pack::packRect(rec);
             const Rect r = (**o).rect;
             if (std::memcmp(&frame, &r, sizeof(Rect)) != 0) {
                 const float x = float((long(r.left) + r.right) * 0.5);
@@ -176,12 +146,11 @@ void renewCentre(OBJ** o, bool frameFromObject) {
                     const long dw = (long(frame.right) - frame.left) - (long(r.right) - r.left);
                     const long dh = (long(frame.bottom) - frame.top) - (long(r.bottom) - r.top);
                     if (std::abs(dw) > 3 || std::abs(dh) > 3)
-                        wr<Rect>(*p.record, q7n::uni::kPackRect, r);
+                        q7n::pack::setPackRect(rec, r);
                     else
                         (**o).rect = frame;
                 }
-                wr<float>(*p.record, q7n::uni::kPackCenterX, x);
-                wr<float>(*p.record, q7n::uni::kPackCenterY, y);
+                q7n::pack::setCenter(rec, x, y);
             }
         }
     }
