@@ -10,6 +10,7 @@
 #include "files/program_load.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
+#include "files/program_state.h"
 #include "files/program_save.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"

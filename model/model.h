@@ -20,6 +20,7 @@
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
+#include "model/program_state.h"
 #include "model/settings/settings.h"
 #include "model/stamps/stamps.h"
 #include "model/turns/turns.h"
