@@ -7,6 +7,7 @@
 #include "imaging/iutil/iutil.h"
 #include "imaging/numeric/numeric.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"

@@ -1,9 +1,7 @@
 // Pixel walking shared by the colour filters: levels of a pixel and the walk over a rectangle.
 #pragma once
 
-#include <algorithm>
-
-#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/pixel_area.h"
 
 namespace q7n::color {
 
@@ -17,14 +15,10 @@ inline int avg(int a, int b) {
 
 // The world's pixel map when it is 16 or 32 bits deep, and the rectangle clipped to it.
 inline PixMapHandle directMap(GWorldPtr w, Rect& r) {
-    if (!w) return nullptr;
-    PixMapHandle pm = GetGWorldPixMap(w);
-    short d = pm ? GetPixDepth(pm) : 0;
-    if (d != 16 && d != 32) return nullptr;
-    const Rect& b = (**pm).bounds;
-    r = Rect{std::max(r.top, b.top), std::max(r.left, b.left), std::min(r.bottom, b.bottom),
-             std::min(r.right, b.right)};
-    return r.bottom > r.top && r.right > r.left ? pm : nullptr;
+    px::PixelArea a;
+    if (!w || !px::areaOf(GetGWorldPixMap(w), r, a)) return nullptr;
+    r = a.r;
+    return a.pb.pixMap;
 }
 
 inline Levels levelsOf(const UInt8* p, int bpp) {
