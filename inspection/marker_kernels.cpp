@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 #include "imaging/pixels/pixel_area.h"
-#include "inspection/marker_colour.h"
+#include "inspection/marker_color.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {

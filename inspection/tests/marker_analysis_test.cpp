@@ -2,7 +2,7 @@
 // toBandWhite and the reshaped centre.
 #include <gtest/gtest.h>
 
-#include "inspection/marker_colour.h"
+#include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "imaging/fill/block_finding.h"
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 #include "imaging/fill/two_tone.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/iutil/rotation.h"

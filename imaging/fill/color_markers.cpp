@@ -1,5 +1,5 @@
 // Colour markers and gravity centres.
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 
 #include "imaging/fill/block_finding.h"
 #include "imaging/pixels/pixel_area.h"

@@ -1,11 +1,11 @@
 // Marker colour analysis and the cross-marker centre.
-#include "inspection/marker_colour.h"
+#include "inspection/marker_color.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 #include "imaging/fill/two_tone.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/pixels/pixel_area.h"
