@@ -1,4 +1,4 @@
-// Subsystem 2, image buffers and pixel operations.
+// Image buffers and pixel operations.
 #pragma once
 
 #include "imaging/fill/fill.h"

@@ -1,5 +1,5 @@
-// Subsystem 3, the inspection program model: object records, side lists, universal handles,
-// object pictures, stamps, turns and the settings records.
+// The inspection program model: object records, side lists, universal handles, object pictures,
+// stamps, turns, the settings records and the model's program state.
 #pragma once
 
 #include "model/objects/cell_pictures.h"

@@ -50,7 +50,7 @@ TEST_F(PackRecordTest, AFailedStampCreationLeavesTheSideVisible) {
     auto objs = boardObjects(3, 2);
     (**objs[2]).flags |= kObjFlagHidden; // hidden before: shown again with the others
     SideScope side(kSideA);
-    // The default stamp creation is not built and fails.
+    // The default stamp creation only writes a log line and fails.
     EXPECT_EQ(NewSymbolObjWithName(R(95, 95, 115, 135), LongPoint{1, 2}, 3, nullptr), nullptr);
     EXPECT_EQ(countObj(kSideA), 3) << "no pack left behind";
     for (OBJ** o : objs) EXPECT_FALSE((**o).flags & kObjFlagHidden);
