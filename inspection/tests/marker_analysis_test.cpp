@@ -140,6 +140,6 @@ TEST_P(MarkerTest, QuarterRepairRestoresAMissingQuarter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, MarkerTest, ::testing::Values(short(16), short(32)),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 } // namespace

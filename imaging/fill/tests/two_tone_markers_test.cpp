@@ -184,6 +184,6 @@ TEST_P(TwoTone, RotationByQuartersAndFreeAngles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TwoTone, ::testing::Values(short(16), short(32)),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 } // namespace

@@ -43,8 +43,8 @@ struct NoiseWorld {
     // The pixel bytes of every row, without the row padding.
     std::vector<UInt8> pixels() const {
         std::vector<UInt8> out;
-        std::size_t w = std::size_t(bounds().right - bounds().left) * std::size_t(GetPixDepth(pm()) / 8);
-        for (int v = bounds().top; v < bounds().bottom; ++v) out.insert(out.end(), row(v), row(v) + w);
+        std::size_t width = std::size_t(bounds().right - bounds().left) * std::size_t(GetPixDepth(pm()) / 8);
+        for (int v = bounds().top; v < bounds().bottom; ++v) out.insert(out.end(), row(v), row(v) + width);
         return out;
     }
     std::vector<UInt8> bytes() const {

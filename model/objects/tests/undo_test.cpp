@@ -174,7 +174,7 @@ TEST_P(EveryJob, UndoRestoresRedoRepeatsAndSuspensionDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, EveryJob, ::testing::ValuesIn(kJobs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Registration rules ---------------------------------------------------------------------------
 

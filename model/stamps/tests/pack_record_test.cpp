@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeadCase{"all_histograms", {{kKindHISTs, 0}, {kKindHISTs, 0}}, 0x10},
                       LeadCase{"histogram_with_search", {{kKindHISTs, 0}, {kKindHISTs, 5}}, 0x11},
                       LeadCase{"plain_child", {{kKindHISTs, 0}, {kKindRECT, 0}}, 0x11}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PackRecordTest, FlagsReachEveryPackOfTheStampButNotOneUnderEdit) {
     OBJ** s = makeStamp("A", R(0, 0, 10, 10));

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{"d32_emulated", 32, kEmulatedOSVersion, 0xFFFF0000u},
         EraseCase{"d16_before_10_8", 16, 0x1070, 0x7C00u},
         EraseCase{"d32_before_10_8", 32, 0x1070, 0xFFFF0000u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(QDEraseRect, DetourStaysInsideTheSixteenBitMap) {
     q7n::test::ScopedValue version(gOSVersion, SInt32(kEmulatedOSVersion));
