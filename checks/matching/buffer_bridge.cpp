@@ -130,7 +130,8 @@ bool bufferPlane(const vImage_Buffer* b, int bytesPerPixel, PixelArea* p) {
 // Converts srcRect of src into dstRect of dst (same size expected; a larger one is cut to the
 // other's size at its top-left). Both rectangles are first clipped to their planes, keeping the
 // correspondence of source and destination pixels.
-void convertRegion(const PixelArea& src, const PixelArea& dst, Rect srcRect, Rect dstRect, bool to32, bool split) {
+void convertRegion(const PixelArea& src, const PixelArea& dst, Rect srcRect, Rect dstRect, bool to32,
+                   bool split) {
     int dy = dstRect.top - srcRect.top, dx = dstRect.left - srcRect.left;
     Rect d = sect(dstRect, dst.bounds());
     Rect dInSrc{short(d.top - dy), short(d.left - dx), short(d.bottom - dy), short(d.right - dx)};

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/system/system_globals.h"
 #include "imaging/pixels/pixel_area.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
