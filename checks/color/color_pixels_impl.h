@@ -5,9 +5,9 @@
 
 namespace q7n::color {
 
-struct Levels {
-    int r, g, b;
-};
+using px::Levels;
+using px::levelsAt;
+using px::storeLevels;
 
 inline int avg(int a, int b) {
     return (a + b + 1) >> 1;
@@ -19,24 +19,6 @@ inline PixMapHandle directMap(GWorldPtr w, Rect& r) {
     if (!w || !px::areaOf(GetGWorldPixMap(w), r, a)) return nullptr;
     r = a.r;
     return a.pb.pixMap;
-}
-
-inline Levels levelsOf(const UInt8* p, int bpp) {
-    if (bpp == 4) return Levels{p[1], p[2], p[3]};
-    UInt16 v = load16(p);
-    return Levels{(v >> 10) & 31, (v >> 5) & 31, v & 31};
-}
-
-// alpha < 0 keeps a 32-bit pixel's alpha byte.
-inline void store(UInt8* p, int bpp, Levels c, int alpha) {
-    if (bpp == 2) {
-        store16(p, UInt16(c.r << 10 | c.g << 5 | c.b));
-        return;
-    }
-    if (alpha >= 0) p[0] = UInt8(alpha);
-    p[1] = UInt8(c.r);
-    p[2] = UInt8(c.g);
-    p[3] = UInt8(c.b);
 }
 
 // f(pixel address) over the rectangle.

@@ -38,6 +38,31 @@ struct PixelArea {
     UInt32 fromColor16(long c) const { return pb.depth == 16 ? UInt32(c) & 0xFFFF : _16to32(short(c)); }
 };
 
+// The red, green and blue levels of one pixel in the pixel's own range: 5 bits for a 16-bit pixel,
+// 8 bits for a 32-bit one.
+struct Levels {
+    int r, g, b;
+};
+
+inline Levels levelsAt(const UInt8* p, int bytesPerPixel) {
+    if (bytesPerPixel == 4) return Levels{p[1], p[2], p[3]};
+    UInt16 v = load16(p);
+    return Levels{(v >> 10) & 31, (v >> 5) & 31, v & 31};
+}
+
+// 16-bit: the three fields with the top bit clear; 32-bit: red, green, blue, and alpha as given (kept
+// when alpha is negative).
+inline void storeLevels(UInt8* p, int bytesPerPixel, Levels c, int alpha) {
+    if (bytesPerPixel == 2) {
+        store16(p, UInt16(c.r << 10 | c.g << 5 | c.b));
+        return;
+    }
+    if (alpha >= 0) p[0] = UInt8(alpha);
+    p[1] = UInt8(c.r);
+    p[2] = UInt8(c.g);
+    p[3] = UInt8(c.b);
+}
+
 // The whole map (r = its bounds): false for a map without pixels or a depth other than 16 and 32.
 inline bool mapOf(PixMapHandle map, PixelArea& a) {
     if (!map || !*map || !(**map).baseAddr) return false;
