@@ -1,4 +1,5 @@
-// Subsystem 8, cameras, lighting and Z axis.
+// Cameras, lighting and the Z axis: the DOAL gamma mapping of captured worlds, and the live-view
+// worlds that the camera writes.
 #pragma once
 
 #include "camera/doal_gamma.h"

@@ -1,7 +1,10 @@
 # Project-wide build rules: warnings, sanitizers, one static library per directory and
 # one test program per library.
 
-set(Q7N_WARNINGS -Wall -Wextra)
+# Warnings for every target of ours. -Wold-style-cast holds everywhere, also in the code that mirrors
+# the old toolbox: its casts are written as C++ casts, so no directory needs an exception.
+set(Q7N_WARNINGS -Wall -Wextra -Wshadow -Wmissing-declarations -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wimplicit-fallthrough -Wundef -Wold-style-cast)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # GCC 12 reports overlapping copies inside std::string at -O2 and above that cannot happen.
     list(APPEND Q7N_WARNINGS -Wno-restrict)

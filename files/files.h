@@ -1,6 +1,6 @@
-// Subsystem 4, program and stamp-library files: so far the stored byte order of program records,
-// the program file format, saving and loading a program, repairs and completion after loading, screen
-// pictures and the program open panel.
+// Program and stamp-library files: the stored byte order of program records, the program file
+// format, saving and loading a program, repairs and completion after loading, screen pictures, the
+// program open panel, and the layer's program state.
 #pragma once
 
 #include "files/load_completion.h"
@@ -11,6 +11,7 @@
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/program_save.h"
+#include "files/program_state.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"
 #include "files/save_hooks.h"

@@ -1,8 +1,8 @@
 // Screen pictures and the program open panel.
 //
-// The panels are the window toolkit's, which is built later; the logic here is headless and the
-// presentation goes through hooks. Until the toolkit registers, no panel is shown: choosing a
-// file is a cancel and the image saver logs that it is not built.
+// The panels are the window toolkit's; the logic here is headless and the presentation goes
+// through hooks. While no toolkit is registered, no panel is shown: choosing a file is a cancel
+// and the image saver only writes a log line.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,9 @@
 // Records that a program file carries besides the objects: the print set-up and the whole-board
 // views, with the globals that hold them and the store of the sides' whole-board pictures.
 //
-// The print record belongs to the printing layer and the views to the whole-board map; neither is
-// built yet, so this header keeps what the program file needs of them: their byte layouts, their
-// globals and the pixels of each side's whole-board picture. Their owners take the layouts over
-// when they are built; the byte order stays the one fixed here.
+// The print record belongs to the printing layer and the views to the whole-board map; this header
+// keeps what the program file needs of them: their byte layouts, their globals and the pixels of
+// each side's whole-board picture, in the stored byte order fixed here.
 #pragma once
 
 #include <cstddef>

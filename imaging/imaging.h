@@ -1,4 +1,4 @@
-// Subsystem 2, image buffers and pixel operations.
+// Image buffers and pixel operations.
 #pragma once
 
 #include "imaging/fill/fill.h"
@@ -7,6 +7,7 @@
 #include "imaging/iutil/iutil.h"
 #include "imaging/numeric/numeric.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"

@@ -6,8 +6,7 @@
 #include "platform/system/not_yet.h"
 
 long checkObjOne(OBJ** /*obj*/) {
-    // The dispatch to the checks comes with the inspection step; until then nothing is judged
-    // and the inspection stops.
+    // No check is dispatched from here: nothing is judged and the inspection stops.
     Q7N_NOT_YET("checkObjOne");
     return 0;
 }

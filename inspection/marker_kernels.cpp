@@ -5,47 +5,33 @@
 #include <functional>
 #include <vector>
 
-#include "imaging/fill/colour_markers.h"
-#include "inspection/marker_colour.h"
+#include "imaging/fill/color_markers.h"
+#include "imaging/pixels/pixel_area.h"
+#include "inspection/marker_color.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
 
-struct Area {
-    UInt8* base = nullptr;
-    long rowBytes = 0;
-    int depth = 0;
-    Rect bounds{};
-    Rect r{};
-    UInt8* at(int h, int v) const {
-        return base + long(v - bounds.top) * rowBytes + long(h - bounds.left) * (depth / 8);
-    }
-};
+using q7n::px::PixelArea;
 
 // The rectangle clipped to the map, for a 16- or 32-bit map with pixels.
-bool areaOf(PixMapHandle map, const Rect* rect, Area& a) {
-    if (!map || !*map || !rect || !(**map).baseAddr) return false;
-    a.base = reinterpret_cast<UInt8*>((**map).baseAddr);
-    a.rowBytes = (**map).rowBytes;
-    a.depth = (**map).pixelSize;
-    a.bounds = (**map).bounds;
-    if (a.depth != 16 && a.depth != 32) return false;
-    return SectRect(rect, &a.bounds, &a.r);
+bool areaOf(PixMapHandle map, const Rect* rect, PixelArea& a) {
+    return rect && q7n::px::areaOf(map, *rect, a);
 }
 
-bool isWhite(const Area& a, const UInt8* p) {
-    if (a.depth == 16) return p[0] != 0 || p[1] != 0;
+bool isWhite(const PixelArea& a, const UInt8* p) {
+    if (a.depth() == 16) return p[0] != 0 || p[1] != 0;
     return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
 }
-void setWhite(const Area& a, UInt8* p) {
-    if (a.depth == 16) {
+void setWhite(const PixelArea& a, UInt8* p) {
+    if (a.depth() == 16) {
         p[0] = 0x7F, p[1] = 0xFF;
     } else {
         p[0] = p[1] = p[2] = p[3] = 255;
     }
 }
-void setBlack(const Area& a, UInt8* p) {
-    if (a.depth == 16) {
+void setBlack(const PixelArea& a, UInt8* p) {
+    if (a.depth() == 16) {
         p[0] = p[1] = 0;
     } else {
         p[0] = 255, p[1] = p[2] = p[3] = 0;
@@ -53,12 +39,12 @@ void setBlack(const Area& a, UInt8* p) {
 }
 
 void markBits(PixMapHandle map, const Rect* rect, bool set) {
-    Area a;
+    PixelArea a;
     if (!areaOf(map, rect, a)) return;
     for (int v = a.r.top; v < a.r.bottom; ++v)
         for (int h = a.r.left; h < a.r.right; ++h) {
             UInt8* p = a.at(h, v);
-            if (a.depth == 16)
+            if (a.depth() == 16)
                 p[0] = set ? UInt8(p[0] | 0x80) : UInt8(p[0] & 0x7F);
             else
                 p[0] = set ? 255 : 0;
@@ -94,14 +80,14 @@ int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, sh
         gAutoCenter = GetRGBMarker(map, &window, method, short(level / 3 - 16), shape);
         return 1;
     }
-    Area a;
+    PixelArea a;
     if (!areaOf(map, rect, a)) return 1;
     const long threshold = level * 31 / 100;
     for (int v = a.r.top; v < a.r.bottom; ++v)
         for (int h = a.r.left; h < a.r.right; ++h) {
             UInt8* p = a.at(h, v);
             int mean;
-            if (a.depth == 16) {
+            if (a.depth() == 16) {
                 const unsigned w = unsigned(p[0] << 8) | p[1];
                 mean = int((((w >> 10) & 31) + ((w >> 5) & 31) + (w & 31)) / 3);
             } else {
@@ -116,7 +102,7 @@ int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, sh
 }
 
 short cutNoiseDot(PixMapHandle map, const Rect* rect, short minimum) {
-    Area a;
+    PixelArea a;
     if (!areaOf(map, rect, a)) return 0;
     const int w = a.r.right - a.r.left, h = a.r.bottom - a.r.top;
     std::vector<UInt8> white;
@@ -141,7 +127,7 @@ short cutNoiseDot(PixMapHandle map, const Rect* rect, short minimum) {
 }
 
 void mySeedCFill2(PixMapHandle map, const Rect* rect) {
-    Area a;
+    PixelArea a;
     if (!areaOf(map, rect, a)) return;
     // Along one line of pixels: black runs between two white pixels become white.
     auto fillLine = [&](int count, const std::function<UInt8*(int)>& px) {

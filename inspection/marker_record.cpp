@@ -5,6 +5,10 @@
 
 MarkerRec marker[kMarkerTableSize] = {};
 
+void resetMarkerTable() {
+    for (MarkerRec& m : marker) m = MarkerRec{};
+}
+
 namespace {
 
 using q7n::FieldKind;

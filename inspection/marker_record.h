@@ -64,6 +64,8 @@ static_assert(offsetof(BlockMarker, longs132) == kBlockMarkerLongs);
 // and the stamps; room for twelve so that every caller that counts six per side stays in bounds.
 constexpr int kMarkerTableSize = 12;
 extern MarkerRec marker[kMarkerTableSize];
+// Clears every record of the table, as at start-up.
+void resetMarkerTable();
 
 // Self-inverse converters between host order and the stored big-endian form. The marker's
 // run-time pointer word is cleared each time, in memory as well.

@@ -1,5 +1,5 @@
-// Subsystem 3, the inspection program model: object records, side lists, universal handles,
-// object pictures, stamps, turns and the settings records.
+// The inspection program model: object records, side lists, universal handles, object pictures,
+// stamps, turns, the settings records and the model's program state.
 #pragma once
 
 #include "model/objects/cell_pictures.h"
@@ -20,6 +20,7 @@
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_file.h"
 #include "model/objects/universal_handle.h"
+#include "model/program_state.h"
 #include "model/settings/settings.h"
 #include "model/stamps/stamps.h"
 #include "model/turns/turns.h"

@@ -1,5 +1,4 @@
-// Subsystem 1, the platform layer: the toolbox seam, the drawing ports, system services and
-// resources.
+// The platform layer: the toolbox seam, the drawing ports, system services and resources.
 #pragma once
 
 #include "platform/cocoa/cocoa.h"

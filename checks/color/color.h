@@ -1,4 +1,5 @@
-// Subsystem 12, colour and solder-fillet inspection.
+// Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the fillet red
+// count, rejection and spuit painting, and their pool jobs.
 #pragma once
 
 #include "checks/color/color_filters.h"

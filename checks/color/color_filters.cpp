@@ -20,8 +20,9 @@ template <class F> void mapLevels(GWorldPtr world, Rect rect, int alpha, F f) {
     PixMapHandle pm = q7n::color::directMap(world, rect);
     if (!pm) return;
     int bpp = GetPixDepth(pm) / 8;
-    q7n::color::eachPixel(
-        pm, rect, [&](UInt8* p) { q7n::color::store(p, bpp, f(q7n::color::levelsOf(p, bpp), bpp), alpha); });
+    q7n::color::eachPixel(pm, rect, [&](UInt8* p) {
+        q7n::color::storeLevels(p, bpp, f(q7n::color::levelsAt(p, bpp), bpp), alpha);
+    });
 }
 
 } // namespace
@@ -103,7 +104,7 @@ void BrightnessPriorityPicture(GWorldPtr dst, GWorldPtr src, Rect rect, long mod
     if (!pm) return;
     int bpp = GetPixDepth(pm) / 8, mx = maxLevel(bpp);
     q7n::color::eachPixelPair(dst, src, rect, [&](UInt8* d, UInt8* s) {
-        Levels a = q7n::color::levelsOf(d, bpp), b = q7n::color::levelsOf(s, bpp);
+        Levels a = q7n::color::levelsAt(d, bpp), b = q7n::color::levelsAt(s, bpp);
         int sd = a.r + a.g + a.b, ss = b.r + b.g + b.b;
         if (mode == 0) {
             if (ss > sd || (bpp == 4 && ss == sd)) std::memcpy(d, s, std::size_t(bpp));
@@ -117,7 +118,7 @@ void BrightnessPriorityPicture(GWorldPtr dst, GWorldPtr src, Rect rect, long mod
             w = i == 31 ? 255 : 8 * i;
         }
         auto mix = [&](int sv, int dv) { return std::min(mx, ((sv * w) >> 8) + ((dv * (255 - w)) >> 8)); };
-        q7n::color::store(d, bpp, Levels{mix(b.r, a.r), mix(b.g, a.g), mix(b.b, a.b)}, -1);
+        q7n::color::storeLevels(d, bpp, Levels{mix(b.r, a.r), mix(b.g, a.g), mix(b.b, a.b)}, -1);
     });
 }
 
@@ -130,10 +131,10 @@ void AdjustBrightnessUnevenness(GWorldPtr world, GWorldPtr reference, Rect rect)
         UInt8* p = pixelAddress(pm, rect.left, v);
         const UInt8* q = pixelAddress(pr, rect.left, v);
         for (int h = rect.left; h < rect.right; ++h, p += bpp, q += 4) {
-            Levels c = q7n::color::levelsOf(p, bpp);
+            Levels c = q7n::color::levelsAt(p, bpp);
             Levels c2{std::max(0, c.r - (q[1] >> shift)), std::max(0, c.g - (q[2] >> shift)),
                       std::max(0, c.b - (q[3] >> shift))};
-            q7n::color::store(p, bpp, c2, -1);
+            q7n::color::storeLevels(p, bpp, c2, -1);
         }
     }
 }
@@ -143,10 +144,10 @@ void GetRedWorldFromDOAL(GWorldPtr src, GWorldPtr dst, Rect rect, long mode) {
     if (!pm) return;
     int bpp = GetPixDepth(pm) / 8;
     q7n::color::eachPixelPair(src, dst, rect, [&](UInt8* s, UInt8* d) {
-        Levels c = q7n::color::levelsOf(s, bpp);
+        Levels c = q7n::color::levelsAt(s, bpp);
         int e = mode == 1 ? c.r - avg(c.g, c.b) : c.b - avg(c.r, c.g);
         e = std::max(e, 0);
-        q7n::color::store(d, bpp, mode == 1 ? Levels{e, 0, 0} : Levels{0, 0, e}, -1);
+        q7n::color::storeLevels(d, bpp, mode == 1 ? Levels{e, 0, 0} : Levels{0, 0, e}, -1);
     });
 }
 
@@ -157,7 +158,7 @@ long sumOver(GWorldPtr world, Rect rect, long (*score)(Levels, int, long), long 
     if (!pm) return 0;
     int bpp = GetPixDepth(pm) / 8;
     long sum = 0;
-    q7n::color::eachPixel(pm, rect, [&](UInt8* p) { sum += score(q7n::color::levelsOf(p, bpp), bpp, mode); });
+    q7n::color::eachPixel(pm, rect, [&](UInt8* p) { sum += score(q7n::color::levelsAt(p, bpp), bpp, mode); });
     return sum;
 }
 

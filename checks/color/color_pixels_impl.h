@@ -1,15 +1,13 @@
 // Pixel walking shared by the colour filters: levels of a pixel and the walk over a rectangle.
 #pragma once
 
-#include <algorithm>
-
-#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/pixel_area.h"
 
 namespace q7n::color {
 
-struct Levels {
-    int r, g, b;
-};
+using px::Levels;
+using px::levelsAt;
+using px::storeLevels;
 
 inline int avg(int a, int b) {
     return (a + b + 1) >> 1;
@@ -17,32 +15,10 @@ inline int avg(int a, int b) {
 
 // The world's pixel map when it is 16 or 32 bits deep, and the rectangle clipped to it.
 inline PixMapHandle directMap(GWorldPtr w, Rect& r) {
-    if (!w) return nullptr;
-    PixMapHandle pm = GetGWorldPixMap(w);
-    short d = pm ? GetPixDepth(pm) : 0;
-    if (d != 16 && d != 32) return nullptr;
-    const Rect& b = (**pm).bounds;
-    r = Rect{std::max(r.top, b.top), std::max(r.left, b.left), std::min(r.bottom, b.bottom),
-             std::min(r.right, b.right)};
-    return r.bottom > r.top && r.right > r.left ? pm : nullptr;
-}
-
-inline Levels levelsOf(const UInt8* p, int bpp) {
-    if (bpp == 4) return Levels{p[1], p[2], p[3]};
-    UInt16 v = load16(p);
-    return Levels{(v >> 10) & 31, (v >> 5) & 31, v & 31};
-}
-
-// alpha < 0 keeps a 32-bit pixel's alpha byte.
-inline void store(UInt8* p, int bpp, Levels c, int alpha) {
-    if (bpp == 2) {
-        store16(p, UInt16(c.r << 10 | c.g << 5 | c.b));
-        return;
-    }
-    if (alpha >= 0) p[0] = UInt8(alpha);
-    p[1] = UInt8(c.r);
-    p[2] = UInt8(c.g);
-    p[3] = UInt8(c.b);
+    px::PixelArea a;
+    if (!w || !px::areaOf(GetGWorldPixMap(w), r, a)) return nullptr;
+    r = a.r;
+    return a.pb.pixMap;
 }
 
 // f(pixel address) over the rectangle.

@@ -18,7 +18,7 @@ long FilletRedCount(GWorldPtr world, Rect rect, short level) {
     bool blue = gSideLedIsBlue != 0;
     long sum = 0;
     q7n::color::eachPixel(pm, rect, [&](UInt8* p) {
-        q7n::color::Levels c = q7n::color::levelsOf(p, bpp);
+        q7n::color::Levels c = q7n::color::levelsAt(p, bpp);
         int s = (blue ? c.b : c.r) + level;
         int c1 = c.g, c2 = blue ? c.r : c.b;
         if (c1 < s && c2 < s) sum += std::clamp(2 * s - c1 - c2 - std::abs(c1 - c2), 0, mx);
@@ -74,7 +74,7 @@ void RejectRed(GWorldPtr dst, GWorldPtr src, Rect dstRect, Rect srcRect) {
         UInt8* d = pixelAddress(dpm, dstRect.left, v);
         const UInt8* s = pixelAddress(spm, dstRect.left + dh, v + dv);
         for (int h = dstRect.left; h < dstRect.right; ++h, d += bpp, s += bpp) {
-            q7n::color::Levels c = q7n::color::levelsOf(s, bpp);
+            q7n::color::Levels c = q7n::color::levelsAt(s, bpp);
             // The lamp colour is tested first, against the editable level; the others against the
             // fixed margin.
             if (blueLamp) {
@@ -96,7 +96,7 @@ void RejectRed(GWorldPtr dst, GWorldPtr src, Rect dstRect, Rect srcRect) {
                 else
                     continue;
             }
-            q7n::color::store(d, bpp, c, -1);
+            q7n::color::storeLevels(d, bpp, c, -1);
         }
     }
 }

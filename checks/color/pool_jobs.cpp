@@ -55,8 +55,8 @@ void registerPoolJobs() {
         return 0;
     });
     setJobKernel(kMPJobPaintColor, [](MPTaskRec* r) -> SInt32 {
-        PaintColor(r->world1, r->world2, r->rect1, (unsigned long)UInt32(r->param1), r->fparam,
-                   (unsigned long)UInt32(r->param2));
+        PaintColor(r->world1, r->world2, r->rect1, static_cast<unsigned long>(UInt32(r->param1)), r->fparam,
+                   static_cast<unsigned long>(UInt32(r->param2)));
         return 0;
     });
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "checks/matching/buffers_impl.h"
-#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/pixel_area.h"
 #include "imaging/vimage/bands_impl.h"
 #include "platform/system/system_globals.h"
 
@@ -115,42 +115,27 @@ RowFn rowConverter(bool to32) {
 
 // ---- planes and rectangles -------------------------------------------------------------------
 
-// Pixels addressed in their own coordinates: pixel (x, y) lies at
-// base + (y - bounds.top) × rowBytes + (x - bounds.left) × bytes per pixel.
-struct Plane {
-    UInt8* base;
-    std::ptrdiff_t rowBytes;
-    Rect bounds;
-    int bytesPerPixel;
+using q7n::px::PixelArea;
 
-    UInt8* at(int x, int y) const {
-        return base + std::ptrdiff_t(y - bounds.top) * rowBytes +
-               std::ptrdiff_t(x - bounds.left) * bytesPerPixel;
-    }
-};
-
-bool worldPlane(GWorldPtr world, int depth, Plane* p) {
-    if (!world) return false;
-    PixMapHandle pm = GetGWorldPixMap(world);
-    if (!pm || !*pm || GetPixDepth(pm) != depth || !GetPixBaseAddr(pm)) return false;
-    *p = Plane{reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)), GetPixRowBytes(pm), (**pm).bounds, depth / 8};
-    return true;
+// A world's pixels of the given depth, addressed in the world's own coordinates.
+bool worldPlane(GWorldPtr world, int depth, PixelArea* p) {
+    return world && q7n::px::mapOf(GetGWorldPixMap(world), *p) && p->depth() == depth;
 }
 
-bool bufferPlane(const vImage_Buffer* b, int bytesPerPixel, Plane* p) {
-    if (!b || !b->data) return false;
-    *p = Plane{static_cast<UInt8*>(b->data), std::ptrdiff_t(b->rowBytes), bufferBounds(*b), bytesPerPixel};
-    return true;
+// A buffer's pixels of the given size, pixel (0, 0) at its first byte.
+bool bufferPlane(const vImage_Buffer* b, int bytesPerPixel, PixelArea* p) {
+    return q7n::px::bufferOf(b, bytesPerPixel * 8, *p);
 }
 
 // Converts srcRect of src into dstRect of dst (same size expected; a larger one is cut to the
 // other's size at its top-left). Both rectangles are first clipped to their planes, keeping the
 // correspondence of source and destination pixels.
-void convertRegion(const Plane& src, const Plane& dst, Rect srcRect, Rect dstRect, bool to32, bool split) {
+void convertRegion(const PixelArea& src, const PixelArea& dst, Rect srcRect, Rect dstRect, bool to32,
+                   bool split) {
     int dy = dstRect.top - srcRect.top, dx = dstRect.left - srcRect.left;
-    Rect d = sect(dstRect, dst.bounds);
+    Rect d = sect(dstRect, dst.bounds());
     Rect dInSrc{short(d.top - dy), short(d.left - dx), short(d.bottom - dy), short(d.right - dx)};
-    Rect r = sect(sect(srcRect, src.bounds), dInSrc);
+    Rect r = sect(sect(srcRect, src.bounds()), dInSrc);
     if (rectEmpty(r) || rectEmpty(d)) return;
     RowFn fn = rowConverter(to32);
     int width = r.right - r.left;
@@ -166,13 +151,13 @@ void convertRegion(const Plane& src, const Plane& dst, Rect srcRect, Rect dstRec
 }
 
 void worlds(GWorldPtr src, GWorldPtr dst, Rect srcRect, Rect dstRect, bool to32, bool split) {
-    Plane s, d;
+    PixelArea s, d;
     if (!worldPlane(src, to32 ? 16 : 32, &s) || !worldPlane(dst, to32 ? 32 : 16, &d)) return;
     convertRegion(s, d, srcRect, dstRect, to32, split);
 }
 
 void buffers(const vImage_Buffer* src, const vImage_Buffer* dst, Rect srcRect, Rect dstRect, bool to32) {
-    Plane s, d;
+    PixelArea s, d;
     if (!bufferPlane(src, to32 ? 2 : 4, &s) || !bufferPlane(dst, to32 ? 4 : 2, &d)) return;
     convertRegion(s, d, srcRect, dstRect, to32, true);
 }
@@ -219,7 +204,7 @@ OSErr CopyWorld2Vimage(GWorldPtr world, Rect rect, vImage_Buffer* buffer) {
     if (depth != 16 && depth != 32) return paramErr;
     std::size_t w = std::size_t(rect.right - rect.left), h = std::size_t(rect.bottom - rect.top);
     if (!allocBuffer(buffer, w, h, toolkitRowBytes(w, 4), true)) return memFullErr;
-    Plane s, d;
+    PixelArea s, d;
     worldPlane(world, depth, &s);
     bufferPlane(buffer, 4, &d);
     Rect dstRect{0, 0, short(h), short(w)};
@@ -227,7 +212,7 @@ OSErr CopyWorld2Vimage(GWorldPtr world, Rect rect, vImage_Buffer* buffer) {
         convertRegion(s, d, rect, dstRect, true, false);
         return noErr;
     }
-    Rect r = sect(rect, s.bounds);
+    Rect r = sect(rect, s.bounds());
     for (int y = r.top; y < r.bottom; ++y)
         std::memcpy(d.at(r.left - rect.left, y - rect.top), s.at(r.left, y),
                     std::size_t(r.right - r.left) * 4);

@@ -47,7 +47,7 @@ void Sobel4(vImage_Buffer* buffer);
 void Sobel2(vImage_Buffer* buffer, int direction, int mode);
 // Share of edge pixels (red above 48 in the vertical or horizontal Sobel2 picture of the blurred
 // rectangle) as the smaller of the two shares of the rectangle's pixels; with draw the rectangle
-// is replaced by its edge picture. 16-bit worlds need the world copy, not built yet (result 0).
+// is replaced by its edge picture. A 16-bit world is not measured: the result is 0.
 float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw);
 
 // Minimum / maximum over a width × height rectangle on all four channels; even sizes get 1 added,

@@ -1,15 +1,15 @@
-// Subsystem 10, pattern matching, recognition and OCR: the image toolkit on vImage buffers and the
-// vision-library wrappers.
+// Pattern matching, recognition and OCR: the image toolkit on vImage buffers and the vision-library
+// wrappers.
 #pragma once
 
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
-#include "checks/matching/colour_emphasis.h"
+#include "checks/matching/color_emphasis.h"
 #include "checks/matching/doal_red.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
-#include "checks/matching/later_parts.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/shade_wrap.h"
+#include "checks/matching/shape_profile_search.h"

@@ -201,7 +201,7 @@ void vimageMostRGBisWhite(vImage_Buffer* buffer) {
     vImagePixelCount* hist[4] = {&h[0], &h[256], &h[512], &h[768]};
     vImageHistogramCalculation_ARGB8888(buffer, hist, kvImageDoNotTile);
     int lo[4] = {}, hi[4] = {};
-    unsigned long long half = (unsigned long long)(buffer->height * buffer->width) / 2;
+    unsigned long long half = static_cast<unsigned long long>(buffer->height * buffer->width) / 2;
     for (int c = 1; c < 4; ++c) {
         unsigned long long sum = 0;
         for (int i = 0; i < 256; ++i) {

@@ -2,8 +2,8 @@
 
 #include "checks/matching/doal_red.h"
 #include "checks/matching/filters.h"
-#include "checks/matching/later_parts.h"
 #include "checks/matching/shade_wrap.h"
+#include "checks/matching/shape_profile_search.h"
 #include "imaging/filters/grade.h"
 #include "imaging/tasks/mp_tasks.h"
 

@@ -5,41 +5,33 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/pixel_area.h"
 
 namespace {
 
-struct Area {
-    PixBases pb;
-    int left, top, width, height;
-};
+using q7n::px::PixelArea;
 
-bool area(PixMapHandle pm, Rect rect, int depth, Area* a) {
-    if (!pm || !*pm || GetPixDepth(pm) != depth || !GetPixBaseAddr(pm)) return false;
-    newSetPixBaseParam(pm, &a->pb);
-    Rect b = a->pb.bounds;
-    int t = std::max<int>(rect.top, b.top), l = std::max<int>(rect.left, b.left);
-    int bo = std::min<int>(rect.bottom, b.bottom), r = std::min<int>(rect.right, b.right);
-    a->left = l, a->top = t, a->width = r - l, a->height = bo - t;
-    return a->width >= 2 && a->height >= 2;
+// The rectangle clipped to a map of the given depth, when it holds at least 2 × 2 pixels.
+bool area(PixMapHandle pm, Rect rect, int depth, PixelArea* a) {
+    if (!q7n::px::areaOf(pm, rect, *a) || a->depth() != depth) return false;
+    return a->width() >= 2 && a->height() >= 2;
 }
 
 // Computes the interior from the untouched pixels first, then writes it back, so every mean sees the
 // original neighbourhood.
-template <typename Mean> void interiorMean(const Area& a, int bytes, Mean mean) {
-    int iw = a.width - 2, ih = a.height - 2;
+template <typename Mean> void interiorMean(const PixelArea& a, int bytes, Mean mean) {
+    int iw = a.width() - 2, ih = a.height() - 2;
     if (iw <= 0 || ih <= 0) return;
     std::vector<UInt8> out(std::size_t(iw) * std::size_t(ih) * std::size_t(bytes));
     for (int y = 0; y < ih; ++y)
         for (int x = 0; x < iw; ++x) {
             const UInt8* n[9];
             for (int k = 0; k < 9; ++k)
-                n[k] = reinterpret_cast<const UInt8*>(
-                    pixAddr(&a.pb, a.left + 1 + x + k % 3 - 1, a.top + 1 + y + k / 3 - 1));
+                n[k] = a.at(a.r.left + 1 + x + k % 3 - 1, a.r.top + 1 + y + k / 3 - 1);
             mean(n, out.data() + (std::size_t(y) * std::size_t(iw) + std::size_t(x)) * std::size_t(bytes));
         }
     for (int y = 0; y < ih; ++y) {
-        auto* d = reinterpret_cast<UInt8*>(pixAddr(&a.pb, a.left + 1, a.top + 1 + y));
+        UInt8* d = a.at(a.r.left + 1, a.r.top + 1 + y);
         std::copy_n(out.data() + std::size_t(y) * std::size_t(iw) * std::size_t(bytes),
                     std::size_t(iw) * std::size_t(bytes), d);
     }
@@ -57,7 +49,7 @@ void SSE_Blur_1(PixMapHandle pm, Rect rect) {
         SSE_Blur_1_32(pm, rect);
         return;
     }
-    Area a;
+    PixelArea a;
     if (!area(pm, rect, 16, &a)) return;
     interiorMean(a, 2, [](const UInt8* const n[9], UInt8* d) {
         unsigned r = 0, g = 0, b = 0;
@@ -75,7 +67,7 @@ void SSE_Blur_1(PixMapHandle pm, Rect rect) {
 }
 
 void SSE_Blur_1_32(PixMapHandle pm, Rect rect) {
-    Area a;
+    PixelArea a;
     if (!area(pm, rect, 32, &a)) return;
     interiorMean(a, 4, [](const UInt8* const n[9], UInt8* d) {
         d[0] = 255;

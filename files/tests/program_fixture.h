@@ -50,13 +50,13 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         std::filesystem::create_directories(dir());
-        gFs = FSSpec{};
-        comPeriFlag = false;
-        upedconfig = 0;
+        files::resetProgramState();
+        resetMarkerTable();
     }
     void TearDown() override {
         for (long s = 0; s < 3; ++s)
             if (auto& clear = files::wholeBoardHooks().clearWorld) clear(s);
+        files::resetProgramState();
         StoreTest::TearDown();
     }
 

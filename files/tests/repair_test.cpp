@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         FalseMaskCase{"stamp ten zeros", kSideStamp, 10, kTenZeros, 10, kKindRECT},
         FalseMaskCase{"stamp 00 00 00 00 05", kSideStamp, 10, {0, 0, 0, 0, 5, 1, 1, 1, 1, 1}, 1, kKindRECT},
         FalseMaskCase{"stamp with FF", kSideStamp, 10, {0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0}, 0, kKindRGN}),
-    [](const auto& info) {
-        std::string n = info.param.what;
+    [](const auto& p) {
+        std::string n = p.param.what;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

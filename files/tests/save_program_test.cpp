@@ -46,9 +46,6 @@ class SaveTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        gNextSaveTime = 0;
-        gNowAutoSaving = false;
-        gIsDoubleSideModel = false;
         q7n::config::set<UInt16>(kConfigRevision, 0);
         if (!gPreH) {
             gPreH = NewHandleClear(kPrefersSize);
@@ -56,7 +53,6 @@ protected:
         }
     }
     void TearDown() override {
-        gIsDoubleSideModel = false;
         if (ownPrefs) {
             DisposeHandle(gPreH);
             gPreH = nullptr;

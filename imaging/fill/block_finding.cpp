@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/pixels/pixel_area_impl.h"
+#include "imaging/pixels/pixel_area.h"
 
 using q7n::px::PixelArea;
 

@@ -1,4 +1,4 @@
-// Block finding in two-tone images: so far the largest block of a pure colour.
+// Block finding in two-tone images: the largest block of a pure colour.
 #pragma once
 
 #include "platform/lists/chain.h"
@@ -8,8 +8,8 @@
 // bottom exclusive).
 class FillNode : public CNode {
 public:
-    FillNode(SInt32 area, SInt32 seedH, SInt32 seedV, Rect bounds)
-        : area(area), seedH(seedH), seedV(seedV), bounds(bounds) {}
+    FillNode(SInt32 blockArea, SInt32 fromH, SInt32 fromV, Rect blockBounds)
+        : area(blockArea), seedH(fromH), seedV(fromV), bounds(blockBounds) {}
 
     SInt32 area;
     SInt32 seedH;

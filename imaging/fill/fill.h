@@ -2,7 +2,7 @@
 #pragma once
 
 #include "imaging/fill/block_finding.h"
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/fill/two_tone.h"

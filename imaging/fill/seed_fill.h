@@ -90,7 +90,7 @@ public:
     // Clears the painted mark in r (or limitRect) when the last fills painted anything.
     virtual void RejectHiBitFlag(Rect r);
     virtual void RejectHiBitFlag();
-    // The colour-key demonstration; it has no caller and is not built yet.
+    // The colour-key demonstration; it has no caller, writes a log line and answers 0.
     short myFillDebug(GrafPtr port, short tolerance, Point seed);
 
     SInt16 group = 12;

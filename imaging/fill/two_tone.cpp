@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "imaging/pixels/pixel_area_impl.h"
+#include "imaging/pixels/pixel_area.h"
 
 using q7n::px::PixelArea;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/pixel_area.h"
 #include "imaging/vimage/vimage.h"
 #include "platform/system/not_yet.h"
 #include "platform/system/system_globals.h"
@@ -17,37 +17,16 @@ namespace {
 std::atomic<q7n::filters::ShadeKernel> gShade{nullptr};
 std::atomic<q7n::filters::BlurKernel> gBlur{nullptr};
 
-struct RGB {
-    int r, g, b;
-};
+using RGB = q7n::px::Levels;
+using q7n::px::levelsAt;
+using q7n::px::storeLevels;
 
+// The rectangle clipped to a 16- or 32-bit map with pixels; false when nothing is left.
 bool clipped(PixMapHandle pm, const Rect* in, Rect& r) {
-    if (!pm || !in) return false;
-    short d = GetPixDepth(pm);
-    if (d != 16 && d != 32) return false;
-    const Rect& b = (**pm).bounds;
-    r = Rect{std::max(in->top, b.top), std::max(in->left, b.left), std::min(in->bottom, b.bottom),
-             std::min(in->right, b.right)};
-    return r.bottom > r.top && r.right > r.left;
-}
-
-RGB readPixel(const UInt8* p, int bpp) {
-    if (bpp == 4) return RGB{p[1], p[2], p[3]};
-    UInt16 v = load16(p);
-    return RGB{(v >> 10) & 31, (v >> 5) & 31, v & 31};
-}
-
-// 16-bit: the three fields with the top bit clear; 32-bit: red, green, blue, alpha as given (or
-// kept when alpha is negative).
-void writePixel(UInt8* p, int bpp, RGB c, int alpha) {
-    if (bpp == 2) {
-        store16(p, UInt16(c.r << 10 | c.g << 5 | c.b));
-        return;
-    }
-    if (alpha >= 0) p[0] = UInt8(alpha);
-    p[1] = UInt8(c.r);
-    p[2] = UInt8(c.g);
-    p[3] = UInt8(c.b);
+    q7n::px::PixelArea a;
+    if (!in || !q7n::px::areaOf(pm, *in, a)) return false;
+    r = a.r;
+    return true;
 }
 
 // A copy of the rectangle's pixels, row after row without padding.
@@ -66,7 +45,7 @@ struct RectCopy {
         return true;
     }
     UInt8* row(int y) { return bytes.data() + std::size_t(y) * std::size_t(width) * std::size_t(bpp); }
-    RGB at(int x, int y) { return readPixel(row(y) + std::size_t(x) * std::size_t(bpp), bpp); }
+    RGB at(int x, int y) { return levelsAt(row(y) + std::size_t(x) * std::size_t(bpp), bpp); }
 
     std::vector<UInt8> bytes;
     int bpp = 0, width = 0, height = 0;
@@ -132,7 +111,7 @@ void lineMean(PixMapHandle pm, const Rect* rect, short level, int dx, int dy) {
             }
             RGB m{s.r / n, s.g / n, s.b / n};
             if (level != 0 && m.r > level && m.g > level && m.b > level) m = RGB{level, level, level};
-            writePixel(out, c.bpp, m, 0);
+            storeLevels(out, c.bpp, m, 0);
         }
     }
 }
@@ -336,12 +315,12 @@ void WhiteCut(PixMapHandle pixMap, Rect rect, short level) {
     for (int y = r.top; y < r.bottom; ++y) {
         UInt8* p = pixelAddress(pixMap, r.left, y);
         for (int x = r.left; x < r.right; ++x, p += bpp) {
-            RGB c = readPixel(p, bpp);
+            RGB c = levelsAt(p, bpp);
             if (c.r > cut && c.g > cut && c.b > cut)
                 c = RGB{cut, cut, cut};
             else if (bpp == 4)
                 continue;
-            writePixel(p, bpp, c, -1);
+            storeLevels(p, bpp, c, -1);
         }
     }
 }
@@ -368,7 +347,7 @@ void Grade(PixMapHandle pixMap, const Rect* rect) {
                     s.g += p.g;
                     s.b += p.b;
                 }
-            writePixel(out, c.bpp, RGB{s.r / 9, s.g / 9, s.b / 9}, 255);
+            storeLevels(out, c.bpp, RGB{s.r / 9, s.g / 9, s.b / 9}, 255);
         }
     }
 }

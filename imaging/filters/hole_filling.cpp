@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "imaging/pixels/pixel_area_impl.h"
+#include "imaging/pixels/pixel_area.h"
 
 using q7n::px::PixelArea;
 

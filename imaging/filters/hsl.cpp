@@ -24,7 +24,7 @@ unsigned short* myRGB2Hue16Table = nullptr;
 std::once_flag gTablesOnce, gHueOnce;
 
 unsigned short clamp16(long v) {
-    return (unsigned short)std::clamp<long>(v, 0, 65535);
+    return static_cast<unsigned short>(std::clamp<long>(v, 0, 65535));
 }
 
 // 5-bit field to 16 bits, and back with half of trunc(v · 31 / 32767) taken upwards.
@@ -125,20 +125,20 @@ void myRGB2HSL(const RGBColor* rgb, HSLColor* hsl) {
     long L = long((G * 0.59 + R * 0.3) + B * 0.11);
     long x = long(rgb->red) - L, y = long(rgb->blue) - L;
     long S = long(std::sqrt(double(x * x + y * y)));
-    hsl->lightness = (unsigned short)L;
-    hsl->saturation = (unsigned short)S;
+    hsl->lightness = static_cast<unsigned short>(L);
+    hsl->saturation = static_cast<unsigned short>(S);
     if (S == 0) {
         hsl->hue = 0;
         return;
     }
     long h = long(std::atan2(double(x), double(y)) * 32768 / kPi) - 21845;
-    hsl->hue = (unsigned short)(((h % 65536) + 65536) % 65536);
+    hsl->hue = static_cast<unsigned short>(((h % 65536) + 65536) % 65536);
 }
 
 void myHSL2RGB(const HSLColor* hsl, RGBColor* rgb) {
     long L = hsl->lightness;
     if (hsl->saturation == 0) {
-        rgb->red = rgb->green = rgb->blue = (unsigned short)L;
+        rgb->red = rgb->green = rgb->blue = static_cast<unsigned short>(L);
         return;
     }
     double theta = double((hsl->hue + 21845) % 65536) * kPi * (1.0 / 32768);
@@ -163,7 +163,7 @@ void RGB2HSL(const RGBColor* rgb, HSLColor* hsl) {
     }
     double s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
     hsl->saturation = toUnit16(s);
-    hsl->hue = (unsigned short)(toUnit16(hueOf(r, g, b, mx, d)) % 65535);
+    hsl->hue = static_cast<unsigned short>(toUnit16(hueOf(r, g, b, mx, d)) % 65535);
 }
 
 void HSL2RGB(const HSLColor* hsl, RGBColor* rgb) {
@@ -188,17 +188,20 @@ void MakeHSLTable16(unsigned short* toHSL, unsigned short* toRGB) {
     auto fromModel = own ? myHSL2RGB : HSL2RGB;
     for (int i = 0; i < kTableSize; ++i) {
         int f0 = (i >> 10) & 31, f1 = (i >> 5) & 31, f2 = i & 31;
-        RGBColor c{(unsigned short)widen5(f0), (unsigned short)widen5(f1), (unsigned short)widen5(f2)};
+        RGBColor c{static_cast<unsigned short>(widen5(f0)), static_cast<unsigned short>(widen5(f1)),
+                   static_cast<unsigned short>(widen5(f2))};
         HSLColor h;
         toModel(&c, &h);
         int hs = quantise5(h.hue), ss = quantise5(h.saturation), ls = quantise5(h.lightness);
         if (ss == 31 && ls == 1) ss = 0;
-        toHSL[i] = (unsigned short)(hs << 10 | ss << 5 | ls);
+        toHSL[i] = static_cast<unsigned short>(hs << 10 | ss << 5 | ls);
 
-        HSLColor k{(unsigned short)widen5(f0), (unsigned short)widen5(f1), (unsigned short)widen5(f2)};
+        HSLColor k{static_cast<unsigned short>(widen5(f0)), static_cast<unsigned short>(widen5(f1)),
+                   static_cast<unsigned short>(widen5(f2))};
         RGBColor o;
         fromModel(&k, &o);
-        toRGB[i] = (unsigned short)(quantise5(o.red) << 10 | quantise5(o.green) << 5 | quantise5(o.blue));
+        toRGB[i] =
+            static_cast<unsigned short>(quantise5(o.red) << 10 | quantise5(o.green) << 5 | quantise5(o.blue));
     }
 }
 
@@ -240,7 +243,7 @@ unsigned short RGB2Hue16(short pixel) {
         myRGB2Hue16Table = static_cast<unsigned short*>(std::calloc(kTableSize, sizeof(unsigned short)));
         if (!myRGB2Hue16Table) return;
         for (int i = 0; i < kTableSize; ++i) {
-            auto wide = [](int c) { return (unsigned short)(c << 11 | (c >> 1) << 7); };
+            auto wide = [](int c) { return static_cast<unsigned short>(c << 11 | (c >> 1) << 7); };
             RGBColor c{wide((i >> 10) & 31), wide((i >> 5) & 31), wide(i & 31)};
             HSLColor h;
             RGB2HSL(&c, &h);
@@ -280,7 +283,8 @@ void SatuUpDown(PixMapHandle pixMap, Rect rect, long delta) {
         return;
     }
     eachPixel(pixMap, rect, [&](UInt8* p) {
-        RGBColor c{(unsigned short)(p[1] << 8), (unsigned short)(p[2] << 8), (unsigned short)(p[3] << 8)};
+        RGBColor c{static_cast<unsigned short>(p[1] << 8), static_cast<unsigned short>(p[2] << 8),
+                   static_cast<unsigned short>(p[3] << 8)};
         HSLColor h;
         myRGB2HSL(&c, &h);
         h.saturation = clamp16(long(h.saturation) + delta * 2048);
@@ -321,7 +325,8 @@ void Satu2Gray(PixMapHandle pixMap, Rect rect) {
         return;
     }
     eachPixel(pixMap, rect, [](UInt8* p) {
-        RGBColor c{(unsigned short)(p[1] << 8), (unsigned short)(p[2] << 8), (unsigned short)(p[3] << 8)};
+        RGBColor c{static_cast<unsigned short>(p[1] << 8), static_cast<unsigned short>(p[2] << 8),
+                   static_cast<unsigned short>(p[3] << 8)};
         HSLColor h;
         myRGB2HSL(&c, &h);
         p[1] = p[2] = p[3] = UInt8(h.lightness >> 8);
@@ -370,9 +375,9 @@ void oldmyRGB2HSL(const RGBColor* rgb, HSLColor* hsl) {
     double theta = std::atan2(R - L, B - L) - 2.0943933;
     if (theta < 0) theta += 6.28318;
     if (theta > 6.28318) theta -= 6.28318;
-    hsl->hue = (unsigned short)long(theta * 65536 / 6.28318);
-    hsl->saturation = (unsigned short)long(std::sqrt((R - L) * (R - L) + (B - L) * (B - L)));
-    hsl->lightness = (unsigned short)long(L);
+    hsl->hue = static_cast<unsigned short>(long(theta * 65536 / 6.28318));
+    hsl->saturation = static_cast<unsigned short>(long(std::sqrt((R - L) * (R - L) + (B - L) * (B - L))));
+    hsl->lightness = static_cast<unsigned short>(long(L));
 }
 
 namespace {
@@ -393,9 +398,9 @@ unsigned short sectorHue(unsigned short r, unsigned short g, unsigned short b, u
     long mx = e[0].value, mid = e[1].value, mn = e[2].value;
     long t = mx ? (mid * 65535 / mx) * 10922 / 65535 : 0;
     long hue = e[1].first == e[0].second ? e[0].base - t : e[0].base + t;
-    if (light) *light = (unsigned short)((mx + mn) / 2);
-    if (sat) *sat = (unsigned short)(mx - mn);
-    return (unsigned short)hue;
+    if (light) *light = static_cast<unsigned short>((mx + mn) / 2);
+    if (sat) *sat = static_cast<unsigned short>(mx - mn);
+    return static_cast<unsigned short>(hue);
 }
 
 } // namespace
@@ -410,7 +415,7 @@ void myRGB2HSLOld(const RGBColor* rgb, HSLColor* hsl) {
 }
 
 unsigned short getMyRGB2Heu16(short pixel) {
-    auto wide = [](int c) { return (unsigned short)(c << 11 | (c >> 1) << 7); };
+    auto wide = [](int c) { return static_cast<unsigned short>(c << 11 | (c >> 1) << 7); };
     UInt16 v = UInt16(pixel);
     return sectorHue(wide((v >> 10) & 31), wide((v >> 5) & 31), wide(v & 31), nullptr, nullptr);
 }

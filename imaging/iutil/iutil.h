@@ -1,4 +1,4 @@
-// The Iutil image layer: so far the turning of image worlds.
+// The Iutil image layer: the turning of image worlds.
 #pragma once
 
 #include "imaging/iutil/rotation.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/pixels/pixel_area.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -17,24 +18,8 @@ namespace {
 constexpr SInt32 k5BitScale = 2112; // a 5-bit value repeated in bits 15-11 and 10-6
 constexpr SInt32 k8BitScale = 256;
 
-struct Map {
-    UInt8* base = nullptr;
-    long rowBytes = 0;
-    int depth = 0;
-    Rect bounds{};
-    UInt8* at(int x, int y) const {
-        return base + long(y - bounds.top) * rowBytes + long(x - bounds.left) * (depth / 8);
-    }
-};
-
-bool mapOf(PixMapHandle pm, Map& m) {
-    if (!pm || !*pm || !(**pm).baseAddr) return false;
-    m.base = reinterpret_cast<UInt8*>((**pm).baseAddr);
-    m.rowBytes = (**pm).rowBytes;
-    m.depth = (**pm).pixelSize;
-    m.bounds = (**pm).bounds;
-    return m.depth == 16 || m.depth == 32;
-}
+using q7n::px::mapOf;
+using q7n::px::PixelArea;
 
 bool inside(const Rect& r, const Rect& b) {
     return r.left >= b.left && r.top >= b.top && r.right <= b.right && r.bottom <= b.bottom;
@@ -42,17 +27,17 @@ bool inside(const Rect& r, const Rect& b) {
 
 // The two maps and the areas compared, checked: same depth, both areas inside their maps.
 struct Pair {
-    Map a, b;
+    PixelArea a, b;
     int left = 0, top = 0, left2 = 0, top2 = 0, width = 0, height = 0;
 };
 
 bool pairOf(PixMapHandle p1, PixMapHandle p2, const Rect* r, const Rect* r2, Pair& out) {
-    if (!r || !r2 || !mapOf(p1, out.a) || !mapOf(p2, out.b) || out.a.depth != out.b.depth) return false;
+    if (!r || !r2 || !mapOf(p1, out.a) || !mapOf(p2, out.b) || out.a.depth() != out.b.depth()) return false;
     out.width = r->right - r->left;
     out.height = r->bottom - r->top;
     if (out.width <= 0 || out.height <= 0) return false;
     const Rect second{r2->top, r2->left, short(r2->top + out.height), short(r2->left + out.width)};
-    if (!inside(*r, out.a.bounds) || !inside(second, out.b.bounds)) return false;
+    if (!inside(*r, out.a.bounds()) || !inside(second, out.b.bounds())) return false;
     out.left = r->left, out.top = r->top, out.left2 = r2->left, out.top2 = r2->top;
     return true;
 }
@@ -74,15 +59,11 @@ int widen(int v) {
     return (v << 3) | (v >> 2);
 }
 
-UInt16 load16(const UInt8* p) {
-    return UInt16((p[0] << 8) | p[1]);
-}
-
 struct Channels {
     int r, g, b;
 };
-Channels channels(const Map& m, const UInt8* p) {
-    if (m.depth == 16) {
+Channels channels(const PixelArea& m, const UInt8* p) {
+    if (m.depth() == 16) {
         const unsigned w = load16(p);
         return {int((w >> 10) & 31), int((w >> 5) & 31), int(w & 31)};
     }
@@ -107,7 +88,7 @@ void writeDifference(int depth, UInt8* p, const Channels& x, const Channels& y) 
 
 // The plain pass of both modes.
 long subPlain(const Pair& p, DiffCell* cells, bool signedMode) {
-    const int depth = p.a.depth;
+    const int depth = p.a.depth();
     const SInt32 scale = depth == 16 ? k5BitScale : k8BitScale;
     long total = 0;
     for (int i = 0; i < p.height; ++i) {
@@ -233,7 +214,7 @@ long subBitsAbs(PixMapHandle picture, PixMapHandle capture, const Rect* rect, co
     zeroGrid(cells);
     Pair p;
     if (!pairOf(picture, capture, rect, rect2, p)) return 0;
-    if (vector && p.a.depth == 16) return subVector16(p, cells);
+    if (vector && p.a.depth() == 16) return subVector16(p, cells);
     return subPlain(p, cells, false);
 }
 
@@ -265,12 +246,12 @@ long SubBits2(PixMapHandle picture, PixMapHandle capture, const Rect* rect, cons
     Pair p;
     if (!pairOf(picture, capture, rect, rect2, p)) return 0;
     long total = 0;
-    const int bpp = p.a.depth / 8;
+    const int bpp = p.a.depth() / 8;
     for (int i = 0; i < p.height; ++i) {
         const UInt8* s = p.a.at(p.left, p.top + i);
         const UInt8* d = p.b.at(p.left2, p.top2 + i);
         for (int j = 0; j < p.width; ++j)
-            total += pixelD(p.a.depth, channels(p.a, s + j * bpp), channels(p.b, d + j * bpp));
+            total += pixelD(p.a.depth(), channels(p.a, s + j * bpp), channels(p.b, d + j * bpp));
     }
     return total;
 }
@@ -282,13 +263,13 @@ long SubBits3(PixMapHandle picture, PixMapHandle capture, const Rect* rect, cons
     const int midX = (rect->left + rect->right) / 2, midY = (rect->top + rect->bottom) / 2;
     long q[4] = {0, 0, 0, 0};
     long total = 0;
-    const int bpp = p.a.depth / 8;
+    const int bpp = p.a.depth() / 8;
     for (long y = rect->top; y < rect->bottom; y += stepY) {
         const UInt8* s = p.a.at(rect->left, int(y));
         const UInt8* d = p.b.at(p.left2, int(p.top2 + (y - rect->top)));
         for (long x = rect->left; x < rect->right; x += stepX) {
             const long off = (x - rect->left) * bpp;
-            const int D = pixelD(p.a.depth, channels(p.a, s + off), channels(p.b, d + off));
+            const int D = pixelD(p.a.depth(), channels(p.a, s + off), channels(p.b, d + off));
             q[(y > midY ? 2 : 0) + (x > midX ? 1 : 0)] += D;
             total += D;
             if (total > limit) return total + 10000;
@@ -298,15 +279,15 @@ long SubBits3(PixMapHandle picture, PixMapHandle capture, const Rect* rect, cons
 }
 
 long CountWhiteThresholdose(GWorldPtr world, Rect rect, short percent) {
-    Map m;
+    PixelArea m;
     if (!world || !mapOf(GetGWorldPixMap(world), m)) return 0;
     Rect r{};
-    if (!SectRect(&rect, &m.bounds, &r)) return 0; // only pixels the world has are counted
-    const long threshold = m.depth == 16 ? long(percent) * 93 / 100 : long(percent) * 765 / 100;
+    if (!SectRect(&rect, &m.bounds(), &r)) return 0; // only pixels the world has are counted
+    const long threshold = m.depth() == 16 ? long(percent) * 93 / 100 : long(percent) * 765 / 100;
     long count = 0;
     for (int y = r.top; y < r.bottom; ++y) {
         const UInt8* p = m.at(r.left, y);
-        for (int x = r.left; x < r.right; ++x, p += m.depth / 8) {
+        for (int x = r.left; x < r.right; ++x, p += m.depth() / 8) {
             const Channels c = channels(m, p);
             count += (c.r + c.g + c.b) > threshold;
         }

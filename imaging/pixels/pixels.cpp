@@ -109,7 +109,7 @@ RGBColor* limitBaseRGB(PixBases* pb, RGBColor* c) {
     }
     auto clamp = [top](unsigned short& ch) {
         int v = SInt16(ch);
-        ch = (unsigned short)(v < 0 ? 0 : v > top ? top : v);
+        ch = static_cast<unsigned short>(v < 0 ? 0 : v > top ? top : v);
     };
     clamp(c->red);
     clamp(c->green);

@@ -29,7 +29,7 @@ std::mutex gPrefixLock;
 std::string gPrefix = "/velkoraShareMem";
 
 unsigned long long pageSize() {
-    static const unsigned long long size = (unsigned long long)sysconf(_SC_PAGESIZE);
+    static const unsigned long long size = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
     return size;
 }
 
@@ -109,9 +109,9 @@ public:
 
     // Runs use(address of offset) over a mapping of the page-aligned part holding [offset, offset + length).
     template <class Use> bool with(long long offset, unsigned long long length, int prot, Use use) {
-        unsigned long long rest = (unsigned long long)offset % pageSize();
+        unsigned long long rest = static_cast<unsigned long long>(offset) % pageSize();
         unsigned long long span = length + rest;
-        void* p = mmap(nullptr, span, prot, MAP_SHARED, fd_, off_t(offset - (long long)rest));
+        void* p = mmap(nullptr, span, prot, MAP_SHARED, fd_, off_t(offset - static_cast<long long>(rest)));
         if (p == MAP_FAILED) {
             setError(kShareMemMapFailed);
             return false;
@@ -330,8 +330,8 @@ Boolean ShareMem_SwapCopyWorld(GWorldPtr a, GWorldPtr b, Boolean swap) {
     unsigned long long total = wholePages(ra->length);
     for (unsigned long long off = 0; off < total; off += chunk) {
         unsigned long long n = std::min(chunk, total - off);
-        sa.with((long long)off, n, PROT_READ | PROT_WRITE, [&](UInt8* pa) {
-            sb.with((long long)off, n, PROT_READ | PROT_WRITE, [&](UInt8* pb) {
+        sa.with(static_cast<long long>(off), n, PROT_READ | PROT_WRITE, [&](UInt8* pa) {
+            sb.with(static_cast<long long>(off), n, PROT_READ | PROT_WRITE, [&](UInt8* pb) {
                 if (swap) {
                     std::memcpy(buffer.data(), pa, n);
                     std::memcpy(pa, pb, n);
@@ -369,7 +369,8 @@ void ShareMem_CopyBits(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, 
     // Pixels are reached directly when mapped, otherwise row by row through the segment.
     auto rowOffset = [](PixMapHandle pm, int h0, int v) {
         const PixMap& p = **pm;
-        return (long long)(v - p.bounds.top) * p.rowBytes + (long long)(h0 - p.bounds.left) * 2;
+        return static_cast<long long>(v - p.bounds.top) * p.rowBytes +
+               static_cast<long long>(h0 - p.bounds.left) * 2;
     };
     ShareMemRec* srec = (**src).baseAddr == kShareMemNotMapped ? recordOfPixMap(src) : nullptr;
     ShareMemRec* drec = (**dst).baseAddr == kShareMemNotMapped ? recordOfPixMap(dst) : nullptr;
@@ -454,8 +455,9 @@ void* mapSharedMemoryWithOffset(const char* name, unsigned long long length, lon
         setError(kShareMemOpenFailed + (fd & 0xFFFF));
         return nullptr;
     }
-    unsigned long long r = (unsigned long long)offset % pageSize();
-    void* p = mmap(nullptr, length + r, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(offset - (long long)r));
+    unsigned long long r = static_cast<unsigned long long>(offset) % pageSize();
+    void* p = mmap(nullptr, length + r, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                   off_t(offset - static_cast<long long>(r)));
     close(fd);
     if (p == MAP_FAILED) {
         setError(kShareMemMapFailed);
@@ -467,7 +469,7 @@ void* mapSharedMemoryWithOffset(const char* name, unsigned long long length, lon
 
 void* malloc_SM(const char* name, unsigned long long length) {
     if (createSharedMemory(name, length) != 0 && createSharedMemory(name, length) != 0) return nullptr;
-    return mapSharedMemory(name, (unsigned long)length);
+    return mapSharedMemory(name, static_cast<unsigned long>(length));
 }
 
 void free_SM(const char* name, void* address, unsigned long long length) {
@@ -499,15 +501,16 @@ void sharemem_unmap(void* address, unsigned long long length) {
 void* sharemem_map_offset(const char* name, unsigned long long length, long long offset) {
     int fd = shm_open(name, O_RDWR, 0666);
     if (fd < 0) return nullptr;
-    unsigned long long r = (unsigned long long)offset % pageSize();
-    void* p = mmap(nullptr, length + r, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(offset - (long long)r));
+    unsigned long long r = static_cast<unsigned long long>(offset) % pageSize();
+    void* p = mmap(nullptr, length + r, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                   off_t(offset - static_cast<long long>(r)));
     close(fd);
     return p == MAP_FAILED ? nullptr : static_cast<UInt8*>(p) + r;
 }
 
 void sharemem_unmap_offset(void* address, unsigned long long length, long long offset) {
     if (!address) return;
-    unsigned long long r = (unsigned long long)offset % pageSize();
+    unsigned long long r = static_cast<unsigned long long>(offset) % pageSize();
     munmap(static_cast<UInt8*>(address) - r, length + r);
 }
 

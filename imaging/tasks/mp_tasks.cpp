@@ -165,7 +165,7 @@ void MyTask(MPTaskRec* rec, MPQueue* requests, MPQueue* results) {
         ShareMem_Lock(rec->world2);
         ShareMem_LockPix(rec->pixMap1);
         ShareMem_LockPix(rec->pixMap2);
-        SInt32 answer = runJobNumber(*rec, (unsigned long)job);
+        SInt32 answer = runJobNumber(*rec, static_cast<unsigned long>(job));
         ShareMem_Unlock(rec->world1);
         ShareMem_Unlock(rec->world2);
         ShareMem_UnlockPix(rec->pixMap1);

@@ -323,7 +323,7 @@ vImage_Error vImageTentConvolve_ARGB8888(const vImage_Buffer* src, const vImage_
                 o[x * 4 + ch] = s;
             }
     }
-    long long divisor = (long long)(rh + 1) * (rh + 1) * (rw + 1) * (rw + 1);
+    long long divisor = static_cast<long long>(rh + 1) * (rh + 1) * (rw + 1) * (rw + 1);
     for (int y = 0; y < H; ++y) {
         std::uint8_t* o = q7n::vimage::pixelAt(*dest, 0, y);
         for (int t = 0; t < W * 4; ++t) {

@@ -2,7 +2,7 @@
 // toBandWhite and the reshaped centre.
 #include <gtest/gtest.h>
 
-#include "inspection/marker_colour.h"
+#include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -140,6 +140,6 @@ TEST_P(MarkerTest, QuarterRepairRestoresAMissingQuarter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, MarkerTest, ::testing::Values(short(16), short(32)),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 } // namespace

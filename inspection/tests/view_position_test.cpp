@@ -10,6 +10,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/rect_compare.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ protected:
     ViewZoomState state{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, 0, false};
 };
 
-bool same(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
 TEST_F(ViewTest, ZoomConversionsAboutTheLiveViewCentre) {
     struct Case {
         Rect in, unzoomed;
@@ -48,10 +45,10 @@ TEST_F(ViewTest, ZoomConversionsAboutTheLiveViewCentre) {
     for (const Case& c : cases) {
         Rect r = c.in;
         const DoublePoint n = ZoomToUnZoomRect(&r);
-        EXPECT_TRUE(same(r, c.unzoomed)) << r.top << "," << r.left << "," << r.bottom << "," << r.right;
+        EXPECT_EQ(r, c.unzoomed);
         EXPECT_DOUBLE_EQ(n.h, (r.left + r.right) / 2.0);
         UnZoomToZoomRect(&r);
-        EXPECT_TRUE(same(r, c.in)); // and back
+        EXPECT_EQ(r, c.in); // and back
     }
 }
 
@@ -75,19 +72,19 @@ TEST_F(ViewTest, RectToViewRectByZoomState) {
         use(ViewZoomState{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, c.state, c.twoWorlds});
         Rect r = in;
         EXPECT_DOUBLE_EQ(RectToViewRect(&r, short(c.zoomedObject)), c.factor) << c.state;
-        EXPECT_TRUE(same(r, c.out)) << c.state << ": " << r.top << "," << r.left;
+        EXPECT_EQ(r, c.out) << c.state;
     }
     // With two worlds the zoomed view is placed by the zoom window: it shows the frame's
     // top-left quarter here, so the rectangle moves by (160, 120).
     use(ViewZoomState{Rect{0, 0, 480, 640}, Rect{0, 0, 240, 320}, 1, true});
     Rect r = in;
     RectToViewRect(&r, short(1));
-    EXPECT_TRUE(same(r, Rect{330, 430, 390, 530}));
+    EXPECT_EQ(r, (Rect{330, 430, 390, 530}));
     // Not configured: nothing changes.
     setViewZoomSource(nullptr);
     r = in;
     EXPECT_DOUBLE_EQ(RectToViewRect(&r, short(1)), 1.0);
-    EXPECT_TRUE(same(r, in));
+    EXPECT_EQ(r, in);
 }
 
 TEST_F(ViewTest, RealBoardPositionWithAndWithoutGroupPositions) {

@@ -1,5 +1,5 @@
 // The group stamps' names that travel after a stamp's group record in program files, and the
-// renumbering of groups after a load. Their group-record work is not built yet.
+// renumbering of groups after a load. Both only write a log line; the group records stay as they are.
 #pragma once
 
 #include "model/objects/obj_record.h"

@@ -1,6 +1,6 @@
 // Group instances: the run of consecutive records of one side list that share a group number
-// (+116, not 0) and a group sub-number (+118). Only the search for an object's instance and the
-// instance's union rectangle live here so far.
+// (+116, not 0) and a group sub-number (+118): the search for an object's instance and the instance's
+// union rectangle.
 #pragma once
 
 #include "model/objects/obj_record.h"

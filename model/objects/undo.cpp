@@ -157,8 +157,9 @@ void SetSideAllUndo() {
     if (!undoswitch) return;
     clearUndo(nullptr);
     auto& hooks = editHooks();
-    const long long room = (long long)getLeftMemorySize() - kSideUndoMargin;
-    if (room > 2 * (long long)hooks.sideObjSize(gSide) && hooks.copySideToSide(gSide, kSideUndo)) {
+    const long long room = static_cast<long long>(getLeftMemorySize()) - kSideUndoMargin;
+    if (room > 2 * static_cast<long long>(hooks.sideObjSize(gSide)) &&
+        hooks.copySideToSide(gSide, kSideUndo)) {
         // The copies stand for the side as it is: they keep what a placed copy starts without.
         if (countObj(short(gSide)) == countObj(kSideUndo)) {
             OBJ** copy = getHeadObjSide(kSideUndo);

@@ -190,20 +190,20 @@ long adjustListFlatSize(Handle list) {
 // ---- Histogram-difference blocks (type 10) ----------------------------------------------------
 
 // The record the 17,672-byte block leads to, and the pixel data that record leads to.
-Handle histRecord(Handle block) {
+static Handle histRecord(Handle block) {
     if (!block || GetHandleSize(block) < long(kHistBlockSize)) return nullptr;
     UInt32 id;
     std::memcpy(&id, *block + kHistBlockRecord, 4);
     Handle rec = IdToHandle(id);
     return rec && GetHandleSize(rec) >= long(kHistRecordSize) ? rec : nullptr;
 }
-Handle histPixels(Handle rec) {
+static Handle histPixels(Handle rec) {
     UInt32 id;
     std::memcpy(&id, *rec, 4);
     return IdToHandle(id);
 }
 
-void disposeHistBlock(Handle block) {
+static void disposeHistBlock(Handle block) {
     if (!block) return;
     if (Handle rec = histRecord(block)) {
         if (Handle pixels = histPixels(rec)) DisposeHandle(pixels);
@@ -212,7 +212,7 @@ void disposeHistBlock(Handle block) {
     DisposeHandle(block);
 }
 
-Handle copyHistBlock(Handle block) {
+static Handle copyHistBlock(Handle block) {
     Handle copy = duplicate(block);
     if (!copy) return nullptr;
     Handle rec = histRecord(block);
@@ -240,7 +240,7 @@ Handle copyHistBlock(Handle block) {
 }
 
 // A new zero-filled block of the data length (+80) holding the source block's bytes.
-bool copyDataBlock(UniObj** from, UniObj** to) {
+static bool copyDataBlock(UniObj** from, UniObj** to) {
     put32(to, kDataBlock, 0);
     Handle src = handleAt(from, kDataBlock);
     if (!src) return true;
@@ -255,7 +255,7 @@ bool copyDataBlock(UniObj** from, UniObj** to) {
 
 // Copies the blocks an attachment owns into its fresh copy (whose references still name the
 // source's blocks). False when a duplication failed; the copy then owns what was made so far.
-bool duplicateOwned(UniObj** from, UniObj** to) {
+static bool duplicateOwned(UniObj** from, UniObj** to) {
     switch ((**from).type) {
     case kPicListTypeUniversal:
         if ((**from).version == 2) {

@@ -188,7 +188,7 @@ bool followParents(SymbolObjUni** rec) {
 }
 
 // Puts the entries in the given order: order[k] is the old index of the entry that goes to k.
-void reorder(SymbolObjUni** rec, const std::vector<long>& order) {
+static void reorder(SymbolObjUni** rec, const std::vector<long>& order) {
     long n = long(order.size());
     if (n != packEntries(rec)) return;
     std::vector<UInt8> copy(std::size_t(n) * kPackEntrySize);
@@ -199,7 +199,7 @@ void reorder(SymbolObjUni** rec, const std::vector<long>& order) {
 }
 
 // Sorts the entries by a key per entry, ascending, equal keys in their present order.
-void sortByKeys(SymbolObjUni** rec, const std::vector<std::int64_t>& keys) {
+static void sortByKeys(SymbolObjUni** rec, const std::vector<std::int64_t>& keys) {
     std::vector<long> order(keys.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = long(k);
     std::stable_sort(order.begin(), order.end(), [&](long a, long b) { return keys[a] < keys[b]; });

@@ -7,6 +7,6 @@ Rect gCusBox = {0, 0, 0, 0};
 
 void upDateStampCus(OBJ** stamp) {
     if (!stamp) return;
-    // The cursor image is drawn by the stamp palette, which is not built yet.
+    // The cursor image is the stamp palette's to draw; here the call only writes a log line.
     Q7N_NOT_YET("upDateStampCus");
 }

@@ -1,5 +1,5 @@
-// The stamp cursor: the box that follows the current stamp while it is placed. Only the state the
-// stamp copies update lives here so far.
+// The stamp cursor: the box that follows the current stamp while it is placed, held as the state
+// that the stamp copies update.
 #pragma once
 
 #include "model/objects/obj_record.h"

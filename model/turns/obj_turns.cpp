@@ -1,6 +1,6 @@
-// Object turns and flips. The flip of one object is built for its outline, polygon, marks and
-// angles; flipping its mask region and its pictures needs the rasterising of the editing tools
-// and is not built yet.
+// Object turns and flips. The flip of one object mirrors its outline, polygon, marks and angles;
+// its mask region and pictures need the rasterising of the editing tools and are left as they are,
+// with a log line.
 #include "model/turns/obj_turns.h"
 
 #include <cstdlib>

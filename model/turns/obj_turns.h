@@ -1,7 +1,7 @@
 // Turning and flipping objects, and turned copies of a stamp's mask, polygon and pictures into an
-// object. The flip of one object is built for its outline, polygon, mirror marks and angles; the
-// flip of its mask and pictures and the turned copies need the rasterising of regions and
-// pictures by the editing tools and are not built yet.
+// object. The flip of one object mirrors its outline, polygon, mirror marks and angles; the flip of
+// its mask and pictures and the turned copies need the rasterising of regions and pictures by the
+// editing tools: they write a log line and change nothing.
 #pragma once
 
 #include "model/objects/obj_record.h"

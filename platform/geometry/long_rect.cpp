@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/geometry/rect_order_impl.h"
+
 void SetLongRect(LongRect* r, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
     *r = LongRect{left, top, right, bottom};
 }
@@ -102,16 +104,7 @@ Boolean EqualLongRect(const LongRect* a, const LongRect* b) {
 }
 
 Boolean FitLongRect(LongRect* r) {
-    bool swapped = false;
-    if (r->left > r->right) {
-        std::swap(r->left, r->right);
-        swapped = true;
-    }
-    if (r->top > r->bottom) {
-        std::swap(r->top, r->bottom);
-        swapped = true;
-    }
-    return swapped;
+    return q7n::geometry::orderEdges(r);
 }
 
 Rect LongRectToRect(const LongRect* r) {

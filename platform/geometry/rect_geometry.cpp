@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/geometry/fixed_math_impl.h"
+#include "platform/geometry/rect_order_impl.h"
 #include "platform/system/display.h"
 #include "platform/system/not_yet.h"
 
@@ -230,16 +231,7 @@ void justRectRect(const Rect* frame, Rect* r) {
 }
 
 Boolean FitRect(Rect* r) {
-    bool swapped = false;
-    if (r->left > r->right) {
-        std::swap(r->left, r->right);
-        swapped = true;
-    }
-    if (r->top > r->bottom) {
-        std::swap(r->top, r->bottom);
-        swapped = true;
-    }
-    return swapped;
+    return q7n::geometry::orderEdges(r);
 }
 
 Point arrangeRect(const Rect* a, const Rect* b, Rect* out) {

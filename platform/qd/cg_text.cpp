@@ -125,15 +125,15 @@ void blurMask(cairo_surface_t* s) {
         for (int y = 0; y < h; ++y) {
             unsigned char* row = d + y * stride;
             for (int x = 0; x < w; ++x)
-                tmp[std::size_t(x)] =
-                    (unsigned char)((row[std::max(x - 1, 0)] + row[x] + row[std::min(x + 1, w - 1)]) / 3);
+                tmp[std::size_t(x)] = static_cast<unsigned char>(
+                    (row[std::max(x - 1, 0)] + row[x] + row[std::min(x + 1, w - 1)]) / 3);
             std::copy(tmp.begin(), tmp.begin() + w, row);
         }
         for (int x = 0; x < w; ++x) {
             auto at = [&](int y) { return d[y * stride + x]; };
             for (int y = 0; y < h; ++y)
-                tmp[std::size_t(y)] =
-                    (unsigned char)((at(std::max(y - 1, 0)) + at(y) + at(std::min(y + 1, h - 1))) / 3);
+                tmp[std::size_t(y)] = static_cast<unsigned char>(
+                    (at(std::max(y - 1, 0)) + at(y) + at(std::min(y + 1, h - 1))) / 3);
             for (int y = 0; y < h; ++y) d[y * stride + x] = tmp[std::size_t(y)];
         }
     }

@@ -386,9 +386,9 @@ void ImageOver(GWorldPtr world, GWorldPtr world2, short mode, short amp) {
                 p2[1] = w & 0xFF;
             } else {
                 p2[0] = 255;
-                p2[1] = (unsigned char)out[0];
-                p2[2] = (unsigned char)out[1];
-                p2[3] = (unsigned char)out[2];
+                p2[1] = static_cast<unsigned char>(out[0]);
+                p2[2] = static_cast<unsigned char>(out[1]);
+                p2[3] = static_cast<unsigned char>(out[2]);
                 p1[0] = 255;
             }
         }

@@ -51,5 +51,5 @@ int Randomize(int n) {
     // also give -32,768, which would make the result reach n.
     int r = std::abs(int(QDRandom()));
     if (r > 32767) r = 32767;
-    return int(UInt16((long long)n * r / 32768));
+    return int(UInt16(static_cast<long long>(n) * r / 32768));
 }

@@ -79,7 +79,7 @@ short getColorDepth() {
 }
 
 short getScreenDepth(WindowRef) {
-    // The window's port belongs to the window toolkit, which is not built yet.
+    // The window's port belongs to the window toolkit; without it the depth is taken as 32.
     Q7N_NOT_YET("getScreenDepth");
     return 32;
 }
@@ -121,7 +121,7 @@ UInt32 setScreenMode(long mode, short) {
 
 OSStatus GetListBoxListHandle(ControlRef control, Handle* list) {
     if (!control || !list) return paramErr;
-    // Control data belong to the window toolkit, which is not built yet.
+    // Control data belong to the window toolkit; without it there is no list to hand out.
     Q7N_NOT_YET("GetListBoxListHandle");
     return unimpErr;
 }

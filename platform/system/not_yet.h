@@ -1,5 +1,5 @@
-// Marks the body of a function whose own feature is not built yet, and reports faults of input
-// that must reach the log.
+// Marks the body of a function that only logs its name and answers its failure result, and
+// reports faults of input that must reach the log.
 //
 // Q7N_NOT_YET("name") writes one log line per name and process ("not yet built: name") and lets
 // the caller return its failure result. Every use is a debt listed in the issue that left it.

@@ -1,6 +1,5 @@
 // The print session calls of the toolbox and their wrappers. Printing belongs to the service
-// layer (Qt Print Support), which is not built yet: every call answers unimpErr and hands out
-// nothing.
+// layer (Qt Print Support); here every call answers unimpErr and hands out nothing.
 #pragma once
 
 #include "platform/toolbox/cf_types.h"

@@ -24,7 +24,7 @@ void GetCPixel(short h, short v, RGBColor* c) {
     short depth = 0;
     const UInt8* p = pixelAt(port, h, v, &depth);
     if (!p || !c) return;
-    auto wide = [](unsigned x) { return (unsigned short)(x * 0x101); };
+    auto wide = [](unsigned x) { return static_cast<unsigned short>(x * 0x101); };
     if (depth == 32) {
         *c = RGBColor{wide(p[1]), wide(p[2]), wide(p[3])};
     } else if (depth == 16) {

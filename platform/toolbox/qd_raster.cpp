@@ -564,12 +564,14 @@ struct PixPatReader {
         if (depth == 16) {
             p += std::ptrdiff_t(px) * 2;
             unsigned word = unsigned(p[0] << 8 | p[1]);
-            auto widen = [](unsigned ch) { return (unsigned short)(((ch << 3) | (ch >> 2)) * 0x101); };
+            auto widen = [](unsigned ch) {
+                return static_cast<unsigned short>(((ch << 3) | (ch >> 2)) * 0x101);
+            };
             c = RGBColor{widen((word >> 10) & 31), widen((word >> 5) & 31), widen(word & 31)};
         } else {
             p += std::ptrdiff_t(px) * 4;
-            c = RGBColor{(unsigned short)(p[1] * 0x101), (unsigned short)(p[2] * 0x101),
-                         (unsigned short)(p[3] * 0x101)};
+            c = RGBColor{static_cast<unsigned short>(p[1] * 0x101), static_cast<unsigned short>(p[2] * 0x101),
+                         static_cast<unsigned short>(p[3] * 0x101)};
         }
         return colourPixel(c, targetDepth);
     }

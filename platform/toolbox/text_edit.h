@@ -1,6 +1,5 @@
-// TextEdit wrappers. Text editing belongs to the window toolkit (ui/), which is not built yet:
-// every call is a debt that logs once and answers failure (null handles, 0, unimpErr) or does
-// nothing.
+// TextEdit wrappers. Text editing belongs to the window toolkit (ui/); here every call is a debt
+// that logs once and answers failure (null handles, 0, unimpErr) or does nothing.
 #pragma once
 
 #include "platform/toolbox/mac_types.h"

@@ -1,5 +1,5 @@
-// The multilingual text engine's calls. Its text objects belong to the window toolkit (ui/),
-// which is not built yet: making an object answers unimpErr and hands out none.
+// The multilingual text engine's calls. Its text objects belong to the window toolkit (ui/); here
+// making an object answers unimpErr and hands out none.
 #pragma once
 
 #include "platform/toolbox/file_manager.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "imaging/fill/block_finding.h"
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 #include "imaging/fill/two_tone.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/iutil/rotation.h"
@@ -184,6 +184,6 @@ TEST_P(TwoTone, RotationByQuartersAndFreeAngles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TwoTone, ::testing::Values(short(16), short(32)),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ struct Grid {
 PixMapHandle pmOf(const TestWorld& w) {
     return GetGWorldPixMap(w.world());
 }
-
-struct SSEFlag {
-    UInt8 saved = gHasSSE;
-    explicit SSEFlag(UInt8 v) { gHasSSE = v; }
-    ~SSEFlag() { gHasSSE = saved; }
-};
 
 TEST(SubBits, VectorPathEqualsPlainForEveryWidth) {
     std::mt19937 rng(11);
@@ -159,7 +154,7 @@ TEST(SubBits, TallCellHoldsTheWholeTotal) {
     Rect r{0, 0, 120, 16};
     Grid g(16, 120, 200, 200); // one cell, taller than 85 rows
     ASSERT_EQ(g.c.count, 1);
-    SSEFlag sse(1);
+    q7n::test::ScopedValue sse(gHasSSE, UInt8(1));
     const long total = SubBits(pmOf(a), pmOf(b), &r, &r, 6, 0, &g.c);
     EXPECT_EQ(total, 120L * 16 * 765);
     EXPECT_EQ(g.diff[0], total);

@@ -1,5 +1,5 @@
-// Worlds filled with reproducible noise, the pool opened with a chosen number of tasks, and byte
-// comparison of world rectangles, for the imaging tests.
+// Worlds filled with reproducible noise and byte comparison of world rectangles, for the imaging
+// tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "imaging/pixels/pixels.h"
-#include "imaging/tasks/mp_tasks.h"
 
 namespace q7n::test {
 
@@ -44,8 +43,8 @@ struct NoiseWorld {
     // The pixel bytes of every row, without the row padding.
     std::vector<UInt8> pixels() const {
         std::vector<UInt8> out;
-        std::size_t w = std::size_t(bounds().right - bounds().left) * std::size_t(GetPixDepth(pm()) / 8);
-        for (int v = bounds().top; v < bounds().bottom; ++v) out.insert(out.end(), row(v), row(v) + w);
+        std::size_t width = std::size_t(bounds().right - bounds().left) * std::size_t(GetPixDepth(pm()) / 8);
+        for (int v = bounds().top; v < bounds().bottom; ++v) out.insert(out.end(), row(v), row(v) + width);
         return out;
     }
     std::vector<UInt8> bytes() const {
@@ -54,21 +53,6 @@ struct NoiseWorld {
     }
 
     GWorldPtr w = nullptr;
-};
-
-// Opens the worker pool with the given number of tasks for the object's life (0 or 1: no pool).
-struct PoolOf {
-    explicit PoolOf(int tasks) {
-        StopMPTasks();
-        tasks::setScheduledProcessors(tasks < 1 ? 1 : tasks);
-        OpenMPTasks();
-    }
-    ~PoolOf() {
-        StopMPTasks();
-        tasks::setScheduledProcessors(0);
-    }
-    PoolOf(const PoolOf&) = delete;
-    PoolOf& operator=(const PoolOf&) = delete;
 };
 
 } // namespace q7n::test

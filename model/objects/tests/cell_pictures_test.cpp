@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellPictureConditions,
                                            Condition{"OldServer", 0x4, 110, true},
                                            Condition{"NoServer", 0x4, 0, true},
                                            Condition{"NoFrame", 0x4, 111, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CellPictures, ExportBlockHoldsHeaderLengthsParametersAndPictures) {
     long size = -1, count = -1;

@@ -41,18 +41,11 @@ protected:
     void SetUp() override {
         Debug_Close();
         setFreeMemory(std::int64_t(1) << 40);
+        model::resetProgramState();
         baseline = HandleTable::instance().liveCount();
-        gSide = 0;
-        gQuit = 0;
-        upeddata = 0;
     }
     void TearDown() override {
-        for (int s = 0; s < kSideCount; ++s) {
-            SideScope side(s);
-            clearObjHiSpeed();
-        }
-        gSelObj = gLastCellAidObj = nullptr;
-        gQuit = 0;
+        model::resetProgramState();
         q7n::memory::setMemorySource(nullptr);
         q7n::memory::setBudget(0);
         Debug_Close();

@@ -29,7 +29,6 @@ class UndoTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        resetUndo();
         auto& h = q7n::model::editHooks();
         h.stagePosition = [this] { return stage; };
         h.moveStage = [this](long x, long y) {
@@ -40,16 +39,6 @@ protected:
         h.calcSheetUndo = [this] { std::swap(sheet, sheetSaved); };
         h.clearCalcSheetUndo = [this] { sheetSaved = sheet; };
         h.refreshStamp = [this](OBJ** s) { refreshed.push_back(s); };
-    }
-    void TearDown() override {
-        resetUndo();
-        StoreTest::TearDown();
-    }
-    static void resetUndo() {
-        undoJob = kUndoNone;
-        undoswitch = 1;
-        undoJobSave = kUndoNone;
-        gHitObj = nullptr;
     }
 
     ProgramState state() {
@@ -185,7 +174,7 @@ TEST_P(EveryJob, UndoRestoresRedoRepeatsAndSuspensionDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, EveryJob, ::testing::ValuesIn(kJobs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Registration rules ---------------------------------------------------------------------------
 

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NgParentTest,
                                            ParentCase{"ng_capped_at_100", true, 98, 0, false, 100, 0, 0},
                                            ParentCase{"ng_own_percent", true, 80, 30, true, 35, 0, 0},
                                            ParentCase{"ng_own_without_flag", true, 80, 30, false, 85, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The pack offset (+202) moves each child exactly once, whatever else applies.
 struct OffsetCase {
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackOffsetTest,
                                            OffsetCase{"angle", false, 30, 3, -2},
                                            // (3, -2) turned by -30 degrees adds (-1, -1), once.
                                            OffsetCase{"follow_angle", true, 30, 2, -3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PackJudgeTest, FollowParentsWithEveryChildHiddenJudgesNothing) {
     OBJ** pack = threeChildPack();

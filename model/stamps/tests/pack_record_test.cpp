@@ -50,7 +50,7 @@ TEST_F(PackRecordTest, AFailedStampCreationLeavesTheSideVisible) {
     auto objs = boardObjects(3, 2);
     (**objs[2]).flags |= kObjFlagHidden; // hidden before: shown again with the others
     SideScope side(kSideA);
-    // The default stamp creation is not built and fails.
+    // The default stamp creation only writes a log line and fails.
     EXPECT_EQ(NewSymbolObjWithName(R(95, 95, 115, 135), LongPoint{1, 2}, 3, nullptr), nullptr);
     EXPECT_EQ(countObj(kSideA), 3) << "no pack left behind";
     for (OBJ** o : objs) EXPECT_FALSE((**o).flags & kObjFlagHidden);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LeadCase{"all_histograms", {{kKindHISTs, 0}, {kKindHISTs, 0}}, 0x10},
                       LeadCase{"histogram_with_search", {{kKindHISTs, 0}, {kKindHISTs, 5}}, 0x11},
                       LeadCase{"plain_child", {{kKindHISTs, 0}, {kKindRECT, 0}}, 0x11}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PackRecordTest, FlagsReachEveryPackOfTheStampButNotOneUnderEdit) {
     OBJ** s = makeStamp("A", R(0, 0, 10, 10));

@@ -11,7 +11,7 @@ namespace {
 
 // A node that names itself by a letter and counts its deletions.
 struct Letter : CNode {
-    Letter(char c, int* deaths) : id(c), deaths(deaths) {}
+    Letter(char c, int* counter) : id(c), deaths(counter) {}
     ~Letter() override { ++*deaths; }
     char id;
     int* deaths;
@@ -151,7 +151,7 @@ TEST(Chain, ClearAndDestructorDeleteEveryNode) {
 // Named chains.
 
 struct Named : TmNode {
-    explicit Named(int* deaths) : deaths(deaths) {}
+    explicit Named(int* counter) : deaths(counter) {}
     ~Named() override { ++*deaths; }
     int* deaths;
 };

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"addPinStays", 32, 32, 33, 0, 0xFF112233u, 0xFF445566u, 0xFF445566u},
         ModeCase{"addPin16Copies", 16, 16, 33, 0, 0x1234u, 0x0000u, 0x1234u},
         ModeCase{"srcOrWidens", 16, 32, 1, 0, 0x0421u, 0u, 0xFF080808u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CopyBits, OverlappingCopyEqualsCopyFromSnapshot) {
     for (short depth : {short(16), short(32)}) {

@@ -109,7 +109,7 @@ TEST_P(GPortDrawTest, PixelsOutsideTheShapeKeepTheirExactValue) {
     // drawing call next to them, at both depths.
     auto* data = static_cast<unsigned char*>(world->image->data);
     for (std::size_t i = 0; i < world->image->rowBytes * world->image->height; ++i)
-        data[i] = (unsigned char)(i * 37 + 11);
+        data[i] = static_cast<unsigned char>(i * 37 + 11);
     if (world->depth == 32) // premultiplied pixels never have a colour above their alpha
         for (std::size_t y = 0; y < world->image->height; ++y)
             for (std::size_t x = 0; x < world->image->width; ++x) {
@@ -361,6 +361,6 @@ TEST_P(GPortDrawTest, FramedOvalIsAntialiasedPaintedOvalIsNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GPortDrawTest, ::testing::Values(short(16), short(32)),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 } // namespace

@@ -170,7 +170,7 @@ TEST_P(GPortRegionTest, PointInPolygonFollowsTheFillPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GPortRegionTest, ::testing::Values(short(16), short(32)),
-                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 TEST(RegionImageMask, SamplesPassPaintInsideTheRegionOnly) {
     RgnHandle l = makeL();

@@ -53,13 +53,13 @@ inline void fillWorld(GPort* port, int r, int g, int b) {
         for (std::size_t x = 0; x < buf.width; ++x) {
             if (port->depth == 16) {
                 const unsigned w = unsigned(r >> 3) << 10 | unsigned(g >> 3) << 5 | unsigned(b >> 3);
-                row[x * 2] = (unsigned char)(w >> 8);
-                row[x * 2 + 1] = (unsigned char)w;
+                row[x * 2] = static_cast<unsigned char>(w >> 8);
+                row[x * 2 + 1] = static_cast<unsigned char>(w);
             } else {
                 row[x * 4] = 255;
-                row[x * 4 + 1] = (unsigned char)r;
-                row[x * 4 + 2] = (unsigned char)g;
-                row[x * 4 + 3] = (unsigned char)b;
+                row[x * 4 + 1] = static_cast<unsigned char>(r);
+                row[x * 4 + 2] = static_cast<unsigned char>(g);
+                row[x * 4 + 3] = static_cast<unsigned char>(b);
             }
         }
     }

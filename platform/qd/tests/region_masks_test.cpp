@@ -15,6 +15,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/rect_compare.h"
 
 namespace {
 
@@ -48,16 +49,12 @@ struct Rgn {
     }
 };
 
-bool sameRect(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
 TEST(RegionMasks, RectangleBecomesTenByteRegion) {
     Rect r{10, 20, 30, 40};
     Rgn rgn(rect2rgn_mm(&r));
     ASSERT_TRUE(rgn.h);
     EXPECT_EQ((**rgn.h).rgnSize, 10);
-    EXPECT_TRUE(sameRect((**rgn.h).rgnBBox, r));
+    EXPECT_EQ((**rgn.h).rgnBBox, r);
     EXPECT_EQ(GetReginType_mm(rgn.h), 10);
 }
 
@@ -68,7 +65,7 @@ TEST(RegionMasks, MaskToRegionShapes) {
     Rgn sq(vImage2Region(&square.b, &bounds));
     ASSERT_TRUE(sq.h);
     EXPECT_EQ((**sq.h).rgnSize, 10);
-    EXPECT_TRUE(sameRect((**sq.h).rgnBBox, Rect{0, 0, 2, 2}));
+    EXPECT_EQ((**sq.h).rgnBBox, (Rect{0, 0, 2, 2}));
     // An L: full width for two rows, then the left half: three scan lines of two points each.
     Mask ell(4, 4, [](long x, long y) { return y < 2 || x < 2; });
     Rgn l(vImage2Region(&ell.b, &bounds));
@@ -81,7 +78,7 @@ TEST(RegionMasks, MaskToRegionShapes) {
     Rgn e(vImage2Region(&none.b, &bounds));
     ASSERT_TRUE(e.h);
     EXPECT_EQ((**e.h).rgnSize, 10);
-    EXPECT_TRUE(sameRect((**e.h).rgnBBox, Rect{0, 0, 0, 0}));
+    EXPECT_EQ((**e.h).rgnBBox, (Rect{0, 0, 0, 0}));
 }
 
 TEST(RegionMasks, RegionToMaskRoundTrip) {
@@ -144,19 +141,19 @@ TEST(RegionMasks, SetOperations) {
     Rgn ra(rect2rgn_mm(&a)), rb(rect2rgn_mm(&b)), d(NewRgn_mm());
     UnionRgn_mm(ra.h, rb.h, d.h);
     EXPECT_GT((**d.h).rgnSize, 10);
-    EXPECT_TRUE(sameRect((**d.h).rgnBBox, Rect{0, 0, 25, 40}));
+    EXPECT_EQ((**d.h).rgnBBox, (Rect{0, 0, 25, 40}));
     EXPECT_TRUE(PtInRgn_mm(Point{22, 35}, d.h));
     EXPECT_FALSE(PtInRgn_mm(Point{15, 15}, d.h));
     // Disjoint intersection: false and the rectangle region (0, 0, 0, 0).
     EXPECT_FALSE(SectRgn_mm(ra.h, rb.h, d.h));
     EXPECT_EQ(*reinterpret_cast<short*>(*d.h), 10);
-    EXPECT_TRUE(sameRect((**d.h).rgnBBox, Rect{0, 0, 0, 0}));
+    EXPECT_EQ((**d.h).rgnBBox, (Rect{0, 0, 0, 0}));
     // Without content on one side the result stays as it was.
     Rgn empty(NewRgn_mm());
     CopyRgn_mm(ra.h, d.h);
     DiffRgn_mm(rb.h, empty.h, d.h);
     XorRgn_mm(empty.h, rb.h, d.h);
-    EXPECT_TRUE(sameRect((**d.h).rgnBBox, a));
+    EXPECT_EQ((**d.h).rgnBBox, a);
     // Difference and exclusive-or agree with the toolbox's algebra.
     Rect c{5, 5, 15, 15};
     Rgn rc(rect2rgn_mm(&c)), t(NewRgn());
@@ -167,7 +164,7 @@ TEST(RegionMasks, SetOperations) {
     XorRgn(ra.h, rc.h, t.h);
     EXPECT_TRUE(EqualRgn(d.h, t.h));
     EXPECT_TRUE(SectRgn_mm(ra.h, rc.h, d.h));
-    EXPECT_TRUE(sameRect((**d.h).rgnBBox, Rect{5, 5, 10, 10}));
+    EXPECT_EQ((**d.h).rgnBBox, (Rect{5, 5, 10, 10}));
 }
 
 TEST(RegionMasks, EqualRgnComparesShapes) {
@@ -190,21 +187,21 @@ TEST(RegionMasks, InsetOfThinRegionKeepsItsMiddle) {
     InsetRgn_mm(r.h, 3, 0);
     Rect b{};
     GetRegionBounds_mm(r.h, &b);
-    EXPECT_TRUE(sameRect(b, Rect{0, 12, 8, 13}));
+    EXPECT_EQ(b, (Rect{0, 12, 8, 13}));
     // A shape keeps its proportions when the mask is scaled: an L inset by one pixel each way.
     Mask ell(8, 8, [](long x, long y) { return y < 4 || x < 4; });
     Rect bounds{0, 0, 8, 8};
     Rgn l(vImage2Region(&ell.b, &bounds));
     InsetRgn_mm(l.h, 1, 1);
     GetRegionBounds_mm(l.h, &b);
-    EXPECT_TRUE(sameRect(b, Rect{1, 1, 7, 7}));
+    EXPECT_EQ(b, (Rect{1, 1, 7, 7}));
     EXPECT_TRUE(PtInRgn_mm(Point{2, 6}, l.h));
     EXPECT_FALSE(PtInRgn_mm(Point{6, 6}, l.h));
     // Mapping doubles the bounds.
     Rect from{0, 0, 10, 10}, to{0, 0, 20, 20};
     MapRgn_mm(l.h, &from, &to);
     GetRegionBounds_mm(l.h, &b);
-    EXPECT_TRUE(sameRect(b, Rect{2, 2, 14, 14}));
+    EXPECT_EQ(b, (Rect{2, 2, 14, 14}));
 }
 
 TEST(RegionMasks, OffsetSubtractAndHitTests) {
@@ -218,7 +215,7 @@ TEST(RegionMasks, OffsetSubtractAndHitTests) {
     OffsetRgn_mm(r.h, 5, -5);
     Rect b{};
     GetRegionBounds_mm(r.h, &b);
-    EXPECT_TRUE(sameRect(b, Rect{-5, 5, 95, 105}));
+    EXPECT_EQ(b, (Rect{-5, 5, 95, 105}));
     Rect probe{-20, -20, -6, 200};
     EXPECT_FALSE(RectInRgn_mm(&probe, r.h));
     probe.bottom = 0;
@@ -375,7 +372,7 @@ TEST(RegionMasks, ShapesAndPolygonMapping) {
     _MapPoly(poly, &from, &to);
     EXPECT_EQ((**poly).polyPoints[2].h, 220);
     EXPECT_EQ((**poly).polyPoints[2].v, 120);
-    EXPECT_TRUE(sameRect((**poly).polyBBox, Rect{100, 200, 121, 221})); // largest point plus 1
+    EXPECT_EQ((**poly).polyBBox, (Rect{100, 200, 121, 221})); // largest point plus 1
     DisposeHandle(reinterpret_cast<Handle>(poly));
 }
 

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictCase{"PackBitsNarrow", q7n::pict::DirectPacking::PackBitsComponent, 1, false},
                       PictCase{"PackBitsShortCounts", q7n::pict::DirectPacking::PackBitsComponent, 40, false},
                       PictCase{"PackBitsWordCounts", q7n::pict::DirectPacking::PackBitsComponent, 90, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PictCodec, JpegCompressedOpcodeDecodes) {
     ArgbImage flat(16, 8);

@@ -492,8 +492,8 @@ INSTANTIATE_TEST_SUITE_P(
     Depths, QDDraw,
     ::testing::Values(WorldCase{16, Rect{0, 0, 32, 40}}, WorldCase{32, Rect{0, 0, 32, 40}},
                       WorldCase{32, Rect{5, 7, 37, 47}}, WorldCase{16, Rect{-3, -9, 29, 31}}),
-    [](const auto& info) {
-        return "d" + std::to_string(info.param.depth) + (info.param.bounds.top ? "_offset" : "");
+    [](const auto& p) {
+        return "d" + std::to_string(p.param.depth) + (p.param.bounds.top ? "_offset" : "");
     });
 
 TEST(QDDrawOneBit, PaintAndInvertSetAndClearBits) {

@@ -9,21 +9,12 @@
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::inRect;
 using q7n::test::TestWorld;
 
 namespace {
-
-// Sets gOSVersion for one test and puts it back.
-class OSVersion {
-public:
-    explicit OSVersion(SInt32 v) : saved_(gOSVersion) { gOSVersion = v; }
-    ~OSVersion() { gOSVersion = saved_; }
-
-private:
-    SInt32 saved_;
-};
 
 struct EraseCase {
     const char* name;
@@ -36,7 +27,7 @@ class QDEraseRectDetour : public ::testing::TestWithParam<EraseCase> {};
 
 TEST_P(QDEraseRectDetour, ErasesTheRectOnly) {
     const EraseCase& c = GetParam();
-    OSVersion version(c.osVersion);
+    q7n::test::ScopedValue version(gOSVersion, c.osVersion);
     Rect bounds{2, 3, 22, 33};
     TestWorld w(c.depth, bounds);
     ASSERT_TRUE(w.ok());
@@ -64,10 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{"d32_emulated", 32, kEmulatedOSVersion, 0xFFFF0000u},
         EraseCase{"d16_before_10_8", 16, 0x1070, 0x7C00u},
         EraseCase{"d32_before_10_8", 32, 0x1070, 0xFFFF0000u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(QDEraseRect, DetourStaysInsideTheSixteenBitMap) {
-    OSVersion version(kEmulatedOSVersion);
+    q7n::test::ScopedValue version(gOSVersion, SInt32(kEmulatedOSVersion));
     TestWorld w(16, Rect{0, 0, 10, 10});
     ASSERT_TRUE(w.ok());
     w.forEach([&](int h, int v) { w.setPx(h, v, 0); });

@@ -2,6 +2,8 @@
 // every umbrella, so that two directories defining the same name cannot go unnoticed.
 #include <cstdio>
 
+#include "camera/camera.h"
+#include "checks/color/color.h"
 #include "checks/matching/matching.h"
 #include "files/files.h"
 #include "imaging/imaging.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "camera/camera.h"
-#include "imaging/tasks/mp_tasks.h"
 #include "platform/system/user_defaults.h"
+#include "tests/support/pool_guard.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,12 +30,10 @@ TEST(DOALGamma, MapsTheRectangleOnly) {
     Rect rect{2, 10, 18, 25};
     DOAL_Gamma(w1, rect);
     q7n::camera::registerPoolJobs();
-    StopMPTasks();
-    q7n::tasks::setScheduledProcessors(3);
-    OpenMPTasks();
-    MP_DOAL_GAMMA(w2, rect);
-    StopMPTasks();
-    q7n::tasks::setScheduledProcessors(0);
+    {
+        q7n::test::PoolOf pool(3);
+        MP_DOAL_GAMMA(w2, rect);
+    }
     PixMapHandle p1 = GetGWorldPixMap(w1), p2 = GetGWorldPixMap(w2);
     EXPECT_EQ(std::memcmp(GetPixBaseAddr(p1), GetPixBaseAddr(p2), std::size_t(GetPixRowBytes(p1)) * 20), 0);
     auto at = [&](int h, int v) { return load32(GetPixBaseAddr(p1) + v * GetPixRowBytes(p1) + 4 * h); };

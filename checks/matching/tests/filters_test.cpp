@@ -6,6 +6,7 @@
 #include "checks/matching/tests/test_buffers.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::OwnedBuf;
 
@@ -61,14 +62,14 @@ TEST(Blur, RoundingHalfUp) {
 }
 
 TEST(Blur, VectorEqualsPlain) {
-    UInt8 saved = gHasSSE;
+    q7n::test::ScopedValue sse(gHasSSE, gHasSSE);
     for (int size : {3, 5, 7, 9, 11})
         for (int w : {1, 2, 3, 5, 17, 33}) {
             OwnedBuf src(std::size_t(w), 9);
             src.random(unsigned(size * 100 + w));
             std::vector<std::uint8_t> out[2];
             for (int v = 0; v < 2; ++v) {
-                gHasSSE = v ? detectSSE() : 0;
+                sse.set(v ? detectSSE() : 0);
                 OwnedBuf b(std::size_t(w), 9);
                 std::memcpy(b.b.data, src.b.data, src.b.height * src.b.rowBytes);
                 vImageBlur(&b.b, size);
@@ -77,7 +78,6 @@ TEST(Blur, VectorEqualsPlain) {
             }
             EXPECT_EQ(out[0], out[1]) << size << " " << w;
         }
-    gHasSSE = saved;
 }
 
 TEST(Edge, UniformGivesZeroForEveryKind) {

@@ -7,17 +7,14 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/pool_guard.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;
+using q7n::test::ScopedValue;
 
 namespace {
-
-struct SSEFlag {
-    explicit SSEFlag(UInt8 v) : saved(gHasSSE) { gHasSSE = v; }
-    ~SSEFlag() { gHasSSE = saved; }
-    UInt8 saved;
-};
 
 struct LiveWorlds {
     LiveWorlds(GWorldPtr frame, GWorldPtr view, SInt16 zoom) {
@@ -36,7 +33,7 @@ struct LiveWorlds {
 TEST(WorldCopiesLive, HalfScaleTakesEverySecondPixel) {
     for (short depth : {16, 32})
         for (UInt8 sse : {0, 1}) {
-            SSEFlag flag(sse);
+            ScopedValue flag(gHasSSE, sse);
             NoiseWorld frame(depth, Rect{0, 0, 41, 83}, 5), view(depth, Rect{0, 0, 20, 41}, 6);
             LiveWorlds live(frame.w, view.w, -1);
             EXPECT_EQ(VDWorld2World(), -1);
@@ -154,7 +151,7 @@ TEST(WorldCopies, VecCopyNarrows32To16) {
     p[2] = 0x0F;
     p[3] = 0x80;
     for (UInt8 sse : {0, 1}) {
-        SSEFlag flag(sse);
+        ScopedValue flag(gHasSSE, sse);
         VecCopyWorld(a.w, b.w);
         EXPECT_EQ(load16(b.at(2, 1)), (31 << 10) | (1 << 5) | 16);
     }

@@ -1,6 +1,6 @@
 // Colour emphasis: the channel curves, the saturation power curves kept per strength, and the pass
 // over 16-bit pixels.
-#include "checks/matching/colour_emphasis.h"
+#include "checks/matching/color_emphasis.h"
 
 #include <algorithm>
 #include <array>

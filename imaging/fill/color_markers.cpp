@@ -1,8 +1,8 @@
 // Colour markers and gravity centres.
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 
 #include "imaging/fill/block_finding.h"
-#include "imaging/pixels/pixel_area_impl.h"
+#include "imaging/pixels/pixel_area.h"
 #include "platform/system/not_yet.h"
 
 using q7n::px::PixelArea;

@@ -1,17 +1,17 @@
-// Services of this subsystem that other parts of the system call and whose own work is not built
-// yet: shape classification of blobs, profile sampling of the position adjustment, and the
-// template search of 16-bit worlds. Each answers its failure result until it is built.
+// Blob shape classification, the edge-profile sampling of the position adjustment and the
+// template search of 16-bit worlds, as other parts of the system call them. Each writes a log
+// line and answers its failure result.
 #pragma once
 
 #include "platform/toolbox/quickdraw.h"
 
-// Classifies the blob of the colour in rect and writes its shape name; false until built.
+// Classifies the blob of the colour in rect and writes its shape name; here an empty name and false.
 Boolean WhatShape(PixMapHandle image, Rect rect, long colour, short flag, char* name);
 
 // Sample the edge profiles of rectangle r along X or Y into the position-adjustment record pos.
 OSErr GetAdjustPosSamplingX(GWorldPtr world, Rect r, void* pos);
 OSErr GetAdjustPosSamplingY(GWorldPtr world, Rect r, void* pos);
 
-// Template search of a 16-bit world; 0 (nothing found) until built.
+// Template search of a 16-bit world; here 0 (nothing found).
 int cvVecFind16(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
                 short* best);

@@ -1,4 +1,4 @@
-#include "checks/matching/later_parts.h"
+#include "checks/matching/shape_profile_search.h"
 
 #include "platform/system/not_yet.h"
 

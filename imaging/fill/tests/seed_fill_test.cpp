@@ -4,6 +4,7 @@
 
 #include "imaging/fill/seed_fill.h"
 #include "imaging/fill/tests/fill_world.h"
+#include "tests/support/rect_compare.h"
 
 using q7n::test::FillWorld;
 
@@ -17,10 +18,6 @@ constexpr UInt32 white(short depth) {
 }
 constexpr UInt32 red(short depth) {
     return depth == 16 ? 0x7C00 : 0xFFFF0000u;
-}
-
-bool sameRect(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
 bool isStackOver(const unsigned char* m) {
@@ -38,7 +35,7 @@ TEST_P(FillDepth, OnePixelArea) {
     Rect r = w.bounds;
     f.myFillColor(&r, 2, 1, red(d));
     EXPECT_EQ(f.count, 1);
-    EXPECT_TRUE(sameRect(r, Rect{1, 2, 2, 3}));
+    EXPECT_EQ(r, (Rect{1, 2, 2, 3}));
     EXPECT_EQ(w.get(2, 1), red(d));
     EXPECT_EQ(w.countOf(red(d)), 1);
 }
@@ -60,7 +57,7 @@ TEST_P(FillDepth, CornerTouchingAreas) {
         Rect r = w.bounds;
         f.myFillColor(&r, 0, 0, red(d));
         EXPECT_EQ(f.count, c.count) << "connect8 " << c.connect8;
-        EXPECT_TRUE(sameRect(r, c.rect)) << "connect8 " << c.connect8;
+        EXPECT_EQ(r, c.rect) << "connect8 " << c.connect8;
         EXPECT_EQ(w.countOf(red(d)), c.count);
     }
     // The group fill joins only through sides, whatever connect8 said before.
@@ -87,7 +84,7 @@ TEST_P(FillDepth, FillEqualToSeedPaintsNothing) {
     Rect r = w.bounds;
     f.myFillColor(&r, 0, 0, black(d));
     EXPECT_EQ(f.count, 0);
-    EXPECT_TRUE(sameRect(r, Rect{32000, 32000, -31999, -31999}));
+    EXPECT_EQ(r, (Rect{32000, 32000, -31999, -31999}));
     // FillColor asked to paint a colour with itself returns instead of looping.
     r = w.bounds;
     f.FillColor(&r, long(black(d)), long(black(d)));
@@ -103,7 +100,7 @@ TEST_P(FillDepth, FillColorPaintsOnlyTheFirstArea) {
     Rect r = w.bounds;
     f.FillColor(&r, long(black(d)), long(red(d)));
     EXPECT_EQ(f.count, 2);
-    EXPECT_TRUE(sameRect(r, Rect{1, 1, 3, 2}));
+    EXPECT_EQ(r, (Rect{1, 1, 3, 2}));
     EXPECT_EQ(w.get(4, 1), black(d));
 }
 
@@ -117,7 +114,7 @@ TEST_P(FillDepth, FillNeverLeavesTheLimit) {
     Rect r = lim;
     f.myFillColor(&r, 2, 2, red(d));
     EXPECT_EQ(f.count, 12);
-    EXPECT_TRUE(sameRect(r, lim));
+    EXPECT_EQ(r, lim);
     EXPECT_EQ(w.countOf(red(d)), 12);
     // A seed outside the limit paints nothing.
     r = Rect{1, 1, 4, 5};
@@ -267,7 +264,7 @@ TEST(SeedFill, EdgeColourFillPaintsRunEnds) {
         for (int h = 2; h <= 4; ++h) EXPECT_EQ(w.get(h, v), 0x001Fu);
     }
     EXPECT_EQ(f.count, 9);
-    EXPECT_TRUE(sameRect(f.fillRect, Rect{1, 2, 3, 4}));
+    EXPECT_EQ(f.fillRect, (Rect{1, 2, 3, 4}));
     EXPECT_EQ(f.nestLevel, 0u);
 }
 

@@ -7,6 +7,7 @@
 #include "checks/color/color.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "tests/support/pool_guard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "checks/matching/colour_emphasis.h"
+#include "checks/matching/color_emphasis.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/filters/grade.h"
 #include "imaging/pixels/pixels.h"

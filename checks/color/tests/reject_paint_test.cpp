@@ -8,6 +8,7 @@
 #include "imaging/pixels/tests/noise_world.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/settings/prefers.h"
+#include "tests/support/pool_guard.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "checks/matching/tests/test_buffers.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::OwnedBuf;
 
@@ -163,10 +164,10 @@ TEST(Shade, MeanRules) {
 TEST(DoalRed, SumsTheLitChannel) {
     Rect bounds{0, 0, 2, 11};
     for (bool vector : {false, true}) {
-        UInt8 savedSSE = gHasSSE;
-        gHasSSE = vector ? detectSSE() : 0;
+        q7n::test::ScopedValue sse(gHasSSE, UInt8(vector ? detectSSE() : 0));
+        q7n::test::ScopedValue led(gSideLedIsBlue, gSideLedIsBlue);
         for (int blue = 0; blue < 2; ++blue) {
-            gSideLedIsBlue = blue;
+            led.set(blue);
             GWorldPtr a, b, o;
             NewGWorld(&a, 16, &bounds, nullptr, nullptr, 0);
             NewGWorld(&b, 16, &bounds, nullptr, nullptr, 0);
@@ -186,7 +187,5 @@ TEST(DoalRed, SumsTheLitChannel) {
             DisposeGWorld(b);
             DisposeGWorld(o);
         }
-        gSideLedIsBlue = 0;
-        gHasSSE = savedSSE;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "imaging/vimage/vimage.h"
 #include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const Pixel_8888 kBlack = {0, 0, 0, 0};
 // vector and plain paths give the same bytes.
 TEST(Convolve, VectorEqualsPlainForEveryDivisor) {
     std::mt19937 rng(7);
-    UInt8 saved = gHasSSE;
+    q7n::test::ScopedValue sse(gHasSSE, gHasSSE);
     for (int d = 1; d <= 128; ++d) {
         Img src(13, 7);
         for (auto& v : src.px) v = std::uint8_t(rng());
@@ -40,7 +41,7 @@ TEST(Convolve, VectorEqualsPlainForEveryDivisor) {
         }
         std::vector<std::uint8_t> out[2];
         for (int v = 0; v < 2; ++v) {
-            gHasSSE = v ? detectSSE() : 0;
+            sse.set(v ? detectSSE() : 0);
             Img dst(13, 7);
             ASSERT_EQ(
                 vImageConvolve_ARGB8888(&src.b, &dst.b, nullptr, 0, 0, k, 3, 3, d, kBlack, kvImageEdgeExtend),
@@ -49,7 +50,6 @@ TEST(Convolve, VectorEqualsPlainForEveryDivisor) {
         }
         EXPECT_EQ(out[0], out[1]) << "divisor " << d;
     }
-    gHasSSE = saved;
 }
 
 TEST(Convolve, EdgeModesAndRefusals) {

@@ -1,14 +1,14 @@
 // Marker colour analysis and the cross-marker centre.
-#include "inspection/marker_colour.h"
+#include "inspection/marker_color.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/fill/colour_markers.h"
+#include "imaging/fill/color_markers.h"
 #include "imaging/fill/two_tone.h"
 #include "imaging/filters/hole_filling.h"
-#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/pixel_area.h"
 #include "inspection/marker_kernels.h"
 
 short gMarkerErrorType = 0;
@@ -24,36 +24,11 @@ void ClearMarkerErrorType() {
 
 namespace {
 
-// A rectangle of a 16- or 32-bit map, clipped to it, with host-order pixel values.
-struct Area {
-    PixBases pb{};
-    Rect r{};
-    UInt32 get(int h, int v) const {
-        const Ptr p = pixAddr(&pb, h, v);
-        return pb.depth == 16 ? load16(p) : load32(p);
-    }
-    void set(int h, int v, UInt32 value) const {
-        Ptr p = pixAddr(&pb, h, v);
-        if (pb.depth == 16)
-            store16(p, UInt16(value));
-        else
-            store32(p, value);
-    }
-    UInt32 white() const { return pb.depth == 16 ? 0x7FFFu : 0xFFFFFFFFu; }
-    UInt32 black() const { return pb.depth == 16 ? 0u : 0xFF000000u; }
-    // A colour given as a 16-bit value, in this map's pixel form.
-    UInt32 colour(long c) const { return pb.depth == 16 ? UInt32(c) & 0xFFFF : _16to32(short(c)); }
-};
-
-bool areaOf(PixMapHandle map, const Rect* rect, Area& a) {
-    if (!map || !*map || !rect || !(**map).baseAddr) return false;
-    newSetPixBaseParam(map, &a.pb);
-    if (a.pb.depth != 16 && a.pb.depth != 32) return false;
-    return SectRect(rect, &a.pb.bounds, &a.r);
-}
+using q7n::px::areaOf;
+using q7n::px::PixelArea;
 
 // Bounding box (right and bottom exclusive) of the pixels of value c; false when there are none.
-bool boxOf(const Area& a, UInt32 c, Rect& box) {
+bool boxOf(const PixelArea& a, UInt32 c, Rect& box) {
     box = Rect{32767, 32767, -32767, -32767};
     for (int v = a.r.top; v < a.r.bottom; ++v)
         for (int h = a.r.left; h < a.r.right; ++h)
@@ -90,9 +65,9 @@ bool meanMidpoint(int lines0, int lines1, int from, int to, const Get& is, doubl
 
 short GetCrossMarkerCenter(PixMapHandle map, Rect* window, long colour, DoublePoint* centre) {
     gMarkerErrorType = 1;
-    Area a;
-    if (!areaOf(map, window, a)) return 0;
-    const UInt32 c = a.colour(colour);
+    PixelArea a;
+    if (!window || !areaOf(map, *window, a)) return 0;
+    const UInt32 c = a.fromColor16(colour);
     Rect box;
     if (!boxOf(a, c, box)) return 0;
     const int w = box.right - box.left, h = box.bottom - box.top;
@@ -140,14 +115,14 @@ short GetCrossMarkerCenter(PixMapHandle map, Rect* window, long colour, DoublePo
 }
 
 DoublePoint reShapeMarker(PixMapHandle map, Rect* window, short colour) {
-    Area a;
-    if (!areaOf(map, window, a)) return DoublePoint{0, 0};
+    PixelArea a;
+    if (!window || !areaOf(map, *window, a)) return DoublePoint{0, 0};
     if (a.pb.depth == 16)
         Anaume(map, a.r, colour);
     else
         Anaume32(map, a.r, _16to32(colour) & 0x00FFFFFFu);
     Symmetric(map, a.r, colour, short(colour == 0 ? 0x7FFF : 0));
-    const UInt32 c = a.colour(colour);
+    const UInt32 c = a.fromColor16(colour);
     // The first run longer than 5 pixels of each line; positions are in the map's coordinates,
     // so the map's bounds are already counted in.
     auto runMean = [&](int lines0, int lines1, int from, int to, auto is) {
@@ -177,9 +152,9 @@ DoublePoint reShapeMarker(PixMapHandle map, Rect* window, short colour) {
 }
 
 short Recovery14(PixMapHandle map, Rect* window, long colour) {
-    Area a;
-    if (!areaOf(map, window, a)) return 0;
-    const UInt32 c = a.colour(colour);
+    PixelArea a;
+    if (!window || !areaOf(map, *window, a)) return 0;
+    const UInt32 c = a.fromColor16(colour);
     Rect box;
     if (!boxOf(a, c, box)) return 0;
     const int w = box.right - box.left, h = box.bottom - box.top;
@@ -246,8 +221,8 @@ short Recovery14(PixMapHandle map, Rect* window, long colour) {
 }
 
 short mySeedCFill(PixMapHandle map, Rect* window) {
-    Area a;
-    if (!areaOf(map, window, a)) return 0;
+    PixelArea a;
+    if (!window || !areaOf(map, *window, a)) return 0;
     Rect r = a.r;
     const bool labelled = makeRun(map, &r) != 0;
     const UInt32 keep = labelled ? UInt32(UInt16(getMostBigRun(map, &r))) : 0;
@@ -264,8 +239,8 @@ DoublePoint myMachColor(PixMapHandle map, Rect* window, long level, long, short 
     gMarkerErrorType = 0;
     DoublePoint centre{0, 0};
     if (mType == 313) rejectHiBit(map, window);
-    Area a;
-    if (!areaOf(map, window, a)) return centre;
+    PixelArea a;
+    if (!window || !areaOf(map, *window, a)) return centre;
     const bool deep = a.pb.depth == 32;
     const long t = deep ? level * 255 / 100 - 8 : level * 31 / 100;
     // The window before it was widened by the (negative) inset.

@@ -5,6 +5,7 @@
 #include "imaging/filters/grade.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::NoiseWorld;
 
@@ -129,11 +130,7 @@ TEST(GradeFilters, WhiteCut) {
 }
 
 TEST(GradeFilters, ThreeByThreeKeepsTheOuterRing) {
-    struct SSEOff {
-        UInt8 saved = gHasSSE;
-        SSEOff() { gHasSSE = 0; }
-        ~SSEOff() { gHasSSE = saved; }
-    } off;
+    q7n::test::ScopedValue sseOff(gHasSSE, UInt8(0));
     NoiseWorld w(32, Rect{0, 0, 6, 7}, 2), ref(32, Rect{0, 0, 6, 7}, 2);
     Rect r = w.bounds();
     Grade(w.pm(), &r);

@@ -8,6 +8,7 @@
 #include "imaging/pixels/tests/noise_world.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "tests/support/pool_guard.h"
 
 using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;

@@ -5,17 +5,13 @@
 #include "imaging/pixels/pixels.h"
 #include "imaging/vimage/bands_impl.h"
 #include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::FreeOnExit;
 using q7n::test::OwnedBuf;
+using q7n::test::ScopedValue;
 
 namespace {
-
-struct SSELevel {
-    UInt8 saved = gHasSSE;
-    explicit SSELevel(UInt8 level) { gHasSSE = level; }
-    ~SSELevel() { gHasSSE = saved; }
-};
 
 struct TaskCount {
     int saved = q7n::vimage::bandTaskCount();
@@ -44,7 +40,7 @@ TEST(PixelConversion, RulesOfBothDirections) {
         {0x00, 0x1F, 255, 0, 0, 248, 0x001F},
     };
     for (UInt8 level : levels()) {
-        SSELevel sse(level);
+        ScopedValue sse(gHasSSE, level);
         for (const Case& c : cases) {
             OwnedBuf s16(1, 1, 2), d32(1, 1, 4), r16(1, 1, 2);
             s16.px(0, 0, 2)[0] = c.hi;
@@ -88,7 +84,7 @@ TEST(PixelConversion, VectorEqualsPlainOnOddWidths) {
         Rect r{1, 1, 4, short(1 + w)};
         std::vector<std::uint8_t> plain32, plain16;
         for (UInt8 level : levels()) {
-            SSELevel sse(level);
+            ScopedValue sse(gHasSSE, level);
             OwnedBuf d32(w + 3, 4, 4, 0xAB), d16(w + 3, 4, 2, 0xCD);
             SSE_vImage16to32(&src16.b, &d32.b, r, r);
             SSE_vImage32to16(&src32.b, &d16.b, r, r);

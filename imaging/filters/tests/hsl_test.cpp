@@ -5,6 +5,7 @@
 
 #include "imaging/filters/hsl.h"
 #include "imaging/pixels/tests/noise_world.h"
+#include "tests/support/pool_guard.h"
 
 using q7n::test::NoiseWorld;
 using q7n::test::PoolOf;

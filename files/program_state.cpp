@@ -1,0 +1,18 @@
+// The program-file layer's state put back to its start-up values.
+#include "files/program_state.h"
+
+#include "files/program_file.h"
+#include "files/program_save.h"
+
+namespace q7n::files {
+
+void resetProgramState() {
+    gFs = FSSpec{};
+    gIsDoubleSideModel = false;
+    gNowAutoSaving = false;
+    gNextSaveTime = 0;
+    comPeriFlag = false;
+    zdataCorrectFlag = false;
+}
+
+} // namespace q7n::files
