@@ -18,8 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gQuit = 0;
     doLoad(nullptr, &spec);
     q7n::fuzz::clearProgram();
-    for (long side = 0; side < 3; ++side)
-        if (auto& clear = q7n::files::wholeBoardHooks().clearWorld) clear(side);
     q7n::fuzz::expectHandlesBack(before, "program_file");
     return 0;
 }

@@ -16,8 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gQuit = 0;
     doLoadSideB(nullptr, &spec);
     q7n::fuzz::clearProgram();
-    for (long side = 0; side < 3; ++side)
-        if (auto& clear = q7n::files::wholeBoardHooks().clearWorld) clear(side);
     q7n::fuzz::expectHandlesBack(before, "side_b");
     return 0;
 }
