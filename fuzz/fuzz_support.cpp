@@ -9,12 +9,17 @@
 #include "model/objects/obj_memory.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/memory_budget.h"
+#include "platform/system/not_yet.h"
 #include "platform/toolbox/memory.h"
 
 namespace q7n::fuzz {
 namespace {
 
 std::filesystem::path gRoot;
+
+#ifdef Q7N_FUZZ_ENGINE
+void dropLine(std::string_view) {}
+#endif
 
 void removeRoot() {
     std::error_code ec;
@@ -41,6 +46,11 @@ void setUp() {
         return std::optional<memory::ProcessMemory>(memory::ProcessMemory{0, 0});
     });
     Debug_Close();
+#ifdef Q7N_FUZZ_ENGINE
+    // The fuzzer refuses millions of inputs: their report lines would cost more than the readers.
+    // Replays keep them, so that every refusal shows its reason.
+    setLineSink(dropLine);
+#endif
 }
 
 const std::filesystem::path& root() {

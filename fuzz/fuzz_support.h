@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace q7n::fuzz {
 
 // Once per process: a fresh temporary folder as Q7N_ROOT (removed at exit), a memory budget that
-// leaves every allocation guard satisfied, the log closed.
+// leaves every allocation guard satisfied, the log closed; under the fuzzer, fault lines dropped.
 void setUp();
 const std::filesystem::path& root();
 

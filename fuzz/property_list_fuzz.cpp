@@ -7,6 +7,7 @@
 #include "platform/system/property_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    q7n::fuzz::setUp();
     auto v = q7n::plist::parse({data, size});
     if (!v) return 0;
     for (auto format : {q7n::plist::Format::XML, q7n::plist::Format::Binary}) {

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    q7n::fuzz::setUp();
     auto resources = q7n::files::parseResourceFork({data, size});
     if (!resources) return 0;
     if (!q7n::files::parseResourceFork(q7n::files::buildResourceFork(*resources))) {

@@ -801,6 +801,7 @@ RgnHandle readStoredRegion(std::span<const std::uint8_t> bytes) {
     // in bytes. The wide-open rectangle stands for "everywhere" and makes no mask.
     RgnView v;
     if (view(r, v) && hasContent(v) && !q7n::frameWithinLimit(widthOf(v.bounds), heightOf(v.bounds))) {
+        q7n::reportRefusedFrame("region", widthOf(v.bounds), heightOf(v.bounds), bytes.size());
         DisposeRgn(r);
         return nullptr;
     }

@@ -333,7 +333,11 @@ const Value* Value::find(std::string_view key) const {
 
 std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    if (isBinary(bytes) && !BinaryCheck(bytes).run()) return std::nullopt;
+    if (isBinary(bytes) && !BinaryCheck(bytes).run()) {
+        reportFault("plist", "damaged binary property list of " + std::to_string(bytes.size()) +
+                                 " bytes: an object is out of place, of no settings kind, or a key holds a zero");
+        return std::nullopt;
+    }
     plist_t raw = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &raw);
     Node root(raw);

@@ -13,7 +13,9 @@
 // coding of its format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace q7n {
 
@@ -25,5 +27,8 @@ constexpr bool frameWithinLimit(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
            width * height <= kMaxFramePixels;
 }
+
+// The log line of a refused frame: its format, size and the bytes that claimed it.
+void reportRefusedFrame(std::string_view format, std::int64_t width, std::int64_t height, std::size_t bytes);
 
 } // namespace q7n

@@ -45,13 +45,16 @@ std::optional<std::size_t> endOfChunksBeforeIend(std::span<const std::uint8_t> d
 // The most bytes deflate makes of one byte of its stream (a run at its densest coding).
 constexpr std::uint64_t kDeflateMostExpansion = 1032;
 
-// Whether the PNG stream's image data could hold the pixels its header claims: the rows of the
-// header's size, with their filter bytes, at deflate's densest coding. False for a stream without
-// a header; the decoder refuses what this lets through when the data turns out short.
-bool pngDataCanHold(std::span<const std::uint8_t> d) {
-    constexpr std::size_t kIhdrData = 16;
-    if (d.size() < kIhdrData + 13 || std::memcmp(&d[12], "IHDR", 4) != 0) return false;
-    const std::uint64_t width = be32(&d[16]), height = be32(&d[20]);
+// The size a PNG stream's header claims, and the bytes of its rows with their filter bytes;
+// nothing for a stream without a header or with an unknown colour type.
+struct PngHeader {
+    std::uint64_t width = 0, height = 0, rowBytes = 0;
+};
+std::optional<PngHeader> pngHeader(std::span<const std::uint8_t> d) {
+    if (d.size() < 29 || std::memcmp(&d[12], "IHDR", 4) != 0) return std::nullopt;
+    PngHeader h;
+    h.width = be32(&d[16]);
+    h.height = be32(&d[20]);
     const unsigned depth = d[24], colourType = d[25];
     unsigned channels = 0;
     switch (colourType) {
@@ -60,17 +63,23 @@ bool pngDataCanHold(std::span<const std::uint8_t> d) {
     case 3: channels = 1; break; // palette index
     case 4: channels = 2; break; // grey and alpha
     case 6: channels = 4; break; // RGBA
-    default: return false;
+    default: return std::nullopt;
     }
-    if (!frameWithinLimit(std::int64_t(width), std::int64_t(height))) return false;
-    const std::uint64_t rowBytes = 1 + (width * depth * channels + 7) / 8;
+    h.rowBytes = 1 + (h.width * depth * channels + 7) / 8;
+    return h;
+}
+
+// Whether the frame is within the limit and the stream's image data could hold its rows at
+// deflate's densest coding.
+bool pngDataCanHold(std::span<const std::uint8_t> d, const PngHeader& h) {
+    if (!frameWithinLimit(std::int64_t(h.width), std::int64_t(h.height))) return false;
     std::uint64_t imageData = 0;
     for (std::size_t at = 8; at + 8 <= d.size();) {
         const std::uint64_t length = be32(&d[at]);
         if (std::memcmp(&d[at + 4], "IDAT", 4) == 0) imageData += length;
         at = std::size_t(std::min<std::uint64_t>(d.size(), at + 12 + length));
     }
-    return imageData * kDeflateMostExpansion >= rowBytes * height;
+    return imageData * kDeflateMostExpansion >= h.rowBytes * h.height;
 }
 
 } // namespace
@@ -105,7 +114,12 @@ std::vector<std::uint8_t> withPngMarkRoom(std::span<const std::uint8_t> plainPng
 std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data) {
     if (!hasPngSignature(data)) return std::nullopt;
     const std::vector<std::uint8_t> plain = withoutPngMarks(data);
-    if (!pngDataCanHold(plain)) return std::nullopt;
+    const auto header = pngHeader(plain);
+    if (!header) return std::nullopt;
+    if (!pngDataCanHold(plain, *header)) {
+        reportRefusedFrame("PNG", std::int64_t(header->width), std::int64_t(header->height), plain.size());
+        return std::nullopt;
+    }
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -203,6 +217,7 @@ bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) 
     const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
     if (!frameWithinLimit(cinfo.image_width, cinfo.image_height) ||
         pixels > std::uint64_t(size) * kJpegMostPixelsPerByte) {
+        reportRefusedFrame("JPEG", cinfo.image_width, cinfo.image_height, size);
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

@@ -428,12 +428,15 @@ std::optional<Rect> pictureFrame(std::span<const std::uint8_t> data) {
 std::optional<codec::ArgbImage> decode(std::span<const std::uint8_t> data) {
     if (!hasVersion2Header(data)) return std::nullopt;
     auto frame = pictureFrame(data);
-    if (!frame || !frameWithinLimit(widthOf(*frame), heightOf(*frame))) return std::nullopt;
+    if (!frame || widthOf(*frame) <= 0 || heightOf(*frame) <= 0) return std::nullopt;
     // The densest pixels a picture's bytes can give: PackBits of a one-bit bitmap, 128 bytes of
     // eight pixels each from two bytes. A frame larger than its stream could fill is damaged.
     constexpr std::uint64_t kMostPixelsPerByte = 128 * 8 / 2;
-    if (std::uint64_t(widthOf(*frame)) * std::uint64_t(heightOf(*frame)) > data.size() * kMostPixelsPerByte)
+    if (!frameWithinLimit(widthOf(*frame), heightOf(*frame)) ||
+        std::uint64_t(widthOf(*frame)) * std::uint64_t(heightOf(*frame)) > data.size() * kMostPixelsPerByte) {
+        reportRefusedFrame("PICT", widthOf(*frame), heightOf(*frame), data.size());
         return std::nullopt;
+    }
     Canvas c{codec::ArgbImage(widthOf(*frame), heightOf(*frame)), *frame};
     BEReader r(data.data(), data.size());
     r.seek(10);
