@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <plist/plist.h>
 
 #include "platform/system/atomic_file.h"
@@ -196,6 +197,39 @@ bool isBinary(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 6 && std::memcmp(bytes.data(), "bplist", 6) == 0;
 }
 
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// Text inside the program is UTF-8; a list whose strings or keys are not is damaged, and would not
+// survive being written in the binary form, which stores such text as UTF-16.
+bool isUtf8(std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        std::size_t n = 0;
+        char32_t c = 0, least = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1, c = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2, c = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3, c = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (t.size() - i <= n) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto f = static_cast<unsigned char>(t[i + k]);
+            if ((f & 0xC0) != 0x80) return false;
+            c = c << 6 | (f & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
 std::optional<Value> fromNode(plist_t n, int depth) {
     if (!n || depth > kMaxDepth) return std::nullopt;
     switch (plist_get_node_type(n)) {
@@ -219,7 +253,9 @@ std::optional<Value> fromNode(plist_t n, int depth) {
     case PLIST_STRING: {
         std::uint64_t len = 0;
         const char* p = plist_get_string_ptr(n, &len);
-        return Value(std::string(p ? p : "", p ? std::size_t(len) : 0));
+        std::string text(p ? p : "", p ? std::size_t(len) : 0);
+        if (!isUtf8(text)) return std::nullopt;
+        return Value(std::move(text));
     }
     case PLIST_DATA: {
         std::uint64_t len = 0;
@@ -258,7 +294,7 @@ std::optional<Value> fromNode(plist_t n, int depth) {
             if (!key) break;
             std::string k(key);
             std::free(key);
-            auto v = fromNode(item, depth + 1);
+            auto v = isUtf8(k) ? fromNode(item, depth + 1) : std::nullopt;
             if (!v) {
                 std::free(it);
                 return std::nullopt;
@@ -342,7 +378,11 @@ std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &raw);
     Node root(raw);
     if (!root) return std::nullopt;
-    return fromNode(static_cast<plist_t>(root.get()), 0);
+    auto v = fromNode(static_cast<plist_t>(root.get()), 0);
+    if (!v)
+        reportFault("plist", "property list of " + std::to_string(bytes.size()) +
+                                 " bytes refused: text that is not UTF-8, a node of no settings kind, or too deep");
+    return v;
 }
 
 std::vector<std::uint8_t> serialize(const Value& v, Format f) {

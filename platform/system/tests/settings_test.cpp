@@ -134,6 +134,21 @@ TEST(PropertyList, DamagedBinaryListsAreRefusedBeforeLibplistReadsThem) {
     EXPECT_FALSE(plist::parse(bad));
 }
 
+// Text inside the program is UTF-8: a list whose key or string is not is damaged (in the binary
+// form such text could not even be written back).
+TEST(PropertyList, TextThatIsNotUtf8IsRefused) {
+    auto xml = [](const std::string& key, const std::string& text) {
+        const std::string s = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + key +
+                              "</key><string>" + text + "</string></dict></plist>";
+        return plist::parse({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    };
+    ASSERT_TRUE(xml("caf\xC3\xA9", "\xE3\x82\xAB\xF0\x9F\x98\x80"));
+    for (const char* bad : {"\xFC", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        EXPECT_FALSE(xml(std::string("k") + bad, "v")) << "key " << bad;
+        EXPECT_FALSE(xml("k", std::string("v") + bad)) << "text " << bad;
+    }
+}
+
 TEST(PropertyList, AtomicWritesLeaveNoTemporaryFiles) {
     test::TempRoot root;
     const fs::path file = root.path() / "a.plist";
