@@ -42,9 +42,7 @@ void setUp() {
     // allocation guards never stop a reader and the sanitizers see every allocation it makes.
     constexpr std::int64_t kBudget = std::int64_t(1) << 42;
     memory::setBudget(kBudget);
-    memory::setMemorySource([] {
-        return std::optional<memory::ProcessMemory>(memory::ProcessMemory{0, 0});
-    });
+    memory::setMemorySource([] { return std::optional<memory::ProcessMemory>(memory::ProcessMemory{0, 0}); });
     Debug_Close();
 #ifdef Q7N_FUZZ_ENGINE
     // The fuzzer refuses millions of inputs: their report lines would cost more than the readers.

@@ -62,7 +62,8 @@ void images() {
         const Rect frame{0, 0, 9, 12};
         for (auto packing : {pict::DirectPacking::Unpacked, pict::DirectPacking::PackBitsComponent})
             if (auto pict = pict::encodeDirectBits(img, frame, packing))
-                seed("pict", tag + (packing == pict::DirectPacking::Unpacked ? "-direct.pict" : "-packed.pict"),
+                seed("pict",
+                     tag + (packing == pict::DirectPacking::Unpacked ? "-direct.pict" : "-packed.pict"),
                      *pict);
         if (auto pict = pict::encodeJpeg(img, frame, 80)) seed("pict", tag + "-jpeg.pict", *pict);
     }
@@ -187,7 +188,8 @@ void program() {
             if (writeObjUniversalHandle(o, attachments) == 0) {
                 Bytes u{0, 0, 0, 0};
                 u.insert(u.end(), attachments.bytes().begin(), attachments.bytes().end());
-                seed("universal_handle", "side" + std::to_string(side) + "-" + std::to_string(index) + ".bin", u);
+                seed("universal_handle", "side" + std::to_string(side) + "-" + std::to_string(index) + ".bin",
+                     u);
             }
         }
     }
@@ -197,7 +199,8 @@ void program() {
 void preferenceFile() {
     // A first start writes the record made from defaults.
     doLoadPreferFile();
-    std::ifstream in(q7n::folders::path(q7n::folders::Folder::Preferences) / kPreferFileName, std::ios::binary);
+    std::ifstream in(q7n::folders::path(q7n::folders::Folder::Preferences) / kPreferFileName,
+                     std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!bytes.empty()) seed("preference_file", "defaults.pref", bytes);
     if (gPreH) {

@@ -7,8 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     q7n::fuzz::setUp();
     if (size < 4) return 0;
-    const std::uint32_t feature = std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 |
-                                  std::uint32_t(data[2]) << 8 | data[3];
+    const std::uint32_t feature =
+        std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3];
     const std::size_t before = q7n::fuzz::liveHandles();
     {
         SideScope scope(kSideA);

@@ -113,7 +113,8 @@ bool isObjInfoRecord(Handle data) {
 
 bool markObjInfoRecord(Handle data) {
     if (!data || GetHandleSize(data) != kObjInfoSize) return false;
-    for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
+    for (std::size_t at :
+         {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
         setInfoField<UInt32>(data, at, 0);
     q7n::HandleTable::instance().setKind(data, kObjInfoKind);
     return true;

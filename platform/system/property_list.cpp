@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <plist/plist.h>
 #include <string>
 #include <string_view>
-#include <plist/plist.h>
 
 #include "platform/system/atomic_file.h"
 #include "platform/system/not_yet.h"
@@ -154,13 +154,25 @@ private:
         bool good = false;
         std::uint64_t nodes = 1;
         switch (marker >> 4) {
-        case 0x0: good = marker == 0x08 || marker == 0x09; break;
-        case 0x1: good = low <= 3 && inside(*at + 1, std::size_t(1) << low); break;
-        case 0x2: good = (low == 2 || low == 3) && inside(*at + 1, std::size_t(1) << low); break;
-        case 0x3: good = marker == 0x33 && inside(*at + 1, 8); break;
+        case 0x0:
+            good = marker == 0x08 || marker == 0x09;
+            break;
+        case 0x1:
+            good = low <= 3 && inside(*at + 1, std::size_t(1) << low);
+            break;
+        case 0x2:
+            good = (low == 2 || low == 3) && inside(*at + 1, std::size_t(1) << low);
+            break;
+        case 0x3:
+            good = marker == 0x33 && inside(*at + 1, 8);
+            break;
         case 0x4:
-        case 0x5: good = countOf(*at, &n, &c) && inside(c, n); break;
-        case 0x6: good = countOf(*at, &n, &c) && n <= table_ / 2 && inside(c, n * 2) && utf16Paired(c, n); break;
+        case 0x5:
+            good = countOf(*at, &n, &c) && inside(c, n);
+            break;
+        case 0x6:
+            good = countOf(*at, &n, &c) && n <= table_ / 2 && inside(c, n * 2) && utf16Paired(c, n);
+            break;
         case 0xA:
         case 0xD: {
             const bool dict = (marker >> 4) == 0xD;
@@ -179,7 +191,8 @@ private:
             good = true;
             break;
         }
-        default: good = false; // UIDs, sets and the rest have no place in a settings tree
+        default:
+            good = false; // UIDs, sets and the rest have no place in a settings tree
         }
         if (!good) return std::nullopt;
         state_[index] = State::Good;
@@ -370,8 +383,9 @@ const Value* Value::find(std::string_view key) const {
 std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     if (isBinary(bytes) && !BinaryCheck(bytes).run()) {
-        reportFault("plist", "damaged binary property list of " + std::to_string(bytes.size()) +
-                                 " bytes: an object is out of place, of no settings kind, or a key holds a zero");
+        reportFault("plist",
+                    "damaged binary property list of " + std::to_string(bytes.size()) +
+                        " bytes: an object is out of place, of no settings kind, or a key holds a zero");
         return std::nullopt;
     }
     plist_t raw = nullptr;
@@ -380,8 +394,9 @@ std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     if (!root) return std::nullopt;
     auto v = fromNode(static_cast<plist_t>(root.get()), 0);
     if (!v)
-        reportFault("plist", "property list of " + std::to_string(bytes.size()) +
-                                 " bytes refused: text that is not UTF-8, a node of no settings kind, or too deep");
+        reportFault("plist",
+                    "property list of " + std::to_string(bytes.size()) +
+                        " bytes refused: text that is not UTF-8, a node of no settings kind, or too deep");
     return v;
 }
 

@@ -58,12 +58,23 @@ std::optional<PngHeader> pngHeader(std::span<const std::uint8_t> d) {
     const unsigned depth = d[24], colourType = d[25];
     unsigned channels = 0;
     switch (colourType) {
-    case 0: channels = 1; break; // grey
-    case 2: channels = 3; break; // RGB
-    case 3: channels = 1; break; // palette index
-    case 4: channels = 2; break; // grey and alpha
-    case 6: channels = 4; break; // RGBA
-    default: return std::nullopt;
+    case 0:
+        channels = 1;
+        break; // grey
+    case 2:
+        channels = 3;
+        break; // RGB
+    case 3:
+        channels = 1;
+        break; // palette index
+    case 4:
+        channels = 2;
+        break; // grey and alpha
+    case 6:
+        channels = 4;
+        break; // RGBA
+    default:
+        return std::nullopt;
     }
     h.rowBytes = 1 + (h.width * depth * channels + 7) / 8;
     return h;
@@ -172,7 +183,8 @@ std::optional<std::vector<std::uint8_t>> encodePng(const ArgbImage& image) {
     // end are never touched.
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(img);
     std::unique_ptr<std::uint8_t[]> room(new (std::nothrow) std::uint8_t[size]);
-    if (!room || !png_image_write_to_memory(&img, room.get(), &size, 0, buffer, stride, nullptr) || size == 0) {
+    if (!room || !png_image_write_to_memory(&img, room.get(), &size, 0, buffer, stride, nullptr) ||
+        size == 0) {
         png_image_free(&img);
         return std::nullopt;
     }

@@ -138,7 +138,8 @@ TEST_F(ObjInfoTest, RecordsAreKnownByHowTheyWereMadeNeverBySize) {
     ASSERT_TRUE(markObjInfoRecord(stored));
     (**read).dataHandle = HandleToId(stored);
     EXPECT_EQ(getObjInfoHandle(read), stored);
-    for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
+    for (std::size_t at :
+         {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
         EXPECT_EQ(infoField<UInt32>(stored, at), 0u) << at;
     Handle shortBlock = NewHandleClear(kObjInfoSize - 2);
     EXPECT_FALSE(markObjInfoRecord(shortBlock));

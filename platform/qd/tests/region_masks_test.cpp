@@ -386,10 +386,12 @@ TEST(RegionMasks, StoredRegionsBeyondTheFrameLimitAreRefused) {
         {"rectangle wider than any frame", storedRegion(Rect{0, 0, 10, 30001}, {}), false},
         {"rectangle of more pixels than any frame", storedRegion(Rect{0, 0, 20000, 30000}, {}), false},
         {"runs spanning more pixels than any frame",
-         storedRegion(Rect{0, 0, 1, 1}, {{0, 0, 10, 20000, 30000}, {1, 0, 10}, {20000, 20000, 30000}}), false},
+         storedRegion(Rect{0, 0, 1, 1}, {{0, 0, 10, 20000, 30000}, {1, 0, 10}, {20000, 20000, 30000}}),
+         false},
         {"the largest frame", storedRegion(Rect{0, 0, 17895, 30000}, {}), true},
         // Bounds that claim more than the runs hold are the runs' bounds once read.
-        {"loose bounds around small runs", storedRegion(Rect{0, 0, 30000, 30000}, {{5, 5, 15}, {9, 5, 15}}), true},
+        {"loose bounds around small runs", storedRegion(Rect{0, 0, 30000, 30000}, {{5, 5, 15}, {9, 5, 15}}),
+         true},
         {"the wide-open rectangle", storedRegion(Rect{-32767, -32767, 32767, 32767}, {}), true},
     };
     for (const auto& c : cases) {

@@ -100,14 +100,17 @@ std::vector<std::uint8_t> bytesOf(const fs::path& p) {
 
 void writeBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 TEST(PropertyList, DamagedBinaryListsAreRefusedBeforeLibplistReadsThem) {
-    ASSERT_EQ(plist::parse(dictWithKey({0x51, 'a'})), Value(Dict{{"a", Value(1)}})) << "the builder's own form";
+    ASSERT_EQ(plist::parse(dictWithKey({0x51, 'a'})), Value(Dict{{"a", Value(1)}}))
+        << "the builder's own form";
     // An array that names itself twice at every level spells out 2^24 nodes in 26 objects.
     std::vector<std::vector<std::uint8_t>> doubling;
-    for (std::uint8_t i = 0; i < 24; ++i) doubling.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+    for (std::uint8_t i = 0; i < 24; ++i)
+        doubling.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
     doubling.push_back({0x09});
     struct Case {
         const char* what;

@@ -228,7 +228,8 @@ TEST(FrameLimit, HeadersClaimingMoreThanTheLargestFrameOrTheirDataAreRefused) {
     const ArgbImage small = pattern(16, 12, true);
     const auto png = *q7n::codec::encodePng(small);
     const auto jpeg = *q7n::codec::encodeJpeg(small, 90);
-    const auto pict = *q7n::pict::encodeDirectBits(small, Rect{0, 0, 12, 16}, q7n::pict::DirectPacking::Unpacked);
+    const auto pict =
+        *q7n::pict::encodeDirectBits(small, Rect{0, 0, 12, 16}, q7n::pict::DirectPacking::Unpacked);
     ASSERT_TRUE(q7n::codec::decodePng(withPngSize(png, 16, 12))) << "the CRC is made again";
     ASSERT_TRUE(q7n::codec::decodeJpeg(withJpegSize(jpeg, 16, 12)));
 
@@ -237,13 +238,17 @@ TEST(FrameLimit, HeadersClaimingMoreThanTheLargestFrameOrTheirDataAreRefused) {
         std::function<bool()> decodes;
     };
     const Case cases[] = {
-        {"PNG 30000 x 30000 in a few bytes", [&] { return !!q7n::codec::decodePng(withPngSize(png, 30000, 30000)); }},
+        {"PNG 30000 x 30000 in a few bytes",
+         [&] { return !!q7n::codec::decodePng(withPngSize(png, 30000, 30000)); }},
         {"PNG wider than any frame", [&] { return !!q7n::codec::decodePng(withPngSize(png, 30001, 1)); }},
-        {"PNG 2000 x 2000 in a few bytes", [&] { return !!q7n::codec::decodePng(withPngSize(png, 2000, 2000)); }},
-        {"JPEG 30000 x 30000 in a few bytes", [&] { return !!q7n::codec::decodeJpeg(withJpegSize(jpeg, 30000, 30000)); }},
+        {"PNG 2000 x 2000 in a few bytes",
+         [&] { return !!q7n::codec::decodePng(withPngSize(png, 2000, 2000)); }},
+        {"JPEG 30000 x 30000 in a few bytes",
+         [&] { return !!q7n::codec::decodeJpeg(withJpegSize(jpeg, 30000, 30000)); }},
         {"JPEG wider than any frame", [&] { return !!q7n::codec::decodeJpeg(withJpegSize(jpeg, 30001, 8)); }},
         {"PICT frame 32767 x 32767", [&] { return !!q7n::pict::decode(withPictFrame(pict, 32767, 32767)); }},
-        {"PICT frame 4000 x 4000 in a thousand bytes", [&] { return !!q7n::pict::decode(withPictFrame(pict, 4000, 4000)); }},
+        {"PICT frame 4000 x 4000 in a thousand bytes",
+         [&] { return !!q7n::pict::decode(withPictFrame(pict, 4000, 4000)); }},
     };
     for (const auto& c : cases) EXPECT_FALSE(c.decodes()) << c.what;
 
