@@ -360,11 +360,13 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
         if (side == kSideStamp) {
             if (!terminateName(data)) return false;
         } else if (len == std::uint32_t(kObjInfoSize)) {
-            DataHandleConvertToHost(obj);
+            // A board object's 100-byte block is its information record: recorded as one, with the
+            // handle ids it stored cleared before anything can follow them.
             const UInt32 note = infoField<UInt32>(data, kInfoNote);
             if (note != 0)
                 DebugPrintfWithTime("(*ih)->notePtr:%p", reinterpret_cast<void*>(std::uintptr_t(note)));
-            setInfoField<UInt32>(data, kInfoNote, 0);
+            markObjInfoRecord(data);
+            DataHandleConvertToHost(obj);
         }
     }
 

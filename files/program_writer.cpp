@@ -94,7 +94,7 @@ bool writeParts(OBJ** obj, long side, Out& out) {
     thread_local std::vector<std::uint8_t> scratch;
     // Data.
     Handle data = dataHandle(obj);
-    if (data && side != kSideStamp && GetHandleSize(data) == kObjInfoSize) {
+    if (side != kSideStamp && isObjInfoRecord(data)) {
         auto& info = copyInto(scratch, data);
         convertInfoBytes(info.data(), info.size());
         std::memset(info.data() + kInfoNote, 0, 4);

@@ -141,7 +141,7 @@ void OLDOBJConvertToHost(void* record) {
 void DataHandleConvertToHost(OBJ** obj) {
     if (!obj) return;
     Handle info = q7n::obj::dataHandle(obj);
-    if (!info || GetHandleSize(info) != kObjInfoSize) return;
+    if (!isObjInfoRecord(info)) return;
     q7n::files::convertInfoBytes(*info, kObjInfoSize);
 }
 

@@ -162,6 +162,46 @@ INSTANTIATE_TEST_SUITE_P(EveryFormatWord, ProgramVersions,
                                            // Without Finder information the format word alone decides.
                                            VersionCase{0x00040000, 4, 0, true}));
 
+// A stamp's name block of 100 bytes (a 99-character name and its zero, or any bytes a file holds)
+// is the size of an information record but never taken for one: what its bytes at +32 and +48
+// spell is not followed when the program is cleared, neither before saving nor after loading.
+TEST_F(ProgramFile, HundredByteStampNamesAreNeverInformationRecords) {
+    Handle victim = NewHandle(8);
+    const UInt32 id = HandleToId(victim);
+    std::vector<char> forged(100, 'F');
+    forged[99] = 0;
+    std::memcpy(&forged[kInfoNote], &id, 4);
+    std::memcpy(&forged[kInfoOkPicture], &id, 4);
+    std::vector<char> real(100, 'S');
+    real[99] = 0;
+    for (const auto* name : {&real, &forged}) {
+        SideScope scope(kSideStamp);
+        OBJ** s = newObj();
+        Handle h = NewHandle(100);
+        std::memcpy(*h, name->data(), 100);
+        (**s).dataHandle = HandleToId(h);
+    }
+    const auto bytes = image();
+    clearProgram();
+    ASSERT_TRUE(HandleTable::instance().isLive(victim)) << "freed by clearing the program in memory";
+
+    FSSpec spec = writeFile("names", bytes, kProgramTypeQ7D5);
+    ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    ASSERT_EQ(count(kSideStamp), 2);
+    std::size_t i = 0;
+    for (const auto* name : {&real, &forged}) {
+        OBJ** s = objects(kSideStamp)[i++];
+        EXPECT_EQ(getObjInfoHandle(s), nullptr);
+        EXPECT_EQ(checkDataSize(s), 0);
+        Handle h = obj::dataHandle(s);
+        ASSERT_EQ(GetHandleSize(h), 100);
+        EXPECT_EQ(std::memcmp(*h, name->data(), 100), 0) << "the name is kept as stored";
+    }
+    clearProgram();
+    EXPECT_TRUE(HandleTable::instance().isLive(victim)) << "freed by clearing the loaded program";
+    DisposeHandle(victim);
+}
+
 TEST_F(ProgramFile, UnknownFormatWordIsRefusedAndLeavesTheProgramEmpty) {
     newObj();
     auto bytes = versionFixture(0x00040000, 4);

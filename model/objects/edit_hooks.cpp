@@ -28,7 +28,7 @@ std::int64_t objMemorySize(OBJ** o) {
     n += handleBytes(reinterpret_cast<Handle>(maskRgn(o)));
     Handle data = dataHandle(o);
     n += handleBytes(data);
-    if (data && GetHandleSize(data) == kObjInfoSize) {
+    if (isObjInfoRecord(data)) {
         n += handleBytes(IdToHandle(infoField<UInt32>(data, kInfoNote)));
         n += handleBytes(IdToHandle(infoField<UInt32>(data, kInfoOkPicture)));
     }

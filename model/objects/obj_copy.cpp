@@ -94,11 +94,8 @@ bool duplicateData(OBJ** from, OBJ** to) {
     if (!data) return true;
     Handle copy = q7n::uni::duplicate(data);
     if (!copy) return false;
-    if (GetHandleSize(copy) == kObjInfoSize) {
-        setInfoField<UInt32>(copy, kInfoNote, 0);
-        setInfoField<UInt32>(copy, kInfoOkPictureTag, 0);
-        setInfoField<UInt32>(copy, kInfoOkPicture, 0);
-    }
+    // A record's copy is a record of its own, without the source's note and OK picture.
+    if (isObjInfoRecord(data)) markObjInfoRecord(copy);
     (**to).dataHandle = HandleToId(copy);
     return true;
 }

@@ -90,7 +90,7 @@ std::vector<OBJ**> groupRun(OBJ** obj) {
 // say, since a name text holds no handles.
 void replaceDataHandle(OBJ** obj, Handle record) {
     Handle old = dataHandle(obj);
-    if (old && GetHandleSize(old) == kObjInfoSize)
+    if (old && isObjInfoRecord(old))
         disposeDataHandle(obj);
     else if (old)
         DisposeHandle(old);
@@ -106,6 +106,26 @@ void freeInfoBlock(Handle info, std::size_t offset) {
 
 // ---- Record life --------------------------------------------------------------------------------
 
+bool isObjInfoRecord(Handle data) {
+    return data && q7n::HandleTable::instance().kindOf(data) == kObjInfoKind &&
+           GetHandleSize(data) == kObjInfoSize;
+}
+
+bool markObjInfoRecord(Handle data) {
+    if (!data || GetHandleSize(data) != kObjInfoSize) return false;
+    for (std::size_t at :
+         {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
+        setInfoField<UInt32>(data, at, 0);
+    q7n::HandleTable::instance().setKind(data, kObjInfoKind);
+    return true;
+}
+
+Handle newObjInfoHandle() {
+    Handle info = newHandleClear(kObjInfoSize);
+    if (info) q7n::HandleTable::instance().setKind(info, kObjInfoKind);
+    return info;
+}
+
 short checkDataSize(OBJ** obj) {
     return getObjInfoHandle(obj) ? short(kObjInfoSize) : 0;
 }
@@ -113,7 +133,7 @@ short checkDataSize(OBJ** obj) {
 Handle getObjInfoHandle(OBJ** obj) {
     if (!obj) return nullptr;
     Handle data = dataHandle(obj);
-    return data && GetHandleSize(data) == kObjInfoSize ? data : nullptr;
+    return isObjInfoRecord(data) ? data : nullptr;
 }
 
 Boolean setBeginningDay(OBJ** obj) {
@@ -121,7 +141,7 @@ Boolean setBeginningDay(OBJ** obj) {
     Handle info = getObjInfoHandle(obj);
     if (!info) {
         // The new record is made before the old data goes, so that a shortage keeps what was there.
-        info = newHandleClear(kObjInfoSize);
+        info = newObjInfoHandle();
         if (!info) return false;
         replaceDataHandle(obj, info);
     }
@@ -145,7 +165,7 @@ short clearInfo(OBJ** obj) {
     Handle info = getObjInfoHandle(obj);
     const bool made = !info;
     if (made) {
-        info = newHandleClear(kObjInfoSize);
+        info = newObjInfoHandle();
         if (!info) return 2;
         replaceDataHandle(obj, info);
         setInfoField<UInt32>(info, kInfoBeginningDay, now());

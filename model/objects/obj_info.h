@@ -1,9 +1,11 @@
 // The information record of a board object: its inspection statistics, name or comment, symbol,
 // number, note and OK picture.
 //
-// The record is the object's data handle (+84) when that handle is exactly 100 bytes long; a
-// data handle of any other size (a stamp's name text) is not an information record, and every
-// accessor treats such an object as having none.
+// The record is the object's data handle (+84) when that handle was made or read as one: the code
+// that makes a record (newObjInfoHandle) or reads it from a file (markObjInfoRecord) records the
+// block's kind in the handle table. Any other data block (a stamp's name text, even one of exactly
+// 100 bytes) is not an information record, whatever its size or bytes, and every accessor treats
+// such an object as having none.
 //
 // Layout (100 bytes, packed, host order in memory; the file code converts it):
 //   +0  beginning day   seconds since 1904 when the statistics started
@@ -83,6 +85,17 @@ template <typename T> inline void setInfoField(Handle info, std::size_t offset, 
 }
 
 // ---- Record life ------------------------------------------------------------------------------
+
+// The kind the handle table records for an information record's block.
+constexpr q7n::HandleKind kObjInfoKind = FOUR_CHAR_CODE("info");
+// Whether the block was made or read as an information record (and still has its size).
+bool isObjInfoRecord(Handle data);
+// Records a block read from a file as an information record, after its handle ids (note, OK
+// picture) are cleared: ids in a file name nothing of this process. False for a block that is
+// not 100 bytes long, which stays a plain block.
+bool markObjInfoRecord(Handle data);
+// A new cleared information record.
+Handle newObjInfoHandle();
 
 short checkDataSize(OBJ** obj);
 Handle getObjInfoHandle(OBJ** obj);

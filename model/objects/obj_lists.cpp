@@ -379,7 +379,7 @@ void disposeMaskHandle(OBJ** obj) {
 void disposeDataHandle(OBJ** obj) {
     if (!obj) return;
     Handle data = dataHandle(obj);
-    if (data && GetHandleSize(data) == kObjInfoSize) {
+    if (isObjInfoRecord(data)) {
         // The information record owns its note and its OK picture.
         for (std::size_t at : {std::size_t(kInfoNote), std::size_t(kInfoOkPicture)}) {
             if (Handle h = IdToHandle(infoField<UInt32>(data, at))) DisposeHandle(h);

@@ -12,6 +12,7 @@
 #include "platform/geometry/rotation.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/byte_order.h"
+#include "platform/toolbox/frame_limits.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_raster_impl.h"
@@ -269,7 +270,7 @@ RgnHandle rgnFromRows(const q7n::qd::Shape& s) {
 } // namespace
 
 int makeMaskBuffer(long width, long height, vImage_Buffer* buffer) {
-    if (!buffer || width <= 0 || height <= 0) return 0;
+    if (!buffer || !q7n::frameWithinLimit(width, height)) return 0;
     const std::size_t rowBytes = std::size_t((width * 4 + 31) & ~15L);
     void* data = std::calloc(std::size_t(height), rowBytes);
     if (!data) return 0;
@@ -795,6 +796,15 @@ RgnHandle readStoredRegion(std::span<const std::uint8_t> bytes) {
         return nullptr;
     }
     DisposeHandle(raw);
+    // The region's bounds are its runs' (the rebuilt region takes them from its scan lines, and a
+    // rectangle's are its only run): a region larger than any frame is damaged, whatever its size
+    // in bytes. The wide-open rectangle stands for "everywhere" and makes no mask.
+    RgnView v;
+    if (view(r, v) && hasContent(v) && !q7n::frameWithinLimit(widthOf(v.bounds), heightOf(v.bounds))) {
+        q7n::reportRefusedFrame("region", widthOf(v.bounds), heightOf(v.bounds), bytes.size());
+        DisposeRgn(r);
+        return nullptr;
+    }
     return r;
 }
 

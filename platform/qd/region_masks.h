@@ -33,7 +33,8 @@ int Rgn2Vimage_Buffer(RgnHandle region, vImage_Buffer* buffer);
 // bounds' top-left. Null when the region would need kMaxMaskRgnEntries entries or more.
 RgnHandle vImage2Region(const vImage_Buffer* mask, const Rect* bounds);
 // A 32-bit buffer of width x height pixels, cleared; row bytes (width * 4 + 31) & ~15. 0 when
-// either size is 0 or the pixels cannot be had.
+// either size is 0, the size is beyond the frame limit (frame_limits.h) or the pixels cannot be
+// had.
 int makeMaskBuffer(long width, long height, vImage_Buffer* buffer);
 void clearVimage_Buffer(vImage_Buffer* buffer);
 // The outline of a mask of at least 4 x 4 pixels: inside pixels touching the outside or the edge
@@ -113,8 +114,9 @@ namespace q7n::rgn {
 // (size, bounds top, left, bottom, right, then the scan-line words). Regions in the large form
 // are stored as their classic equivalent.
 std::vector<std::uint8_t> writeStoredRegion(RgnHandle region);
-// A new region from stored bytes; null when the bytes are short, the size field is out of range
-// or the scan lines are damaged. Bytes after the region's size are not read.
+// A new region from stored bytes; null when the bytes are short, the size field is out of range,
+// the scan lines are damaged or the bounds (those of its runs) are beyond the frame limit
+// (frame_limits.h). Bytes after the region's size are not read.
 RgnHandle readStoredRegion(std::span<const std::uint8_t> bytes);
 
 } // namespace q7n::rgn

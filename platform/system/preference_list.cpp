@@ -50,7 +50,7 @@ void myPreference::readPreference() {
     mPreference.reset();
     changed_.clear();
     q7n::plist::ReadStatus status{};
-    auto v = q7n::plist::readFile(path_, &status);
+    auto v = q7n::plist::readSettingsFile(path_, "preferences", &status);
     if (v && v->dict()) {
         const Dict& d = *v->dict();
         if (d.find(kPrefVersionKey) == d.end()) {
@@ -63,8 +63,8 @@ void myPreference::readPreference() {
         }
         mPreference = d;
     } else {
-        if (status != q7n::plist::ReadStatus::Missing) {
-            q7n::reportFault("preferences", "unreadable " + path_.string() + ", starting an empty list");
+        if (status == q7n::plist::ReadStatus::Ok) {
+            q7n::reportFault("preferences", path_.string() + " holds no dictionary, starting an empty list");
         }
         mPreference = Dict{};
     }
@@ -79,7 +79,8 @@ void myPreference::writePreference() {
     // Lay this instance's changes over what the file holds now, so that keys other instances
     // wrote since this one read the file survive.
     Dict merged;
-    if (auto onDisk = q7n::plist::readFile(path_); onDisk && onDisk->dict())
+    // A file damaged meanwhile is kept aside before this write replaces it.
+    if (auto onDisk = q7n::plist::readSettingsFile(path_, "preferences"); onDisk && onDisk->dict())
         merged = currentFormat(*onDisk->dict());
     for (const auto& key : changed_) {
         auto it = mPreference->find(key);

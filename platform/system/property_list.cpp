@@ -1,11 +1,16 @@
 #include "platform/system/property_list.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
+#include <string>
+#include <string_view>
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/not_yet.h"
 
 namespace q7n::plist {
 namespace {
@@ -20,6 +25,223 @@ using Node = std::unique_ptr<void, NodeDeleter>;
 
 // Trees deeper than this are refused on reading, so that a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 256;
+
+// ---- The binary form, checked before libplist sees it -------------------------------------------
+//
+// libplist 2.2 trusts parts of the binary form: a dictionary key with a zero inside (ASCII, or
+// UTF-16 that converts to one) fails an assertion that ends the process when the key is read. So
+// a binary list is walked here first, object by object from the top, and handed over only when
+// every object it reaches is one a settings tree can hold and lies wholly inside the data:
+//   trailer (last 32 bytes): 6 unused, offset size, reference size (1 … 8), object count, top
+//   object, offset table offset (8 bytes each, big-endian); every offset points inside the
+//   object area (after the 8-byte header, before the offset table);
+//   objects: false, true, integers of 1, 2, 4 or 8 bytes, reals of 4 or 8, dates, data, ASCII and
+//   UTF-16 strings (UTF-16 with its surrogates paired), arrays and dictionaries whose references
+//   name objects of the table; keys are strings without a zero. No object contains itself.
+// An object that several containers name is copied for each of them, so the tree the list spells
+// out (not only its table) is bounded too.
+
+constexpr std::size_t kBinaryHeader = 8;
+constexpr std::size_t kTrailer = 32;
+constexpr std::uint64_t kMaxTreeNodes = 1'000'000;
+
+class BinaryCheck {
+public:
+    explicit BinaryCheck(std::span<const std::uint8_t> d) : d_(d) {}
+
+    bool run() {
+        if (d_.size() < kBinaryHeader + kTrailer + 1) return false;
+        const std::uint8_t* t = d_.data() + d_.size() - kTrailer;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        const std::uint64_t count = be(t + 8, 8), top = be(t + 16, 8), table = be(t + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        end_ = d_.size() - kTrailer;
+        if (count == 0 || top >= count || table < kBinaryHeader || table > end_) return false;
+        if (count > (end_ - table) / offsetSize_) return false;
+        table_ = std::size_t(table);
+        count_ = std::size_t(count);
+        state_.assign(count_, State::Unseen);
+        nodes_.assign(count_, 0);
+        return object(std::size_t(top), 0, false).has_value();
+    }
+
+private:
+    enum class State : std::uint8_t { Unseen, Open, Good };
+
+    static std::uint64_t be(const std::uint8_t* p, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+        return v;
+    }
+
+    // Whether n bytes from at lie inside the object area.
+    bool inside(std::size_t at, std::uint64_t n) const { return at <= table_ && n <= table_ - at; }
+
+    std::optional<std::size_t> offsetOf(std::size_t index) const {
+        const std::uint64_t at = be(d_.data() + table_ + index * offsetSize_, offsetSize_);
+        if (at < kBinaryHeader || at >= table_) return std::nullopt;
+        return std::size_t(at);
+    }
+
+    std::optional<std::size_t> refAt(std::size_t at) const {
+        const std::uint64_t r = be(d_.data() + at, refSize_);
+        if (r >= count_) return std::nullopt;
+        return std::size_t(r);
+    }
+
+    // The element count of a sized object at `at` (its marker's low nibble, or an integer after it
+    // when that is 15) and where its contents begin.
+    bool countOf(std::size_t at, std::uint64_t* n, std::size_t* contents) const {
+        *n = d_[at] & 0x0F;
+        *contents = at + 1;
+        if (*n != 0x0F) return true;
+        if (!inside(at + 1, 1)) return false;
+        const std::uint8_t marker = d_[at + 1];
+        if ((marker & 0xF0) != 0x10 || (marker & 0x0F) > 3) return false;
+        const std::size_t bytes = std::size_t(1) << (marker & 0x0F);
+        if (!inside(at + 2, bytes)) return false;
+        *n = be(d_.data() + at + 2, bytes);
+        *contents = at + 2 + bytes;
+        return true;
+    }
+
+    bool key(std::size_t index) const {
+        auto at = offsetOf(index);
+        if (!at) return false;
+        std::uint64_t n = 0;
+        std::size_t c = 0;
+        const unsigned type = d_[*at] >> 4;
+        if ((type != 0x5 && type != 0x6) || !countOf(*at, &n, &c)) return false;
+        if (type == 0x5) {
+            if (!inside(c, n)) return false;
+            for (std::uint64_t i = 0; i < n; ++i)
+                if (d_[c + i] == 0) return false;
+            return true;
+        }
+        if (n > table_ / 2 || !inside(c, n * 2)) return false;
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (d_[c + 2 * i] == 0 && d_[c + 2 * i + 1] == 0) return false;
+        return utf16Paired(c, n);
+    }
+
+    bool utf16Paired(std::size_t at, std::uint64_t n) const {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const unsigned u = unsigned(d_[at + 2 * i]) << 8 | d_[at + 2 * i + 1];
+            if (u >= 0xDC00 && u <= 0xDFFF) return false;
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                if (i + 1 >= n) return false;
+                const unsigned low = unsigned(d_[at + 2 * i + 2]) << 8 | d_[at + 2 * i + 3];
+                if (low < 0xDC00 || low > 0xDFFF) return false;
+                ++i;
+            }
+        }
+        return true;
+    }
+
+    // The number of nodes the object spells out, itself included; nothing when it is refused.
+    std::optional<std::uint64_t> object(std::size_t index, int depth, bool asKey) {
+        if (depth > kMaxDepth) return std::nullopt;
+        if (asKey) return key(index) ? std::optional<std::uint64_t>(1) : std::nullopt;
+        if (state_[index] == State::Good) return nodes_[index];
+        if (state_[index] == State::Open) return std::nullopt; // an object inside itself
+        auto at = offsetOf(index);
+        if (!at) return std::nullopt;
+        const std::uint8_t marker = d_[*at];
+        const unsigned low = marker & 0x0F;
+        std::uint64_t n = 0;
+        std::size_t c = 0;
+        bool good = false;
+        std::uint64_t nodes = 1;
+        switch (marker >> 4) {
+        case 0x0:
+            good = marker == 0x08 || marker == 0x09;
+            break;
+        case 0x1:
+            good = low <= 3 && inside(*at + 1, std::size_t(1) << low);
+            break;
+        case 0x2:
+            good = (low == 2 || low == 3) && inside(*at + 1, std::size_t(1) << low);
+            break;
+        case 0x3:
+            good = marker == 0x33 && inside(*at + 1, 8);
+            break;
+        case 0x4:
+        case 0x5:
+            good = countOf(*at, &n, &c) && inside(c, n);
+            break;
+        case 0x6:
+            good = countOf(*at, &n, &c) && n <= table_ / 2 && inside(c, n * 2) && utf16Paired(c, n);
+            break;
+        case 0xA:
+        case 0xD: {
+            const bool dict = (marker >> 4) == 0xD;
+            if (!countOf(*at, &n, &c)) return std::nullopt;
+            const std::uint64_t refs = dict ? n * 2 : n;
+            if (n > table_ || !inside(c, refs * refSize_)) return std::nullopt;
+            state_[index] = State::Open;
+            for (std::uint64_t i = 0; i < refs; ++i) {
+                auto r = refAt(c + std::size_t(i) * refSize_);
+                if (!r) return std::nullopt;
+                auto below = object(*r, depth + 1, dict && i < n);
+                if (!below) return std::nullopt;
+                nodes += *below;
+                if (nodes > kMaxTreeNodes) return std::nullopt;
+            }
+            good = true;
+            break;
+        }
+        default:
+            good = false; // UIDs, sets and the rest have no place in a settings tree
+        }
+        if (!good) return std::nullopt;
+        state_[index] = State::Good;
+        nodes_[index] = nodes;
+        return nodes;
+    }
+
+    std::span<const std::uint8_t> d_;
+    std::size_t offsetSize_ = 0, refSize_ = 0, end_ = 0, table_ = 0, count_ = 0;
+    std::vector<State> state_;
+    std::vector<std::uint64_t> nodes_;
+};
+
+bool isBinary(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 6 && std::memcmp(bytes.data(), "bplist", 6) == 0;
+}
+
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// Text inside the program is UTF-8; a list whose strings or keys are not is damaged, and would not
+// survive being written in the binary form, which stores such text as UTF-16.
+bool isUtf8(std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        std::size_t n = 0;
+        char32_t c = 0, least = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1, c = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2, c = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3, c = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (t.size() - i <= n) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto f = static_cast<unsigned char>(t[i + k]);
+            if ((f & 0xC0) != 0x80) return false;
+            c = c << 6 | (f & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += n + 1;
+    }
+    return true;
+}
 
 std::optional<Value> fromNode(plist_t n, int depth) {
     if (!n || depth > kMaxDepth) return std::nullopt;
@@ -44,7 +266,9 @@ std::optional<Value> fromNode(plist_t n, int depth) {
     case PLIST_STRING: {
         std::uint64_t len = 0;
         const char* p = plist_get_string_ptr(n, &len);
-        return Value(std::string(p ? p : "", p ? std::size_t(len) : 0));
+        std::string text(p ? p : "", p ? std::size_t(len) : 0);
+        if (!isUtf8(text)) return std::nullopt;
+        return Value(std::move(text));
     }
     case PLIST_DATA: {
         std::uint64_t len = 0;
@@ -83,7 +307,7 @@ std::optional<Value> fromNode(plist_t n, int depth) {
             if (!key) break;
             std::string k(key);
             std::free(key);
-            auto v = fromNode(item, depth + 1);
+            auto v = isUtf8(k) ? fromNode(item, depth + 1) : std::nullopt;
             if (!v) {
                 std::free(it);
                 return std::nullopt;
@@ -158,11 +382,22 @@ const Value* Value::find(std::string_view key) const {
 
 std::optional<Value> parse(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (isBinary(bytes) && !BinaryCheck(bytes).run()) {
+        reportFault("plist",
+                    "damaged binary property list of " + std::to_string(bytes.size()) +
+                        " bytes: an object is out of place, of no settings kind, or a key holds a zero");
+        return std::nullopt;
+    }
     plist_t raw = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &raw);
     Node root(raw);
     if (!root) return std::nullopt;
-    return fromNode(static_cast<plist_t>(root.get()), 0);
+    auto v = fromNode(static_cast<plist_t>(root.get()), 0);
+    if (!v)
+        reportFault("plist",
+                    "property list of " + std::to_string(bytes.size()) +
+                        " bytes refused: text that is not UTF-8, a node of no settings kind, or too deep");
+    return v;
 }
 
 std::vector<std::uint8_t> serialize(const Value& v, Format f) {
@@ -197,6 +432,53 @@ std::optional<Value> readFile(const std::filesystem::path& path, ReadStatus* sta
     if (bytes) v = parse(*bytes);
     if (status) *status = v ? ReadStatus::Ok : ReadStatus::Unreadable;
     return v;
+}
+
+std::filesystem::path damagedCopyPath(const std::filesystem::path& path) {
+    std::filesystem::path p = path;
+    p += ".damaged";
+    return p;
+}
+
+namespace {
+
+constexpr int kMaxDamagedCopies = 100;
+
+// Keeps the damaged bytes beside the file, once; false when no copy could be made.
+bool keepDamagedCopy(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        std::filesystem::path copy = damagedCopyPath(path);
+        if (n > 1) copy += "-" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::exists(copy, ec)) {
+            auto kept = readWholeFile(copy);
+            if (kept && std::equal(kept->begin(), kept->end(), bytes.begin(), bytes.end())) return true;
+            continue;
+        }
+        return writeFileAtomically(copy, bytes);
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Value> readSettingsFile(const std::filesystem::path& path, std::string_view owner,
+                                      ReadStatus* status) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        if (status) *status = ReadStatus::Missing;
+        return std::nullopt;
+    }
+    auto bytes = readWholeFile(path);
+    std::optional<Value> v;
+    if (bytes) v = parse(*bytes);
+    if (status) *status = v ? ReadStatus::Ok : ReadStatus::Unreadable;
+    if (v) return v;
+    std::string line = "damaged " + path.string() + ", going on with the defaults";
+    if (bytes && keepDamagedCopy(path, *bytes))
+        line += "; its bytes are kept in " + damagedCopyPath(path).filename().string();
+    reportFault(owner, line);
+    return std::nullopt;
 }
 
 bool writeFile(const std::filesystem::path& path, const Value& v, Format f) {

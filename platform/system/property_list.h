@@ -92,6 +92,16 @@ std::vector<std::uint8_t> serialize(const Value& v, Format f = Format::XML);
 enum class ReadStatus { Ok, Missing, Unreadable };
 // Reads a file; status tells a missing file from one that exists but is no property list.
 std::optional<Value> readFile(const std::filesystem::path& path, ReadStatus* status = nullptr);
+// Reads the settings file of a store that goes on without it. A file that exists but is no
+// property list is damaged: it is reported (naming the owner), and its bytes are kept aside beside
+// it as "<name>.damaged" (or "<name>.damaged-2" ... when an earlier copy of other bytes holds that
+// name; a copy of the same bytes is not made twice). The file itself is left as it is; the store
+// starts from its defaults, and its next write replaces the damaged file only after the copy
+// exists.
+std::optional<Value> readSettingsFile(const std::filesystem::path& path, std::string_view owner,
+                                      ReadStatus* status = nullptr);
+// Where readSettingsFile keeps the first copy of a damaged file.
+std::filesystem::path damagedCopyPath(const std::filesystem::path& path);
 // Writes a file atomically (temporary file in the same folder, forced to disk, renamed).
 bool writeFile(const std::filesystem::path& path, const Value& v, Format f = Format::XML);
 

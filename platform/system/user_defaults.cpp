@@ -45,11 +45,11 @@ void UserDefaults::loadLocked() {
     if (loaded_) return;
     loaded_ = true;
     plist::ReadStatus status{};
-    auto v = plist::readFile(path_, &status);
+    auto v = plist::readSettingsFile(path_, "defaults", &status);
     if (v && v->dict()) {
         values_ = *v->dict();
-    } else if (status != plist::ReadStatus::Missing) {
-        reportFault("defaults", "unreadable user defaults " + path_.string() + ", starting empty");
+    } else if (status == plist::ReadStatus::Ok) {
+        reportFault("defaults", "user defaults " + path_.string() + " hold no dictionary, starting empty");
     }
 }
 
@@ -103,8 +103,8 @@ bool UserDefaults::synchronize() {
 }
 
 bool UserDefaults::synchronizeLocked() {
-    plist::ReadStatus status{};
-    auto onDisk = plist::readFile(path_, &status);
+    // A file damaged meanwhile is kept aside before this write replaces it.
+    auto onDisk = plist::readSettingsFile(path_, "defaults");
     plist::Dict merged;
     if (onDisk && onDisk->dict()) merged = *onDisk->dict();
     if (pending_.empty()) {

@@ -2,13 +2,18 @@
 // returns to the caller instead of ending the process.
 #include "platform/toolbox/image_codecs.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <png.h>
 
 #include <jpeglib.h>
+
+#include "platform/toolbox/frame_limits.h"
 
 namespace q7n::codec {
 
@@ -35,6 +40,57 @@ std::optional<std::size_t> endOfChunksBeforeIend(std::span<const std::uint8_t> d
         if (at + 2 + kPngIendSize == d.size() && isIendAt(d, at + 2)) return at;
     }
     return at <= d.size() ? std::optional<std::size_t>(at) : std::nullopt;
+}
+
+// The most bytes deflate makes of one byte of its stream (a run at its densest coding).
+constexpr std::uint64_t kDeflateMostExpansion = 1032;
+
+// The size a PNG stream's header claims, and the bytes of its rows with their filter bytes;
+// nothing for a stream without a header or with an unknown colour type.
+struct PngHeader {
+    std::uint64_t width = 0, height = 0, rowBytes = 0;
+};
+std::optional<PngHeader> pngHeader(std::span<const std::uint8_t> d) {
+    if (d.size() < 29 || std::memcmp(&d[12], "IHDR", 4) != 0) return std::nullopt;
+    PngHeader h;
+    h.width = be32(&d[16]);
+    h.height = be32(&d[20]);
+    const unsigned depth = d[24], colourType = d[25];
+    unsigned channels = 0;
+    switch (colourType) {
+    case 0:
+        channels = 1;
+        break; // grey
+    case 2:
+        channels = 3;
+        break; // RGB
+    case 3:
+        channels = 1;
+        break; // palette index
+    case 4:
+        channels = 2;
+        break; // grey and alpha
+    case 6:
+        channels = 4;
+        break; // RGBA
+    default:
+        return std::nullopt;
+    }
+    h.rowBytes = 1 + (h.width * depth * channels + 7) / 8;
+    return h;
+}
+
+// Whether the frame is within the limit and the stream's image data could hold its rows at
+// deflate's densest coding.
+bool pngDataCanHold(std::span<const std::uint8_t> d, const PngHeader& h) {
+    if (!frameWithinLimit(std::int64_t(h.width), std::int64_t(h.height))) return false;
+    std::uint64_t imageData = 0;
+    for (std::size_t at = 8; at + 8 <= d.size();) {
+        const std::uint64_t length = be32(&d[at]);
+        if (std::memcmp(&d[at + 4], "IDAT", 4) == 0) imageData += length;
+        at = std::size_t(std::min<std::uint64_t>(d.size(), at + 12 + length));
+    }
+    return imageData * kDeflateMostExpansion >= h.rowBytes * h.height;
 }
 
 } // namespace
@@ -69,6 +125,12 @@ std::vector<std::uint8_t> withPngMarkRoom(std::span<const std::uint8_t> plainPng
 std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data) {
     if (!hasPngSignature(data)) return std::nullopt;
     const std::vector<std::uint8_t> plain = withoutPngMarks(data);
+    const auto header = pngHeader(plain);
+    if (!header) return std::nullopt;
+    if (!pngDataCanHold(plain, *header)) {
+        reportRefusedFrame("PNG", std::int64_t(header->width), std::int64_t(header->height), plain.size());
+        return std::nullopt;
+    }
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -76,7 +138,7 @@ std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data) {
         png_image_free(&img);
         return std::nullopt;
     }
-    if (img.width == 0 || img.height == 0 || img.width > kMaxImageSide || img.height > kMaxImageSide) {
+    if (!frameWithinLimit(img.width, img.height)) {
         png_image_free(&img);
         return std::nullopt;
     }
@@ -117,19 +179,17 @@ std::optional<std::vector<std::uint8_t>> encodePng(const ArgbImage& image) {
         stride = png_int_32(image.width * 3);
         img.format = PNG_FORMAT_RGB;
     }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, buffer, stride, nullptr) || size == 0) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, buffer, stride, nullptr)) {
+    // One pass into room for the largest stream the image can give; the pages past the stream's
+    // end are never touched.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(img);
+    std::unique_ptr<std::uint8_t[]> room(new (std::nothrow) std::uint8_t[size]);
+    if (!room || !png_image_write_to_memory(&img, room.get(), &size, 0, buffer, stride, nullptr) ||
+        size == 0) {
         png_image_free(&img);
         return std::nullopt;
     }
     png_image_free(&img);
-    out.resize(size);
-    return out;
+    return std::vector<std::uint8_t>(room.get(), room.get() + size);
 }
 
 namespace {
@@ -143,6 +203,8 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 void jpegSilent(j_common_ptr) {}
+
+constexpr std::uint64_t kJpegMostPixelsPerByte = 256;
 
 // The decoding proper, free of C++ objects with destructors between setjmp and longjmp.
 bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) {
@@ -162,8 +224,12 @@ bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) 
         return false;
     }
     cinfo.out_color_space = JCS_EXT_ARGB;
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxImageSide ||
-        cinfo.image_height > kMaxImageSide) {
+    // Every 8 x 8 block takes at least two bits of Huffman-coded data (a DC code and an end of
+    // block), so a stream holds at most 256 pixels a byte; a header that claims more is damaged.
+    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    if (!frameWithinLimit(cinfo.image_width, cinfo.image_height) ||
+        pixels > std::uint64_t(size) * kJpegMostPixelsPerByte) {
+        reportRefusedFrame("JPEG", cinfo.image_width, cinfo.image_height, size);
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

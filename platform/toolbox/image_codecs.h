@@ -40,16 +40,19 @@ std::vector<std::uint8_t> withoutPngMarks(std::span<const std::uint8_t> data);
 // A plain PNG stream with two zero bytes put in front of its IEND chunk (size + 2).
 std::vector<std::uint8_t> withPngMarkRoom(std::span<const std::uint8_t> plainPng);
 
-// Decoders: nothing when the data is not a stream of that format or is damaged. Every pixel
-// count is limited (32,767 on a side), so hostile headers cannot ask for huge blocks.
+// Decoders: nothing when the data is not a stream of that format or is damaged. A frame beyond
+// the frame limit (frame_limits.h), or larger than the stream's data could hold at the format's
+// densest coding, is refused before its pixels are allocated, so hostile headers cannot ask for
+// huge blocks.
 std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data);
 std::optional<ArgbImage> decodeJpeg(std::span<const std::uint8_t> data);
 
-// Encoders: a plain PNG stream (RGB when every alpha is 255, else RGBA); a baseline JPEG of
-// quality 1 … 100 (alpha dropped). Nothing for an empty image.
+// Encoders: a plain PNG stream (RGB when every alpha is 255, else RGBA), encoded in one pass; a
+// baseline JPEG of quality 1 … 100 (alpha dropped). Nothing for an empty image.
 std::optional<std::vector<std::uint8_t>> encodePng(const ArgbImage& image);
 std::optional<std::vector<std::uint8_t>> encodeJpeg(const ArgbImage& image, int quality);
 
+// The largest side the encoders take (the coordinate range of a world).
 inline constexpr long kMaxImageSide = 32767;
 
 } // namespace q7n::codec

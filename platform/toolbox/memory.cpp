@@ -24,6 +24,7 @@ struct Slot {
     q7n::HandleId id = 0;
     SInt8 state = 0;
     bool live = false;
+    std::uint32_t kind = 0;
 };
 static_assert(offsetof(Slot, block) == 0);
 
@@ -42,6 +43,7 @@ public:
         s->id = id;
         s->live = true;
         s->state = 0;
+        s->kind = 0;
         ++live_;
         return s;
     }
@@ -51,6 +53,7 @@ public:
         s->block = nullptr;
         s->size = s->capacity = 0;
         s->state = 0;
+        s->kind = 0;
         free_.push_back(s->id);
         --live_;
     }
@@ -466,6 +469,15 @@ Handle HandleTable::fromId(HandleId id) const {
 }
 
 bool HandleTable::isLive(Handle h) const { return liveSlot(h) != nullptr; }
+
+void HandleTable::setKind(Handle h, HandleKind kind) {
+    if (Slot* s = liveSlot(h)) s->kind = kind;
+}
+
+HandleKind HandleTable::kindOf(Handle h) const {
+    Slot* s = liveSlot(h);
+    return s ? s->kind : 0;
+}
 
 std::size_t HandleTable::liveCount() const { return table().liveCount(); }
 

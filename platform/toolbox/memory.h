@@ -65,6 +65,7 @@ void BlockZero(void* destPtr, Size byteCount);
 namespace q7n {
 
 using HandleId = std::uint32_t;
+using HandleKind = std::uint32_t;
 
 // The process-wide table of handles. Thread-safe: workers of the task pool allocate too.
 class HandleTable {
@@ -77,6 +78,12 @@ public:
     Handle fromId(HandleId id) const;
     // Whether h is a live handle of this table.
     bool isLive(Handle h) const;
+    // What a block holds, as the code that made or read it records it (a four-character code of
+    // the block's owner); 0 for a block nobody described. The kind lives and dies with its handle:
+    // a new handle, also one with a reused id, starts at 0, and copies do not take it over. Code
+    // that must know what a block is asks its kind, never guesses from its size or bytes.
+    void setKind(Handle h, HandleKind kind);
+    HandleKind kindOf(Handle h) const;
     std::size_t liveCount() const;
 
 private:

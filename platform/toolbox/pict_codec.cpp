@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/system/byte_order.h"
+#include "platform/toolbox/frame_limits.h"
 
 namespace q7n::pict {
 
@@ -66,12 +67,18 @@ void place(Canvas& c, const Source& s, const Rect& srcRect, const Rect& dstRect,
     const long sw = widthOf(srcRect), sh = heightOf(srcRect);
     const long dw = widthOf(dstRect), dh = heightOf(dstRect);
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    for (long y = 0; y < dh; ++y) {
+    // Only the part of the destination on the canvas is walked: a destination far larger than the
+    // frame costs nothing outside it.
+    const long y0 = std::max(0L, long(c.frame.top) - dstRect.top);
+    const long y1 = std::min(dh, long(c.frame.top) + c.image.height - dstRect.top);
+    const long x0 = std::max(0L, long(c.frame.left) - dstRect.left);
+    const long x1 = std::min(dw, long(c.frame.left) + c.image.width - dstRect.left);
+    for (long y = y0; y < y1; ++y) {
         const long cy = long(dstRect.top) + y - c.frame.top;
         if (cy < 0 || cy >= c.image.height) continue;
         const long sy = long(srcRect.top) + y * sh / dh - s.bounds.top;
         if (sy < 0 || sy >= s.pixels.height) continue;
-        for (long x = 0; x < dw; ++x) {
+        for (long x = x0; x < x1; ++x) {
             const long cx = long(dstRect.left) + x - c.frame.left;
             if (cx < 0 || cx >= c.image.width) continue;
             const long sx = long(srcRect.left) + x * sw / dw - s.bounds.left;
@@ -150,9 +157,18 @@ PixMapHeader readPixMap(BEReader& r) {
     return h;
 }
 
-bool sizeAcceptable(const Rect& b, std::size_t rowBytes) {
+// Whether a pixel map of these bounds and row bytes is within the frame limit and the bytes left
+// in the stream could hold its rows, each taking at least rowData bytes.
+bool sizeAcceptable(const Rect& b, std::size_t rowBytes, std::uint64_t rowData, std::size_t bytesLeft) {
     const long w = widthOf(b), h = heightOf(b);
-    return w > 0 && h > 0 && w <= codec::kMaxImageSide && h <= codec::kMaxImageSide && rowBytes > 0;
+    if (!frameWithinLimit(w, h) || rowBytes == 0) return false;
+    return rowData * std::uint64_t(h) <= bytesLeft;
+}
+
+// Fewer bytes than a packed row of rowBytes bytes can take: its count and two bytes for every
+// 256 bytes of row (PackBits at its densest gives 128 bytes from two, 128 words from three).
+std::uint64_t packedRowData(std::size_t rowBytes) {
+    return 1 + 2 * ((std::uint64_t(rowBytes) + 255) / 256);
 }
 
 void skipRegion(BEReader& r) {
@@ -187,7 +203,8 @@ bool readIndexedBits(BEReader& r, Canvas& c, bool packed, bool withRegion) {
     const Rect dstRect = readRect(r);
     r.u16(); // mode
     if (withRegion) skipRegion(r);
-    if (!r.ok() || !sizeAcceptable(h.bounds, h.rowBytes)) return false;
+    const std::uint64_t rowData = packed && h.rowBytes >= 8 ? packedRowData(h.rowBytes) : h.rowBytes;
+    if (!r.ok() || !sizeAcceptable(h.bounds, h.rowBytes, rowData, r.left())) return false;
     const long w = widthOf(h.bounds), ht = heightOf(h.bounds);
     if (h.rowBytes * 8 < std::size_t(w) * h.pixelSize) return false;
     Source s{codec::ArgbImage(w, ht), h.bounds};
@@ -222,7 +239,10 @@ bool readDirectBits(BEReader& r, Canvas& c, bool withRegion) {
     const Rect dstRect = readRect(r);
     r.u16(); // mode
     if (withRegion) skipRegion(r);
-    if (!r.ok() || !h.isPixMap || !sizeAcceptable(h.bounds, h.rowBytes)) return false;
+    std::uint64_t rowData = h.rowBytes;
+    if (h.rowBytes >= 8 && (h.packType == 3 || h.packType == 4)) rowData = packedRowData(h.rowBytes);
+    if (h.rowBytes >= 8 && h.packType == 2) rowData = std::uint64_t(std::max(0L, widthOf(h.bounds))) * 3;
+    if (!r.ok() || !h.isPixMap || !sizeAcceptable(h.bounds, h.rowBytes, rowData, r.left())) return false;
     if (h.pixelSize != 16 && h.pixelSize != 32) return false;
     const long w = widthOf(h.bounds), ht = heightOf(h.bounds);
     const bool alpha = h.pixelSize == 32 && h.cmpCount == 4;
@@ -408,9 +428,15 @@ std::optional<Rect> pictureFrame(std::span<const std::uint8_t> data) {
 std::optional<codec::ArgbImage> decode(std::span<const std::uint8_t> data) {
     if (!hasVersion2Header(data)) return std::nullopt;
     auto frame = pictureFrame(data);
-    if (!frame || widthOf(*frame) <= 0 || heightOf(*frame) <= 0 || widthOf(*frame) > codec::kMaxImageSide ||
-        heightOf(*frame) > codec::kMaxImageSide)
+    if (!frame || widthOf(*frame) <= 0 || heightOf(*frame) <= 0) return std::nullopt;
+    // The densest pixels a picture's bytes can give: PackBits of a one-bit bitmap, 128 bytes of
+    // eight pixels each from two bytes. A frame larger than its stream could fill is damaged.
+    constexpr std::uint64_t kMostPixelsPerByte = 128 * 8 / 2;
+    if (!frameWithinLimit(widthOf(*frame), heightOf(*frame)) ||
+        std::uint64_t(widthOf(*frame)) * std::uint64_t(heightOf(*frame)) > data.size() * kMostPixelsPerByte) {
+        reportRefusedFrame("PICT", widthOf(*frame), heightOf(*frame), data.size());
         return std::nullopt;
+    }
     Canvas c{codec::ArgbImage(widthOf(*frame), heightOf(*frame)), *frame};
     BEReader r(data.data(), data.size());
     r.seek(10);

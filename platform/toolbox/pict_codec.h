@@ -44,8 +44,10 @@ bool hasVersion2Header(std::span<const std::uint8_t> data);
 // The frame of bytes 2-9; nothing for data shorter than 10 bytes.
 std::optional<Rect> pictureFrame(std::span<const std::uint8_t> data);
 
-// The picture drawn into an image of its frame's size; nothing when it is not a version-2 picture
-// or its frame is empty or too large.
+// The picture drawn into an image of its frame's size; nothing when it is not a version-2 picture,
+// its frame is empty or beyond the frame limit (frame_limits.h), or larger than its bytes could
+// fill (512 pixels a byte, PackBits of a one-bit bitmap at its densest). A pixel map inside is
+// refused in the same way before its pixels are allocated.
 std::optional<codec::ArgbImage> decode(std::span<const std::uint8_t> data);
 
 enum class DirectPacking {

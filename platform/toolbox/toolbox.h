@@ -8,6 +8,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/file_wrappers.h"
+#include "platform/toolbox/frame_limits.h"
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"

@@ -114,6 +114,46 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"012345678901234567890123456789Ä", "012345678901234567890123456789"},
                       LimitCase{"path\\to\\part", "path_to_part"}, LimitCase{"R1", "R1"}));
 
+// A data block is an information record because it was made or read as one, not because it is
+// 100 bytes long; a record read from a file has its handle ids cleared before anything follows.
+TEST_F(ObjInfoTest, RecordsAreKnownByHowTheyWereMadeNeverBySize) {
+    Handle live = NewHandle(4);
+    const UInt32 id = HandleToId(live);
+    auto blockNaming = [&](UInt32 named) {
+        Handle h = NewHandleClear(kObjInfoSize);
+        setInfoField<UInt32>(h, kInfoNote, named);
+        setInfoField<UInt32>(h, kInfoOkPictureTag, kOkPictureTag);
+        setInfoField<UInt32>(h, kInfoOkPicture, named);
+        return h;
+    };
+
+    OBJ** plain = newObj();
+    (**plain).dataHandle = HandleToId(blockNaming(id));
+    EXPECT_EQ(getObjInfoHandle(plain), nullptr);
+    EXPECT_EQ(checkDataSize(plain), 0);
+    EXPECT_EQ(ReadOKPicture(plain), nullptr);
+
+    OBJ** read = newObj();
+    Handle stored = blockNaming(id);
+    ASSERT_TRUE(markObjInfoRecord(stored));
+    (**read).dataHandle = HandleToId(stored);
+    EXPECT_EQ(getObjInfoHandle(read), stored);
+    for (std::size_t at :
+         {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
+        EXPECT_EQ(infoField<UInt32>(stored, at), 0u) << at;
+    Handle shortBlock = NewHandleClear(kObjInfoSize - 2);
+    EXPECT_FALSE(markObjInfoRecord(shortBlock));
+    DisposeHandle(shortBlock);
+
+    OBJ** made = newObj();
+    ASSERT_EQ(clearInfo(made), 1);
+    EXPECT_TRUE(isObjInfoRecord(getObjInfoHandle(made)));
+
+    for (OBJ** o : {plain, read, made}) disposeDataHandle(o);
+    EXPECT_TRUE(q7n::HandleTable::instance().isLive(live));
+    DisposeHandle(live);
+}
+
 TEST_F(ObjInfoTest, CommentTakesTheNameFieldBehindItsMark) {
     OBJ** o = withRecord();
     char out[32];

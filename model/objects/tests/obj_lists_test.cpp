@@ -180,7 +180,7 @@ TEST_F(ObjLists, EraseObjFreesEverythingItOwnsAndClearsSelection) {
     ASSERT_TRUE(addPic(o, makePic()));
     RgnHandle r = NewRgn();
     (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
-    Handle info = NewHandleClear(100);
+    Handle info = newObjInfoHandle();
     Handle note = NewHandle(8), ok = NewHandle(16);
     UInt32 id = HandleToId(note);
     std::memcpy(*info + 32, &id, 4);

@@ -354,6 +354,61 @@ TEST(RegionMasks, StoredFormRoundTrip) {
     EXPECT_EQ(q7n::rgn::readStoredRegion(disorder), nullptr);
 }
 
+// Stored bytes of a region: the size word, the bounds, then scan lines {v, h...} each closed by
+// 0x7FFF and the last mark.
+std::vector<std::uint8_t> storedRegion(Rect bounds, const std::vector<std::vector<short>>& lines) {
+    std::vector<short> words{0, bounds.top, bounds.left, bounds.bottom, bounds.right};
+    for (const auto& l : lines) {
+        words.insert(words.end(), l.begin(), l.end());
+        words.push_back(0x7FFF);
+    }
+    if (!lines.empty()) words.push_back(0x7FFF);
+    words[0] = short(words.size() * 2);
+    std::vector<std::uint8_t> out;
+    for (short w : words) {
+        out.push_back(std::uint8_t(UInt16(w) >> 8));
+        out.push_back(std::uint8_t(w));
+    }
+    return out;
+}
+
+TEST(RegionMasks, StoredRegionsBeyondTheFrameLimitAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"ten bytes asking for a 65,535 square", storedRegion(Rect{-32768, -32768, 32767, 32767}, {}), false},
+        {"rectangle wider than any frame", storedRegion(Rect{0, 0, 10, 30001}, {}), false},
+        {"rectangle of more pixels than any frame", storedRegion(Rect{0, 0, 20000, 30000}, {}), false},
+        {"runs spanning more pixels than any frame",
+         storedRegion(Rect{0, 0, 1, 1}, {{0, 0, 10, 20000, 30000}, {1, 0, 10}, {20000, 20000, 30000}}),
+         false},
+        {"the largest frame", storedRegion(Rect{0, 0, 17895, 30000}, {}), true},
+        // Bounds that claim more than the runs hold are the runs' bounds once read.
+        {"loose bounds around small runs", storedRegion(Rect{0, 0, 30000, 30000}, {{5, 5, 15}, {9, 5, 15}}),
+         true},
+        {"the wide-open rectangle", storedRegion(Rect{-32767, -32767, 32767, 32767}, {}), true},
+    };
+    for (const auto& c : cases) {
+        Rgn r(q7n::rgn::readStoredRegion(c.bytes));
+        EXPECT_EQ(r.h != nullptr, c.read) << c.what;
+    }
+    Rgn loose(q7n::rgn::readStoredRegion(cases[5].bytes));
+    Rect b{};
+    GetRegionBounds_mm(loose.h, &b);
+    EXPECT_EQ(b.top, 5);
+    EXPECT_EQ(b.left, 5);
+    EXPECT_EQ(b.bottom, 9);
+    EXPECT_EQ(b.right, 15);
+
+    vImage_Buffer none{};
+    EXPECT_EQ(makeMaskBuffer(30001, 1, &none), 0);
+    EXPECT_EQ(makeMaskBuffer(30000, 17896, &none), 0);
+    EXPECT_EQ(none.data, nullptr);
+}
+
 TEST(RegionMasks, ShapesAndPolygonMapping) {
     Rect oval{0, 0, 10, 20};
     Rgn o(ovale2rgn_mm(&oval));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,90 @@ TEST(PropertyList, BadBytesGiveNoValue) {
     for (int i = 0; i < 300; ++i) deep += "</array>";
     deep += "</plist>";
     EXPECT_FALSE(plist::parse({reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size()}));
+}
+
+// A binary list of the given objects (each its marker and contents), with one-byte offsets and
+// references, the first object at the top.
+std::vector<std::uint8_t> binaryList(const std::vector<std::vector<std::uint8_t>>& objects) {
+    std::vector<std::uint8_t> out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint8_t> offsets;
+    for (const auto& o : objects) {
+        offsets.push_back(std::uint8_t(out.size()));
+        out.insert(out.end(), o.begin(), o.end());
+    }
+    const std::size_t table = out.size();
+    out.insert(out.end(), offsets.begin(), offsets.end());
+    std::vector<std::uint8_t> trailer(32, 0);
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = std::uint8_t(objects.size());
+    trailer[31] = std::uint8_t(table);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}
+
+// { key: 1 } with the key object given.
+std::vector<std::uint8_t> dictWithKey(std::vector<std::uint8_t> key) {
+    return binaryList({{0xD1, 1, 2}, std::move(key), {0x10, 1}});
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(PropertyList, DamagedBinaryListsAreRefusedBeforeLibplistReadsThem) {
+    ASSERT_EQ(plist::parse(dictWithKey({0x51, 'a'})), Value(Dict{{"a", Value(1)}}))
+        << "the builder's own form";
+    // An array that names itself twice at every level spells out 2^24 nodes in 26 objects.
+    std::vector<std::vector<std::uint8_t>> doubling;
+    for (std::uint8_t i = 0; i < 24; ++i)
+        doubling.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+    doubling.push_back({0x09});
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"ASCII key with a zero inside (libplist 2.2 asserts)", dictWithKey({0x53, 'a', 0, 'b'})},
+        {"UTF-16 key with a zero unit (libplist 2.2 asserts)", dictWithKey({0x62, 0, 'a', 0, 0})},
+        {"key that is no string", dictWithKey({0x10, 7})},
+        {"UTF-16 text with a lone surrogate", binaryList({{0xA1, 1}, {0x61, 0xD8, 0x00}})},
+        {"reference past the object table", binaryList({{0xD1, 1, 9}, {0x51, 'a'}})},
+        {"array that contains itself", binaryList({{0xA1, 0}})},
+        {"string longer than the data", binaryList({{0xA1, 1}, {0x5F, 0x10, 0x7F, 'a'}})},
+        {"unknown marker", binaryList({{0xA1, 1}, {0x80, 1}})},
+        {"tree far larger than its table", binaryList(doubling)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(plist::parse(c.bytes)) << c.what;
+
+    auto bad = dictWithKey({0x51, 'a'});
+    bad[bad.size() - 32 + 6] = 0; // offset size 0
+    EXPECT_FALSE(plist::parse(bad));
+    bad = dictWithKey({0x51, 'a'});
+    bad[bad.size() - 32 - 1] = 0xF0; // last offset past the objects
+    EXPECT_FALSE(plist::parse(bad));
+}
+
+// Text inside the program is UTF-8: a list whose key or string is not is damaged (in the binary
+// form such text could not even be written back).
+TEST(PropertyList, TextThatIsNotUtf8IsRefused) {
+    auto xml = [](const std::string& key, const std::string& text) {
+        const std::string s = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + key +
+                              "</key><string>" + text + "</string></dict></plist>";
+        return plist::parse({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    };
+    ASSERT_TRUE(xml("caf\xC3\xA9", "\xE3\x82\xAB\xF0\x9F\x98\x80"));
+    for (const char* bad : {"\xFC", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        EXPECT_FALSE(xml(std::string("k") + bad, "v")) << "key " << bad;
+        EXPECT_FALSE(xml("k", std::string("v") + bad)) << "text " << bad;
+    }
 }
 
 TEST(PropertyList, AtomicWritesLeaveNoTemporaryFiles) {
@@ -187,6 +272,20 @@ TEST_F(PreferenceListTest, UnreadableOrUnwritableListsKeepChangesPending) {
     pref.writePreference();
     EXPECT_FALSE(pref.mNeedUpdate);
     EXPECT_EQ(*onDisk()->find("a"), Value(1));
+}
+
+TEST_F(PreferenceListTest, DamagedListIsKeptAsideAndTheDefaultsRule) {
+    const auto damaged = dictWithKey({0x62, 0, 'a', 0, 0});
+    writeBytes(listPath(), damaged);
+    myPreference pref;
+    EXPECT_FALSE(pref.objectForKey(kCameraParamKey));
+    EXPECT_EQ(bytesOf(listPath()), damaged);
+    EXPECT_EQ(bytesOf(plist::damagedCopyPath(listPath())), damaged);
+
+    pref.setObject(Value(1), "a");
+    pref.writePreference();
+    EXPECT_EQ(*onDisk()->find("a"), Value(1));
+    EXPECT_EQ(bytesOf(plist::damagedCopyPath(listPath())), damaged) << "the damaged bytes stay kept";
 }
 
 // Run in a child process by FreshProcessReadsTheList: reads the list the parent wrote.
@@ -336,6 +435,24 @@ TEST_F(UserDefaultsTest, PendingChangesAreWrittenWhenTheStoreEnds) {
     }
     UserDefaults b(defaultsPath());
     EXPECT_TRUE(b.boolForKey("late"));
+}
+
+// A damaged defaults file at start-up: the program reads every key as its default, the file stays
+// on disk as it was with a copy kept aside, and the first write keeps that copy.
+TEST_F(UserDefaultsTest, DamagedDefaultsAtStartUpStayOnDiskAndDefaultsRule) {
+    const auto damaged = dictWithKey({0x5A, 'm', 'y', 'Q', '7', 'N', 0, 'D', 'e', 'p', 't'});
+    writeBytes(defaultsPath(), damaged);
+    EXPECT_EQ(getQ7NDepth(), 0);
+    EXPECT_EQ(getUserDefaultsValue(kGammaRedKey), 0.0);
+    EXPECT_EQ(bytesOf(defaultsPath()), damaged) << "the defaults file is left as it was";
+    EXPECT_EQ(bytesOf(plist::damagedCopyPath(defaultsPath())), damaged);
+
+    setQ7NDepth(32);
+    EXPECT_EQ(getQ7NDepth(), 32);
+    UserDefaults check(defaultsPath());
+    EXPECT_EQ(check.integerForKey(kQ7NDepthKey), 32);
+    EXPECT_EQ(bytesOf(plist::damagedCopyPath(defaultsPath())), damaged) << "the damaged bytes stay kept";
+    EXPECT_EQ(filesIn(defaultsPath().parent_path()), 2) << "one copy, however often the file is read";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <zlib.h>
 
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/image_codecs.h"
@@ -197,6 +199,70 @@ TEST(PictCodec, DamagedStreamsNeverReadPastTheirEnd) {
     q7n::putBE16(&big[8], 0x7FFF);
     q7n::putBE16(&big[2], 0x8001);
     EXPECT_FALSE(q7n::pict::decode(big));
+}
+
+// A stream whose header claims a size: PNG (IHDR, its CRC made again), JPEG (the frame marker)
+// or PICT (the frame).
+std::vector<UInt8> withPngSize(std::vector<UInt8> png, UInt32 w, UInt32 h) {
+    q7n::putBE32(&png[16], w);
+    q7n::putBE32(&png[20], h);
+    q7n::putBE32(&png[29], UInt32(crc32(0, &png[12], 17)));
+    return png;
+}
+std::vector<UInt8> withJpegSize(std::vector<UInt8> jpeg, UInt16 w, UInt16 h) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            q7n::putBE16(&jpeg[i + 5], h);
+            q7n::putBE16(&jpeg[i + 7], w);
+            break;
+        }
+    return jpeg;
+}
+std::vector<UInt8> withPictFrame(std::vector<UInt8> pict, short bottom, short right) {
+    q7n::putBE16(&pict[6], UInt16(bottom));
+    q7n::putBE16(&pict[8], UInt16(right));
+    return pict;
+}
+
+TEST(FrameLimit, HeadersClaimingMoreThanTheLargestFrameOrTheirDataAreRefused) {
+    const ArgbImage small = pattern(16, 12, true);
+    const auto png = *q7n::codec::encodePng(small);
+    const auto jpeg = *q7n::codec::encodeJpeg(small, 90);
+    const auto pict =
+        *q7n::pict::encodeDirectBits(small, Rect{0, 0, 12, 16}, q7n::pict::DirectPacking::Unpacked);
+    ASSERT_TRUE(q7n::codec::decodePng(withPngSize(png, 16, 12))) << "the CRC is made again";
+    ASSERT_TRUE(q7n::codec::decodeJpeg(withJpegSize(jpeg, 16, 12)));
+
+    struct Case {
+        const char* what;
+        std::function<bool()> decodes;
+    };
+    const Case cases[] = {
+        {"PNG 30000 x 30000 in a few bytes",
+         [&] { return !!q7n::codec::decodePng(withPngSize(png, 30000, 30000)); }},
+        {"PNG wider than any frame", [&] { return !!q7n::codec::decodePng(withPngSize(png, 30001, 1)); }},
+        {"PNG 2000 x 2000 in a few bytes",
+         [&] { return !!q7n::codec::decodePng(withPngSize(png, 2000, 2000)); }},
+        {"JPEG 30000 x 30000 in a few bytes",
+         [&] { return !!q7n::codec::decodeJpeg(withJpegSize(jpeg, 30000, 30000)); }},
+        {"JPEG wider than any frame", [&] { return !!q7n::codec::decodeJpeg(withJpegSize(jpeg, 30001, 8)); }},
+        {"PICT frame 32767 x 32767", [&] { return !!q7n::pict::decode(withPictFrame(pict, 32767, 32767)); }},
+        {"PICT frame 4000 x 4000 in a thousand bytes",
+         [&] { return !!q7n::pict::decode(withPictFrame(pict, 4000, 4000)); }},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(c.decodes()) << c.what;
+
+    // A pixel map inside the picture that claims more rows than its data holds is not drawn, and
+    // not allocated: the frame stays transparent.
+    auto tall = pict;
+    std::size_t op = q7n::pict::kHeaderEnd;
+    while (op + 6 < tall.size() && !(q7n::getBE16(&tall[op]) == 0x009A && tall[op + 5] == 0xFF)) op += 2;
+    const std::size_t bottom = op + 2 + 4 + 2 + 4; // opcode, base word, row bytes, then the bounds
+    ASSERT_EQ(q7n::getBE16(&tall[bottom]), 12u);
+    q7n::putBE16(&tall[bottom], 20000);
+    auto drawn = q7n::pict::decode(tall);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixels, std::vector<UInt8>(drawn->pixels.size(), 0));
 }
 
 class ToolboxPictures : public ::testing::Test {

@@ -1,0 +1,91 @@
+#include "fuzz/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/memory_budget.h"
+#include "platform/system/not_yet.h"
+#include "platform/toolbox/memory.h"
+
+namespace q7n::fuzz {
+namespace {
+
+std::filesystem::path gRoot;
+
+#ifdef Q7N_FUZZ_ENGINE
+void dropLine(std::string_view) {}
+#endif
+
+void removeRoot() {
+    std::error_code ec;
+    if (!gRoot.empty()) std::filesystem::remove_all(gRoot, ec);
+}
+
+} // namespace
+
+void setUp() {
+    if (!gRoot.empty()) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "q7n-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("q7n fuzz: no temporary folder");
+        std::abort();
+    }
+    gRoot = pattern;
+    setenv("Q7N_ROOT", gRoot.c_str(), 1);
+    std::atexit(removeRoot);
+    // A budget far above anything an input can ask for, with nothing resident, so that the
+    // allocation guards never stop a reader and the sanitizers see every allocation it makes.
+    constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+    memory::setBudget(kBudget);
+    memory::setMemorySource([] { return std::optional<memory::ProcessMemory>(memory::ProcessMemory{0, 0}); });
+    Debug_Close();
+#ifdef Q7N_FUZZ_ENGINE
+    // The fuzzer refuses millions of inputs: their report lines would cost more than the readers.
+    // Replays keep them, so that every refusal shows its reason.
+    setLineSink(dropLine);
+#endif
+}
+
+const std::filesystem::path& root() {
+    return gRoot;
+}
+
+FSSpec inputFile(std::string_view name, std::span<const std::uint8_t> data) {
+    const auto path = gRoot / "inputs" / std::string(name);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    FSSpec spec{};
+    if (fm::makeSpec(path, &spec) != noErr) {
+        std::fprintf(stderr, "q7n fuzz: no specification for %s\n", path.c_str());
+        std::abort();
+    }
+    return spec;
+}
+
+std::size_t liveHandles() {
+    return HandleTable::instance().liveCount();
+}
+
+void expectHandlesBack(std::size_t before, std::string_view target) {
+    const std::size_t now = liveHandles();
+    if (now == before) return;
+    std::fprintf(stderr, "q7n fuzz %.*s: %zu handles alive before the input, %zu after\n", int(target.size()),
+                 target.data(), before, now);
+    std::abort();
+}
+
+void clearProgram() {
+    for (long side = 0; side < kSideCount; ++side) {
+        SideScope scope(side);
+        clearObjHiSpeed();
+    }
+}
+
+} // namespace q7n::fuzz

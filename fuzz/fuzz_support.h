@@ -1,0 +1,39 @@
+// What every fuzz target shares: the libFuzzer entry point, a folder root of its own, a memory
+// budget no guard refuses, and the check that an input leaves no handle alive.
+//
+// Each target is one small program per reader of outside bytes. Built with clang and Q7N_FUZZ, it
+// is a libFuzzer program; in the ordinary build it is linked with replay_main.cpp and replays the
+// files and folders named on its command line, which CTest runs over the seed corpus and the
+// findings kept in fuzz/findings/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "platform/toolbox/file_manager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace q7n::fuzz {
+
+// Once per process: a fresh temporary folder as Q7N_ROOT (removed at exit), a memory budget that
+// leaves every allocation guard satisfied, the log closed; under the fuzzer, fault lines dropped.
+void setUp();
+const std::filesystem::path& root();
+
+// The input written into a file of the root (replacing an earlier one of that name).
+FSSpec inputFile(std::string_view name, std::span<const std::uint8_t> data);
+
+// The handles alive now. Handles live in a process-wide table that LeakSanitizer sees as
+// reachable, so a reader that forgets one, or frees one twice, is caught by counting instead.
+std::size_t liveHandles();
+// Ends the process with a message naming the target when the count is not `before` again.
+void expectHandlesBack(std::size_t before, std::string_view target);
+
+// Every side of the program in memory cleared.
+void clearProgram();
+
+} // namespace q7n::fuzz

@@ -1,0 +1,230 @@
+// Writes the seed corpus of every fuzz target, made by the system's own writers, into the folder
+// given as the only argument: <folder>/<target>/<name>. CTest runs it before the replays, so that
+// the corpus follows the writers and no binary seed is kept in the repository.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "fuzz/fuzz_support.h"
+#include "model/model.h"
+#include "model/settings/preference_files.h"
+#include "platform/qd/region_masks.h"
+#include "platform/system/folders.h"
+#include "platform/system/property_list.h"
+#include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/pict_codec.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+fs::path gOut;
+int gWritten = 0;
+
+void seed(const char* target, const std::string& name, const Bytes& bytes) {
+    const fs::path dir = gOut / target;
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ++gWritten;
+}
+
+// A small image with a gradient and, unless opaque, a varying alpha.
+q7n::codec::ArgbImage gradient(long w, long h, bool opaque) {
+    q7n::codec::ArgbImage img(w, h);
+    for (long y = 0; y < h; ++y) {
+        std::uint8_t* p = img.row(y);
+        for (long x = 0; x < w; ++x, p += 4) {
+            p[0] = opaque ? 255 : std::uint8_t(128 + x * 8);
+            p[1] = std::uint8_t(x * 16);
+            p[2] = std::uint8_t(y * 16);
+            p[3] = std::uint8_t((x + y) * 8);
+        }
+    }
+    return img;
+}
+
+void images() {
+    using namespace q7n;
+    for (bool opaque : {true, false}) {
+        const auto img = gradient(12, 9, opaque);
+        const std::string tag = opaque ? "opaque" : "alpha";
+        if (auto png = codec::encodePng(img)) {
+            seed("png", tag + ".png", *png);
+            seed("png", tag + "-marked.png", codec::withPngMarkRoom(*png));
+        }
+        if (auto jpeg = codec::encodeJpeg(img, 80)) seed("jpeg", tag + ".jpg", *jpeg);
+        const Rect frame{0, 0, 9, 12};
+        for (auto packing : {pict::DirectPacking::Unpacked, pict::DirectPacking::PackBitsComponent})
+            if (auto pict = pict::encodeDirectBits(img, frame, packing))
+                seed("pict",
+                     tag + (packing == pict::DirectPacking::Unpacked ? "-direct.pict" : "-packed.pict"),
+                     *pict);
+        if (auto pict = pict::encodeJpeg(img, frame, 80)) seed("pict", tag + "-jpeg.pict", *pict);
+    }
+}
+
+void regions() {
+    const Rect rect{10, 20, 40, 70};
+    RgnHandle shapes[] = {rect2rgn_mm(&rect), ovale2rgn_mm(&rect), NewRgn()};
+    const Rect other{30, 60, 50, 90};
+    RgnHandle second = ovale2rgn_mm(&other);
+    UnionRgn_mm(shapes[1], second, shapes[2]);
+    DisposeRgn(second);
+    const char* names[] = {"rect.rgn", "oval.rgn", "union.rgn"};
+    for (int i = 0; i < 3; ++i) {
+        if (!shapes[i]) continue;
+        seed("stored_region", names[i], q7n::rgn::writeStoredRegion(shapes[i]));
+        DisposeRgn(shapes[i]);
+    }
+}
+
+void propertyLists() {
+    using namespace q7n::plist;
+    Dict inner;
+    inner["cameraType"] = Value(3);
+    Dict d;
+    d["prefVersion"] = Value(256);
+    d["cameraParam"] = Value(inner);
+    d["gamma_red"] = Value(1.4);
+    d["copyStampState"] = Value(true);
+    d["XMLBarcodePathKey"] = Value("/Volumes/velkora_shared");
+    d["kernels"] = Value(Array{Value(1), Value(-2), Value(3.5)});
+    d["data"] = Value(Data{{1, 2, 3, 0, 255}});
+    d["when"] = Value(Date{123456.0});
+    d["名前"] = Value("テキスト");
+    seed("property_list", "settings.xml", serialize(Value(d), Format::XML));
+    seed("property_list", "settings.bplist", serialize(Value(d), Format::Binary));
+}
+
+void resourceForks() {
+    using q7n::files::ForkResource;
+    std::vector<ForkResource> forks;
+    forks.push_back(ForkResource{FOUR_CHAR_CODE("vers"), 1, 0, "", q7n::files::programVersionData(0)});
+    forks.push_back(ForkResource{FOUR_CHAR_CODE("MAPD"), 128, 0x20, "map", Bytes{1, 2, 3, 4, 5}});
+    seed("resource_fork", "vers.rsrc", q7n::files::buildResourceFork({forks[0]}));
+    seed("resource_fork", "two.rsrc", q7n::files::buildResourceFork(forks));
+}
+
+// Picture data as the objects of a program keep it: size word and frame in memory order, then
+// bytes.
+PicHandle pictureOf(Rect frame, long n) {
+    Handle h = NewHandleClear(n);
+    SInt16 size = SInt16(n);
+    std::memcpy(*h, &size, 2);
+    std::memcpy(*h + 2, &frame, sizeof frame);
+    for (long i = 10; i < n; ++i) (*h)[i] = char(i);
+    return reinterpret_cast<PicHandle>(h);
+}
+
+// A board object or stamp with pictures, a mask, its data block, a polygon, a block marker, its
+// past results and an attachment.
+OBJ** fullObject(long side, SInt16 stamp, const char* name) {
+    SideScope scope(side);
+    OBJ** o = newObj();
+    (**o).rect = Rect{10, 20, 50, 80};
+    (**o).stampNo = stamp;
+    (**o).kind = kKindRGN;
+    addPic(o, pictureOf(Rect{0, 0, 40, 60}, 64));
+    addPic(o, pictureOf(Rect{0, 0, 40, 60}, 90));
+    Rect mask{12, 22, 40, 70};
+    (**o).maskRgn = q7n::HandleToId(reinterpret_cast<Handle>(ovale2rgn_mm(&mask)));
+    if (side == kSideStamp) {
+        const std::size_t n = std::strlen(name) + 1;
+        Handle h = NewHandle(Size(n));
+        std::memcpy(*h, name, n);
+        (**o).dataHandle = q7n::HandleToId(h);
+    } else {
+        clearInfo(o);
+        setObjNumber(o, 4242);
+        setObjName(o, name);
+        setObjNotePtr(o, "a note");
+    }
+    Handle poly = NewHandle(18);
+    MacPolygon* p = reinterpret_cast<MacPolygon*>(*poly);
+    p->polySize = 18;
+    p->polyBBox = Rect{10, 20, 50, 80};
+    p->polyPoints[0] = Point{10, 20};
+    reinterpret_cast<Point*>(*poly + 14)[0] = Point{50, 80};
+    (**o).poly = q7n::HandleToId(poly);
+    clearPast(o);
+    setPackageNameToObject(o, "PKG");
+    setStampInfoUniversal(o, 0, 5, "info");
+    return o;
+}
+
+void program() {
+    // A stamp named with 99 characters: its data block is 100 bytes long, as an information
+    // record is, and must never be taken for one.
+    const std::string longName(99, 'N');
+    for (long side : {kSideA, kSideB, kSideStamp}) {
+        fullObject(side, 1, side == kSideStamp ? "A:B:C" : "R12");
+        fullObject(side, 2, side == kSideStamp ? longName.c_str() : "C7");
+    }
+    q7n::model::MemorySink image;
+    if (q7n::files::writeProgramImage(image) == 0) {
+        seed("program_file", "full.q7d", image.bytes());
+        seed("side_b", "full.q7d", image.bytes());
+    }
+    for (long side : {kSideA, kSideStamp}) {
+        int index = 0;
+        for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o), ++index) {
+            q7n::model::MemorySink record;
+            if (q7n::files::writeObjectRecord(o, side, record) != 0) continue;
+            // The parts follow the side word, the record length and the record.
+            const Bytes& b = record.bytes();
+            const std::size_t parts = 8 + kObjBaseSize;
+            if (b.size() < parts) continue;
+            Bytes in{std::uint8_t(side), std::uint8_t((**o).picNum), 0, 4};
+            in.insert(in.end(), b.begin() + std::ptrdiff_t(parts), b.end());
+            seed("object_record", "side" + std::to_string(side) + "-" + std::to_string(index) + ".bin", in);
+
+            q7n::model::MemorySink attachments;
+            if (writeObjUniversalHandle(o, attachments) == 0) {
+                Bytes u{0, 0, 0, 0};
+                u.insert(u.end(), attachments.bytes().begin(), attachments.bytes().end());
+                seed("universal_handle", "side" + std::to_string(side) + "-" + std::to_string(index) + ".bin",
+                     u);
+            }
+        }
+    }
+    q7n::fuzz::clearProgram();
+}
+
+void preferenceFile() {
+    // A first start writes the record made from defaults.
+    doLoadPreferFile();
+    std::ifstream in(q7n::folders::path(q7n::folders::Folder::Preferences) / kPreferFileName,
+                     std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bytes.empty()) seed("preference_file", "defaults.pref", bytes);
+    if (gPreH) {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    gOut = argv[1];
+    fs::remove_all(gOut);
+    q7n::fuzz::setUp();
+    images();
+    regions();
+    propertyLists();
+    resourceForks();
+    program();
+    preferenceFile();
+    std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
+    return gWritten > 0 ? 0 : 1;
+}
