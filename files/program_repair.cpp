@@ -402,7 +402,7 @@ void doAutoVersionUp(short version) {
             if (!dataHandle(first)) cleared = clearObjDatas() != 0;
             first = getHeadObjSide(kSideA);
             if (!cleared && first && !pastResult(first))
-                if (auto& clear = q7n::model::settingsHooks().clearAllPast) clear();
+                if (auto& clear = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearAllPast) clear();
         }
     }
     if (version == 1 || version == 2) {
@@ -453,7 +453,7 @@ Boolean rescueFalseMask() {
             const short angle =
                 short(rollFlag2AngleNeg((**st).rollFlag) - rollFlag2AngleNeg((**giver).rollFlag) + 360);
             takeTurnedMask(giver, st, angle);
-            if (auto& stamp = q7n::model::stampHooks().setTimeStamp) stamp(st, (**st).changeBits);
+            if (auto& stamp = q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp) stamp(st, (**st).changeBits);
             rescued = true;
         } else {
             DebugPrintfWithTime("[mask] Rescure false Mask(2) NG type:%d zData:%d %s", int((**st).kind),

@@ -15,7 +15,7 @@ long checkObjOne(OBJ** /*obj*/) {
 namespace q7n::inspection {
 
 void registerPackChecks() {
-    auto& h = q7n::model::packHooks();
+    auto& h = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
     h.checkObjOne = [](OBJ** obj) { return ::checkObjOne(obj); };
     h.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
     h.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };

@@ -129,10 +129,10 @@ protected:
             CopyRgn(obj::maskRgn(from), r);
             (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
         };
-        model::stampHooks().setTimeStamp = [this](OBJ** st, short bits) { stamped.push_back({st, bits}); };
+        q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp = [this](OBJ** st, short bits) { stamped.push_back({st, bits}); };
     }
     files::ScopedRepairHooks repairScope;
-    model::ScopedStampHooks stampScope;
+    q7n::hooks::Hooks<q7n::model::StampHooks>::Scoped stampScope;
     std::vector<short> angles;
     std::vector<std::pair<OBJ**, short>> stamped;
 };
@@ -578,7 +578,7 @@ struct VersionUpCase {
 class VersionUp : public Repair, public ::testing::WithParamInterface<VersionUpCase> {
 protected:
     files::ScopedRepairHooks scope;
-    model::ScopedSettingsHooks settingsScope;
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::Scoped settingsScope;
 };
 
 TEST_P(VersionUp, RunsTheStepsOfItsVersion) {
@@ -589,7 +589,7 @@ TEST_P(VersionUp, RunsTheStepsOfItsVersion) {
     h.markerObjVerUp25 = [&] { calls.push_back("markerObjVerUp25"); };
     h.upDateMarkerV2 = [&] { calls.push_back("upDateMarkerV2"); };
     h.areaTypeUniVersionUp = [&] { calls.push_back("AreaTypeUniVersionUp"); };
-    model::settingsHooks().clearAllPast = [&] { calls.push_back("clearAllPast"); };
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearAllPast = [&] { calls.push_back("clearAllPast"); };
     q7n::prefs::write<UInt8>(kPrefVersionUp1986, c.pref1986);
     config::set<UInt32>(kConfigFeatureWordByte, c.featureBefore);
     config::set<SInt32>(92, 5);
@@ -639,9 +639,9 @@ INSTANTIATE_TEST_SUITE_P(ByVersion, VersionUp,
 
 TEST_F(Repair, VersionOneWithoutDataOrPastClearsThem) {
     files::ScopedRepairHooks scope;
-    model::ScopedSettingsHooks settingsScope;
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::Scoped settingsScope;
     int pastCleared = 0;
-    model::settingsHooks().clearAllPast = [&] { ++pastCleared; };
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearAllPast = [&] { ++pastCleared; };
     // Clearing the stored inspection log empties the past results once in every case.
     OBJ** o = add(kSideA, kKindRECT, 1);
     doAutoVersionUp(1);

@@ -15,7 +15,6 @@
 using q7n::HandleToId;
 using q7n::IdToHandle;
 using namespace q7n::obj;
-using q7n::model::storeHooks;
 
 OBJ** gObj[kSideCount] = {};
 long gSide = 0;
@@ -291,7 +290,7 @@ OBJ** disposeObj(OBJ** obj) {
 
 void EraseObj(OBJ** obj) {
     if (!obj) return;
-    auto& hooks = storeHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     hooks.releaseReferStampPics(obj);
     disposePicHandle(obj);
     disposeMaskHandle(obj);
@@ -359,7 +358,7 @@ void clearRefcon(OBJ** head) {
 
 void disposePicHandle(OBJ** obj) {
     if (!obj) return;
-    storeHooks().disposeExpHandle(obj);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
     long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
     for (int i = 0; i < slots; ++i) {
         if (PicHandle p = picSlot(obj, i)) DisposeHandle(reinterpret_cast<Handle>(p));
@@ -438,7 +437,7 @@ Boolean addErrPic(OBJ** obj, PicHandle picture) {
     }
     const auto* bytes = reinterpret_cast<const UInt8*>(*pic);
     bool isJpeg = GetHandleSize(pic) >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-    Handle jpeg = isJpeg ? pic : storeHooks().pictureToJpeg(pic);
+    Handle jpeg = isJpeg ? pic : q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg(pic);
     (**obj).errPic = HandleToId(jpeg);
     return jpeg != nullptr;
 }

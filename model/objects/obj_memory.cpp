@@ -14,7 +14,6 @@
 
 short gQuit = 0;
 
-using q7n::model::storeHooks;
 
 Boolean memOverCheck(long size) {
     if (size < 0) {
@@ -33,7 +32,7 @@ Boolean memOverCheck(long size) {
 
 short memLessMsg() {
     if (gQuit == 1) return 0;
-    auto& hooks = storeHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     char text[1024];
     GetCStringsByKey("very little memory. Abort the operation and exit the application.", text);
     if (const auto& emergency = q7n::ui::alertServices().hsEmergency) emergency(0);

@@ -106,12 +106,7 @@ bool convertPreferKind(Handle data, unsigned long kind) {
         RecentListConvertToHost(*data, size);
         return true;
     case kPreferKindAging:
-        if (auto& convert = model::settingsHooks().agingPaneEndianConvert) {
-            convert(data);
-            return true;
-        }
-        Q7N_NOT_YET("AgingPaneENDIAN_Convert");
-        return false;
+        return q7n::hooks::Hooks<model::SettingsHooks>::get().agingPaneEndianConvert(data);
     default:
         return true;
     }

@@ -17,7 +17,6 @@
 SInt32 myConfig[kMyConfigWords] = {};
 SInt16 upedconfig = 0;
 
-using q7n::model::settingsHooks;
 namespace prefs = q7n::prefs;
 
 namespace {
@@ -118,7 +117,7 @@ void iniSysConfig() {
     const SInt32 level = prefs::read<SInt32>(698);
     if (level >= 100 || level < 30) prefs::write<SInt32>(698, 100);
 
-    auto& hooks = settingsHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
     hooks.initStampPaletteParam();
     hooks.initFWVideoParam();
     hooks.initJointTVParam();
@@ -184,7 +183,7 @@ void clearQFBS() {
 void clearLogdata() {
     for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
     clearQFBS();
-    settingsHooks().clearAllPast();
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearAllPast();
     for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
 }
 
@@ -232,15 +231,15 @@ void DebugPrefers() {
                       long(prefs::read<SInt32>(kPrefConfigSys + 4 * i)));
         text += line;
     }
-    settingsHooks().textWindow("Prefers", text);
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().textWindow("Prefers", text);
 }
 
 void setConfig() {
-    settingsHooks().openConfigPanel();
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().openConfigPanel();
 }
 
 void setConfigForSpecial() {
-    settingsHooks().openSpecialConfig();
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().openSpecialConfig();
 }
 
 short preferFileViewer() {

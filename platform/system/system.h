@@ -11,6 +11,7 @@
 #include "platform/system/cooperative_threads.h"
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
+#include "platform/system/hooks.h"
 #include "platform/system/machine_info.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/not_yet.h"
