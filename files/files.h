@@ -3,8 +3,8 @@
 // pictures and the program open panel.
 #pragma once
 
+#include "files/file_hooks.h"
 #include "files/load_completion.h"
-#include "files/load_hooks.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
 #include "files/program_load.h"
@@ -13,5 +13,4 @@
 #include "files/program_save.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"
-#include "files/save_hooks.h"
 #include "files/version_resource.h"

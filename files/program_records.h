@@ -46,25 +46,3 @@ extern TPrint gMyTPrint;
 // counting views per camera stay in bounds.
 constexpr int kGlobalViewCount = 6;
 extern GlobalView gGView[kGlobalViewCount];
-
-namespace q7n::files {
-
-// The pixels of each side's whole-board picture. The whole-board map registers its worlds here;
-// until it does, each side keeps the bytes of its picture as the file gave them, so that a load
-// and a save keep the picture.
-struct WholeBoardHooks {
-    // The pixel memory of a new whole-board world for the side (getNewGlovalViewWorldBase):
-    // row bytes x height bytes. A world whose size is fixed by the machine ignores `wanted`; the
-    // default store makes one of `wanted` bytes. Empty when no world can be made.
-    std::function<std::span<std::uint8_t>(long side, std::size_t wanted)> newWorld;
-    // The side's picture bytes as a writer stores them (getGlovalWorldData); empty when none.
-    std::function<std::span<const std::uint8_t>(long side)> worldData;
-    // Drops the side's picture.
-    std::function<void(long side)> clearWorld;
-};
-
-WholeBoardHooks& wholeBoardHooks();
-// The default store (pictures kept as bytes).
-WholeBoardHooks defaultWholeBoardHooks();
-
-} // namespace q7n::files

@@ -55,8 +55,7 @@ protected:
         upedconfig = 0;
     }
     void TearDown() override {
-        for (long s = 0; s < 3; ++s)
-            if (auto& clear = files::wholeBoardHooks().clearWorld) clear(s);
+        for (long s = 0; s < 3; ++s) hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(s);
         StoreTest::TearDown();
     }
 

@@ -13,7 +13,6 @@
 std::unique_ptr<CellPicList> gCellPicList;
 Boolean gDontClearCellPicture = false;
 
-
 CellPicList::~CellPicList() {
     for (CellPicNode& n : nodes_)
         if (n.jpeg) DisposeHandle(n.jpeg);

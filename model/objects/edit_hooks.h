@@ -30,8 +30,7 @@ long plainPixelToRealZoom(long pixels, UInt8 zoomBit);
 
 struct ObjectEditHooks {
     static constexpr const char* kHookBag = "model.edit";
-    template <class Sig>
-    using Slot = q7n::hooks::Slot<Sig>;
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Board view: redraws the main window's drop frame; the memory size of a side's objects
     // with what they own; copies every object of one side into another (true on success; a
@@ -64,7 +63,8 @@ struct ObjectEditHooks {
         "drawInfoLine", [](WindowPtr, std::string_view, bool) { Q7N_NOT_YET("drawMsg"); }};
 
     // Global view: the object's point in the global view (x, y).
-    Slot<std::pair<long, long>(OBJ** obj)> globalViewPoint{"globalViewPoint", [](OBJ**) -> std::pair<long, long> {
+    Slot<std::pair<long, long>(OBJ** obj)> globalViewPoint{"globalViewPoint",
+                                                           [](OBJ**) -> std::pair<long, long> {
                                                                Q7N_NOT_YET("GetGlobalViewObjectPoint");
                                                                return {0, 0};
                                                            }};
@@ -82,8 +82,8 @@ struct ObjectEditHooks {
                                                            return 0;
                                                        }};
     // Stamp parameter editors: the symbol input panel for an object.
-    Slot<void(OBJ** obj, Point where)> inputObjSymbol{"inputObjSymbol",
-                                                      [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};
+    Slot<void(OBJ** obj, Point where)> inputObjSymbol{
+        "inputObjSymbol", [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};
 };
 
 } // namespace q7n::model

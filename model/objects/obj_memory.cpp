@@ -14,7 +14,6 @@
 
 short gQuit = 0;
 
-
 Boolean memOverCheck(long size) {
     if (size < 0) {
         Str255 text;

@@ -21,7 +21,8 @@ void plainDisposeExpHandle(OBJ** obj) {
 }
 
 void plainReleaseReferStampPics(OBJ** obj) {
-    if (obj && ((**obj).referPics || (**obj).referWork || (**obj).referPtrs)) Q7N_NOT_YET("release_referStampPics");
+    if (obj && ((**obj).referPics || (**obj).referWork || (**obj).referPtrs))
+        Q7N_NOT_YET("release_referStampPics");
 }
 
 Handle plainPictureToJpeg(Handle picture) {

@@ -37,8 +37,7 @@ bool plainSaveExtraPart(OBJ** obj, UniObj** attachment, ByteSink& out);
 
 struct ObjectStoreHooks {
     static constexpr const char* kHookBag = "model.store";
-    template <class Sig>
-    using Slot = q7n::hooks::Slot<Sig>;
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Application shell: quits at once (the low-memory stop when the operator chose to quit).
     Slot<void()> forceQuit{"forceQuit", plainForceQuit};
@@ -55,7 +54,8 @@ struct ObjectStoreHooks {
     // replaces an object's own pictures by references to its stamp's; makes borrowed picture
     // `index` the first of the object's references.
     Slot<void(OBJ** obj)> releaseReferStampPics{"releaseReferStampPics", plainReleaseReferStampPics};
-    Slot<void(OBJ** obj)> setReferStampPics{"setReferStampPics", [](OBJ**) { Q7N_NOT_YET("set_referStampPics"); }};
+    Slot<void(OBJ** obj)> setReferStampPics{"setReferStampPics",
+                                            [](OBJ**) { Q7N_NOT_YET("set_referStampPics"); }};
     Slot<void(OBJ** obj, int index)> setFirstPriorityPics{
         "setFirstPriorityPics", [](OBJ**, int) { Q7N_NOT_YET("set_firstPriorityPics"); }};
 
@@ -76,8 +76,8 @@ struct ObjectStoreHooks {
     Slot<void()> redrawCellMap{"redrawCellMap", [] {}};
     // Pop-up menu of the machine number (opened 48 pixels left of the mouse): the items
     // separated by ';' and the checked item (1-based); the chosen item (1-based) or 0 when none.
-    Slot<int(std::string_view items, int checkedItem)> popUpMachineNumber{"popUpMachineNumber",
-                                                                          [](std::string_view, int) { return 0; }};
+    Slot<int(std::string_view items, int checkedItem)> popUpMachineNumber{
+        "popUpMachineNumber", [](std::string_view, int) { return 0; }};
 
     // Learned-difference check (extra parts, universal handle type 6): the byte count of the
     // learned data, its block (a 32-bit length and the data) written after the attachment, the
@@ -86,7 +86,8 @@ struct ObjectStoreHooks {
     // has no learned data: its block is written empty and a stored block is skipped.
     Slot<std::int64_t(UniObj** attachment)> extraPartSaveSize{"extraPartSaveSize",
                                                               [](UniObj**) -> std::int64_t { return 0; }};
-    Slot<bool(OBJ** obj, UniObj** attachment, ByteSink& out)> saveExtraPart{"saveExtraPart", plainSaveExtraPart};
+    Slot<bool(OBJ** obj, UniObj** attachment, ByteSink& out)> saveExtraPart{"saveExtraPart",
+                                                                            plainSaveExtraPart};
     Slot<bool(OBJ** obj, ByteSource& in, std::uint32_t length, std::string& name)> loadExtraPart{
         "loadExtraPart", [](OBJ**, ByteSource&, std::uint32_t, std::string&) { return true; }};
     Slot<void(UniObj** attachment)> disposeExtraPartWorlds{"disposeExtraPartWorlds", [](UniObj**) {}};

@@ -319,7 +319,8 @@ bool readExtraPart(Reader& r, OBJ** obj, std::uint32_t feature, std::string& nam
     }
     if (!r.fits(len)) return false;
     BlockSource block(r, len);
-    if (!q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart(obj, block, len, name)) return false;
+    if (!q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart(obj, block, len, name))
+        return false;
     return r.skip(block.left());
 }
 

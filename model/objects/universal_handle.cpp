@@ -492,7 +492,8 @@ long getUniversalHandleSize(UniObj** attachment) {
             size += std::max<long>(0, SInt32(get32(attachment, kDataLength)));
         break;
     case ExtraPartTypeUniversal:
-        size += long(q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().extraPartSaveSize(attachment)) + 4;
+        size +=
+            long(q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().extraPartSaveSize(attachment)) + 4;
         break;
     case kCellAid2TypeUniversal:
         size += adjustListFlatSize(handleAt(attachment, kCellAidList));
@@ -670,7 +671,8 @@ int selectMachineNumber(int mode, OBJ** obj) {
     if (!obj || isMarker(obj)) return 0;
     // The localised text of this key; the key itself reads as English.
     const std::string items = "Unset;AOI #1;AOI #2;AOI #3";
-    int item = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().popUpMachineNumber(items, (**obj).machineNo + 1);
+    int item = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().popUpMachineNumber(
+        items, (**obj).machineNo + 1);
     if (item < 1 || item > 4) return 0;
     if (mode == 1)
         setMachineNumberOfActiveCell(item - 1);

@@ -25,8 +25,7 @@ void plainTextWindow(std::string_view title, std::string_view text);
 
 struct SettingsHooks {
     static constexpr const char* kHookBag = "model.settings";
-    template <class Sig>
-    using Slot = q7n::hooks::Slot<Sig>;
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
     // A defaults writer whose owner is not built yet: its words stay as they are.
     struct Debt {
         const char* name;

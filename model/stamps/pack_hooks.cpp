@@ -72,8 +72,8 @@ void plainDrawJpegPicture(Handle jpeg, Rect at) {
     GetPortBounds(decoded, &src);
     PixMapHandle from = GetGWorldPixMap(decoded), to = port ? GetGWorldPixMap(port) : nullptr;
     if (from && to)
-        CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, &at, srcCopy,
-                 nullptr);
+        CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, &at,
+                 srcCopy, nullptr);
     DisposeGWorld(decoded);
 }
 

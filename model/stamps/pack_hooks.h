@@ -34,8 +34,7 @@ void plainOffsetObj(OBJ** obj, long dh, long dv);
 
 struct PackHooks {
     static constexpr const char* kHookBag = "model.pack";
-    template <class Sig>
-    using Slot = q7n::hooks::Slot<Sig>;
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Inspection run: judges one object with the current image world; non-zero to go on, 0 when
     // the inspection must stop. Sets the object's NG bit, NG code, NG detail and found offset.

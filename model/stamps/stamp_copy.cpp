@@ -479,7 +479,8 @@ void copyObjToShape(OBJ** obj, OBJ** stamp) {
     const SInt16 kind = (**obj).kind;
     if (kind == kKindBADM || kind == kKindLBADM || kind == kKindCCCC) (**stamp).rect2 = (**obj).rect2;
     if (kind == kKindV45C) (**stamp).kindBytes206[2] = (**obj).kindBytes206[2];
-    if ((m & kObjChangeOutline) && (**stamp).kind == kKindHISTs) q7n::hooks::Hooks<q7n::model::StampHooks>::get().rebuildHistMask(stamp);
+    if ((m & kObjChangeOutline) && (**stamp).kind == kKindHISTs)
+        q7n::hooks::Hooks<q7n::model::StampHooks>::get().rebuildHistMask(stamp);
     copyKindAttachments(obj, stamp, (**stamp).kind);
 
     q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(stamp, m);
@@ -494,7 +495,8 @@ Boolean doStampToObj(OBJ** stamp, OBJ** obj, unsigned char, unsigned char takeOu
     if (((**stamp).flags ^ (**obj).flags) & kObjFlagZoomed) {
         if (gWorld != gVDWorld) {
             Rect c = (**obj).rect;
-            q7n::hooks::Hooks<q7n::model::StampHooks>::get().convertZoomRect(&c, !((**obj).flags & kObjFlagZoomed));
+            q7n::hooks::Hooks<q7n::model::StampHooks>::get().convertZoomRect(
+                &c, !((**obj).flags & kObjFlagZoomed));
             Rect moved = (**obj).rect;
             centerRectRect(&c, &moved);
             (**obj).rect = moved;

@@ -16,8 +16,7 @@ namespace q7n::model {
 
 struct StampHooks {
     static constexpr const char* kHookBag = "model.stamps";
-    template <class Sig>
-    using Slot = q7n::hooks::Slot<Sig>;
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Editing tools: the stamp of a number from their stamp-number index table, null when none.
     Slot<OBJ**(short number)> stampIndexTable{"stampIndexTable", [](short) -> OBJ** { return nullptr; }};

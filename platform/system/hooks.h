@@ -53,11 +53,9 @@ protected:
     bool set_ = false;
 };
 
-template <class Sig>
-class Slot;
+template <class Sig> class Slot;
 
-template <class R, class... A>
-class Slot<R(A...)> : public SlotBase {
+template <class R, class... A> class Slot<R(A...)> : public SlotBase {
     template <class F>
     static constexpr bool kCallable =
         !std::is_same_v<std::decay_t<F>, Slot> && std::is_invocable_r_v<R, std::decay_t<F>&, A...> &&
@@ -70,16 +68,14 @@ public:
         static_assert(kCallable<F>, "a slot's default is an answer, never empty");
     }
     // An owner's answer.
-    template <class F, class = std::enable_if_t<kCallable<F>>>
-    Slot(F f) : fn_(std::move(f)) {}
+    template <class F, class = std::enable_if_t<kCallable<F>>> Slot(F f) : fn_(std::move(f)) {}
     Slot(const Slot&) = default;
     Slot& operator=(const Slot& other) {
         SlotBase::operator=(other);
         fn_ = other.fn_;
         return *this;
     }
-    template <class F, class = std::enable_if_t<kCallable<F>>>
-    Slot& operator=(F f) {
+    template <class F, class = std::enable_if_t<kCallable<F>>> Slot& operator=(F f) {
         fn_ = std::move(f);
         set_ = true;
         return *this;
@@ -103,8 +99,7 @@ public:
 } // namespace detail
 
 // The bag in use for T. T names itself with `static constexpr const char* kHookBag`.
-template <class T>
-class Hooks {
+template <class T> class Hooks {
 public:
     static T& get();
     // An owner's registration: the whole bag at once (slots it left at their defaults stay unset).
@@ -123,8 +118,7 @@ public:
     };
 };
 
-template <class T>
-T& Hooks<T>::get() {
+template <class T> T& Hooks<T>::get() {
     static T bag = [] {
         detail::Collecting collecting(T::kHookBag);
         return T{};
@@ -142,9 +136,9 @@ std::vector<std::string> unsetHookSlots();
 // registered at the start of every program that links the bag.
 #define Q7N_HOOK_BAG_CAT2(a, b) a##b
 #define Q7N_HOOK_BAG_CAT(a, b) Q7N_HOOK_BAG_CAT2(a, b)
-#define Q7N_HOOK_BAG(...)                                                                         \
-    template class ::q7n::hooks::Hooks<__VA_ARGS__>;                                              \
-    namespace {                                                                                   \
-    [[maybe_unused]] const bool Q7N_HOOK_BAG_CAT(q7nHookBag_, __LINE__) =                         \
-        (::q7n::hooks::Hooks<__VA_ARGS__>::get(), true);                                          \
+#define Q7N_HOOK_BAG(...)                                                                                    \
+    template class ::q7n::hooks::Hooks<__VA_ARGS__>;                                                         \
+    namespace {                                                                                              \
+    [[maybe_unused]] const bool                                                                              \
+        Q7N_HOOK_BAG_CAT(q7nHookBag_, __LINE__) = (::q7n::hooks::Hooks<__VA_ARGS__>::get(), true);           \
     }

@@ -112,7 +112,10 @@ TEST_P(CellPictureConditions, NothingIsKept) {
     const Condition& c = GetParam();
     (*gPreH)[kPrefCellPictures] = char(c.prefByte);
     serverVersion = c.server;
-    if (!c.frame) q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().liveFrameWorld = [] { return GWorldPtr(nullptr); };
+    if (!c.frame)
+        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().liveFrameWorld = [] {
+            return GWorldPtr(nullptr);
+        };
     EXPECT_EQ(WriteCellPicture(objectInCell(1, 2)), 0);
     EXPECT_EQ(GetNumOfCellPicture(), 0);
 }

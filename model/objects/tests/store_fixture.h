@@ -114,7 +114,7 @@ protected:
     TempRoot root;
     RecordingPresenter presenter;
     std::size_t baseline = 0;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::Scoped hooks;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped hooks;
 };
 
 } // namespace q7n::test

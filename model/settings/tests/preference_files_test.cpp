@@ -354,7 +354,7 @@ TEST_F(ExitSaveTest, NothingIsWrittenWithoutChanges) {
     prefs::setUpdateFlag(1);
     EXPECT_FALSE(doSavePrefer(&spec, gPreH, kPreferKindAging));
     int converted = 0;
-    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().agingPaneEndianConvert = [&](Handle) {
+    hooks::Hooks<model::SettingsHooks>::get().agingPaneEndianConvert = [&](Handle) {
         ++converted;
         return true;
     };
@@ -425,7 +425,7 @@ TEST_F(PreferFolderTest, StageFitByControllerLimits) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.limitX));
         freshRecord();
         for (std::size_t at = 48; at <= 96; at += 4) prefs::write<SInt32>(at, -1);
-        q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().readMMCBMoveLimit = [&](short axis) {
+        hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [&](short axis) {
             return axis == 0 ? c.limitX : c.limitY;
         };
         EXPECT_EQ(setControlersPrefer(c.mode), c.mode);

@@ -23,7 +23,7 @@ namespace q7n::test {
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& h = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
+        auto& h = hooks::Hooks<model::SettingsHooks>::get();
         // Owners that write defaults are recorded by name.
         auto rec = [this](const char* name) { return [this, name] { calls.emplace_back(name); }; };
         h.initStampPaletteParam = rec("palette");
@@ -95,7 +95,7 @@ protected:
     std::vector<std::string> errors;
     RecordingPresenter presenter{&errors};
     PresenterScope presenterScope{presenter};
-    q7n::hooks::Hooks<q7n::model::SettingsHooks>::Scoped savedHooks;
+    hooks::Hooks<model::SettingsHooks>::Scoped savedHooks;
     std::vector<std::string> calls;
     int teliScreenOver = -1;
     float turnLimit = -1.0f;
