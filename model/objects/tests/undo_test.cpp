@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         resetUndo();
-        auto& h = hooks::Hooks<model::ObjectEditHooks>::get();
+        auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
         h.stagePosition = [this] { return stage; };
         h.moveStage = [this](long x, long y) {
             moves.push_back({SInt32(x), SInt32(y)});
@@ -69,7 +69,7 @@ protected:
 
 public:
     q7n::test::FakeClock clock;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped editHooksGuard;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
     LongPoint stage{1000, 2000};
     std::vector<LongPoint> moves;
     int sheet = 1;
@@ -235,7 +235,7 @@ TEST_F(UndoTest, SecondStagePositionKeepsTheFirstAndUndoRemembersThePositionLeft
 }
 
 TEST_F(UndoTest, StageThatDoesNotMoveKeepsTheRememberedPosition) {
-    hooks::Hooks<model::ObjectEditHooks>::get().moveStage = [](long, long) { return false; };
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().moveStage = [](long, long) { return false; };
     setPosUndo(10, 20);
     doUnDo();
     EXPECT_EQ(undoRobotPosition.h, 10);
@@ -294,7 +294,7 @@ TEST_F(UndoTest, SideUndoNeedsRoomForTwoCopies) {
 
 TEST_F(UndoTest, FailedSideCopyLeavesNoUndoCopies) {
     threeObjects(*this);
-    hooks::Hooks<model::ObjectEditHooks>::get().copySideToSide = [](long, long to) {
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().copySideToSide = [](long, long to) {
         newObj(&gObj[to]); // half a copy
         return false;
     };

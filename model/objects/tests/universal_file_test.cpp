@@ -379,7 +379,7 @@ TEST_F(UniFile, ExtraPartBlockOfOldFilesAndWithTheLearnedDataReader) {
     withData[block] = 3, withData[block + 3] = 0; // 03 00 00 00 : 3 little-endian
     withData.insert(withData.begin() + long(block) + 4, {'a', 'b', 'c'});
     std::string seen;
-    hooks::Hooks<model::ObjectStoreHooks>::get().loadExtraPart = [&](OBJ**, q7n::model::ByteSource& in,
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart = [&](OBJ**, q7n::model::ByteSource& in,
                                                                      std::uint32_t len, std::string& name) {
         seen.resize(len);
         name = "part-1";
@@ -392,7 +392,7 @@ TEST_F(UniFile, ExtraPartBlockOfOldFilesAndWithTheLearnedDataReader) {
     ASSERT_TRUE(name);
     EXPECT_STREQ(*name, "part-1");
     // A loader that fails: the error alert, -1.
-    hooks::Hooks<model::ObjectStoreHooks>::get().loadExtraPart =
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart =
         [](OBJ**, q7n::model::ByteSource&, std::uint32_t, std::string&) { return false; };
     read(withData, &r, 0x100);
     EXPECT_EQ(r, -1);
@@ -517,7 +517,7 @@ TEST_F(UniFile, VersionCheckDropsNewerAttachmentsAndTellsOnce) {
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_NE(presenter.messages[0].find("(2)"), std::string::npos) << presenter.messages[0];
     EXPECT_EQ((**v[0]).flags & kObjFlagZoomed, 0u) << "no FireWire camera: no zoomed objects";
-    hooks::Hooks<model::ObjectStoreHooks>::get().isFireWireCamera = [] { return true; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera = [] { return true; };
     (**v[0]).flags |= kObjFlagZoomed;
     checkUniversalHandleVersion();
     EXPECT_NE((**v[0]).flags & kObjFlagZoomed, 0u);

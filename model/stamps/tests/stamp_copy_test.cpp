@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
         gWorld = world;
         // Turned pictures are copies with the frame turned; the angles asked for are noted.
-        hooks::Hooks<model::ObjectStoreHooks>::get().turnPicture = [this](PicHandle p,
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture = [this](PicHandle p,
                                                                           float degrees) -> PicHandle {
             turns.push_back(int(degrees));
             Handle h = reinterpret_cast<Handle>(p);
@@ -56,7 +56,7 @@ protected:
 
     GWorldPtr world = nullptr;
     std::vector<int> turns;
-    hooks::Hooks<model::StampHooks>::Scoped stampHookScope;
+    q7n::hooks::Hooks<q7n::model::StampHooks>::Scoped stampHookScope;
 };
 
 TEST(StampRollFlags, AnglesByQuarterTurnsIgnoringTheTransposedMark) {
@@ -293,7 +293,7 @@ TEST_F(StampCopy, ObjectStaysMirroredWhenTheStampRefusesAPicture) {
         ASSERT_TRUE(addPic(o, framedPic(30, 30)));
     }
     // The stamp's pictures cannot be turned: the copy ends at the pictures.
-    hooks::Hooks<model::ObjectStoreHooks>::get().turnPicture = [](PicHandle, float) -> PicHandle {
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture = [](PicHandle, float) -> PicHandle {
         return nullptr;
     };
     (**o).changeBits = kObjChangePictures | kObjChangeFilter;
