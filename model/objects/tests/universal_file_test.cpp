@@ -379,12 +379,12 @@ TEST_F(UniFile, ExtraPartBlockOfOldFilesAndWithTheLearnedDataReader) {
     withData[block] = 3, withData[block + 3] = 0; // 03 00 00 00 : 3 little-endian
     withData.insert(withData.begin() + long(block) + 4, {'a', 'b', 'c'});
     std::string seen;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart = [&](OBJ**, q7n::model::ByteSource& in,
-                                                                     std::uint32_t len, std::string& name) {
-        seen.resize(len);
-        name = "part-1";
-        return in.read(seen.data(), len) && !in.read(seen.data(), 1);
-    };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart =
+        [&](OBJ**, q7n::model::ByteSource& in, std::uint32_t len, std::string& name) {
+            seen.resize(len);
+            name = "part-1";
+            return in.read(seen.data(), len) && !in.read(seen.data(), 1);
+        };
     back = read(withData, &r, 0x100);
     ASSERT_EQ(r, 0);
     EXPECT_EQ(seen, "abc");

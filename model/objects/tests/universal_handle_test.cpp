@@ -294,7 +294,8 @@ TEST_F(Universal, SelectMachineNumberFromThePopUp) {
     (**v[0]).machineNo = 2;
     std::string items;
     int checked = 0, answer = 0;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().popUpMachineNumber = [&](std::string_view i, int c) {
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().popUpMachineNumber = [&](std::string_view i,
+                                                                                    int c) {
         items = std::string(i);
         checked = c;
         return answer;

@@ -26,8 +26,8 @@ protected:
         ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
         gWorld = world;
         // Turned pictures are copies with the frame turned; the angles asked for are noted.
-        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture = [this](PicHandle p,
-                                                                          float degrees) -> PicHandle {
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture =
+            [this](PicHandle p, float degrees) -> PicHandle {
             turns.push_back(int(degrees));
             Handle h = reinterpret_cast<Handle>(p);
             if (HandToHand(&h) != noErr) return nullptr;
