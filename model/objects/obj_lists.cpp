@@ -9,6 +9,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/settings_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/regions.h"
 
@@ -441,3 +442,29 @@ Boolean addErrPic(OBJ** obj, PicHandle picture) {
     (**obj).errPic = HandleToId(jpeg);
     return jpeg != nullptr;
 }
+
+void clearQFBS() {
+    auto clearList = [](OBJ** obj) {
+        for (; obj; obj = q7n::obj::next(obj)) {
+            (**obj).ngStopState = 0;
+            (**obj).ngStopCounters[0] = 0;
+            (**obj).ngStopCounters[1] = 0;
+        }
+    };
+    clearList(getHeadObj());
+    clearList(getHeadObjSide(kSideGlobalView));
+}
+
+namespace {
+
+// The settings' run-log clearing reaches the objects as soon as the object lists are part of
+// the program.
+[[maybe_unused]] const bool kRunDataClearing = [] {
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearObjectRunData.setNotConfigured([] {
+        clearQFBS();
+        for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
+    });
+    return true;
+}();
+
+} // namespace

@@ -79,6 +79,11 @@ struct SettingsHooks {
     // Camera: whether the camera may be read beyond its frame (gAllowTeliScreenOver).
     Slot<void(bool allow)> setAllowTeliScreenOver{"setAllowTeliScreenOver", [](bool) {}};
 
+    // Objects: clears the NG-count marks and counts of every object of the current side and of
+    // the global-view copy, and the per-run word +264 of every object of the current side. No
+    // objects exist until the object lists are part of the program, which then give the answer.
+    Slot<void()> clearObjectRunData{"clearObjectRunData", [] {}};
+
     // Printing: empties the past-result records of the current side (none exist without it).
     Slot<void()> clearAllPast{"clearAllPast", [] {}};
 

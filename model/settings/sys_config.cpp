@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "model/objects/obj_lists.h"
-#include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/geometry/units.h"
@@ -168,23 +166,11 @@ void setGVNoErase(long value) {
     ++upedconfig;
 }
 
-void clearQFBS() {
-    auto clearList = [](OBJ** obj) {
-        for (; obj; obj = q7n::obj::next(obj)) {
-            (**obj).ngStopState = 0;
-            (**obj).ngStopCounters[0] = 0;
-            (**obj).ngStopCounters[1] = 0;
-        }
-    };
-    clearList(getHeadObj());
-    clearList(getHeadObjSide(kSideGlobalView));
-}
-
 void clearLogdata() {
     for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
-    clearQFBS();
-    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearAllPast();
-    for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
+    auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
+    hooks.clearObjectRunData();
+    hooks.clearAllPast();
 }
 
 short setScaleType() {

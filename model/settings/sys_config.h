@@ -126,7 +126,3 @@ void setConfig();
 void setConfigForSpecial();
 // Kept for the menu: does nothing.
 short preferFileViewer();
-
-// Clears the NG-count marks and counts of every object of the current side and of the
-// global-view copy.
-void clearQFBS();
