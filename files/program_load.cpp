@@ -13,7 +13,7 @@
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/record_convert.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"

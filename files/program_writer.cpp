@@ -9,7 +9,7 @@
 #include "files/program_file.h"
 #include "files/program_records.h"
 #include "files/record_convert.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"

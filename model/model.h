@@ -2,6 +2,7 @@
 // object pictures, stamps, turns and the settings records.
 #pragma once
 
+#include "model/markers/marker_record.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_names.h"

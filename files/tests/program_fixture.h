@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/byte_order.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/model.h"
 #include "platform/qd/region_masks.h"
 
