@@ -19,8 +19,8 @@
 #include "model/objects/group_names.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 

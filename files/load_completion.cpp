@@ -17,11 +17,11 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/text_encoding.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 using namespace q7n::obj;

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "files/file_hooks.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/file_manager.h"
-#include "platform/toolbox/mac_types.h"
 
 namespace q7n::files {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "files/file_hooks.h"
-#include "platform/system/not_yet.h"
-#include "platform/toolbox/pascal_strings.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"

@@ -10,11 +10,11 @@
 
 #include "files/file_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 OSType gMyProgramCreater = FOUR_CHAR_CODE("Q7N4");

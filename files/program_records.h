@@ -12,7 +12,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // The platform's 120-byte print record, kept as the program's print set-up.
 #pragma pack(push, 2)

@@ -3,7 +3,7 @@
 
 #include "inspection/view_zoom.h"
 #include "model/stamps/pack_hooks.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 long checkObjOne(OBJ** /*obj*/) {
     // The dispatch to the checks comes with the inspection step; until then nothing is judged

@@ -2,6 +2,7 @@
 // resources.
 #pragma once
 
+#include "platform/base/base.h"
 #include "platform/cocoa/cocoa.h"
 #include "platform/geometry/geometry.h"
 #include "platform/lists/lists.h"
@@ -10,6 +11,7 @@
 #include "platform/qd/qd.h"
 #include "platform/qd/region_masks.h"
 #include "platform/resources/resources.h"
+#include "platform/services/services.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
 #include "platform/ui/ui.h"

@@ -14,9 +14,9 @@
 #include "files/files.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/tests/store_fixture.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/byte_order.h"
-#include "platform/toolbox/pascal_strings.h"
 
 namespace q7n::test {
 

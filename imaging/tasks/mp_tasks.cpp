@@ -19,9 +19,9 @@
 
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/copy_bits.h"
-#include "platform/system/not_yet.h"
 
 struct MPQueue {
     // Posts a message; false when the queue was deleted.

@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
-#include "platform/system/not_yet.h"
 
 namespace q7n::model {
 

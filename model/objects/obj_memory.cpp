@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "model/objects/store_hooks.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 

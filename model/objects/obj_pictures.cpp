@@ -10,9 +10,9 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
-#include "platform/system/not_yet.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;

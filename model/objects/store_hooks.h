@@ -15,8 +15,8 @@
 
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_handle.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
-#include "platform/system/not_yet.h"
 
 namespace q7n::model {
 

@@ -12,10 +12,10 @@
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_impl.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/resources/resources.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/not_yet.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 using q7n::HandleToId;

@@ -14,13 +14,13 @@
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/folders.h"
-#include "platform/system/not_yet.h"
 #include "platform/system/system_info.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/not_yet.h"
 
 namespace {
 

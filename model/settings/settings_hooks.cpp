@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/toolbox/pascal_strings.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 namespace q7n::model {

@@ -11,9 +11,9 @@
 
 #include <string_view>
 
+#include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
-#include "platform/system/not_yet.h"
-#include "platform/toolbox/mac_types.h"
 
 namespace q7n::model {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 constexpr std::size_t kMyConfigWords = 1074;
 constexpr std::size_t kMyConfigSize = kMyConfigWords * 4;

@@ -6,7 +6,7 @@
 #include "imaging/formats/jpeg_memory.h"
 #include "model/objects/obj_memory.h"
 #include "model/stamps/pack_record.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"

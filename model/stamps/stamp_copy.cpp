@@ -18,8 +18,8 @@
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/turn_geometry.h"
-#include "platform/geometry/marks.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/marks.h"
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::obj;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/not_yet.h"
 #include "platform/geometry/fixed_math_impl.h"
 #include "platform/system/display.h"
-#include "platform/system/not_yet.h"
 
 namespace {
 

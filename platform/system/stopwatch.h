@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // The stopwatch start, in microseconds of the clock; set by start_timer and testMyTimer.
 extern UInt64 g_start_time;

@@ -3,8 +3,8 @@
 // nothing.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/cf_types.h"
-#include "platform/toolbox/mac_types.h"
 
 struct OpaquePMPrintSession;
 struct OpaquePMPrintSettings;

@@ -2,7 +2,7 @@
 // tests) a beep is silent.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 namespace q7n {
 

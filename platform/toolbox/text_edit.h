@@ -3,7 +3,7 @@
 // nothing.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 struct TERec;
 using TEPtr = TERec*;

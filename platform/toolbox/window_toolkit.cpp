@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/toolbox/pascal_strings.h"
+#include "platform/base/pascal_strings.h"
 
 namespace q7n {
 namespace {

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "model/settings/tests/settings_fixture.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 
 namespace q7n::test {
 namespace {

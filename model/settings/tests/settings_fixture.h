@@ -76,18 +76,22 @@ protected:
     }
 
     // Records the error alerts and answers each with its default button.
-    struct RecordingPresenter : ui::AlertPresenter {
+    struct RecordingPresenter {
         explicit RecordingPresenter(std::vector<std::string>* s) : shown(s) {}
         std::vector<std::string>* shown;
-        int runModal(const ui::AlertPanel& panel, ui::ModalSession&) override {
-            shown->push_back(panel.message);
-            return panel.buttons.empty() ? 0 : panel.buttons.front().code;
-        }
-        int runErrorWindow(ui::MyErrorWindow&, ui::ModalSession& session) override { return session.code(); }
     };
     struct PresenterScope {
-        explicit PresenterScope(RecordingPresenter& p) { ui::setAlertPresenter(&p); }
-        ~PresenterScope() { ui::setAlertPresenter(nullptr); }
+        explicit PresenterScope(RecordingPresenter& p) {
+            auto& alerts = hooks::Hooks<ui::AlertHooks>::get();
+            alerts.runModal = [shown = p.shown](const ui::AlertPanel& panel, ui::ModalSession&) {
+                shown->push_back(panel.message);
+                return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+            };
+            alerts.runErrorWindow = [](ui::MyErrorWindow&, ui::ModalSession& session) {
+                return session.code();
+            };
+        }
+        hooks::Hooks<ui::AlertHooks>::Scoped restore;
     };
 
     TempRoot root;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/toolbox/idle_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
 

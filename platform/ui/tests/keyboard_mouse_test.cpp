@@ -4,8 +4,8 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "platform/ui/tests/scripted_input.h"
 
 namespace {
 

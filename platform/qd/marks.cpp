@@ -1,4 +1,4 @@
-#include "platform/geometry/marks.h"
+#include "platform/qd/marks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
+#include "platform/services/machine_info.h"
 #include "platform/system/clock.h"
-#include "platform/system/machine_info.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"

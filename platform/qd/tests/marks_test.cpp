@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "platform/geometry/marks.h"
+#include "platform/qd/marks.h"
 #include "platform/qd/view_ports.h"
-#include "platform/system/machine_info.h"
+#include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "platform/toolbox/window_toolkit.h"
-#include "platform/ui/tests/scripted_input.h"
 
 using q7n::test::ScriptedInput;
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "platform/log/message_strings.h"
+#include "platform/services/c_strings.h"
+#include "platform/services/cooperative_threads.h"
+#include "platform/services/machine_info.h"
+#include "platform/services/system_watch.h"
 #include "platform/system/byte_swaps.h"
-#include "platform/system/c_strings.h"
 #include "platform/system/clock.h"
-#include "platform/system/cooperative_threads.h"
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
-#include "platform/system/machine_info.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/stopwatch.h"
-#include "platform/system/system_watch.h"
-#include "platform/ui/tests/scripted_presenter.h"
+#include "platform/system/tests/scripted_presenter.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST(CooperativeThreads, SteppedFromTheIdleStepUntilDone) {
 TEST(CooperativeThreads, ANullEntryFailsWithAnAlert) {
     q7n::test::TempRoot root;
     q7n::test::FakeClock clock;
-    q7n::test::ScriptedAlertPresenter presenter(clock);
+    q7n::test::ScriptedOperator presenter(clock);
     Thread t{99, countingEntry};
     EXPECT_EQ(newThread(&t, nullptr, nullptr), -1);
     EXPECT_EQ(t.threadId, 0u);
