@@ -24,7 +24,8 @@ namespace {
 
 TEST(Stopwatch, WaitsAndTimeUpFollowTheClock) {
     q7n::test::FakeClock clock;
-    q7n::time::setSpinHook([&] { clock.advanceMicros(100); });
+    q7n::hooks::Hooks<q7n::time::SpinHooks>::Scoped spinScope;
+    q7n::hooks::Hooks<q7n::time::SpinHooks>::get().spin = [&] { clock.advanceMicros(100); };
     start_timer();
     EXPECT_EQ(getTimeUp(16'666), -1);
     waitmmSec(5);
@@ -32,7 +33,6 @@ TEST(Stopwatch, WaitsAndTimeUpFollowTheClock) {
     EXPECT_LE(stop_timer(), 5100u);
     EXPECT_EQ(getTimeUp(5000), 1);
     waitmmSec(0); // passes as soon as the clock moves at all
-    q7n::time::setSpinHook(nullptr);
 
     g_start_time = q7n::time::microseconds() - ((1ull << 32) + 5); // past the 32-bit range
     EXPECT_EQ(stop_timer(), 5u);

@@ -18,9 +18,9 @@ protected:
         gCursorType = 0;
         gReplacementOfArrow = 0;
         gReviewMouseCursorAssigned = 0;
-        q7n::ui::setUiInputHooks({});
         SetPort(nullptr);
     }
+    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::Scoped uiInput;
     ScriptedInput script;
     q7n::input::InputState& state = q7n::input::inputState();
 };
