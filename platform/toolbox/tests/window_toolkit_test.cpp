@@ -73,16 +73,15 @@ TEST(IdleSleep, DisablesAreCountedAndNeverGoNegative) {
 }
 
 TEST(Sound, BeepReachesThePlayerOnlyWhenOneIsRegistered) {
-    struct Player : q7n::SoundHooks {
-        int plays = 0;
-        void playAlertSound() override { ++plays; }
-    } player;
+    int plays = 0;
     xSysBeep(1); // headless: silent
-    q7n::setSoundHooks(&player);
-    xSysBeep(30);
-    q7n::setSoundHooks(nullptr);
+    {
+        q7n::hooks::Hooks<q7n::SoundHooks>::Scoped player;
+        q7n::hooks::Hooks<q7n::SoundHooks>::get().playAlertSound = [&plays] { ++plays; };
+        xSysBeep(30);
+    }
     xSysBeep(1);
-    EXPECT_EQ(player.plays, 1);
+    EXPECT_EQ(plays, 1);
 }
 
 } // namespace
