@@ -139,7 +139,7 @@ template <class Draw> void onScreen(const Rect& changed, Draw draw) {
     PenMode(patXor);
     draw();
     DisposePort(screen);
-    if (q7n::WindowToolkitHooks* hooks = q7n::windowToolkitHooks()) hooks->screenDrawn(changed);
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().screenDrawn(changed);
 }
 
 Rect toGlobal(const Rect& r) {

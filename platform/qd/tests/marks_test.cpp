@@ -564,7 +564,7 @@ TEST(AntLine, RedrawsOnlyOnceSixTicksHavePassed) {
 
 // The screen backed by pixels of its own (1920 x 1080, 32 bits), each pixel a colour of its
 // position, and a toolkit that records what it is told was drawn there.
-class ScreenTest : public ::testing::Test, public q7n::WindowToolkitHooks {
+class ScreenTest : public ::testing::Test {
 protected:
     static constexpr int kW = 1920, kH = 1080;
     void SetUp() override {
@@ -572,12 +572,11 @@ protected:
         for (int v = 0; v < kH; ++v)
             for (int h = 0; h < kW; ++h) pixels_[std::size_t(v) * kW + h] = colourAt(h, v);
         q7n::qd::setScreenPixels(reinterpret_cast<Ptr>(pixels_.data()), kW * 4);
-        q7n::setWindowToolkitHooks(this);
+        q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().screenDrawn = [this](const Rect& global) {
+            drawn.push_back(global);
+        };
     }
-    void TearDown() override {
-        q7n::setWindowToolkitHooks(nullptr);
-        q7n::qd::setScreenPixels(nullptr, 0);
-    }
+    void TearDown() override { q7n::qd::setScreenPixels(nullptr, 0); }
     static UInt32 colourAt(int h, int v) {
         return 0xFF | UInt32(h & 0xFF) << 8 | UInt32(v & 0xFF) << 16 | 0x40u << 24;
     }
@@ -603,10 +602,7 @@ protected:
         return true;
     }
 
-    void setWindowTitle(WindowRef, std::string_view) override {}
-    std::string windowTitle(WindowRef) override { return {}; }
-    void idleControls(WindowRef) override {}
-    void screenDrawn(const Rect& global) override { drawn.push_back(global); }
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::Scoped toolkitScope;
 
     std::vector<Rect> drawn;
 

@@ -10,15 +10,19 @@
 
 namespace {
 
-class RecordingToolkit : public q7n::WindowToolkitHooks {
+class RecordingToolkit {
 public:
-    RecordingToolkit() { q7n::setWindowToolkitHooks(this); }
-    ~RecordingToolkit() override { q7n::setWindowToolkitHooks(nullptr); }
-    void setWindowTitle(WindowRef, std::string_view t) override { title = std::string(t); }
-    std::string windowTitle(WindowRef) override { return title; }
-    void idleControls(WindowRef w) override { idled.push_back(w); }
+    RecordingToolkit() {
+        auto& toolkit = q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get();
+        toolkit.setWindowTitle = [this](WindowRef, std::string_view t) { title = std::string(t); };
+        toolkit.windowTitle = [this](WindowRef) { return title; };
+        toolkit.idleControls = [this](WindowRef w) { idled.push_back(w); };
+    }
     std::string title;
     std::vector<WindowRef> idled;
+
+private:
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::Scoped restore_;
 };
 
 WindowRef someWindow() {
