@@ -419,7 +419,7 @@ TEST(Polygons, PaintRgnPaintsACopyOfTheRegion) {
 }
 
 // A main window whose toolbox port is an offscreen world (32 bits, 40 x 40).
-class FakeWindow : public q7n::qd::MainWindowHooks {
+class FakeWindow {
 public:
     explicit FakeWindow(UInt32 fill = kWhite) {
         const Rect r{0, 0, 40, 40};
@@ -433,15 +433,15 @@ public:
                 p[2] = UInt8(fill >> 8);
                 p[3] = UInt8(fill);
             }
-        q7n::qd::setMainWindowHooks(this);
+        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) {
+            return windowPort(w);
+        };
     }
-    ~FakeWindow() override {
-        q7n::qd::setMainWindowHooks(nullptr);
-        DisposeGWorld(port);
-    }
+    ~FakeWindow() { DisposeGWorld(port); }
     FakeWindow(const FakeWindow&) = delete;
     FakeWindow& operator=(const FakeWindow&) = delete;
-    CGrafPtr windowPort(WindowRef w) override { return w == window ? port : nullptr; }
+    CGrafPtr windowPort(WindowRef w) { return w == window ? port : nullptr; }
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restore_;
     UInt32 rgb(int h, int v) const {
         const PixMap& pm = **GetGWorldPixMap(port);
         const auto* p = reinterpret_cast<const UInt8*>(pm.baseAddr) + v * pm.rowBytes + h * 4;
