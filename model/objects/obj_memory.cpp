@@ -34,7 +34,7 @@ short memLessMsg() {
     auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     char text[1024];
     GetCStringsByKey("very little memory. Abort the operation and exit the application.", text);
-    if (const auto& emergency = q7n::ui::alertServices().hsEmergency) emergency(0);
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().hsEmergency(0);
     if (myAlertWithNoEvent(text) == 1) {
         hooks.forceQuit();
     } else {

@@ -7,8 +7,6 @@
 namespace q7n::ui {
 namespace {
 
-AlertServices gServices;
-
 // No operator to ask: the alert goes to the log and takes its default answer.
 int logRunModal(const AlertPanel& panel, ModalSession& session) {
     DebugPrintfWithTime("[alert] %s", panel.message.c_str());
@@ -32,11 +30,6 @@ int logRunErrorWindow(MyErrorWindow& window, ModalSession& session) {
 
 } // namespace
 
-void setAlertServices(AlertServices services) {
-    gServices = std::move(services);
-}
-const AlertServices& alertServices() {
-    return gServices;
-}
-
 } // namespace q7n::ui
+
+Q7N_HOOK_BAG(q7n::ui::AlertServices)

@@ -75,7 +75,7 @@ int presentWithIdleStep(const AlertPanel& panel) {
 // are dropped when it closes.
 int presentWithoutIdleStep(const AlertPanel& panel) {
     int result = present(panel);
-    if (const auto& clear = q7n::ui::alertServices().clearModemBuffer) clear();
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().clearModemBuffer();
     return result;
 }
 
@@ -105,9 +105,9 @@ std::vector<AlertButton> panelButtons(const std::string& def, const std::string&
 } // namespace
 
 void idleTimer(ModalSession& session) {
-    const auto& idling = q7n::ui::alertServices().idling;
-    if (!idling || session.stopped()) return;
-    if (idling(1) == q7n::ui::kIdleCodeCloseAlert) session.stop(q7n::ui::kAlertClosedByIdle);
+    if (session.stopped()) return;
+    if (q7n::hooks::Hooks<q7n::ui::AlertServices>::get().idling(1) == q7n::ui::kIdleCodeCloseAlert)
+        session.stop(q7n::ui::kAlertClosedByIdle);
 }
 
 void doMemError(short list, short index) {
@@ -160,7 +160,7 @@ short doCaution2(ConstStr255Param message, ConstStr255Param second) {
 }
 
 short doCaution2NoIdle(ConstStr255Param message, ConstStr255Param second) {
-    if (const auto& emergency = q7n::ui::alertServices().hsEmergency) emergency(0);
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().hsEmergency(0);
     NoIdle guard;
     return doCaution2(message, second);
 }
