@@ -67,13 +67,12 @@ namespace q7n::pixels {
 // a slot does nothing and answers false, and the copy runs on the calling thread.
 struct PooledCopyHooks {
     static constexpr const char* kHookBag = "imaging.pooledCopies";
-    template <class Sig>
-    using Slot = q7n::hooks::Slot<Sig>;
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Copies (swap: exchanges) a's bounds into b band by band, each destination band at the same
     // offset from b's top-left as its source band from a's; true when the pool did it.
-    Slot<bool(GWorldPtr a, GWorldPtr b, bool swap)> copyWorlds{"copyWorlds",
-                                                              [](GWorldPtr, GWorldPtr, bool) { return false; }};
+    Slot<bool(GWorldPtr a, GWorldPtr b, bool swap)> copyWorlds{
+        "copyWorlds", [](GWorldPtr, GWorldPtr, bool) { return false; }};
     // The live-frame copy of r band by band; the bases' startPtr is r's first pixel in each
     // world. True when the pool did it.
     Slot<bool(const PixBases& src, const PixBases& dst, Rect r)> liveCopy{

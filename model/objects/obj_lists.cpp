@@ -9,8 +9,8 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
-#include "model/settings/settings_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
 #include "platform/toolbox/regions.h"
 
 using q7n::HandleToId;

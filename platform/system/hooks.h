@@ -83,8 +83,7 @@ public:
 
     // A better "not configured" answer from the layer that owns what the slot reaches, given as
     // soon as that layer is part of the program (at its start); the slot stays unset.
-    template <class F, class = std::enable_if_t<kCallable<F>>>
-    void setNotConfigured(F f) {
+    template <class F, class = std::enable_if_t<kCallable<F>>> void setNotConfigured(F f) {
         fn_ = std::move(f);
     }
 
