@@ -3,8 +3,8 @@
 // program open panel, and the layer's program state.
 #pragma once
 
+#include "files/file_hooks.h"
 #include "files/load_completion.h"
-#include "files/load_hooks.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
 #include "files/program_load.h"
@@ -14,5 +14,4 @@
 #include "files/program_state.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"
-#include "files/save_hooks.h"
 #include "files/version_resource.h"

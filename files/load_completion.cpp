@@ -17,11 +17,11 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/text_encoding.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 using namespace q7n::obj;
@@ -43,7 +43,6 @@ template <typename F> void forBoardObjects(F&& f) {
 // stored unturned. They are taken again from the stamp, and the object is marked NG so that the
 // operator looks at it.
 void repairTurnedPictures() {
-    auto& h = loadHooks();
     forBoardObjects([&](OBJ** o, long) {
         OBJ& r = **o;
         if (r.picNum <= 0 || r.stampNo == 0 || !(r.flags & kObjFlagStampPicLocked)) return;
@@ -62,11 +61,11 @@ void repairTurnedPictures() {
         const short angle = rollFlag2AngleNeg(short((**o).rollFlag & 0xFF));
         Rect objectRect = (**o).rect;
         const bool fits =
-            angle == 0 || (h.checkEqualRect && h.checkEqualRect((**stamp).rect, &objectRect, angle));
+            angle == 0 || (Hooks<EditingFileHooks>::get().checkEqualRect((**stamp).rect, &objectRect, angle));
         if (fits) {
             turnCopyPict(stamp, o, angle);
-        } else if (h.doEqualToStamp) {
-            h.doEqualToStamp(stamp, o);
+        } else {
+            Hooks<EditingFileHooks>::get().doEqualToStamp(stamp, o);
         }
         (**o).inspected = 1;
         (**o).flags |= kObjFlagNG;
@@ -75,34 +74,30 @@ void repairTurnedPictures() {
 
 // Steps 1 to 9 of a successful read.
 void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
-    auto& h = loadHooks();
     const std::string title = loadedTitle(outcome.file, outcome.version);
     // Old versions and damaged files are saved under a new name, never over the file read.
     if (outcome.version <= 2 || outcome.damaged) spec->name[0] = 0;
     doAutoVersionUp(outcome.version);
 
-    if (h.setWindowTitle) h.setWindowTitle(window, title);
-    if (h.setMainWindowProxy) h.setMainWindowProxy(window, spec);
-    if (h.setNSWindowTitle) h.setNSWindowTitle(title, outcome.objectsRead);
+    Hooks<MainWindowFileHooks>::get().setWindowTitle(window, title);
+    Hooks<MainWindowFileHooks>::get().setMainWindowProxy(window, spec);
+    Hooks<MainWindowFileHooks>::get().setNSWindowTitle(title, outcome.objectsRead);
     upeddata = 1;
-    if (h.clearFinsh) h.clearFinsh();
+    Hooks<InspectionFileHooks>::get().clearFinsh();
     upeddata = 0;
     upedconfig = 0;
-    if (h.resetSelObj)
-        h.resetSelObj();
-    else
-        gSelObj = nullptr;
-    if (h.upDateSatUpNum) h.upDateSatUpNum();
+    Hooks<InspectionFileHooks>::get().resetSelObj();
+    Hooks<BoardViewFileHooks>::get().upDateSatUpNum();
     checkUniversalHandleVersion();
 
-    if (h.cleanupZData && h.cleanupZData(1) != 0) zdataCorrectFlag = true;
+    if (Hooks<EditingFileHooks>::get().cleanupZData(1) != 0) zdataCorrectFlag = true;
     CleanupStampSideBlockNo();
     if (rescueFalseMask()) ++upeddata;
 
-    if (h.clearWholeBoardCells) h.clearWholeBoardCells();
+    Hooks<WholeBoardFileHooks>::get().clearWholeBoardCells();
     MC_ConvertStampNames();
-    if (h.groupStampReadRecovery) h.groupStampReadRecovery();
-    if (h.setLotAndOperatorNo) h.setLotAndOperatorNo();
+    Hooks<GroupFileHooks>::get().groupStampReadRecovery();
+    Hooks<LineLinkFileHooks>::get().setLotAndOperatorNo();
 
     if (outcome.damaged) {
         // What was read stays, but it is not the file any more: the program is untitled and
@@ -114,8 +109,8 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         DebugPrintfWithTime("[File Operation] damaged file kept untitled: %s", path.c_str());
     } else if (outcome.objectsRead > 0) {
         gFs = *spec;
-        if (h.addRecentFile) h.addRecentFile(outcome.file);
-        if (outcome.variation.name[0] && h.loadVariationFile) h.loadVariationFile(outcome.variation);
+        Hooks<ShellFileHooks>::get().addRecentFile(outcome.file);
+        if (outcome.variation.name[0]) Hooks<VariationFileHooks>::get().loadVariationFile(outcome.variation);
     }
 
     repairTurnedPictures();
@@ -128,7 +123,7 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         SideScope scope(side);
         Renewal_original_object_center();
     }
-    if (h.razuruvClearOffset) h.razuruvClearOffset();
+    Hooks<MeasurementFileHooks>::get().razuruvClearOffset();
 }
 
 void logDatabaseTime(double time) {
@@ -137,19 +132,17 @@ void logDatabaseTime(double time) {
 
 // Steps 1 to 14 of the common end (successful and failed reads).
 void completeCommonEnd(const LoadOutcome& outcome, bool success) {
-    auto& h = loadHooks();
-    auto& db = stampDatabaseHooks();
-    if (h.resetRunCounters) h.resetRunCounters();
-    if (h.loadVSForFile) h.loadVSForFile(outcome.file);
-    if (h.offsetForLargeScreen) h.offsetForLargeScreen();
+    auto& camera = Hooks<CameraFileHooks>::get();
+    Hooks<InspectionFileHooks>::get().resetRunCounters();
+    Hooks<WholeBoardFileHooks>::get().loadVSForFile(outcome.file);
+    Hooks<WholeBoardFileHooks>::get().offsetForLargeScreen();
 
-    long level = h.getDOALSysRestrainLevel ? h.getDOALSysRestrainLevel() : 0;
+    long level = camera.getDOALSysRestrainLevel();
     if (outcome.featureWord >= kFeatureDOALLevels) {
         if (const UInt8 own = q7n::config::get<UInt8>(kConfigRestrainLevel); own != 0) level = own;
-        if (success && h.setDOALSideFromConfig)
-            h.setDOALSideFromConfig(q7n::config::get<UInt8>(kConfigDoalSide));
+        if (success) camera.setDOALSideFromConfig(q7n::config::get<UInt8>(kConfigDoalSide));
     }
-    if (h.setRestrainWhitePercent) h.setRestrainWhitePercent(level);
+    camera.setRestrainWhitePercent(level);
 
     UInt8 options = q7n::prefs::read<UInt8>(kPrefProgramOptions1838);
     if (q7n::config::get<UInt8>(kConfigByte2126) != 0)
@@ -158,31 +151,31 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
         options &= UInt8(~0x2);
     q7n::prefs::write<UInt8>(kPrefProgramOptions1838, options);
 
-    if (h.clearHistDeAnalyze) h.clearHistDeAnalyze();
-    if (h.packHaveToZoom) h.packHaveToZoom(outcome.featureWord);
-    if (h.refreshStampUuids) h.refreshStampUuids(outcome.file);
-    if (h.clearBigGVWD) h.clearBigGVWD();
+    Hooks<LearnedDifferenceFileHooks>::get().clearHistDeAnalyze();
+    Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
+    Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
+    Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 
     forBoardObjects([](OBJ** o, long) {
         if (!getObjInfoHandle(o)) setBeginningDay(o);
     });
 
     if (outcome.dbStarted) {
-        if (h.setReferStampPicsAll) h.setReferStampPicsAll(1);
-        const double latest = db.waitLatestStampDate ? db.waitLatestStampDate() : 0;
+        Hooks<EditingFileHooks>::get().setReferStampPicsAll(1);
+        const double latest = Hooks<StampDatabaseHooks>::get().waitLatestStampDate();
         if (latest != 0 && latest > q7n::config::get<double>(kConfigDBTime)) {
-            if (db.showAlert) db.showAlert(11);
-            if (db.updateStamps) db.updateStamps();
+            Hooks<StampDatabaseHooks>::get().showAlert(11);
+            Hooks<StampDatabaseHooks>::get().updateStamps();
         }
-        if (db.showCurrentError) db.showCurrentError();
+        Hooks<StampDatabaseHooks>::get().showCurrentError();
         logDatabaseTime(latest);
     }
-    if (h.setReferStampPicsAll) h.setReferStampPicsAll(1);
-    if (h.updateInspectionInfo) h.updateInspectionInfo();
-    if (outcome.dbAlert10 && db.showAlert) db.showAlert(10);
+    Hooks<EditingFileHooks>::get().setReferStampPicsAll(1);
+    Hooks<InspectionFileHooks>::get().updateInspectionInfo();
+    if (outcome.dbAlert10) Hooks<StampDatabaseHooks>::get().showAlert(10);
 
     const bool barcodeChange = (q7n::prefs::read<UInt8>(kPrefBarcodeFlags) & 0x80) != 0;
-    if (barcodeChange && h.hasNumberOfFile && !h.hasNumberOfFile()) {
+    if (barcodeChange && !Hooks<BarcodeFileHooks>::get().hasNumberOfFile()) {
         char text[1024] = {};
         GetCStringsByKey("no barcode number is assigned.", text);
         Str255 message, ok, none;
@@ -191,30 +184,30 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
         none[0] = 0;
         doCaution4(message, ok, none, none);
     }
-    if (h.updateSaveTime) h.updateSaveTime();
+    Hooks<ShellFileHooks>::get().updateSaveTime();
 
-    if (h.setHasUpDownCam) {
-        h.setHasUpDownCam(0);
+    {
+        camera.setHasUpDownCam(0);
         bool blockSeen = false;
-        bool camera = false;
+        bool upDownCamera = false;
         for (OBJ** o = getHeadObjSide(kSideA); o; o = next(o)) {
             if (!blockSeen && (**o).blockNo != 0 && ((**o).blockFlags & kObjBlockFlagOwnZ)) {
                 blockSeen = true;
-                h.setHasUpDownCam((**o).zMovePoint != 0 ? 3 : 2);
+                camera.setHasUpDownCam((**o).zMovePoint != 0 ? 3 : 2);
             }
-            camera = camera || (**o).kind == kKindUpDownCamera;
+            upDownCamera = upDownCamera || (**o).kind == kKindUpDownCamera;
         }
         // An object that needs the up-down camera needs it whatever the blocks say.
-        if (camera) h.setHasUpDownCam(3);
+        if (upDownCamera) camera.setHasUpDownCam(3);
     }
-    if (barcodeChange && h.clearRollPrinterBarcode) h.clearRollPrinterBarcode();
-    if (h.zFocusFlagUpdateAll) h.zFocusFlagUpdateAll(kSideA);
+    if (barcodeChange) Hooks<BarcodeFileHooks>::get().clearRollPrinterBarcode();
+    Hooks<CameraFileHooks>::get().zFocusFlagUpdateAll(kSideA);
 
     if (q7n::config::get<SInt16>(kConfigRevision) == 0) q7n::config::set<SInt16>(kConfigRevision, 1);
     DebugPrintfWithTime("[File Operation] Revision=%d", int(q7n::config::get<SInt16>(kConfigRevision)));
 
-    if (success && h.voskEvent) h.voskEvent(3);
-    if (h.barcodeReadingReset) h.barcodeReadingReset();
+    if (success) Hooks<LineLinkFileHooks>::get().voskEvent(3);
+    Hooks<BarcodeFileHooks>::get().barcodeReadingReset();
 }
 
 } // namespace
@@ -226,27 +219,30 @@ std::string loadedTitle(const FSSpec& file, short version) {
     return title;
 }
 
-void clearProgramObjects() {
-    if (auto& clear = loadHooks().clearAllObj) {
-        clear();
-        return;
-    }
+void plainClearAllObj() {
     clearUndo(nullptr);
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
         clearObj();
-        if (auto& clear = wholeBoardHooks().clearWorld) clear(side);
+        Hooks<WholeBoardFileHooks>::get().clearWorld(side);
     }
 }
 
+void plainClearSideObj() {
+    clearUndo(nullptr);
+    clearObj();
+}
+
+void clearProgramObjects() {
+    Hooks<BoardViewFileHooks>::get().clearAllObj();
+}
+
 UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
-    auto& h = loadHooks();
     if (outcome.aborted) {
         clearProgramObjects();
-        if (h.setWindowTitle) h.setWindowTitle(window, getCStrings(131, 1));
-        if (h.closeVariation) h.closeVariation();
-        if (outcome.dbStarted)
-            if (auto& wait = stampDatabaseHooks().waitLatestStampDate) wait();
+        Hooks<MainWindowFileHooks>::get().setWindowTitle(window, getCStrings(131, 1));
+        Hooks<VariationFileHooks>::get().closeVariation();
+        if (outcome.dbStarted) Hooks<StampDatabaseHooks>::get().waitLatestStampDate();
         return 1;
     }
     const bool success = outcome.ok && outcome.headRead;

@@ -6,12 +6,12 @@
 // subsystem that keeps state about the current program take up the new one (whole-board image,
 // DOAL level, learned-difference analysis, packs, uuids, stamp database, barcode and roll
 // printer, up-down camera, Z focus, line controller). The calls into those subsystems go through
-// the loader's hooks (load_hooks.h); an unset hook does nothing.
+// the files layer's hook bags (file_hooks.h); a slot no owner filled answers "not configured".
 #pragma once
 
-#include "files/load_hooks.h"
+#include "files/file_hooks.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/file_manager.h"
-#include "platform/toolbox/mac_types.h"
 
 namespace q7n::files {
 

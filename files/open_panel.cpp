@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "platform/system/not_yet.h"
-#include "platform/toolbox/pascal_strings.h"
+#include "files/file_hooks.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -25,14 +26,10 @@ std::span<const OSType> fileKindList(short list) {
     return list == 300 ? all : all.first(all.size() - 1);
 }
 
-FilePanelHooks& filePanelHooks() {
-    static FilePanelHooks hooks;
-    return hooks;
-}
-
 } // namespace q7n::files
 
-using q7n::files::filePanelHooks;
+using q7n::files::Hooks;
+using q7n::files::PanelFileHooks;
 
 Boolean doSaveWindowScreenPict(CGrafPtr port, const Rect* rect, FSSpec* spec) {
     if (!port || !rect) return false;
@@ -50,19 +47,15 @@ Boolean doSaveWindowScreenPict(CGrafPtr port, const Rect* rect, FSSpec* spec) {
     SetGWorld(savedPort, savedDevice);
     FSSpec local{};
     FSSpec* out = spec ? spec : &local;
-    if (auto& save = filePanelHooks().saveImage)
-        save(world, bounds, out);
-    else
-        Q7N_NOT_YET("doSaveImage");
+    Hooks<PanelFileHooks>::get().saveImage(world, bounds, out);
     DisposeGWorld(world);
     // A cancelled or failed save is the image saver's to report; the result stays true.
     return true;
 }
 
 void doWinPrintToFile(WindowRef window) {
-    auto& portOf = filePanelHooks().windowPort;
-    if (!window || !portOf) return;
-    CGrafPtr port = portOf(window);
+    if (!window) return;
+    CGrafPtr port = Hooks<PanelFileHooks>::get().windowPort(window);
     if (!port) return;
     Rect bounds{};
     GetPortBounds(port, &bounds);
@@ -78,11 +71,9 @@ void doSaveGrayRectPict() {
 
 Boolean getOpenFileNameWithPreview(FSSpec* out, void* /*unused1*/, void* /*unused2*/, UInt8 flag) {
     if (!out) return false;
-    auto& select = filePanelHooks().selectFile;
-    if (!select) return false;
     const short list = flag == 0 ? 300 : 299;
     FSSpec chosen{};
-    if (!select(list, q7n::files::fileKindList(list), &chosen)) return false;
+    if (!Hooks<PanelFileHooks>::get().selectFile(list, q7n::files::fileKindList(list), &chosen)) return false;
     *out = chosen;
     return true;
 }

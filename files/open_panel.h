@@ -1,30 +1,16 @@
 // Screen pictures and the program open panel.
 //
 // The panels are the window toolkit's; the logic here is headless and the presentation goes
-// through hooks. While no toolkit is registered, no panel is shown: choosing a file is a cancel
-// and the image saver only writes a log line.
+// through the panel hooks (PanelFileHooks, file_hooks.h). While no toolkit is registered, no panel
+// is shown: choosing a file is a cancel and the image saver only writes a log line.
 #pragma once
 
-#include <functional>
 #include <span>
 
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::files {
-
-struct FilePanelHooks {
-    // The shared open panel (selectFile): lets the user choose a file whose Finder type is one of
-    // `types`; true with the file in `chosen`, false on cancel.
-    std::function<bool(short kindList, std::span<const OSType> types, FSSpec* chosen)> selectFile;
-    // The image saver (doSaveImage): asks for the file name and format and writes the world's
-    // bounds; fills the FSSpec.
-    std::function<bool(GWorldPtr world, const Rect& bounds, FSSpec* spec)> saveImage;
-    // The port of a window.
-    std::function<CGrafPtr(WindowRef window)> windowPort;
-};
-
-FilePanelHooks& filePanelHooks();
 
 // The file kinds of the panel's lists: 300 the program types and 'MVF_', 299 the program types.
 std::span<const OSType> fileKindList(short list);

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/load_hooks.h"
+#include "files/file_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 OSType gMyProgramCreater = FOUR_CHAR_CODE("Q7N4");
@@ -195,7 +195,7 @@ short ProgramReader::checkLength(long expected, bool* resynced) {
         // starts there, so that the sequence is found even when a stray byte stood in front of
         // that end mark.
         const std::int64_t start = std::max<std::int64_t>(0, wordAt - 4);
-        if (auto& line = loadHooks().showMessageLine) line("A thing in the file is being looked up");
+        Hooks<MainWindowFileHooks>::get().showMessageLine("A thing in the file is being looked up");
         std::printf("%ld:search in file. now pos %ld/%ld\n", long(kMarkerLength), long(pos_), long(size_));
         std::int64_t at = start;
         std::vector<std::uint8_t> window;
@@ -227,7 +227,9 @@ short ProgramReader::checkLength(long expected, bool* resynced) {
 
 } // namespace q7n::files
 
+using q7n::files::Hooks;
 using q7n::files::ProgramReader;
+using q7n::files::ShellFileHooks;
 
 OSType checkFileType2(short vRefNum, SInt32 dirID, ConstStr255Param fileName) {
     if (!fileName) return 0;
@@ -287,8 +289,7 @@ short existDataAtOppositeSide(FSSpec* spec) {
 }
 
 short diskError(short code) {
-    auto& held = q7n::files::loadHooks().commandPeriod;
-    if (held && held()) {
+    if (Hooks<ShellFileHooks>::get().commandPeriod()) {
         if (!comPeriFlag) {
             comPeriFlag = true;
             return 1;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "files/file_hooks.h"
 #include "files/load_completion.h"
-#include "files/load_hooks.h"
 #include "files/open_panel.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/record_convert.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -23,22 +23,21 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alerts.h"
 
 using namespace q7n::obj;
-using q7n::files::loadHooks;
 using q7n::files::LoadOutcome;
 using q7n::files::ProgramReader;
 
@@ -272,7 +271,7 @@ void progress(long long start, std::int64_t done, std::int64_t total, bool* star
         }
         *started = true;
     }
-    if (auto& show = loadHooks().showProgress) show(5, done, total);
+    Hooks<MainWindowFileHooks>::get().showProgress(5, done, total);
 }
 
 } // namespace
@@ -437,8 +436,7 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             r.defaultParam = q7n::prefs::read<SInt16>(kPrefDefaultObjParam);
     }
     if (side == kSideStamp) (**obj).blockNo = (**obj).stampNo;
-    if ((**obj).kind == kKindHISTs)
-        if (auto& make = loadHooks().makeHistDeMaskForLoad) make(obj);
+    if ((**obj).kind == kKindHISTs) Hooks<LearnedDifferenceFileHooks>::get().makeHistDeMaskForLoad(obj);
     return true;
 }
 
@@ -499,8 +497,7 @@ bool readHead(Reading& rd, std::uint8_t* table) {
 
 // The maker's in-line loader keeps its words with the program.
 void applyInlineLoaderWords(std::uint8_t* table) {
-    auto& type = loadHooks().inlineLoaderType;
-    if (!type || type() == 0) return;
+    if (Hooks<MachineFileHooks>::get().inlineLoaderType() == 0) return;
     SInt32 w172;
     std::memcpy(&w172, table + kConfigInlineWords, 4);
     if (w172 == 0) {
@@ -514,8 +511,7 @@ void applyInlineLoaderWords(std::uint8_t* table) {
 }
 
 void applyInlinePreferenceWords(std::uint8_t* table) {
-    auto& type = loadHooks().inlineLoaderType;
-    if (!type || type() == 0) return;
+    if (Hooks<MachineFileHooks>::get().inlineLoaderType() == 0) return;
     if (!(q7n::prefs::read<UInt8>(kPrefInlineFlags) & 0x2)) return;
     SInt32 a, b;
     std::memcpy(&a, table + kConfigInlineWord2718, 4);
@@ -532,10 +528,10 @@ void applyInlinePreferenceWords(std::uint8_t* table) {
 }
 
 void startStampDatabaseCheck(Reading& rd, bool* alert10, bool* started) {
-    auto& db = stampDatabaseHooks();
+    auto& db = Hooks<StampDatabaseHooks>::get();
     if (!(rd.feature & kFeatureStampDatabase)) return;
-    if (loadHooks().userLevel && loadHooks().userLevel() == 1) return;
-    if (!db.checkDBUpdate || db.checkDBUpdate() < 1) return;
+    if (Hooks<ShellFileHooks>::get().userLevel() == 1) return;
+    if (db.checkDBUpdate() < 1) return;
     char name[kConfigTextSize + 1] = {};
     char category[kConfigTextSize + 1] = {};
     std::memcpy(name, q7n::config::bytes() + kConfigDBName, kConfigTextSize);
@@ -545,12 +541,9 @@ void startStampDatabaseCheck(Reading& rd, bool* alert10, bool* started) {
         *alert10 = true;
         return;
     }
-    if (db.setCurrent) db.setCurrent(name, category, time);
+    db.setCurrent(name, category, time);
     DebugPrintfWithTime("[DB]DBName='%s' Category='%s' time = %f", name, category, time);
-    if (db.startLatestStampDateThread) {
-        db.startLatestStampDateThread();
-        *started = true;
-    }
+    if (db.startLatestStampDateThread()) *started = true;
 }
 
 // Markers, view and whole-board picture of side s; false when reading must stop.
@@ -584,7 +577,7 @@ bool readSideHead(Reading& rd, long s) {
         rd.damaged = true;
         return false;
     }
-    auto world = wholeBoardHooks().newWorld(s, len);
+    auto world = Hooks<WholeBoardFileHooks>::get().newWorld(s, len);
     if (world.empty()) {
         rd.ok = false;
         return false;
@@ -683,9 +676,9 @@ ObjStep readSideObjects(Reading& rd, long s, bool sideBOnly) {
 }
 
 bool sameAsTitle(WindowRef window, const FSSpec& spec) {
-    auto& title = loadHooks().windowTitle;
-    if (!title) return false;
-    return title(window) == q7n::fromPascal(spec.name);
+    // Without a window there is no title to compare.
+    const std::string title = Hooks<MainWindowFileHooks>::get().windowTitle(window);
+    return !title.empty() && title == q7n::fromPascal(spec.name);
 }
 
 std::string pathText(const FSSpec& spec) {
@@ -695,7 +688,6 @@ std::string pathText(const FSSpec& spec) {
 
 // Chooses the file to load; 0 or 2 to return at once, 1 to go on.
 UInt8 chooseFile(WindowRef window, FSSpec* spec, bool* fromDialog, FSSpec* variation, bool* loadedVariation) {
-    auto& h = loadHooks();
     bool recognised = false;
     if (spec->name[0] != 0) {
         const OSType type = checkFileType(spec);
@@ -705,12 +697,12 @@ UInt8 chooseFile(WindowRef window, FSSpec* spec, bool* fromDialog, FSSpec* varia
         }
         if (type == kVariationFileType) {
             FSSpec program{};
-            if (h.isVariationFile && h.isVariationFile(*spec, &program)) {
+            if (Hooks<VariationFileHooks>::get().isVariationFile(*spec, &program)) {
                 recognised = true;
                 if (sameAsTitle(window, program)) {
-                    if (h.closeVariation) h.closeVariation();
-                    if (h.addRecentFile) h.addRecentFile(*spec);
-                    if (h.loadVariationFile) h.loadVariationFile(*spec);
+                    Hooks<VariationFileHooks>::get().closeVariation();
+                    Hooks<ShellFileHooks>::get().addRecentFile(*spec);
+                    Hooks<VariationFileHooks>::get().loadVariationFile(*spec);
                     *loadedVariation = true;
                     return 1;
                 }
@@ -722,9 +714,9 @@ UInt8 chooseFile(WindowRef window, FSSpec* spec, bool* fromDialog, FSSpec* varia
         if (!getOpenFileNameWithPreview(spec, nullptr, nullptr, 0)) return 0;
         *fromDialog = true;
     }
-    if (!recognised && h.isVariationFile) {
+    if (!recognised) {
         FSSpec program{};
-        if (h.isVariationFile(*spec, &program)) {
+        if (Hooks<VariationFileHooks>::get().isVariationFile(*spec, &program)) {
             *variation = *spec;
             *spec = program;
         }
@@ -755,13 +747,12 @@ long doLoadShape(FSSpec* /*spec*/) {
 
 UInt8 doLoad(WindowRef window, FSSpec* spec) {
     if (!spec) return 0;
-    auto& h = loadHooks();
-    if (h.closeStampList) h.closeStampList();
+    Hooks<BoardViewFileHooks>::get().closeStampList();
     zdataCorrectFlag = false;
-    if (auto& clear = stampDatabaseHooks().clearUpdatedFlag) clear();
-    if (h.clearRollPrinterSheet) h.clearRollPrinterSheet();
+    Hooks<StampDatabaseHooks>::get().clearUpdatedFlag();
+    Hooks<BarcodeFileHooks>::get().clearRollPrinterSheet();
     const bool keptInMemory = q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
-    if (keptInMemory && h.willCrash && h.willCrash()) return 2;
+    if (keptInMemory && Hooks<KeptProgramsFileHooks>::get().willCrash()) return 2;
 
     if (spec->name[0] == 0 && gSide == kSideB && getHeadObjSide(kSideA)) {
         if (doCaution(132, 2) != 1) return 0;
@@ -783,7 +774,8 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     const UInt8 chosen = chooseFile(window, spec, &fromDialog, &variation, &loadedVariation);
     if (chosen != 1 || loadedVariation) return chosen;
 
-    if (keptInMemory && ((h.findProgNode && h.findProgNode(*spec)) || sameAsTitle(window, *spec))) {
+    if (keptInMemory &&
+        (Hooks<KeptProgramsFileHooks>::get().findProgNode(*spec) || sameAsTitle(window, *spec))) {
         showText("That file has already existed in RAM_File.");
         return 0;
     }
@@ -804,10 +796,10 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     }
 
     // Reading: the program in memory is replaced.
-    if (h.closeVariation) h.closeVariation();
-    if (h.hideZoomObjects) h.hideZoomObjects();
+    Hooks<VariationFileHooks>::get().closeVariation();
+    Hooks<BoardViewFileHooks>::get().hideZoomObjects();
     clearProgramObjects();
-    if (fromDialog && h.deleteProgNode) h.deleteProgNode(*spec);
+    if (fromDialog) Hooks<KeptProgramsFileHooks>::get().deleteProgNode(*spec);
     // The program that gFs named is gone from memory: until this load succeeds the program is
     // untitled, so that a save cannot write an empty or partial program over that file.
     gFs = FSSpec{};
@@ -862,16 +854,11 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         }
     }
     gSide = kSideA;
-    if (h.switchMarker) h.switchMarker(kSideA);
-    if (h.clearPosAid) h.clearPosAid();
-    if (rd.ended) {
-        if (h.reGroupNumber)
-            h.reGroupNumber();
-        else
-            ReGroupNumber();
-    }
+    Hooks<InspectionFileHooks>::get().switchMarker(kSideA);
+    Hooks<InspectionFileHooks>::get().clearPosAid();
+    if (rd.ended) Hooks<GroupFileHooks>::get().reGroupNumber();
     FSClose(ref);
-    if (h.closeProgress) h.closeProgress();
+    Hooks<MainWindowFileHooks>::get().closeProgress();
 
     outcome.version = headRead ? rd.version : 0;
     outcome.featureWord = rd.feature;
@@ -889,7 +876,6 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
 
 Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
     if (!spec) return true;
-    auto& h = loadHooks();
     if (spec->name[0] != 0) {
         const OSType type = checkFileType(spec);
         if (type == 0 || type == kProgramTypeQ7VR || type == kVariationFileType) return true;
@@ -904,13 +890,8 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
     const long savedSide = gSide;
     auto clearSideB = [&] {
         SideScope scope(kSideB);
-        if (h.clearSideObj) {
-            h.clearSideObj();
-        } else {
-            clearUndo(nullptr);
-            clearObj();
-        }
-        if (h.clearGlobalSide) h.clearGlobalSide();
+        Hooks<BoardViewFileHooks>::get().clearSideObj();
+        Hooks<BoardViewFileHooks>::get().clearGlobalSide();
     };
     clearSideB();
 
@@ -966,10 +947,10 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
         doMemError(140, 7);
     }
     gSide = savedSide;
-    if (h.switchMarker) h.switchMarker(gSide);
-    if (h.clearPosAid) h.clearPosAid();
+    Hooks<InspectionFileHooks>::get().switchMarker(gSide);
+    Hooks<InspectionFileHooks>::get().clearPosAid();
     FSClose(ref);
-    if (h.closeProgress) h.closeProgress();
+    Hooks<MainWindowFileHooks>::get().closeProgress();
     if (failed) {
         clearSideB();
         return true;

@@ -1,6 +1,8 @@
 // The program's print set-up, whole-board views and the default store of whole-board pictures.
 #include "files/program_records.h"
 
+#include "files/file_hooks.h"
+
 #include <new>
 #include <vector>
 
@@ -19,30 +21,25 @@ std::vector<std::uint8_t>& storedPicture(long side) {
 
 } // namespace
 
-WholeBoardHooks defaultWholeBoardHooks() {
-    WholeBoardHooks h;
-    h.newWorld = [](long side, std::size_t wanted) -> std::span<std::uint8_t> {
-        auto& bytes = storedPicture(side);
-        try {
-            bytes.assign(wanted, 0);
-        } catch (const std::bad_alloc&) {
-            bytes.clear();
-            return {};
-        }
-        return bytes;
-    };
-    h.worldData = [](long side) -> std::span<const std::uint8_t> { return storedPicture(side); };
-    h.clearWorld = [](long side) {
-        auto& bytes = storedPicture(side);
+std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted) {
+    auto& bytes = storedPicture(side);
+    try {
+        bytes.assign(wanted, 0);
+    } catch (const std::bad_alloc&) {
         bytes.clear();
-        bytes.shrink_to_fit();
-    };
-    return h;
+        return {};
+    }
+    return bytes;
 }
 
-WholeBoardHooks& wholeBoardHooks() {
-    static WholeBoardHooks hooks = defaultWholeBoardHooks();
-    return hooks;
+std::span<const std::uint8_t> plainWholeBoardWorldData(long side) {
+    return storedPicture(side);
+}
+
+void plainClearWholeBoardWorld(long side) {
+    auto& bytes = storedPicture(side);
+    bytes.clear();
+    bytes.shrink_to_fit();
 }
 
 } // namespace q7n::files

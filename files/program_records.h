@@ -11,7 +11,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // The platform's 120-byte print record, kept as the program's print set-up.
 #pragma pack(push, 2)
@@ -45,25 +45,3 @@ extern TPrint gMyTPrint;
 // counting views per camera stay in bounds.
 constexpr int kGlobalViewCount = 6;
 extern GlobalView gGView[kGlobalViewCount];
-
-namespace q7n::files {
-
-// The pixels of each side's whole-board picture. The whole-board map registers its worlds here;
-// until it does, each side keeps the bytes of its picture as the file gave them, so that a load
-// and a save keep the picture.
-struct WholeBoardHooks {
-    // The pixel memory of a new whole-board world for the side (getNewGlovalViewWorldBase):
-    // row bytes x height bytes. A world whose size is fixed by the machine ignores `wanted`; the
-    // default store makes one of `wanted` bytes. Empty when no world can be made.
-    std::function<std::span<std::uint8_t>(long side, std::size_t wanted)> newWorld;
-    // The side's picture bytes as a writer stores them (getGlovalWorldData); empty when none.
-    std::function<std::span<const std::uint8_t>(long side)> worldData;
-    // Drops the side's picture.
-    std::function<void(long side)> clearWorld;
-};
-
-WholeBoardHooks& wholeBoardHooks();
-// The default store (pictures kept as bytes).
-WholeBoardHooks defaultWholeBoardHooks();
-
-} // namespace q7n::files

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "files/load_hooks.h"
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
@@ -88,23 +88,17 @@ char separatorChar() {
 // The stamp of a number for the rescue of board objects: the editing tools' search list when
 // they are there, else the stamp store.
 OBJ** stampForRescue(short number, bool* listBuilt) {
-    auto& h = repairHooks();
-    if (h.getStampFromSearchList) {
-        if (!*listBuilt && h.setupStampNameList) h.setupStampNameList();
-        *listBuilt = true;
-        return h.getStampFromSearchList(number);
-    }
-    return getShapeObj2(number);
+    auto& tools = Hooks<EditingFileHooks>::get();
+    if (!*listBuilt) tools.setupStampNameList();
+    *listBuilt = true;
+    return tools.getStampFromSearchList(number);
 }
 
 // Gives `target` the mask of `source` turned by `angle` degrees. A target left without a mask
 // is a plain rectangle, never a region object without its region.
 void takeTurnedMask(OBJ** source, OBJ** target, short angle) {
     (**target).kind = kKindRGN;
-    if (auto& turn = repairHooks().turnCopyMask)
-        turn(source, target, angle);
-    else
-        turnCopyMask(source, target, angle, 0);
+    Hooks<EditingFileHooks>::get().turnCopyMask(source, target, angle);
     if (!maskRgn(target)) (**target).kind = kKindRECT;
 }
 
@@ -212,6 +206,14 @@ std::optional<std::string> convertedName(const std::string& name, const std::vec
 }
 
 } // namespace
+
+OBJ** plainStampFromSearchList(short number) {
+    return getShapeObj2(number);
+}
+
+void plainTurnCopyMask(OBJ** from, OBJ** to, short angle) {
+    turnCopyMask(from, to, angle, 0);
+}
 
 long falseMask(OBJ** obj, ProgramReader& in, std::uint32_t length, short side) {
     if (length != 10 || in.left() < 10) return 0;
@@ -386,7 +388,6 @@ void checkPictureFormat() {
 }
 
 void doAutoVersionUp(short version) {
-    auto& h = repairHooks();
     SideScope scope(kSideA);
     if (version == 1) {
         for (std::size_t at = 92; at <= 112; at += 4) q7n::config::set<SInt32>(at, 0);
@@ -402,14 +403,14 @@ void doAutoVersionUp(short version) {
             if (!dataHandle(first)) cleared = clearObjDatas() != 0;
             first = getHeadObjSide(kSideA);
             if (!cleared && first && !pastResult(first))
-                if (auto& clear = q7n::model::settingsHooks().clearAllPast) clear();
+                q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearAllPast();
         }
     }
     if (version == 1 || version == 2) {
         UInt32 feature = q7n::config::get<UInt32>(kConfigFeatureWordByte);
         if (!(feature & 0x1)) {
-            if (h.arrangeBlock) h.arrangeBlock();
-            if (h.markerObjVerUp25) h.markerObjVerUp25();
+            Hooks<BoardViewFileHooks>::get().arrangeBlock();
+            Hooks<InspectionFileHooks>::get().markerObjVerUp25();
             feature |= 0x1;
         }
         if (!(feature & 0x2)) {
@@ -431,9 +432,9 @@ void doAutoVersionUp(short version) {
             q7n::config::set<UInt8>(kConfigFlagBytes2690,
                                     UInt8(q7n::config::get<UInt8>(kConfigFlagBytes2690) | 0x1));
     }
-    if (h.upDateMarkerV2) h.upDateMarkerV2();
+    Hooks<InspectionFileHooks>::get().upDateMarkerV2();
     recoveryICLeadGapObj();
-    if (h.areaTypeUniVersionUp) h.areaTypeUniVersionUp();
+    Hooks<MeasurementFileHooks>::get().areaTypeUniVersionUp();
     checkPictureFormat();
 }
 
@@ -453,7 +454,7 @@ Boolean rescueFalseMask() {
             const short angle =
                 short(rollFlag2AngleNeg((**st).rollFlag) - rollFlag2AngleNeg((**giver).rollFlag) + 360);
             takeTurnedMask(giver, st, angle);
-            if (auto& stamp = q7n::model::stampHooks().setTimeStamp) stamp(st, (**st).changeBits);
+            q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(st, (**st).changeBits);
             rescued = true;
         } else {
             DebugPrintfWithTime("[mask] Rescure false Mask(2) NG type:%d zData:%d %s", int((**st).kind),

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/objects/obj_record.h"
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // One line of the parts-code exchange table: old and new code in the stored encoding of stamp
 // names (Shift-JIS), each at most 127 bytes and zero-terminated, and the old code's length.

@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "files/load_hooks.h"
+#include "files/file_hooks.h"
 #include "files/open_panel.h"
 #include "files/program_records.h"
 #include "files/program_writer.h"
-#include "files/save_hooks.h"
 #include "files/version_resource.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/pixels/live_view.h"
@@ -30,15 +29,15 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/region_masks.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alerts.h"
@@ -50,9 +49,18 @@ using namespace q7n::obj;
 
 namespace q7n::files {
 
-SaveHooks& saveHooks() {
-    static SaveHooks hooks;
-    return hooks;
+std::int64_t plainDiskFree(short refNum) {
+    return getDiskFree(refNum);
+}
+
+bool plainExistFileForDoubleSide(const FSSpec& file, bool sideA) {
+    const auto path = q7n::fm::pathOf(file);
+    if (!path) return true;
+    const std::string folder = path->parent_path().filename().string();
+    if (folder != "A" && folder != "B") return true;
+    std::error_code ec;
+    return std::filesystem::exists(path->parent_path().parent_path() / (sideA ? "B" : "A") / path->filename(),
+                                   ec);
 }
 
 namespace {
@@ -96,11 +104,9 @@ public:
     explicit FileSink(short ref) : ref_(ref) { buf_.reserve(kWriteBuffer); }
     bool write(const void* data, std::size_t n) override {
         if (err_ != noErr) return false;
-        if (auto& check = saveHooks().beforeWrite) {
-            if (const OSErr e = check(pos_, n); e != noErr) {
-                err_ = e;
-                return false;
-            }
+        if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) {
+            err_ = e;
+            return false;
         }
         if (buf_.size() + n > kWriteBuffer && !flush()) return false;
         if (n >= kWriteBuffer) {
@@ -202,9 +208,9 @@ struct Snapshot {
 };
 
 void recordDatabaseState() {
-    auto& state = saveHooks().stampDatabaseState;
+    const std::optional<StampDatabaseState> state = Hooks<StampDatabaseHooks>::get().stampDatabaseState();
     if (!state) return;
-    const StampDatabaseState s = state();
+    const StampDatabaseState& s = *state;
     if (s.latestUpdate != 0) q7n::config::set<double>(kConfigDBTime, s.latestUpdate);
     for (auto [at, text] : {std::pair{kConfigDBName, &s.name}, std::pair{kConfigDBCategory, &s.category}}) {
         std::uint8_t* p = q7n::config::bytes() + at;
@@ -222,7 +228,7 @@ void clearStrayStampAngles() {
 // Objects hidden for the moment are saved visible; in an edit mode or an automatic save they are
 // marked to be hidden again afterwards.
 void showObjectsHiddenForMoment() {
-    const bool hideAgain = gNowAutoSaving || (saveHooks().editMode && saveHooks().editMode());
+    const bool hideAgain = gNowAutoSaving || Hooks<BoardViewFileHooks>::get().editMode();
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
@@ -231,8 +237,8 @@ void showObjectsHiddenForMoment() {
             if (hideAgain) (**o).flags204 |= kObjFlags204HideAfterSave;
         }
     }
-    if (auto& hide = loadHooks().hideZoomObjects) hide();
-    if (auto& pop = saveHooks().popTempHide) pop();
+    Hooks<BoardViewFileHooks>::get().hideZoomObjects();
+    Hooks<BoardViewFileHooks>::get().popTempHide();
 }
 
 void hideMarkedObjectsAgain() {
@@ -319,7 +325,7 @@ std::int64_t sizeProgram(std::string* report, long* objects) {
             sum += kObjectOverhead;
         }
         std::int64_t picture = 0;
-        if (auto& data = wholeBoardHooks().worldData) picture = std::int64_t(data(side).size());
+        picture = std::int64_t(Hooks<WholeBoardFileHooks>::get().worldData(side).size());
         sum += picture + kSideOverhead;
     }
     return sum;
@@ -329,9 +335,8 @@ std::int64_t sizeProgram(std::string* report, long* objects) {
 void setSavedConfigWords() {
     using q7n::config::set;
     using q7n::prefs::read;
-    auto& sh = saveHooks();
-    auto& inlineType = loadHooks().inlineLoaderType;
-    if (inlineType && inlineType() != 0) {
+    auto& inlineType = Hooks<MachineFileHooks>::get().inlineLoaderType;
+    if (inlineType() != 0) {
         const std::size_t from[4] = {kPrefConfigWord43, kPrefConfigWord44, kPrefConfigWord45,
                                      kPrefConfigWord46};
         for (int i = 0; i < 4; ++i)
@@ -341,15 +346,15 @@ void setSavedConfigWords() {
             set<SInt32>(kConfigInlineWord2722, read<SInt32>(kPrefInlineWord1278));
         }
     }
-    set<SInt32>(kConfigControllerType, SInt32(-(sh.controllerType ? sh.controllerType() : 0)));
+    set<SInt32>(kConfigControllerType, SInt32(-(Hooks<MachineFileHooks>::get().controllerType())));
     set<SInt32>(kConfigTravelX, read<SInt32>(kPrefStageTravelX));
     set<SInt32>(kConfigTravelY, read<SInt32>(kPrefStageTravelY));
     set<UInt32>(kConfigFeatureWordByte, kFeatureAllWritten);
-    set<UInt8>(kConfigRestrainLevel, sh.restrainWhitePercent ? sh.restrainWhitePercent() : 0);
+    set<UInt8>(kConfigRestrainLevel, Hooks<CameraFileHooks>::get().restrainWhitePercent());
     std::memcpy(q7n::config::bytes() + kConfigProcessorTag, "i386", 4);
     set<SInt32>(kConfigDoalSide, read<SInt32>(kPrefDoalSideWord));
-    set<SInt32>(kConfigLiveWidth, SInt32(sh.liveViewWidth ? sh.liveViewWidth() : 0));
-    set<SInt32>(kConfigLiveHeight, SInt32(sh.liveViewHeight ? sh.liveViewHeight() : 0));
+    set<SInt32>(kConfigLiveWidth, SInt32(Hooks<CameraFileHooks>::get().liveViewWidth()));
+    set<SInt32>(kConfigLiveHeight, SInt32(Hooks<CameraFileHooks>::get().liveViewHeight()));
     set<UInt32>(kConfigSaveDate, q7n::time::macSecondsNow());
     UInt16 revision = q7n::config::get<UInt16>(kConfigRevision);
     if (revision != 0xFFFF) ++revision;
@@ -360,7 +365,7 @@ void setSavedConfigWords() {
 // Per-object preparations of the write, in one walk: hidden objects removed, IC lead results
 // freed, masks rebuilt, variation ids given, the stamps' object ids cleared for good.
 void prepareObjects() {
-    auto& addId = saveHooks().addObjectId;
+    auto& addId = Hooks<VariationFileHooks>::get().addObjectId;
     for (long side : {kSideA, kSideB, kSideStamp}) {
         {
             SideScope scope(side);
@@ -371,7 +376,7 @@ void prepareObjects() {
             remakeMaskHandle(o);
             if (side == kSideStamp)
                 std::memset((**o).objId, 0, sizeof(**o).objId);
-            else if (addId)
+            else
                 addId(o);
         }
     }
@@ -394,7 +399,7 @@ struct Progress {
             }
             started = true;
         }
-        if (auto& show = loadHooks().showProgress) show(2, done, total);
+        Hooks<MainWindowFileHooks>::get().showProgress(2, done, total);
     }
 };
 
@@ -440,14 +445,7 @@ OSErr moveToOtherSide(const FSSpec& dotOne, const FSSpec& file) {
 }
 
 bool otherSideExists(const FSSpec& file, bool sideA) {
-    if (auto& exists = saveHooks().existFileForDoubleSide) return exists(file, sideA);
-    const auto path = q7n::fm::pathOf(file);
-    if (!path) return true;
-    const std::string folder = path->parent_path().filename().string();
-    if (folder != "A" && folder != "B") return true;
-    std::error_code ec;
-    return std::filesystem::exists(path->parent_path().parent_path() / (sideA ? "B" : "A") / path->filename(),
-                                   ec);
+    return Hooks<WholeBoardFileHooks>::get().existFileForDoubleSide(file, sideA);
 }
 
 // An empty program of the other side of a double-sided board, when it has none yet.
@@ -463,8 +461,8 @@ void saveOtherSide(const FSSpec& file) {
         kept[std::size_t(s)] = getHeadObjSide(s);
         setHeadObjSide(nullptr, int(s));
     }
-    auto& mainWindow = saveHooks().mainWindow;
-    const UInt8 saved = doSaveSub(mainWindow ? mainWindow() : nullptr, &dotOne, kSaveInnerDoubleSide);
+    const UInt8 saved =
+        doSaveSub(Hooks<MainWindowFileHooks>::get().mainWindow(), &dotOne, kSaveInnerDoubleSide);
     for (long s = 0; s < 3; ++s) setHeadObjSide(kept[std::size_t(s)], int(s));
     if (saved != 1) return;
     if (const OSErr err = moveToOtherSide(dotOne, file); err != noErr) {
@@ -481,12 +479,12 @@ void keepFile(short result, FSSpec* spec, const FSSpec& file) {
 }
 
 void companionFiles(FSSpec* spec, const FSSpec& before, const FSSpec& file) {
-    auto& sh = saveHooks();
-    if (sh.writeBigGlobalView) sh.writeBigGlobalView(file);
-    const short copied = sh.copyBigGlobalViewFiles ? sh.copyBigGlobalViewFiles(before, file) : 0;
-    if (sh.makeSubFolder) keepFile(sh.makeSubFolder(spec, gIsDoubleSideModel ? 1 : copied), spec, file);
+    auto& board = Hooks<WholeBoardFileHooks>::get();
+    board.writeBigGlobalView(file);
+    const short copied = board.copyBigGlobalViewFiles(before, file);
+    keepFile(board.makeSubFolder(spec, gIsDoubleSideModel ? 1 : copied), spec, file);
     if (!gIsDoubleSideModel) return;
-    if (sh.makeFolderForDoubleSide) keepFile(sh.makeFolderForDoubleSide(spec, gSide), spec, file);
+    keepFile(board.makeFolderForDoubleSide(spec, gSide), spec, file);
     saveOtherSide(file);
 }
 
@@ -502,10 +500,8 @@ UInt8 doSave(WindowRef window, FSSpec* spec) {
 
 UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     if (!spec) return 0;
-    auto& sh = saveHooks();
-    auto& lh = loadHooks();
     const bool inner = flags & kSaveInnerDoubleSide;
-    if (sh.symbolEditingAllowsSave && !sh.symbolEditingAllowsSave()) return 0;
+    if (!Hooks<PackEditingFileHooks>::get().symbolEditingAllowsSave()) return 0;
 
     const FSSpec before = *spec;
     Snapshot snapshot;
@@ -516,8 +512,8 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     auto putTextsBack = [&] {
         std::memcpy(q7n::config::bytes() + kConfigTextsFirst, texts.data(), texts.size());
     };
-    if (sh.writeNoteLot) sh.writeNoteLot(window, 1);
-    if (sh.refreshGoldStampPictures) sh.refreshGoldStampPictures();
+    Hooks<BarcodeFileHooks>::get().writeNoteLot(window, 1);
+    Hooks<BoardViewFileHooks>::get().refreshGoldStampPictures();
 
     const OSType type = programFileType();
     clearStrayStampAngles();
@@ -534,7 +530,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         }
     } else {
         FSSpec chosen{};
-        if (auto& title = lh.windowTitle; title && window) q7n::toPascal(title(window), chosen.name, 63);
+        if (window) q7n::toPascal(Hooks<MainWindowFileHooks>::get().windowTitle(window), chosen.name, 63);
         if (!getSaveFileName(&chosen, nullptr, type)) {
             putTextsBack();
             return fail();
@@ -563,12 +559,12 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     long objects = 0;
     const std::int64_t needed = sizeProgram(&report, &objects);
     if (!report.empty()) {
-        if (auto& show = sh.showTextDocument)
-            show("Master Stamp pictures broken!! Pictures are replaced by gray images", report);
+        Hooks<PanelFileHooks>::get().showTextDocument(
+            "Master Stamp pictures broken!! Pictures are replaced by gray images", report);
     }
 
     bool success = false;
-    const std::int64_t free = sh.diskFree ? sh.diskFree(temp.ref) : getDiskFree(temp.ref);
+    const std::int64_t free = Hooks<VolumeFileHooks>::get().diskFree(temp.ref);
     if (free >= 0 && free < needed) {
         std::string text = getCStrings(140, 1);
         const std::string name = q7n::fromPascal(file.name);
@@ -578,7 +574,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
             text += " " + name;
         showText(text);
     } else if (free >= 0) {
-        if (auto& down = sh.markersToStoredForm) down();
+        Hooks<InspectionFileHooks>::get().markersToStoredForm();
         setSavedConfigWords();
         prepareObjects();
         OSErr err = writeProgram(temp.ref, objects, type);
@@ -608,15 +604,15 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         WriteVersionResource(&file, type);
         if (!inner) companionFiles(spec, before, file);
     }
-    if (auto& close = lh.closeProgress) close();
-    if (success && window && sh.windowSaved) sh.windowSaved(window, file);
+    Hooks<MainWindowFileHooks>::get().closeProgress();
+    if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, file);
     hideMarkedObjectsAgain();
     if (success) {
-        if (auto& del = sh.deleteDictFile) del(file);
+        Hooks<StampDatabaseHooks>::get().deleteDictFile(file);
     }
     if (!inner) {
-        if (success && lh.addRecentFile) lh.addRecentFile(file);
-        if (success && sh.saveVariationFile) sh.saveVariationFile(before, file);
+        if (success) Hooks<ShellFileHooks>::get().addRecentFile(file);
+        if (success) Hooks<VariationFileHooks>::get().saveVariationFile(before, file);
     }
     if (!success) snapshot.restore();
     if (!inner) {
@@ -629,8 +625,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
 void doForceSave() {
     gNowAutoSaving = true;
     OutputOperationLog("-----> doForceSave()");
-    auto& mainWindow = saveHooks().mainWindow;
-    const UInt8 result = doSaveSub(mainWindow ? mainWindow() : nullptr, &gFs, 0);
+    const UInt8 result = doSaveSub(Hooks<MainWindowFileHooks>::get().mainWindow(), &gFs, 0);
     if (result != 1) updateSaveTime();
     OutputOperationLog("<----- doForceSave() ret:%d", int(result));
     gNowAutoSaving = false;
@@ -638,9 +633,8 @@ void doForceSave() {
 
 void doAutoSave() {
     if (gNextSaveTime == 0 || q7n::time::macSecondsNow() < gNextSaveTime) return;
-    auto& sh = saveHooks();
-    const bool running = sh.nowRun && sh.nowRun() == 1;
-    const bool mode3 = sh.mainWindowMode && sh.mainWindowMode() == 3;
+    const bool running = Hooks<InspectionFileHooks>::get().nowRun() == 1;
+    const bool mode3 = Hooks<MainWindowFileHooks>::get().mainWindowMode() == 3;
     const bool kept = q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
     const bool gated = (q7n::prefs::read<UInt8>(kPrefAutoSaveGate) & 0x1) &&
                        (q7n::prefs::read<SInt32>(kPrefAutoSaveGateWord) & 0x1);
@@ -657,11 +651,7 @@ void updateSaveTime() {
 
 Boolean getSaveFileName(FSSpec* spec, void* /*unused*/, OSType fileType) {
     if (!spec) return false;
-    auto& panel = saveHooks().saveFilePanel;
-    if (!panel) {
-        Q7N_NOT_YET("getSaveFileName");
-        return false;
-    }
+    auto& panel = Hooks<PanelFileHooks>::get().saveFilePanel;
     FSSpec chosen{};
     if (!panel(q7n::fromPascal(spec->name), fileType, gMyProgramCreater, &chosen)) return false;
     *spec = chosen;
@@ -670,10 +660,8 @@ Boolean getSaveFileName(FSSpec* spec, void* /*unused*/, OSType fileType) {
 
 Boolean getOpenFileName(FSSpec* spec, short kind) {
     if (!spec) return false;
-    auto& select = filePanelHooks().selectFile;
-    if (!select) return false;
     FSSpec chosen{};
-    if (!select(kind, {}, &chosen)) return false;
+    if (!Hooks<PanelFileHooks>::get().selectFile(kind, {}, &chosen)) return false;
     *spec = chosen;
     return true;
 }

@@ -5,10 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_records.h"
 #include "files/record_convert.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
@@ -214,8 +215,7 @@ short writeProgramImage(model::ByteSink& sink, const ObjectWritten& written, OST
         v.worldPtr = 0;
         GlobalViewConvertToHost(&v);
         out.block(&v, sizeof v);
-        std::span<const std::uint8_t> picture;
-        if (auto& data = wholeBoardHooks().worldData) picture = data(s);
+        const std::span<const std::uint8_t> picture = Hooks<WholeBoardFileHooks>::get().worldData(s);
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
         long index = 0;

@@ -9,7 +9,7 @@
 // Every routine is driven by a table of fields (platform/system/record_fields.h); a record
 // handed in shorter than its layout is converted only as far as it reaches.
 //
-// Marker records (inspection/marker_record.h), universal-handle payloads
+// Marker records (model/markers/marker_record.h), universal-handle payloads
 // (model/objects/universal_convert.h) and the preference record
 // (model/settings/prefers_convert.h) have their converters with their owners.
 #pragma once

@@ -3,7 +3,7 @@
 
 #include "inspection/view_zoom.h"
 #include "model/stamps/pack_hooks.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 long checkObjOne(OBJ** /*obj*/) {
     // No check is dispatched from here: nothing is judged and the inspection stops.
@@ -14,7 +14,7 @@ long checkObjOne(OBJ** /*obj*/) {
 namespace q7n::inspection {
 
 void registerPackChecks() {
-    auto& h = q7n::model::packHooks();
+    auto& h = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
     h.checkObjOne = [](OBJ** obj) { return ::checkObjOne(obj); };
     h.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
     h.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };

@@ -17,11 +17,6 @@ constexpr int kMessageSlots = 100;
 constexpr int kMessageBytes = 256;
 char* gResultMessages = nullptr;
 
-long noPercent() {
-    return 0;
-}
-long (*gPercentSource)() = noPercent;
-
 // The NG-cell limit: about count x p / 100, taken upward, at least 1.
 SInt32 ngLimit(SInt32 count, long percent) {
     const long t = long(count) * percent;
@@ -131,10 +126,6 @@ DiffCell* copyDCell(const DiffCell* cell, DiffCell* cell2) {
 
 namespace q7n::inspection {
 
-void setNGCellPercentSource(long (*source)()) {
-    gPercentSource = source ? source : noPercent;
-}
-
 void layoutSquare(DiffCell* c, const Rect& rect, long size, long percent) {
     if (!c || !c->pixelCount || !c->reject) return;
     const int w = std::max(0, rect.right - rect.left), h = std::max(0, rect.bottom - rect.top);
@@ -169,11 +160,15 @@ void calcDCellSize(const Rect* rect, long size, long strip) {
 }
 
 void calcDCellSizeSquare(const Rect* rect, long size) {
-    if (rect) q7n::inspection::layoutSquare(gDCellPtr, *rect, size, gPercentSource());
+    if (rect)
+        q7n::inspection::layoutSquare(
+            gDCellPtr, *rect, size, q7n::hooks::Hooks<q7n::inspection::DiffCellHooks>::get().ngCellPercent());
 }
 
 void calcDCellSizeStrip(const Rect* rect, long size) {
-    if (rect) q7n::inspection::layoutStrip(gDCellPtr, *rect, size, gPercentSource());
+    if (rect)
+        q7n::inspection::layoutStrip(
+            gDCellPtr, *rect, size, q7n::hooks::Hooks<q7n::inspection::DiffCellHooks>::get().ngCellPercent());
 }
 
 void setDCellReject(DiffCell* cell, const Rect* rect, RgnHandle region, unsigned char flag) {
@@ -205,3 +200,5 @@ void setUniInspectionResultMessage(int slot, const char* text) {
     std::strncpy(to, text, kMessageBytes - 1);
     to[kMessageBytes - 1] = 0;
 }
+
+Q7N_HOOK_BAG(q7n::inspection::DiffCellHooks)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/numeric/diff_cell.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 extern DiffCell* gDCellPtr;
@@ -37,5 +38,10 @@ void layoutSquare(DiffCell* cell, const Rect& rect, long size, long ngCellPercen
 void layoutStrip(DiffCell* cell, const Rect& rect, long size, long ngCellPercent);
 // Where the grid layout reads the NG-cell percentage of the preference record; until the
 // settings register theirs it is 0 (the limit is then 1).
-void setNGCellPercentSource(long (*source)());
+struct DiffCellHooks {
+    static constexpr const char* kHookBag = "inspection.diffCells";
+    q7n::hooks::Slot<long()> ngCellPercent{"ngCellPercent", [] { return 0L; }};
+};
 } // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::DiffCellHooks>;

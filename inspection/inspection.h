@@ -9,5 +9,4 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
-#include "inspection/marker_record.h"
 #include "inspection/view_zoom.h"

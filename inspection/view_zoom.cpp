@@ -6,22 +6,13 @@
 
 namespace q7n::inspection {
 
-namespace {
-std::function<ViewZoomState()>& source() {
-    static std::function<ViewZoomState()> s;
-    return s;
-}
-} // namespace
-
-void setViewZoomSource(std::function<ViewZoomState()> s) {
-    source() = std::move(s);
-}
-
 ViewZoomState viewZoomState() {
-    return source() ? source()() : ViewZoomState{};
+    return q7n::hooks::Hooks<ViewZoomHooks>::get().viewZoomState();
 }
 
 } // namespace q7n::inspection
+
+Q7N_HOOK_BAG(q7n::inspection::ViewZoomHooks)
 
 using q7n::inspection::viewZoomState;
 

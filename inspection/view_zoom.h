@@ -3,15 +3,14 @@
 //
 // The live view belongs to the main window (the live-view rectangle tvRect, the zoom window
 // gZoomRect, the digital zoom state and whether the board world differs from the live frame).
-// The main window registers where these are read (setViewZoomSource); until it does, the view is
+// The main window registers where these are read (ViewZoomHooks); until it does, the view is
 // "not configured": no zoom state (-1), an empty tvRect and one world, so RectToViewRect changes
 // nothing and the zoom conversions work about the point (0, 0).
 #pragma once
 
-#include <functional>
-
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::inspection {
@@ -23,11 +22,17 @@ struct ViewZoomState {
     bool twoWorlds = false;    // the board world is not the live frame
 };
 
-// Where the view state is read; an empty function restores the not-configured state.
-void setViewZoomSource(std::function<ViewZoomState()> source);
+// Where the view state is read: the main window fills the slot.
+struct ViewZoomHooks {
+    static constexpr const char* kHookBag = "inspection.viewZoom";
+    q7n::hooks::Slot<ViewZoomState()> viewZoomState{"viewZoomState", [] { return ViewZoomState{}; }};
+};
+
 ViewZoomState viewZoomState();
 
 } // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>;
 
 // Zoomed picture to un-zoomed: the rectangle halved about its centre c and moved so that its
 // centre is c - (c - t) x 0.5, t the centre of tvRect (to whole pixels, ties to even). Returns

@@ -1,6 +1,7 @@
 // The platform layer: the toolbox seam, the drawing ports, system services and resources.
 #pragma once
 
+#include "platform/base/base.h"
 #include "platform/cocoa/cocoa.h"
 #include "platform/geometry/geometry.h"
 #include "platform/lists/lists.h"
@@ -9,6 +10,7 @@
 #include "platform/qd/qd.h"
 #include "platform/qd/region_masks.h"
 #include "platform/resources/resources.h"
+#include "platform/services/services.h"
 #include "platform/system/system.h"
 #include "platform/toolbox/toolbox.h"
 #include "platform/ui/ui.h"

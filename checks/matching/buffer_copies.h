@@ -9,8 +9,8 @@
 #pragma once
 
 #include "imaging/vimage/vimage.h"
+#include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
-#include "platform/toolbox/mac_types.h"
 
 Boolean copyVimage(const vImage_Buffer* src, vImage_Buffer* dst);
 Boolean copyVimageClear(const vImage_Buffer* src, vImage_Buffer* dst);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
 namespace q7n::matching {

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "imaging/vimage/vimage.h"
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // Any of R, G, B equals v. colour is 0x00RRGGBB.
 Rect vImageFill(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int x, int y, UInt8 v,

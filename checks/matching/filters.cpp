@@ -15,8 +15,8 @@
 #include "checks/matching/buffers_impl.h"
 #include "checks/matching/canny_impl.h"
 #include "checks/matching/point_ops.h"
+#include "platform/base/not_yet.h"
 #include "platform/qd/copy_bits.h"
-#include "platform/system/not_yet.h"
 
 using namespace q7n::matching;
 

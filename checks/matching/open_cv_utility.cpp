@@ -20,7 +20,7 @@
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/open_cv_utility_impl.h"
 #include "imaging/vimage/mat_view.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 using namespace q7n::matching;
 using q7n::vimage::matOver;

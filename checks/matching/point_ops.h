@@ -6,7 +6,7 @@
 #pragma once
 
 #include "imaging/vimage/vimage.h"
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // grey >= level gives R = G = B = 255, otherwise 0 (signed comparison).
 void vImageBW(vImage_Buffer* buffer, int level);

@@ -1,6 +1,6 @@
 #include "checks/matching/shape_profile_search.h"
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 Boolean WhatShape(PixMapHandle, Rect, long, short, char* name) {
     Q7N_NOT_YET("WhatShape");

@@ -96,11 +96,13 @@ class LoadCompletion : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        auto& h = files::loadHooks();
-        h.setWindowTitle = [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
-        h.setHasUpDownCam = [this](short s) { upDown.push_back(s); };
-        h.updateSaveTime = [this] { ++saveArmed; };
-        h.voskEvent = [this](long e) { events.push_back(e); };
+        hooks::Hooks<files::MainWindowFileHooks>::get().setWindowTitle =
+            [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
+        hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam = [this](short s) {
+            upDown.push_back(s);
+        };
+        hooks::Hooks<files::ShellFileHooks>::get().updateSaveTime = [this] { ++saveArmed; };
+        hooks::Hooks<files::LineLinkFileHooks>::get().voskEvent = [this](long e) { events.push_back(e); };
     }
     UInt8 load(const std::vector<std::uint8_t>& bytes, FSSpec* spec = nullptr) {
         FSSpec local = writeFile("prog", bytes, 0);
@@ -109,7 +111,11 @@ protected:
         return doLoad(nullptr, spec);
     }
 
-    files::ScopedLoadHooks hooksScope;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped mainWindowScope;
+    hooks::Hooks<files::CameraFileHooks>::Scoped cameraScope;
+    hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
+    hooks::Hooks<files::LineLinkFileHooks>::Scoped lineLinkScope;
+    hooks::Hooks<files::EditingFileHooks>::Scoped editingScope;
     std::vector<std::string> titles;
     std::vector<short> upDown;
     std::vector<long> events;
@@ -190,8 +196,7 @@ TEST_F(LoadCompletion, UpDownCameraReport) {
 }
 
 TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
-    files::ScopedRepairHooks repairScope;
-    files::repairHooks().turnCopyMask = [](OBJ** from, OBJ** to, short) {
+    hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [](OBJ** from, OBJ** to, short) {
         disposeMaskHandle(to);
         RgnHandle r = NewRgn();
         CopyRgn(obj::maskRgn(from), r);
@@ -250,7 +255,7 @@ TEST_F(LoadCompletion, ShiftedInformationRecordLengthLosesOneByteOfMask) {
 
 TEST_F(LoadCompletion, PicturesTurnedByAQuarterAreMarkedNG) {
     int rebuilt = 0;
-    files::loadHooks().doEqualToStamp = [&](OBJ**, OBJ**) { ++rebuilt; };
+    hooks::Hooks<files::EditingFileHooks>::get().doEqualToStamp = [&](OBJ**, OBJ**) { ++rebuilt; };
     StoredObject stamp;
     stamp.stamp = 5;
     stamp.name = "Lib:S";

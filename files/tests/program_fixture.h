@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "files/files.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/tests/store_fixture.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/byte_order.h"
-#include "platform/toolbox/pascal_strings.h"
 
 namespace q7n::test {
 
@@ -54,8 +54,7 @@ protected:
         resetMarkerTable();
     }
     void TearDown() override {
-        for (long s = 0; s < 3; ++s)
-            if (auto& clear = files::wholeBoardHooks().clearWorld) clear(s);
+        for (long s = 0; s < 3; ++s) hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(s);
         files::resetProgramState();
         StoreTest::TearDown();
     }

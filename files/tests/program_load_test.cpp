@@ -352,17 +352,20 @@ TEST(OpenPanel, KindListsAndSpaceCut) {
     EXPECT_EQ(std::find(programsOnly.begin(), programsOnly.end(), kVariationFileType), programsOnly.end());
 
     short listSeen = 0;
-    files::filePanelHooks().selectFile = [&](short list, std::span<const OSType>, FSSpec* chosen) {
-        listSeen = list;
-        chosen->name[0] = 1;
-        chosen->name[1] = 'x';
-        return true;
-    };
     FSSpec out{};
-    EXPECT_TRUE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 1));
-    EXPECT_EQ(listSeen, 299);
-    EXPECT_EQ(out.name[1], 'x');
-    files::filePanelHooks().selectFile = nullptr;
+    {
+        hooks::Hooks<files::PanelFileHooks>::Scoped panels;
+        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [&](short list, std::span<const OSType>,
+                                                                    FSSpec* chosen) {
+            listSeen = list;
+            chosen->name[0] = 1;
+            chosen->name[1] = 'x';
+            return true;
+        };
+        EXPECT_TRUE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 1));
+        EXPECT_EQ(listSeen, 299);
+        EXPECT_EQ(out.name[1], 'x');
+    }
     EXPECT_FALSE(getOpenFileNameWithPreview(&out, nullptr, nullptr, 0));
 
     struct {

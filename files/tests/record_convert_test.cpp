@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/memory.h"
 

@@ -122,17 +122,20 @@ class Rescue : public Repair {
 protected:
     void SetUp() override {
         Repair::SetUp();
-        files::repairHooks().turnCopyMask = [this](OBJ** from, OBJ** to, short angle) {
+        hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [this](OBJ** from, OBJ** to,
+                                                                           short angle) {
             angles.push_back(angle);
             disposeMaskHandle(to);
             RgnHandle r = NewRgn();
             CopyRgn(obj::maskRgn(from), r);
             (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
         };
-        model::stampHooks().setTimeStamp = [this](OBJ** st, short bits) { stamped.push_back({st, bits}); };
+        hooks::Hooks<model::StampHooks>::get().setTimeStamp = [this](OBJ** st, short bits) {
+            stamped.push_back({st, bits});
+        };
     }
-    files::ScopedRepairHooks repairScope;
-    model::ScopedStampHooks stampScope;
+    hooks::Hooks<files::EditingFileHooks>::Scoped editingScope;
+    hooks::Hooks<model::StampHooks>::Scoped stampScope;
     std::vector<short> angles;
     std::vector<std::pair<OBJ**, short>> stamped;
 };
@@ -577,19 +580,23 @@ struct VersionUpCase {
 
 class VersionUp : public Repair, public ::testing::WithParamInterface<VersionUpCase> {
 protected:
-    files::ScopedRepairHooks scope;
-    model::ScopedSettingsHooks settingsScope;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
+    hooks::Hooks<files::MeasurementFileHooks>::Scoped measurementScope;
+    hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
 };
 
 TEST_P(VersionUp, RunsTheStepsOfItsVersion) {
     const VersionUpCase& c = GetParam();
     std::vector<std::string> calls;
-    auto& h = files::repairHooks();
-    h.arrangeBlock = [&] { calls.push_back("arrangeBlock"); };
-    h.markerObjVerUp25 = [&] { calls.push_back("markerObjVerUp25"); };
-    h.upDateMarkerV2 = [&] { calls.push_back("upDateMarkerV2"); };
-    h.areaTypeUniVersionUp = [&] { calls.push_back("AreaTypeUniVersionUp"); };
-    model::settingsHooks().clearAllPast = [&] { calls.push_back("clearAllPast"); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock = [&] { calls.push_back("arrangeBlock"); };
+    auto& inspection = hooks::Hooks<files::InspectionFileHooks>::get();
+    inspection.markerObjVerUp25 = [&] { calls.push_back("markerObjVerUp25"); };
+    inspection.upDateMarkerV2 = [&] { calls.push_back("upDateMarkerV2"); };
+    hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [&] {
+        calls.push_back("AreaTypeUniVersionUp");
+    };
+    hooks::Hooks<model::SettingsHooks>::get().clearAllPast = [&] { calls.push_back("clearAllPast"); };
     q7n::prefs::write<UInt8>(kPrefVersionUp1986, c.pref1986);
     config::set<UInt32>(kConfigFeatureWordByte, c.featureBefore);
     config::set<SInt32>(92, 5);
@@ -638,10 +645,9 @@ INSTANTIATE_TEST_SUITE_P(ByVersion, VersionUp,
                              VersionUpCase{4, 0, 0x0, kEveryVersion, 0, false, 0}));
 
 TEST_F(Repair, VersionOneWithoutDataOrPastClearsThem) {
-    files::ScopedRepairHooks scope;
-    model::ScopedSettingsHooks settingsScope;
+    hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     int pastCleared = 0;
-    model::settingsHooks().clearAllPast = [&] { ++pastCleared; };
+    hooks::Hooks<model::SettingsHooks>::get().clearAllPast = [&] { ++pastCleared; };
     // Clearing the stored inspection log empties the past results once in every case.
     OBJ** o = add(kSideA, kKindRECT, 1);
     doAutoVersionUp(1);

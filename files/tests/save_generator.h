@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 #include "model/model.h"
 #include "platform/qd/region_masks.h"
 
@@ -200,10 +200,8 @@ inline void generateProgram(long objects) {
     gGView[2].long58 = -9;
     gMyTPrint.bytes[3] = 42;
     myConfig[5] = 123;
-    if (auto& world = q7n::files::wholeBoardHooks().newWorld) {
-        auto pixels = world(kSideA, 4096);
-        for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = std::uint8_t(k * 13);
-    }
+    auto pixels = hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld(kSideA, 4096);
+    for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = std::uint8_t(k * 13);
 }
 
 } // namespace q7n::test

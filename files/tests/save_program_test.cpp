@@ -74,7 +74,8 @@ protected:
     }
     UInt16 revision() { return q7n::config::get<UInt16>(kConfigRevision); }
 
-    files::ScopedSaveHooks guard;
+    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     bool ownPrefs = false;
 };
 
@@ -129,7 +130,7 @@ TEST_F(SaveTest, InjectedWriteErrorLeavesTheOldFileAndTheCounters) {
         upedconfig = 1;
         const UInt16 before = revision();
         const UInt32 dateBefore = q7n::config::get<UInt32>(48);
-        files::saveHooks().beforeWrite = [at](std::uint64_t pos, std::size_t n) {
+        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [at](std::uint64_t pos, std::size_t n) {
             return at >= pos && at < pos + n ? OSErr(ioErr) : OSErr(noErr);
         };
         presenter.messages.clear();
@@ -179,7 +180,7 @@ TEST_F(SaveTest, TooLittleFreeSpaceWritesNothing) {
     FSSpec spec = specFor("space");
     ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
     const auto good = bytesOf(pathOf(spec));
-    files::saveHooks().diskFree = [](short) { return std::int64_t(1000); };
+    hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [](short) { return std::int64_t(1000); };
     upeddata = 2;
     FSSpec s = spec;
     EXPECT_EQ(doSaveSub(nullptr, &s, 0), 0);
@@ -378,7 +379,7 @@ TEST_F(SaveTest, AutoSaveWaitsForARunAndForProgramsKeptInMemory) {
     FakeClock clock;
     q7n::prefs::write<SInt8>(2047, 1);
     long run = 1;
-    files::saveHooks().nowRun = [&run] { return run; };
+    hooks::Hooks<files::InspectionFileHooks>::get().nowRun = [&run] { return run; };
     gFs = specFor("busy");
     upeddata = 1;
     updateSaveTime();

@@ -3,7 +3,7 @@
 
 #include "imaging/fill/block_finding.h"
 #include "imaging/pixels/pixel_area.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 using q7n::px::PixelArea;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 const unsigned char kColorFillStackOver[] = "\023ColorFill StackOver";
 

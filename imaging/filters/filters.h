@@ -4,3 +4,4 @@
 #include "imaging/filters/grade.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/filters/hsl.h"
+#include "imaging/filters/pooled_filters.h"

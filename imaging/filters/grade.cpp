@@ -9,7 +9,7 @@
 
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/vimage/vimage.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/system_globals.h"
 
 namespace {

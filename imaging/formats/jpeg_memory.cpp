@@ -6,9 +6,9 @@
 #include <cstring>
 #include <span>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/image_codecs.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <span>
 
 #include "imaging/vimage/vimage.h"
+#include "platform/base/not_yet.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"

@@ -8,7 +8,7 @@
 // column is widthRest wider, the last row heightRest taller.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 constexpr SInt32 kDiffCellMax = 76800;
 

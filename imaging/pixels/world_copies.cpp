@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "imaging/tasks/mp_tasks.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
@@ -260,30 +259,14 @@ void VecSwapWorld(GWorldPtr a, GWorldPtr b) {
     VecSwapWorld(a, b, (**pmOf(a)).bounds, (**pmOf(b)).bounds);
 }
 
-namespace {
-
-// Splits a's bounds over the pool; each task's destination band lies at the same offset from b's
-// top-left as its source band from a's, so the pooled copy writes what one call would.
-bool pooledWorlds(unsigned long base, GWorldPtr a, GWorldPtr b) {
-    Rect ba = (**pmOf(a)).bounds, bb = (**pmOf(b)).bounds;
-    return q7n::tasks::runJob(base, [&](MPTaskRec& rec, int i) {
-        rec.world1 = a;
-        rec.world2 = b;
-        rec.rect1 = q7n::tasks::bandOf(ba, int(numProcessors), i);
-        rec.rect2 = sized(short(bb.top + rec.rect1.top - ba.top), bb.left, heightOf(rec.rect1), widthOf(bb));
-    });
-}
-
-} // namespace
-
 void CopyWorld(GWorldPtr a, GWorldPtr b) {
     if (!a || !b) return;
-    if (!pooledWorlds(kMPJobVecCopyWorld, a, b)) VecCopyWorld(a, b);
+    if (!q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get().copyWorlds(a, b, false)) VecCopyWorld(a, b);
 }
 
 void SwapWorld(GWorldPtr a, GWorldPtr b) {
     if (!a || !b) return;
-    if (!pooledWorlds(kMPJobVecSwapWorld, a, b)) VecSwapWorld(a, b);
+    if (!q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get().copyWorlds(a, b, true)) VecSwapWorld(a, b);
 }
 
 void CopyWorld180(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
@@ -412,15 +395,9 @@ void liveCopy(GWorldPtr frame, GWorldPtr view, Point origin, int step) {
     s.pixBytes *= step;
     s.rowBytes *= step;
     Rect r = sized(vb.top, vb.left, h, w);
-    bool pooled = q7n::tasks::runJob(kMPJobVDWorld2WorldLoop, [&](MPTaskRec& rec, int i) {
-        rec.rect1 = q7n::tasks::bandOf(r, int(numProcessors), i);
-        rec.rect2 = rec.rect1;
-        rec.srcBases = s;
-        rec.dstBases = d;
-        rec.srcBases.startPtr = sStart + std::ptrdiff_t(rec.rect1.top - r.top) * s.rowBytes;
-        rec.dstBases.startPtr = dStart + std::ptrdiff_t(rec.rect1.top - r.top) * d.rowBytes;
-    });
-    if (pooled) return;
+    s.startPtr = sStart;
+    d.startPtr = dStart;
+    if (q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get().liveCopy(s, d, r)) return;
     s.pixPtr = sStart;
     d.pixPtr = dStart;
     VDWorld2WorldLoop(&s, &d, r);
@@ -463,3 +440,5 @@ void gVDWorld2TogWorld2() {
     if (frameIsView() || !gVDWorld2 || !gWorld2) return;
     liveCopy(gVDWorld2, gWorld2, topLeft(gVDWorld2), 2);
 }
+
+Q7N_HOOK_BAG(q7n::pixels::PooledCopyHooks)

@@ -17,13 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/filters/grade.h"
-#include "imaging/filters/hsl.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/copy_bits.h"
-#include "platform/system/not_yet.h"
 
 struct MPQueue {
     // Posts a message; false when the queue was deleted.
@@ -99,6 +97,8 @@ bool hookable(unsigned long base) {
     case kMPJobAdjustPosSamplingY:
     case kMPJobPaintColor:
     case kMPJobDOALGamma:
+    case kMPJobGaussianBlur:
+    case kMPJobBWbySaturation:
         return true;
     default:
         return false;
@@ -136,12 +136,6 @@ SInt32 runJobNumber(MPTaskRec& r, unsigned long job) {
         r.srcBases.pixPtr = r.srcBases.startPtr;
         r.dstBases.pixPtr = r.dstBases.startPtr;
         VDWorld2WorldLoop(&r.srcBases, &r.dstBases, r.rect1);
-        return 0;
-    case kMPJobGaussianBlur:
-        GaussianBlur(r.world1, r.world2, r.rect1, r.fparam);
-        return 0;
-    case kMPJobBWbySaturation:
-        BWbySaturation(r.world1, r.world2, r.rect1, r.param1, r.param2);
         return 0;
     case kMPJobAdjustPosSamplingX: // one block, two jobs: 481 and 482; the other tasks idle
         if (job > kMPJobAdjustPosSamplingY) return 0;
@@ -241,9 +235,40 @@ void setScheduledProcessors(int count) {
 
 } // namespace q7n::tasks
 
+namespace {
+
+// The pooled forms of the world copies (imaging/pixels), given to the copies when the pool opens.
+bool pooledWorlds(GWorldPtr a, GWorldPtr b, bool swap) {
+    const Rect ba = (**GetGWorldPixMap(a)).bounds, bb = (**GetGWorldPixMap(b)).bounds;
+    return q7n::tasks::runJob(swap ? kMPJobVecSwapWorld : kMPJobVecCopyWorld, [&](MPTaskRec& rec, int i) {
+        rec.world1 = a;
+        rec.world2 = b;
+        rec.rect1 = q7n::tasks::bandOf(ba, int(numProcessors), i);
+        rec.rect2 = Rect{short(bb.top + rec.rect1.top - ba.top), bb.left,
+                         short(bb.top + rec.rect1.bottom - ba.top), bb.right};
+    });
+}
+
+bool pooledLiveCopy(const PixBases& s, const PixBases& d, Rect r) {
+    return q7n::tasks::runJob(kMPJobVDWorld2WorldLoop, [&](MPTaskRec& rec, int i) {
+        rec.rect1 = q7n::tasks::bandOf(r, int(numProcessors), i);
+        rec.rect2 = rec.rect1;
+        rec.srcBases = s;
+        rec.dstBases = d;
+        rec.srcBases.startPtr = s.startPtr + std::ptrdiff_t(rec.rect1.top - r.top) * s.rowBytes;
+        rec.dstBases.startPtr = d.startPtr + std::ptrdiff_t(rec.rect1.top - r.top) * d.rowBytes;
+    });
+}
+
+} // namespace
+
 void OpenMPTasks() {
     std::lock_guard<std::mutex> one(gJobLock);
     if (gPool) return;
+    // The world copies split their work over the pool from now on.
+    auto& copies = q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get();
+    copies.copyWorlds = pooledWorlds;
+    copies.liveCopy = pooledLiveCopy;
     int n = scheduledProcessors();
     numProcessors = UInt32(std::max(n, 0));
     if (n < 2) return;
@@ -464,15 +489,6 @@ void MP_VecMakeRedWorldByDOAL(GWorldPtr w1, GWorldPtr w2, GWorldPtr w3, Rect r) 
     runKernel(kMPJobVecMakeRedWorldByDOAL, "VecMakeRedWorldByDOAL", Args{w1, w2, w3, r, r});
 }
 
-void MP_BWbySaturation(GWorldPtr w1, GWorldPtr w2, Rect r, long a, long b) {
-    // The tasks only read the tables: they are built here, on the posting thread.
-    MakeHSLTable16();
-    bool pooled = q7n::tasks::runJob(kMPJobBWbySaturation, [&](MPTaskRec& rec, int i) {
-        fillFrom(rec, Args{w1, w2, nullptr, r, r, SInt32(a), SInt32(b)}, i);
-    });
-    if (!pooled) BWbySaturation(w1, w2, r, a, b);
-}
-
 void MP_CopyWorld180(GWorldPtr w1, GWorldPtr w2, Rect r1, Rect r2) {
     bool pooled = q7n::tasks::runJob(kMPJobCallback, [&](MPTaskRec& rec, int i) {
         fillFrom(rec, Args{w1, w2, nullptr, r1, r2}, i);
@@ -480,11 +496,6 @@ void MP_CopyWorld180(GWorldPtr w1, GWorldPtr w2, Rect r1, Rect r2) {
         if (i == int(numProcessors) - 1) Reloacate_MP_r_B(); // every band is written by now
     });
     if (!pooled) CopyWorld180(w1, w2, r1, r2);
-}
-
-void MP_GaussianBlur(GWorldPtr w, Rect r, float radius) {
-    // Blurring bands apart would cut the kernel at every band edge: always one call.
-    GaussianBlur(w, r, radius);
 }
 
 void MPCopyBits(const BitMap* s, const BitMap* d, const Rect* rs, const Rect* rd, short mode,

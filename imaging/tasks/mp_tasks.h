@@ -13,9 +13,11 @@
 // on the calling thread over the whole rectangle. A wrapper called from inside a task (a kernel that
 // splits work itself) also runs on that task, so nesting never waits on a busy pool.
 //
-// Kernels of subsystems above this one (colour checks, DOAL camera operations, matching) are carried
-// through hooks: each registers its kernel for its block at start-up. A wrapper whose kernel is not
-// registered answers like an unbuilt service.
+// Kernels of the layers above this one (the filters' saturation, colour checks, DOAL camera
+// operations, matching) are carried through hooks: each registers its kernel for its block (the
+// filters when their wrapper first posts, the others at start-up). A wrapper whose kernel is not
+// registered answers like an unbuilt service. The pool gives the world copies of imaging/pixels
+// their pooled form when it opens.
 #pragma once
 
 #include <functional>
@@ -115,9 +117,7 @@ long MP_WhichDOALWorld(GWorldPtr w1, GWorldPtr w2, Rect r, long v);
 long MP_WhichMixesColorWorld(GWorldPtr w1, GWorldPtr w2, Rect r, long v);
 void MP_GetRedWorldFromDOAL(GWorldPtr w1, GWorldPtr w2, Rect r, long v);
 void MP_VecMakeRedWorldByDOAL(GWorldPtr w1, GWorldPtr w2, GWorldPtr w3, Rect r);
-void MP_BWbySaturation(GWorldPtr w1, GWorldPtr w2, Rect r, long a, long b);
 void MP_CopyWorld180(GWorldPtr w1, GWorldPtr w2, Rect r1, Rect r2);
-void MP_GaussianBlur(GWorldPtr w, Rect r, float radius);
 
 SInt32 CopyWorld180_func(MPTaskRec* record);
 
@@ -125,7 +125,7 @@ namespace q7n::tasks {
 
 // The kernel a higher subsystem registers for a job block: it reads its arguments from the record
 // (rect1, rect2 = the task's bands) and writes results into param1 / fparam. Kernels of the blocks
-// this layer owns (copies, blur, saturation) are built in and cannot be replaced.
+// this layer owns (the copies) are built in and cannot be replaced.
 using JobKernel = SInt32 (*)(MPTaskRec* record);
 void setJobKernel(unsigned long base, JobKernel kernel);
 JobKernel jobKernel(unsigned long base);

@@ -14,7 +14,6 @@
 
 namespace {
 
-using q7n::inspection::setViewZoomSource;
 using q7n::inspection::ViewZoomState;
 
 // The live view 640 x 480 at (0, 0): its centre is (320, 240).
@@ -22,14 +21,14 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override { use(state); }
     void TearDown() override {
-        setViewZoomSource(nullptr);
         if (gPreH) DisposeHandle(gPreH);
         gPreH = nullptr;
     }
     void use(ViewZoomState s) {
         state = s;
-        setViewZoomSource([this] { return state; });
+        q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [this] { return state; };
     }
+    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped viewScope;
     ViewZoomState state{Rect{0, 0, 480, 640}, Rect{120, 160, 360, 480}, 0, false};
 };
 
@@ -81,7 +80,7 @@ TEST_F(ViewTest, RectToViewRectByZoomState) {
     RectToViewRect(&r, short(1));
     EXPECT_EQ(r, (Rect{330, 430, 390, 530}));
     // Not configured: nothing changes.
-    setViewZoomSource(nullptr);
+    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] { return ViewZoomState{}; };
     r = in;
     EXPECT_DOUBLE_EQ(RectToViewRect(&r, short(1)), 1.0);
     EXPECT_EQ(r, in);

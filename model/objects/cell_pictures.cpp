@@ -13,8 +13,6 @@
 std::unique_ptr<CellPicList> gCellPicList;
 Boolean gDontClearCellPicture = false;
 
-using q7n::model::editHooks;
-
 CellPicList::~CellPicList() {
     for (CellPicNode& n : nodes_)
         if (n.jpeg) DisposeHandle(n.jpeg);
@@ -44,7 +42,7 @@ Handle CellPicList::newExportBlock(long size) {
 
 void WriteOKPictureParam(OBJ** obj, char* out) {
     if (!obj || !out) return;
-    auto& hooks = editHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     std::array<UInt32, kCellPicParamWords> w{};
     w[0] = kCellPicParamVersion;
     const auto [gx, gy] = hooks.globalViewPoint(obj);
@@ -69,7 +67,7 @@ void WriteOKPictureParam(OBJ** obj, char* out) {
 
 short WriteCellPicture(OBJ** obj) {
     if (!obj) return 0;
-    auto& hooks = editHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     if (!(q7n::prefs::read<UInt8>(kPrefCellPictures) & 0x4)) return 0;
     if (hooks.reviewServerVersion() <= kCellPictureServerVersion) return 0;
     GWorldPtr frame = hooks.liveFrameWorld();

@@ -9,7 +9,6 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
-#include "platform/system/not_yet.h"
 
 namespace q7n::model {
 
@@ -66,48 +65,12 @@ bool plainCopySideToSide(long from, long to) {
     return false;
 }
 
-ObjectEditHooks defaultEditHooks() {
-    ObjectEditHooks h;
-    h.updateDropFrame = [](bool) {};
-    h.sideObjSize = plainSideObjSize;
-    h.copySideToSide = plainCopySideToSide;
-    h.refreshStamp = [](OBJ**) {};
-    h.unZoomToZoomRect = [](Rect*) { Q7N_NOT_YET("UnZoomToZoomRect"); };
-    h.pixelToRealZoom = [](long pixels, UInt8 zoomBit) -> long {
-        SInt32 resolution = q7n::prefs::read<SInt32>(kPrefResolution);
-        if (resolution == 0) resolution = 200;
-        return long(std::int64_t(pixels) * (zoomBit ? 500 : 1000) / resolution);
-    };
-    h.moveStage = [](long, long) {
-        Q7N_NOT_YET("Aptp");
-        return false;
-    };
-    h.stagePosition = []() -> LongPoint {
-        Q7N_NOT_YET("getRealPos");
-        return {0, 0};
-    };
-    h.calcSheetUndo = [] {};
-    h.clearCalcSheetUndo = [] {};
-    h.drawInfoLine = [](WindowPtr, std::string_view, bool) { Q7N_NOT_YET("drawMsg"); };
-    h.globalViewPoint = [](OBJ**) -> std::pair<long, long> {
-        Q7N_NOT_YET("GetGlobalViewObjectPoint");
-        return {0, 0};
-    };
-    h.liveFrameWorld = []() -> GWorldPtr { return nullptr; };
-    h.reviewServerVersion = [] { return 0L; };
-    h.cacheSize = [](long) -> std::int64_t { return 0; };
-    h.keptProgramsSize = []() -> std::int64_t { return 0; };
-    h.packJudgeValue = [](OBJ**, int) -> long {
-        Q7N_NOT_YET("PackJudge");
-        return 0;
-    };
-    h.inputObjSymbol = [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); };
-    return h;
-}
-
-ObjectEditHooks& editHooks() {
-    static ObjectEditHooks hooks = defaultEditHooks();
-    return hooks;
+long plainPixelToRealZoom(long pixels, UInt8 zoomBit) {
+    SInt32 resolution = q7n::prefs::read<SInt32>(kPrefResolution);
+    if (resolution == 0) resolution = 200;
+    return long(std::int64_t(pixels) * (zoomBit ? 500 : 1000) / resolution);
 }
 
 } // namespace q7n::model
+
+Q7N_HOOK_BAG(q7n::model::ObjectEditHooks)

@@ -12,72 +12,80 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 
 #include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::model {
 
+// The plain model forms of the board view's side operations, which the default hooks use.
+std::int64_t plainSideObjSize(long side);
+bool plainCopySideToSide(long from, long to);
+// The pixel-to-stage conversion with the preference record's resolution and digital zoom off.
+long plainPixelToRealZoom(long pixels, UInt8 zoomBit);
+
 struct ObjectEditHooks {
+    static constexpr const char* kHookBag = "model.edit";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
     // Board view: redraws the main window's drop frame; the memory size of a side's objects
     // with what they own; copies every object of one side into another (true on success; a
     // failed copy leaves the target as it was); shows a stamp as the current stamp after undo;
     // converts a rectangle of the unzoomed board scale to the full-resolution scale; converts a
     // length in board-view pixels to stage units (zoom bit: the object lives in the full scale).
-    std::function<void(bool redraw)> updateDropFrame;
-    std::function<std::int64_t(long side)> sideObjSize;
-    std::function<bool(long from, long to)> copySideToSide;
-    std::function<void(OBJ** stamp)> refreshStamp;
-    std::function<void(Rect* r)> unZoomToZoomRect;
-    std::function<long(long pixels, UInt8 zoomBit)> pixelToRealZoom;
+    Slot<void(bool redraw)> updateDropFrame{"updateDropFrame", [](bool) {}};
+    Slot<std::int64_t(long side)> sideObjSize{"sideObjSize", plainSideObjSize};
+    Slot<bool(long from, long to)> copySideToSide{"copySideToSide", plainCopySideToSide};
+    Slot<void(OBJ** stamp)> refreshStamp{"refreshStamp", [](OBJ**) {}};
+    Slot<void(Rect* r)> unZoomToZoomRect{"unZoomToZoomRect", [](Rect*) { Q7N_NOT_YET("UnZoomToZoomRect"); }};
+    Slot<long(long pixels, UInt8 zoomBit)> pixelToRealZoom{"pixelToRealZoom", plainPixelToRealZoom};
 
     // Machine controller: moves the stage to a board position (true when it got there); the
     // stage position now.
-    std::function<bool(long x, long y)> moveStage;
-    std::function<LongPoint()> stagePosition;
+    Slot<bool(long x, long y)> moveStage{"moveStage", [](long, long) {
+                                             Q7N_NOT_YET("Aptp");
+                                             return false;
+                                         }};
+    Slot<LongPoint()> stagePosition{"stagePosition", []() -> LongPoint {
+                                        Q7N_NOT_YET("getRealPos");
+                                        return {0, 0};
+                                    }};
 
     // Window toolkit: the calculation sheet's own undo and forgetting it; the information line
     // drawn into a window's message area (blue: the line is drawn in blue).
-    std::function<void()> calcSheetUndo;
-    std::function<void()> clearCalcSheetUndo;
-    std::function<void(WindowPtr window, std::string_view text, bool blue)> drawInfoLine;
+    Slot<void()> calcSheetUndo{"calcSheetUndo", [] {}};
+    Slot<void()> clearCalcSheetUndo{"clearCalcSheetUndo", [] {}};
+    Slot<void(WindowPtr window, std::string_view text, bool blue)> drawInfoLine{
+        "drawInfoLine", [](WindowPtr, std::string_view, bool) { Q7N_NOT_YET("drawMsg"); }};
 
     // Global view: the object's point in the global view (x, y).
-    std::function<std::pair<long, long>(OBJ** obj)> globalViewPoint;
+    Slot<std::pair<long, long>(OBJ** obj)> globalViewPoint{"globalViewPoint",
+                                                           [](OBJ**) -> std::pair<long, long> {
+                                                               Q7N_NOT_YET("GetGlobalViewObjectPoint");
+                                                               return {0, 0};
+                                                           }};
     // Camera: the world of the live camera frame, null without one.
-    std::function<GWorldPtr()> liveFrameWorld;
+    Slot<GWorldPtr()> liveFrameWorld{"liveFrameWorld", []() -> GWorldPtr { return nullptr; }};
     // Line links: the version the review server reports, 0 when none is connected.
-    std::function<long()> reviewServerVersion;
+    Slot<long()> reviewServerVersion{"reviewServerVersion", [] { return 0L; }};
     // Image cache: bytes of cached image worlds held by the objects of a side.
-    std::function<std::int64_t(long side)> cacheSize;
+    Slot<std::int64_t(long side)> cacheSize{"cacheSize", [](long) -> std::int64_t { return 0; }};
     // Programs kept in memory: the bytes they hold.
-    std::function<std::int64_t()> keptProgramsSize;
+    Slot<std::int64_t()> keptProgramsSize{"keptProgramsSize", []() -> std::int64_t { return 0; }};
     // Pack judgement: the value of a request about a pack object (15: the judgement score sum).
-    std::function<long(OBJ** pack, int request)> packJudgeValue;
+    Slot<long(OBJ** pack, int request)> packJudgeValue{"packJudgeValue", [](OBJ**, int) -> long {
+                                                           Q7N_NOT_YET("PackJudge");
+                                                           return 0;
+                                                       }};
     // Stamp parameter editors: the symbol input panel for an object.
-    std::function<void(OBJ** obj, Point where)> inputObjSymbol;
+    Slot<void(OBJ** obj, Point where)> inputObjSymbol{
+        "inputObjSymbol", [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};
 };
-
-ObjectEditHooks& editHooks();
-ObjectEditHooks defaultEditHooks();
-
-// Restores the hooks at scope end (tests).
-class ScopedEditHooks {
-public:
-    ScopedEditHooks() : saved_(editHooks()) {}
-    ~ScopedEditHooks() { editHooks() = saved_; }
-    ScopedEditHooks(const ScopedEditHooks&) = delete;
-    ScopedEditHooks& operator=(const ScopedEditHooks&) = delete;
-
-private:
-    ObjectEditHooks saved_;
-};
-
-// The plain model forms of the board view's side operations, which the default hooks use.
-std::int64_t plainSideObjSize(long side);
-bool plainCopySideToSide(long from, long to);
 
 } // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::ObjectEditHooks>;

@@ -5,7 +5,7 @@
 
 #include "model/objects/obj_memory.h"
 #include "model/objects/universal_handle.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 void AddGroupFolderNameInFile(OBJ** /*stamp*/) {
     Q7N_NOT_YET("AddGroupFolderNameInFile");

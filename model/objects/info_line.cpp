@@ -11,7 +11,6 @@
 #include "platform/log/message_strings.h"
 
 using namespace q7n::obj;
-using q7n::model::editHooks;
 
 namespace {
 
@@ -57,7 +56,7 @@ std::string fillPlaces(const std::string& text, const std::string* args, std::si
 } // namespace
 
 long dispInfo(WindowPtr window, UInt8 groups) {
-    auto& hooks = editHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     long counts[3] = {0, 0, 0};
     long pictures = 0;
     long packs = 0;

@@ -18,7 +18,6 @@
 using q7n::HandleToId;
 using q7n::IdToHandle;
 using namespace q7n::obj;
-using q7n::model::storeHooks;
 
 namespace {
 
@@ -49,7 +48,7 @@ char* bytesOf(OBJ** o) {
 
 // Frees everything the record owns, leaving its fields empty.
 void freeOwned(OBJ** to) {
-    auto& hooks = storeHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     hooks.releaseReferStampPics(to);
     disposeErrPic(to);
     disposePicHandle(to);

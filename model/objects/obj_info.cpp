@@ -427,7 +427,7 @@ long getObjNumber(OBJ** obj) {
 }
 
 void inputObjSymbol(OBJ** obj, Point where) {
-    if (obj) q7n::model::editHooks().inputObjSymbol(obj, where);
+    if (obj) q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().inputObjSymbol(obj, where);
 }
 
 // ---- Note ---------------------------------------------------------------------------------------

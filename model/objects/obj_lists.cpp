@@ -10,12 +10,12 @@
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
 #include "platform/toolbox/regions.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;
 using namespace q7n::obj;
-using q7n::model::storeHooks;
 
 OBJ** gObj[kSideCount] = {};
 long gSide = 0;
@@ -291,7 +291,7 @@ OBJ** disposeObj(OBJ** obj) {
 
 void EraseObj(OBJ** obj) {
     if (!obj) return;
-    auto& hooks = storeHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     hooks.releaseReferStampPics(obj);
     disposePicHandle(obj);
     disposeMaskHandle(obj);
@@ -359,7 +359,7 @@ void clearRefcon(OBJ** head) {
 
 void disposePicHandle(OBJ** obj) {
     if (!obj) return;
-    storeHooks().disposeExpHandle(obj);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
     long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
     for (int i = 0; i < slots; ++i) {
         if (PicHandle p = picSlot(obj, i)) DisposeHandle(reinterpret_cast<Handle>(p));
@@ -438,7 +438,33 @@ Boolean addErrPic(OBJ** obj, PicHandle picture) {
     }
     const auto* bytes = reinterpret_cast<const UInt8*>(*pic);
     bool isJpeg = GetHandleSize(pic) >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-    Handle jpeg = isJpeg ? pic : storeHooks().pictureToJpeg(pic);
+    Handle jpeg = isJpeg ? pic : q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg(pic);
     (**obj).errPic = HandleToId(jpeg);
     return jpeg != nullptr;
 }
+
+void clearQFBS() {
+    auto clearList = [](OBJ** obj) {
+        for (; obj; obj = q7n::obj::next(obj)) {
+            (**obj).ngStopState = 0;
+            (**obj).ngStopCounters[0] = 0;
+            (**obj).ngStopCounters[1] = 0;
+        }
+    };
+    clearList(getHeadObj());
+    clearList(getHeadObjSide(kSideGlobalView));
+}
+
+namespace {
+
+// The settings' run-log clearing reaches the objects as soon as the object lists are part of
+// the program.
+[[maybe_unused]] const bool kRunDataClearing = [] {
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().clearObjectRunData.setNotConfigured([] {
+        clearQFBS();
+        for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
+    });
+    return true;
+}();
+
+} // namespace

@@ -37,6 +37,10 @@ extern short upeddata;
 
 // Heads and walking.
 OBJ** getHeadObj();
+
+// Clears the NG-count marks and counts of every object of the current side and of the
+// global-view copy.
+void clearQFBS();
 OBJ** getHeadObjSide(long side);
 void setHeadObj(OBJ** head);
 void setHeadObjSide(OBJ** head, int side);

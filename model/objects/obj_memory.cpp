@@ -4,17 +4,15 @@
 #include <cstdio>
 
 #include "model/objects/store_hooks.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 
 short gQuit = 0;
-
-using q7n::model::storeHooks;
 
 Boolean memOverCheck(long size) {
     if (size < 0) {
@@ -33,10 +31,10 @@ Boolean memOverCheck(long size) {
 
 short memLessMsg() {
     if (gQuit == 1) return 0;
-    auto& hooks = storeHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     char text[1024];
     GetCStringsByKey("very little memory. Abort the operation and exit the application.", text);
-    if (const auto& emergency = q7n::ui::alertServices().hsEmergency) emergency(0);
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().hsEmergency(0);
     if (myAlertWithNoEvent(text) == 1) {
         hooks.forceQuit();
     } else {

@@ -5,7 +5,7 @@
 // replace either through platform/system/memory_budget.h).
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 constexpr long kMemoryReserve = 921600;
 

@@ -10,15 +10,14 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
-#include "platform/system/not_yet.h"
 
 using q7n::HandleToId;
 using q7n::IdToHandle;
 using namespace q7n::obj;
 using q7n::model::storeDebugLine;
-using q7n::model::storeHooks;
 
 namespace {
 
@@ -35,7 +34,7 @@ int rotationAngle(SInt16 flag) {
 PicHandle turnedCopy(PicHandle pic, int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
     if (degrees == 0) return reinterpret_cast<PicHandle>(q7n::uni::duplicate(H(pic)));
-    return storeHooks().turnPicture(pic, float(degrees));
+    return q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, float(degrees));
 }
 
 // Appends a picture in the next slot, growing the record as needed. false leaves the record
@@ -73,7 +72,7 @@ Boolean addPic(OBJ** obj, PicHandle picture) {
         if (picture) DisposeHandle(H(picture));
         return false;
     }
-    storeHooks().disposeExpHandle(obj);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
     if (!picture) return false;
     short count = (**obj).picNum;
     if (count >= kMaxObjPictures) {
@@ -115,7 +114,7 @@ Boolean addPic(OBJ** obj, PicHandle picture) {
         }
     }
     if (((**stamp).flags & kObjFlagStampPicLocked) && !((**obj).changeBits & 1))
-        storeHooks().setReferStampPics(obj);
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().setReferStampPics(obj);
     return true;
 }
 
@@ -173,12 +172,12 @@ void firstPriorityPic(OBJ** obj, short index) {
     if (index >= (**obj).picNum || index >= picSlotCapacity(obj)) return;
     UInt32 moving = picSlotId(obj, index);
     if (moving == 0) {
-        storeHooks().setFirstPriorityPics(obj, index);
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().setFirstPriorityPics(obj, index);
         return;
     }
     for (short i = index; i > 0; --i) setPicSlotId(obj, i, picSlotId(obj, i - 1));
     setPicSlotId(obj, 0, moving);
-    storeHooks().firstPriorityCache(obj, index);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().firstPriorityCache(obj, index);
 }
 
 long copyObjPicTostampAll(OBJ** obj, OBJ** stamp) {

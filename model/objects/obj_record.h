@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw_types.h"
 

@@ -10,12 +10,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_handle.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::model {
 
@@ -24,67 +25,74 @@ namespace q7n::model {
 class ByteSink;
 class ByteSource;
 
+// A time-stamped line of the debug log of the object store.
+void storeDebugLine(std::string_view line);
+
+// The "not configured" answers that take more than a line.
+void plainForceQuit();
+void plainDisposeExpHandle(OBJ** obj);
+void plainReleaseReferStampPics(OBJ** obj);
+Handle plainPictureToJpeg(Handle picture);
+bool plainSaveExtraPart(OBJ** obj, UniObj** attachment, ByteSink& out);
+
 struct ObjectStoreHooks {
+    static constexpr const char* kHookBag = "model.store";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
     // Application shell: quits at once (the low-memory stop when the operator chose to quit).
-    std::function<void()> forceQuit;
-    // Review side: terminated after the low-memory stop.
-    std::function<void()> terminateReview;
+    Slot<void()> forceQuit{"forceQuit", plainForceQuit};
+    // Review side: terminated after the low-memory stop. The review companion is not part of
+    // this system: nothing to terminate.
+    Slot<void()> terminateReview{"terminateReview", [] {}};
 
     // Pixel layer: drops an object's cached image worlds (+178); moves the cached world of
-    // picture `index` to the first place.
-    std::function<void(OBJ** obj)> disposeExpHandle;
-    std::function<void(OBJ** obj, short index)> firstPriorityCache;
+    // picture `index` to the first place. No image cache exists until its owner runs.
+    Slot<void(OBJ** obj)> disposeExpHandle{"disposeExpHandle", plainDisposeExpHandle};
+    Slot<void(OBJ** obj, short index)> firstPriorityCache{"firstPriorityCache", [](OBJ**, short) {}};
 
     // Editing tools: releases the borrowed stamp pictures of a record (+422, +426, +436);
     // replaces an object's own pictures by references to its stamp's; makes borrowed picture
     // `index` the first of the object's references.
-    std::function<void(OBJ** obj)> releaseReferStampPics;
-    std::function<void(OBJ** obj)> setReferStampPics;
-    std::function<void(OBJ** obj, int index)> setFirstPriorityPics;
+    Slot<void(OBJ** obj)> releaseReferStampPics{"releaseReferStampPics", plainReleaseReferStampPics};
+    Slot<void(OBJ** obj)> setReferStampPics{"setReferStampPics",
+                                            [](OBJ**) { Q7N_NOT_YET("set_referStampPics"); }};
+    Slot<void(OBJ** obj, int index)> setFirstPriorityPics{
+        "setFirstPriorityPics", [](OBJ**, int) { Q7N_NOT_YET("set_firstPriorityPics"); }};
 
     // Window toolkit: JPEG data for a picture that is not JPEG data yet (the picture is freed),
     // null when it cannot be made. A picture turned by an angle in degrees (a new handle), null
     // on failure.
-    std::function<Handle(Handle picture)> pictureToJpeg;
-    std::function<PicHandle(PicHandle picture, float degrees)> turnPicture;
+    Slot<Handle(Handle picture)> pictureToJpeg{"pictureToJpeg", plainPictureToJpeg};
+    Slot<PicHandle(PicHandle picture, float degrees)> turnPicture{"turnPicture",
+                                                                  [](PicHandle, float) -> PicHandle {
+                                                                      Q7N_NOT_YET("rotationPicture");
+                                                                      return nullptr;
+                                                                  }};
 
     // Camera: whether the camera is the FireWire camera (zoomed objects exist only with it).
-    std::function<bool()> isFireWireCamera;
+    Slot<bool()> isFireWireCamera{"isFireWireCamera", [] { return false; }};
 
     // Board view: redraws the cell map after machine numbers changed.
-    std::function<void()> redrawCellMap;
+    Slot<void()> redrawCellMap{"redrawCellMap", [] {}};
     // Pop-up menu of the machine number (opened 48 pixels left of the mouse): the items
     // separated by ';' and the checked item (1-based); the chosen item (1-based) or 0 when none.
-    std::function<int(std::string_view items, int checkedItem)> popUpMachineNumber;
+    Slot<int(std::string_view items, int checkedItem)> popUpMachineNumber{
+        "popUpMachineNumber", [](std::string_view, int) { return 0; }};
 
     // Learned-difference check (extra parts, universal handle type 6): the byte count of the
     // learned data, its block (a 32-bit length and the data) written after the attachment, the
     // block read back (the length word already read) returning the extra part's name, and the
-    // image worlds and learned object freed with the attachment.
-    std::function<std::int64_t(UniObj** attachment)> extraPartSaveSize;
-    std::function<bool(OBJ** obj, UniObj** attachment, ByteSink& out)> saveExtraPart;
-    std::function<bool(OBJ** obj, ByteSource& in, std::uint32_t length, std::string& name)> loadExtraPart;
-    std::function<void(UniObj** attachment)> disposeExtraPartWorlds;
+    // image worlds and learned object freed with the attachment. Without the check an extra part
+    // has no learned data: its block is written empty and a stored block is skipped.
+    Slot<std::int64_t(UniObj** attachment)> extraPartSaveSize{"extraPartSaveSize",
+                                                              [](UniObj**) -> std::int64_t { return 0; }};
+    Slot<bool(OBJ** obj, UniObj** attachment, ByteSink& out)> saveExtraPart{"saveExtraPart",
+                                                                            plainSaveExtraPart};
+    Slot<bool(OBJ** obj, ByteSource& in, std::uint32_t length, std::string& name)> loadExtraPart{
+        "loadExtraPart", [](OBJ**, ByteSource&, std::uint32_t, std::string&) { return true; }};
+    Slot<void(UniObj** attachment)> disposeExtraPartWorlds{"disposeExtraPartWorlds", [](UniObj**) {}};
 };
-
-// The hooks in use. Owners assign their slots at start-up; tests assign and restore them.
-ObjectStoreHooks& storeHooks();
-// The hooks as they are before any owner registers: "not configured" answers.
-ObjectStoreHooks defaultStoreHooks();
-
-// Restores the default hooks at scope end (tests).
-class ScopedStoreHooks {
-public:
-    ScopedStoreHooks() : saved_(storeHooks()) {}
-    ~ScopedStoreHooks() { storeHooks() = saved_; }
-    ScopedStoreHooks(const ScopedStoreHooks&) = delete;
-    ScopedStoreHooks& operator=(const ScopedStoreHooks&) = delete;
-
-private:
-    ObjectStoreHooks saved_;
-};
-
-// A time-stamped line of the debug log of the object store.
-void storeDebugLine(std::string_view line);
 
 } // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>;

@@ -10,7 +10,6 @@
 
 using q7n::HandleToId;
 using namespace q7n::obj;
-using q7n::model::editHooks;
 
 long undoJob = kUndoNone;
 UInt8 undoswitch = 1;
@@ -59,7 +58,7 @@ void exchangeClones() {
             if (side == kSideStamp) lastStamp = o;
         }
     }
-    if (lastStamp) editHooks().refreshStamp(lastStamp);
+    if (lastStamp) q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().refreshStamp(lastStamp);
 }
 
 } // namespace
@@ -105,13 +104,13 @@ void clearUndo(OBJ** keep) {
     disposeHideObj(keep);
     if (undoJob == kUndoNone) return;
     forgetJob();
-    editHooks().clearCalcSheetUndo();
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().clearCalcSheetUndo();
 }
 
 short doUnDo() {
     gHitObj = nullptr;
     if (!undoswitch || undoJob == kUndoNone) return 0;
-    auto& hooks = editHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     switch (undoJob) {
     case kUndoHideShow:
         for (OBJ** o = getHeadObj(); o; o = next(o))
@@ -156,7 +155,7 @@ short doUnDo() {
 void SetSideAllUndo() {
     if (!undoswitch) return;
     clearUndo(nullptr);
-    auto& hooks = editHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     const long long room = static_cast<long long>(getLeftMemorySize()) - kSideUndoMargin;
     if (room > 2 * static_cast<long long>(hooks.sideObjSize(gSide)) &&
         hooks.copySideToSide(gSide, kSideUndo)) {

@@ -12,10 +12,10 @@
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_impl.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/resources/resources.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/not_yet.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/ui/alerts.h"
 
 using q7n::HandleToId;
@@ -24,7 +24,6 @@ using namespace q7n::uni;
 using namespace q7n::obj;
 using q7n::model::ByteSink;
 using q7n::model::ByteSource;
-using q7n::model::storeHooks;
 
 namespace q7n::model {
 
@@ -159,16 +158,12 @@ bool writeAttachment(Writer& w, OBJ** obj, UniObj** u) {
     case ExtraPartTypeUniversal: {
         convertHeader(rec.data(), rec.size());
         if (!writeRecord(w, rec, "TypeUniversal")) return false;
-        auto& save = storeHooks().saveExtraPart;
-        if (save) {
-            q7n::model::MemorySink block;
-            if (!save(obj, u, block)) {
-                w.fail("TypeUniversal", 0);
-                return false;
-            }
-            return w.raw(block.bytes().data(), block.bytes().size(), "TypeUniversal");
+        q7n::model::MemorySink block;
+        if (!q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().saveExtraPart(obj, u, block)) {
+            w.fail("TypeUniversal", 0);
+            return false;
         }
-        return w.u32(0, "TypeUniversal");
+        return w.raw(block.bytes().data(), block.bytes().size(), "TypeUniversal");
     }
     case SymbolObjTypeUniversal: {
         // A child's instance is a handle of this process: meaningless in a file, and storing it
@@ -323,10 +318,9 @@ bool readExtraPart(Reader& r, OBJ** obj, std::uint32_t feature, std::string& nam
         return r.skip(len);
     }
     if (!r.fits(len)) return false;
-    auto& load = storeHooks().loadExtraPart;
-    if (!load) return r.skip(len);
     BlockSource block(r, len);
-    if (!load(obj, block, len, name)) return false;
+    if (!q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart(obj, block, len, name))
+        return false;
     return r.skip(block.left());
 }
 
@@ -615,7 +609,7 @@ std::string messageText(int list, int index, const char* fallback) {
 
 void checkUniversalHandleVersion() {
     bool shown = false;
-    const bool fireWire = storeHooks().isFireWireCamera();
+    const bool fireWire = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera();
     for (long side : {kSideA, kSideB, kSideStamp}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             if (((**o).flags & kObjFlagZoomed) && !fireWire) (**o).flags &= ~kObjFlagZoomed;

@@ -18,7 +18,6 @@ using q7n::HandleToId;
 using q7n::IdToHandle;
 using namespace q7n::obj;
 using namespace q7n::uni;
-using q7n::model::storeHooks;
 
 long universalTypeSize(long type) {
     switch (type) {
@@ -423,7 +422,7 @@ void DisposeUniversalHandle(UniObj** attachment) {
             }
             break;
         case ExtraPartTypeUniversal:
-            storeHooks().disposeExtraPartWorlds(attachment);
+            q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExtraPartWorlds(attachment);
             for (std::size_t at : {kExtraWorld1, kExtraWorld2, kExtraWorld3}) put32(attachment, at, 0);
             freeHandleAt(attachment, kExtraName);
             break;
@@ -493,7 +492,8 @@ long getUniversalHandleSize(UniObj** attachment) {
             size += std::max<long>(0, SInt32(get32(attachment, kDataLength)));
         break;
     case ExtraPartTypeUniversal:
-        size += long(storeHooks().extraPartSaveSize(attachment)) + 4;
+        size +=
+            long(q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().extraPartSaveSize(attachment)) + 4;
         break;
     case kCellAid2TypeUniversal:
         size += adjustListFlatSize(handleAt(attachment, kCellAidList));
@@ -524,7 +524,7 @@ void updateUniversalHandle(OBJ** obj) {
                 if (child) EraseObj(child);
             }
         } else if ((**u).type == ExtraPartTypeUniversal) {
-            storeHooks().disposeExtraPartWorlds(u);
+            q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExtraPartWorlds(u);
             for (std::size_t at : {kExtraWorld1, kExtraWorld2, kExtraWorld3}) put32(u, at, 0);
         }
     }
@@ -642,7 +642,7 @@ void setNumber(OBJ** o, int number) {
 void setMachineNumberAt(long x, long y, int number) {
     for (OBJ** o = getHeadObj(); o; o = next(o))
         if ((**o).moveX == x && (**o).moveY == y) setNumber(o, number);
-    storeHooks().redrawCellMap();
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().redrawCellMap();
 }
 
 void setMachineNumberOfActiveCell(int number) {
@@ -652,13 +652,13 @@ void setMachineNumberOfActiveCell(int number) {
     for (OBJ** o = getHeadObj(); o; o = next(o))
         if (((**o).flags & kObjFlagActiveCell) || ((**o).blockNo != 0 && activeBlocks.count((**o).blockNo)))
             setNumber(o, number);
-    storeHooks().redrawCellMap();
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().redrawCellMap();
 }
 
 void setMachineNumberInBlock(int block, int number) {
     for (OBJ** o = getHeadObj(); o; o = next(o))
         if ((**o).blockNo == block) setNumber(o, number);
-    storeHooks().redrawCellMap();
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().redrawCellMap();
 }
 
 int getMachineNumberInBlock(int block) {
@@ -671,7 +671,8 @@ int selectMachineNumber(int mode, OBJ** obj) {
     if (!obj || isMarker(obj)) return 0;
     // The localised text of this key; the key itself reads as English.
     const std::string items = "Unset;AOI #1;AOI #2;AOI #3";
-    int item = storeHooks().popUpMachineNumber(items, (**obj).machineNo + 1);
+    int item = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().popUpMachineNumber(
+        items, (**obj).machineNo + 1);
     if (item < 1 || item > 4) return 0;
     if (mode == 1)
         setMachineNumberOfActiveCell(item - 1);

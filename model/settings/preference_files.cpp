@@ -14,17 +14,16 @@
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/folders.h"
-#include "platform/system/not_yet.h"
 #include "platform/system/system_info.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace fs = std::filesystem;
-using q7n::model::settingsHooks;
 using q7n::model::showSettingsError;
 
 namespace {
@@ -300,7 +299,7 @@ Boolean LoadPreferenceFromApplicationSupport() {
 // The preference record
 
 Boolean doLoadPreferFile() {
-    auto& hooks = settingsHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
     Boolean madeDefaults = kFalse;
 
     FSSpec spec{};
@@ -364,7 +363,7 @@ Boolean doLoadPreferFile() {
 Boolean doSavePrefer() {
     if (!q7n::prefs::record()) return kFalse;
     const SInt32 remembered = q7n::prefs::updateFlag();
-    settingsHooks().saveRecentFiles();
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().saveRecentFiles();
 
     // The conversion to file order clears the marker records' run-time words; clearing them
     // first makes the checksum describe the bytes that reach the files.
@@ -408,9 +407,9 @@ long setControlersPrefer(long mode) {
             {43005, 35005, 43000, 35000, 36000, 29500},
             {50005, 43205, 50000, 43000, 46500, 39000},
         };
-        auto& hooks = settingsHooks();
-        const double x = hooks.readMMCBMoveLimit ? double(hooks.readMMCBMoveLimit(0)) : 0.0;
-        const double y = hooks.readMMCBMoveLimit ? double(hooks.readMMCBMoveLimit(1)) : 0.0;
+        auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
+        const double x = double(hooks.readMMCBMoveLimit(0));
+        const double y = double(hooks.readMMCBMoveLimit(1));
         auto near = [](double read, double row) { return read > 0.9 * row && read < 1.1 * row; };
         for (const Row& r : kRows) {
             if (!near(x, r.limitX) || !near(y, r.limitY)) continue;

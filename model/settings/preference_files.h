@@ -18,8 +18,8 @@
 #pragma once
 
 #include "model/settings/prefers_convert.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/file_manager.h"
-#include "platform/toolbox/mac_types.h"
 
 inline constexpr const char* kPreferFileName = "ParaPreferenceQ7N";
 inline constexpr const char* kPreferBackupFormat = "preference_%d";

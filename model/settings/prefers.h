@@ -20,7 +20,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/memory.h"
 
 // The loaded preference record (null until it is read).

@@ -7,8 +7,8 @@
 
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/not_yet.h"
 
 namespace {
 
@@ -106,12 +106,7 @@ bool convertPreferKind(Handle data, unsigned long kind) {
         RecentListConvertToHost(*data, size);
         return true;
     case kPreferKindAging:
-        if (auto& convert = model::settingsHooks().agingPaneEndianConvert) {
-            convert(data);
-            return true;
-        }
-        Q7N_NOT_YET("AgingPaneENDIAN_Convert");
-        return false;
+        return q7n::hooks::Hooks<model::SettingsHooks>::get().agingPaneEndianConvert(data);
     default:
         return true;
     }

@@ -5,7 +5,7 @@
 // well). A writer converts a copy, or converts, writes and converts back.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // Kinds of preference-type files: what doLoadPrefer and doSavePrefer convert.
 enum : unsigned long {

@@ -9,82 +9,89 @@
 // owner that is not built yet leaves its words as they are and notes the debt in the log.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::model {
-
-struct SettingsHooks {
-    // Window toolkit: a text window with a title and its text (lines end in CR).
-    std::function<void(std::string_view title, std::string_view text)> textWindow;
-    // Configuration panel and the special configuration dialog.
-    std::function<void()> openConfigPanel;
-    std::function<void()> openSpecialConfig;
-
-    // Machine controller: the move limit of axis 0 (X) or 1 (Y) in stage units; the aging
-    // record converted between file and host order; the in-line loader defaults.
-    std::function<long(short axis)> readMMCBMoveLimit;
-    std::function<void(Handle record)> agingPaneEndianConvert;
-    std::function<void()> initVelkoraInlineParam;
-
-    // Inspection run: the first `count` marker records of the preference record to defaults.
-    std::function<void(short count)> iniRobotMarkers;
-
-    // Measurement: solder-paste defaults; the right-angle limit of the part-turning check.
-    std::function<void()> initSolPasteParam;
-    std::function<void(float limit)> setTurn2RightAngleLimit;
-
-    // Board view: all frame colours, the second one; the alternating A/B sequence.
-    std::function<void()> iniFrameColor;
-    std::function<void()> iniFrameColor2;
-    std::function<void()> initABABsequence;
-
-    // Calibration: temporary gain and lighting sets; camera video parameters.
-    std::function<void()> initFWTempCalibrate;
-    std::function<void()> initFWVideoParam;
-
-    // Line links: the LAN-link settings.
-    std::function<void()> initOpenTCPIP;
-
-    // Pattern matching: frame joining, Code 39 barcode and change-picture defaults.
-    std::function<void()> initJointTVParam;
-    std::function<void()> initBarCodeParam;
-    std::function<void()> iniChangePicSys;
-
-    // Editing tools: the stamp palette defaults.
-    std::function<void()> initStampPaletteParam;
-
-    // Camera: whether the camera may be read beyond its frame (gAllowTeliScreenOver).
-    std::function<void(bool allow)> setAllowTeliScreenOver;
-
-    // Printing: empties the past-result records of the current side.
-    std::function<void()> clearAllPast;
-
-    // Program files: loads and saves the recent-file list.
-    std::function<void()> loadRecentFiles;
-    std::function<void()> saveRecentFiles;
-};
-
-// The hooks in use. Owners assign their slots at start-up; tests assign and restore them.
-SettingsHooks& settingsHooks();
-// The hooks as they are before any owner registers: "not configured" answers.
-SettingsHooks defaultSettingsHooks();
-
-// Restores the hooks at scope end (tests).
-class ScopedSettingsHooks {
-public:
-    ScopedSettingsHooks() : saved_(settingsHooks()) {}
-    ~ScopedSettingsHooks() { settingsHooks() = saved_; }
-    ScopedSettingsHooks(const ScopedSettingsHooks&) = delete;
-    ScopedSettingsHooks& operator=(const ScopedSettingsHooks&) = delete;
-
-private:
-    SettingsHooks saved_;
-};
 
 // Writes the text to the log and shows it in an error alert (doErrorOut2).
 void showSettingsError(std::string_view text);
 
+// The "not configured" text window: the title reaches the log.
+void plainTextWindow(std::string_view title, std::string_view text);
+
+struct SettingsHooks {
+    static constexpr const char* kHookBag = "model.settings";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    // A defaults writer whose owner is not built yet: its words stay as they are.
+    struct Debt {
+        const char* name;
+        void operator()() const { Q7N_NOT_YET(name); }
+    };
+
+    // Window toolkit: a text window with a title and its text (lines end in CR).
+    Slot<void(std::string_view title, std::string_view text)> textWindow{"textWindow", plainTextWindow};
+    // Configuration panel and the special configuration dialog.
+    Slot<void()> openConfigPanel{"openConfigPanel", Debt{"setConfig_Vuzo"}};
+    Slot<void()> openSpecialConfig{"openSpecialConfig", Debt{"doConfigNew"}};
+
+    // Machine controller: the move limit of axis 0 (X) or 1 (Y) in stage units (no controller
+    // answers: no move limit is known, so no stage row is chosen); the aging record converted
+    // between file and host order (false: not converted); the in-line loader defaults.
+    Slot<long(short axis)> readMMCBMoveLimit{"readMMCBMoveLimit", [](short) -> long { return 0; }};
+    Slot<bool(Handle record)> agingPaneEndianConvert{"agingPaneEndianConvert", [](Handle) {
+                                                         Q7N_NOT_YET("AgingPaneENDIAN_Convert");
+                                                         return false;
+                                                     }};
+    Slot<void()> initVelkoraInlineParam{"initVelkoraInlineParam", Debt{"InitVelkoraInlineParam"}};
+
+    // Inspection run: the first `count` marker records of the preference record to defaults.
+    Slot<void(short count)> iniRobotMarkers{"iniRobotMarkers", [](short) { Q7N_NOT_YET("iniRobotMarkers"); }};
+
+    // Measurement: solder-paste defaults; the right-angle limit of the part-turning check.
+    Slot<void()> initSolPasteParam{"initSolPasteParam", Debt{"InitSolPasteParam"}};
+    Slot<void(float limit)> setTurn2RightAngleLimit{"setTurn2RightAngleLimit", [](float) {}};
+
+    // Board view: all frame colours, the second one; the alternating A/B sequence (none runs
+    // until the run subsystem does).
+    Slot<void()> iniFrameColor{"iniFrameColor", Debt{"iniFrameColor"}};
+    Slot<void()> iniFrameColor2{"iniFrameColor2", Debt{"iniFrameColor2"}};
+    Slot<void()> initABABsequence{"initABABsequence", [] {}};
+
+    // Calibration: temporary gain and lighting sets; camera video parameters.
+    Slot<void()> initFWTempCalibrate{"initFWTempCalibrate", Debt{"InitFWTempCalibrate"}};
+    Slot<void()> initFWVideoParam{"initFWVideoParam", Debt{"InitFWVideoParam"}};
+
+    // Line links: the LAN-link settings.
+    Slot<void()> initOpenTCPIP{"initOpenTCPIP", Debt{"InitOpenTCPIP"}};
+
+    // Pattern matching: frame joining, Code 39 barcode and change-picture defaults.
+    Slot<void()> initJointTVParam{"initJointTVParam", Debt{"initJointTVParam"}};
+    Slot<void()> initBarCodeParam{"initBarCodeParam", Debt{"InitBarCodeParam"}};
+    Slot<void()> iniChangePicSys{"iniChangePicSys", Debt{"iniChangePicSys"}};
+
+    // Editing tools: the stamp palette defaults.
+    Slot<void()> initStampPaletteParam{"initStampPaletteParam", Debt{"InitStampPaletteParam"}};
+
+    // Camera: whether the camera may be read beyond its frame (gAllowTeliScreenOver).
+    Slot<void(bool allow)> setAllowTeliScreenOver{"setAllowTeliScreenOver", [](bool) {}};
+
+    // Objects: clears the NG-count marks and counts of every object of the current side and of
+    // the global-view copy, and the per-run word +264 of every object of the current side. No
+    // objects exist until the object lists are part of the program, which then give the answer.
+    Slot<void()> clearObjectRunData{"clearObjectRunData", [] {}};
+
+    // Printing: empties the past-result records of the current side (none exist without it).
+    Slot<void()> clearAllPast{"clearAllPast", [] {}};
+
+    // Program files: loads and saves the recent-file list (none exists without them).
+    Slot<void()> loadRecentFiles{"loadRecentFiles", [] {}};
+    Slot<void()> saveRecentFiles{"saveRecentFiles", [] {}};
+};
+
 } // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::SettingsHooks>;

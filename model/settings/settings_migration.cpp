@@ -17,7 +17,6 @@
 #include "platform/system/system_globals.h"
 
 namespace prefs = q7n::prefs;
-using q7n::model::settingsHooks;
 
 namespace {
 
@@ -68,30 +67,30 @@ constexpr Step kSteps[] = {
     {4, 5, [] { setWords({{854, 0}, {858, 30}, {862, 1}, {866, 0}, {870, 0}}); }},
     {5, 6, [] {
         InitLampLifeParam();
-        auto& h = settingsHooks();
+        auto& h = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
         h.initStampPaletteParam();
         h.initFWVideoParam();
         h.initJointTVParam();
         h.initBarCodeParam();
     }},
-    {6, 7, [] { settingsHooks().iniFrameColor2(); }},
+    {6, 7, [] { q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().iniFrameColor2(); }},
     {7, 9, [] {
-        settingsHooks().iniChangePicSys();
+        q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().iniChangePicSys();
         setWords({{1066, 1}, {1070, 5}, {1074, 1}, {966, 30}});
         InitAbsorptionStampParam();
-        settingsHooks().initABABsequence();
+        q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().initABABsequence();
     }},
     {9, 10, [] { setWords({{1134, 0}, {1118, 66}, {1122, 2}, {1126, 0}, {1130, 0}}); }},
     {10, 11, [] {
-        settingsHooks().initVelkoraInlineParam();
+        q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().initVelkoraInlineParam();
         setRange(1138, 1258, 0);
         setWords({{1326, 15}, {874, 0}, {1338, 90}, {1342, 90}, {1346, 0}, {1350, 0}});
     }},
-    {11, 12, [] { settingsHooks().initSolPasteParam(); }},
+    {11, 12, [] { q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().initSolPasteParam(); }},
     {12, 13, [] { setWords({{1330, 0}, {1334, 0}}); }},
     {13, 14, [] {
-        settingsHooks().initFWTempCalibrate();
-        settingsHooks().initOpenTCPIP();
+        q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().initFWTempCalibrate();
+        q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().initOpenTCPIP();
     }},
     {14, 15, [] { setWords({{1386, 1310740}, {1554, 2}, {1558, 0}, {1066, 1}, {1070, 5}, {1074, 1}}); }},
     {15, 16, [] {
@@ -229,7 +228,7 @@ void fixUps() {
     prefs::write<SInt32>(1666, word(1666) & 0x41);
     prefs::write<SInt32>(kPrefAcceptChecksum, 4);
 
-    auto& hooks = settingsHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
     hooks.setAllowTeliScreenOver((byte(kPrefTeliScreenOver) & 0x04) != 0);
 
     if (word(1706) == 0) prefs::write<SInt32>(1706, 350);

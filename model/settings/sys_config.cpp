@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "model/objects/obj_lists.h"
-#include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/geometry/units.h"
@@ -17,7 +15,6 @@
 SInt32 myConfig[kMyConfigWords] = {};
 SInt16 upedconfig = 0;
 
-using q7n::model::settingsHooks;
 namespace prefs = q7n::prefs;
 
 namespace {
@@ -118,7 +115,7 @@ void iniSysConfig() {
     const SInt32 level = prefs::read<SInt32>(698);
     if (level >= 100 || level < 30) prefs::write<SInt32>(698, 100);
 
-    auto& hooks = settingsHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
     hooks.initStampPaletteParam();
     hooks.initFWVideoParam();
     hooks.initJointTVParam();
@@ -169,23 +166,11 @@ void setGVNoErase(long value) {
     ++upedconfig;
 }
 
-void clearQFBS() {
-    auto clearList = [](OBJ** obj) {
-        for (; obj; obj = q7n::obj::next(obj)) {
-            (**obj).ngStopState = 0;
-            (**obj).ngStopCounters[0] = 0;
-            (**obj).ngStopCounters[1] = 0;
-        }
-    };
-    clearList(getHeadObj());
-    clearList(getHeadObjSide(kSideGlobalView));
-}
-
 void clearLogdata() {
     for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
-    clearQFBS();
-    settingsHooks().clearAllPast();
-    for (OBJ** obj = getHeadObj(); obj; obj = q7n::obj::next(obj)) (**obj).runWord264 = 0;
+    auto& hooks = q7n::hooks::Hooks<q7n::model::SettingsHooks>::get();
+    hooks.clearObjectRunData();
+    hooks.clearAllPast();
 }
 
 short setScaleType() {
@@ -232,15 +217,15 @@ void DebugPrefers() {
                       long(prefs::read<SInt32>(kPrefConfigSys + 4 * i)));
         text += line;
     }
-    settingsHooks().textWindow("Prefers", text);
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().textWindow("Prefers", text);
 }
 
 void setConfig() {
-    settingsHooks().openConfigPanel();
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().openConfigPanel();
 }
 
 void setConfigForSpecial() {
-    settingsHooks().openSpecialConfig();
+    q7n::hooks::Hooks<q7n::model::SettingsHooks>::get().openSpecialConfig();
 }
 
 short preferFileViewer() {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 constexpr std::size_t kMyConfigWords = 1074;
 constexpr std::size_t kMyConfigSize = kMyConfigWords * 4;
@@ -126,7 +126,3 @@ void setConfig();
 void setConfigForSpecial();
 // Kept for the menu: does nothing.
 short preferFileViewer();
-
-// Clears the NG-count marks and counts of every object of the current side and of the
-// global-view copy.
-void clearQFBS();

@@ -6,7 +6,7 @@
 #include "imaging/formats/jpeg_memory.h"
 #include "model/objects/obj_memory.h"
 #include "model/stamps/pack_record.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -19,6 +19,8 @@ namespace {
 // The quality the error pictures start with until the window toolkit changes it.
 constexpr short kErrPicQuality = 25;
 
+} // namespace
+
 Handle plainMakeErrPic(GWorldPtr world, Rect r) {
     UInt32 length = 0;
     Ptr data = IJG_GWorld2jpeg(world, r, kErrPicQuality, &length);
@@ -28,8 +30,6 @@ Handle plainMakeErrPic(GWorldPtr world, Rect r) {
     DisposePtr(data);
     return h;
 }
-
-} // namespace
 
 void plainOffsetObj(OBJ** obj, long dh, long dv) {
     if (!obj || (dh == 0 && dv == 0)) return;
@@ -47,82 +47,50 @@ void plainOffsetObj(OBJ** obj, long dh, long dv) {
     }
 }
 
-PackHooks defaultPackHooks() {
-    PackHooks h;
-    h.checkObjOne = [](OBJ**) -> long {
-        Q7N_NOT_YET("checkObjOne");
-        return 0;
-    };
-    h.analysisMode = [] { return 0L; };
-    // Without a board view the two scales meet at the point (0, 0).
-    h.zoomToUnZoomRect = [](Rect* r) {
-        r->top = short(r->top >> 1);
-        r->left = short(r->left >> 1);
-        r->bottom = short(r->bottom >> 1);
-        r->right = short(r->right >> 1);
-    };
-    h.unZoomToZoomRect = [](Rect* r) {
-        r->top = short(r->top * 2);
-        r->left = short(r->left * 2);
-        r->bottom = short(r->bottom * 2);
-        r->right = short(r->right * 2);
-    };
-    h.zoomToUnZoomPoint = [](DoublePoint* p) {
-        p->h *= 0.5;
-        p->v *= 0.5;
-    };
-    h.unZoomToZoomPoint = [](DoublePoint* p) {
-        p->h *= 2.0;
-        p->v *= 2.0;
-    };
-    h.offsetObj = plainOffsetObj;
-    h.userTempGainNumber = [] { return short(0); };
-    h.lengthMeasureResult = [](OBJ**, unsigned char*, int*) { return false; };
-    h.stereoReplaceSymbolObject = [](OBJ**, OBJ**) {};
-    h.makeErrPic = plainMakeErrPic;
-    h.drawJpegPicture = [](Handle jpeg, Rect at) {
-        if (!jpeg) return;
-        GWorldPtr decoded = nullptr;
-        if (Jpeg2Gworld(*jpeg, GetHandleSize(jpeg), &decoded, 32) != noErr || !decoded) return;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        Rect src{};
-        GetPortBounds(decoded, &src);
-        PixMapHandle from = GetGWorldPixMap(decoded), to = port ? GetGWorldPixMap(port) : nullptr;
-        if (from && to)
-            CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, &at,
-                     srcCopy, nullptr);
-        DisposeGWorld(decoded);
-    };
-    h.drawGroupBox = [](Rect frame) {
-        RGBColor grey{0x8000, 0x8000, 0x8000};
-        RGBForeColor(&grey);
-        FrameRect(&frame);
-    };
-    h.errorX = [](std::string_view text) {
-        Str255 p{};
-        std::size_t n = text.size() < 255 ? text.size() : 255;
-        p[0] = UInt8(n);
-        std::memcpy(p + 1, text.data(), n);
-        doStopAlert2(p);
-    };
-    h.mainMode = [] { return 0L; };
-    h.newShapeObjWithName = [](OBJ**, char*) -> OBJ** {
-        Q7N_NOT_YET("newShapeObjWithName");
-        return nullptr;
-    };
-    h.doRollObj = [](OBJ**, short, double, double) {
-        Q7N_NOT_YET("doRollObj");
-        return false;
-    };
-    h.setTimeStamp = [](OBJ**, long) { Q7N_NOT_YET("SetTimeStamp"); };
-    return h;
+void plainZoomToUnZoomRect(Rect* r) {
+    r->top = short(r->top >> 1);
+    r->left = short(r->left >> 1);
+    r->bottom = short(r->bottom >> 1);
+    r->right = short(r->right >> 1);
 }
 
-PackHooks& packHooks() {
-    static PackHooks hooks = defaultPackHooks();
-    return hooks;
+void plainUnZoomToZoomRect(Rect* r) {
+    r->top = short(r->top * 2);
+    r->left = short(r->left * 2);
+    r->bottom = short(r->bottom * 2);
+    r->right = short(r->right * 2);
+}
+
+void plainDrawJpegPicture(Handle jpeg, Rect at) {
+    if (!jpeg) return;
+    GWorldPtr decoded = nullptr;
+    if (Jpeg2Gworld(*jpeg, GetHandleSize(jpeg), &decoded, 32) != noErr || !decoded) return;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    Rect src{};
+    GetPortBounds(decoded, &src);
+    PixMapHandle from = GetGWorldPixMap(decoded), to = port ? GetGWorldPixMap(port) : nullptr;
+    if (from && to)
+        CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, &at,
+                 srcCopy, nullptr);
+    DisposeGWorld(decoded);
+}
+
+void plainDrawGroupBox(Rect frame) {
+    RGBColor grey{0x8000, 0x8000, 0x8000};
+    RGBForeColor(&grey);
+    FrameRect(&frame);
+}
+
+void plainErrorX(std::string_view text) {
+    Str255 p{};
+    std::size_t n = text.size() < 255 ? text.size() : 255;
+    p[0] = UInt8(n);
+    std::memcpy(p + 1, text.data(), n);
+    doStopAlert2(p);
 }
 
 } // namespace q7n::model
+
+Q7N_HOOK_BAG(q7n::model::PackHooks)

@@ -11,69 +11,88 @@
 // failure answer.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 #include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::model {
 
-struct PackHooks {
-    // Inspection run: judges one object with the current image world; non-zero to go on, 0 when
-    // the inspection must stop. Sets the object's NG bit, NG code, NG detail and found offset.
-    std::function<long(OBJ** obj)> checkObjOne;
-    // Inspection run: the analysis mode word (global Analysis); 0 when not analysing.
-    std::function<long()> analysisMode;
-    // Inspection run: conversions between the zoomed (full-resolution) and unzoomed scales.
-    std::function<void(Rect* r)> zoomToUnZoomRect;
-    std::function<void(Rect* r)> unZoomToZoomRect;
-    std::function<void(DoublePoint* p)> zoomToUnZoomPoint;
-    std::function<void(DoublePoint* p)> unZoomToZoomPoint;
-    // Board view: moves an object (rectangle, mask, polygon, second rectangle) by an offset.
-    std::function<void(OBJ** obj, long dh, long dv)> offsetObj;
-    // Calibration: the user temporary gain set applied now, 0 when none.
-    std::function<short()> userTempGainNumber;
-    // Measurement checks: whether the object has a length-measurement result, its OK state and
-    // NG code.
-    std::function<bool(OBJ** obj, unsigned char* ok, int* code)> lengthMeasureResult;
-    // Service tools: a pack instance that took part in stereo matching was replaced (the old one
-    // is gone by then: an identity only).
-    std::function<void(OBJ** old, OBJ** replacement)> stereoReplaceSymbolObject;
-    // Window toolkit: the rectangle of a world as a JPEG NG picture (null on failure); a JPEG
-    // picture drawn into the current port at a rectangle; the secondary group box of a frame;
-    // the error alert with one text.
-    std::function<Handle(GWorldPtr world, Rect r)> makeErrPic;
-    std::function<void(Handle jpeg, Rect at)> drawJpegPicture;
-    std::function<void(Rect frame)> drawGroupBox;
-    std::function<void(std::string_view text)> errorX;
-    // Application shell: the main window's mode (3 while packs are edited), 0 without one.
-    std::function<long()> mainMode;
-    // Stamp creation: a new stamp made from an object under a name (null on failure).
-    std::function<OBJ**(OBJ** obj, char* name)> newShapeObjWithName;
-    // Turning an object about a point by an angle in degrees; false when the pictures failed.
-    std::function<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj;
-    // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator).
-    std::function<void(OBJ** stamp, long flag)> setTimeStamp;
-};
-
-PackHooks& packHooks();
-PackHooks defaultPackHooks();
-
-// Restores the hooks at scope end (tests).
-class ScopedPackHooks {
-public:
-    ScopedPackHooks() : saved_(packHooks()) {}
-    ~ScopedPackHooks() { packHooks() = saved_; }
-    ScopedPackHooks(const ScopedPackHooks&) = delete;
-    ScopedPackHooks& operator=(const ScopedPackHooks&) = delete;
-
-private:
-    PackHooks saved_;
-};
+// The "not configured" answers that take more than a line.
+void plainZoomToUnZoomRect(Rect* r);
+void plainUnZoomToZoomRect(Rect* r);
+Handle plainMakeErrPic(GWorldPtr world, Rect r);
+void plainDrawJpegPicture(Handle jpeg, Rect at);
+void plainDrawGroupBox(Rect frame);
+void plainErrorX(std::string_view text);
 
 // The plain model move of an object that the default offsetObj uses: rectangle, second
 // rectangle, polygon and mask region; a pack's instances move with it.
 void plainOffsetObj(OBJ** obj, long dh, long dv);
 
+struct PackHooks {
+    static constexpr const char* kHookBag = "model.pack";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Inspection run: judges one object with the current image world; non-zero to go on, 0 when
+    // the inspection must stop. Sets the object's NG bit, NG code, NG detail and found offset.
+    Slot<long(OBJ** obj)> checkObjOne{"checkObjOne", [](OBJ**) -> long {
+                                          Q7N_NOT_YET("checkObjOne");
+                                          return 0;
+                                      }};
+    // Inspection run: the analysis mode word (global Analysis); 0 when not analysing.
+    Slot<long()> analysisMode{"analysisMode", [] { return 0L; }};
+    // Inspection run: conversions between the zoomed (full-resolution) and unzoomed scales.
+    // Without a board view the two scales meet at the point (0, 0).
+    Slot<void(Rect* r)> zoomToUnZoomRect{"zoomToUnZoomRect", plainZoomToUnZoomRect};
+    Slot<void(Rect* r)> unZoomToZoomRect{"unZoomToZoomRect", plainUnZoomToZoomRect};
+    Slot<void(DoublePoint* p)> zoomToUnZoomPoint{"zoomToUnZoomPoint", [](DoublePoint* p) {
+                                                     p->h *= 0.5;
+                                                     p->v *= 0.5;
+                                                 }};
+    Slot<void(DoublePoint* p)> unZoomToZoomPoint{"unZoomToZoomPoint", [](DoublePoint* p) {
+                                                     p->h *= 2.0;
+                                                     p->v *= 2.0;
+                                                 }};
+    // Board view: moves an object (rectangle, mask, polygon, second rectangle) by an offset.
+    Slot<void(OBJ** obj, long dh, long dv)> offsetObj{"offsetObj", plainOffsetObj};
+    // Calibration: the user temporary gain set applied now, 0 when none.
+    Slot<short()> userTempGainNumber{"userTempGainNumber", [] { return short(0); }};
+    // Measurement checks: whether the object has a length-measurement result, its OK state and
+    // NG code.
+    Slot<bool(OBJ** obj, unsigned char* ok, int* code)> lengthMeasureResult{
+        "lengthMeasureResult", [](OBJ**, unsigned char*, int*) { return false; }};
+    // Service tools: a pack instance that took part in stereo matching was replaced (the old one
+    // is gone by then: an identity only).
+    Slot<void(OBJ** old, OBJ** replacement)> stereoReplaceSymbolObject{"stereoReplaceSymbolObject",
+                                                                       [](OBJ**, OBJ**) {}};
+    // Window toolkit: the rectangle of a world as a JPEG NG picture (null on failure); a JPEG
+    // picture drawn into the current port at a rectangle; the secondary group box of a frame;
+    // the error alert with one text.
+    Slot<Handle(GWorldPtr world, Rect r)> makeErrPic{"makeErrPic", plainMakeErrPic};
+    Slot<void(Handle jpeg, Rect at)> drawJpegPicture{"drawJpegPicture", plainDrawJpegPicture};
+    Slot<void(Rect frame)> drawGroupBox{"drawGroupBox", plainDrawGroupBox};
+    Slot<void(std::string_view text)> errorX{"errorX", plainErrorX};
+    // Application shell: the main window's mode (3 while packs are edited), 0 without one.
+    Slot<long()> mainMode{"mainMode", [] { return 0L; }};
+    // Stamp creation: a new stamp made from an object under a name (null on failure).
+    Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", [](OBJ**, char*) -> OBJ** {
+                                                               Q7N_NOT_YET("newShapeObjWithName");
+                                                               return nullptr;
+                                                           }};
+    // Turning an object about a point by an angle in degrees; false when the pictures failed.
+    Slot<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj{"doRollObj",
+                                                                       [](OBJ**, short, double, double) {
+                                                                           Q7N_NOT_YET("doRollObj");
+                                                                           return false;
+                                                                       }};
+    // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator).
+    Slot<void(OBJ** stamp, long flag)> setTimeStamp{"setTimeStamp",
+                                                    [](OBJ**, long) { Q7N_NOT_YET("SetTimeStamp"); }};
+};
+
 } // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::PackHooks>;

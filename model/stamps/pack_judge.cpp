@@ -28,7 +28,6 @@
 #include "platform/ui/alerts.h"
 
 using namespace q7n::pack;
-using q7n::model::packHooks;
 
 // ---- Offset words -------------------------------------------------------------------------------
 
@@ -126,7 +125,7 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     SymbolObjUni** rec = record(pack);
     if (!rec || !stamp || entry < 0 || entry >= packEntries(rec)) return nullptr;
     if (OBJ** existing = instance(rec, entry)) return existing;
-    auto& hooks = packHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
 
     // Where the child goes: the entry offset turned with the pack, from the pack centre.
     short a = rollFlag2Angle((**pack).rollFlag);
@@ -296,7 +295,7 @@ struct JudgeStep {
 
 JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short G, bool follow, bool barcode,
                      long hiddenCount) {
-    auto& hooks = packHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
     bool hidden = ((**child).flags & kObjFlagHidden) != 0;
     if (follow && j == 0) {
         if (hiddenCount == count(rec)) {
@@ -424,7 +423,7 @@ public:
     void draw(Handle jpeg, Rect at) {
         if (!world_ && !open()) return;
         Scope scope(world_);
-        packHooks().drawJpegPicture(jpeg, at);
+        q7n::hooks::Hooks<q7n::model::PackHooks>::get().drawJpegPicture(jpeg, at);
     }
     void drop() {
         if (world_) MyDisposeGWorld(world_);
@@ -449,7 +448,7 @@ private:
         }
         Scope scope(world_);
         EraseRect(&bounds_);
-        packHooks().drawGroupBox(bounds_);
+        q7n::hooks::Hooks<q7n::model::PackHooks>::get().drawGroupBox(bounds_);
         return true;
     }
 
@@ -463,7 +462,7 @@ long SymObject(OBJ** pack, long op, void* param) {
     SymbolObjUni** rec = record(pack);
     if (!rec) return 0;
     KeepCellPictures keep;
-    auto& hooks = packHooks();
+    auto& hooks = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
 
     if ((**pack).flags204 & kObjFlags204PackEdit) {
         doError(128, 69);

@@ -4,8 +4,9 @@
 // makes the children's run-time instances when they are missing (PrepareCopyobj) and applies one
 // of eighteen operations to each instance. Operation 2 judges the pack in the inspection step:
 // each child is moved to its place (pack offset once, parent's found offset, pack angle), judged
-// by the inspection run's checkObjOne (reached through packHooks()), moved back, and folded into
-// the pack's result. Operation 3 builds the pack's NG picture at the end of an inspection.
+// by the inspection run's checkObjOne (reached through q7n::hooks::Hooks<q7n::model::PackHooks>::get()),
+// moved back, and folded into the pack's result. Operation 3 builds the pack's NG picture at the end of an
+// inspection.
 //
 // Instances are OBJ copies of the stamps, linked into no side list, owned by their entries.
 #pragma once

@@ -287,7 +287,7 @@ OBJ** NewSymbolObjWithName(Rect rect, LongPoint position, short block, char* nam
     NewSymbolObj(rec, centreOf(rect), marked);
     addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
 
-    if (!q7n::model::packHooks().newShapeObjWithName(pack, name)) {
+    if (!q7n::hooks::Hooks<q7n::model::PackHooks>::get().newShapeObjWithName(pack, name)) {
         // No pack without its stamp: the children become board objects again.
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags &= ~kObjFlagHidden;
         disposeObj(pack);
@@ -307,7 +307,7 @@ void NewSymbolObj(SymbolObjUni** rec, DoublePoint center, short n) {
         if ((**o).refCon == 0) continue;
         setEntryFlags(rec, i, kPackEntryMade);
         DoublePoint c = centreOf((**o).rect);
-        if (!isZoomed(o)) q7n::model::packHooks().unZoomToZoomPoint(&c);
+        if (!isZoomed(o)) q7n::hooks::Hooks<q7n::model::PackHooks>::get().unZoomToZoomPoint(&c);
         setOffset(rec, i, c.h - center.h, c.v - center.v);
         if (OBJ** stamp = findStampObj((**o).stampNo)) {
             setStampName(rec, i, stampNameText(stamp));
@@ -344,7 +344,7 @@ long setSymbolObjFlag(OBJ** pack, unsigned long f, unsigned long all) {
         if ((value & kPackFollowParents) && !someEntryCanLead(rec)) value &= ~kPackFollowParents;
         setFlags(rec, value);
         ++changed;
-        if (side == kSideStamp) q7n::model::packHooks().setTimeStamp(o, 1);
+        if (side == kSideStamp) q7n::hooks::Hooks<q7n::model::PackHooks>::get().setTimeStamp(o, 1);
     });
     return changed;
 }
@@ -399,8 +399,8 @@ void getChildrenOffset(OBJ** pack, OBJ** child, int* dh, int* dv) {
     if (!pack || !child || !dh || !dv) return;
     DoublePoint pc = centreOf((**pack).rect);
     bool packZoom = isZoomed(pack), childZoom = isZoomed(child);
-    if (packZoom && !childZoom) q7n::model::packHooks().zoomToUnZoomPoint(&pc);
-    if (!packZoom && childZoom) q7n::model::packHooks().unZoomToZoomPoint(&pc);
+    if (packZoom && !childZoom) q7n::hooks::Hooks<q7n::model::PackHooks>::get().zoomToUnZoomPoint(&pc);
+    if (!packZoom && childZoom) q7n::hooks::Hooks<q7n::model::PackHooks>::get().unZoomToZoomPoint(&pc);
     DoublePoint cc = centreOf((**child).rect);
     DoublePoint d{cc.v - pc.v, cc.h - pc.h};
     DoublePoint turned = d;
@@ -454,7 +454,7 @@ void SymObjectSortBigArea(OBJ** pack, SymbolObjUni** rec) {
 
 void SymObjectShiftAnchorKey(OBJ** pack) {
     SymbolObjUni** rec = record(pack);
-    if (!rec || q7n::model::packHooks().mainMode() == 3) return;
+    if (!rec || q7n::hooks::Hooks<q7n::model::PackHooks>::get().mainMode() == 3) return;
     long n = packEntries(rec);
     for (long i = 0; i < n; ++i) {
         OBJ** child = instance(rec, i);
@@ -479,7 +479,7 @@ void SymObjectShiftAnchorKey(OBJ** pack) {
 
 void SymObjectClearAnchorKey(OBJ** pack) {
     SymbolObjUni** rec = record(pack);
-    if (!rec || q7n::model::packHooks().mainMode() == 3) return;
+    if (!rec || q7n::hooks::Hooks<q7n::model::PackHooks>::get().mainMode() == 3) return;
     for (long i = 0, n = packEntries(rec); i < n; ++i) setAnchorKey(rec, i, 0);
     SymObjectSortBigArea(pack, rec);
     SymObjectCopyAnchorKey(pack);

@@ -18,13 +18,11 @@
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/turn_geometry.h"
-#include "platform/geometry/marks.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/marks.h"
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::obj;
-using q7n::model::stampHooks;
-using q7n::model::storeHooks;
 
 namespace {
 
@@ -105,7 +103,7 @@ PicHandle turnedPicture(PicHandle pic, int degrees) {
     if (!pic) return nullptr;
     degrees = ((degrees % 360) + 360) % 360;
     if (degrees == 0) return reinterpret_cast<PicHandle>(q7n::uni::duplicate(H(pic)));
-    return storeHooks().turnPicture(pic, float(degrees));
+    return q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, float(degrees));
 }
 
 // The system's marks in the reserved field of a picture's extended header travel with it.
@@ -160,7 +158,7 @@ void copyPicturesTurned(OBJ** from, OBJ** to, int degrees) {
 
 // Frees an object's own pictures but keeps its slots, empty: it borrows its stamp's from now on.
 void emptyPictureSlots(OBJ** obj) {
-    storeHooks().disposeExpHandle(obj);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
     long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
     for (int i = 0; i < slots; ++i) {
         if (PicHandle p = picSlot(obj, i)) DisposeHandle(H(p));
@@ -344,7 +342,7 @@ int pictureAngleIntoStamp(OBJ** obj, OBJ** stamp, short d) {
 
 // Step of copyObjToShape for the pictures; false when the stamp refused one (the copy ends).
 bool copyPicturesIntoStamp(OBJ** obj, OBJ** stamp, short d) {
-    stampHooks().fillBorrowedPictures(obj);
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().fillBorrowedPictures(obj);
     disposePicHandle(stamp);
     const int a = pictureAngleIntoStamp(obj, stamp, d);
     const Rect sr = (**stamp).rect;
@@ -364,7 +362,7 @@ bool copyPicturesIntoStamp(OBJ** obj, OBJ** stamp, short d) {
         carryPictureMark(src, t);
         if (!appendPicture(stamp, t)) return false;
     }
-    stampHooks().refreshBorrowedPictures(stamp);
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().refreshBorrowedPictures(stamp);
     if ((**obj).kind == kKindPACK || ((**obj).flags & kObjFlagStampPicLocked)) emptyPictureSlots(obj);
     return true;
 }
@@ -413,8 +411,8 @@ void copyObjToShape(OBJ** obj, OBJ** stamp) {
     if (!obj || !stamp) return;
     SInt16 m = (**obj).changeBits;
     if (m == 0) return;
-    storeHooks().disposeExpHandle(obj);
-    storeHooks().disposeExpHandle(stamp);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(stamp);
     const Rect r0 = (**obj).rect;
     MirrorUndone mirror(obj);
 
@@ -481,10 +479,11 @@ void copyObjToShape(OBJ** obj, OBJ** stamp) {
     const SInt16 kind = (**obj).kind;
     if (kind == kKindBADM || kind == kKindLBADM || kind == kKindCCCC) (**stamp).rect2 = (**obj).rect2;
     if (kind == kKindV45C) (**stamp).kindBytes206[2] = (**obj).kindBytes206[2];
-    if ((m & kObjChangeOutline) && (**stamp).kind == kKindHISTs) stampHooks().rebuildHistMask(stamp);
+    if ((m & kObjChangeOutline) && (**stamp).kind == kKindHISTs)
+        q7n::hooks::Hooks<q7n::model::StampHooks>::get().rebuildHistMask(stamp);
     copyKindAttachments(obj, stamp, (**stamp).kind);
 
-    stampHooks().setTimeStamp(stamp, m);
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(stamp, m);
     upDateStampCus(stamp);
 }
 
@@ -496,7 +495,8 @@ Boolean doStampToObj(OBJ** stamp, OBJ** obj, unsigned char, unsigned char takeOu
     if (((**stamp).flags ^ (**obj).flags) & kObjFlagZoomed) {
         if (gWorld != gVDWorld) {
             Rect c = (**obj).rect;
-            stampHooks().convertZoomRect(&c, !((**obj).flags & kObjFlagZoomed));
+            q7n::hooks::Hooks<q7n::model::StampHooks>::get().convertZoomRect(
+                &c, !((**obj).flags & kObjFlagZoomed));
             Rect moved = (**obj).rect;
             centerRectRect(&c, &moved);
             (**obj).rect = moved;
@@ -507,7 +507,7 @@ Boolean doStampToObj(OBJ** stamp, OBJ** obj, unsigned char, unsigned char takeOu
     }
     int t = rollFlag2AngleNeg((**obj).rollFlag) - rollFlag2AngleNeg((**stamp).rollFlag);
     t = ((t % 360) + 360) % 360;
-    storeHooks().disposeExpHandle(obj);
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
     const Rect r0 = (**obj).rect;
     MirrorUndone mirror(obj);
 
@@ -563,8 +563,8 @@ Boolean doStampToObj(OBJ** stamp, OBJ** obj, unsigned char, unsigned char takeOu
     }
     if ((**obj).searchMargins != 0 && (t == 90 || t == 270)) doRollAntenna(obj);
     if (takeOutline) {
-        stampHooks().updateBadMarkOffset(obj, r0);
-        if ((**obj).kind == kKindHISTs) stampHooks().rebuildHistMask(obj);
+        q7n::hooks::Hooks<q7n::model::StampHooks>::get().updateBadMarkOffset(obj, r0);
+        if ((**obj).kind == kKindHISTs) q7n::hooks::Hooks<q7n::model::StampHooks>::get().rebuildHistMask(obj);
     }
 
     copyKindAttachments(stamp, obj, (**stamp).kind);

@@ -1,7 +1,7 @@
 // The stamp cursor's state.
 #include "model/stamps/stamp_cursor.h"
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 Rect gCusBox = {0, 0, 0, 0};
 

@@ -9,44 +9,33 @@
 // time-stamp for.
 #pragma once
 
-#include <functional>
-
 #include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
 
 namespace q7n::model {
 
 struct StampHooks {
+    static constexpr const char* kHookBag = "model.stamps";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
     // Editing tools: the stamp of a number from their stamp-number index table, null when none.
-    std::function<OBJ**(short number)> stampIndexTable;
+    Slot<OBJ**(short number)> stampIndexTable{"stampIndexTable", [](short) -> OBJ** { return nullptr; }};
     // Editing tools: fills an object's empty picture slots with copies of the stamp pictures it
     // borrows; refreshes the borrowed-picture references of every object of a stamp.
-    std::function<void(OBJ** obj)> fillBorrowedPictures;
-    std::function<void(OBJ** stamp)> refreshBorrowedPictures;
+    Slot<void(OBJ** obj)> fillBorrowedPictures{"fillBorrowedPictures", [](OBJ**) {}};
+    Slot<void(OBJ** stamp)> refreshBorrowedPictures{"refreshBorrowedPictures", [](OBJ**) {}};
     // Stamp database: renews the stamp's time stamp for an edit of the given change bits.
-    std::function<void(OBJ** stamp, short changeBits)> setTimeStamp;
+    Slot<void(OBJ** stamp, short changeBits)> setTimeStamp{"setTimeStamp", [](OBJ**, short) {}};
     // Board view: arranges the board blocks before the stamps get sort numbers.
-    std::function<void()> arrangeBoardBlocks;
+    Slot<void()> arrangeBoardBlocks{"arrangeBoardBlocks", [] {}};
     // Inspection run: converts a rectangle to the zoomed (true) or unzoomed (false) board scale;
     // updates an object's bad-marking offset after its outline changed from oldRect.
-    std::function<void(Rect* r, bool toZoomed)> convertZoomRect;
-    std::function<void(OBJ** obj, Rect oldRect)> updateBadMarkOffset;
+    Slot<void(Rect* r, bool toZoomed)> convertZoomRect{"convertZoomRect", [](Rect*, bool) {}};
+    Slot<void(OBJ** obj, Rect oldRect)> updateBadMarkOffset{"updateBadMarkOffset", [](OBJ**, Rect) {}};
     // Learned-difference check: rebuilds the learned-difference mask of a HISTs object.
-    std::function<void(OBJ** obj)> rebuildHistMask;
-};
-
-StampHooks& stampHooks();
-StampHooks defaultStampHooks();
-
-// Restores the hooks at scope end (tests).
-class ScopedStampHooks {
-public:
-    ScopedStampHooks() : saved_(stampHooks()) {}
-    ~ScopedStampHooks() { stampHooks() = saved_; }
-    ScopedStampHooks(const ScopedStampHooks&) = delete;
-    ScopedStampHooks& operator=(const ScopedStampHooks&) = delete;
-
-private:
-    StampHooks saved_;
+    Slot<void(OBJ** obj)> rebuildHistMask{"rebuildHistMask", [](OBJ**) {}};
 };
 
 } // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::StampHooks>;

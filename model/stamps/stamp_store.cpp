@@ -229,8 +229,7 @@ OBJ** getShapeObj2(short number) {
 }
 
 OBJ** getShapeObj3(short number) {
-    auto& index = q7n::model::stampHooks().stampIndexTable;
-    OBJ** s = index ? index(number) : nullptr;
+    OBJ** s = q7n::hooks::Hooks<q7n::model::StampHooks>::get().stampIndexTable(number);
     if (!s && number != 0) s = getShapeObj2(number);
     return s;
 }
@@ -509,7 +508,7 @@ long isChildPackOfFolder(const char* folder) {
 // ---- Sort numbers and the debug listing --------------------------------------------------------
 
 short giveStampNameSortNumber() {
-    if (auto& arrange = q7n::model::stampHooks().arrangeBoardBlocks) arrange();
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().arrangeBoardBlocks();
     nameUnnamedStamps();
     short number = 0;
     OBJ** before = nullptr;

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "model/objects/obj_lists.h"
-#include "platform/geometry/marks.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
-#include "platform/system/not_yet.h"
+#include "platform/qd/marks.h"
 
 namespace {
 

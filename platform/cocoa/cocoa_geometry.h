@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/mac_types.h"
 #include "platform/cocoa/cocoa_types.h"
-#include "platform/toolbox/mac_types.h"
 
 // Handle numbers of a rectangle's border (NSGetRectPart, NSStretchRect).
 enum : int {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/base/mac_types.h"
 #include "platform/cocoa/bezier_path.h"
 #include "platform/cocoa/cocoa_types.h"
-#include "platform/toolbox/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::cocoa {

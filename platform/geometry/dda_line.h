@@ -5,7 +5,7 @@
 // stored exchanged (the major axis in the h place), and GetDDAPoint exchanges them back.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // 28 bytes, held in a handle.
 struct DDALine {

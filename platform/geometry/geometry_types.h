@@ -8,7 +8,7 @@
 // y (left, top, right, bottom), while Rect and DoublePoint put y first like the toolbox.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // A board or stage point in stage units; h (x) before v (y).
 struct LongPoint {

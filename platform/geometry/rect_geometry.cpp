@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/not_yet.h"
 #include "platform/geometry/fixed_math_impl.h"
 #include "platform/geometry/rect_order_impl.h"
 #include "platform/system/display.h"
-#include "platform/system/not_yet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // as millimetres here. The configuration code sets it from the preference record.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 extern SInt16 gScaleType;
 

@@ -1,7 +1,7 @@
 // Date-time texts of the toolbox clock (seconds since 1 January 1904, local time).
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // "yy.mm.dd hh:mm:ss" (two-digit year) in a static buffer that the next call overwrites.
 char* getDateTime(UInt32 macSeconds);

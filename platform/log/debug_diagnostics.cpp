@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/model_access.h"
 #include "platform/system/clock.h"
-#include "platform/system/not_yet.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log_impl.h"
 #include "platform/log/model_access.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
-#include "platform/system/not_yet.h"
 
 std::atomic<SInt32> gWrite2LogCount{0};
 

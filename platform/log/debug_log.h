@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 #if defined(__GNUC__)
 #define Q7N_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))

@@ -4,5 +4,6 @@
 
 #include "platform/log/date_texts.h"
 #include "platform/log/debug_log.h"
+#include "platform/log/hook_report.h"
 #include "platform/log/message_strings.h"
 #include "platform/log/model_access.h"

@@ -7,7 +7,7 @@
 // characters.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // The text as a Pascal string (length byte first) in the shared buffer.
 StringPtr getPStrings(short list, short index);

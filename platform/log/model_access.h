@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 namespace q7n::log {
 

@@ -26,8 +26,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/base/mac_types.h"
 #include "platform/qd/cg_types.h"
-#include "platform/toolbox/mac_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
 struct CGContext;

@@ -19,17 +19,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
-namespace q7n::qd {
-namespace {
-CopyBitsWindowHooks* gHooks = nullptr;
-}
-void setCopyBitsWindowHooks(CopyBitsWindowHooks* hooks) {
-    gHooks = hooks;
-}
-CopyBitsWindowHooks* copyBitsWindowHooks() {
-    return gHooks;
-}
-} // namespace q7n::qd
+Q7N_HOOK_BAG(q7n::qd::CopyBitsWindowHooks)
 
 namespace {
 
@@ -315,8 +305,7 @@ bool hasPixels(const BitMap* m) {
 bool isWindowMap(const BitMap* m) {
     if (!m) return false;
     if (!asPixMap(m)->baseAddr) return true;
-    auto* hooks = q7n::qd::copyBitsWindowHooks();
-    return hooks && hooks->isWindowPixMap(m);
+    return q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().isWindowPixMap(m);
 }
 
 // The red cross of the camera view, one pixel wide, through the middle of the image.
@@ -338,8 +327,10 @@ void drawCrossLine(const q7n::qd::LayerImage& img, const Rect& box) {
 
 void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const Rect& dstRect, short mode,
                 UInt16 alpha) {
-    auto* hooks = q7n::qd::copyBitsWindowHooks();
-    if (!hooks) {
+    auto* hooks = &q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
+    const BitMap* mainMap = hooks->mainWindowPixMap();
+    if (!mainMap) {
+        // No main window: the toolbox copies.
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);
         return;
     }
@@ -348,7 +339,6 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     int count = --g_unQDWinPix_count;
     if (count == 1 && srcWin && dstWin) count = --g_unQDWinPix_count;
     if (count != 0) std::printf("There is not viewID %d\n", count);
-    const BitMap* mainMap = hooks->mainWindowPixMap();
     if (src != mainMap && dst != mainMap) {
         std::printf("!Not for gMainWin %d\n", count);
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);

@@ -29,6 +29,7 @@
 // path runs on the main thread.
 #pragma once
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -95,35 +96,35 @@ struct LayerImage {
 };
 
 // What the copy needs of the main window, its views and the inspection run. The window layer
-// registers its implementation at start-up; without one, window maps are handed to the toolbox.
-class CopyBitsWindowHooks {
-public:
-    virtual ~CopyBitsWindowHooks() = default;
+// fills the slots at start-up; without a main window (mainWindowPixMap null), window maps are
+// handed to the toolbox.
+struct CopyBitsWindowHooks {
+    static constexpr const char* kHookBag = "platform.copyBitsWindow";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
     // Whether the map is a window's pixel map (from unQDWinPix or _unQDWinPix).
-    virtual bool isWindowPixMap(const BitMap* map) = 0;
-    // The main window's pixel map, compared by address.
-    virtual const BitMap* mainWindowPixMap() = 0;
+    Slot<bool(const BitMap* map)> isWindowPixMap{"isWindowPixMap", [](const BitMap*) { return false; }};
+    // The main window's pixel map, compared by address; null without a main window.
+    Slot<const BitMap*()> mainWindowPixMap{"mainWindowPixMap", []() -> const BitMap* { return nullptr; }};
     // The bad-marking end flag: while set, copies into the main window do not redraw the view.
-    virtual bool threadEnd() = 0;
+    Slot<bool()> threadEnd{"threadEnd", [] { return false; }};
     // The view layer whose view contains r, with its image; false without one.
-    virtual bool findLayer(const Rect& r, LayerImage* out) = 0;
+    Slot<bool(const Rect& r, LayerImage* out)> findLayer{"findLayer",
+                                                         [](const Rect&, LayerImage*) { return false; }};
     // The camera view rectangle.
-    virtual Rect tvRect() = 0;
+    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // The cross-line request, and its clearing once the cross is drawn.
-    virtual bool crossLineRequested() = 0;
-    virtual void clearCrossLineRequest() = 0;
+    Slot<bool()> crossLineRequested{"crossLineRequested", [] { return false; }};
+    Slot<void()> clearCrossLineRequest{"clearCrossLineRequest", [] {}};
     // The layer's contents become a copy of its image (cameraView: the copy filled the camera
     // view, so an overlay sublayer follows the layer's frame).
-    virtual void layerImageChanged(const LayerImage& image, bool cameraView) = 0;
+    Slot<void(const LayerImage& image, bool cameraView)> layerImageChanged{"layerImageChanged",
+                                                                           [](const LayerImage&, bool) {}};
     // Redraws the view of the item.
-    virtual void redrawView(int item) = 0;
+    Slot<void(int item)> redrawView{"redrawView", [](int) {}};
     // Runs the run loop once, briefly, so that a changed layer shows.
-    virtual void runLoopOnce() = 0;
+    Slot<void()> runLoopOnce{"runLoopOnce", [] {}};
 };
-
-// Registers the hooks (null removes them). Not owned.
-void setCopyBitsWindowHooks(CopyBitsWindowHooks* hooks);
-CopyBitsWindowHooks* copyBitsWindowHooks();
 
 // The row kernels of mode 0, exposed so that tests compare the vector and plain paths: n pixels
 // from s to d. The 32-bit copy sets alpha 255; widening and narrowing follow the table above.
@@ -132,3 +133,5 @@ void widenRow16To32(const UInt8* s, UInt8* d, long n, bool vector);
 void narrowRow32To16(const UInt8* s, UInt8* d, long n, bool vector);
 
 } // namespace q7n::qd
+
+extern template class q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>;

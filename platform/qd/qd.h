@@ -4,6 +4,9 @@
 
 #include "platform/qd/cg_context.h"
 #include "platform/qd/cg_types.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
+#include "platform/qd/marks.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/region_masks.h"
 #include "platform/qd/view_ports.h"

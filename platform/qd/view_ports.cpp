@@ -21,7 +21,9 @@ using namespace q7n::qd::detail;
 
 namespace {
 
-q7n::qd::MainWindowHooks* gHooks = nullptr;
+q7n::qd::MainWindowHooks& mainWindow() {
+    return q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get();
+}
 
 short clampShort(long v) {
     return short(std::clamp(v, -32768L, 32767L));
@@ -64,48 +66,8 @@ void fillPixMap(PixMap& pm, const GPort* port) {
 
 int g_unQDWinPix_count = 0;
 
-namespace q7n::qd {
-
-MainMyView* MainWindowHooks::mainView(int) {
-    return nullptr;
-}
-CGRect MainWindowHooks::viewFrame(MainMyView*) {
-    return CGRectZero;
-}
-std::optional<CGRect> MainWindowHooks::contentBounds(MainMyView*) {
-    return std::nullopt;
-}
-CGImageRef MainWindowHooks::viewImage(MainMyView*) {
-    return nullptr;
-}
-bool MainWindowHooks::viewHasLayer(MainMyView*) {
-    return false;
-}
-void MainWindowHooks::setLayerContents(MainMyView*, CGImageRef) {}
-void MainWindowHooks::lockFocus(MainMyView*) {}
-void MainWindowHooks::unlockFocus(MainMyView*) {}
-CGrafPtr MainWindowHooks::windowPort(WindowRef) {
-    return nullptr;
-}
-std::optional<CGRect> MainWindowHooks::windowServerFrame(NSWindow*) {
-    return std::nullopt;
-}
-CGFloat MainWindowHooks::mainScreenHeight() {
-    return 0;
-}
-void MainWindowHooks::orderWindowAbove(WindowRef, NSWindow*) {}
-
-void setMainWindowHooks(MainWindowHooks* hooks) {
-    gHooks = hooks;
-}
-MainWindowHooks* mainWindowHooks() {
-    return gHooks;
-}
-
-} // namespace q7n::qd
-
 CGrafPtr GetWindowPort(WindowRef window) {
-    return gHooks && window ? gHooks->windowPort(window) : nullptr;
+    return window ? mainWindow().windowPort(window) : nullptr;
 }
 
 BitMap* unQDWinPix(WindowRef window) {
@@ -125,15 +87,15 @@ BitMap* _unQDWinPix(WindowRef window, int) {
 
 GPortPtr _SetPortWindowPort(MainMyView* view) {
     ensureRing();
-    q7n::qd::MainWindowHooks* hooks = view ? gHooks : nullptr;
-    if (hooks) hooks->lockFocus(view);
-    const CGRect frame = hooks ? hooks->viewFrame(view) : CGRectZero;
+    auto& hooks = mainWindow();
+    if (view) hooks.lockFocus(view);
+    const CGRect frame = view ? hooks.viewFrame(view) : CGRectZero;
     Rect pr = kWidestRect;
     if (frame.size.width != 0 && frame.size.height != 0)
         pr = Rect{0, 0, clampShort(long(frame.size.height)), clampShort(long(frame.size.width))};
     GPort rec = defaultRecord();
     if (view) {
-        const CGRect content = hooks ? hooks->contentBounds(view).value_or(CGRectZero) : CGRectZero;
+        const CGRect content = hooks.contentBounds(view).value_or(CGRectZero);
         const long dh = long(frame.origin.x);
         const long dv = long(content.size.height - (frame.origin.y + frame.size.height));
         pr = Rect{clampShort(pr.top + dv), clampShort(pr.left + dh), clampShort(pr.bottom + dv),
@@ -158,15 +120,15 @@ GPortPtr _SetPortWindowPort(MainMyView* view) {
     } else {
         allocate(rec);
     }
-    if (hooks) hooks->unlockFocus(view);
+    if (view) hooks.unlockFocus(view);
     return getCurrentPort();
 }
 
 void setViewPortImageRef(GPortPtr port) {
     PortEntry* e = entryOf(port);
-    if (!e || !port->view || !gHooks) return;
-    CGImageRef image = gHooks->viewImage(port->view);
-    if (!image || !gHooks->viewHasLayer(port->view) || CGImageGetBitsPerPixel(image) != 32) return;
+    if (!e || !port->view) return;
+    CGImageRef image = mainWindow().viewImage(port->view);
+    if (!image || !mainWindow().viewHasLayer(port->view) || CGImageGetBitsPerPixel(image) != 32) return;
     vImage_Buffer* h = e->header && port->image == e->header.get() ? port->image : ownHeader(e);
     *h = vImage_Buffer{q7n::cg::imagePixels(image), CGImageGetHeight(image), CGImageGetWidth(image),
                        CGImageGetBytesPerRow(image)};
@@ -179,8 +141,7 @@ void setViewPortImageRef(GPortPtr port) {
 }
 
 GPortPtr viewPort2GPortPtr(int n) {
-    if (!gHooks) return nullptr;
-    MainMyView* view = gHooks->mainView(n);
+    MainMyView* view = mainWindow().mainView(n);
     if (!view) return nullptr;
     GPortPtr port = _SetPortWindowPort(view);
     setViewPortImageRef(port);
@@ -188,12 +149,12 @@ GPortPtr viewPort2GPortPtr(int n) {
 }
 
 void flashTvLayer(MainMyView* view) {
-    if (!gHooks || !view || !gHooks->viewHasLayer(view)) return;
-    CGImageRef image = gHooks->viewImage(view);
+    if (!view || !mainWindow().viewHasLayer(view)) return;
+    CGImageRef image = mainWindow().viewImage(view);
     if (!image) return;
     CGImageRef copy = CGImageCreateCopy(image);
     if (!copy) return;
-    gHooks->setLayerContents(view, copy);
+    mainWindow().setLayerContents(view, copy);
     CGImageRelease(copy);
 }
 
@@ -208,16 +169,15 @@ void flashCurrentWindowLayer() {
 // Window services.
 
 CGRect getGrobal_MainWinFrame(NSWindow* window) {
-    if (!gHooks) return CGRectZero;
-    std::optional<CGRect> f = gHooks->windowServerFrame(window);
+    std::optional<CGRect> f = mainWindow().windowServerFrame(window);
     if (!f) return CGRectZero;
     CGRect r = *f;
-    r.origin.y = gHooks->mainScreenHeight() - (r.origin.y + r.size.height);
+    r.origin.y = mainWindow().mainScreenHeight() - (r.origin.y + r.size.height);
     return r;
 }
 
 void OrderWindow(WindowRef window, NSWindow* cocoaWindow) {
-    if (gHooks && window) gHooks->orderWindowAbove(window, cocoaWindow);
+    if (window) mainWindow().orderWindowAbove(window, cocoaWindow);
 }
 
 // Bridges.
@@ -394,3 +354,5 @@ void ImageOver(GWorldPtr world, GWorldPtr world2, short mode, short amp) {
         }
     }
 }
+
+Q7N_HOOK_BAG(q7n::qd::MainWindowHooks)

@@ -3,55 +3,60 @@
 // The main window's numbered views keep their content as an image shown through a layer; a view
 // port is a GPort whose drawing lands in that image, shown when the layer is refreshed
 // (flashTvLayer). The main window lives higher up: it registers its views and window services
-// here at start-up (MainWindowHooks). Without a registration there are no views and no windows:
+// here at start-up (MainWindowHooks). Without it there are no views and no windows:
 // the view calls return null or do nothing.
 #pragma once
 
 #include <optional>
 
 #include "platform/qd/gport.h"
+#include "platform/system/hooks.h"
 
 // A window of the newer window toolkit (the main window), reached only through pointers here.
 struct NSWindow;
 
 namespace q7n::qd {
 
-// What the port layer needs of the main window and its views. Every answer has a default that
-// means "no such thing", so a registration overrides only what it has.
-class MainWindowHooks {
-public:
-    virtual ~MainWindowHooks() = default;
+// What the port layer needs of the main window and its views. Every slot answers "no such
+// thing" until the main window fills it.
+struct MainWindowHooks {
+    static constexpr const char* kHookBag = "platform.mainWindow";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
     // The first view numbered n; null when none.
-    virtual MainMyView* mainView(int n);
+    Slot<MainMyView*(int n)> mainView{"mainView", [](int) -> MainMyView* { return nullptr; }};
     // The view's frame in its window (origin bottom left of the window's content view).
-    virtual CGRect viewFrame(MainMyView* view);
+    Slot<CGRect(MainMyView* view)> viewFrame{"viewFrame", [](MainMyView*) { return CGRectZero; }};
     // The bounds of the content view of the view's window; nothing when there is none.
-    virtual std::optional<CGRect> contentBounds(MainMyView* view);
+    Slot<std::optional<CGRect>(MainMyView* view)> contentBounds{
+        "contentBounds", [](MainMyView*) -> std::optional<CGRect> { return std::nullopt; }};
     // The image that holds the view's content (not retained; null when it has none).
-    virtual CGImageRef viewImage(MainMyView* view);
+    Slot<CGImageRef(MainMyView* view)> viewImage{"viewImage",
+                                                 [](MainMyView*) -> CGImageRef { return nullptr; }};
     // Whether the view shows its image through a layer.
-    virtual bool viewHasLayer(MainMyView* view);
+    Slot<bool(MainMyView* view)> viewHasLayer{"viewHasLayer", [](MainMyView*) { return false; }};
     // Makes image the layer's contents (the layer retains what it keeps).
-    virtual void setLayerContents(MainMyView* view, CGImageRef image);
+    Slot<void(MainMyView* view, CGImageRef image)> setLayerContents{"setLayerContents",
+                                                                    [](MainMyView*, CGImageRef) {}};
     // Held around the binding of a port to the view.
-    virtual void lockFocus(MainMyView* view);
-    virtual void unlockFocus(MainMyView* view);
+    Slot<void(MainMyView* view)> lockFocus{"lockFocus", [](MainMyView*) {}};
+    Slot<void(MainMyView* view)> unlockFocus{"unlockFocus", [](MainMyView*) {}};
     // The toolbox port of a window; null when the window has none.
-    virtual CGrafPtr windowPort(WindowRef window);
+    Slot<CGrafPtr(WindowRef window)> windowPort{"windowPort", [](WindowRef) -> CGrafPtr { return nullptr; }};
     // The window's frame as the window server reports it (origin top left of the main screen,
     // y downwards); nothing when the server does not know the window.
-    virtual std::optional<CGRect> windowServerFrame(NSWindow* window);
+    Slot<std::optional<CGRect>(NSWindow* window)> windowServerFrame{
+        "windowServerFrame", [](NSWindow*) -> std::optional<CGRect> { return std::nullopt; }};
     // The main screen's height; 0 without a main screen.
-    virtual CGFloat mainScreenHeight();
+    Slot<CGFloat()> mainScreenHeight{"mainScreenHeight", [] { return CGFloat(0); }};
     // Orders the toolbox window directly above the other window.
-    virtual void orderWindowAbove(WindowRef window, NSWindow* above);
+    Slot<void(WindowRef window, NSWindow* above)> orderWindowAbove{"orderWindowAbove",
+                                                                   [](WindowRef, NSWindow*) {}};
 };
 
-// Registers the main window (null removes it). Done on the main thread.
-void setMainWindowHooks(MainWindowHooks* hooks);
-MainWindowHooks* mainWindowHooks();
-
 } // namespace q7n::qd
+
+extern template class q7n::hooks::Hooks<q7n::qd::MainWindowHooks>;
 
 // The toolbox port of a window (through the registered main window); null without one.
 CGrafPtr GetWindowPort(WindowRef window);

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 namespace q7n::res {
 namespace fs = std::filesystem;

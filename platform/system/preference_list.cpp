@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/system_info.h"
 
 namespace fs = std::filesystem;

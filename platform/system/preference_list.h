@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/mac_types.h"
 #include "platform/system/property_list.h"
-#include "platform/toolbox/mac_types.h"
 
 inline constexpr const char* kPreferenceListFileName = "Q7N.plist";
 inline constexpr long kPrefVersion = 256;

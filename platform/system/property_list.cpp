@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/system/atomic_file.h"
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 namespace q7n::plist {
 namespace {

@@ -4,20 +4,11 @@
 
 UInt64 g_start_time = 0;
 
+Q7N_HOOK_BAG(q7n::time::SpinHooks)
+
 namespace q7n::time {
-namespace {
-std::function<void()> gSpinHook;
-}
-
-void setSpinHook(std::function<void()> hook) {
-    gSpinHook = std::move(hook);
-}
-
 static void spin() {
-    if (gSpinHook)
-        gSpinHook();
-    else
-        __builtin_ia32_pause();
+    q7n::hooks::Hooks<SpinHooks>::get().spin();
 }
 } // namespace q7n::time
 

@@ -5,9 +5,8 @@
 // are for waits of a few milliseconds in device handshakes, where a sleep would overshoot.
 #pragma once
 
-#include <functional>
-
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
 
 // The stopwatch start, in microseconds of the clock; set by start_timer and testMyTimer.
 extern UInt64 g_start_time;
@@ -24,7 +23,12 @@ short getTimeUp(long us);
 UInt32 testMyTimer();
 
 namespace q7n::time {
-// Called on every turn of a busy wait (by default a processor pause). Tests advance a fake clock
-// here, which a spinning wait never does by itself; null restores the default.
-void setSpinHook(std::function<void()> hook);
+// Called on every turn of a busy wait: a processor pause. Tests advance a fake clock here, which a
+// spinning wait never does by itself.
+struct SpinHooks {
+    static constexpr const char* kHookBag = "platform.spin";
+    q7n::hooks::Slot<void()> spin{"spin", [] { __builtin_ia32_pause(); }};
+};
 } // namespace q7n::time
+
+extern template class q7n::hooks::Hooks<q7n::time::SpinHooks>;

@@ -1,20 +1,17 @@
-// System services: time, folders, byte order, process-wide values, debts of unbuilt features,
-// system facts, text encodings, property lists, user defaults and the preference list.
+// System services: time, folders, byte order, process-wide values, system facts, text encodings,
+// property lists, user defaults and the preference list, the hook template of calls upward and
+// the one alert seam.
 #pragma once
 
 #include "platform/system/alert_hook.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/byte_swaps.h"
-#include "platform/system/c_strings.h"
 #include "platform/system/clock.h"
-#include "platform/system/cooperative_threads.h"
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
-#include "platform/system/machine_info.h"
+#include "platform/system/hooks.h"
 #include "platform/system/memory_budget.h"
-#include "platform/system/not_yet.h"
-#include "platform/system/operator_files.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/property_list.h"
 #include "platform/system/record_fields.h"
@@ -22,6 +19,5 @@
 #include "platform/system/stopwatch.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/system_info.h"
-#include "platform/system/system_watch.h"
 #include "platform/system/text_encoding.h"
 #include "platform/system/user_defaults.h"

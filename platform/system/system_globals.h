@@ -1,7 +1,7 @@
 // Process-wide values that every subsystem reads and the application's start-up sets.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // The operating-system version value. The system runs on an emulated 10.13 (101300): every
 // version gate of the code is decided by this one value.

@@ -9,9 +9,9 @@
 #include <sys/statvfs.h>
 #include <vector>
 
+#include "platform/base/not_yet.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/folders.h"
-#include "platform/system/not_yet.h"
 #include "platform/system/system_info_impl.h"
 
 namespace q7n {

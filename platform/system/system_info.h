@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 struct FSRef;
 struct FSSpec;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 namespace q7n {
 

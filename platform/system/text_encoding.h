@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 using StringEncoding = UInt32;
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/not_yet.h"
 #include "platform/system/folders.h"
-#include "platform/system/not_yet.h"
 
 namespace q7n {
 namespace fs = std::filesystem;

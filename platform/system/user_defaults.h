@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/mac_types.h"
 #include "platform/system/property_list.h"
-#include "platform/toolbox/mac_types.h"
 
 namespace q7n {
 

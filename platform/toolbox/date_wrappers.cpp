@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/toolbox/pascal_strings.h"
+#include "platform/base/pascal_strings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 //   time        "HH:MM" or "HH:MM:SS", 24-hour clock, as the log writes times.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/system/clock.h"
-#include "platform/toolbox/mac_types.h"
 
 using DateTimeRec = q7n::time::DateTime;
 

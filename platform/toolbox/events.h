@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // Event kinds (EventRecord::what).

@@ -22,10 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 
 namespace fs = std::filesystem;
 

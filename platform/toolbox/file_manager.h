@@ -32,7 +32,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // Result codes of the File Manager beyond the common ones of mac_types.h.
 enum : OSErr {

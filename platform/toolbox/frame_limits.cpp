@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 namespace q7n {
 

@@ -19,7 +19,7 @@ void EnableIdle() {
 }
 
 void IdleControls(WindowRef inWindow) {
-    if (q7n::WindowToolkitHooks* hooks = q7n::windowToolkitHooks()) hooks->idleControls(inWindow);
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().idleControls(inWindow);
 }
 
 void xDisableIdle() {

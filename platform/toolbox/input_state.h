@@ -16,8 +16,8 @@
 #include <deque>
 #include <functional>
 
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/events.h"
-#include "platform/toolbox/mac_types.h"
 
 // The toolbox's key map: 128 key states, key code k at bit k mod 8 of byte k / 8, read by the
 // system as four big-endian 32-bit words.

@@ -13,7 +13,7 @@
 //  - the table's slots never move, so master pointers stay valid until disposal.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // Handle state bits as HGetState returns them.
 enum : SInt8 {

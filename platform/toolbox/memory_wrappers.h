@@ -5,7 +5,7 @@
 // application's and the temporary memory: every call gives the same free figure (never below 0).
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 long FreeMem();
 long MaxBlock();

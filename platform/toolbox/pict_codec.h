@@ -28,8 +28,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/image_codecs.h"
-#include "platform/toolbox/mac_types.h"
 
 namespace q7n::pict {
 

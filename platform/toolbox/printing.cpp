@@ -1,6 +1,6 @@
 #include "platform/toolbox/printing.h"
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 OSStatus xPMSessionConvertOldPrintRecord(PMPrintSession, Handle, PMPrintSettings* printSettings,
                                          PMPageFormat* pageFormat) {

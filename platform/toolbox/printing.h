@@ -2,8 +2,8 @@
 // layer (Qt Print Support); here every call answers unimpErr and hands out nothing.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/cf_types.h"
-#include "platform/toolbox/mac_types.h"
 
 struct OpaquePMPrintSession;
 struct OpaquePMPrintSettings;

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"

@@ -6,7 +6,7 @@
 // the file boundary.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 struct Pattern {
     UInt8 pat[8];

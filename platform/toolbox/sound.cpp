@@ -1,23 +1,9 @@
 #include "platform/toolbox/sound.h"
 
-#include <atomic>
-
-namespace q7n {
-namespace {
-std::atomic<SoundHooks*> gSound{nullptr};
-} // namespace
-
-void setSoundHooks(SoundHooks* hooks) {
-    gSound.store(hooks);
-}
-SoundHooks* soundHooks() {
-    return gSound.load();
-}
-
-} // namespace q7n
+Q7N_HOOK_BAG(q7n::SoundHooks)
 
 void SysBeep(short /*duration*/) {
-    if (q7n::SoundHooks* s = q7n::soundHooks()) s->playAlertSound();
+    q7n::hooks::Hooks<q7n::SoundHooks>::get().playAlertSound();
 }
 
 void xSysBeep(short duration) {

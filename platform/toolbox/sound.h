@@ -2,21 +2,20 @@
 // tests) a beep is silent.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
 
 namespace q7n {
 
-class SoundHooks {
-public:
-    virtual ~SoundHooks() = default;
+struct SoundHooks {
+    static constexpr const char* kHookBag = "platform.sound";
     // Plays the user's alert sound once.
-    virtual void playAlertSound() = 0;
+    q7n::hooks::Slot<void()> playAlertSound{"playAlertSound", [] {}};
 };
 
-void setSoundHooks(SoundHooks* hooks);
-SoundHooks* soundHooks();
-
 } // namespace q7n
+
+extern template class q7n::hooks::Hooks<q7n::SoundHooks>;
 
 // Plays the alert sound once; the duration of the old beep is ignored.
 void SysBeep(short duration);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 
 namespace {
 

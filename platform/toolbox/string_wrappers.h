@@ -8,7 +8,7 @@
 // without regard to ASCII case, and an unknown name gives 0.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 using StringHandle = unsigned char**;
 

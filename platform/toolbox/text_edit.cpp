@@ -1,6 +1,6 @@
 #include "platform/toolbox/text_edit.h"
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 void xTEActivate(TEHandle) {
     Q7N_NOT_YET("xTEActivate");

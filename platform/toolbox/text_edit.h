@@ -2,7 +2,7 @@
 // that logs once and answers failure (null handles, 0, unimpErr) or does nothing.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 struct TERec;
 using TEPtr = TERec*;

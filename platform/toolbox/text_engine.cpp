@@ -1,6 +1,6 @@
 #include "platform/toolbox/text_engine.h"
 
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 OSStatus xTXNNewObject(const FSSpec*, WindowRef, const Rect*, TXNFrameOptions, TXNFrameType, TXNFileType,
                        TXNPermanentTextEncodingType, TXNObject* oTXNObject, TXNFrameID* oTXNFrameID,

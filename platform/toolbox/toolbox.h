@@ -2,6 +2,7 @@
 // and the QD / x wrappers through which the older code reaches them.
 #pragma once
 
+#include "platform/base/base.h"
 #include "platform/toolbox/cf_types.h"
 #include "platform/toolbox/date_wrappers.h"
 #include "platform/toolbox/event_wrappers.h"
@@ -12,10 +13,8 @@
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
-#include "platform/toolbox/mac_types.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/printing.h"

@@ -9,30 +9,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n {
 
-class WindowToolkitHooks {
-public:
-    virtual ~WindowToolkitHooks() = default;
+struct WindowToolkitHooks {
+    static constexpr const char* kHookBag = "platform.windowToolkit";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
     // Sets the window's title (UTF-8).
-    virtual void setWindowTitle(WindowRef window, std::string_view title) = 0;
+    Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
+                                                                        [](WindowRef, std::string_view) {}};
     // The window's title (UTF-8).
-    virtual std::string windowTitle(WindowRef window) = 0;
+    Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
     // Gives the window's controls their idle time (caret blinking and the like).
-    virtual void idleControls(WindowRef window) = 0;
+    Slot<void(WindowRef window)> idleControls{"idleControls", [](WindowRef) {}};
     // Something was drawn on the screen's own pixels (setScreenPixels) inside the global
     // rectangle: the toolkit shows the change. Toolkits without a screen overlay ignore it.
-    virtual void screenDrawn(const Rect& global) { (void)global; }
+    Slot<void(const Rect& global)> screenDrawn{"screenDrawn", [](const Rect&) {}};
 };
 
-// Registers the toolkit (null removes it). Done once at start-up on the main thread.
-void setWindowToolkitHooks(WindowToolkitHooks* hooks);
-// The registered toolkit, or null.
-WindowToolkitHooks* windowToolkitHooks();
-
 } // namespace q7n
+
+extern template class q7n::hooks::Hooks<q7n::WindowToolkitHooks>;
 
 // The window toolkit's title calls, declared here so that the seam and its callers compile
 // before the toolkit exists; they forward to the registered hooks.

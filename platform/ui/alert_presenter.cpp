@@ -8,38 +8,28 @@ namespace q7n::ui {
 namespace {
 
 // No operator to ask: the alert goes to the log and takes its default answer.
-class HeadlessPresenter final : public AlertPresenter {
-public:
-    int runModal(const AlertPanel& panel, ModalSession& session) override {
-        DebugPrintfWithTime("[alert] %s", panel.message.c_str());
-        if (session.stopped()) return session.code();
-        return panel.buttons.empty() ? 1 : panel.buttons.front().code;
-    }
-    int runErrorWindow(MyErrorWindow& window, ModalSession& session) override {
-        DebugPrintfWithTime("[alert] %s", window.view().message().c_str());
-        window.okAction();
-        return session.code();
-    }
-};
+int logRunModal(const AlertPanel& panel, ModalSession& session) {
+    DebugPrintfWithTime("[alert] %s", panel.message.c_str());
+    if (session.stopped()) return session.code();
+    return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+}
 
-HeadlessPresenter gHeadless;
-AlertPresenter* gPresenter = nullptr;
-AlertServices gServices;
+int logRunErrorWindow(MyErrorWindow& window, ModalSession& session) {
+    DebugPrintfWithTime("[alert] %s", window.view().message().c_str());
+    window.okAction();
+    return session.code();
+}
+
+// With this layer in the program the headless alerts reach the log and the error window's OK.
+[[maybe_unused]] const bool kHeadlessToLog = [] {
+    auto& hooks = q7n::hooks::Hooks<AlertHooks>::get();
+    hooks.runModal.setNotConfigured(logRunModal);
+    hooks.runErrorWindow.setNotConfigured(logRunErrorWindow);
+    return true;
+}();
 
 } // namespace
 
-void setAlertPresenter(AlertPresenter* presenter) {
-    gPresenter = presenter;
-}
-AlertPresenter& alertPresenter() {
-    return gPresenter ? *gPresenter : gHeadless;
-}
-
-void setAlertServices(AlertServices services) {
-    gServices = std::move(services);
-}
-const AlertServices& alertServices() {
-    return gServices;
-}
-
 } // namespace q7n::ui
+
+Q7N_HOOK_BAG(q7n::ui::AlertServices)

@@ -11,19 +11,18 @@
 // side-camera link, which is how the machine behaves without those features.
 #pragma once
 
-#include <functional>
+#include "platform/system/hooks.h"
 
 namespace q7n::ui {
 
 struct AlertServices {
-    std::function<short(short mode)> idling = nullptr;
-    std::function<void()> clearModemBuffer = nullptr;
-    std::function<int(int)> hsEmergency = nullptr;
-};
+    static constexpr const char* kHookBag = "platform.alertServices";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-// Registers the services (a default-constructed record removes them). Main thread.
-void setAlertServices(AlertServices services);
-const AlertServices& alertServices();
+    Slot<short(short mode)> idling{"idling", [](short) { return short(0); }};
+    Slot<void()> clearModemBuffer{"clearModemBuffer", [] {}};
+    Slot<int(int)> hsEmergency{"hsEmergency", [](int) { return 0; }};
+};
 
 // The code of the idle step that closes an open alert: the command character C.
 inline constexpr short kIdleCodeCloseAlert = 67;
@@ -31,3 +30,5 @@ inline constexpr short kIdleCodeCloseAlert = 67;
 inline constexpr int kAlertClosedByIdle = 1000;
 
 } // namespace q7n::ui
+
+extern template class q7n::hooks::Hooks<q7n::ui::AlertServices>;

@@ -23,27 +23,17 @@ namespace {
 constexpr const char* kStopIcon = "stopIcon.png";
 constexpr const char* kOK = "OK";
 
-// A title of the alert string table, or the given text when the table lacks it.
-std::string alertTableText(const char* key, const char* fallback) {
-    return q7n::res::localizedString(key, "AlertStr").value_or(fallback);
-}
+using q7n::alerts::alertTableText;
+using q7n::alerts::numberedText;
+using q7n::alerts::present;
+using q7n::alerts::toolkitMessage;
+using q7n::alerts::toolkitPascal;
 
-std::string okTitle() {
-    return alertTableText("DITL128_1", kOK);
-}
 std::string cautionFirst() {
     return alertTableText("DITL129_1", kOK);
 }
 std::string cautionSecond() {
     return alertTableText("DITL129_2", "Cancel");
-}
-
-// The numbered text as the toolkit looks it up: the table key "STR<list>_<index>" first.
-std::string numberedText(short list, short index) {
-    char key[32];
-    std::snprintf(key, sizeof key, "STR%d_%d", list, index);
-    if (auto s = q7n::res::localizedString(key, "AlertStr")) return *s;
-    return q7n::res::indString(list, index).value_or("");
 }
 
 std::string pascalBytes(ConstStr255Param p) {
@@ -52,10 +42,10 @@ std::string pascalBytes(ConstStr255Param p) {
 
 // The program's 8-bit text as shown.
 std::string shown(const std::string& bytes) {
-    return GetNSStringFromCString(bytes.c_str());
+    return q7n::alerts::shownText(bytes.c_str());
 }
 std::string shown(const char* text) {
-    return text ? GetNSStringFromCString(text) : std::string();
+    return q7n::alerts::shownText(text);
 }
 
 // Clears IdleAlertEnable for the life of the object and puts the old value back.
@@ -70,18 +60,13 @@ private:
     SInt32 saved_;
 };
 
-int present(const AlertPanel& panel) {
-    ModalSession session;
-    return q7n::ui::alertPresenter().runModal(panel, session);
-}
-
 // A panel of this layer that keeps the idle step running: a repeating run-loop timer of the
 // single-precision interval 0.1, first firing at once, lives exactly as long as the panel.
 int presentWithIdleStep(const AlertPanel& panel) {
     ModalSession session;
     auto& loop = q7n::runloop::RunLoop::main();
     auto timer = loop.addTimer(double(0.1f), 0, true, [&session] { idleTimer(session); });
-    int result = q7n::ui::alertPresenter().runModal(panel, session);
+    int result = q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal(panel, session);
     loop.invalidate(timer);
     return result;
 }
@@ -90,27 +75,8 @@ int presentWithIdleStep(const AlertPanel& panel) {
 // are dropped when it closes.
 int presentWithoutIdleStep(const AlertPanel& panel) {
     int result = present(panel);
-    if (const auto& clear = q7n::ui::alertServices().clearModemBuffer) clear();
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().clearModemBuffer();
     return result;
-}
-
-// The toolkit's error and note panels.
-void toolkitMessage(const std::string& message, AlertStyle style) {
-    AlertPanel panel;
-    panel.message = message;
-    panel.style = style;
-    panel.buttons = {{okTitle(), 1}};
-    panel.keepsSerialEvents = true;
-    present(panel);
-}
-
-bool showablePascal(ConstStr255Param text) {
-    return text && text[0] != 0 && text[0] <= 253;
-}
-
-void toolkitPascal(ConstStr255Param text, AlertStyle style) {
-    if (!showablePascal(text)) return;
-    toolkitMessage(shown(pascalBytes(text)), style);
 }
 
 // The toolkit's caution: titled buttons with the codes 1, 2 and 3 by their place.
@@ -139,14 +105,11 @@ std::vector<AlertButton> panelButtons(const std::string& def, const std::string&
 } // namespace
 
 void idleTimer(ModalSession& session) {
-    const auto& idling = q7n::ui::alertServices().idling;
-    if (!idling || session.stopped()) return;
-    if (idling(1) == q7n::ui::kIdleCodeCloseAlert) session.stop(q7n::ui::kAlertClosedByIdle);
+    if (session.stopped()) return;
+    if (q7n::hooks::Hooks<q7n::ui::AlertServices>::get().idling(1) == q7n::ui::kIdleCodeCloseAlert)
+        session.stop(q7n::ui::kAlertClosedByIdle);
 }
 
-void doError(short list, short index) {
-    toolkitMessage(numberedText(list, index), AlertStyle::Critical);
-}
 void doMemError(short list, short index) {
     doError(list, index);
 }
@@ -182,9 +145,6 @@ void doErrorOut2NoIdle(ConstStr255Param text) {
     doErrorOut2(text);
 }
 
-void doStopAlert2(ConstStr255Param text) {
-    toolkitPascal(text, AlertStyle::Critical);
-}
 void doNote2(ConstStr255Param text) {
     toolkitPascal(text, AlertStyle::Warning);
 }
@@ -200,7 +160,7 @@ short doCaution2(ConstStr255Param message, ConstStr255Param second) {
 }
 
 short doCaution2NoIdle(ConstStr255Param message, ConstStr255Param second) {
-    if (const auto& emergency = q7n::ui::alertServices().hsEmergency) emergency(0);
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().hsEmergency(0);
     NoIdle guard;
     return doCaution2(message, second);
 }

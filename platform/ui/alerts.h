@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 #include "platform/ui/alert_presenter.h"
 
 // 1 once the main window has started. The NoIdle variants clear it while their alert is open and
@@ -24,7 +24,6 @@
 extern SInt32 IdleAlertEnable;
 
 // Numbered-string alerts (list and index as in getCStrings).
-void doError(short list, short index);
 void doMemError(short list, short index);
 void doNote(short list, short index);
 void doNoteNoIdle(short list, short index);
@@ -36,8 +35,6 @@ short doCautionMousePos(short list, short index);
 // Writes the text to the log, then shows it as an error.
 void doErrorOut2(ConstStr255Param text);
 void doErrorOut2NoIdle(ConstStr255Param text);
-// An error panel with the text, not logged here.
-void doStopAlert2(ConstStr255Param text);
 void doNote2(ConstStr255Param text);
 void doNote2NoIdle(ConstStr255Param text);
 // A caution with the two texts joined into one message and the default buttons.

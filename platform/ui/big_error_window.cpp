@@ -54,7 +54,7 @@ void MyErrorWindow::open(std::string_view message) {
 int MyErrorWindow::loop() {
     ModalSession session;
     session_ = &session;
-    alertPresenter().runErrorWindow(*this, session);
+    q7n::hooks::Hooks<AlertHooks>::get().runErrorWindow(*this, session);
     session_ = nullptr;
     return 1;
 }

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/units.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
-#include "platform/system/not_yet.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/ui/alerts.h"

@@ -74,8 +74,7 @@ Point toGlobal(Point local) {
 }
 
 q7n::ui::UiInputHooks& hooks() {
-    static q7n::ui::UiInputHooks h;
-    return h;
+    return q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get();
 }
 
 // The busy cursors' shared frame counter and tick of the last change.
@@ -114,13 +113,11 @@ bool headerNGMarked(PicHandle picture) {
 }
 
 Rect mainScreen() {
-    if (hooks().mainScreenRect) return hooks().mainScreenRect();
-    if (GDHandle gd = QDGetMainDevice(); gd && *gd) return (**gd).gdRect;
-    return Rect{0, 0, 1080, 1920};
+    return hooks().mainScreenRect();
 }
 
 short menuBar() {
-    return hooks().menuBarHeight ? hooks().menuBarHeight() : 24;
+    return hooks().menuBarHeight();
 }
 
 // The cell of the column under a global point; -1 outside.
@@ -150,12 +147,9 @@ void offsetColumn(Rect& r, short dv) {
 
 namespace q7n::ui {
 
-void setUiInputHooks(UiInputHooks h) {
-    hooks() = std::move(h);
-}
-
-const UiInputHooks& uiInputHooks() {
-    return hooks();
+Rect plainMainScreenRect() {
+    if (GDHandle gd = QDGetMainDevice(); gd && *gd) return (**gd).gdRect;
+    return Rect{0, 0, 1080, 1920};
 }
 
 UInt32 keyGroupWord(int group) {
@@ -419,22 +413,20 @@ void systemTask() {
 void WakeUpUpDateEvent() {
     EventRecord e{};
     while (GetNextEvent(everyEvent, &e)) {
-        if (e.what == kUpdateEvent && hooks().handleUpdate) hooks().handleUpdate(e);
+        if (e.what == kUpdateEvent) hooks().handleUpdate(e);
     }
 }
 
 short doPopUpMenu(Point local, ConstStr255Param items, short current) {
-    if (!hooks().popUpTextMenu) return 0;
     return hooks().popUpTextMenu(menuItems(items), toGlobal(local), current, false);
 }
 
 short doPopUpMenuCheck(Point local, ConstStr255Param items, short current) {
-    if (!hooks().popUpTextMenu) return 0;
     return hooks().popUpTextMenu(menuItems(items), toGlobal(local), current, current != 0);
 }
 
 short doPopUpMenu(Point local, MenuRef menu, short current) {
-    if (!hooks().popUpMenu || !menu) return 0;
+    if (!menu) return 0;
     return hooks().popUpMenu(menu, toGlobal(local), current);
 }
 
@@ -452,7 +444,7 @@ short myPopUpPicMenu(Point local, const char* pictureNumbers, short current) {
     const Point g = toGlobal(local);
     Rect column{short(g.v - kCellSize * (cur - 1)), g.h, 0, short(g.h + kCellSize)};
     column.bottom = short(column.top + kCellSize * n);
-    q7n::ui::PicMenuWindow* window = hooks().openPicMenuWindow ? hooks().openPicMenuWindow() : nullptr;
+    q7n::ui::PicMenuWindow* window = hooks().openPicMenuWindow();
     if (window) window->show(column, cellsOf(pictures), cur - 1, false);
     int marked = -1;
     while (Button()) {
@@ -482,7 +474,7 @@ short myPopUpPicMenu(Point local, PicHandle* pictures, short count, short curren
     } else if (fits && column.top < barBottom) {
         offsetColumn(column, short(barBottom - column.top));
     }
-    q7n::ui::PicMenuWindow* window = hooks().openPicMenuWindow ? hooks().openPicMenuWindow() : nullptr;
+    q7n::ui::PicMenuWindow* window = hooks().openPicMenuWindow();
     if (window) window->show(column, cellsOf(list), cur - 1, true);
 
     const bool startedDown = Button();
@@ -542,3 +534,5 @@ short myPopUpPicMenu(Point local, PicHandle* pictures, short count, short curren
     }
     return short(marked + 1);
 }
+
+Q7N_HOOK_BAG(q7n::ui::UiInputHooks)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -48,25 +49,30 @@ public:
     virtual void close() = 0;
 };
 
-// What the window toolkit gives this layer. Every member is optional.
-struct UiInputHooks {
-    // Pops up a text menu at a global point; returns the chosen item (1-based, 0 none).
-    std::function<short(const std::vector<std::string>& items, Point global, short current,
-                        bool checkCurrent)>
-        popUpTextMenu;
-    std::function<short(MenuRef menu, Point global, short current)> popUpMenu;
-    // Opens the picture column window (null when it cannot be made).
-    std::function<PicMenuWindow*()> openPicMenuWindow;
-    // Draws the window of an update event (the window object's update method).
-    std::function<void(const EventRecord& event)> handleUpdate;
-    // The main screen's rectangle (global); the main device's when not given.
-    std::function<Rect()> mainScreenRect;
-    // The height of the menu bar; 24 when not given.
-    std::function<short()> menuBarHeight;
-};
+// The main device's rectangle (global), or 1920 x 1080 without one.
+Rect plainMainScreenRect();
 
-void setUiInputHooks(UiInputHooks hooks);
-const UiInputHooks& uiInputHooks();
+// What the window toolkit gives this layer; without it no menu pops up (nothing is chosen), no
+// picture column window opens and update events draw nothing.
+struct UiInputHooks {
+    static constexpr const char* kHookBag = "platform.uiInput";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Pops up a text menu at a global point; returns the chosen item (1-based, 0 none).
+    Slot<short(const std::vector<std::string>& items, Point global, short current, bool checkCurrent)>
+        popUpTextMenu{"popUpTextMenu",
+                      [](const std::vector<std::string>&, Point, short, bool) { return short(0); }};
+    Slot<short(MenuRef menu, Point global, short current)> popUpMenu{
+        "popUpMenu", [](MenuRef, Point, short) { return short(0); }};
+    // Opens the picture column window (null when it cannot be made).
+    Slot<PicMenuWindow*()> openPicMenuWindow{"openPicMenuWindow", []() -> PicMenuWindow* { return nullptr; }};
+    // Draws the window of an update event (the window object's update method).
+    Slot<void(const EventRecord& event)> handleUpdate{"handleUpdate", [](const EventRecord&) {}};
+    // The main screen's rectangle (global).
+    Slot<Rect()> mainScreenRect{"mainScreenRect", plainMainScreenRect};
+    // The height of the menu bar.
+    Slot<short()> menuBarHeight{"menuBarHeight", [] { return short(24); }};
+};
 
 // The key groups 0-31, 32-63, 64-95, 96-127 as the big-endian words the masks are written for.
 UInt32 keyGroupWord(int group);
@@ -133,3 +139,5 @@ short doPopUpMenuCheck(Point local, ConstStr255Param items, short current);
 short doPopUpMenu(Point local, MenuRef menu, short current);
 short myPopUpPicMenu(Point local, const char* pictureNumbers, short current);
 short myPopUpPicMenu(Point local, PicHandle* pictures, short count, short current, const short* mode);
+
+extern template class q7n::hooks::Hooks<q7n::ui::UiInputHooks>;

@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 namespace q7n::ui {
 

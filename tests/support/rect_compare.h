@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 inline bool operator==(const Rect& a, const Rect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "imaging/filters/hsl.h"
+#include "imaging/filters/pooled_filters.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "tests/support/pool_guard.h"
 

@@ -31,7 +31,7 @@ protected:
                 row[4 * x + 3] = 128;
             }
         }
-        auto& h = q7n::model::editHooks();
+        auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
         h.reviewServerVersion = [this] { return serverVersion; };
         h.liveFrameWorld = [this] { return frame; };
         h.globalViewPoint = [](OBJ** o) {
@@ -54,7 +54,7 @@ protected:
         return o;
     }
 
-    q7n::model::ScopedEditHooks editHooksGuard;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
     GWorldPtr frame = nullptr;
     long serverVersion = 111;
 };
@@ -112,7 +112,10 @@ TEST_P(CellPictureConditions, NothingIsKept) {
     const Condition& c = GetParam();
     (*gPreH)[kPrefCellPictures] = char(c.prefByte);
     serverVersion = c.server;
-    if (!c.frame) q7n::model::editHooks().liveFrameWorld = [] { return GWorldPtr(nullptr); };
+    if (!c.frame)
+        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().liveFrameWorld = [] {
+            return GWorldPtr(nullptr);
+        };
     EXPECT_EQ(WriteCellPicture(objectInCell(1, 2)), 0);
     EXPECT_EQ(GetNumOfCellPicture(), 0);
 }

@@ -12,7 +12,7 @@ class InfoLine : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        auto& h = q7n::model::editHooks();
+        auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
         h.sideObjSize = [this](long side) -> std::int64_t { return sideBytes[side]; };
         h.cacheSize = [](long side) -> std::int64_t { return side == kSideB ? 1024 : 0; };
         h.keptProgramsSize = [this]() -> std::int64_t { return kept; };
@@ -33,7 +33,7 @@ protected:
     }
     WindowPtr window() { return reinterpret_cast<WindowPtr>(&windowStandIn); }
 
-    q7n::model::ScopedEditHooks editHooksGuard;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
     std::int64_t sideBytes[3] = {10 * 1024, 20 * 1024, 5 * 1024};
     std::int64_t kept = 0;
     std::string line;

@@ -116,7 +116,7 @@ TEST_F(ObjCopy, PackCopyKeepsItsPictureCountWithEmptySlots) {
 
 TEST_F(ObjCopy, AllocationFailureReturnsToTheCallerWithoutEndingTheProgram) {
     int quits = 0;
-    q7n::model::storeHooks().forceQuit = [&] { ++quits; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().forceQuit = [&] { ++quits; };
     presenter.answer = 0; // the low-memory alert: go on
     OBJ** src = newObj();
     fillRichObject(src, 3);

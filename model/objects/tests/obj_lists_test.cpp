@@ -173,7 +173,7 @@ TEST_F(ObjLists, CountsAndHiddenRecords) {
 TEST_F(ObjLists, EraseObjFreesEverythingItOwnsAndClearsSelection) {
     OBJ** o = newObj();
     std::vector<std::string> calls;
-    auto& h = q7n::model::storeHooks();
+    auto& h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     h.releaseReferStampPics = [&](OBJ** x) { calls.push_back("release:" + std::to_string((**x).picNum)); };
     h.disposeExpHandle = [&](OBJ**) { calls.push_back("cache"); };
     ASSERT_TRUE(addPic(o, makePic()));
@@ -252,7 +252,7 @@ TEST_F(ObjLists, AddErrPicKeepsJpegAndConvertsOtherPictures) {
     EXPECT_EQ(errPic(o), reinterpret_cast<Handle>(jpeg));
 
     int converted = 0;
-    q7n::model::storeHooks().pictureToJpeg = [&](Handle pic) {
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg = [&](Handle pic) {
         ++converted;
         DisposeHandle(pic);
         return NewHandle(5);
@@ -313,7 +313,7 @@ TEST_F(Allocators, NegativeSizeIsAStopAlertNotTheLowMemoryStop) {
 
 TEST_F(Allocators, LowMemoryStopQuitsOnceAsTheOperatorChose) {
     int forced = 0, terminated = 0;
-    auto& h = q7n::model::storeHooks();
+    auto& h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     h.forceQuit = [&] { ++forced; };
     h.terminateReview = [&] { ++terminated; };
     setFreeMemory(0);

@@ -88,7 +88,9 @@ TEST_F(ObjPictures, FirstPriorityMovesOnePictureToTheFront) {
     for (int i = 0; i < 4; ++i) addPic(o, makePic());
     auto p = slots(o);
     short cached = -1;
-    q7n::model::storeHooks().firstPriorityCache = [&](OBJ**, short i) { cached = i; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().firstPriorityCache = [&](OBJ**, short i) {
+        cached = i;
+    };
     firstPriorityPic(o, 2);
     EXPECT_EQ(slots(o), (std::vector<Handle>{p[2], p[0], p[1], p[3]}));
     EXPECT_EQ(cached, 2);
@@ -97,7 +99,9 @@ TEST_F(ObjPictures, FirstPriorityMovesOnePictureToTheFront) {
     EXPECT_EQ(slots(o), (std::vector<Handle>{p[2], p[0], p[1], p[3]}));
     // A borrowed (empty) slot is the stamp-picture code's to reorder.
     int handed = -1;
-    q7n::model::storeHooks().setFirstPriorityPics = [&](OBJ**, int i) { handed = i; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().setFirstPriorityPics = [&](OBJ**, int i) {
+        handed = i;
+    };
     DisposeHandle(reinterpret_cast<Handle>(picSlot(o, 3)));
     setPicSlotId(o, 3, 0);
     firstPriorityPic(o, 3);
@@ -133,7 +137,7 @@ TEST_F(ObjPictures, FirstPictureOfABoardObjectGoesToItsStamp) {
     (**o).stampNo = 7;
     (**o).rollFlag = 1;
     std::vector<float> turns;
-    auto& h = q7n::model::storeHooks();
+    auto& h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     h.turnPicture = [&](PicHandle p, float deg) {
         turns.push_back(deg);
         Handle c = reinterpret_cast<Handle>(p);

@@ -20,20 +20,24 @@ namespace q7n::test {
 
 // Records every alert panel and answers it with the button whose code the test chose (the
 // default button when no panel has that code).
-class RecordingPresenter : public ui::AlertPresenter {
+class RecordingPresenter {
 public:
-    RecordingPresenter() { ui::setAlertPresenter(this); }
-    ~RecordingPresenter() override { ui::setAlertPresenter(nullptr); }
-    int runModal(const ui::AlertPanel& panel, ui::ModalSession&) override {
-        messages.push_back(panel.message);
-        for (const auto& b : panel.buttons)
-            if (b.code == answer) return b.code;
-        return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+    RecordingPresenter() {
+        auto& alerts = hooks::Hooks<ui::AlertHooks>::get();
+        alerts.runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+            messages.push_back(panel.message);
+            for (const auto& b : panel.buttons)
+                if (b.code == answer) return b.code;
+            return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+        };
+        alerts.runErrorWindow = [](ui::MyErrorWindow&, ui::ModalSession& session) { return session.code(); };
     }
-    int runErrorWindow(ui::MyErrorWindow&, ui::ModalSession& session) override { return session.code(); }
 
     std::vector<std::string> messages;
     int answer = 0;
+
+private:
+    hooks::Hooks<ui::AlertHooks>::Scoped restore_;
 };
 
 class StoreTest : public ::testing::Test {
@@ -107,7 +111,7 @@ protected:
     TempRoot root;
     RecordingPresenter presenter;
     std::size_t baseline = 0;
-    q7n::model::ScopedStoreHooks hooks;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped hooks;
 };
 
 } // namespace q7n::test

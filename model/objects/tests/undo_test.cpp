@@ -29,7 +29,7 @@ class UndoTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        auto& h = q7n::model::editHooks();
+        auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
         h.stagePosition = [this] { return stage; };
         h.moveStage = [this](long x, long y) {
             moves.push_back({SInt32(x), SInt32(y)});
@@ -58,7 +58,7 @@ protected:
 
 public:
     q7n::test::FakeClock clock;
-    q7n::model::ScopedEditHooks editHooksGuard;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
     LongPoint stage{1000, 2000};
     std::vector<LongPoint> moves;
     int sheet = 1;
@@ -224,7 +224,7 @@ TEST_F(UndoTest, SecondStagePositionKeepsTheFirstAndUndoRemembersThePositionLeft
 }
 
 TEST_F(UndoTest, StageThatDoesNotMoveKeepsTheRememberedPosition) {
-    q7n::model::editHooks().moveStage = [](long, long) { return false; };
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().moveStage = [](long, long) { return false; };
     setPosUndo(10, 20);
     doUnDo();
     EXPECT_EQ(undoRobotPosition.h, 10);
@@ -283,7 +283,7 @@ TEST_F(UndoTest, SideUndoNeedsRoomForTwoCopies) {
 
 TEST_F(UndoTest, FailedSideCopyLeavesNoUndoCopies) {
     threeObjects(*this);
-    q7n::model::editHooks().copySideToSide = [](long, long to) {
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().copySideToSide = [](long, long to) {
         newObj(&gObj[to]); // half a copy
         return false;
     };

@@ -379,12 +379,12 @@ TEST_F(UniFile, ExtraPartBlockOfOldFilesAndWithTheLearnedDataReader) {
     withData[block] = 3, withData[block + 3] = 0; // 03 00 00 00 : 3 little-endian
     withData.insert(withData.begin() + long(block) + 4, {'a', 'b', 'c'});
     std::string seen;
-    q7n::model::storeHooks().loadExtraPart = [&](OBJ**, q7n::model::ByteSource& in, std::uint32_t len,
-                                                 std::string& name) {
-        seen.resize(len);
-        name = "part-1";
-        return in.read(seen.data(), len) && !in.read(seen.data(), 1);
-    };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart =
+        [&](OBJ**, q7n::model::ByteSource& in, std::uint32_t len, std::string& name) {
+            seen.resize(len);
+            name = "part-1";
+            return in.read(seen.data(), len) && !in.read(seen.data(), 1);
+        };
     back = read(withData, &r, 0x100);
     ASSERT_EQ(r, 0);
     EXPECT_EQ(seen, "abc");
@@ -392,9 +392,8 @@ TEST_F(UniFile, ExtraPartBlockOfOldFilesAndWithTheLearnedDataReader) {
     ASSERT_TRUE(name);
     EXPECT_STREQ(*name, "part-1");
     // A loader that fails: the error alert, -1.
-    q7n::model::storeHooks().loadExtraPart = [](OBJ**, q7n::model::ByteSource&, std::uint32_t, std::string&) {
-        return false;
-    };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().loadExtraPart =
+        [](OBJ**, q7n::model::ByteSource&, std::uint32_t, std::string&) { return false; };
     read(withData, &r, 0x100);
     EXPECT_EQ(r, -1);
     EXPECT_EQ(alerts("Extra parts data read error."), 1);
@@ -518,7 +517,7 @@ TEST_F(UniFile, VersionCheckDropsNewerAttachmentsAndTellsOnce) {
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_NE(presenter.messages[0].find("(2)"), std::string::npos) << presenter.messages[0];
     EXPECT_EQ((**v[0]).flags & kObjFlagZoomed, 0u) << "no FireWire camera: no zoomed objects";
-    q7n::model::storeHooks().isFireWireCamera = [] { return true; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera = [] { return true; };
     (**v[0]).flags |= kObjFlagZoomed;
     checkUniversalHandleVersion();
     EXPECT_NE((**v[0]).flags & kObjFlagZoomed, 0u);

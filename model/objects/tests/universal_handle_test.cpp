@@ -258,7 +258,7 @@ TEST_F(Universal, SeparatedInspectionTargets) {
 
 TEST_F(Universal, MachineNumberSettersSkipMarkersAndKado) {
     int redraws = 0;
-    q7n::model::storeHooks().redrawCellMap = [&] { ++redraws; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().redrawCellMap = [&] { ++redraws; };
     auto v = makeList(5);
     for (auto o : v) (**o).moveX = 100, (**o).moveY = 200;
     (**v[1]).kind = -1;
@@ -294,7 +294,8 @@ TEST_F(Universal, SelectMachineNumberFromThePopUp) {
     (**v[0]).machineNo = 2;
     std::string items;
     int checked = 0, answer = 0;
-    q7n::model::storeHooks().popUpMachineNumber = [&](std::string_view i, int c) {
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().popUpMachineNumber = [&](std::string_view i,
+                                                                                    int c) {
         items = std::string(i);
         checked = c;
         return answer;

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "model/settings/tests/settings_fixture.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 
 namespace q7n::test {
 namespace {
@@ -354,7 +354,10 @@ TEST_F(ExitSaveTest, NothingIsWrittenWithoutChanges) {
     prefs::setUpdateFlag(1);
     EXPECT_FALSE(doSavePrefer(&spec, gPreH, kPreferKindAging));
     int converted = 0;
-    model::settingsHooks().agingPaneEndianConvert = [&](Handle) { ++converted; };
+    hooks::Hooks<model::SettingsHooks>::get().agingPaneEndianConvert = [&](Handle) {
+        ++converted;
+        return true;
+    };
     EXPECT_TRUE(doSavePrefer(&spec, gPreH, kPreferKindAging));
     EXPECT_EQ(converted, 1);
 }
@@ -422,7 +425,7 @@ TEST_F(PreferFolderTest, StageFitByControllerLimits) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.limitX));
         freshRecord();
         for (std::size_t at = 48; at <= 96; at += 4) prefs::write<SInt32>(at, -1);
-        model::settingsHooks().readMMCBMoveLimit = [&](short axis) {
+        hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [&](short axis) {
             return axis == 0 ? c.limitX : c.limitY;
         };
         EXPECT_EQ(setControlersPrefer(c.mode), c.mode);

@@ -23,7 +23,7 @@ namespace q7n::test {
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& h = model::settingsHooks();
+        auto& h = hooks::Hooks<model::SettingsHooks>::get();
         // Owners that write defaults are recorded by name.
         auto rec = [this](const char* name) { return [this, name] { calls.emplace_back(name); }; };
         h.initStampPaletteParam = rec("palette");
@@ -76,18 +76,22 @@ protected:
     }
 
     // Records the error alerts and answers each with its default button.
-    struct RecordingPresenter : ui::AlertPresenter {
+    struct RecordingPresenter {
         explicit RecordingPresenter(std::vector<std::string>* s) : shown(s) {}
         std::vector<std::string>* shown;
-        int runModal(const ui::AlertPanel& panel, ui::ModalSession&) override {
-            shown->push_back(panel.message);
-            return panel.buttons.empty() ? 0 : panel.buttons.front().code;
-        }
-        int runErrorWindow(ui::MyErrorWindow&, ui::ModalSession& session) override { return session.code(); }
     };
     struct PresenterScope {
-        explicit PresenterScope(RecordingPresenter& p) { ui::setAlertPresenter(&p); }
-        ~PresenterScope() { ui::setAlertPresenter(nullptr); }
+        explicit PresenterScope(RecordingPresenter& p) {
+            auto& alerts = hooks::Hooks<ui::AlertHooks>::get();
+            alerts.runModal = [shown = p.shown](const ui::AlertPanel& panel, ui::ModalSession&) {
+                shown->push_back(panel.message);
+                return panel.buttons.empty() ? 0 : panel.buttons.front().code;
+            };
+            alerts.runErrorWindow = [](ui::MyErrorWindow&, ui::ModalSession& session) {
+                return session.code();
+            };
+        }
+        hooks::Hooks<ui::AlertHooks>::Scoped restore;
     };
 
     TempRoot root;
@@ -95,7 +99,7 @@ protected:
     std::vector<std::string> errors;
     RecordingPresenter presenter{&errors};
     PresenterScope presenterScope{presenter};
-    model::ScopedSettingsHooks savedHooks;
+    hooks::Hooks<model::SettingsHooks>::Scoped savedHooks;
     std::vector<std::string> calls;
     int teliScreenOver = -1;
     float turnLimit = -1.0f;

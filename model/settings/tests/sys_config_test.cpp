@@ -400,7 +400,7 @@ TEST_F(ConfigTableTest, ClearLogdataClearsTotalsAndCounters) {
     (**obj).ngStopCounters[1] = 4;
     for (int i = 30; i < 42; ++i) myConfig[i] = i;
     bool pastCleared = false;
-    model::settingsHooks().clearAllPast = [&] { pastCleared = true; };
+    hooks::Hooks<model::SettingsHooks>::get().clearAllPast = [&] { pastCleared = true; };
     clearLogdata();
     EXPECT_EQ(myConfig[31], 31);
     for (int i = 32; i <= 39; ++i) EXPECT_EQ(myConfig[i], 0);
@@ -417,7 +417,9 @@ TEST_F(ConfigTableTest, DebugDumpListsEveryWord) {
     freshRecord();
     prefs::write<SInt32>(kPrefSyscon2 + 4 * 3, -9);
     std::string shown;
-    model::settingsHooks().textWindow = [&](std::string_view, std::string_view text) { shown = text; };
+    hooks::Hooks<model::SettingsHooks>::get().textWindow = [&](std::string_view, std::string_view text) {
+        shown = text;
+    };
     DebugPrefers();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 2 + 1024 + 1074);
     EXPECT_NE(shown.find("\r3 -9\r"), std::string::npos);

@@ -29,7 +29,7 @@ protected:
         StoreTest::SetUp();
         gPreH = NewHandleClear(kPrefersSize);
         std::memset(myConfig, 0, sizeof myConfig);
-        auto& h = q7n::model::packHooks();
+        auto& h = hooks::Hooks<model::PackHooks>::get();
         h.checkObjOne = [this](OBJ** child) -> long {
             calls.push_back({(**child).stampNo, (**child).rect, (**child).kindWord44, (**child).refCon,
                              (**child).rollAngle});
@@ -115,7 +115,7 @@ protected:
         return v;
     }
 
-    q7n::model::ScopedPackHooks packHooksGuard;
+    hooks::Hooks<model::PackHooks>::Scoped packHooksGuard;
     std::vector<CheckCall> calls;
     std::map<SInt16, bool> ngOf;
     std::map<SInt16, ByteOffset> foundOf;

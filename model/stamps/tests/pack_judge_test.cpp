@@ -250,7 +250,7 @@ TEST_F(PackJudgeTest, MissingStampsAreSkipped) {
 
 TEST_F(PackJudgeTest, AFailedCheckEndsTheCallWithZero) {
     OBJ** pack = threeChildPack();
-    auto& h = q7n::model::packHooks();
+    auto& h = hooks::Hooks<model::PackHooks>::get();
     int n = 0;
     h.checkObjOne = [&n](OBJ**) -> long { return ++n == 2 ? 0 : 1; };
     EXPECT_EQ(SymObject(pack, kSymJudge, nullptr), 0);
@@ -291,7 +291,7 @@ TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
     (**ng).errPic = HandleToId(NewHandle(8)); // any bytes: the drawing double ignores them
     Rect drawnAt{};
     Rect worldBounds{};
-    auto& h = q7n::model::packHooks();
+    auto& h = hooks::Hooks<model::PackHooks>::get();
     h.drawJpegPicture = [&](Handle, Rect at) { drawnAt = at; };
     h.makeErrPic = [&](GWorldPtr, Rect r) {
         worldBounds = r;
@@ -316,7 +316,7 @@ TEST_F(PackJudgeTest, TheNgPictureCoversThePackAndTakesTheChildsCode) {
 TEST_F(PackJudgeTest, AnOkPackTakesTheLengthMeasurementResult) {
     OBJ** pack = threeChildPack();
     settle(pack);
-    q7n::model::packHooks().lengthMeasureResult = [](OBJ**, unsigned char* ok, int* code) {
+    hooks::Hooks<model::PackHooks>::get().lengthMeasureResult = [](OBJ**, unsigned char* ok, int* code) {
         *ok = 0;
         *code = 61;
         return true;

@@ -60,7 +60,7 @@ TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
     auto objs = boardObjects(3, 2);
     OBJ** dummyStamp = makeStamp("PackStamp", R(0, 0, 1, 1), kKindPACK);
     char* givenName = nullptr;
-    q7n::model::packHooks().newShapeObjWithName = [&](OBJ**, char* name) {
+    hooks::Hooks<model::PackHooks>::get().newShapeObjWithName = [&](OBJ**, char* name) {
         givenName = name;
         return dummyStamp;
     };
@@ -204,7 +204,7 @@ TEST_F(AnchorTest, AChildWithAGainSetBlocksShiftingAndClearsTheKeys) {
 
 TEST_F(AnchorTest, NothingMovesInPackEditingMode) {
     OBJ** pack = threeChildren();
-    q7n::model::packHooks().mainMode = [] { return 3L; };
+    hooks::Hooks<model::PackHooks>::get().mainMode = [] { return 3L; };
     SymObjectShiftAnchorKey(pack);
     SymObjectClearAnchorKey(pack);
     EXPECT_EQ(names(pack), (std::vector<std::string>{"A", "B", "C"}));

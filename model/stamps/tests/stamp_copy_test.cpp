@@ -26,7 +26,8 @@ protected:
         ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
         gWorld = world;
         // Turned pictures are copies with the frame turned; the angles asked for are noted.
-        q7n::model::storeHooks().turnPicture = [this](PicHandle p, float degrees) -> PicHandle {
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture =
+            [this](PicHandle p, float degrees) -> PicHandle {
             turns.push_back(int(degrees));
             Handle h = reinterpret_cast<Handle>(p);
             if (HandToHand(&h) != noErr) return nullptr;
@@ -55,7 +56,7 @@ protected:
 
     GWorldPtr world = nullptr;
     std::vector<int> turns;
-    q7n::model::ScopedStampHooks stampHookScope;
+    q7n::hooks::Hooks<q7n::model::StampHooks>::Scoped stampHookScope;
 };
 
 TEST(StampRollFlags, AnglesByQuarterTurnsIgnoringTheTransposedMark) {
@@ -292,7 +293,9 @@ TEST_F(StampCopy, ObjectStaysMirroredWhenTheStampRefusesAPicture) {
         ASSERT_TRUE(addPic(o, framedPic(30, 30)));
     }
     // The stamp's pictures cannot be turned: the copy ends at the pictures.
-    q7n::model::storeHooks().turnPicture = [](PicHandle, float) -> PicHandle { return nullptr; };
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture = [](PicHandle, float) -> PicHandle {
+        return nullptr;
+    };
     (**o).changeBits = kObjChangePictures | kObjChangeFilter;
     (**o).filterParam62 = 42;
     copyObjToShape(o, stampRec);

@@ -10,12 +10,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log_impl.h"
 #include "platform/log/log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
-#include "platform/system/not_yet.h"
-#include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -373,12 +372,10 @@ TEST_F(LogTest, ApplicationNameFitsTheBuffer) {
 TEST_F(LogTest, AttachmentListingWalksSidesAndPackChildren) {
     // A tiny object store: side 0 holds a and a pack p with children c0 (no attachment) and c1;
     // the stamps hold s. Attachments of type 5: a, c1 and s.
-    static Handle a, p, c0, c1, s;
-    a = NewHandle(4);
-    p = NewHandle(4);
-    c0 = NewHandle(4);
-    c1 = NewHandle(4);
-    s = NewHandle(4);
+    // Five distinct blocks: the listing only compares and follows the handles it is given.
+    static char blocks[5][4];
+    static Ptr masters[5] = {blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]};
+    static Handle a = &masters[0], p = &masters[1], c0 = &masters[2], c1 = &masters[3], s = &masters[4];
     q7n::log::ModelAccess m;
     m.getHeadObjSide = [](long side) -> Handle { return side == 0 ? a : side == 2 ? s : nullptr; };
     m.nextObj = [](Handle h) -> Handle { return h == a ? p : h == p ? a /* damaged: loops */ : nullptr; };
@@ -396,7 +393,6 @@ TEST_F(LogTest, AttachmentListingWalksSidesAndPackChildren) {
     InvestigateUniversalHandleOf(5);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[0] zData:1\n[0][2] zData:4\n[2] zData:9 R0402\n");
-    for (Handle h : {a, p, c0, c1, s}) DisposeHandle(h);
 }
 
 // Numbered strings share one 256-byte buffer.

@@ -268,18 +268,32 @@ TEST(CopyBits, RowKernelsVectorEqualsPlain) {
 }
 
 // A window host that records what the copy asked of it.
-class FakeWindow : public q7n::qd::CopyBitsWindowHooks {
+class FakeWindow {
 public:
+    FakeWindow() {
+        auto& h = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
+        h.isWindowPixMap = [this](const BitMap* m) { return isWindowPixMap(m); };
+        h.mainWindowPixMap = [this] { return mainWindowPixMap(); };
+        h.threadEnd = [this] { return threadEnd(); };
+        h.findLayer = [this](const Rect& r, q7n::qd::LayerImage* out) { return findLayer(r, out); };
+        h.tvRect = [this] { return tvRect(); };
+        h.crossLineRequested = [this] { return crossLineRequested(); };
+        h.clearCrossLineRequest = [this] { clearCrossLineRequest(); };
+        h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
+        h.redrawView = [this](int item) { redrawView(item); };
+        h.runLoopOnce = [this] { runLoopOnce(); };
+    }
+    q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::Scoped restore;
     PixMap mainMap{};
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
     bool cross = true;
     int changed = 0, redraws = 0, runLoops = 0;
     bool threadEndFlag = false;
 
-    bool isWindowPixMap(const BitMap* m) override { return m == reinterpret_cast<const BitMap*>(&mainMap); }
-    const BitMap* mainWindowPixMap() override { return reinterpret_cast<const BitMap*>(&mainMap); }
-    bool threadEnd() override { return threadEndFlag; }
-    bool findLayer(const Rect&, q7n::qd::LayerImage* out) override {
+    bool isWindowPixMap(const BitMap* m) { return m == reinterpret_cast<const BitMap*>(&mainMap); }
+    const BitMap* mainWindowPixMap() { return reinterpret_cast<const BitMap*>(&mainMap); }
+    bool threadEnd() { return threadEndFlag; }
+    bool findLayer(const Rect&, q7n::qd::LayerImage* out) {
         out->data = pixels.data();
         out->rowBytes = 16 * 4;
         out->depth = 32;
@@ -287,12 +301,12 @@ public:
         out->item = 7;
         return true;
     }
-    Rect tvRect() override { return Rect{100, 200, 110, 216}; }
-    bool crossLineRequested() override { return cross; }
-    void clearCrossLineRequest() override { cross = false; }
-    void layerImageChanged(const q7n::qd::LayerImage&, bool) override { ++changed; }
-    void redrawView(int item) override { redraws += item == 7; }
-    void runLoopOnce() override { ++runLoops; }
+    Rect tvRect() { return Rect{100, 200, 110, 216}; }
+    bool crossLineRequested() { return cross; }
+    void clearCrossLineRequest() { cross = false; }
+    void layerImageChanged(const q7n::qd::LayerImage&, bool) { ++changed; }
+    void redrawView(int item) { redraws += item == 7; }
+    void runLoopOnce() { ++runLoops; }
     std::uint32_t px(int x, int y) const {
         const UInt8* p = pixels.data() + (y * 16 + x) * 4;
         return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -301,7 +315,6 @@ public:
 
 TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     FakeWindow win;
-    q7n::qd::setCopyBitsWindowHooks(&win);
     g_unQDWinPix_count = 1; // one _unQDWinPix call for the destination
     TestWorld s(32, Rect{0, 0, 10, 16});
     s.forEach([&](int h, int v) { s.setPx(h, v, 0xFF102030u); });
@@ -325,7 +338,6 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     TestWorld d(16, Rect{0, 0, 10, 16});
     copyBits(reinterpret_cast<const BitMap*>(&win.mainMap), bitsOf(d), &tv, &sr, 0, nullptr);
     EXPECT_EQ(d.count(0x0886u), 160);
-    q7n::qd::setCopyBitsWindowHooks(nullptr);
 }
 
 // The toolbox's own CopyBits: nearest-pixel scaling, a clip region, boolean and arithmetic modes.

@@ -11,8 +11,22 @@
 namespace {
 
 // A main window with views whose images are offscreen bitmap images.
-class FakeMainWindow : public q7n::qd::MainWindowHooks {
+class FakeMainWindow {
 public:
+    FakeMainWindow() {
+        auto& h = q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get();
+        h.mainView = [this](int n) { return mainView(n); };
+        h.viewFrame = [this](MainMyView* v) { return viewFrame(v); };
+        h.contentBounds = [this](MainMyView* v) { return contentBounds(v); };
+        h.viewImage = [this](MainMyView* v) { return viewImage(v); };
+        h.viewHasLayer = [this](MainMyView* v) { return viewHasLayer(v); };
+        h.setLayerContents = [this](MainMyView* v, CGImageRef image) { setLayerContents(v, image); };
+        h.lockFocus = [this](MainMyView* v) { lockFocus(v); };
+        h.unlockFocus = [this](MainMyView* v) { unlockFocus(v); };
+        h.windowPort = [this](WindowRef w) { return windowPort(w); };
+        h.windowServerFrame = [this](NSWindow* w) { return windowServerFrame(w); };
+        h.mainScreenHeight = [this] { return mainScreenHeight(); };
+    }
     struct View {
         CGRect frame;
         CGImageRef image = nullptr;
@@ -20,7 +34,7 @@ public:
         CGImageRef contents = nullptr;
         int locks = 0;
     };
-    ~FakeMainWindow() override {
+    ~FakeMainWindow() {
         for (auto& [n, v] : views) {
             CGImageRelease(v.image);
             CGImageRelease(v.contents);
@@ -35,24 +49,25 @@ public:
     MainMyView* ref(int n) { return reinterpret_cast<MainMyView*>(&views.at(n)); }
     static View& of(MainMyView* v) { return *reinterpret_cast<View*>(v); }
 
-    MainMyView* mainView(int n) override { return views.count(n) ? ref(n) : nullptr; }
-    CGRect viewFrame(MainMyView* v) override { return of(v).frame; }
-    std::optional<CGRect> contentBounds(MainMyView*) override { return content; }
-    CGImageRef viewImage(MainMyView* v) override { return of(v).image; }
-    bool viewHasLayer(MainMyView* v) override { return of(v).layer; }
-    void setLayerContents(MainMyView* v, CGImageRef image) override {
+    MainMyView* mainView(int n) { return views.count(n) ? ref(n) : nullptr; }
+    CGRect viewFrame(MainMyView* v) { return of(v).frame; }
+    std::optional<CGRect> contentBounds(MainMyView*) { return content; }
+    CGImageRef viewImage(MainMyView* v) { return of(v).image; }
+    bool viewHasLayer(MainMyView* v) { return of(v).layer; }
+    void setLayerContents(MainMyView* v, CGImageRef image) {
         CGImageRelease(of(v).contents);
         of(v).contents = CGImageRetain(image);
     }
-    void lockFocus(MainMyView* v) override { ++of(v).locks; }
-    void unlockFocus(MainMyView* v) override { --of(v).locks; }
-    CGrafPtr windowPort(WindowRef w) override { return w == window ? windowWorld : nullptr; }
-    std::optional<CGRect> windowServerFrame(NSWindow* w) override {
+    void lockFocus(MainMyView* v) { ++of(v).locks; }
+    void unlockFocus(MainMyView* v) { --of(v).locks; }
+    CGrafPtr windowPort(WindowRef w) { return w == window ? windowWorld : nullptr; }
+    std::optional<CGRect> windowServerFrame(NSWindow* w) {
         if (w != reinterpret_cast<NSWindow*>(this)) return std::nullopt;
         return CGRectMake(100, 50, 800, 600);
     }
-    CGFloat mainScreenHeight() override { return 1080; }
+    CGFloat mainScreenHeight() { return 1080; }
 
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restore;
     std::map<int, View> views;
     std::optional<CGRect> content = CGRectMake(0, 0, 1000, 600);
     WindowRef window = reinterpret_cast<WindowRef>(0x1000);
@@ -61,12 +76,8 @@ public:
 
 class ViewPortTest : public q7n::test::PortTest {
 protected:
-    void SetUp() override {
-        PortTest::SetUp();
-        q7n::qd::setMainWindowHooks(&main);
-    }
+    void SetUp() override { PortTest::SetUp(); }
     void TearDown() override {
-        q7n::qd::setMainWindowHooks(nullptr);
         PortTest::TearDown();
         if (main.windowWorld) DisposeGWorld(main.windowWorld);
         g_unQDWinPix_count = 0;
@@ -168,7 +179,7 @@ TEST_F(ViewPortTest, MissingViewsImagesAndLayersGiveNull) {
     EXPECT_EQ(viewPort2GPortPtr(5), nullptr);
     flashTvLayer(v);
     EXPECT_EQ(main.views[5].contents, nullptr);
-    q7n::qd::setMainWindowHooks(nullptr);
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get() = q7n::qd::MainWindowHooks{};
     EXPECT_EQ(viewPort2GPortPtr(2), nullptr);
     EXPECT_EQ(_SetPortWindowPort(nullptr)->portRect.top, -32767);
 }

@@ -1,8 +1,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/base/not_yet.h"
 #include "platform/resources/resources.h"
-#include "platform/system/not_yet.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -113,14 +113,17 @@ TEST(SystemInfo, CallStackAlertShowsElevenEntries) {
     EXPECT_EQ(q7n::callStackText(symbols, 15), eleven);
 
     static std::string title, button, message;
-    q7n::setAlertPanelHook([](const char* t, const char* m, const char* d, const char*, const char*) {
-        title = t;
-        message = m;
-        button = d;
-        return 1;
-    });
-    CallStackSymbols();
-    q7n::setAlertPanelHook(nullptr);
+    {
+        q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped alerts;
+        q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [](const q7n::ui::AlertPanel& panel,
+                                                                    q7n::ui::ModalSession&) {
+            title = panel.title;
+            message = panel.message;
+            button = panel.buttons.front().title;
+            return 1;
+        };
+        CallStackSymbols();
+    }
     EXPECT_EQ(title, "*** CallStackSymbols ***");
     EXPECT_EQ(button, "OK");
     EXPECT_EQ(message.back(), '\r');

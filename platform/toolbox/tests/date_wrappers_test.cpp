@@ -1,8 +1,8 @@
 // Date and time wrappers on the fake clock.
 #include <gtest/gtest.h>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/toolbox/date_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "tests/support/test_support.h"
 
 namespace {

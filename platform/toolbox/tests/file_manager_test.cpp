@@ -9,9 +9,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

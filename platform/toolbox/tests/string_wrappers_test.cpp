@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "tests/support/test_support.h"
 

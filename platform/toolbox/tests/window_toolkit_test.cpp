@@ -3,22 +3,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/toolbox/idle_wrappers.h"
-#include "platform/toolbox/pascal_strings.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
 
 namespace {
 
-class RecordingToolkit : public q7n::WindowToolkitHooks {
+class RecordingToolkit {
 public:
-    RecordingToolkit() { q7n::setWindowToolkitHooks(this); }
-    ~RecordingToolkit() override { q7n::setWindowToolkitHooks(nullptr); }
-    void setWindowTitle(WindowRef, std::string_view t) override { title = std::string(t); }
-    std::string windowTitle(WindowRef) override { return title; }
-    void idleControls(WindowRef w) override { idled.push_back(w); }
+    RecordingToolkit() {
+        auto& toolkit = q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get();
+        toolkit.setWindowTitle = [this](WindowRef, std::string_view t) { title = std::string(t); };
+        toolkit.windowTitle = [this](WindowRef) { return title; };
+        toolkit.idleControls = [this](WindowRef w) { idled.push_back(w); };
+    }
     std::string title;
     std::vector<WindowRef> idled;
+
+private:
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::Scoped restore_;
 };
 
 WindowRef someWindow() {
@@ -73,16 +77,15 @@ TEST(IdleSleep, DisablesAreCountedAndNeverGoNegative) {
 }
 
 TEST(Sound, BeepReachesThePlayerOnlyWhenOneIsRegistered) {
-    struct Player : q7n::SoundHooks {
-        int plays = 0;
-        void playAlertSound() override { ++plays; }
-    } player;
+    int plays = 0;
     xSysBeep(1); // headless: silent
-    q7n::setSoundHooks(&player);
-    xSysBeep(30);
-    q7n::setSoundHooks(nullptr);
+    {
+        q7n::hooks::Hooks<q7n::SoundHooks>::Scoped player;
+        q7n::hooks::Hooks<q7n::SoundHooks>::get().playAlertSound = [&plays] { ++plays; };
+        xSysBeep(30);
+    }
     xSysBeep(1);
-    EXPECT_EQ(player.plays, 1);
+    EXPECT_EQ(plays, 1);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
         q7n::folders::reset();
     }
     ~Alerts() override {
-        q7n::ui::setAlertServices({});
+        q7n::hooks::Hooks<q7n::ui::AlertServices>::set({});
         Debug_Close();
         q7n::res::setFolder({});
         q7n::res::flush();
@@ -141,7 +141,7 @@ TEST_F(Alerts, NumberedTextsPreferTheAlertTable) {
 
 TEST_F(Alerts, IdleStepKeepsRunningWhileThePanelIsOpen) {
     std::vector<short> modes;
-    q7n::ui::setAlertServices({.idling = [&](short mode) -> short {
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::set({.idling = [&](short mode) -> short {
         modes.push_back(mode);
         return 0;
     }});
@@ -172,7 +172,8 @@ TEST_F(Alerts, IdleStepKeepsRunningWhileThePanelIsOpen) {
 
 TEST_F(Alerts, ControllerCommandCClosesThePanel) {
     int calls = 0;
-    q7n::ui::setAlertServices({.idling = [&](short) -> short { return ++calls == 3 ? 67 : 0; }});
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::set(
+        {.idling = [&](short) -> short { return ++calls == 3 ? 67 : 0; }});
     presenter.answer(0, 50);
     EXPECT_EQ(myAlert("m", "OK", "Cancel", ""), 1000);
     EXPECT_EQ(calls, 3);
@@ -184,7 +185,7 @@ TEST_F(Alerts, ControllerCommandCClosesThePanel) {
 
 TEST_F(Alerts, PanelsWithoutIdleStepEmptyTheControllerBuffer) {
     int cleared = 0;
-    q7n::ui::setAlertServices({.clearModemBuffer = [&] { ++cleared; }});
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::set({.clearModemBuffer = [&] { ++cleared; }});
     // The buffer is emptied after each panel closes, not before it opens.
     presenter.onShow = [&](const q7n::ui::AlertPanel&) {
         EXPECT_EQ(cleared, int(presenter.shown.size()) - 1);
@@ -206,7 +207,7 @@ TEST_F(Alerts, NoIdleVariantsClearTheSwitchWhileOpen) {
     std::vector<SInt32> seen;
     presenter.onShow = [&](const q7n::ui::AlertPanel&) { seen.push_back(IdleAlertEnable); };
     int emergencies = 0;
-    q7n::ui::setAlertServices({.hsEmergency = [&](int v) {
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::set({.hsEmergency = [&](int v) {
         EXPECT_EQ(v, 0);
         EXPECT_TRUE(seen.empty() || seen.size() == 4); // before its own panel
         ++emergencies;

@@ -144,20 +144,25 @@ TEST_F(Sounds, TheApplicationsOwnSoundsAreThere) {
         EXPECT_TRUE(std::filesystem::is_regular_file(q7n::ui::soundFile(short(n)))) << n;
 }
 
-class CountingBeeps : public q7n::SoundHooks {
+class CountingBeeps {
 public:
+    CountingBeeps() {
+        q7n::hooks::Hooks<q7n::SoundHooks>::get().playAlertSound = [this] { ++beeps; };
+    }
     int beeps = 0;
-    void playAlertSound() override { ++beeps; }
+
+private:
+    q7n::hooks::Hooks<q7n::SoundHooks>::Scoped restore_;
 };
 
 TEST(Beep, ErrorBeepReturnsItsValueAndDelayWaitsTicks) {
-    CountingBeeps hooks;
-    q7n::setSoundHooks(&hooks);
-    EXPECT_EQ(errorBeepRet(0), 0);
-    EXPECT_EQ(errorBeepRet(7), 7);
-    sysbeep();
-    EXPECT_EQ(hooks.beeps, 3);
-    q7n::setSoundHooks(nullptr);
+    {
+        CountingBeeps hooks;
+        EXPECT_EQ(errorBeepRet(0), 0);
+        EXPECT_EQ(errorBeepRet(7), 7);
+        sysbeep();
+        EXPECT_EQ(hooks.beeps, 3);
+    }
 
     q7n::test::FakeClock clock;
     auto t0 = q7n::time::ticks();

@@ -4,8 +4,8 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "platform/ui/tests/scripted_input.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ protected:
         gCursorType = 0;
         gReplacementOfArrow = 0;
         gReviewMouseCursorAssigned = 0;
-        q7n::ui::setUiInputHooks({});
         SetPort(nullptr);
     }
+    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::Scoped uiInput;
     ScriptedInput script;
     q7n::input::InputState& state = q7n::input::inputState();
 };

@@ -1,5 +1,5 @@
 // Stored byte order of the marker records.
-#include "inspection/marker_record.h"
+#include "model/markers/marker_record.h"
 
 #include "platform/system/record_fields.h"
 

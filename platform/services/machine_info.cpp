@@ -1,4 +1,4 @@
-#include "platform/system/machine_info.h"
+#include "platform/services/machine_info.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/not_yet.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/display.h"
-#include "platform/system/not_yet.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/text_encoding.h"
-#include "platform/ui/alerts.h"
 
 SInt16 temp_depth = 0;
 UInt32 last_screen_mode = 0;

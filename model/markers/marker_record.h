@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 #pragma pack(push, 2)
 struct MarkerRec {

@@ -1,4 +1,4 @@
-#include "platform/system/operator_files.h"
+#include "platform/services/operator_files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 using ThreadEntry = void* (*)(void* argument);
 

@@ -7,24 +7,25 @@
 #include <vector>
 
 #include "platform/log/message_strings.h"
+#include "platform/services/c_strings.h"
+#include "platform/services/cooperative_threads.h"
+#include "platform/services/machine_info.h"
+#include "platform/services/system_watch.h"
 #include "platform/system/byte_swaps.h"
-#include "platform/system/c_strings.h"
 #include "platform/system/clock.h"
-#include "platform/system/cooperative_threads.h"
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
-#include "platform/system/machine_info.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/stopwatch.h"
-#include "platform/system/system_watch.h"
-#include "platform/ui/tests/scripted_presenter.h"
+#include "platform/system/tests/scripted_presenter.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 TEST(Stopwatch, WaitsAndTimeUpFollowTheClock) {
     q7n::test::FakeClock clock;
-    q7n::time::setSpinHook([&] { clock.advanceMicros(100); });
+    q7n::hooks::Hooks<q7n::time::SpinHooks>::Scoped spinScope;
+    q7n::hooks::Hooks<q7n::time::SpinHooks>::get().spin = [&] { clock.advanceMicros(100); };
     start_timer();
     EXPECT_EQ(getTimeUp(16'666), -1);
     waitmmSec(5);
@@ -32,7 +33,6 @@ TEST(Stopwatch, WaitsAndTimeUpFollowTheClock) {
     EXPECT_LE(stop_timer(), 5100u);
     EXPECT_EQ(getTimeUp(5000), 1);
     waitmmSec(0); // passes as soon as the clock moves at all
-    q7n::time::setSpinHook(nullptr);
 
     g_start_time = q7n::time::microseconds() - ((1ull << 32) + 5); // past the 32-bit range
     EXPECT_EQ(stop_timer(), 5u);
@@ -73,7 +73,7 @@ TEST(CooperativeThreads, SteppedFromTheIdleStepUntilDone) {
 TEST(CooperativeThreads, ANullEntryFailsWithAnAlert) {
     q7n::test::TempRoot root;
     q7n::test::FakeClock clock;
-    q7n::test::ScriptedAlertPresenter presenter(clock);
+    q7n::test::ScriptedOperator presenter(clock);
     Thread t{99, countingEntry};
     EXPECT_EQ(newThread(&t, nullptr, nullptr), -1);
     EXPECT_EQ(t.threadId, 0u);

@@ -1,7 +1,7 @@
 // Checks made at start-up, the machine's name, the working colour depth and the display mode.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // The working colour depth; 0 until start-up sets it.

@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 extern const char* const gProtectPasswordName; // ".MQ7N_ProtectPass"
 extern const char* const gOK_NG_StringsName;   // "MQ7N_Strings_OK_NG"

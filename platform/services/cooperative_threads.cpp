@@ -1,11 +1,11 @@
-#include "platform/system/cooperative_threads.h"
+#include "platform/services/cooperative_threads.h"
 
 #include <map>
 #include <vector>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
-#include "platform/toolbox/pascal_strings.h"
-#include "platform/ui/alerts.h"
+#include "platform/system/alert_hook.h"
 
 namespace {
 

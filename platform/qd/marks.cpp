@@ -1,4 +1,4 @@
-#include "platform/geometry/marks.h"
+#include "platform/qd/marks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
+#include "platform/services/machine_info.h"
 #include "platform/system/clock.h"
-#include "platform/system/machine_info.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -139,7 +139,7 @@ template <class Draw> void onScreen(const Rect& changed, Draw draw) {
     PenMode(patXor);
     draw();
     DisposePort(screen);
-    if (q7n::WindowToolkitHooks* hooks = q7n::windowToolkitHooks()) hooks->screenDrawn(changed);
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().screenDrawn(changed);
 }
 
 Rect toGlobal(const Rect& r) {

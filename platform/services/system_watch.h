@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // 5 while a remote-screen connection exists, else 0; the event waits use it as their sleep time.
 extern SInt32 gIsARD_Connected;

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "platform/geometry/marks.h"
+#include "platform/qd/marks.h"
 #include "platform/qd/view_ports.h"
-#include "platform/system/machine_info.h"
+#include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "platform/toolbox/window_toolkit.h"
-#include "platform/ui/tests/scripted_input.h"
 
 using q7n::test::ScriptedInput;
 
@@ -419,7 +419,7 @@ TEST(Polygons, PaintRgnPaintsACopyOfTheRegion) {
 }
 
 // A main window whose toolbox port is an offscreen world (32 bits, 40 x 40).
-class FakeWindow : public q7n::qd::MainWindowHooks {
+class FakeWindow {
 public:
     explicit FakeWindow(UInt32 fill = kWhite) {
         const Rect r{0, 0, 40, 40};
@@ -433,15 +433,15 @@ public:
                 p[2] = UInt8(fill >> 8);
                 p[3] = UInt8(fill);
             }
-        q7n::qd::setMainWindowHooks(this);
+        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) {
+            return windowPort(w);
+        };
     }
-    ~FakeWindow() override {
-        q7n::qd::setMainWindowHooks(nullptr);
-        DisposeGWorld(port);
-    }
+    ~FakeWindow() { DisposeGWorld(port); }
     FakeWindow(const FakeWindow&) = delete;
     FakeWindow& operator=(const FakeWindow&) = delete;
-    CGrafPtr windowPort(WindowRef w) override { return w == window ? port : nullptr; }
+    CGrafPtr windowPort(WindowRef w) { return w == window ? port : nullptr; }
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restore_;
     UInt32 rgb(int h, int v) const {
         const PixMap& pm = **GetGWorldPixMap(port);
         const auto* p = reinterpret_cast<const UInt8*>(pm.baseAddr) + v * pm.rowBytes + h * 4;
@@ -564,7 +564,7 @@ TEST(AntLine, RedrawsOnlyOnceSixTicksHavePassed) {
 
 // The screen backed by pixels of its own (1920 x 1080, 32 bits), each pixel a colour of its
 // position, and a toolkit that records what it is told was drawn there.
-class ScreenTest : public ::testing::Test, public q7n::WindowToolkitHooks {
+class ScreenTest : public ::testing::Test {
 protected:
     static constexpr int kW = 1920, kH = 1080;
     void SetUp() override {
@@ -572,12 +572,11 @@ protected:
         for (int v = 0; v < kH; ++v)
             for (int h = 0; h < kW; ++h) pixels_[std::size_t(v) * kW + h] = colourAt(h, v);
         q7n::qd::setScreenPixels(reinterpret_cast<Ptr>(pixels_.data()), kW * 4);
-        q7n::setWindowToolkitHooks(this);
+        q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().screenDrawn = [this](const Rect& global) {
+            drawn.push_back(global);
+        };
     }
-    void TearDown() override {
-        q7n::setWindowToolkitHooks(nullptr);
-        q7n::qd::setScreenPixels(nullptr, 0);
-    }
+    void TearDown() override { q7n::qd::setScreenPixels(nullptr, 0); }
     static UInt32 colourAt(int h, int v) {
         return 0xFF | UInt32(h & 0xFF) << 8 | UInt32(v & 0xFF) << 16 | 0x40u << 24;
     }
@@ -603,10 +602,7 @@ protected:
         return true;
     }
 
-    void setWindowTitle(WindowRef, std::string_view) override {}
-    std::string windowTitle(WindowRef) override { return {}; }
-    void idleControls(WindowRef) override {}
-    void screenDrawn(const Rect& global) override { drawn.push_back(global); }
+    q7n::hooks::Hooks<q7n::WindowToolkitHooks>::Scoped toolkitScope;
 
     std::vector<Rect> drawn;
 

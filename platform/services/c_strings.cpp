@@ -1,4 +1,4 @@
-#include "platform/system/c_strings.h"
+#include "platform/services/c_strings.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,15 +1,16 @@
-#include "platform/system/system_watch.h"
+#include "platform/services/system_watch.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/base/pascal_strings.h"
+#include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/system/memory_budget.h"
-#include "platform/toolbox/pascal_strings.h"
-#include "platform/ui/alerts.h"
 
 SInt32 gIsARD_Connected = 0;
 
@@ -107,7 +108,8 @@ short checkRemoteContol(long flags) {
                     std::string message = std::string(getCStrings(128, 71)) + "\r" + count;
                     unsigned char text[256];
                     q7n::toPascal(message, text);
-                    doErrorOut2(text);
+                    Write2Log(text);
+                    doStopAlert2(text);
                     if (++gVMPageCount == 2) doStopAlert2(getPStrings(128, 72));
                     gVMPage = p + kPageoutMargin;
                     sVmPage_CheckTick = now + kPageoutSampleTicks;

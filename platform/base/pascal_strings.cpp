@@ -1,4 +1,4 @@
-#include "platform/toolbox/pascal_strings.h"
+#include "platform/base/pascal_strings.h"
 
 #include <cstring>
 

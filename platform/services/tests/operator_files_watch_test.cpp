@@ -7,11 +7,11 @@
 
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "platform/services/operator_files.h"
+#include "platform/services/system_watch.h"
 #include "platform/system/folders.h"
-#include "platform/system/operator_files.h"
-#include "platform/system/system_watch.h"
+#include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/file_manager.h"
-#include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -139,7 +139,7 @@ protected:
     q7n::test::TempRoot root;
     std::filesystem::path proc = root.path() / "proc";
     q7n::test::FakeClock clock;
-    q7n::test::ScriptedAlertPresenter presenter;
+    q7n::test::ScriptedOperator presenter;
 };
 
 TEST_F(SystemWatch, RemoteScreenConnections) {

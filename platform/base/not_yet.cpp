@@ -1,4 +1,4 @@
-#include "platform/system/not_yet.h"
+#include "platform/base/not_yet.h"
 
 #include <atomic>
 #include <cstdio>
@@ -39,6 +39,8 @@ void reportFault(std::string_view module, std::string_view message) {
     emit(text);
 }
 
-void setLineSink(LineSink sink) { gSink.store(sink); }
+void setLineSink(LineSink sink) {
+    gSink.store(sink);
+}
 
 } // namespace q7n

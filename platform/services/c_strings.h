@@ -4,7 +4,7 @@
 // character (Shift-JIS and the other Asian set-ups), whose second byte is never changed.
 #pragma once
 
-#include "platform/toolbox/mac_types.h"
+#include "platform/base/mac_types.h"
 
 // 0 when the texts are equal, else 1.
 short StrCmp(const char* a, const char* b);

@@ -1,0 +1,360 @@
+// Calls from the program files up to the subsystems that sit above the files layer, one bag per
+// owner: each owner fills its own bag at start-up (q7n::hooks::Hooks<Bag>, platform/system/hooks.h).
+//
+// Until an owner registers, each slot answers as the machine does when the feature is not
+// configured: no stamp list or zoom objects to close, no variation files, no programs kept in
+// memory, no window, no progress bar, no message line, no inspection running, the stamp
+// database's update check off, no note or lot from the barcode code, no whole-board files, no
+// uuid dictionary, no double-sided folders made. The slots the load cannot do without (clearing
+// all objects, the lookup of a stamp by number, the turned copy of a mask, the whole-board
+// picture store) answer with the program-model part of their work.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/objects/group_names.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::files {
+
+using q7n::hooks::Hooks;
+template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+// What the reading of a program left for the completion of the load.
+struct LoadOutcome {
+    short version = 0; // 1 to 4; 0 when the format word was refused
+    std::uint32_t featureWord = 0;
+    long objectsRead = 0;
+    bool ok = true;         // false: memory ran out or an object could not be read
+    bool readEnded = false; // true: the reading ran to the end of the stamp side
+    bool damaged = false;   // a length word was wrong (resynchronised or not)
+    bool aborted = false;   // command-period abort
+    bool fromDialog = false;
+    bool headRead = false;  // the format word and the configuration table were read
+    bool dbAlert10 = false; // the stamp-database check found no database information
+    bool dbStarted = false; // the stamp-database thread was started
+    FSSpec file{};
+    FSSpec variation{}; // a variation to load after the program (empty name: none)
+};
+
+// The stamp database's state as the program records it.
+struct StampDatabaseState {
+    double latestUpdate = 0; // 0: nothing to record
+    std::string name;
+    std::string category;
+};
+
+// The program-model parts of the slots whose default does real work.
+void plainClearAllObj();
+void plainClearSideObj();
+OBJ** plainStampFromSearchList(short number);
+void plainTurnCopyMask(OBJ** from, OBJ** to, short angle);
+bool plainExistFileForDoubleSide(const FSSpec& file, bool sideA);
+std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted);
+std::span<const std::uint8_t> plainWholeBoardWorldData(long side);
+void plainClearWholeBoardWorld(long side);
+std::int64_t plainDiskFree(short refNum);
+
+// The application shell: the operator's abort, the recent-file list, the operator level and the
+// auto-save timer.
+struct ShellFileHooks {
+    static constexpr const char* kHookBag = "files.shell";
+    // Command-period held (the user's abort).
+    Slot<bool()> commandPeriod{"commandPeriod", [] { return false; }};
+    Slot<void(const FSSpec&)> addRecentFile{"addRecentFile", [](const FSSpec&) {}};
+    // Operator user level (1: the level that skips the stamp-database check).
+    Slot<long()> userLevel{"userLevel", [] { return 0L; }};
+    // Auto save re-armed after a load (updateSaveTime).
+    Slot<void()> updateSaveTime{"updateSaveTime", [] {}};
+};
+
+// The main window: message line, progress bar (text index of list 140, done, total) and its
+// end, title (UTF-8; empty without window), proxy icon and the controller's title with the
+// object count, its mode (3 forbids automatic saving) and the window itself.
+struct MainWindowFileHooks {
+    static constexpr const char* kHookBag = "files.mainWindow";
+    Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
+    Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{
+        "showProgress", [](short, std::int64_t, std::int64_t) {}};
+    Slot<void()> closeProgress{"closeProgress", [] {}};
+    Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
+    Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
+                                                                        [](WindowRef, std::string_view) {}};
+    Slot<void(WindowRef window, const FSSpec* file)> setMainWindowProxy{"setMainWindowProxy",
+                                                                        [](WindowRef, const FSSpec*) {}};
+    Slot<void(std::string_view title, long objects)> setNSWindowTitle{"setNSWindowTitle",
+                                                                      [](std::string_view, long) {}};
+    Slot<long()> mainWindowMode{"mainWindowMode", [] { return 0L; }};
+    Slot<WindowRef()> mainWindow{"mainWindow", []() -> WindowRef { return nullptr; }};
+    // The title, proxy and controller title after a save.
+    Slot<void(WindowRef window, const FSSpec& file)> windowSaved{"windowSaved",
+                                                                 [](WindowRef, const FSSpec&) {}};
+};
+
+// The window toolkit's panels: the shared open panel (true with the chosen file, false on
+// cancel), the image saver, the port of a window, a new text document, and the save panel with
+// a default name, the file type and the creator. No panel: choosing a file is a cancel.
+struct PanelFileHooks {
+    static constexpr const char* kHookBag = "files.panels";
+    Slot<bool(short kindList, std::span<const OSType> types, FSSpec* chosen)> selectFile{
+        "selectFile", [](short, std::span<const OSType>, FSSpec*) { return false; }};
+    Slot<bool(GWorldPtr world, const Rect& bounds, FSSpec* spec)> saveImage{
+        "saveImage", [](GWorldPtr, const Rect&, FSSpec*) {
+            Q7N_NOT_YET("doSaveImage");
+            return false;
+        }};
+    Slot<CGrafPtr(WindowRef window)> windowPort{"windowPort", [](WindowRef) -> CGrafPtr { return nullptr; }};
+    Slot<void(std::string_view title, std::string_view text)> showTextDocument{
+        "showTextDocument", [](std::string_view, std::string_view) {}};
+    Slot<bool(std::string_view defaultName, OSType type, OSType creator, FSSpec* chosen)> saveFilePanel{
+        "saveFilePanel", [](std::string_view, OSType, OSType, FSSpec*) {
+            Q7N_NOT_YET("getSaveFileName");
+            return false;
+        }};
+};
+
+// The board view: the stamp list and zoom objects, clearing objects (the default frees the
+// program's objects, sides 0, 1, 2), the set-up numbers, the block arrangement, the automatic
+// gold stamp pictures, objects hidden for the moment, the edit mode.
+struct BoardViewFileHooks {
+    static constexpr const char* kHookBag = "files.boardView";
+    Slot<void()> closeStampList{"closeStampList", [] {}};
+    Slot<void()> hideZoomObjects{"hideZoomObjects", [] {}};
+    Slot<void()> clearAllObj{"clearAllObj", plainClearAllObj};
+    // Clears the current side (doLoadSideB): by default its undo and its objects.
+    Slot<void()> clearSideObj{"clearSideObj", plainClearSideObj};
+    Slot<void()> clearGlobalSide{"clearGlobalSide", [] {}};
+    Slot<void()> upDateSatUpNum{"upDateSatUpNum", [] {}};
+    Slot<void()> arrangeBlock{"arrangeBlock", [] {}};
+    Slot<void()> refreshGoldStampPictures{"refreshGoldStampPictures", [] {}};
+    Slot<void()> popTempHide{"popTempHide", [] {}};
+    Slot<bool()> editMode{"editMode", [] { return false; }};
+};
+
+// The inspection run: the markers of a side made current, the position aid, the finished marks,
+// the selection (dropped here by default), the run-state counters, the information display, the
+// markers brought up to version 2.5 and their records updated on load, brought down to their
+// stored form on save, and whether an inspection runs (1).
+struct InspectionFileHooks {
+    static constexpr const char* kHookBag = "files.inspection";
+    Slot<void(long side)> switchMarker{"switchMarker", [](long) {}};
+    Slot<void()> clearPosAid{"clearPosAid", [] {}};
+    Slot<void()> clearFinsh{"clearFinsh", [] {}};
+    Slot<void()> resetSelObj{"resetSelObj", [] { gSelObj = nullptr; }};
+    Slot<void()> resetRunCounters{"resetRunCounters", [] {}};
+    Slot<void()> updateInspectionInfo{"updateInspectionInfo", [] {}};
+    Slot<void()> markerObjVerUp25{"markerObjVerUp25", [] {}};
+    Slot<void()> upDateMarkerV2{"upDateMarkerV2", [] {}};
+    Slot<void()> markersToStoredForm{"markersToStoredForm", [] {}};
+    Slot<long()> nowRun{"nowRun", [] { return 0L; }};
+};
+
+// Programs kept in memory: the memory guard, lookup and removal.
+struct KeptProgramsFileHooks {
+    static constexpr const char* kHookBag = "files.keptPrograms";
+    Slot<bool()> willCrash{"willCrash", [] { return false; }};
+    Slot<bool(const FSSpec&)> findProgNode{"findProgNode", [](const FSSpec&) { return false; }};
+    Slot<void(const FSSpec&)> deleteProgNode{"deleteProgNode", [](const FSSpec&) {}};
+};
+
+// Model variations: whether a file is a variation (and of which program), loading and closing
+// the open variation, an object's variation id, the variations saved beside a new file.
+struct VariationFileHooks {
+    static constexpr const char* kHookBag = "files.variations";
+    Slot<bool(const FSSpec& file, FSSpec* program)> isVariationFile{
+        "isVariationFile", [](const FSSpec&, FSSpec*) { return false; }};
+    Slot<void(const FSSpec& variation)> loadVariationFile{"loadVariationFile", [](const FSSpec&) {}};
+    Slot<void()> closeVariation{"closeVariation", [] {}};
+    Slot<void(OBJ** obj)> addObjectId{"addObjectId", [](OBJ**) {}};
+    Slot<void(const FSSpec& before, const FSSpec& now)> saveVariationFile{
+        "saveVariationFile", [](const FSSpec&, const FSSpec&) {}};
+};
+
+// The editing tools: stamp renumbering (the count of changes), the size check of a turn and the
+// object rebuilt from its stamp for the turned-picture repair, the borrowed stamp pictures, the
+// stamp search list by number (the default is the stamp store's lookup) and the turned copy of a
+// mask (the default is the model's own).
+struct EditingFileHooks {
+    static constexpr const char* kHookBag = "files.editingTools";
+    Slot<long(unsigned long progress)> cleanupZData{"cleanupZData", [](unsigned long) { return 0L; }};
+    Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
+        "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
+    Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ**, OBJ**) {}};
+    Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
+    Slot<void()> setupStampNameList{"setupStampNameList", [] {}};
+    Slot<OBJ**(short number)> getStampFromSearchList{"getStampFromSearchList", plainStampFromSearchList};
+    Slot<void(OBJ** from, OBJ** to, short angle)> turnCopyMask{"turnCopyMask", plainTurnCopyMask};
+};
+
+// Pack editing: the zoom decision after a load (with the feature word); false when unsaved pack
+// work forbids saving.
+struct PackEditingFileHooks {
+    static constexpr const char* kHookBag = "files.packEditing";
+    Slot<void(std::uint32_t featureWord)> packHaveToZoom{"packHaveToZoom", [](std::uint32_t) {}};
+    Slot<bool()> symbolEditingAllowsSave{"symbolEditingAllowsSave", [] { return true; }};
+};
+
+// Groups: renumbering after a load, the group stamp recovery.
+struct GroupFileHooks {
+    static constexpr const char* kHookBag = "files.groups";
+    Slot<void()> reGroupNumber{"reGroupNumber", ReGroupNumber};
+    Slot<void()> groupStampReadRecovery{"groupStampReadRecovery", [] {}};
+};
+
+// The learned-difference check: the masks of a HISTs object rebuilt after loading, its analysis
+// cleared.
+struct LearnedDifferenceFileHooks {
+    static constexpr const char* kHookBag = "files.learnedDifference";
+    Slot<void(OBJ** obj)> makeHistDeMaskForLoad{"makeHistDeMaskForLoad", [](OBJ**) {}};
+    Slot<void()> clearHistDeAnalyze{"clearHistDeAnalyze", [] {}};
+};
+
+// The machine controller: the maker's in-line loader type (0: none), the controller type.
+struct MachineFileHooks {
+    static constexpr const char* kHookBag = "files.machine";
+    Slot<long()> inlineLoaderType{"inlineLoaderType", [] { return 0L; }};
+    Slot<long()> controllerType{"controllerType", [] { return 0L; }};
+};
+
+// Camera, lighting and Z axis: the DOAL restrain level of the system, the program's level set,
+// the program's side lighting byte, the restrain level of white as saved, what the program needs
+// of the up-down camera (0 none, 2, 3), the Z focus flags of a side's objects, and the live
+// view's width and height.
+struct CameraFileHooks {
+    static constexpr const char* kHookBag = "files.camera";
+    Slot<long()> getDOALSysRestrainLevel{"getDOALSysRestrainLevel", [] { return 0L; }};
+    Slot<void(long level)> setRestrainWhitePercent{"setRestrainWhitePercent", [](long) {}};
+    Slot<void(UInt8 value)> setDOALSideFromConfig{"setDOALSideFromConfig", [](UInt8) {}};
+    Slot<UInt8()> restrainWhitePercent{"restrainWhitePercent", [] { return UInt8(0); }};
+    Slot<void(short state)> setHasUpDownCam{"setHasUpDownCam", [](short) {}};
+    Slot<void(long side)> zFocusFlagUpdateAll{"zFocusFlagUpdateAll", [](long) {}};
+    Slot<long()> liveViewWidth{"liveViewWidth", [] { return 0L; }};
+    Slot<long()> liveViewHeight{"liveViewHeight", [] { return 0L; }};
+};
+
+// The whole-board map: the pixels of each side's whole-board picture (the default store keeps
+// each side's bytes as the file gave them, so that a load and a save keep the picture), the
+// cell-image path and positions, the program's whole-board image, view offsets for large
+// screens, the big whole-board picture and its files, the program's subfolder (1, 2 or 3 when
+// the file was moved there), the side folders of a double-sided machine (likewise) and whether
+// the other side's program exists.
+struct WholeBoardFileHooks {
+    static constexpr const char* kHookBag = "files.wholeBoard";
+    // The pixel memory of a new whole-board world for the side (getNewGlovalViewWorldBase): row
+    // bytes x height bytes. A world whose size is fixed by the machine ignores `wanted`. Empty
+    // when no world can be made.
+    Slot<std::span<std::uint8_t>(long side, std::size_t wanted)> newWorld{"newWorld",
+                                                                          plainNewWholeBoardWorld};
+    // The side's picture bytes as a writer stores them (getGlovalWorldData); empty when none.
+    Slot<std::span<const std::uint8_t>(long side)> worldData{"worldData", plainWholeBoardWorldData};
+    Slot<void(long side)> clearWorld{"clearWorld", plainClearWholeBoardWorld};
+    Slot<void()> clearWholeBoardCells{"clearWholeBoardCells", [] {}};
+    Slot<void(const FSSpec& file)> loadVSForFile{"loadVSForFile", [](const FSSpec&) {}};
+    Slot<void()> offsetForLargeScreen{"offsetForLargeScreen", [] {}};
+    Slot<void()> clearBigGVWD{"clearBigGVWD", [] {}};
+    Slot<void(const FSSpec& file)> writeBigGlobalView{"writeBigGlobalView", [](const FSSpec&) {}};
+    Slot<short(const FSSpec& before, const FSSpec& now)> copyBigGlobalViewFiles{
+        "copyBigGlobalViewFiles", [](const FSSpec&, const FSSpec&) { return short(0); }};
+    Slot<short(FSSpec* file, short mode)> makeSubFolder{"makeSubFolder",
+                                                        [](FSSpec*, short) { return short(0); }};
+    Slot<short(FSSpec* file, long side)> makeFolderForDoubleSide{"makeFolderForDoubleSide",
+                                                                 [](FSSpec*, long) { return short(0); }};
+    Slot<bool(const FSSpec& file, bool sideA)> existFileForDoubleSide{"existFileForDoubleSide",
+                                                                      plainExistFileForDoubleSide};
+};
+
+// The line links: the LED-package line's lot and operator numbers, the customer line
+// controller's line event (3 after a load).
+struct LineLinkFileHooks {
+    static constexpr const char* kHookBag = "files.lineLink";
+    Slot<void()> setLotAndOperatorNo{"setLotAndOperatorNo", [] {}};
+    Slot<void(long event)> voskEvent{"voskEvent", [](long) {}};
+};
+
+// Measurement: the corner-reference offsets cleared, the area records (universal handle type 5)
+// brought up to date.
+struct MeasurementFileHooks {
+    static constexpr const char* kHookBag = "files.measurement";
+    Slot<void()> razuruvClearOffset{"razuruvClearOffset", [] {}};
+    Slot<void()> areaTypeUniVersionUp{"areaTypeUniVersionUp", [] {}};
+};
+
+// Program change by barcode and the roll printer: whether a barcode number file is assigned (no
+// owner: the question is not asked), the barcode reading reset, the note and lot texts written
+// into myConfig, the roll printer's barcode number and sheet text emptied.
+struct BarcodeFileHooks {
+    static constexpr const char* kHookBag = "files.barcode";
+    Slot<bool()> hasNumberOfFile{"hasNumberOfFile", [] { return true; }};
+    Slot<void()> barcodeReadingReset{"barcodeReadingReset", [] {}};
+    Slot<void(WindowRef window, short mode)> writeNoteLot{"writeNoteLot", [](WindowRef, short) {}};
+    Slot<void()> clearRollPrinterSheet{"clearRollPrinterSheet", [] {}};
+    Slot<void()> clearRollPrinterBarcode{"clearRollPrinterBarcode", [] {}};
+};
+
+// The stamp database as the files see it, with the stamps' uuid dictionary. Until the database
+// client registers, its update check is off, so a program's database information is never
+// checked, and nothing is recorded in a save.
+struct StampDatabaseHooks {
+    static constexpr const char* kHookBag = "files.stampDatabase";
+    Slot<long()> checkDBUpdate{"checkDBUpdate", [] { return 0L; }};
+    Slot<void()> clearUpdatedFlag{"clearUpdatedFlag", [] {}};
+    // Makes the name, category and time the current ones (the 256-byte buffers of the client).
+    Slot<void(std::string_view name, std::string_view category, double time)> setCurrent{
+        "setCurrent", [](std::string_view, std::string_view, double) {}};
+    // Starts the thread that finds the category's latest stamp date; false when none was started.
+    Slot<bool()> startLatestStampDateThread{"startLatestStampDateThread", [] { return false; }};
+    Slot<void(short number)> showAlert{"showAlert", [](short) {}};
+    // Waits for the database thread, running the event loop in 1 ms slices, and gives the
+    // category's latest stamp date (0: none).
+    Slot<double()> waitLatestStampDate{"waitLatestStampDate", [] { return 0.0; }};
+    Slot<void()> updateStamps{"updateStamps", [] {}};
+    Slot<void()> showCurrentError{"showCurrentError", [] {}};
+    // The current database, category and latest update time to record in a save; none without
+    // a database.
+    Slot<std::optional<StampDatabaseState>()> stampDatabaseState{
+        "stampDatabaseState", []() -> std::optional<StampDatabaseState> { return std::nullopt; }};
+    // Refreshes the stamps' uuids from the program's dictionary file; deletes that file.
+    Slot<void(const FSSpec& file)> refreshStampUuids{"refreshStampUuids", [](const FSSpec&) {}};
+    Slot<void(const FSSpec& file)> deleteDictFile{"deleteDictFile", [](const FSSpec&) {}};
+};
+
+// The volume a save writes to: its free bytes (getDiskFree) and a look at every write before it
+// reaches the file (a result other than noErr fails the write with that code). Tests put in a
+// full volume and write errors here.
+struct VolumeFileHooks {
+    static constexpr const char* kHookBag = "files.volume";
+    Slot<std::int64_t(short refNum)> diskFree{"diskFree", plainDiskFree};
+    Slot<OSErr(std::uint64_t position, std::size_t count)> beforeWrite{
+        "beforeWrite", [](std::uint64_t, std::size_t) { return OSErr(noErr); }};
+};
+
+} // namespace q7n::files
+
+extern template class q7n::hooks::Hooks<q7n::files::ShellFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::MainWindowFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::PanelFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::BoardViewFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::InspectionFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::KeptProgramsFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::VariationFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::EditingFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::PackEditingFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::GroupFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::LearnedDifferenceFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::MachineFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::CameraFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::WholeBoardFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::LineLinkFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::MeasurementFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::BarcodeFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::StampDatabaseHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::VolumeFileHooks>;
