@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Area {
+struct KernelArea {
     UInt8* base = nullptr;
     long rowBytes = 0;
     int depth = 0;
@@ -23,7 +23,7 @@ struct Area {
 };
 
 // The rectangle clipped to the map, for a 16- or 32-bit map with pixels.
-bool areaOf(PixMapHandle map, const Rect* rect, Area& a) {
+bool kernelAreaOf(PixMapHandle map, const Rect* rect, KernelArea& a) {
     if (!map || !*map || !rect || !(**map).baseAddr) return false;
     a.base = reinterpret_cast<UInt8*>((**map).baseAddr);
     a.rowBytes = (**map).rowBytes;
@@ -33,18 +33,18 @@ bool areaOf(PixMapHandle map, const Rect* rect, Area& a) {
     return SectRect(rect, &a.bounds, &a.r);
 }
 
-bool isWhite(const Area& a, const UInt8* p) {
+bool isWhite(const KernelArea& a, const UInt8* p) {
     if (a.depth == 16) return p[0] != 0 || p[1] != 0;
     return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
 }
-void setWhite(const Area& a, UInt8* p) {
+void setWhite(const KernelArea& a, UInt8* p) {
     if (a.depth == 16) {
         p[0] = 0x7F, p[1] = 0xFF;
     } else {
         p[0] = p[1] = p[2] = p[3] = 255;
     }
 }
-void setBlack(const Area& a, UInt8* p) {
+void setBlack(const KernelArea& a, UInt8* p) {
     if (a.depth == 16) {
         p[0] = p[1] = 0;
     } else {
@@ -53,8 +53,8 @@ void setBlack(const Area& a, UInt8* p) {
 }
 
 void markBits(PixMapHandle map, const Rect* rect, bool set) {
-    Area a;
-    if (!areaOf(map, rect, a)) return;
+    KernelArea a;
+    if (!kernelAreaOf(map, rect, a)) return;
     for (int v = a.r.top; v < a.r.bottom; ++v)
         for (int h = a.r.left; h < a.r.right; ++h) {
             UInt8* p = a.at(h, v);
@@ -94,8 +94,8 @@ int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, sh
         gAutoCenter = GetRGBMarker(map, &window, method, short(level / 3 - 16), shape);
         return 1;
     }
-    Area a;
-    if (!areaOf(map, rect, a)) return 1;
+    KernelArea a;
+    if (!kernelAreaOf(map, rect, a)) return 1;
     const long threshold = level * 31 / 100;
     for (int v = a.r.top; v < a.r.bottom; ++v)
         for (int h = a.r.left; h < a.r.right; ++h) {
@@ -116,8 +116,8 @@ int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, sh
 }
 
 short cutNoiseDot(PixMapHandle map, const Rect* rect, short minimum) {
-    Area a;
-    if (!areaOf(map, rect, a)) return 0;
+    KernelArea a;
+    if (!kernelAreaOf(map, rect, a)) return 0;
     const int w = a.r.right - a.r.left, h = a.r.bottom - a.r.top;
     std::vector<UInt8> white;
     try {
@@ -141,8 +141,8 @@ short cutNoiseDot(PixMapHandle map, const Rect* rect, short minimum) {
 }
 
 void mySeedCFill2(PixMapHandle map, const Rect* rect) {
-    Area a;
-    if (!areaOf(map, rect, a)) return;
+    KernelArea a;
+    if (!kernelAreaOf(map, rect, a)) return;
     // Along one line of pixels: black runs between two white pixels become white.
     auto fillLine = [&](int count, const std::function<UInt8*(int)>& px) {
         int lastWhite = -1;

@@ -21,13 +21,13 @@ using namespace q7n::qd::detail;
 
 namespace {
 
-q7n::qd::MainWindowHooks* gHooks = nullptr;
+q7n::qd::MainWindowHooks* gMainWindowHooks = nullptr;
 
 short clampShort(long v) {
     return short(std::clamp(v, -32768L, 32767L));
 }
 
-void setColour(CGContextRef c, const RGBColor& col) {
+void viewSetColour(CGContextRef c, const RGBColor& col) {
     const CGFloat r = CGFloat(col.red) / 65535.0f, g = CGFloat(col.green) / 65535.0f,
                   b = CGFloat(col.blue) / 65535.0f;
     CGContextSetRGBFillColor(c, r, g, b, 1);
@@ -96,16 +96,16 @@ CGFloat MainWindowHooks::mainScreenHeight() {
 void MainWindowHooks::orderWindowAbove(WindowRef, NSWindow*) {}
 
 void setMainWindowHooks(MainWindowHooks* hooks) {
-    gHooks = hooks;
+    gMainWindowHooks = hooks;
 }
 MainWindowHooks* mainWindowHooks() {
-    return gHooks;
+    return gMainWindowHooks;
 }
 
 } // namespace q7n::qd
 
 CGrafPtr GetWindowPort(WindowRef window) {
-    return gHooks && window ? gHooks->windowPort(window) : nullptr;
+    return gMainWindowHooks && window ? gMainWindowHooks->windowPort(window) : nullptr;
 }
 
 BitMap* unQDWinPix(WindowRef window) {
@@ -125,7 +125,7 @@ BitMap* _unQDWinPix(WindowRef window, int) {
 
 GPortPtr _SetPortWindowPort(MainMyView* view) {
     ensureRing();
-    q7n::qd::MainWindowHooks* hooks = view ? gHooks : nullptr;
+    q7n::qd::MainWindowHooks* hooks = view ? gMainWindowHooks : nullptr;
     if (hooks) hooks->lockFocus(view);
     const CGRect frame = hooks ? hooks->viewFrame(view) : CGRectZero;
     Rect pr = kWidestRect;
@@ -164,9 +164,9 @@ GPortPtr _SetPortWindowPort(MainMyView* view) {
 
 void setViewPortImageRef(GPortPtr port) {
     PortEntry* e = entryOf(port);
-    if (!e || !port->view || !gHooks) return;
-    CGImageRef image = gHooks->viewImage(port->view);
-    if (!image || !gHooks->viewHasLayer(port->view) || CGImageGetBitsPerPixel(image) != 32) return;
+    if (!e || !port->view || !gMainWindowHooks) return;
+    CGImageRef image = gMainWindowHooks->viewImage(port->view);
+    if (!image || !gMainWindowHooks->viewHasLayer(port->view) || CGImageGetBitsPerPixel(image) != 32) return;
     vImage_Buffer* h = e->header && port->image == e->header.get() ? port->image : ownHeader(e);
     *h = vImage_Buffer{q7n::cg::imagePixels(image), CGImageGetHeight(image), CGImageGetWidth(image),
                        CGImageGetBytesPerRow(image)};
@@ -179,8 +179,8 @@ void setViewPortImageRef(GPortPtr port) {
 }
 
 GPortPtr viewPort2GPortPtr(int n) {
-    if (!gHooks) return nullptr;
-    MainMyView* view = gHooks->mainView(n);
+    if (!gMainWindowHooks) return nullptr;
+    MainMyView* view = gMainWindowHooks->mainView(n);
     if (!view) return nullptr;
     GPortPtr port = _SetPortWindowPort(view);
     setViewPortImageRef(port);
@@ -188,12 +188,12 @@ GPortPtr viewPort2GPortPtr(int n) {
 }
 
 void flashTvLayer(MainMyView* view) {
-    if (!gHooks || !view || !gHooks->viewHasLayer(view)) return;
-    CGImageRef image = gHooks->viewImage(view);
+    if (!gMainWindowHooks || !view || !gMainWindowHooks->viewHasLayer(view)) return;
+    CGImageRef image = gMainWindowHooks->viewImage(view);
     if (!image) return;
     CGImageRef copy = CGImageCreateCopy(image);
     if (!copy) return;
-    gHooks->setLayerContents(view, copy);
+    gMainWindowHooks->setLayerContents(view, copy);
     CGImageRelease(copy);
 }
 
@@ -208,16 +208,16 @@ void flashCurrentWindowLayer() {
 // Window services.
 
 CGRect getGrobal_MainWinFrame(NSWindow* window) {
-    if (!gHooks) return CGRectZero;
-    std::optional<CGRect> f = gHooks->windowServerFrame(window);
+    if (!gMainWindowHooks) return CGRectZero;
+    std::optional<CGRect> f = gMainWindowHooks->windowServerFrame(window);
     if (!f) return CGRectZero;
     CGRect r = *f;
-    r.origin.y = gHooks->mainScreenHeight() - (r.origin.y + r.size.height);
+    r.origin.y = gMainWindowHooks->mainScreenHeight() - (r.origin.y + r.size.height);
     return r;
 }
 
 void OrderWindow(WindowRef window, NSWindow* cocoaWindow) {
-    if (gHooks && window) gHooks->orderWindowAbove(window, cocoaWindow);
+    if (gMainWindowHooks && window) gMainWindowHooks->orderWindowAbove(window, cocoaWindow);
 }
 
 // Bridges.
@@ -239,7 +239,7 @@ GPortPtr getQDcurrentPort() {
     m->ctx = c;
     m->rgbFgColor = tb->rgbFgColor;
     if (c) {
-        setColour(c, m->rgbFgColor);
+        viewSetColour(c, m->rgbFgColor);
         const CGRect clip = CGContextGetClipBoundingBox(c);
         if (clip.origin.x != 0 || clip.origin.y < 0) {
             const short l = m->portRect.left, t = m->portRect.top;

@@ -13,9 +13,9 @@ using q7n::test::PoolOf;
 
 namespace {
 
-struct SSEFlag {
-    explicit SSEFlag(UInt8 v) : saved(gHasSSE) { gHasSSE = v; }
-    ~SSEFlag() { gHasSSE = saved; }
+struct CopySSEFlag {
+    explicit CopySSEFlag(UInt8 v) : saved(gHasSSE) { gHasSSE = v; }
+    ~CopySSEFlag() { gHasSSE = saved; }
     UInt8 saved;
 };
 
@@ -36,7 +36,7 @@ struct LiveWorlds {
 TEST(WorldCopiesLive, HalfScaleTakesEverySecondPixel) {
     for (short depth : {16, 32})
         for (UInt8 sse : {0, 1}) {
-            SSEFlag flag(sse);
+            CopySSEFlag flag(sse);
             NoiseWorld frame(depth, Rect{0, 0, 41, 83}, 5), view(depth, Rect{0, 0, 20, 41}, 6);
             LiveWorlds live(frame.w, view.w, -1);
             EXPECT_EQ(VDWorld2World(), -1);
@@ -154,7 +154,7 @@ TEST(WorldCopies, VecCopyNarrows32To16) {
     p[2] = 0x0F;
     p[3] = 0x80;
     for (UInt8 sse : {0, 1}) {
-        SSEFlag flag(sse);
+        CopySSEFlag flag(sse);
         VecCopyWorld(a.w, b.w);
         EXPECT_EQ(load16(b.at(2, 1)), (31 << 10) | (1 << 5) | 16);
     }

@@ -268,7 +268,7 @@ TEST(CopyBits, RowKernelsVectorEqualsPlain) {
 }
 
 // A window host that records what the copy asked of it.
-class FakeWindow : public q7n::qd::CopyBitsWindowHooks {
+class CopyFakeWindow : public q7n::qd::CopyBitsWindowHooks {
 public:
     PixMap mainMap{};
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
@@ -300,7 +300,7 @@ public:
 };
 
 TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
-    FakeWindow win;
+    CopyFakeWindow win;
     q7n::qd::setCopyBitsWindowHooks(&win);
     g_unQDWinPix_count = 1; // one _unQDWinPix call for the destination
     TestWorld s(32, Rect{0, 0, 10, 16});
