@@ -40,10 +40,21 @@ if(Q7N_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
-# The settings every library and test program of the system shares; applied by q7n_add_library,
-# so that a new directory gets them without repeating them.
+# Test programs are compiled at -Og: with the sanitizers, -O1 compiled the large bodies that
+# GoogleTest's macros expand to about 2.5 times slower, and running the tests is a small part of the
+# time (-O0 compiles a little faster still but runs the randomised model tests many times slower).
+# The libraries under test keep the build type's level.
+set(Q7N_TEST_OPTIMIZE -Og CACHE STRING "Optimisation flag of the test programs")
+
+# q7n_target_settings(<target> [TEST])
+# The settings every library and test program (TEST) of the system shares; applied by
+# q7n_add_library, so that a new directory gets them without repeating them.
 function(q7n_target_settings target)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
     target_compile_options(${target} PRIVATE ${Q7N_WARNINGS})
+    if(ARG_TEST)
+        target_compile_options(${target} PRIVATE ${Q7N_TEST_OPTIMIZE})
+    endif()
     if(Q7N_UNITY)
         # At the end of the directory, once its CMakeLists.txt has set any per-file properties.
         cmake_language(EVAL CODE "cmake_language(DEFER CALL q7n_unity_batches [[${target}]])")
@@ -118,7 +129,7 @@ function(q7n_add_library dir)
          ${PROJECT_SOURCE_DIR}/${dir}/*/tests/*.cpp)
     if(tsrcs)
         add_executable(${name}_tests ${tsrcs})
-        q7n_target_settings(${name}_tests)
+        q7n_target_settings(${name}_tests TEST)
         target_link_libraries(${name}_tests PRIVATE ${name} q7n_testsupport ${ARG_TEST_DEPENDS}
                               GTest::gtest GTest::gmock GTest::gtest_main)
         # One CTest test per test program: its cases run in one process (one process per case spent
