@@ -30,6 +30,82 @@ if(Q7N_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
+# The shape of the build, chosen by measurement so that a cold build grows slowly with the code:
+# the sources of each library and test program are compiled in batches (a unity build: the headers
+# of the standard library, OpenCV, Qt and GoogleTest are read once per batch instead of once per
+# file), and lld links the sanitized programs.
+option(Q7N_UNITY "Compile the sources of each library and test program in batches (unity build)" ON)
+set(Q7N_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
+
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld Q7N_HAVE_LLD)
+if(Q7N_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Test programs are compiled at -Og: with the sanitizers, -O1 compiled the large bodies that
+# GoogleTest's macros expand to about 2.5 times slower, and running the tests is a small part of the
+# time (-O0 compiles a little faster still but runs the randomised model tests many times slower).
+# The libraries under test keep the build type's level.
+set(Q7N_TEST_OPTIMIZE -Og CACHE STRING "Optimisation flag of the test programs")
+
+# q7n_target_settings(<target> [TEST])
+# The settings every library and test program (TEST) of the system shares; applied by
+# q7n_add_library, so that a new directory gets them without repeating them.
+function(q7n_target_settings target)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    target_compile_options(${target} PRIVATE ${Q7N_WARNINGS})
+    if(ARG_TEST)
+        target_compile_options(${target} PRIVATE ${Q7N_TEST_OPTIMIZE})
+    endif()
+    if(Q7N_UNITY)
+        # At the end of the directory, once its CMakeLists.txt has set any per-file properties.
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL q7n_unity_batches [[${target}]])")
+    endif()
+endfunction()
+
+# Replaces the C++ sources of <target> by batches of Q7N_UNITY_BATCH files, each a file that
+# includes them by their path from the repository root. (CMake's own unity build names them by
+# absolute path, so that a clone in another folder would miss the compiler cache of this one.)
+# A file with compile definitions or options of its own is compiled alone.
+function(q7n_unity_batches target)
+    get_target_property(srcs ${target} SOURCES)
+    set(keep "")
+    set(batched "")
+    foreach(src IN LISTS srcs)
+        get_filename_component(abs ${src} ABSOLUTE)
+        get_source_file_property(defs ${abs} COMPILE_DEFINITIONS)
+        get_source_file_property(opts ${abs} COMPILE_OPTIONS)
+        get_source_file_property(skip ${abs} SKIP_UNITY_BUILD_INCLUSION)
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+        if(abs MATCHES "\\.cpp$" AND NOT rel MATCHES "^\\.\\./" AND NOT defs AND NOT opts AND NOT skip)
+            list(APPEND batched ${rel})
+        else()
+            list(APPEND keep ${src})
+        endif()
+    endforeach()
+
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+    set(batches "")
+    set(content "")
+    set(count 0)
+    list(LENGTH batched left)
+    foreach(rel IN LISTS batched)
+        string(APPEND content "#include \"${rel}\"\n")
+        math(EXPR count "${count} + 1")
+        math(EXPR left "${left} - 1")
+        if(count EQUAL Q7N_UNITY_BATCH OR left EQUAL 0)
+            list(LENGTH batches k)
+            # Written only when changed, so that a new configure rebuilds nothing.
+            file(CONFIGURE OUTPUT ${dir}/batch_${k}.cpp CONTENT "${content}" @ONLY)
+            list(APPEND batches ${dir}/batch_${k}.cpp)
+            set(content "")
+            set(count 0)
+        endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${keep} ${batches})
+endfunction()
+
 set_property(GLOBAL PROPERTY Q7N_EXPORTED_TARGETS "")
 
 # q7n_add_library(<dir> [DEPENDS targets...])
@@ -44,7 +120,7 @@ function(q7n_add_library dir)
     target_include_directories(${name} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
         $<INSTALL_INTERFACE:include/q7n>)
-    target_compile_options(${name} PRIVATE ${Q7N_WARNINGS})
+    q7n_target_settings(${name})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     if(Q7N_SANITIZE)
         # A program outside the tree that links an instrumented library needs the runtimes too.
@@ -56,13 +132,15 @@ function(q7n_add_library dir)
          ${PROJECT_SOURCE_DIR}/${dir}/*/tests/*.cpp)
     if(tsrcs)
         add_executable(${name}_tests ${tsrcs})
-        target_compile_options(${name}_tests PRIVATE ${Q7N_WARNINGS})
+        q7n_target_settings(${name}_tests TEST)
         target_link_libraries(${name}_tests PRIVATE ${name} q7n_testsupport ${ARG_TEST_DEPENDS}
                               GTest::gtest GTest::gmock GTest::gtest_main)
-        gtest_discover_tests(${name}_tests
-            DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                       LABELS ${dir})
+        # One CTest test per test program: its cases run in one process (one process per case spent
+        # most of the test time starting sanitized processes). A failing case shows by name in the
+        # output ("[  FAILED  ] Suite.Case"), a sanitizer report after the "[ RUN      ]" line of its case.
+        add_test(NAME ${name}_tests COMMAND ${name}_tests)
+        set_tests_properties(${name}_tests PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${dir})
     endif()
 
     # Every public header of the directory must be reachable from its umbrella header, which is named

@@ -87,7 +87,7 @@ constexpr std::int64_t kSideOverhead = 5648;
 constexpr long kProgressDelayTicks = 61;
 constexpr std::size_t kWriteBuffer = 1 << 20;
 
-std::string pathText(const FSSpec& spec) {
+std::string savePathText(const FSSpec& spec) {
     if (auto p = q7n::fm::pathOf(spec)) return p->string();
     return q7n::fromPascal(spec.name);
 }
@@ -545,7 +545,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     }
 
     upeddata = 1;
-    Write2LogPrintf("[File Operation] path:%s", pathText(*spec).c_str());
+    Write2LogPrintf("[File Operation] path:%s", savePathText(*spec).c_str());
     TempFile temp;
     if (const OSErr err = openTempBeside(*spec, type, &temp); err != noErr) {
         diskError(err);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxPendingSeeds = 16383;
 
-bool usable(const vImage_Buffer* b) {
+bool lbpUsable(const vImage_Buffer* b) {
     return b && b->data && b->width && b->height;
 }
 
@@ -25,7 +25,7 @@ Rect fill(const vImage_Buffer* b, UInt16* labels, UInt16 label, int x0, int y0, 
     Rect box{32000, 32000, -32000, -32000};
     if (counter) *counter = 0;
     long count = 0;
-    if (usable(b) && labels && label != 0) {
+    if (lbpUsable(b) && labels && label != 0) {
         int W = int(b->width), H = int(b->height);
         auto pix = [&](int x, int y) { return rowOf(*b, std::size_t(y)) + 4 * std::size_t(x); };
         auto lab = [&](int x, int y) -> UInt16& {
@@ -88,7 +88,7 @@ Rect fill(const vImage_Buffer* b, UInt16* labels, UInt16 label, int x0, int y0, 
 // Result of an LBP pass: computes code(x, y) for every inner pixel into a zeroed block and copies
 // it over the buffer (alpha 255, R = G = B = code, or three codes).
 template <typename Code> void lbpPass(vImage_Buffer* b, Code code) {
-    if (!usable(b)) return;
+    if (!lbpUsable(b)) return;
     std::size_t bytes = b->height * b->rowBytes;
     std::vector<UInt8> out(bytes, 0);
     vImage_Buffer o{out.data(), b->height, b->width, b->rowBytes};
@@ -144,7 +144,7 @@ Rect vImageFill32(const vImage_Buffer* buffer, UInt16* labels, UInt16 label, int
 }
 
 void vImage_LBP(vImage_Buffer* buffer) {
-    if (!usable(buffer)) return;
+    if (!lbpUsable(buffer)) return;
     vImage_Buffer src = *buffer;
     std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data),
                             static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
@@ -157,7 +157,7 @@ void vImage_LBP(vImage_Buffer* buffer) {
 }
 
 void vImage_LBP_RGB(vImage_Buffer* buffer, Boolean smoothCentre) {
-    if (!usable(buffer)) return;
+    if (!lbpUsable(buffer)) return;
     std::size_t bytes = buffer->height * buffer->rowBytes;
     std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data), static_cast<UInt8*>(buffer->data) + bytes);
     std::vector<UInt8> centre(copy);
@@ -175,7 +175,7 @@ void vImage_LBP_RGB(vImage_Buffer* buffer, Boolean smoothCentre) {
 }
 
 void vImage_Magnitude_LBP(vImage_Buffer* buffer, int divisor) {
-    if (!usable(buffer) || divisor < 1) return;
+    if (!lbpUsable(buffer) || divisor < 1) return;
     std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data),
                             static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
     vImage_Buffer src{copy.data(), buffer->height, buffer->width, buffer->rowBytes};
@@ -187,7 +187,7 @@ void vImage_Magnitude_LBP(vImage_Buffer* buffer, int divisor) {
 }
 
 void vImage_Improved_LBP(vImage_Buffer* buffer) {
-    if (!usable(buffer)) return;
+    if (!lbpUsable(buffer)) return;
     std::vector<UInt8> copy(static_cast<UInt8*>(buffer->data),
                             static_cast<UInt8*>(buffer->data) + buffer->height * buffer->rowBytes);
     vImage_Buffer src{copy.data(), buffer->height, buffer->width, buffer->rowBytes};
@@ -201,7 +201,7 @@ void vImage_Improved_LBP(vImage_Buffer* buffer) {
 
 UInt32* vImage_LBP_Histgram(const vImage_Buffer* buffer) {
     auto* h = static_cast<UInt32*>(std::calloc(256, sizeof(UInt32)));
-    if (!h || !usable(buffer)) return h;
+    if (!h || !lbpUsable(buffer)) return h;
     for (int y = 1; y + 1 < int(buffer->height); ++y)
         for (int x = 1; x + 1 < int(buffer->width); ++x) {
             int M, nm[8], code = 0;

@@ -30,7 +30,7 @@ struct FreeDeleter {
 };
 using Block = std::unique_ptr<void, FreeDeleter>;
 
-bool usable(const vImage_Buffer* b) {
+bool filterUsable(const vImage_Buffer* b) {
     return b && b->data && b->width && b->height;
 }
 
@@ -67,7 +67,7 @@ Block convolved(const vImage_Buffer& b, const KernelParam& k, vImage_Buffer* out
 }
 
 void convolveInPlace(vImage_Buffer* b, const KernelParam& k) {
-    if (!usable(b)) return;
+    if (!filterUsable(b)) return;
     vImage_Buffer t;
     Block block = convolved(*b, k, &t);
     if (block) copyBack(*b, block.get());
@@ -184,7 +184,7 @@ int vImageEdge(vImage_Buffer* buffer, int kind) {
 }
 
 Boolean vImageEdgeNonFree(const vImage_Buffer* src, vImage_Buffer* dst, int kind) {
-    if (!usable(src) || !dst) return false;
+    if (!filterUsable(src) || !dst) return false;
     if (!dst->data) {
         void* p = std::malloc(blockBytes(*src));
         if (!p) return false;
@@ -197,7 +197,7 @@ Boolean vImageEdgeNonFree(const vImage_Buffer* src, vImage_Buffer* dst, int kind
 }
 
 void Sobel4(vImage_Buffer* buffer) {
-    if (!usable(buffer)) return;
+    if (!filterUsable(buffer)) return;
     std::array<vImage_Buffer, 4> r;
     std::array<Block, 4> blocks;
     const KernelParam* ks[4] = {&kSobelXPlus, &kSobelXMinus, &kSobelYPlus, &kSobelYMinus};
@@ -218,7 +218,7 @@ void Sobel4(vImage_Buffer* buffer) {
 }
 
 void Sobel2(vImage_Buffer* buffer, int direction, int mode) {
-    if (!usable(buffer)) return;
+    if (!filterUsable(buffer)) return;
     const KernelParam *k0, *k1;
     if (direction == -1) {
         if (mode == 1) {
@@ -322,7 +322,7 @@ float Sobel2_DePercent(GWorldPtr world, Rect rect, Boolean draw) {
 namespace {
 
 vImage_Error morphInPlace(vImage_Buffer* b, int width, int height, bool erode) {
-    if (!usable(b)) return kvImageNullPointerArgument;
+    if (!filterUsable(b)) return kvImageNullPointerArgument;
     if (width < 1 || height < 1) return kvImageInvalidKernelSize;
     if ((width & 1) == 0) ++width;
     if ((height & 1) == 0) ++height;
@@ -341,7 +341,8 @@ vImage_Error morphInPlace(vImage_Buffer* b, int width, int height, bool erode) {
 }
 
 void alternate(vImage_Buffer* a, vImage_Buffer* b, int count, bool erodeFirst) {
-    if (count <= 0 || !usable(a) || !b || !b->data || b->width < a->width || b->height < a->height) return;
+    if (count <= 0 || !filterUsable(a) || !b || !b->data || b->width < a->width || b->height < a->height)
+        return;
     static const unsigned char k3[9] = {};
     vImage_Buffer bb{b->data, a->height, a->width, b->rowBytes};
     vImage_Buffer* from = a;
@@ -396,7 +397,7 @@ void q7n::matching::cannyThreshold(const float* mag, int w, int h, float low, fl
 }
 
 void vImageCanny(vImage_Buffer* buffer, float low, float high) {
-    if (!usable(buffer)) return;
+    if (!filterUsable(buffer)) return;
     vImageGray(buffer);
     vImageBlur(buffer, 3);
     int w = int(buffer->width), h = int(buffer->height);

@@ -27,7 +27,7 @@ using q7n::vimage::matOver;
 
 namespace {
 
-bool usable(const vImage_Buffer* b) {
+bool cvUsable(const vImage_Buffer* b) {
     return b && b->data && b->width && b->height;
 }
 
@@ -185,7 +185,7 @@ int q7n::matching::adaptiveBlockSize(int width, int height, int largestBlock) {
 // ---- conversions -------------------------------------------------------------------------------
 
 void vImage2IpImage(const vImage_Buffer* buffer, cv::Mat& image) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     if (!is16Bit(*buffer)) {
         ARGB2BGRIpImage(buffer, image);
         return;
@@ -194,19 +194,19 @@ void vImage2IpImage(const vImage_Buffer* buffer, cv::Mat& image) {
 }
 
 void ARGB2BGRIpImage(const vImage_Buffer* buffer, cv::Mat& image) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     fillImage(*buffer, false, 0, 0, int(buffer->height), int(buffer->width), image);
 }
 
 void ARGB2BGRIpImageWithRect(const vImage_Buffer* buffer, Rect rect, cv::Mat& image) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     Rect r = sect(rect, bufferBounds(*buffer));
     if (rectEmpty(r)) return;
     fillImage(*buffer, false, r.top, r.left, r.bottom - r.top, r.right - r.left, image);
 }
 
 void BGRIpImage2ARGB(const cv::Mat& image, vImage_Buffer* buffer) {
-    if (!usable(buffer) || image.empty() || image.depth() != CV_8U || is16Bit(*buffer)) return;
+    if (!cvUsable(buffer) || image.empty() || image.depth() != CV_8U || is16Bit(*buffer)) return;
     int h = std::min(image.rows, int(buffer->height)), w = std::min(image.cols, int(buffer->width));
     int ch = image.channels();
     for (int y = 0; y < h; ++y) {
@@ -228,7 +228,7 @@ void BGRIpImage2ARGB(const cv::Mat& image, vImage_Buffer* buffer) {
 // ---- template matching ---------------------------------------------------------------------------
 
 double cvPatternMatching_MatchLevel(const vImage_Buffer* templ, const vImage_Buffer* image) {
-    if (!usable(templ) || !usable(image)) return 0;
+    if (!cvUsable(templ) || !cvUsable(image)) return 0;
     return guarded(
         "cvPatternMatching_MatchLevel",
         [&] {
@@ -274,7 +274,7 @@ void clearCentred(cv::Mat& r, int col, int row, int tw, int th) {
 
 int cvPatternMatching(const vImage_Buffer* templ, const vImage_Buffer* image, float* level, int capacity,
                       CGPoint* hits, float* levels) {
-    if (!usable(templ) || !usable(image) || !level || capacity < 1 || !hits || !levels) return 0;
+    if (!cvUsable(templ) || !cvUsable(image) || !level || capacity < 1 || !hits || !levels) return 0;
     float threshold = *level;
     OwnedBuffer scaled;
     const vImage_Buffer* img = image;
@@ -338,7 +338,7 @@ double cvMatchGlobal_ByGWorld(GWorldPtr a, GWorldPtr b, Rect rect) {
 Point cvPatternMatchingLocation(const vImage_Buffer* templ, Rect templRect, const vImage_Buffer* image,
                                 Rect imageRect, double* level) {
     if (level) *level = 0;
-    if (!usable(templ) || !usable(image) || is16Bit(*templ) || is16Bit(*image)) return Point{0, 0};
+    if (!cvUsable(templ) || !cvUsable(image) || is16Bit(*templ) || is16Bit(*image)) return Point{0, 0};
     return guarded(
         "cvPatternMatchingLocation",
         [&] {
@@ -358,7 +358,7 @@ Point cvPatternMatchingLocation(const vImage_Buffer* templ, Rect templRect, cons
 }
 
 CGPoint cvPatternMatching(const vImage_Buffer* templ, const vImage_Buffer* image) {
-    if (!usable(templ) || !usable(image) || is16Bit(*templ) || is16Bit(*image)) return CGPoint{0, 0};
+    if (!cvUsable(templ) || !cvUsable(image) || is16Bit(*templ) || is16Bit(*image)) return CGPoint{0, 0};
     return guarded(
         "cvPatternMatching",
         [&] {
@@ -392,13 +392,13 @@ double shapeDistance(const vImage_Buffer* templ, const vImage_Buffer* image, boo
 } // namespace
 
 double cvPatternMatching2(const vImage_Buffer* templ, const vImage_Buffer* image) {
-    if (!usable(templ) || !usable(image) || is16Bit(*templ) || is16Bit(*image)) return 0;
+    if (!cvUsable(templ) || !cvUsable(image) || is16Bit(*templ) || is16Bit(*image)) return 0;
     return guarded(
         "cvPatternMatching2", [&] { return shapeDistance(templ, image, true); }, 0.0);
 }
 
 double cvPatternMatching3(const vImage_Buffer* templ, const vImage_Buffer* image) {
-    if (!usable(templ) || !usable(image)) return 0;
+    if (!cvUsable(templ) || !cvUsable(image)) return 0;
     return guarded(
         "cvPatternMatching3", [&] { return shapeDistance(templ, image, false); }, 0.0);
 }
@@ -406,7 +406,7 @@ double cvPatternMatching3(const vImage_Buffer* templ, const vImage_Buffer* image
 // ---- thresholds and smoothing --------------------------------------------------------------------
 
 void cvThreshold(vImage_Buffer* buffer) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     guardedVoid("cvThreshold", [&] {
         cv::Mat g = libraryGrey(bgrOf(buffer)), s;
         cv::GaussianBlur(g, s, cv::Size(5, 5), 0);
@@ -416,7 +416,7 @@ void cvThreshold(vImage_Buffer* buffer) {
 }
 
 void cvAdaptiveThreshold(vImage_Buffer* buffer, int largestBlock, int constant) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     guardedVoid("cvAdaptiveThreshold", [&] {
         cv::Mat g = libraryGrey(bgrOf(buffer)), s;
         cv::GaussianBlur(g, s, cv::Size(5, 5), 0);
@@ -427,7 +427,7 @@ void cvAdaptiveThreshold(vImage_Buffer* buffer, int largestBlock, int constant) 
 }
 
 void cvGaussian(vImage_Buffer* buffer, int width, int height, int sigmaX, int sigmaY) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     guardedVoid("cvGaussian", [&] {
         cv::Mat g = libraryGrey(bgrOf(buffer)), s;
         // As the smoothing call of the older interface: a height of 0 means the width.
@@ -442,7 +442,7 @@ void cvMedian(vImage_Buffer* buffer) {
 
 int cvMedian(vImage_Buffer* buffer, int radius) {
     if (radius == 0) return 0;
-    if (!usable(buffer) || radius < 0) return 0;
+    if (!cvUsable(buffer) || radius < 0) return 0;
     guardedVoid("cvMedian", [&] {
         cv::Mat c = bgrOf(buffer), s;
         cv::medianBlur(c, s, 2 * radius + 1);
@@ -452,7 +452,7 @@ int cvMedian(vImage_Buffer* buffer, int radius) {
 }
 
 void cvClustering(vImage_Buffer* buffer, int clusters) {
-    if (!usable(buffer) || clusters < 1) return;
+    if (!cvUsable(buffer) || clusters < 1) return;
     guardedVoid("cvClustering", [&] {
         cv::Mat c = bgrOf(buffer);
         int n = c.rows * c.cols;
@@ -486,18 +486,18 @@ void cvClustering(vImage_Buffer* buffer, int clusters) {
 // ---- moments and shapes --------------------------------------------------------------------------
 
 CGPoint cv_centroid(const vImage_Buffer* buffer) {
-    if (!usable(buffer)) return CGPoint{NAN, NAN};
+    if (!cvUsable(buffer)) return CGPoint{NAN, NAN};
     cv::Moments m = cv::moments(greyOfBuffer(buffer), false);
     return CGPoint{float(m.m10 / m.m00), float(m.m01 / m.m00)};
 }
 
 double cv_spatial_moment(const vImage_Buffer* buffer) {
-    if (!usable(buffer)) return 0;
+    if (!cvUsable(buffer)) return 0;
     return cv::moments(greyOfBuffer(buffer), false).m00;
 }
 
 CGPoint cvHoughOval(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src) || is16Bit(*src)) return CGPoint{0, 0};
+    if (!cvUsable(src) || is16Bit(*src)) return CGPoint{0, 0};
     return guarded(
         "cvHoughOval",
         [&] {
@@ -512,7 +512,7 @@ CGPoint cvHoughOval(const vImage_Buffer* src, vImage_Buffer* dst) {
                            cv::Scalar(0, 0, 255), -1, cv::LINE_8);
                 last = CGPoint{cc[0], cc[1]};
             }
-            if (usable(dst)) BGRIpImage2ARGB(c, dst);
+            if (cvUsable(dst)) BGRIpImage2ARGB(c, dst);
             return last;
         },
         CGPoint{0, 0});
@@ -521,7 +521,7 @@ CGPoint cvHoughOval(const vImage_Buffer* src, vImage_Buffer* dst) {
 // ---- resize and rotation -------------------------------------------------------------------------
 
 void cv_Resize(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src) || !usable(dst)) return;
+    if (!cvUsable(src) || !cvUsable(dst)) return;
     guardedVoid("cv_Resize", [&] {
         cv::Mat s = argbOf(*src);
         cv::Size size(int(dst->width), int(dst->height));
@@ -539,7 +539,7 @@ void cv_Resize(const vImage_Buffer* src, vImage_Buffer* dst) {
 }
 
 void cv_Roll(vImage_Buffer* buffer, float degrees, float a, float b, float c, float d) {
-    if (!usable(buffer)) return;
+    if (!cvUsable(buffer)) return;
     guardedVoid("cv_Roll", [&] {
         bool deep16 = is16Bit(*buffer);
         cv::Mat s = argbOf(*buffer);
@@ -562,7 +562,7 @@ void cv_Roll(vImage_Buffer* buffer, float degrees) {
 // ---- toolbox filters -----------------------------------------------------------------------------
 
 void cvCanny_filter(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src) || is16Bit(*src) || !usable(dst)) return;
+    if (!cvUsable(src) || is16Bit(*src) || !cvUsable(dst)) return;
     guardedVoid("cvCanny_filter", [&] {
         cv::Mat g = libraryGrey(bgrOf(src)), s, e;
         cv::GaussianBlur(g, s, cv::Size(5, 5), 0);
@@ -572,7 +572,7 @@ void cvCanny_filter(const vImage_Buffer* src, vImage_Buffer* dst) {
 }
 
 void cvCorner(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src) || is16Bit(*src) || !usable(dst)) return;
+    if (!cvUsable(src) || is16Bit(*src) || !cvUsable(dst)) return;
     guardedVoid("cvCorner", [&] {
         cv::Mat c = bgrOf(src), g = libraryGrey(c);
         std::vector<cv::Point2f> corners;
@@ -587,7 +587,7 @@ void cvCorner(const vImage_Buffer* src, vImage_Buffer* dst) {
 }
 
 void cvMeanShift(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src) || is16Bit(*src) || !usable(dst)) return;
+    if (!cvUsable(src) || is16Bit(*src) || !cvUsable(dst)) return;
     guardedVoid("cvMeanShift", [&] {
         cv::Mat c = bgrOf(src);
         cv::Rect roi(0, 0, c.cols & ~3, c.rows & ~3);
@@ -606,7 +606,7 @@ void cvSegment(const vImage_Buffer*, vImage_Buffer*) {
 }
 
 int cvMorph(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src) || is16Bit(*src) || !usable(dst)) return 1;
+    if (!cvUsable(src) || is16Bit(*src) || !cvUsable(dst)) return 1;
     guardedVoid("cvMorph", [&] {
         cv::Mat c = bgrOf(src), out;
         cv::morphologyEx(c, out, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)),
@@ -617,7 +617,7 @@ int cvMorph(const vImage_Buffer* src, vImage_Buffer* dst) {
 }
 
 void cvColors(vImage_Buffer* buffer) {
-    if (!usable(buffer) || is16Bit(*buffer)) return;
+    if (!cvUsable(buffer) || is16Bit(*buffer)) return;
     guardedVoid("cvColors", [&] {
         auto t0 = std::chrono::steady_clock::now();
         cv::Mat g = libraryGrey(bgrOf(buffer)), c;
@@ -629,7 +629,7 @@ void cvColors(vImage_Buffer* buffer) {
 
 vImage_Buffer CalcHist(const vImage_Buffer* buffer) {
     vImage_Buffer out{nullptr, 0, 0, 0};
-    if (!usable(buffer)) return out;
+    if (!cvUsable(buffer)) return out;
     guardedVoid("CalcHist", [&] {
         cv::Mat hsv;
         cv::cvtColor(bgrOf(buffer), hsv, cv::COLOR_BGR2HSV);
@@ -696,7 +696,7 @@ std::vector<cv::Vec2f> houghTries(const cv::Mat& edges, int tries, std::size_t l
 } // namespace
 
 double cvHoughLine(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src)) return 0;
+    if (!cvUsable(src)) return 0;
     return guarded(
         "cvHoughLine",
         [&] {
@@ -731,7 +731,7 @@ double cvHoughLine(const vImage_Buffer* src, vImage_Buffer* dst) {
             double theta90, average2;
             means(angles, &theta90, &average2);
             std::printf("theta90 %0.2f average2 %0.2f\n", theta90, average2);
-            if (usable(dst)) {
+            if (cvUsable(dst)) {
                 if (small) cv::resize(c, c, cv::Size(c.cols / 2, c.rows / 2), 0, 0, cv::INTER_NEAREST);
                 BGRIpImage2ARGB(c, dst);
             }
@@ -741,7 +741,7 @@ double cvHoughLine(const vImage_Buffer* src, vImage_Buffer* dst) {
 }
 
 double getAngleByHough(const vImage_Buffer* buffer) {
-    if (!usable(buffer)) return 0;
+    if (!cvUsable(buffer)) return 0;
     return guarded(
         "getAngleByHough",
         [&] {
@@ -765,7 +765,7 @@ double getAngleByHough(const vImage_Buffer* buffer) {
 }
 
 double cvHoughLine2(const vImage_Buffer* src, vImage_Buffer* dst) {
-    if (!usable(src)) return -180;
+    if (!cvUsable(src)) return -180;
     return guarded(
         "cvHoughLine2",
         [&] {
@@ -795,7 +795,7 @@ double cvHoughLine2(const vImage_Buffer* src, vImage_Buffer* dst) {
             }
             for (const auto& s : segs)
                 cv::line(c, {s[0], s[1]}, {s[2], s[3]}, cv::Scalar(255, 0, 0), 3, cv::LINE_8);
-            if (usable(dst)) {
+            if (cvUsable(dst)) {
                 cv::Mat out = c;
                 if (small) cv::resize(c, out, cv::Size(c.cols / 2, c.rows / 2), 0, 0, cv::INTER_NEAREST);
                 BGRIpImage2ARGB(out, dst);
@@ -817,7 +817,7 @@ double cvHoughLine2(const vImage_Buffer* src, vImage_Buffer* dst) {
 // ---- region centres ------------------------------------------------------------------------------
 
 int getGravityList(const vImage_Buffer* buffer, CGPoint* points, int key, int capacity) {
-    if (!usable(buffer) || !points || capacity < 1 || is16Bit(*buffer)) return 0;
+    if (!cvUsable(buffer) || !points || capacity < 1 || is16Bit(*buffer)) return 0;
     std::size_t W = buffer->width, H = buffer->height;
     std::vector<UInt16> labels(W * H, 0);
     int count = 0;

@@ -14,12 +14,12 @@ using namespace q7n::matching;
 
 namespace {
 
-bool usable(const vImage_Buffer* b) {
+bool pointUsable(const vImage_Buffer* b) {
     return b && b->data && b->width && b->height;
 }
 
 template <typename Fn> void eachPixel(const vImage_Buffer* b, Fn fn) {
-    if (!usable(b)) return;
+    if (!pointUsable(b)) return;
     for (std::size_t y = 0; y < b->height; ++y) {
         UInt8* p = rowOf(*b, y);
         for (std::size_t x = 0; x < b->width; ++x) fn(p + 4 * x, x, y);
@@ -44,7 +44,7 @@ inline void setAll(UInt8* p, UInt8 a, UInt8 r, UInt8 g, UInt8 b) {
 // Runs a source-to-destination call into a temporary block and copies the result back. A refused
 // block leaves the buffer unchanged.
 template <typename Fn> void throughTemp(vImage_Buffer* b, Fn fn) {
-    if (!usable(b)) return;
+    if (!pointUsable(b)) return;
     std::size_t bytes = b->height * b->rowBytes;
     void* tmp = std::malloc(bytes);
     if (!tmp) return;
@@ -79,7 +79,7 @@ void vimageInvert(vImage_Buffer* buffer) {
 }
 
 void vImageSubtract(vImage_Buffer* a, const vImage_Buffer* b) {
-    if (!usable(a) || !usable(b)) return;
+    if (!pointUsable(a) || !pointUsable(b)) return;
     std::size_t h = std::min(a->height, b->height), w = std::min(a->width, b->width);
     for (std::size_t y = 0; y < h; ++y) {
         UInt8* p = rowOf(*a, y);
@@ -90,7 +90,7 @@ void vImageSubtract(vImage_Buffer* a, const vImage_Buffer* b) {
 }
 
 void vImage_Gamma(vImage_Buffer* buffer, double gamma) {
-    if (!usable(buffer)) return;
+    if (!pointUsable(buffer)) return;
     UInt8 t[256];
     for (int i = 0; i < 256; ++i) {
         double v = std::trunc(255.0 * std::pow(i / 255.0, gamma));
@@ -169,13 +169,13 @@ void classify3(UInt8* p, int e, int whiteLimit, int blackLimit) {
 }
 
 bool covers(const vImage_Buffer* ref, const vImage_Buffer* b) {
-    return usable(ref) && ref->width >= b->width && ref->height >= b->height;
+    return pointUsable(ref) && ref->width >= b->width && ref->height >= b->height;
 }
 
 } // namespace
 
 void vimageWGB(vImage_Buffer* buffer, const vImage_Buffer* reference, int upper, int lower) {
-    if (!usable(buffer) || !covers(reference, buffer)) return;
+    if (!pointUsable(buffer) || !covers(reference, buffer)) return;
     eachPixel(buffer, [&](UInt8* p, std::size_t x, std::size_t y) {
         int d = grey3(rowOf(*reference, y) + 4 * x);
         classify3(p, grey3(p), d + upper, d + lower);
@@ -184,7 +184,7 @@ void vimageWGB(vImage_Buffer* buffer, const vImage_Buffer* reference, int upper,
 
 void vimageWGB(vImage_Buffer* buffer, const vImage_Buffer* reference, const vImage_Buffer* weight, int upper,
                int lower) {
-    if (!usable(buffer) || !covers(reference, buffer) || !covers(weight, buffer)) return;
+    if (!pointUsable(buffer) || !covers(reference, buffer) || !covers(weight, buffer)) return;
     eachPixel(buffer, [&](UInt8* p, std::size_t x, std::size_t y) {
         int d = grey3(rowOf(*reference, y) + 4 * x);
         int h = rowOf(*weight, y)[4 * x + 1];
@@ -196,7 +196,7 @@ void vimageWGB(vImage_Buffer* buffer, const vImage_Buffer* reference, const vIma
 }
 
 void vimageMostRGBisWhite(vImage_Buffer* buffer) {
-    if (!usable(buffer)) return;
+    if (!pointUsable(buffer)) return;
     std::vector<vImagePixelCount> h(4 * 256);
     vImagePixelCount* hist[4] = {&h[0], &h[256], &h[512], &h[768]};
     vImageHistogramCalculation_ARGB8888(buffer, hist, kvImageDoNotTile);
@@ -231,7 +231,7 @@ void vimageMostRGBisWhite(vImage_Buffer* buffer) {
 
 void vimageCount_BW(const vImage_Buffer* buffer, long* litCount, long* darkCount) {
     long lit = 0, dark = 0;
-    if (usable(buffer)) {
+    if (pointUsable(buffer)) {
         for (std::size_t y = 0; y < buffer->height; ++y) {
             const UInt8* p = rowOf(*buffer, y);
             for (std::size_t x = 0; x < buffer->width; ++x) (p[4 * x + 1] ? lit : dark)++;

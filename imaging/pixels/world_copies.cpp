@@ -29,7 +29,7 @@ PixMapHandle pmOf(GWorldPtr w) {
 const BitMap* bitsOf(PixMapHandle pm) {
     return reinterpret_cast<const BitMap*>(*pm);
 }
-bool emptyRect(const Rect& r) {
+bool copyEmptyRect(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 int widthOf(const Rect& r) {
@@ -38,13 +38,13 @@ int widthOf(const Rect& r) {
 int heightOf(const Rect& r) {
     return r.bottom - r.top;
 }
-bool inside(const Rect& r, const Rect& b) {
+bool copyInside(const Rect& r, const Rect& b) {
     return r.top >= b.top && r.left >= b.left && r.bottom <= b.bottom && r.right <= b.right;
 }
 int bytesPerPixel(PixMapHandle pm) {
     return GetPixDepth(pm) / 8;
 }
-bool directDepth(PixMapHandle pm) {
+bool copyDirectDepth(PixMapHandle pm) {
     short d = GetPixDepth(pm);
     return d == 16 || d == 32;
 }
@@ -62,7 +62,7 @@ bool trimPair(Rect& ra, const Rect& ba, Rect& rb, const Rect& bb) {
     int dr = std::max({0, ra.right - ba.right, rb.right - bb.right});
     ra = Rect{short(ra.top + dt), short(ra.left + dl), short(ra.bottom - db), short(ra.right - dr)};
     rb = Rect{short(rb.top + dt), short(rb.left + dl), short(rb.bottom - db), short(rb.right - dr)};
-    return !emptyRect(ra);
+    return !copyEmptyRect(ra);
 }
 
 // 32-bit A,R,G,B pixels to 16-bit words: each channel's top 5 bits, spare bit 0, big-endian.
@@ -131,7 +131,7 @@ void SSE_VDWorld2WorldLoop32x1(const UInt8* src, UInt8* dst, long count) {
 }
 
 void VDWorld2WorldLoop(PixBases* src, PixBases* dst, Rect r) {
-    if (!src || !dst || emptyRect(r)) return;
+    if (!src || !dst || copyEmptyRect(r)) return;
     int rows = heightOf(r);
     long cols = widthOf(r);
     int srcPix = src->depth / 8;
@@ -154,7 +154,7 @@ void VDWorld2WorldLoop(PixBases* src, PixBases* dst, Rect r) {
 
 void myCopyBits(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, const Rect* dstRect, short mode,
                 RgnHandle mask) {
-    if (!src || !dst || !srcRect || !dstRect || emptyRect(*srcRect) || emptyRect(*dstRect)) return;
+    if (!src || !dst || !srcRect || !dstRect || copyEmptyRect(*srcRect) || copyEmptyRect(*dstRect)) return;
     bool plain = mode == srcCopy && !mask && widthOf(*srcRect) == widthOf(*dstRect) &&
                  heightOf(*srcRect) == heightOf(*dstRect) && GetPixDepth(src) == 16 && GetPixDepth(dst) == 16;
     if (!plain) {
@@ -162,7 +162,7 @@ void myCopyBits(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, const R
         return;
     }
     Rect rs = *srcRect, rd = *dstRect;
-    if (inside(rs, (**src).bounds) && inside(rd, (**dst).bounds)) {
+    if (copyInside(rs, (**src).bounds) && copyInside(rd, (**dst).bounds)) {
         for (int y = 0; y < heightOf(rs); ++y)
             std::memmove(pixelAddress(dst, rd.left, rd.top + y), pixelAddress(src, rs.left, rs.top + y),
                          std::size_t(widthOf(rs)) * 2);
@@ -177,9 +177,9 @@ void CopyBitsScale(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, cons
                    RgnHandle mask) {
     if (!src || !dst || !srcRect || !dstRect) return;
     int sw = widthOf(*srcRect), sh = heightOf(*srcRect), dw = widthOf(*dstRect), dh = heightOf(*dstRect);
-    bool reduce = dw <= sw && dh <= sh && dw > 0 && dh > 0 && directDepth(src) &&
-                  GetPixDepth(src) == GetPixDepth(dst) && inside(*srcRect, (**src).bounds) &&
-                  inside(*dstRect, (**dst).bounds);
+    bool reduce = dw <= sw && dh <= sh && dw > 0 && dh > 0 && copyDirectDepth(src) &&
+                  GetPixDepth(src) == GetPixDepth(dst) && copyInside(*srcRect, (**src).bounds) &&
+                  copyInside(*dstRect, (**dst).bounds);
     if (!reduce) {
         QDCopyBits(bitsOf(src), bitsOf(dst), srcRect, dstRect, mode, mask);
         return;
@@ -202,12 +202,12 @@ void CopyBitsScale(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, cons
 }
 
 void CopyBits1n(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, const Rect* dstRect, short n) {
-    if (!src || !dst || !srcRect || !dstRect || n < 1 || emptyRect(*dstRect)) return;
-    if (GetPixDepth(src) != 16 || GetPixDepth(dst) != 16 || !inside(*dstRect, (**dst).bounds)) return;
+    if (!src || !dst || !srcRect || !dstRect || n < 1 || copyEmptyRect(*dstRect)) return;
+    if (GetPixDepth(src) != 16 || GetPixDepth(dst) != 16 || !copyInside(*dstRect, (**dst).bounds)) return;
     // Every source pixel read must lie in the source.
     Rect need =
         sized(srcRect->top, srcRect->left, (heightOf(*dstRect) - 1) * n + 1, (widthOf(*dstRect) - 1) * n + 1);
-    if (!inside(need, (**src).bounds)) return;
+    if (!copyInside(need, (**src).bounds)) return;
     for (int i = 0; i < heightOf(*dstRect); ++i)
         strideRow(pixelAddress(src, srcRect->left, srcRect->top + i * n),
                   pixelAddress(dst, dstRect->left, dstRect->top + i), widthOf(*dstRect), 2, n);
@@ -217,7 +217,7 @@ void CopyBits1n(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, const R
 
 void VecCopyWorld(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
     PixMapHandle pa = pmOf(a), pb = pmOf(b);
-    if (!pa || !pb || emptyRect(ra) || !directDepth(pa) || !directDepth(pb)) return;
+    if (!pa || !pb || copyEmptyRect(ra) || !copyDirectDepth(pa) || !copyDirectDepth(pb)) return;
     int da = GetPixDepth(pa), db = GetPixDepth(pb);
     if (da == 16 && db == 32) {
         // Widening is the copy emulation's work.
@@ -239,7 +239,7 @@ void VecCopyWorld(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
 
 void VecSwapWorld(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
     PixMapHandle pa = pmOf(a), pb = pmOf(b);
-    if (!pa || !pb || emptyRect(ra) || !directDepth(pa) || GetPixDepth(pa) != GetPixDepth(pb)) return;
+    if (!pa || !pb || copyEmptyRect(ra) || !copyDirectDepth(pa) || GetPixDepth(pa) != GetPixDepth(pb)) return;
     if (!trimPair(ra, (**pa).bounds, rb, (**pb).bounds)) return;
     std::size_t bytes = std::size_t(widthOf(ra)) * std::size_t(bytesPerPixel(pa));
     for (int y = 0; y < heightOf(ra); ++y) {
@@ -271,10 +271,10 @@ void SwapWorld(GWorldPtr a, GWorldPtr b) {
 
 void CopyWorld180(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
     PixMapHandle pa = pmOf(a), pb = pmOf(b);
-    if (!pa || !pb || emptyRect(ra) || !directDepth(pa) || GetPixDepth(pa) != GetPixDepth(pb)) return;
+    if (!pa || !pb || copyEmptyRect(ra) || !copyDirectDepth(pa) || GetPixDepth(pa) != GetPixDepth(pb)) return;
     int w = widthOf(ra), h = heightOf(ra);
     Rect written{short(rb.bottom - h), short(rb.right - w), rb.bottom, rb.right};
-    if (!inside(ra, (**pa).bounds) || !inside(written, (**pb).bounds)) return;
+    if (!copyInside(ra, (**pa).bounds) || !copyInside(written, (**pb).bounds)) return;
     int bpp = bytesPerPixel(pa);
     for (int y = 0; y < h; ++y) {
         const UInt8* s = pixelAddress(pa, ra.left, ra.top + y);
@@ -353,7 +353,7 @@ void GWorld2vImage(GWorldPtr world, vImage_Buffer* out) {
     PixMapHandle pm = pmOf(world);
     if (!out) return;
     *out = vImage_Buffer{nullptr, 0, 0, 0};
-    if (!pm || !directDepth(pm)) return;
+    if (!pm || !copyDirectDepth(pm)) return;
     const Rect& b = (**pm).bounds;
     int w = widthOf(b), h = heightOf(b);
     std::size_t rowBytes = std::size_t(myRowBytes(w, 4));
@@ -380,7 +380,7 @@ namespace {
 // of the view the frame covers.
 void liveCopy(GWorldPtr frame, GWorldPtr view, Point origin, int step) {
     PixMapHandle ps = pmOf(frame), pd = pmOf(view);
-    if (!ps || !pd || !directDepth(ps) || GetPixDepth(ps) != GetPixDepth(pd)) return;
+    if (!ps || !pd || !copyDirectDepth(ps) || GetPixDepth(ps) != GetPixDepth(pd)) return;
     const Rect fb = (**ps).bounds;
     const Rect vb = (**pd).bounds;
     int oh = std::max<int>(origin.h, fb.left), ov = std::max<int>(origin.v, fb.top);

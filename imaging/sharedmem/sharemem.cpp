@@ -129,7 +129,7 @@ bool emptyRect(const Rect* r) {
     return !r || r->bottom <= r->top || r->right <= r->left;
 }
 
-bool inside(const Rect& r, const Rect& b) {
+bool shareInside(const Rect& r, const Rect& b) {
     return r.top >= b.top && r.left >= b.left && r.bottom <= b.bottom && r.right <= b.right;
 }
 
@@ -361,7 +361,7 @@ void ShareMem_CopyBits(PixMapHandle src, PixMapHandle dst, const Rect* srcRect, 
         return;
     }
     Rect rs = *srcRect, rd = *dstRect;
-    if (!inside(rs, (**src).bounds) || !inside(rd, (**dst).bounds)) {
+    if (!shareInside(rs, (**src).bounds) || !shareInside(rd, (**dst).bounds)) {
         if (!SectRect(&rs, &(**src).bounds, &rs) || !SectRect(&rd, &(**dst).bounds, &rd)) return;
         QDCopyBits(sb, db, &rs, &rd, mode, mask);
         return;

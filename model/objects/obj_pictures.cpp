@@ -49,7 +49,7 @@ bool appendSlot(OBJ** rec, PicHandle pic) {
     return true;
 }
 
-std::string stampName(OBJ** stamp) {
+std::string pictureStampName(OBJ** stamp) {
     if (!stamp) return {};
     Handle data = dataHandle(stamp);
     if (!data) return {};
@@ -237,7 +237,7 @@ Boolean validObjHanldeOfAllSide() {
         if (!rec || picSlotCapacity(rec) >= (**rec).picNum) return;
         char line[160];
         std::snprintf(line, sizeof line, "[%ld] z:%d name:%s", side, (**rec).stampNo,
-                      stampName(findStampObj((**rec).stampNo)).c_str());
+                      pictureStampName(findStampObj((**rec).stampNo)).c_str());
         storeDebugLine(line);
         valid = false;
     };

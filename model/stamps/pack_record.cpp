@@ -213,11 +213,11 @@ using namespace q7n::pack;
 namespace {
 
 // The rectangle's centre (v, h) in doubles.
-DoublePoint centreOf(const Rect& r) {
+DoublePoint recordCentreOf(const Rect& r) {
     return {(r.top + r.bottom) * 0.5, (r.left + r.right) * 0.5};
 }
 
-bool isZoomed(OBJ** obj) {
+bool recordIsZoomed(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) != 0;
 }
 
@@ -284,7 +284,7 @@ OBJ** NewSymbolObjWithName(Rect rect, LongPoint position, short block, char* nam
 
     auto* rec = reinterpret_cast<SymbolObjUni**>(newHandleClear(recordSize(marked)));
     if (!rec) return pack;
-    NewSymbolObj(rec, centreOf(rect), marked);
+    NewSymbolObj(rec, recordCentreOf(rect), marked);
     addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
 
     if (!q7n::hooks::Hooks<q7n::model::PackHooks>::get().newShapeObjWithName(pack, name)) {
@@ -306,8 +306,8 @@ void NewSymbolObj(SymbolObjUni** rec, DoublePoint center, short n) {
     for (OBJ** o = getHeadObj(); o && i < room; o = q7n::obj::next(o)) {
         if ((**o).refCon == 0) continue;
         setEntryFlags(rec, i, kPackEntryMade);
-        DoublePoint c = centreOf((**o).rect);
-        if (!isZoomed(o)) q7n::hooks::Hooks<q7n::model::PackHooks>::get().unZoomToZoomPoint(&c);
+        DoublePoint c = recordCentreOf((**o).rect);
+        if (!recordIsZoomed(o)) q7n::hooks::Hooks<q7n::model::PackHooks>::get().unZoomToZoomPoint(&c);
         setOffset(rec, i, c.h - center.h, c.v - center.v);
         if (OBJ** stamp = findStampObj((**o).stampNo)) {
             setStampName(rec, i, stampNameText(stamp));
@@ -322,7 +322,7 @@ void NewSymbolObj(SymbolObjUni** rec, DoublePoint center, short n) {
 
 void UpdateSymbolInOffset(SymbolObjUni** rec, Rect newRect) {
     if (!rec) return;
-    DoublePoint was = centreOf(packRect(rec)), now = centreOf(newRect);
+    DoublePoint was = recordCentreOf(packRect(rec)), now = recordCentreOf(newRect);
     for (long i = 0, n = packEntries(rec); i < n; ++i)
         setOffset(rec, i, offsetX(rec, i) + was.h - now.h, offsetY(rec, i) + was.v - now.v);
 }
@@ -397,11 +397,11 @@ void getChildrenOffset(OBJ** pack, OBJ** child, int* dh, int* dv) {
     if (dh) *dh = 0;
     if (dv) *dv = 0;
     if (!pack || !child || !dh || !dv) return;
-    DoublePoint pc = centreOf((**pack).rect);
-    bool packZoom = isZoomed(pack), childZoom = isZoomed(child);
+    DoublePoint pc = recordCentreOf((**pack).rect);
+    bool packZoom = recordIsZoomed(pack), childZoom = recordIsZoomed(child);
     if (packZoom && !childZoom) q7n::hooks::Hooks<q7n::model::PackHooks>::get().zoomToUnZoomPoint(&pc);
     if (!packZoom && childZoom) q7n::hooks::Hooks<q7n::model::PackHooks>::get().unZoomToZoomPoint(&pc);
-    DoublePoint cc = centreOf((**child).rect);
+    DoublePoint cc = recordCentreOf((**child).rect);
     DoublePoint d{cc.v - pc.v, cc.h - pc.h};
     DoublePoint turned = d;
     fRollPoint(0.0, 0.0, -double((**pack).rollAngle), &turned);
@@ -435,7 +435,7 @@ void SymObjectSortBigArea(OBJ** pack, SymbolObjUni** rec) {
             } else {
                 const Rect& r = (**child).rect;
                 std::int64_t area = std::int64_t(r.right - r.left) * (r.bottom - r.top);
-                if (!isZoomed(child)) area *= 4;
+                if (!recordIsZoomed(child)) area *= 4;
                 key = area - 10000 * std::int64_t((**child).gainSet);
             }
         }

@@ -94,7 +94,7 @@ int height(const Rect& r) {
 
 // ---- Pictures ----------------------------------------------------------------------------------
 
-Handle H(PicHandle p) {
+Handle stampH(PicHandle p) {
     return reinterpret_cast<Handle>(p);
 }
 
@@ -102,22 +102,22 @@ Handle H(PicHandle p) {
 PicHandle turnedPicture(PicHandle pic, int degrees) {
     if (!pic) return nullptr;
     degrees = ((degrees % 360) + 360) % 360;
-    if (degrees == 0) return reinterpret_cast<PicHandle>(q7n::uni::duplicate(H(pic)));
+    if (degrees == 0) return reinterpret_cast<PicHandle>(q7n::uni::duplicate(stampH(pic)));
     return q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, float(degrees));
 }
 
 // The system's marks in the reserved field of a picture's extended header travel with it.
 void carryPictureMark(PicHandle from, PicHandle to) {
     constexpr long kMarkAt = 36;
-    if (!from || !to || GetHandleSize(H(from)) < kMarkAt + 4 || GetHandleSize(H(to)) < kMarkAt + 4) return;
-    std::memcpy(*H(to) + kMarkAt, *H(from) + kMarkAt, 4);
+    if (!from || !to || GetHandleSize(stampH(from)) < kMarkAt + 4 || GetHandleSize(stampH(to)) < kMarkAt + 4) return;
+    std::memcpy(*stampH(to) + kMarkAt, *stampH(from) + kMarkAt, 4);
 }
 
 Rect pictureFrame(PicHandle pic) {
-    if (!pic || GetHandleSize(H(pic)) < long(offsetof(Picture, picFrame) + sizeof(Rect)))
+    if (!pic || GetHandleSize(stampH(pic)) < long(offsetof(Picture, picFrame) + sizeof(Rect)))
         return Rect{0, 0, 0, 0};
     Rect r;
-    std::memcpy(&r, *H(pic) + offsetof(Picture, picFrame), sizeof r);
+    std::memcpy(&r, *stampH(pic) + offsetof(Picture, picFrame), sizeof r);
     return r;
 }
 
@@ -153,7 +153,7 @@ void copyPicturesTurned(OBJ** from, OBJ** to, int degrees) {
     std::size_t i = 0;
     for (; i < turned.size(); ++i)
         if (!appendPicture(to, turned[i])) break;
-    for (++i; i < turned.size(); ++i) DisposeHandle(H(turned[i]));
+    for (++i; i < turned.size(); ++i) DisposeHandle(stampH(turned[i]));
 }
 
 // Frees an object's own pictures but keeps its slots, empty: it borrows its stamp's from now on.
@@ -161,7 +161,7 @@ void emptyPictureSlots(OBJ** obj) {
     q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(obj);
     long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
     for (int i = 0; i < slots; ++i) {
-        if (PicHandle p = picSlot(obj, i)) DisposeHandle(H(p));
+        if (PicHandle p = picSlot(obj, i)) DisposeHandle(stampH(p));
         setPicSlotId(obj, i, 0);
     }
 }
@@ -355,7 +355,7 @@ bool copyPicturesIntoStamp(OBJ** obj, OBJ** stamp, short d) {
         const Rect f = pictureFrame(t);
         if (!stampSquare && width(f) == height(sr) && height(f) == width(sr) && !sameSize(f, sr)) {
             // Turned the wrong way round for the stamp's outline: a quarter turn fits it.
-            DisposeHandle(H(t));
+            DisposeHandle(stampH(t));
             t = turnedPicture(src, 90);
             if (!t) return false;
         }

@@ -19,7 +19,7 @@ Rect portRelative(const Rect& r, const Rect& portRect) {
                 short(r.right - portRect.left)};
 }
 
-UInt8 widen5(unsigned c) {
+UInt8 portWiden5(unsigned c) {
     return UInt8((c << 3) | (c >> 2));
 }
 
@@ -50,8 +50,8 @@ void copyOut(const vImage_Buffer& img, int depth, const Rect& r, bool widen, Cop
                 std::memcpy(q, p, std::size_t(depth / 8));
             } else {
                 const unsigned v = unsigned(p[0] << 8) | p[1];
-                q[0] = 255, q[1] = widen5((v >> 10) & 31), q[2] = widen5((v >> 5) & 31),
-                q[3] = widen5(v & 31);
+                q[0] = 255, q[1] = portWiden5((v >> 10) & 31), q[2] = portWiden5((v >> 5) & 31),
+                q[3] = portWiden5(v & 31);
             }
         }
     }
@@ -110,8 +110,8 @@ void _copyBits(GPort* src, GPort* dst, const Rect* srcRect, const Rect* dstRect,
                 q[0] = p[0], q[1] = p[1];
             } else if (fromDepth == 16) {
                 const unsigned v = unsigned(p[0] << 8) | p[1];
-                q[0] = 255, q[1] = widen5((v >> 10) & 31), q[2] = widen5((v >> 5) & 31),
-                q[3] = widen5(v & 31);
+                q[0] = 255, q[1] = portWiden5((v >> 10) & 31), q[2] = portWiden5((v >> 5) & 31),
+                q[3] = portWiden5(v & 31);
             } else {
                 const unsigned v = unsigned(p[1] >> 3) << 10 | unsigned(p[2] >> 3) << 5 | unsigned(p[3] >> 3);
                 q[0] = UInt8(v >> 8), q[1] = UInt8(v);

@@ -25,7 +25,7 @@ constexpr UInt16 kLargeForm = 2;
 constexpr UInt16 kRectForm = 10;
 constexpr int kLargeHeader = 14; // word, 32-bit size, bounds
 
-bool emptyRect(const Rect& r) {
+bool maskEmptyRect(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 bool wideOpen(const Rect& r) {
@@ -72,21 +72,21 @@ bool view(RgnHandle region, RgnView& v) {
 }
 
 bool hasContent(const RgnView& v) {
-    return v.word != 0 && !emptyRect(v.bounds) && !wideOpen(v.bounds);
+    return v.word != 0 && !maskEmptyRect(v.bounds) && !wideOpen(v.bounds);
 }
 bool hasContent(RgnHandle r) {
     RgnView v;
     return view(r, v) && hasContent(v);
 }
 
-long widthOf(const Rect& r) {
+long maskWidthOf(const Rect& r) {
     return long(r.right) - r.left;
 }
-long heightOf(const Rect& r) {
+long maskHeightOf(const Rect& r) {
     return long(r.bottom) - r.top;
 }
 
-UInt8* rowOf(const vImage_Buffer& b, long y) {
+UInt8* maskRowOf(const vImage_Buffer& b, long y) {
     return static_cast<UInt8*>(b.data) + std::size_t(y) * b.rowBytes;
 }
 
@@ -96,7 +96,7 @@ void fillSpan(const vImage_Buffer& m, long y, long x0, long x1) {
     x0 = std::max(x0, 0L);
     x1 = std::min(x1, long(m.width));
     if (x0 >= x1) return;
-    std::memset(rowOf(m, y) + x0 * 4, 0xFF, std::size_t(x1 - x0) * 4);
+    std::memset(maskRowOf(m, y) + x0 * 4, 0xFF, std::size_t(x1 - x0) * 4);
 }
 
 void fillLargeForm(const RgnView& v, const vImage_Buffer& m) {
@@ -177,7 +177,7 @@ void scaleMask(const vImage_Buffer& src, const vImage_Buffer& dst) {
         std::size_t sy = std::min(src.height - 1, (2 * y + 1) * src.height / (2 * dst.height));
         for (std::size_t x = 0; x < dst.width; ++x) {
             std::size_t sx = std::min(src.width - 1, (2 * x + 1) * src.width / (2 * dst.width));
-            std::memcpy(rowOf(dst, long(y)) + x * 4, rowOf(src, long(sy)) + sx * 4, 4);
+            std::memcpy(maskRowOf(dst, long(y)) + x * 4, maskRowOf(src, long(sy)) + sx * 4, 4);
         }
     }
 }
@@ -193,7 +193,7 @@ void drawMaskIntoPort(GrafPtr port, const vImage_Buffer& mask, const Rect& bound
     if (!SectRect(&bounds, &pm.bounds, &area) || !SectRect(&area, &port->portRect, &area)) return;
     const int bpp = pm.pixelSize / 8;
     for (int v = area.top; v < area.bottom; ++v) {
-        const UInt8* mrow = rowOf(mask, v - bounds.top);
+        const UInt8* mrow = maskRowOf(mask, v - bounds.top);
         UInt8* prow = reinterpret_cast<UInt8*>(pm.baseAddr) + long(v - pm.bounds.top) * pm.rowBytes;
         for (int h = area.left; h < area.right; ++h) {
             const UInt8* s = mrow + (h - bounds.left) * 4;
@@ -286,9 +286,9 @@ int Rgn2Vimage_Buffer(RgnHandle region, vImage_Buffer* buffer) {
     RgnView v;
     if (!buffer || !view(region, v) || !hasContent(v)) return 0;
     vImage_Buffer m{};
-    if (!makeMaskBuffer(widthOf(v.bounds), heightOf(v.bounds), &m)) return 0;
+    if (!makeMaskBuffer(maskWidthOf(v.bounds), maskHeightOf(v.bounds), &m)) return 0;
     if (v.word == kRectForm) {
-        for (std::size_t y = 0; y < m.height; ++y) std::memset(rowOf(m, long(y)), 0xFF, m.width * 4);
+        for (std::size_t y = 0; y < m.height; ++y) std::memset(maskRowOf(m, long(y)), 0xFF, m.width * 4);
     } else if (v.word == kLargeForm) {
         fillLargeForm(v, m);
     } else if (v.word > kRectForm) {
@@ -303,8 +303,8 @@ int Rgn2Vimage_Buffer(RgnHandle region, vImage_Buffer* buffer) {
 
 RgnHandle vImage2Region(const vImage_Buffer* mask, const Rect* bounds) {
     if (!mask || !bounds || !mask->data) return nullptr;
-    const long width = std::max(0L, widthOf(*bounds));
-    const long height = std::max(0L, heightOf(*bounds));
+    const long width = std::max(0L, maskWidthOf(*bounds));
+    const long height = std::max(0L, maskHeightOf(*bounds));
     std::vector<UInt8> prev(std::size_t(width), 0), cur(std::size_t(width), 0);
     std::vector<short> data;
     bool overflow = false;
@@ -319,8 +319,8 @@ RgnHandle vImage2Region(const vImage_Buffer* mask, const Rect* bounds) {
     Rect run{32767, 32767, -32767, -32767}; // top, left, bottom, right, extended as lines are written
     for (long y = 0; y <= height && !overflow; ++y) {
         for (long x = 0; x < width; ++x) {
-            bool in =
-                y < height && y < long(mask->height) && x < long(mask->width) && rowOf(*mask, y)[x * 4] != 0;
+            bool in = y < height && y < long(mask->height) && x < long(mask->width) &&
+                      maskRowOf(*mask, y)[x * 4] != 0;
             cur[std::size_t(x)] = in ? 1 : 0;
         }
         bool lineOpen = false;
@@ -371,7 +371,7 @@ void FrameRgn_Frame(vImage_Buffer* mask) {
     const long w = long(mask->width), h = long(mask->height);
     std::vector<UInt8> alpha(std::size_t(w * h));
     for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x) alpha[std::size_t(y * w + x)] = rowOf(*mask, y)[x * 4];
+        for (long x = 0; x < w; ++x) alpha[std::size_t(y * w + x)] = maskRowOf(*mask, y)[x * 4];
     auto a = [&](long x, long y) {
         return (x < 0 || y < 0 || x >= w || y >= h) ? 0 : int(alpha[std::size_t(y * w + x)]);
     };
@@ -381,7 +381,7 @@ void FrameRgn_Frame(vImage_Buffer* mask) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     if (dx || dy) sum -= a(x + dx, y + dy);
-            rowOf(*mask, y)[x * 4] = UInt8(std::clamp(sum, 0, 255));
+            maskRowOf(*mask, y)[x * 4] = UInt8(std::clamp(sum, 0, 255));
         }
 }
 
@@ -437,7 +437,7 @@ RgnHandle rect2rgn_mm(const Rect* rect) {
 }
 
 RgnHandle ovale2rgn_mm(const Rect* rect) {
-    if (!rect || emptyRect(*rect)) return nullptr;
+    if (!rect || maskEmptyRect(*rect)) return nullptr;
     return rgnFromRows(q7n::qd::ovalShape(*rect));
 }
 
@@ -554,11 +554,11 @@ void OffsetRgn_mm(RgnHandle region, short dh, short dv) {
 }
 
 void ResizeRgn_mm(RgnHandle region, const Rect* bounds) {
-    if (!bounds || emptyRect(*bounds) || !hasContent(region)) return;
+    if (!bounds || maskEmptyRect(*bounds) || !hasContent(region)) return;
     MaskOf src(region);
     if (!src.ok) return;
     vImage_Buffer dst{};
-    if (!makeMaskBuffer(widthOf(*bounds), heightOf(*bounds), &dst)) return;
+    if (!makeMaskBuffer(maskWidthOf(*bounds), maskHeightOf(*bounds), &dst)) return;
     scaleMask(src.buf, dst);
     RgnHandle r = vImage2Region(&dst, bounds);
     std::free(dst.data);
@@ -602,7 +602,7 @@ void SubRgnRects_mm(RgnHandle region, const Rect* rects, short count) {
         RectRgn(result, &v.bounds);
         for (short i = 0; rects && i < count; ++i) {
             Rect r = rects[i];
-            if (emptyRect(r)) break;
+            if (maskEmptyRect(r)) break;
             SetRectRgn(cut, short(r.left - 8), short(r.top - 8), short(r.right + 8), short(r.bottom + 8));
             DiffRgn(result, cut, result);
         }
@@ -652,7 +652,7 @@ void PaintRgn_mm(RgnHandle region) {
         static constexpr std::size_t kKeep[4] = {0, 3, 2, 1};
         for (std::size_t y = 0; y < m.buf.height; ++y)
             for (std::size_t x = 0; x < m.buf.width; ++x)
-                if (x % 4 != kKeep[y % 4]) std::memset(rowOf(m.buf, long(y)) + x * 4, 0, 4);
+                if (x % 4 != kKeep[y % 4]) std::memset(maskRowOf(m.buf, long(y)) + x * 4, 0, 4);
     }
     drawMaskIntoPort(port, m.buf, m.bounds, Blend::kNormal);
 }
@@ -665,7 +665,7 @@ void PaintRgn_mm(CGrafPtr port, RgnHandle region, float red, float green, float 
                           UInt8(std::clamp(blue, 0.0f, 1.0f) * 255)};
     for (std::size_t y = 0; y < m.buf.height; ++y)
         for (std::size_t x = 0; x < m.buf.width; ++x) {
-            UInt8* p = rowOf(m.buf, long(y)) + x * 4;
+            UInt8* p = maskRowOf(m.buf, long(y)) + x * 4;
             if (p[0]) std::memcpy(p + 1, rgb, 3);
         }
     drawMaskIntoPort(port, m.buf, m.bounds, Blend::kNormal);
@@ -678,11 +678,11 @@ void InvertRgn_mm(RgnHandle region) {
 }
 
 void DrawMaskPicture_mm(PicHandle picture, const Rect* rect, RgnHandle region) {
-    if (!picture || !rect || emptyRect(*rect)) return;
+    if (!picture || !rect || maskEmptyRect(*rect)) return;
     auto image = q7n::qd::decodePicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(picture)));
     if (!image || image->width <= 0 || image->height <= 0) return;
     vImage_Buffer buf{};
-    if (!makeMaskBuffer(widthOf(*rect), heightOf(*rect), &buf)) return;
+    if (!makeMaskBuffer(maskWidthOf(*rect), maskHeightOf(*rect), &buf)) return;
     // The picture scaled into the rectangle, nearest pixel, its colour not premultiplied.
     for (std::size_t y = 0; y < buf.height; ++y) {
         const long sy =
@@ -690,7 +690,7 @@ void DrawMaskPicture_mm(PicHandle picture, const Rect* rect, RgnHandle region) {
         for (std::size_t x = 0; x < buf.width; ++x) {
             const long sx =
                 std::min(image->width - 1, long((2 * x + 1) * std::size_t(image->width) / (2 * buf.width)));
-            std::memcpy(rowOf(buf, long(y)) + x * 4, image->row(sy) + sx * 4, 4);
+            std::memcpy(maskRowOf(buf, long(y)) + x * 4, image->row(sy) + sx * 4, 4);
         }
     }
     // The region's mask becomes the picture's alpha, at the region's place; outside the mask
@@ -701,7 +701,7 @@ void DrawMaskPicture_mm(PicHandle picture, const Rect* rect, RgnHandle region) {
             for (long x = 0; x < long(buf.width); ++x) {
                 const long mx = rect->left + x - m.bounds.left, my = rect->top + y - m.bounds.top;
                 const bool in = mx >= 0 && my >= 0 && mx < long(m.buf.width) && my < long(m.buf.height);
-                rowOf(buf, y)[x * 4] = in ? rowOf(m.buf, my)[mx * 4] : 0;
+                maskRowOf(buf, y)[x * 4] = in ? maskRowOf(m.buf, my)[mx * 4] : 0;
             }
     }
     drawMaskIntoPort(q7n::qd::currentPort(), buf, *rect, Blend::kNormal);
@@ -727,7 +727,7 @@ CGImageRef NewRgn2CGImageMask(RgnHandle region) {
     std::memset(samples, 0xFF, rowBytes * m.buf.height);
     for (std::size_t y = 0; y < m.buf.height; ++y)
         for (std::size_t x = 0; x < m.buf.width; ++x)
-            if (rowOf(m.buf, long(y))[x * 4]) samples[y * rowBytes + x] = 0;
+            if (maskRowOf(m.buf, long(y))[x * 4]) samples[y * rowBytes + x] = 0;
     CGDataProviderRef provider =
         CGDataProviderCreateWithData(nullptr, samples, rowBytes * m.buf.height, freeMaskSamples);
     if (!provider) {
@@ -746,11 +746,11 @@ CGImageRef Rgn2CGImageMask(RgnHandle region) {
 }
 
 void _MapPoly(PolyHandle polygon, const Rect* from, const Rect* to) {
-    if (!polygon || !*polygon || !from || !to || emptyRect(*from)) return;
+    if (!polygon || !*polygon || !from || !to || maskEmptyRect(*from)) return;
     const long count = ((**polygon).polySize - 10) / 4;
     if (count <= 0 || long(GetHandleSize(reinterpret_cast<Handle>(polygon))) < 10 + count * 4) return;
-    const double sx = double(widthOf(*to)) / double(widthOf(*from));
-    const double sy = double(heightOf(*to)) / double(heightOf(*from));
+    const double sx = double(maskWidthOf(*to)) / double(maskWidthOf(*from));
+    const double sy = double(maskHeightOf(*to)) / double(maskHeightOf(*from));
     Point* pts = (**polygon).polyPoints;
     for (long i = 0; i < count; ++i) {
         pts[i].h = short(to->left + double(pts[i].h - from->left) * sx);
@@ -800,8 +800,8 @@ RgnHandle readStoredRegion(std::span<const std::uint8_t> bytes) {
     // rectangle's are its only run): a region larger than any frame is damaged, whatever its size
     // in bytes. The wide-open rectangle stands for "everywhere" and makes no mask.
     RgnView v;
-    if (view(r, v) && hasContent(v) && !q7n::frameWithinLimit(widthOf(v.bounds), heightOf(v.bounds))) {
-        q7n::reportRefusedFrame("region", widthOf(v.bounds), heightOf(v.bounds), bytes.size());
+    if (view(r, v) && hasContent(v) && !q7n::frameWithinLimit(maskWidthOf(v.bounds), maskHeightOf(v.bounds))) {
+        q7n::reportRefusedFrame("region", maskWidthOf(v.bounds), maskHeightOf(v.bounds), bytes.size());
         DisposeRgn(r);
         return nullptr;
     }

@@ -29,7 +29,7 @@ short clampShort(long v) {
     return short(std::clamp(v, -32768L, 32767L));
 }
 
-void setColour(CGContextRef c, const RGBColor& col) {
+void viewSetColour(CGContextRef c, const RGBColor& col) {
     const CGFloat r = CGFloat(col.red) / 65535.0f, g = CGFloat(col.green) / 65535.0f,
                   b = CGFloat(col.blue) / 65535.0f;
     CGContextSetRGBFillColor(c, r, g, b, 1);
@@ -199,7 +199,7 @@ GPortPtr getQDcurrentPort() {
     m->ctx = c;
     m->rgbFgColor = tb->rgbFgColor;
     if (c) {
-        setColour(c, m->rgbFgColor);
+        viewSetColour(c, m->rgbFgColor);
         const CGRect clip = CGContextGetClipBoundingBox(c);
         if (clip.origin.x != 0 || clip.origin.y < 0) {
             const short l = m->portRect.left, t = m->portRect.top;

@@ -17,14 +17,15 @@ std::int64_t toMicros(double seconds) {
     return std::int64_t(std::llround(seconds * 1e6));
 }
 
+} // namespace
+
+// Named, not anonymous: the run loop's Impl (a class with linkage) holds it.
 struct Timer {
     std::int64_t interval; // microseconds
     std::int64_t due;      // on the monotonic clock
     bool repeats;
     std::shared_ptr<std::function<void()>> fire; // shared: kept alive while it runs
 };
-
-} // namespace
 
 struct RunLoop::Impl {
     std::map<TimerId, Timer> timers;

@@ -69,7 +69,7 @@ struct FolderTable {
     std::string defaultDir; // empty until first use: then the working directory
 };
 
-FolderTable& folders() {
+FolderTable& folderTable() {
     static FolderTable t;
     return t;
 }
@@ -129,7 +129,7 @@ std::shared_ptr<OpenFile> findFile(short refNum) {
 void followMove(const fs::path& from, const fs::path& to) {
     const std::string f = from.string(), n = to.string();
     {
-        FolderTable& t = folders();
+        FolderTable& t = folderTable();
         std::lock_guard lock(t.mu);
         std::vector<std::pair<std::string, SInt32>> moved;
         for (auto it = t.byPath.begin(); it != t.byPath.end();) {
@@ -726,7 +726,7 @@ OSErr HGetVol(StringPtr volName, short* vRefNum, SInt32* dirID) {
     if (volName) q7n::toPascal(kQ7NVolumeName, volName);
     if (vRefNum) *vRefNum = kQ7NVolumeRefNum;
     if (dirID) {
-        FolderTable& t = folders();
+        FolderTable& t = folderTable();
         std::lock_guard lock(t.mu);
         *dirID = idOfLocked(t, defaultDirLocked(t));
     }
@@ -741,7 +741,7 @@ OSErr HSetVol(ConstStr63Param volName, short vRefNum, SInt32 dirID) {
     std::optional<fs::path> dir =
         dirID == 0 ? std::optional<fs::path>(fs::path("/")) : q7n::fm::pathOfDir(dirID);
     if (!dir || !isDirectory(*dir)) return dirNFErr;
-    FolderTable& t = folders();
+    FolderTable& t = folderTable();
     std::lock_guard lock(t.mu);
     t.defaultDir = dir->string();
     return noErr;
@@ -867,7 +867,7 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
     // directory.
     std::string where;
     {
-        FolderTable& t = folders();
+        FolderTable& t = folderTable();
         std::lock_guard lock(t.mu);
         where = defaultDirLocked(t);
     }
@@ -961,7 +961,7 @@ namespace q7n::fm {
 
 std::optional<fs::path> pathOfDir(SInt32 dirID) {
     if (dirID == fsRtDirID || dirID == fsRtParID) return fs::path("/");
-    FolderTable& t = folders();
+    FolderTable& t = folderTable();
     std::lock_guard lock(t.mu);
     if (dirID == 0) return fs::path(defaultDirLocked(t));
     auto it = t.byId.find(dirID);
@@ -971,7 +971,7 @@ std::optional<fs::path> pathOfDir(SInt32 dirID) {
 
 SInt32 dirIdOf(const fs::path& folder) {
     const std::string p = normalPath(folder).string();
-    FolderTable& t = folders();
+    FolderTable& t = folderTable();
     std::lock_guard lock(t.mu);
     return idOfLocked(t, p);
 }

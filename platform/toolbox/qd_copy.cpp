@@ -35,7 +35,7 @@ struct Px {
     UInt8 a, r, g, b;
 };
 
-UInt8 widen5(unsigned c) {
+UInt8 qdWiden5(unsigned c) {
     return UInt8((c << 3) | (c >> 2));
 }
 
@@ -52,7 +52,7 @@ Px get(const Map& m, int h, int v) {
     }
     if (m.depth == 16) {
         unsigned w = unsigned(row[x * 2] << 8) | row[x * 2 + 1];
-        return {255, widen5((w >> 10) & 31), widen5((w >> 5) & 31), widen5(w & 31)};
+        return {255, qdWiden5((w >> 10) & 31), qdWiden5((w >> 5) & 31), qdWiden5(w & 31)};
     }
     bool black = (row[x >> 3] >> (7 - (x & 7))) & 1;
     UInt8 c = black ? 0 : 255;
@@ -86,7 +86,7 @@ bool inside(const Rect& r, int h, int v) {
     return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
 }
 
-bool emptyRect(const Rect& r) {
+bool qdCopyEmptyRect(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
@@ -180,7 +180,7 @@ void snapshot(const Map& m, const Rect& r, Snapshot& out) {
     rowBytes = std::max(rowBytes, 1L);
     out.bytes.assign(std::size_t(rowBytes) * std::size_t(std::max(part.bottom - part.top, 0)), 0);
     out.map = Map{out.bytes.data(), rowBytes, m.depth, part};
-    if (emptyRect(part)) return;
+    if (qdCopyEmptyRect(part)) return;
     if (m.depth == 1) {
         for (int v = part.top; v < part.bottom; ++v)
             for (int h = part.left; h < part.right; ++h) put(out.map, h, v, get(m, h, v), true);
@@ -202,7 +202,7 @@ void transfer(const BitMap* srcBits, const MaskSource& mask, const BitMap* dstBi
     Map src, dst;
     if (!srcRect || !dstRect || !readMap(srcBits, src) || !readMap(dstBits, dst)) return;
     const Rect sr = *srcRect, dr = *dstRect;
-    if (emptyRect(sr) || emptyRect(dr)) return;
+    if (qdCopyEmptyRect(sr) || qdCopyEmptyRect(dr)) return;
     Rect area{};
     if (!SectRect(&dr, &dst.bounds, &area)) return;
     Snapshot snap;

@@ -10,15 +10,15 @@
 
 namespace {
 
-short clampShort(long x) {
+short geomClampShort(long x) {
     return short(std::clamp<long>(x, -32768, 32767));
 }
 
 // x mapped from [s0, s1) onto [d0, d1); an empty source leaves the offset unscaled.
 short mapCoord(short x, short s0, short s1, short d0, short d1) {
     long sw = long(s1) - s0, dw = long(d1) - d0;
-    if (sw == 0) return clampShort(long(x) - s0 + d0);
-    return clampShort((long(x) - s0) * dw / sw + d0);
+    if (sw == 0) return geomClampShort(long(x) - s0 + d0);
+    return geomClampShort((long(x) - s0) * dw / sw + d0);
 }
 
 GrafPtr current() {
@@ -43,8 +43,8 @@ void OffsetRect(Rect* r, short dh, short dv) {
 
 void InsetRect(Rect* r, short dh, short dv) {
     if (!r) return;
-    Rect n{clampShort(long(r->top) + dv), clampShort(long(r->left) + dh), clampShort(long(r->bottom) - dv),
-           clampShort(long(r->right) - dh)};
+    Rect n{geomClampShort(long(r->top) + dv), geomClampShort(long(r->left) + dh),
+           geomClampShort(long(r->bottom) - dv), geomClampShort(long(r->right) - dh)};
     *r = EmptyRect(&n) ? Rect{0, 0, 0, 0} : n;
 }
 
@@ -132,7 +132,7 @@ void ScalePt(Point* pt, const Rect* src, const Rect* dst) {
     if (!pt || !src || !dst) return;
     auto scale = [](short x, long sw, long dw) {
         long s = sw == 0 ? x : long(x) * dw / sw;
-        return clampShort(std::max<long>(s, 1));
+        return geomClampShort(std::max<long>(s, 1));
     };
     pt->h = scale(pt->h, long(src->right) - src->left, long(dst->right) - dst->left);
     pt->v = scale(pt->v, long(src->bottom) - src->top, long(dst->bottom) - dst->top);
@@ -143,14 +143,14 @@ void LocalToGlobal(Point* pt) {
     GrafPtr port = current();
     if (!pt || !port || !port->portPixMap || !*port->portPixMap) return;
     const Rect& b = (**port->portPixMap).bounds;
-    pt->h = clampShort(long(pt->h) - b.left);
-    pt->v = clampShort(long(pt->v) - b.top);
+    pt->h = geomClampShort(long(pt->h) - b.left);
+    pt->v = geomClampShort(long(pt->v) - b.top);
 }
 
 void GlobalToLocal(Point* pt) {
     GrafPtr port = current();
     if (!pt || !port || !port->portPixMap || !*port->portPixMap) return;
     const Rect& b = (**port->portPixMap).bounds;
-    pt->h = clampShort(long(pt->h) + b.left);
-    pt->v = clampShort(long(pt->v) + b.top);
+    pt->h = geomClampShort(long(pt->h) + b.left);
+    pt->v = geomClampShort(long(pt->v) + b.top);
 }

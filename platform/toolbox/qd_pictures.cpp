@@ -25,7 +25,7 @@ std::map<Handle, Rect>& recordingFrames() {
     return frames;
 }
 
-bool emptyRect(const Rect& r) {
+bool picEmptyRect(const Rect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
@@ -95,7 +95,7 @@ Handle newHandleWith(std::span<const UInt8> bytes) {
 
 PicHandle OpenPicture(const Rect* picFrame) {
     GrafPtr port = q7n::qd::currentPort();
-    if (!port || !picFrame || emptyRect(*picFrame) || port->picSave) return nullptr;
+    if (!port || !picFrame || picEmptyRect(*picFrame) || port->picSave) return nullptr;
     // Until it is closed the picture is its size word and frame.
     Handle h = NewHandleClear(10);
     if (!h) return nullptr;
@@ -146,7 +146,7 @@ void PicComment(short, short, Handle) {}
 
 void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     GrafPtr port = q7n::qd::currentPort();
-    if (!port || !dstRect || emptyRect(*dstRect) || !port->portPixMap || !*port->portPixMap) return;
+    if (!port || !dstRect || picEmptyRect(*dstRect) || !port->portPixMap || !*port->portPixMap) return;
     auto image = q7n::qd::decodePicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(myPicture)));
     if (!image) return;
     // The destination area through a 32-bit world: what is there now, the picture over it, and

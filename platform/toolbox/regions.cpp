@@ -30,7 +30,7 @@ constexpr int kMaxDataCoord = kRgnEndMark - 1;
 constexpr int kMinCoord = -32768;
 constexpr int kMaxCoord = 32767;
 
-bool emptyRect(const Rect& r) {
+bool rgnEmptyRect(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
@@ -97,24 +97,24 @@ void cancelPairs(std::vector<int>& p) {
     p.resize(w);
 }
 
-enum class Op { Union, Sect, Diff, Xor };
+enum class RgnOp { Union, Sect, Diff, Xor };
 
-bool apply(Op op, bool a, bool b) {
+bool apply(RgnOp op, bool a, bool b) {
     switch (op) {
-    case Op::Union:
+    case RgnOp::Union:
         return a || b;
-    case Op::Sect:
+    case RgnOp::Sect:
         return a && b;
-    case Op::Diff:
+    case RgnOp::Diff:
         return a && !b;
-    case Op::Xor:
+    case RgnOp::Xor:
         return a != b;
     }
     return false;
 }
 
 // The boundaries of op(a, b) for two states.
-void combineStates(std::span<const int> a, std::span<const int> b, Op op, std::vector<int>& out) {
+void combineStates(std::span<const int> a, std::span<const int> b, RgnOp op, std::vector<int>& out) {
     out.clear();
     std::size_t i = 0, j = 0;
     bool inA = false, inB = false, was = false;
@@ -176,7 +176,7 @@ private:
     std::vector<int> prev_, diff_;
 };
 
-Lines combine(const Lines& a, const Lines& b, Op op) {
+Lines combine(const Lines& a, const Lines& b, RgnOp op) {
     Walker wa(a), wb(b);
     Emitter e;
     std::vector<int> st;
@@ -202,7 +202,7 @@ Lines shifted(Lines l, int dh, int dv) {
 // accLen neighbours all (or any) lie in the shape, and grows by doubling.
 Lines morph(const Lines& s, int d, bool horizontal) {
     if (d == 0 || s.empty()) return s;
-    Op op = d > 0 ? Op::Sect : Op::Union;
+    RgnOp op = d > 0 ? RgnOp::Sect : RgnOp::Union;
     long ad = d > 0 ? long(d) : -long(d);
     long len = 2 * ad + 1;
     auto shift = [&](const Lines& l, long by) {
@@ -256,7 +256,7 @@ Rect toRect(const Bounds& b) {
 // ---------------------------------------------------------------------------------------------
 // Reading handles.
 
-Handle asHandle(RgnHandle r) {
+Handle rgnAsHandle(RgnHandle r) {
     return reinterpret_cast<Handle>(r);
 }
 
@@ -323,15 +323,15 @@ Read readLines(Handle h, Lines& out) {
 // case of clip and visible regions. False for every other form, damaged ones included.
 bool peekRect(RgnHandle rgn, Rect& r) {
     if (!rgn) return false;
-    Handle h = asHandle(rgn);
+    Handle h = rgnAsHandle(rgn);
     if (GetHandleSize(h) < kHeaderBytes || readWord(*h) != kHeaderBytes) return false;
     std::memcpy(&r, *h + 2, sizeof(Rect));
-    if (emptyRect(r)) r = Rect{0, 0, 0, 0};
+    if (rgnEmptyRect(r)) r = Rect{0, 0, 0, 0};
     return true;
 }
 
 bool readRgn(RgnHandle rgn, Lines& out) {
-    if (readLines(asHandle(rgn), out) == Read::ok) return true;
+    if (readLines(rgnAsHandle(rgn), out) == Read::ok) return true;
     tQDErr = paramErr;
     return false;
 }
@@ -341,7 +341,7 @@ bool readRgn(RgnHandle rgn, Lines& out) {
 
 OSErr writeWords(RgnHandle rgn, const std::vector<short>& words) {
     if (!rgn) return paramErr;
-    Handle h = asHandle(rgn);
+    Handle h = rgnAsHandle(rgn);
     Size bytes = Size(words.size() * 2);
     SetHandleSize(h, bytes);
     if (OSErr e = MemError(); e != noErr) return e == nilHandleErr ? OSErr(paramErr) : e;
@@ -350,7 +350,7 @@ OSErr writeWords(RgnHandle rgn, const std::vector<short>& words) {
 }
 
 OSErr writeRect(RgnHandle rgn, const Rect& r) {
-    Rect b = emptyRect(r) ? Rect{0, 0, 0, 0} : r;
+    Rect b = rgnEmptyRect(r) ? Rect{0, 0, 0, 0} : r;
     std::vector<short> w{short(kHeaderBytes), b.top, b.left, b.bottom, b.right};
     return writeWords(rgn, w);
 }
@@ -370,7 +370,7 @@ OSErr writeLines(RgnHandle rgn, Lines l) {
                                   short(clampC(b.right))});
     } else {
         if (b.top < kMinCoord || b.left < kMinCoord || b.bottom > kMaxDataCoord || b.right > kMaxDataCoord) {
-            l = combine(l, rectLines(kMinCoord, kMinCoord, kMaxDataCoord, kMaxDataCoord), Op::Sect);
+            l = combine(l, rectLines(kMinCoord, kMinCoord, kMaxDataCoord, kMaxDataCoord), RgnOp::Sect);
             b = boundsOf(l);
         }
         if (l.empty()) {
@@ -413,7 +413,7 @@ bool contains(const Lines& l, int h, int v) {
     return in;
 }
 
-long mapCoord(long c, long fromLo, long fromSize, long toLo, long toSize) {
+long rgnMapCoord(long c, long fromLo, long fromSize, long toLo, long toSize) {
     return toLo + (c - fromLo) * toSize / fromSize;
 }
 
@@ -431,7 +431,7 @@ RgnHandle NewRgn() {
 }
 
 void DisposeRgn(RgnHandle rgn) {
-    DisposeHandle(asHandle(rgn));
+    DisposeHandle(rgnAsHandle(rgn));
     tQDErr = noErr;
 }
 
@@ -470,7 +470,7 @@ void InsetRgn(RgnHandle rgn, short dh, short dv) {
 }
 
 namespace {
-void setOp(RgnHandle a, RgnHandle b, RgnHandle dst, Op op) {
+void setOp(RgnHandle a, RgnHandle b, RgnHandle dst, RgnOp op) {
     Lines la, lb;
     if (!readRgn(a, la) || !readRgn(b, lb)) return;
     writeLines(dst, combine(la, lb, op));
@@ -478,16 +478,16 @@ void setOp(RgnHandle a, RgnHandle b, RgnHandle dst, Op op) {
 } // namespace
 
 void SectRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) {
-    setOp(srcRgnA, srcRgnB, dstRgn, Op::Sect);
+    setOp(srcRgnA, srcRgnB, dstRgn, RgnOp::Sect);
 }
 void UnionRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) {
-    setOp(srcRgnA, srcRgnB, dstRgn, Op::Union);
+    setOp(srcRgnA, srcRgnB, dstRgn, RgnOp::Union);
 }
 void DiffRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) {
-    setOp(srcRgnA, srcRgnB, dstRgn, Op::Diff);
+    setOp(srcRgnA, srcRgnB, dstRgn, RgnOp::Diff);
 }
 void XorRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) {
-    setOp(srcRgnA, srcRgnB, dstRgn, Op::Xor);
+    setOp(srcRgnA, srcRgnB, dstRgn, RgnOp::Xor);
 }
 
 Boolean RectInRgn(const Rect* r, RgnHandle rgn) {
@@ -498,8 +498,8 @@ Boolean RectInRgn(const Rect* r, RgnHandle rgn) {
     }
     if (!readRgn(rgn, l)) return kFalse;
     tQDErr = noErr;
-    if (emptyRect(*r)) return kFalse;
-    Lines s = combine(l, rectLines(r->left, r->top, r->right, r->bottom), Op::Sect);
+    if (rgnEmptyRect(*r)) return kFalse;
+    Lines s = combine(l, rectLines(r->left, r->top, r->right, r->bottom), RgnOp::Sect);
     return s.empty() ? kFalse : kTrue;
 }
 
@@ -512,7 +512,7 @@ Boolean EqualRgn(RgnHandle rgnA, RgnHandle rgnB) {
 
 Boolean EmptyRgn(RgnHandle rgn) {
     tQDErr = noErr;
-    if (Rect r; peekRect(rgn, r)) return emptyRect(r) ? kTrue : kFalse;
+    if (Rect r; peekRect(rgn, r)) return rgnEmptyRect(r) ? kTrue : kFalse;
     Lines l;
     if (!readRgn(rgn, l)) return kTrue;
     tQDErr = noErr;
@@ -530,13 +530,13 @@ Boolean PtInRgn(Point pt, RgnHandle rgn) {
 }
 
 void MapRgn(RgnHandle rgn, const Rect* srcRect, const Rect* dstRect) {
-    if (!srcRect || !dstRect || emptyRect(*srcRect)) {
+    if (!srcRect || !dstRect || rgnEmptyRect(*srcRect)) {
         tQDErr = paramErr;
         return;
     }
     Lines l;
     if (!readRgn(rgn, l)) return;
-    if (emptyRect(*dstRect)) {
+    if (rgnEmptyRect(*dstRect)) {
         tQDErr = writeEmpty(rgn);
         return;
     }
@@ -547,9 +547,9 @@ void MapRgn(RgnHandle rgn, const Rect* srcRect, const Rect* dstRect) {
     Lines m;
     std::vector<int> pts, merged;
     for (std::size_t i = 0; i < l.count(); ++i) {
-        int v = int(mapCoord(l.v[i], srcRect->top, fh, dstRect->top, th));
+        int v = int(rgnMapCoord(l.v[i], srcRect->top, fh, dstRect->top, th));
         pts.clear();
-        for (int p : l.line(i)) pts.push_back(int(mapCoord(p, srcRect->left, fw, dstRect->left, tw)));
+        for (int p : l.line(i)) pts.push_back(int(rgnMapCoord(p, srcRect->left, fw, dstRect->left, tw)));
         cancelPairs(pts);
         if (!m.empty() && m.v.back() == v) {
             symDiff(m.line(m.count() - 1), pts, merged);
@@ -564,7 +564,7 @@ void MapRgn(RgnHandle rgn, const Rect* srcRect, const Rect* dstRect) {
 OSErr BitMapToRegion(RgnHandle region, const BitMap* bMap) {
     if (!region || !bMap) return tQDErr = paramErr;
     const Rect& b = bMap->bounds;
-    if (emptyRect(b)) return tQDErr = writeEmpty(region);
+    if (rgnEmptyRect(b)) return tQDErr = writeEmpty(region);
     const long width = long(b.right) - b.left;
     if (!bMap->baseAddr || bMap->rowBytes < (width + 7) / 8) return tQDErr = paramErr;
     Emitter e;
@@ -646,7 +646,7 @@ RowCursor::RowCursor(RgnHandle rgn) {
     tQDErr = noErr;
     if (Rect r; peekRect(rgn, r)) {
         bbox_ = r;
-        rect_ = !emptyRect(r);
+        rect_ = !rgnEmptyRect(r);
         if (rect_) cur_.push_back(Span{r.left, r.right});
         return;
     }

@@ -12,8 +12,8 @@
 
 namespace {
 
-struct World {
-    World(short depth, Rect r, unsigned seed = 0) {
+struct PaintWorld {
+    PaintWorld(short depth, Rect r, unsigned seed = 0) {
         EXPECT_EQ(NewGWorld(&w, depth, &r, nullptr, nullptr, 0), noErr);
         pm = GetGWorldPixMap(w);
         std::mt19937 rng(seed);
@@ -22,9 +22,9 @@ struct World {
             for (int i = 0; i < (b.right - b.left) * depth / 8; ++i)
                 px(b.left, v)[i] = UInt8(seed ? rng() & (depth == 16 && i % 2 == 0 ? 0x7F : 0xFF) : 0);
     }
-    ~World() { DisposeGWorld(w); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+    ~PaintWorld() { DisposeGWorld(w); }
+    PaintWorld(const PaintWorld&) = delete;
+    PaintWorld& operator=(const PaintWorld&) = delete;
     UInt8* px(int h, int v) const { return pixelAddress(pm, h, v); }
     std::vector<UInt8> bytes() const {
         const Rect& b = (**pm).bounds;
@@ -107,7 +107,7 @@ TEST_F(Rejection, RulesPerPixel) {
     };
     for (const Case& c : cases) {
         settings(c.switches, c.level, c.blueLamp);
-        World src(c.depth, Rect{0, 0, 1, 1}), dst(c.depth, Rect{0, 0, 1, 1});
+        PaintWorld src(c.depth, Rect{0, 0, 1, 1}), dst(c.depth, Rect{0, 0, 1, 1});
         src.set(0, 0, c.r, c.g, c.b, 1);
         dst.set(0, 0, 1, 2, 3, 1);
         RejectRed(dst.w, src.w, Rect{0, 0, 1, 1}, Rect{0, 0, 1, 1});
@@ -125,7 +125,7 @@ TEST_F(Rejection, RectanglesAndWorlds) {
     settings(1, 0);
     // In place: the same world as source and destination.
     {
-        World w(32, Rect{0, 0, 2, 2});
+        PaintWorld w(32, Rect{0, 0, 2, 2});
         w.set(1, 1, 255, 0, 0);
         w.set(0, 1, 100, 100, 100);
         RejectRed(w.w, w.w, Rect{0, 0, 2, 2}, Rect{0, 0, 2, 2});
@@ -134,7 +134,7 @@ TEST_F(Rejection, RectanglesAndWorlds) {
     }
     // A source rectangle sticking out of its world is moved inside it first.
     {
-        World src(32, Rect{0, 0, 4, 4}), dst(32, Rect{0, 0, 4, 4});
+        PaintWorld src(32, Rect{0, 0, 4, 4}), dst(32, Rect{0, 0, 4, 4});
         src.set(0, 0, 255, 0, 0);
         RejectRed(dst.w, src.w, Rect{0, 0, 4, 4}, Rect{-2, -1, 2, 3});
         EXPECT_EQ(dst.get(0, 0)[1], 0);
@@ -152,7 +152,7 @@ TEST_F(Rejection, RectanglesAndWorlds) {
         {"source smaller than the rectangle", 32, Rect{0, 0, 2, 2}, Rect{4, 4, 8, 8}, Rect{4, 4, 8, 8}},
     };
     for (const Refused& c : refused) {
-        World src(c.srcDepth, c.srcBounds, 5), dst(32, Rect{0, 0, 4, 4});
+        PaintWorld src(c.srcDepth, c.srcBounds, 5), dst(32, Rect{0, 0, 4, 4});
         for (int v = 0; v < c.srcBounds.bottom; ++v)
             for (int h = 0; h < c.srcBounds.right; ++h) src.set(h, v, 31, 0, 0);
         std::vector<UInt8> before = dst.bytes();
@@ -161,7 +161,7 @@ TEST_F(Rejection, RectanglesAndWorlds) {
     }
     // Rectangles reaching beyond the worlds are cut to the part both worlds hold.
     {
-        World src(32, Rect{0, 0, 3, 3}), dst(32, Rect{0, 0, 4, 4});
+        PaintWorld src(32, Rect{0, 0, 3, 3}), dst(32, Rect{0, 0, 4, 4});
         for (int v = 0; v < 3; ++v)
             for (int h = 0; h < 3; ++h) src.set(h, v, 255, 0, 0);
         dst.set(3, 3, 9, 9, 9);
@@ -186,8 +186,8 @@ TEST_F(Rejection, PooledEqualsOneCall) {
         for (SInt32 switches : {1, 7})
             for (const Case& c : cases) {
                 settings(switches, 1);
-                World s1(depth, Rect{0, 0, 47, 40}, 1), d1(depth, Rect{0, 0, 47, 40}, 2);
-                World s2(depth, Rect{0, 0, 47, 40}, 1), d2(depth, Rect{0, 0, 47, 40}, 2);
+                PaintWorld s1(depth, Rect{0, 0, 47, 40}, 1), d1(depth, Rect{0, 0, 47, 40}, 2);
+                PaintWorld s2(depth, Rect{0, 0, 47, 40}, 1), d2(depth, Rect{0, 0, 47, 40}, 2);
                 {
                     PoolOf none(1);
                     MPRejectRed(d1.w, s1.w, c.dstRect, c.srcRect);
@@ -216,7 +216,7 @@ TEST(ToGrayOffsets, MeanColourCast) {
     };
     for (const Case& c : cases) {
         short n = short(c.pixels.size());
-        World w(c.depth, Rect{0, 0, 1, n});
+        PaintWorld w(c.depth, Rect{0, 0, 1, n});
         for (int h = 0; h < n; ++h)
             w.set(h, 0, c.pixels[std::size_t(h)][0], c.pixels[std::size_t(h)][1], c.pixels[std::size_t(h)][2],
                   0);
@@ -234,7 +234,7 @@ TEST(ToGrayOffsets, MeanColourCast) {
         }
     }
     // Nothing walked: zero offsets; no place for the offsets: the grey alone.
-    World w(32, Rect{0, 0, 2, 2});
+    PaintWorld w(32, Rect{0, 0, 2, 2});
     w.set(0, 0, 90, 0, 0);
     RGBColor cast{7, 7, 7};
     ToGray(w.w, Rect{5, 5, 9, 9}, &cast);
@@ -262,7 +262,7 @@ TEST(SpuitPaint, ColourTestAndWords) {
         {"lightness too far", 250, 250, 250, 0x0A0A0AFF, 0.5f, false},
     };
     for (const Case& c : cases) {
-        World src(32, Rect{0, 0, 1, 1}), dst(32, Rect{0, 0, 1, 1});
+        PaintWorld src(32, Rect{0, 0, 1, 1}), dst(32, Rect{0, 0, 1, 1});
         src.set(0, 0, c.r, c.g, c.b);
         dst.set(0, 0, 255, 255, 255, 255);
         PaintColor(src.w, dst.w, Rect{0, 0, 1, 1}, c.colour, c.tolerance, 0x00FF00FF);
@@ -289,8 +289,8 @@ TEST(SpuitPaint, PooledEqualsOneCall) {
         {0x10F010FF, 0.0f, 0x0000FFFF},
     };
     Rect bounds{0, 0, 53, 41}, r{2, 3, 50, 39};
-    World src(32, bounds, 9), d1(32, bounds), d2(32, bounds);
-    for (World* d : {&d1, &d2})
+    PaintWorld src(32, bounds, 9), d1(32, bounds), d2(32, bounds);
+    for (PaintWorld* d : {&d1, &d2})
         for (int v = 0; v < bounds.bottom; ++v)
             for (int h = 0; h < bounds.right; ++h) d->set(h, v, 255, 255, 255, 255);
     // One source pixel the zero tolerance matches exactly.

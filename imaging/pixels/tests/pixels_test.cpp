@@ -5,9 +5,9 @@
 
 namespace {
 
-struct World {
-    explicit World(short depth, Rect r = {0, 0, 4, 4}) { EXPECT_EQ(MyNewGWorld(&w, depth, &r), noErr); }
-    ~World() { MyDisposeGWorld(w); }
+struct PixWorld {
+    explicit PixWorld(short depth, Rect r = {0, 0, 4, 4}) { EXPECT_EQ(MyNewGWorld(&w, depth, &r), noErr); }
+    ~PixWorld() { MyDisposeGWorld(w); }
     PixBases bases() const {
         PixBases pb{};
         newSetPixBaseParam(GetGWorldPixMap(w), &pb);
@@ -23,7 +23,7 @@ TEST(Pixels, RowBytesOfSelfAllocatedWorlds) {
     } cases[] = {{100, 32, 416}, {100, 16, 224}, {8, 16, 32}, {1, 32, 32},
                  {0, 16, 16},    {4, 32, 32},    {5, 32, 48}};
     for (const auto& c : cases) {
-        World w(c.depth, Rect{0, 0, 2, c.width});
+        PixWorld w(c.depth, Rect{0, 0, 2, c.width});
         EXPECT_EQ(w.bases().rowBytes, c.rowBytes) << c.width << "x" << c.depth;
         EXPECT_EQ(myRowBytes(c.width, c.depth / 8), c.rowBytes);
     }
@@ -38,7 +38,7 @@ TEST(Pixels, WorldsRefuseOtherDepths) {
 }
 
 TEST(Pixels, NeighbourOffsets) {
-    World w(32, Rect{0, 0, 3, 640});
+    PixWorld w(32, Rect{0, 0, 3, 640});
     PixBases pb = w.bases();
     ASSERT_EQ(pb.rowBytes, 2576);
     pb.rowBytes = 2560; // the record's own fields drive the table
@@ -53,7 +53,7 @@ TEST(Pixels, NeighbourOffsets) {
 }
 
 TEST(Pixels, AddressesHonourTheBoundsOrigin) {
-    World w(16, Rect{10, 20, 14, 30});
+    PixWorld w(16, Rect{10, 20, 14, 30});
     PixBases pb = w.bases();
     EXPECT_EQ(pb.originOffset, pb.rowBytes * 10 + 2 * 20);
     EXPECT_EQ(pixAddr(&pb, 20, 10), pb.baseAddr);
@@ -73,7 +73,7 @@ TEST(Pixels, SixteenToThirtyTwo) {
 }
 
 TEST(Pixels, LightAccessors) {
-    World w16(16), w32(32);
+    PixWorld w16(16), w32(32);
     PixBases p16 = w16.bases(), p32 = w32.bases();
     p16.pixPtr = p16.baseAddr;
     p32.pixPtr = p32.baseAddr;
@@ -104,7 +104,7 @@ TEST(Pixels, LightAccessors) {
 }
 
 TEST(Pixels, LimitRGB) {
-    World w16(16), w32(32);
+    PixWorld w16(16), w32(32);
     PixBases p16 = w16.bases(), p32 = w32.bases();
     RGBColor a{UInt16(-5), 300, 128};
     limitBaseRGB(&p32, &a);
@@ -124,7 +124,7 @@ TEST(Pixels, LimitRGB) {
 }
 
 TEST(Pixels, BlackTestIgnoresSpareBitsAndAlpha) {
-    World w16(16), w32(32);
+    PixWorld w16(16), w32(32);
     PixBases p16 = w16.bases(), p32 = w32.bases();
     store16(pixAddr(&p16, 1, 1), 0x8000);
     store16(pixAddr(&p16, 2, 1), 0x0001);

@@ -22,7 +22,7 @@ std::vector<SInt32> chainTypes(OBJ** o) {
     return v;
 }
 
-Handle blockOf(long n, UInt8 seed) {
+Handle handleBlockOf(long n, UInt8 seed) {
     Handle h = NewHandle(n);
     for (long i = 0; i < n; ++i) (*h)[i] = char(seed + i);
     return h;
@@ -75,16 +75,16 @@ OBJ** richObject() {
     std::memset(bytes(list1) + 32, 0, 16 * 3 + 16);
     (**list1).version = 1;
     put32(list1, kPicListCount, 3);
-    put32(list1, 48, HandleToId(blockOf(30, 1)));
-    put32(list1, 80, HandleToId(blockOf(12, 2)));
+    put32(list1, 48, HandleToId(handleBlockOf(30, 1)));
+    put32(list1, 80, HandleToId(handleBlockOf(12, 2)));
     // entry 1 left empty
 
     UniObj** hist = newUniversalHandleTypes(o, kHistDeChecksUniversal);
     put32(hist, kDataLength, 64);
-    put32(hist, kDataBlock, HandleToId(blockOf(64, 3)));
+    put32(hist, kDataBlock, HandleToId(handleBlockOf(64, 3)));
     Handle big = NewHandleClear(long(kHistBlockSize));
     Handle rec = NewHandleClear(16);
-    Handle pixels = blockOf(6 * 4, 4);
+    Handle pixels = handleBlockOf(6 * 4, 4);
     UInt32 id = HandleToId(pixels);
     std::memcpy(*rec, &id, 4);
     id = HandleToId(rec);
@@ -97,7 +97,7 @@ OBJ** richObject() {
         Handle r = NewHandleClear(long(kAdjustRecordSize));
         SInt32 len = 8 * (k + 1);
         std::memcpy(*r + kAdjustRecordDataLength, &len, 4);
-        setAdjustData(r, blockOf(len, UInt8(10 * k)));
+        setAdjustData(r, handleBlockOf(len, UInt8(10 * k)));
         setAdjustRecord(list, k, r);
     }
     put32(cell, kCellAidList, HandleToId(list));

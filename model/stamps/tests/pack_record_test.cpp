@@ -8,7 +8,7 @@ namespace {
 
 using namespace q7n::pack;
 
-Rect R(short t, short l, short b, short r) {
+Rect RecR(short t, short l, short b, short r) {
     return Rect{t, l, b, r};
 }
 
@@ -18,10 +18,10 @@ protected:
     std::vector<OBJ**> boardObjects(int n, int marked) {
         std::vector<OBJ**> v;
         for (int i = 0; i < n; ++i) {
-            OBJ** s = makeStamp("S" + std::to_string(i), R(0, 0, 10, 10));
+            OBJ** s = makeStamp("S" + std::to_string(i), RecR(0, 0, 10, 10));
             SideScope side(kSideA);
             OBJ** o = newObj();
-            (**o).rect = R(100, short(100 + 20 * i), 110, short(110 + 20 * i));
+            (**o).rect = RecR(100, short(100 + 20 * i), 110, short(110 + 20 * i));
             (**o).flags = kObjFlagZoomed;
             (**o).stampNo = (**s).stampNo;
             (**o).rollFlag = 1;
@@ -40,10 +40,10 @@ protected:
 TEST_F(PackRecordTest, CreatingWithNoMarkedObjectAddsNothing) {
     boardObjects(2, 0);
     SideScope side(kSideA);
-    EXPECT_EQ(NewSymbolObjWithName(R(0, 0, 10, 10), LongPoint{1, 2}, 3, nullptr), nullptr);
+    EXPECT_EQ(NewSymbolObjWithName(RecR(0, 0, 10, 10), LongPoint{1, 2}, 3, nullptr), nullptr);
     EXPECT_EQ(countObj(kSideA), 2);
     SideScope empty(kSideB);
-    EXPECT_EQ(NewSymbolObj(R(0, 0, 10, 10), LongPoint{1, 2}, 3), nullptr);
+    EXPECT_EQ(NewSymbolObj(RecR(0, 0, 10, 10), LongPoint{1, 2}, 3), nullptr);
 }
 
 TEST_F(PackRecordTest, AFailedStampCreationLeavesTheSideVisible) {
@@ -51,14 +51,14 @@ TEST_F(PackRecordTest, AFailedStampCreationLeavesTheSideVisible) {
     (**objs[2]).flags |= kObjFlagHidden; // hidden before: shown again with the others
     SideScope side(kSideA);
     // The default stamp creation only writes a log line and fails.
-    EXPECT_EQ(NewSymbolObjWithName(R(95, 95, 115, 135), LongPoint{1, 2}, 3, nullptr), nullptr);
+    EXPECT_EQ(NewSymbolObjWithName(RecR(95, 95, 115, 135), LongPoint{1, 2}, 3, nullptr), nullptr);
     EXPECT_EQ(countObj(kSideA), 3) << "no pack left behind";
     for (OBJ** o : objs) EXPECT_FALSE((**o).flags & kObjFlagHidden);
 }
 
 TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
     auto objs = boardObjects(3, 2);
-    OBJ** dummyStamp = makeStamp("PackStamp", R(0, 0, 1, 1), kKindPACK);
+    OBJ** dummyStamp = makeStamp("PackStamp", RecR(0, 0, 1, 1), kKindPACK);
     char* givenName = nullptr;
     hooks::Hooks<model::PackHooks>::get().newShapeObjWithName = [&](OBJ**, char* name) {
         givenName = name;
@@ -69,14 +69,14 @@ TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
     (**objs[1]).refCon = kKindBCQR;
     SideScope side(kSideA);
     char name[] = "P";
-    OBJ** pack = NewSymbolObjWithName(R(95, 95, 115, 135), LongPoint{7, 8}, 3, name);
+    OBJ** pack = NewSymbolObjWithName(RecR(95, 95, 115, 135), LongPoint{7, 8}, 3, name);
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(givenName, name);
     EXPECT_EQ((**pack).kind, kKindPACK);
     EXPECT_EQ(SInt32((**pack).moveX), 7) << "packed field read by value";
     EXPECT_EQ((**pack).blockNo, 3);
     EXPECT_EQ(UInt32((**pack).flags), kObjFlagZoomed);
-    Rect grown = R(91, 91, 119, 139);
+    Rect grown = RecR(91, 91, 119, 139);
     EXPECT_EQ(std::memcmp(&(**pack).rect, &grown, sizeof grown), 0);
     SInt16 barcode = 0;
     std::memcpy(&barcode, reinterpret_cast<char*>(*pack) + kObjBarcodePack, 2);
@@ -98,9 +98,9 @@ TEST_F(PackRecordTest, CreatingMakesOneEntryPerMarkedObject) {
 }
 
 TEST_F(PackRecordTest, UpdateSymbolInOffsetKeepsTheChildrenInPlace) {
-    OBJ** s = makeStamp("A", R(0, 0, 10, 10));
-    OBJ** pack = makePack(R(100, 100, 140, 180), {{s, {5, -3}}});
-    UpdateSymbolInOffset(record(pack), R(110, 90, 150, 170));
+    OBJ** s = makeStamp("A", RecR(0, 0, 10, 10));
+    OBJ** pack = makePack(RecR(100, 100, 140, 180), {{s, {5, -3}}});
+    UpdateSymbolInOffset(record(pack), RecR(110, 90, 150, 170));
     EXPECT_DOUBLE_EQ(offsetX(record(pack), 0), 15.0);
     EXPECT_DOUBLE_EQ(offsetY(record(pack), 0), -13.0);
 }
@@ -118,11 +118,11 @@ TEST_P(FollowFlagTest, BitZeroNeedsAChildThatCanLead) {
     std::vector<std::pair<OBJ**, std::pair<double, double>>> children;
     int i = 0;
     for (auto [kind, range] : GetParam().stamps) {
-        OBJ** s = makeStamp("K" + std::to_string(i++), R(0, 0, 10, 10), kind);
+        OBJ** s = makeStamp("K" + std::to_string(i++), RecR(0, 0, 10, 10), kind);
         (**s).searchMargins = range;
         children.push_back({s, {0, 0}});
     }
-    OBJ** pack = makePack(R(0, 0, 40, 40), children);
+    OBJ** pack = makePack(RecR(0, 0, 40, 40), children);
     EXPECT_EQ(setSymbolObjFlag(pack, 0x11, 0), 1);
     EXPECT_EQ(getSymbolObjFlag(pack), GetParam().want);
 }
@@ -135,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PackRecordTest, FlagsReachEveryPackOfTheStampButNotOneUnderEdit) {
-    OBJ** s = makeStamp("A", R(0, 0, 10, 10));
-    OBJ** p1 = makePack(R(0, 0, 40, 40), {{s, {0, 0}}});
-    OBJ** p2 = makePack(R(0, 50, 40, 90), {{s, {0, 0}}});
-    OBJ** p3 = makePack(R(0, 100, 40, 140), {{s, {0, 0}}});
+    OBJ** s = makeStamp("A", RecR(0, 0, 10, 10));
+    OBJ** p1 = makePack(RecR(0, 0, 40, 40), {{s, {0, 0}}});
+    OBJ** p2 = makePack(RecR(0, 50, 40, 90), {{s, {0, 0}}});
+    OBJ** p3 = makePack(RecR(0, 100, 40, 140), {{s, {0, 0}}});
     (**p3).flags204 |= kObjFlags204PackEdit;
     EXPECT_EQ(setSymbolObjFlag(p1, 0x4, 0), 2);
     EXPECT_EQ(getSymbolObjFlag(p2), 0x4u);
@@ -148,10 +148,10 @@ TEST_F(PackRecordTest, FlagsReachEveryPackOfTheStampButNotOneUnderEdit) {
 class AnchorTest : public PackRecordTest {
 protected:
     OBJ** threeChildren() {
-        OBJ** a = makeStamp("A", R(0, 0, 14, 14));
-        OBJ** b = makeStamp("B", R(0, 0, 12, 12));
-        OBJ** c = makeStamp("C", R(0, 0, 10, 10));
-        OBJ** pack = makePack(R(100, 100, 140, 180), {{a, {-20, 0}}, {b, {0, 0}}, {c, {20, 0}}});
+        OBJ** a = makeStamp("A", RecR(0, 0, 14, 14));
+        OBJ** b = makeStamp("B", RecR(0, 0, 12, 12));
+        OBJ** c = makeStamp("C", RecR(0, 0, 10, 10));
+        OBJ** pack = makePack(RecR(100, 100, 140, 180), {{a, {-20, 0}}, {b, {0, 0}}, {c, {20, 0}}});
         (*gPreH)[kPrefPackOptions] = char(kPackOptionAnchorKeys);
         SymObject(pack, kSymMake, nullptr);
         return pack;
@@ -161,7 +161,7 @@ protected:
 TEST_F(AnchorTest, ShiftingTwiceMakesTheThirdChildTheParent) {
     OBJ** pack = threeChildren();
     // A copy of the same stamp with its entries in another order follows the new order.
-    OBJ** twin = makePack(R(200, 100, 240, 180), {});
+    OBJ** twin = makePack(RecR(200, 100, 240, 180), {});
     {
         auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(recordSize(3)));
         std::memcpy(*rec, *record(pack), std::size_t(recordSize(3)));
@@ -214,7 +214,7 @@ TEST_F(AnchorTest, NothingMovesInPackEditingMode) {
 TEST_F(AnchorTest, ParentOrderPutsTheLargestChildFirst) {
     OBJ** pack = threeChildren();
     setFlags(record(pack), kPackFollowParents);
-    (**instance(record(pack), 2)).rect = R(0, 0, 30, 30);
+    (**instance(record(pack), 2)).rect = RecR(0, 0, 30, 30);
     (**instance(record(pack), 0)).flags &= ~kObjFlagZoomed; // unzoomed: four times its area
     SymObjectSortBigArea(pack, record(pack));
     EXPECT_EQ(names(pack), (std::vector<std::string>{"C", "A", "B"}));

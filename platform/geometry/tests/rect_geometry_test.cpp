@@ -41,7 +41,7 @@ TEST(RectGeometry, InsideAndOutside) {
     EXPECT_TRUE(RectOutRect(&around, &outer)); // corners only are tested
 }
 
-struct PutInCase {
+struct RectPutInCase {
     Rect inner;
     Rect expected;
     bool wasInside;
@@ -49,7 +49,7 @@ struct PutInCase {
 
 TEST(RectGeometry, PutInRectInRect) {
     const Rect outer{0, 0, 100, 100};
-    const PutInCase cases[] = {
+    const RectPutInCase cases[] = {
         {{10, 10, 20, 20}, {10, 10, 20, 20}, true},
         {{90, 95, 110, 105}, {80, 90, 100, 100}, false}, // overlapping bottom right: pushed back
         {{-5, -50, 5, 150}, {0, -50, 10, 150}, false},   // wider than outer: both corrections cancel

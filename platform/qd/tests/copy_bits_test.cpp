@@ -268,9 +268,9 @@ TEST(CopyBits, RowKernelsVectorEqualsPlain) {
 }
 
 // A window host that records what the copy asked of it.
-class FakeWindow {
+class CopyFakeWindow {
 public:
-    FakeWindow() {
+    CopyFakeWindow() {
         auto& h = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
         h.isWindowPixMap = [this](const BitMap* m) { return isWindowPixMap(m); };
         h.mainWindowPixMap = [this] { return mainWindowPixMap(); };
@@ -314,7 +314,7 @@ public:
 };
 
 TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
-    FakeWindow win;
+    CopyFakeWindow win;
     g_unQDWinPix_count = 1; // one _unQDWinPix call for the destination
     TestWorld s(32, Rect{0, 0, 10, 16});
     s.forEach([&](int h, int v) { s.setPx(h, v, 0xFF102030u); });

@@ -17,7 +17,7 @@ using q7n::test::fillWorld;
 using q7n::test::pixelAt;
 using q7n::test::RGB8;
 
-constexpr Rect kBounds{10, 20, 50, 70}; // 40 rows × 50 columns, away from the origin
+constexpr Rect kRegionBounds{10, 20, 50, 70}; // 40 rows × 50 columns, away from the origin
 
 // An L: rows 20..29 of columns 30..49, and rows 30..35 of columns 30..37.
 RgnHandle makeL() {
@@ -28,11 +28,11 @@ RgnHandle makeL() {
     DisposeRgn(b);
     return a;
 }
-bool inL(int h, int v) {
+bool regionInL(int h, int v) {
     return (v >= 20 && v < 30 && h >= 30 && h < 50) || (v >= 30 && v < 36 && h >= 30 && h < 38);
 }
 
-PolyHandle makePoly(const std::vector<Point>& pts) {
+PolyHandle regionMakePoly(const std::vector<Point>& pts) {
     const long size = 10 + long(pts.size()) * 4;
     auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(size));
     (**poly).polySize = short(size);
@@ -44,7 +44,7 @@ class GPortRegionTest : public q7n::test::PortTest, public ::testing::WithParamI
 protected:
     void SetUp() override {
         PortTest::SetUp();
-        ASSERT_EQ(_NewGWorld(&world, GetParam(), &kBounds), 0);
+        ASSERT_EQ(_NewGWorld(&world, GetParam(), &kRegionBounds), 0);
         ASSERT_NE(world->ctx, nullptr);
         fillWorld(world, 255, 255, 255);
         const RGBColor blue{0, 0, 0xFFFF};
@@ -58,15 +58,15 @@ protected:
     RGB8 blue() const { return world->depth == 16 ? RGB8{0, 0, 248} : RGB8{0, 0, 255}; }
     RGB8 white() const { return q7n::test::white(world); }
     void expectPixels(const std::function<bool(int, int)>& inside) {
-        for (int v = kBounds.top; v < kBounds.bottom; ++v)
-            for (int h = kBounds.left; h < kBounds.right; ++h)
+        for (int v = kRegionBounds.top; v < kRegionBounds.bottom; ++v)
+            for (int h = kRegionBounds.left; h < kRegionBounds.right; ++h)
                 ASSERT_EQ(pixelAt(world, h, v), inside(h, v) ? blue() : white()) << "h " << h << " v " << v;
     }
     // The bounding box of the blue pixels.
     Rect blueBox() {
         Rect r{32767, 32767, -32767, -32767};
-        for (int v = kBounds.top; v < kBounds.bottom; ++v)
-            for (int h = kBounds.left; h < kBounds.right; ++h)
+        for (int v = kRegionBounds.top; v < kRegionBounds.bottom; ++v)
+            for (int h = kRegionBounds.left; h < kRegionBounds.right; ++h)
                 if (pixelAt(world, h, v) == blue()) {
                     r.top = std::min<short>(r.top, short(v));
                     r.left = std::min<short>(r.left, short(h));
@@ -83,17 +83,17 @@ protected:
 TEST_P(GPortRegionTest, PaintedRegionCoversExactlyItsPixels) {
     region = makeL();
     _PaintRgn(region);
-    expectPixels(inL);
+    expectPixels(regionInL);
 }
 
 TEST_P(GPortRegionTest, FramedRegionIsTheOutlineAndGrowsInwardWithThePen) {
     region = makeL();
     // An inside pixel is on the outline when one of its eight neighbours is outside.
     auto outline = [](int h, int v) {
-        if (!inL(h, v)) return false;
+        if (!regionInL(h, v)) return false;
         for (int dv = -1; dv <= 1; ++dv)
             for (int dh = -1; dh <= 1; ++dh)
-                if (!inL(h + dh, v + dv)) return true;
+                if (!regionInL(h + dh, v + dv)) return true;
         return false;
     };
     _FrameRgn(region);
@@ -127,7 +127,7 @@ TEST_P(GPortRegionTest, NothingForNullShapes) {
 
 TEST_P(GPortRegionTest, RectanglePolygonFramedAndPainted) {
     // Corners (v, h) 20,30 and 35,45.
-    poly = makePoly({{20, 30}, {20, 45}, {35, 45}, {35, 30}});
+    poly = regionMakePoly({{20, 30}, {20, 45}, {35, 45}, {35, 30}});
     _PaintPoly(poly);
     // The fill path lies one pixel right and one down: columns 31..45, rows 21..35.
     expectPixels([](int h, int v) { return h >= 31 && h <= 45 && v >= 21 && v <= 35; });
@@ -143,7 +143,7 @@ TEST_P(GPortRegionTest, RectanglePolygonFramedAndPainted) {
 }
 
 TEST_P(GPortRegionTest, PaintedTriangleLiesOneRightAndOneBelowItsFrame) {
-    poly = makePoly({{15, 25}, {40, 60}, {40, 25}});
+    poly = regionMakePoly({{15, 25}, {40, 60}, {40, 25}});
     _FramePoly(poly);
     const Rect frame = blueBox();
     fillWorld(world, 255, 255, 255);
@@ -154,7 +154,7 @@ TEST_P(GPortRegionTest, PaintedTriangleLiesOneRightAndOneBelowItsFrame) {
 }
 
 TEST_P(GPortRegionTest, PointInPolygonFollowsTheFillPath) {
-    poly = makePoly({{20, 30}, {20, 45}, {35, 45}, {35, 30}});
+    poly = regionMakePoly({{20, 30}, {20, 45}, {35, 45}, {35, 30}});
     struct Case {
         Point p;
         bool in;
@@ -183,7 +183,8 @@ TEST(RegionImageMask, SamplesPassPaintInsideTheRegionOnly) {
     EXPECT_EQ(CGImageGetBytesPerRow(mask), 32u); // 20 rounded up to 16
     const auto* s = static_cast<const UInt8*>(q7n::cg::imagePixels(mask));
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 20; ++x) ASSERT_EQ(s[y * 32 + x], inL(30 + x, 20 + y) ? 0 : 255) << x << "," << y;
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(s[y * 32 + x], regionInL(30 + x, 20 + y) ? 0 : 255) << x << "," << y;
 
     // Drawn into a context, the mask paints the fill colour where the region is.
     std::vector<UInt8> pixels(20 * 16 * 4, 0);
@@ -195,7 +196,7 @@ TEST(RegionImageMask, SamplesPassPaintInsideTheRegionOnly) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 20; ++x) {
             const UInt8* p = &pixels[std::size_t((y * 20 + x) * 4)];
-            const bool in = inL(30 + x, 20 + y);
+            const bool in = regionInL(30 + x, 20 + y);
             ASSERT_EQ(p[0], in ? 255 : 0) << x << "," << y;
             ASSERT_EQ(p[1], in ? 255 : 0) << x << "," << y;
         }

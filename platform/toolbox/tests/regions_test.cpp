@@ -16,14 +16,14 @@ namespace {
 struct RgnDeleter {
     void operator()(MacRegion** r) const { DisposeRgn(r); }
 };
-using Rgn = std::unique_ptr<MacRegion*, RgnDeleter>;
+using RgnOwner = std::unique_ptr<MacRegion*, RgnDeleter>;
 
-Rgn newRgn() {
-    return Rgn(NewRgn());
+RgnOwner newRgn() {
+    return RgnOwner(NewRgn());
 }
 
-Rgn rectRgn(short left, short top, short right, short bottom) {
-    Rgn r = newRgn();
+RgnOwner rectRgn(short left, short top, short right, short bottom) {
+    RgnOwner r = newRgn();
     SetRectRgn(r.get(), left, top, right, bottom);
     return r;
 }
@@ -142,19 +142,19 @@ TEST(RegionLayout, RectanglesAndEmptyRectanglesAreTenBytes) {
         {9, 5, 5, 9, {10, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        Rgn r = rectRgn(c.l, c.t, c.r, c.b);
+        RgnOwner r = rectRgn(c.l, c.t, c.r, c.b);
         EXPECT_EQ(QDError(), noErr);
         EXPECT_EQ(wordsOf(r.get()), c.words);
         EXPECT_TRUE(IsRegionRectangular(r.get()));
     }
-    Rgn n = newRgn();
+    RgnOwner n = newRgn();
     EXPECT_EQ(wordsOf(n.get()), (std::vector<short>{10, 0, 0, 0, 0}));
     EXPECT_TRUE(EmptyRgn(n.get()));
 }
 
 TEST(RegionLayout, LShapeHasItsScanLineWords) {
     // Rows 0-1 span columns 0-3, rows 2-3 span columns 0-1.
-    Rgn a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 2, 4), l = newRgn();
+    RgnOwner a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 2, 4), l = newRgn();
     UnionRgn(a.get(), b.get(), l.get());
     EXPECT_EQ(QDError(), noErr);
     EXPECT_EQ(wordsOf(l.get()), (std::vector<short>{36, 0, 0, 4, 4,       //
@@ -170,7 +170,7 @@ TEST(RegionLayout, LShapeHasItsScanLineWords) {
     // A copy made by the memory layer is the same region.
     Handle copy = reinterpret_cast<Handle>(l.get());
     ASSERT_EQ(HandToHand(&copy), noErr);
-    Rgn c(reinterpret_cast<RgnHandle>(copy));
+    RgnOwner c(reinterpret_cast<RgnHandle>(copy));
     EXPECT_TRUE(EqualRgn(c.get(), l.get()));
 }
 
@@ -182,14 +182,14 @@ struct RandomShapes {
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
     // A shape of a few rectangles joined by random set operations, with its model.
-    std::pair<Rgn, Pixels> shape() {
-        Rgn r = newRgn();
+    std::pair<RgnOwner, Pixels> shape() {
+        RgnOwner r = newRgn();
         Pixels p;
         int n = uniform(0, 4);
         for (int k = 0; k < n; ++k) {
             int l = uniform(0, 30), t = uniform(0, 30);
             int rt = l + uniform(0, 10), b = t + uniform(0, 10);
-            Rgn piece = rectRgn(short(l), short(t), short(rt), short(b));
+            RgnOwner piece = rectRgn(short(l), short(t), short(rt), short(b));
             Pixels q = makePixels([&](int h, int v) { return h >= l && h < rt && v >= t && v < b; });
             switch (uniform(0, 2)) {
             case 0:
@@ -235,7 +235,7 @@ TEST(RegionAlgebra, AgreesWithPixelModelOnRandomShapes) {
 
         int op = gen.uniform(0, 5);
         // Sometimes the destination is one of the sources.
-        Rgn fresh = newRgn();
+        RgnOwner fresh = newRgn();
         RgnHandle dst = gen.uniform(0, 2) == 0 ? a.get() : fresh.get();
         Pixels want;
         switch (op) {
@@ -315,42 +315,42 @@ TEST(RegionAlgebra, AgreesWithPixelModelOnRandomShapes) {
 }
 
 TEST(RegionAlgebra, InsetOfThinRegionIsEmptyAndNegativeInsetGrows) {
-    Rgn thin = rectRgn(0, 0, 4, 20);
+    RgnOwner thin = rectRgn(0, 0, 4, 20);
     InsetRgn(thin.get(), 2, 0);
     EXPECT_TRUE(EmptyRgn(thin.get()));
     EXPECT_EQ(wordsOf(thin.get()), (std::vector<short>{10, 0, 0, 0, 0}));
 
     // An L, 1 pixel thick in its foot, loses the foot when inset vertically by 1.
-    Rgn a = rectRgn(0, 0, 3, 10), b = rectRgn(0, 9, 10, 10), l = newRgn();
+    RgnOwner a = rectRgn(0, 0, 3, 10), b = rectRgn(0, 9, 10, 10), l = newRgn();
     UnionRgn(a.get(), b.get(), l.get());
     InsetRgn(l.get(), 0, 1);
     EXPECT_EQ(wordsOf(l.get()), (std::vector<short>{10, 1, 0, 9, 3}));
 
-    Rgn r = rectRgn(10, 10, 20, 20);
+    RgnOwner r = rectRgn(10, 10, 20, 20);
     InsetRgn(r.get(), -3, -2);
     EXPECT_EQ(wordsOf(r.get()), (std::vector<short>{10, 8, 7, 22, 23}));
 }
 
 TEST(RegionAlgebra, EqualRgnComparesShapes) {
-    Rgn a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 4, 4);
-    Rgn joined = newRgn(), whole = rectRgn(0, 0, 4, 4);
+    RgnOwner a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 4, 4);
+    RgnOwner joined = newRgn(), whole = rectRgn(0, 0, 4, 4);
     UnionRgn(a.get(), b.get(), joined.get());
     EXPECT_TRUE(EqualRgn(joined.get(), whole.get()));
     EXPECT_FALSE(EqualRgn(a.get(), whole.get()));
     // Empty regions are equal whatever bounds their rectangles had.
-    Rgn e1 = rectRgn(5, 5, 5, 9), e2 = newRgn();
+    RgnOwner e1 = rectRgn(5, 5, 5, 9), e2 = newRgn();
     EXPECT_TRUE(EqualRgn(e1.get(), e2.get()));
     // Classic data written elsewhere, a rectangle spelt as two scan lines, equals the
     // 10-byte rectangle.
     Handle h = handleOf({28, 0, 0, 4, 4, 0, 0, 4, kRgnEndMark, 4, 0, 4, kRgnEndMark, kRgnEndMark});
-    Rgn spelt(reinterpret_cast<RgnHandle>(h));
+    RgnOwner spelt(reinterpret_cast<RgnHandle>(h));
     EXPECT_TRUE(EqualRgn(spelt.get(), whole.get()));
     EXPECT_TRUE(IsRegionRectangular(spelt.get()));
 }
 
 TEST(RegionAlgebra, ResultsPastTheDataRangeAreCut) {
     // The wide-open clip minus a small square can hold no coordinate 32767 in its scan lines.
-    Rgn open = rectRgn(-32767, -32767, 32767, 32767), hole = rectRgn(0, 0, 10, 10), d = newRgn();
+    RgnOwner open = rectRgn(-32767, -32767, 32767, 32767), hole = rectRgn(0, 0, 10, 10), d = newRgn();
     DiffRgn(open.get(), hole.get(), d.get());
     EXPECT_EQ(QDError(), noErr);
     EXPECT_FALSE(PtInRgn(Point{5, 5}, d.get()));
@@ -365,25 +365,25 @@ TEST(RegionAlgebra, ResultsPastTheDataRangeAreCut) {
     ASSERT_EQ(c.row(5).size(), 2u);
     EXPECT_EQ(c.row(5)[1].h0, 10);
     // A rectangle moved past the range keeps what is left of it.
-    Rgn r = rectRgn(32000, 0, 32700, 10);
+    RgnOwner r = rectRgn(32000, 0, 32700, 10);
     OffsetRgn(r.get(), 500, 0);
     EXPECT_EQ(wordsOf(r.get()), (std::vector<short>{10, 0, 32500, 10, 32767}));
 }
 
 TEST(RegionAlgebra, MapRgnScalesShapes) {
-    Rgn a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 2, 4), l = newRgn();
+    RgnOwner a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 2, 4), l = newRgn();
     UnionRgn(a.get(), b.get(), l.get());
     Rect from{0, 0, 10, 10}, to{100, 50, 120, 70}; // twice the size, moved
     MapRgn(l.get(), &from, &to);
     EXPECT_EQ(QDError(), noErr);
-    Rgn a2 = rectRgn(50, 100, 58, 104), b2 = rectRgn(50, 104, 54, 108), want = newRgn();
+    RgnOwner a2 = rectRgn(50, 100, 58, 104), b2 = rectRgn(50, 104, 54, 108), want = newRgn();
     UnionRgn(a2.get(), b2.get(), want.get());
     EXPECT_TRUE(EqualRgn(l.get(), want.get()));
 
     // Halving merges the lines that land on the same row.
     Rect big{0, 0, 20, 20}, small{0, 0, 10, 10};
     MapRgn(l.get(), &to, &small);
-    Rgn back = newRgn();
+    RgnOwner back = newRgn();
     UnionRgn(a.get(), b.get(), back.get());
     EXPECT_TRUE(EqualRgn(l.get(), back.get()));
     (void)big;
@@ -408,7 +408,7 @@ TEST(BitMapToRegion, CheckerboardAndLimits) {
     // Bits beyond the bounds must be ignored.
     bits[1] |= 0x01;
     BitMap map{bits.data(), rowBytes, Rect{7, -3, 7 + h, -3 + w}};
-    Rgn r = newRgn();
+    RgnOwner r = newRgn();
     EXPECT_EQ(BitMapToRegion(r.get(), &map), noErr);
     Pixels want = makePixels([&](int x, int y) {
         return x >= -3 && x < -3 + w && y >= 7 && y < 7 + h && (x + 3 + y - 7) % 2 == 0;
@@ -450,7 +450,7 @@ TEST(BitMapToRegion, CheckerboardAndLimits) {
 // Damaged data.
 
 TEST(RegionDamage, HandleToRgnAcceptsClassicDataAndRefusesDamage) {
-    Rgn r = rectRgn(1, 2, 3, 4);
+    RgnOwner r = rectRgn(1, 2, 3, 4);
     const std::vector<short> before = wordsOf(r.get());
 
     // The L shape, with its bounds left loose, is taken and normalised.
@@ -491,7 +491,7 @@ TEST(RegionDamage, HandleToRgnAcceptsClassicDataAndRefusesDamage) {
 
         // The same data as a region: every reader refuses it and leaves destinations alone.
         auto bad = reinterpret_cast<RgnHandle>(h);
-        Rgn dst = rectRgn(1, 2, 3, 4);
+        RgnOwner dst = rectRgn(1, 2, 3, 4);
         for (auto op : {UnionRgn, SectRgn, DiffRgn, XorRgn}) {
             op(bad, r.get(), dst.get());
             EXPECT_EQ(QDError(), paramErr);
@@ -518,14 +518,14 @@ TEST(RegionDamage, ForeignFormsOfEmptyAndRectangle) {
     // layer writes.
     Handle rect = handleOf({10, 2, 3, 6, 8});
     SetHandleSize(rect, 52);
-    Rgn r(reinterpret_cast<RgnHandle>(rect));
+    RgnOwner r(reinterpret_cast<RgnHandle>(rect));
     EXPECT_TRUE(PtInRgn(Point{2, 3}, r.get()));
     EXPECT_EQ(QDError(), noErr);
-    Rgn whole = rectRgn(3, 2, 8, 6);
+    RgnOwner whole = rectRgn(3, 2, 8, 6);
     EXPECT_TRUE(EqualRgn(r.get(), whole.get()));
 
     Handle zero = handleOf({0, 0, 0, 0, 0});
-    Rgn z(reinterpret_cast<RgnHandle>(zero));
+    RgnOwner z(reinterpret_cast<RgnHandle>(zero));
     EXPECT_TRUE(EmptyRgn(z.get()));
     EXPECT_EQ(QDError(), noErr);
     UnionRgn(z.get(), whole.get(), z.get());
@@ -553,7 +553,7 @@ Pixels rowsModel(int top, std::vector<std::pair<int, int>> rows) {
 }
 
 TEST(RegionOutline, RectangleOutlineGivesTheRectangle) {
-    Rgn r = newRgn();
+    RgnOwner r = newRgn();
     // Points are (v, h).
     auto e = closedOutline({{2, 1}, {2, 9}, {7, 9}, {7, 1}});
     EXPECT_EQ(q7n::rgn::setFromOutline(r.get(), e), noErr);
@@ -595,7 +595,7 @@ TEST(RegionOutline, PolygonsFillByTheTopLeftCornerRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rgn r = newRgn();
+        RgnOwner r = newRgn();
         EXPECT_EQ(q7n::rgn::setFromOutline(r.get(), c.edges), noErr);
         EXPECT_EQ(decode(r.get()), c.want);
         expectNormalised(r.get(), c.want);
@@ -609,7 +609,7 @@ TEST(RegionRows, SetFromRowsJoinsTouchingSpansAndRefusesDisorder) {
     using q7n::rgn::Span;
     std::vector<std::pair<short, std::vector<Span>>> rows{
         {0, {{0, 2}, {2, 4}}}, {1, {{0, 4}}}, {3, {{1, 2}, {5, 5}, {6, 8}}}};
-    Rgn r = newRgn();
+    RgnOwner r = newRgn();
     EXPECT_EQ(q7n::rgn::setFromRows(r.get(), rows), noErr);
     Pixels want = makePixels([](int h, int v) {
         return (v <= 1 && v >= 0 && h >= 0 && h < 4) || (v == 3 && ((h >= 1 && h < 2) || (h >= 6 && h < 8)));
@@ -626,7 +626,7 @@ TEST(RegionRows, SetFromRowsJoinsTouchingSpansAndRefusesDisorder) {
 }
 
 TEST(RegionRows, CursorRestartsWhenAskedForAnEarlierRow) {
-    Rgn a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 2, 4), l = newRgn();
+    RgnOwner a = rectRgn(0, 0, 4, 2), b = rectRgn(0, 2, 2, 4), l = newRgn();
     UnionRgn(a.get(), b.get(), l.get());
     q7n::rgn::RowCursor c(l.get());
     EXPECT_TRUE(c.row(-1).empty());
@@ -636,7 +636,7 @@ TEST(RegionRows, CursorRestartsWhenAskedForAnEarlierRow) {
     EXPECT_TRUE(c.row(4).empty());
     EXPECT_EQ(c.bounds().bottom, 4);
 
-    Rgn rect = rectRgn(5, 5, 9, 7);
+    RgnOwner rect = rectRgn(5, 5, 9, 7);
     q7n::rgn::RowCursor rc(rect.get());
     EXPECT_TRUE(rc.row(4).empty());
     ASSERT_EQ(rc.row(6).size(), 1u);

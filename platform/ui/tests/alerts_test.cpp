@@ -20,8 +20,8 @@ namespace {
 using q7n::test::ScriptedAlertPresenter;
 
 // Pascal strings for the text alerts.
-struct P {
-    explicit P(const std::string& s) : bytes(1, static_cast<unsigned char>(s.size())) {
+struct PStr {
+    explicit PStr(const std::string& s) : bytes(1, static_cast<unsigned char>(s.size())) {
         bytes.insert(bytes.end(), s.begin(), s.end());
     }
     const unsigned char* operator*() const { return bytes.data(); }
@@ -53,7 +53,7 @@ protected:
     ScriptedAlertPresenter presenter;
 };
 
-struct MappingCase {
+struct AlertMappingCase {
     const char* family;
     std::function<int()> call;
     int button;   // the button the operator presses
@@ -61,8 +61,8 @@ struct MappingCase {
 };
 
 TEST_F(Alerts, EachFamilyMapsItsButtons) {
-    const P empty(""), msg("Message"), second(" more"), yes("Yes"), no("No"), later("Later");
-    const MappingCase cases[] = {
+    const PStr empty(""), msg("Message"), second(" more"), yes("Yes"), no("No"), later("Later");
+    const AlertMappingCase cases[] = {
         {"doCaution default", [] { return doCaution(128, 71); }, 0, 1},
         {"doCaution second", [] { return doCaution(128, 71); }, 1, 2},
         {"doCautionNoIdle", [] { return doCautionNoIdle(128, 71); }, 1, 2},
@@ -89,7 +89,7 @@ TEST_F(Alerts, EachFamilyMapsItsButtons) {
 }
 
 TEST_F(Alerts, PanelsSayWhatTheFamilyGives) {
-    const P empty(""), msg("Joined"), second(" text");
+    const PStr empty(""), msg("Joined"), second(" text");
     presenter.answer(0);
     doCaution22(*msg, *second, *empty, *empty);
     presenter.answer(0);
@@ -213,7 +213,7 @@ TEST_F(Alerts, NoIdleVariantsClearTheSwitchWhileOpen) {
         ++emergencies;
         return 0;
     }});
-    const P msg("m");
+    const PStr msg("m");
     doNoteNoIdle(128, 71);
     doCautionNoIdle(128, 71);
     doErrorOut2NoIdle(*msg);
@@ -226,7 +226,7 @@ TEST_F(Alerts, NoIdleVariantsClearTheSwitchWhileOpen) {
 }
 
 TEST_F(Alerts, ErrorTextsAreLoggedAndLengthRulesHold) {
-    const P logged("Disk full"), empty(""), tooLong(std::string(254, 'x')), longest(std::string(253, 'y'));
+    const PStr logged("Disk full"), empty(""), tooLong(std::string(254, 'x')), longest(std::string(253, 'y'));
     SInt32 before = gWrite2LogCount;
     doErrorOut2(*logged);
     doErrorOut2(*empty);
