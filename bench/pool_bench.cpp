@@ -26,7 +26,8 @@ constexpr short kFrameW = 2448, kFrameH = 2048, kGradeW = 1280, kGradeH = 1024;
 cv::Mat matOf(GWorldPtr w, int type) {
     PixMapHandle pm = GetGWorldPixMap(w);
     const Rect& b = (**pm).bounds;
-    return cv::Mat(b.bottom - b.top, b.right - b.left, type, GetPixBaseAddr(pm), std::size_t(GetPixRowBytes(pm)));
+    return cv::Mat(b.bottom - b.top, b.right - b.left, type, GetPixBaseAddr(pm),
+                   std::size_t(GetPixRowBytes(pm)));
 }
 
 GWorldPtr noiseWorld(short depth, short width, short height, unsigned seed) {
@@ -82,7 +83,8 @@ template <typename Fn> void timed(benchmark::State& state, const char* name, Fn 
         fn();
         ++n;
     }
-    times()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(n);
+    times()[name] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(n);
 }
 
 void BM_Ours_LiveCopyPool(benchmark::State& s) {

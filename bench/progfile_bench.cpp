@@ -37,7 +37,8 @@ void fixedMemory(bool fixed) {
     }
     constexpr std::int64_t kBudget = std::int64_t(1) << 42;
     q7n::memory::setBudget(kBudget);
-    q7n::memory::setMemorySource([] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+    q7n::memory::setMemorySource(
+        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
 }
 
 void clearProgram() {
@@ -90,7 +91,8 @@ void BM_doLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
     gLoadSeconds[fixed ? 0 : 1] = total / double(state.iterations());
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(gPath)));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(gPath)));
 }
 BENCHMARK(BM_doLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -125,8 +127,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gReadSeconds > 0) {
         std::printf("file %ld bytes, %ld objects\n", long(std::filesystem::file_size(gPath)), kObjects);
-        std::printf("doLoad / read ratio: %.2f (free-memory figure held), %.2f (free-memory figure from /proc)\n",
-                    gLoadSeconds[0] / gReadSeconds, gLoadSeconds[1] / gReadSeconds);
+        std::printf(
+            "doLoad / read ratio: %.2f (free-memory figure held), %.2f (free-memory figure from /proc)\n",
+            gLoadSeconds[0] / gReadSeconds, gLoadSeconds[1] / gReadSeconds);
     }
     Debug_Close();
     std::filesystem::remove_all(gFolder);

@@ -7,9 +7,9 @@
 
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/memory_budget.h"
-#include "platform/base/not_yet.h"
 #include "platform/toolbox/memory.h"
 
 namespace q7n::fuzz {

@@ -59,17 +59,17 @@ enum : std::size_t {
     kConfigDBTime = 2682,         // double: latest update time of the program's stamps
     kConfigInlineWord2718 = 2718, // in-line loader words, stored little-endian
     kConfigInlineWord2722 = 2722,
-    kConfigRevision = 2730,       // 16-bit revision counter, stored little-endian
-    kConfigRevisionBE = 2732,     // 16-bit: the revision counter again, big-endian, in files
+    kConfigRevision = 2730,   // 16-bit revision counter, stored little-endian
+    kConfigRevisionBE = 2732, // 16-bit: the revision counter again, big-endian, in files
     kConfigTextSize = 256,
 };
 
 // Bits of the configuration feature word (kConfigFeatureWord) that program files carry.
 enum : std::uint32_t {
-    kFeatureVersionUpSteps = 0x1F,  // bits 0 to 4: version-up steps done
-    kFeatureByte195Moved = 0x200,   // bit 9: the byte at +195 of objects is in its place
-    kFeatureStampDatabase = 0x4000, // bit 14: the stamp database's name, category and time
-    kFeatureVersion4Step = 0x8000,  // bit 15: the version-4 step is done
+    kFeatureVersionUpSteps = 0x1F,   // bits 0 to 4: version-up steps done
+    kFeatureByte195Moved = 0x200,    // bit 9: the byte at +195 of objects is in its place
+    kFeatureStampDatabase = 0x4000,  // bit 14: the stamp database's name, category and time
+    kFeatureVersion4Step = 0x8000,   // bit 15: the version-4 step is done
     kFeatureAllWritten = 0x000FFFFF, // what a writer stores
 };
 

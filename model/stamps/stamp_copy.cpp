@@ -109,7 +109,8 @@ PicHandle turnedPicture(PicHandle pic, int degrees) {
 // The system's marks in the reserved field of a picture's extended header travel with it.
 void carryPictureMark(PicHandle from, PicHandle to) {
     constexpr long kMarkAt = 36;
-    if (!from || !to || GetHandleSize(stampH(from)) < kMarkAt + 4 || GetHandleSize(stampH(to)) < kMarkAt + 4) return;
+    if (!from || !to || GetHandleSize(stampH(from)) < kMarkAt + 4 || GetHandleSize(stampH(to)) < kMarkAt + 4)
+        return;
     std::memcpy(*stampH(to) + kMarkAt, *stampH(from) + kMarkAt, 4);
 }
 

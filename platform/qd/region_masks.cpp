@@ -800,7 +800,8 @@ RgnHandle readStoredRegion(std::span<const std::uint8_t> bytes) {
     // rectangle's are its only run): a region larger than any frame is damaged, whatever its size
     // in bytes. The wide-open rectangle stands for "everywhere" and makes no mask.
     RgnView v;
-    if (view(r, v) && hasContent(v) && !q7n::frameWithinLimit(maskWidthOf(v.bounds), maskHeightOf(v.bounds))) {
+    if (view(r, v) && hasContent(v) &&
+        !q7n::frameWithinLimit(maskWidthOf(v.bounds), maskHeightOf(v.bounds))) {
         q7n::reportRefusedFrame("region", maskWidthOf(v.bounds), maskHeightOf(v.bounds), bytes.size());
         DisposeRgn(r);
         return nullptr;

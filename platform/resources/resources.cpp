@@ -36,7 +36,9 @@ fs::path defaultFolder() {
     return executableDir() / "../share/q7n/resources";
 }
 
-fs::path folderLocked() { return gOverride.empty() ? defaultFolder() : gOverride; }
+fs::path folderLocked() {
+    return gOverride.empty() ? defaultFolder() : gOverride;
+}
 
 std::optional<nlohmann::json> readJson(const fs::path& p) {
     std::ifstream in(p);

@@ -14,9 +14,15 @@
 
 namespace q7n {
 
-inline std::uint16_t swap16(std::uint16_t v) { return std::uint16_t((v >> 8) | (v << 8)); }
-inline std::uint32_t swap32(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t swap64(std::uint64_t v) { return __builtin_bswap64(v); }
+inline std::uint16_t swap16(std::uint16_t v) {
+    return std::uint16_t((v >> 8) | (v << 8));
+}
+inline std::uint32_t swap32(std::uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline std::uint64_t swap64(std::uint64_t v) {
+    return __builtin_bswap64(v);
+}
 
 inline std::uint16_t getBE16(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);
@@ -53,7 +59,8 @@ inline std::uint16_t getLE16(const void* p) {
 }
 inline std::uint32_t getLE32(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);
-    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+           (std::uint32_t(b[3]) << 24);
 }
 inline std::uint64_t getLE64(const void* p) {
     auto* b = static_cast<const std::uint8_t*>(p);
@@ -152,9 +159,15 @@ public:
     std::size_t size() const { return out_.size(); }
 
     void u8(std::uint8_t v) { out_.push_back(v); }
-    void u16(std::uint16_t v) { put(&v, 2, [](void* p, std::uint16_t x) { putBE16(p, x); }); }
-    void u32(std::uint32_t v) { put(&v, 4, [](void* p, std::uint32_t x) { putBE32(p, x); }); }
-    void u64(std::uint64_t v) { put(&v, 8, [](void* p, std::uint64_t x) { putBE64(p, x); }); }
+    void u16(std::uint16_t v) {
+        put(&v, 2, [](void* p, std::uint16_t x) { putBE16(p, x); });
+    }
+    void u32(std::uint32_t v) {
+        put(&v, 4, [](void* p, std::uint32_t x) { putBE32(p, x); });
+    }
+    void u64(std::uint64_t v) {
+        put(&v, 8, [](void* p, std::uint64_t x) { putBE64(p, x); });
+    }
     void s8(std::int8_t v) { u8(std::uint8_t(v)); }
     void s16(std::int16_t v) { u16(std::uint16_t(v)); }
     void s32(std::int32_t v) { u32(std::uint32_t(v)); }

@@ -54,7 +54,9 @@ void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
     y = int(yy + (m <= 2));
 }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 } // namespace
 
@@ -68,7 +70,9 @@ Clock& clock() {
     return c ? *c : systemClock();
 }
 
-void setClock(Clock* c) { gClock.store(c, std::memory_order_release); }
+void setClock(Clock* c) {
+    gClock.store(c, std::memory_order_release);
+}
 
 std::uint32_t unixToMacSeconds(std::int64_t unixSeconds) {
     return std::uint32_t(unixSeconds + clock().utcOffsetSeconds(unixSeconds) + kMacEpochOffset);
@@ -82,13 +86,21 @@ std::int64_t macSecondsToUnix(std::uint32_t macSeconds) {
     return localUnix - clock().utcOffsetSeconds(guess);
 }
 
-std::uint32_t macSecondsNow() { return unixToMacSeconds(floorDiv(clock().wallMicros(), 1'000'000)); }
+std::uint32_t macSecondsNow() {
+    return unixToMacSeconds(floorDiv(clock().wallMicros(), 1'000'000));
+}
 
-std::uint32_t ticks() { return std::uint32_t(clock().monotonicMicros() * 60 / 1'000'000); }
+std::uint32_t ticks() {
+    return std::uint32_t(clock().monotonicMicros() * 60 / 1'000'000);
+}
 
-std::uint64_t microseconds() { return std::uint64_t(clock().monotonicMicros()); }
+std::uint64_t microseconds() {
+    return std::uint64_t(clock().monotonicMicros());
+}
 
-void sleepMicros(std::int64_t micros) { clock().sleepMicros(micros); }
+void sleepMicros(std::int64_t micros) {
+    clock().sleepMicros(micros);
+}
 
 DateTime macSecondsToDate(std::uint32_t macSeconds) {
     std::int64_t s = std::int64_t(macSeconds) - kMacEpochOffset; // local seconds on the Unix scale

@@ -46,7 +46,9 @@ std::uint32_t ticks();
 std::uint64_t microseconds();
 // Sleeps on the clock in use.
 void sleepMicros(std::int64_t micros);
-inline void sleepTicks(std::int64_t n) { sleepMicros(n * 1'000'000 / 60); }
+inline void sleepTicks(std::int64_t n) {
+    sleepMicros(n * 1'000'000 / 60);
+}
 
 // Broken-down local date of the toolbox (DateTimeRec): dayOfWeek 1 = Sunday.
 struct DateTime {

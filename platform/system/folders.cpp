@@ -47,8 +47,9 @@ void resolve() {
         gPaths[int(Folder::UsersShared)] = data / "Shared";
         gPaths[int(Folder::Temporary)] = fs::temp_directory_path();
         const char* rt = std::getenv("XDG_RUNTIME_DIR");
-        gPaths[int(Folder::Runtime)] =
-            (rt && *rt) ? fs::path(rt) / "q7n" : fs::temp_directory_path() / ("q7n-" + std::to_string(getuid()));
+        gPaths[int(Folder::Runtime)] = (rt && *rt)
+                                           ? fs::path(rt) / "q7n"
+                                           : fs::temp_directory_path() / ("q7n-" + std::to_string(getuid()));
     }
     gResolved = true;
 }

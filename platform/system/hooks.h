@@ -146,5 +146,5 @@ std::vector<std::string> unsetHookSlots();
     template class ::q7n::hooks::Hooks<__VA_ARGS__>;                                                         \
     namespace {                                                                                              \
     [[maybe_unused]] const bool                                                                              \
-        Q7N_HOOK_BAG_CAT(q7nHookBag_, __COUNTER__) = (::q7n::hooks::Hooks<__VA_ARGS__>::get(), true);           \
+        Q7N_HOOK_BAG_CAT(q7nHookBag_, __COUNTER__) = (::q7n::hooks::Hooks<__VA_ARGS__>::get(), true);        \
     }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/atomic_file.h"
 #include "platform/base/not_yet.h"
+#include "platform/system/atomic_file.h"
 
 namespace q7n::plist {
 namespace {

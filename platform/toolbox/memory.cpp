@@ -139,7 +139,9 @@ Slot* liveSlot(Handle h) {
     return (s && s->live) ? s : nullptr;
 }
 
-Size roundCapacity(Size n) { return n <= 0 ? 0 : n + n / 8 + 16; }
+Size roundCapacity(Size n) {
+    return n <= 0 ? 0 : n + n / 8 + 16;
+}
 
 Handle newHandle(Size byteCount, bool clear) {
     if (byteCount < 0) {
@@ -175,7 +177,9 @@ struct PtrHeader {
 };
 static_assert(sizeof(PtrHeader) == 16);
 
-PtrHeader* headerOf(Ptr p) { return reinterpret_cast<PtrHeader*>(p) - 1; }
+PtrHeader* headerOf(Ptr p) {
+    return reinterpret_cast<PtrHeader*>(p) - 1;
+}
 
 Ptr newPtr(Size byteCount, bool clear) {
     if (byteCount < 0) {
@@ -195,10 +199,16 @@ Ptr newPtr(Size byteCount, bool clear) {
 
 } // namespace
 
-OSErr MemError() { return tMemErr; }
+OSErr MemError() {
+    return tMemErr;
+}
 
-Handle NewHandle(Size byteCount) { return newHandle(byteCount, false); }
-Handle NewHandleClear(Size byteCount) { return newHandle(byteCount, true); }
+Handle NewHandle(Size byteCount) {
+    return newHandle(byteCount, false);
+}
+Handle NewHandleClear(Size byteCount) {
+    return newHandle(byteCount, true);
+}
 
 Handle TempNewHandle(Size byteCount, OSErr* resultCode) {
     Handle h = newHandle(byteCount, false);
@@ -291,12 +301,24 @@ static void changeState(Handle h, SInt8 set, SInt8 clear) {
     tMemErr = noErr;
 }
 
-void HLock(Handle h) { changeState(h, kHandleLockedMask, 0); }
-void HLockHi(Handle h) { changeState(h, kHandleLockedMask, 0); }
-void HUnlock(Handle h) { changeState(h, 0, kHandleLockedMask); }
-void HPurge(Handle h) { changeState(h, kHandlePurgeableMask, 0); }
-void HNoPurge(Handle h) { changeState(h, 0, kHandlePurgeableMask); }
-void MoveHHi(Handle h) { changeState(h, 0, 0); }
+void HLock(Handle h) {
+    changeState(h, kHandleLockedMask, 0);
+}
+void HLockHi(Handle h) {
+    changeState(h, kHandleLockedMask, 0);
+}
+void HUnlock(Handle h) {
+    changeState(h, 0, kHandleLockedMask);
+}
+void HPurge(Handle h) {
+    changeState(h, kHandlePurgeableMask, 0);
+}
+void HNoPurge(Handle h) {
+    changeState(h, 0, kHandlePurgeableMask);
+}
+void MoveHHi(Handle h) {
+    changeState(h, 0, 0);
+}
 
 SInt8 HGetState(Handle h) {
     Slot* s = liveSlot(h);
@@ -308,7 +330,9 @@ SInt8 HGetState(Handle h) {
     return s->state;
 }
 
-void HSetState(Handle h, SInt8 flags) { changeState(h, flags, SInt8(~flags)); }
+void HSetState(Handle h, SInt8 flags) {
+    changeState(h, flags, SInt8(~flags));
+}
 
 Handle RecoverHandle(Ptr p) {
     // Only the table knows which master pointer holds p; search the live slots.
@@ -412,8 +436,12 @@ long Munger(Handle h, long offset, const void* ptr1, long len1, const void* ptr2
     return at + len2;
 }
 
-Ptr NewPtr(Size byteCount) { return newPtr(byteCount, false); }
-Ptr NewPtrClear(Size byteCount) { return newPtr(byteCount, true); }
+Ptr NewPtr(Size byteCount) {
+    return newPtr(byteCount, false);
+}
+Ptr NewPtrClear(Size byteCount) {
+    return newPtr(byteCount, true);
+}
 
 void DisposePtr(Ptr p) {
     if (p) std::free(headerOf(p));
@@ -446,7 +474,9 @@ void SetPtrSize(Ptr p, Size newSize) {
 void BlockMove(const void* srcPtr, void* destPtr, Size byteCount) {
     if (byteCount > 0) std::memmove(destPtr, srcPtr, std::size_t(byteCount));
 }
-void BlockMoveData(const void* srcPtr, void* destPtr, Size byteCount) { BlockMove(srcPtr, destPtr, byteCount); }
+void BlockMoveData(const void* srcPtr, void* destPtr, Size byteCount) {
+    BlockMove(srcPtr, destPtr, byteCount);
+}
 void BlockZero(void* destPtr, Size byteCount) {
     if (byteCount > 0) std::memset(destPtr, 0, std::size_t(byteCount));
 }
@@ -468,7 +498,9 @@ Handle HandleTable::fromId(HandleId id) const {
     return (s && s->live) ? reinterpret_cast<Handle>(s) : nullptr;
 }
 
-bool HandleTable::isLive(Handle h) const { return liveSlot(h) != nullptr; }
+bool HandleTable::isLive(Handle h) const {
+    return liveSlot(h) != nullptr;
+}
 
 void HandleTable::setKind(Handle h, HandleKind kind) {
     if (Slot* s = liveSlot(h)) s->kind = kind;
@@ -479,6 +511,8 @@ HandleKind HandleTable::kindOf(Handle h) const {
     return s ? s->kind : 0;
 }
 
-std::size_t HandleTable::liveCount() const { return table().liveCount(); }
+std::size_t HandleTable::liveCount() const {
+    return table().liveCount();
+}
 
 } // namespace q7n

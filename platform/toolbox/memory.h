@@ -90,11 +90,17 @@ private:
     HandleTable() = default;
 };
 
-inline HandleId HandleToId(Handle h) { return HandleTable::instance().idOf(h); }
-inline Handle IdToHandle(HandleId id) { return HandleTable::instance().fromId(id); }
+inline HandleId HandleToId(Handle h) {
+    return HandleTable::instance().idOf(h);
+}
+inline Handle IdToHandle(HandleId id) {
+    return HandleTable::instance().fromId(id);
+}
 
 // Typed view of a handle: (**as<Rec>(h)).field, as the record code reads.
-template <typename T> inline T** handleAs(Handle h) { return reinterpret_cast<T**>(h); }
+template <typename T> inline T** handleAs(Handle h) {
+    return reinterpret_cast<T**>(h);
+}
 
 // Owns a handle and disposes of it at scope end.
 class UniqueHandle {

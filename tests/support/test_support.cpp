@@ -41,6 +41,8 @@ FakeClock::FakeClock(std::int64_t unixSeconds, std::int32_t utcOffset)
     time::setClock(this);
 }
 
-FakeClock::~FakeClock() { time::setClock(nullptr); }
+FakeClock::~FakeClock() {
+    time::setClock(nullptr);
+}
 
 } // namespace q7n::test

@@ -46,18 +46,21 @@ TEST_P(TwoTone, HolesBetweenTwoPixelsOfTheColourAreFilled) {
         {".c...c.", 3, ".ccccc."},
     };
     for (const Case& c : cases) {
-        paint([&](int h, int v) { return v == 5 && h < int(std::strlen(c.row)) && c.row[h] == 'c'; }, w.white(),
-              w.black());
+        paint([&](int h, int v) { return v == 5 && h < int(std::strlen(c.row)) && c.row[h] == 'c'; },
+              w.white(), w.black());
         const Rect r{5, 0, 6, short(std::strlen(c.row))};
         EXPECT_EQ(fillHoles(r), c.filled) << c.row;
-        for (int h = 0; h < r.right; ++h) EXPECT_EQ(w.px(h, 5), c.after[h] == 'c' ? w.white() : w.black()) << c.row;
+        for (int h = 0; h < r.right; ++h)
+            EXPECT_EQ(w.px(h, 5), c.after[h] == 'c' ? w.white() : w.black()) << c.row;
     }
 }
 
 TEST_P(TwoTone, SymmetricCentresRowsAndColumnsInTheBox) {
     ASSERT_TRUE(w.ok());
     // An L: column 2..3 of rows 2..9 and row 8..9 of columns 2..9; its box is (2, 2, 10, 10).
-    auto ell = [](int h, int v) { return (h >= 2 && h < 4 && v >= 2 && v < 10) || (v >= 8 && v < 10 && h >= 2 && h < 10); };
+    auto ell = [](int h, int v) {
+        return (h >= 2 && h < 4 && v >= 2 && v < 10) || (v >= 8 && v < 10 && h >= 2 && h < 10);
+    };
     paint(ell, w.white(), w.black());
     Symmetric(map(), Rect{0, 0, 20, 30}, 0x7FFF, 0);
     // Rows of two become runs at column 2 + (8 - 2) / 2 = 5; the two full rows stay; then each
@@ -77,8 +80,9 @@ TEST_P(TwoTone, SymmetricCentresRowsAndColumnsInTheBox) {
 TEST_P(TwoTone, LabelsAndTheLargestArea) {
     ASSERT_TRUE(w.ok());
     // A 4-pixel diagonal chain (8-connected) and a 3 x 3 square.
-    paint([](int h, int v) { return (h == v && h >= 1 && h <= 4) || (h >= 10 && h < 13 && v >= 10 && v < 13); },
-          w.white(), w.black());
+    paint(
+        [](int h, int v) { return (h == v && h >= 1 && h <= 4) || (h >= 10 && h < 13 && v >= 10 && v < 13); },
+        w.white(), w.black());
     Rect r{0, 0, 20, 30};
     EXPECT_EQ(makeRun(map(), &r), 1);
     EXPECT_EQ(w.px(1, 1), w.px(4, 4)); // one label along the diagonal

@@ -36,10 +36,10 @@ struct DateCase {
 
 TEST(Clock, DatesOfTheToolboxCalendar) {
     const DateCase cases[] = {
-        {0, {1904, 1, 1, 0, 0, 0, 6}},                     // a Friday
-        {2'082'844'800u, {1970, 1, 1, 0, 0, 0, 5}},        // a Thursday
+        {0, {1904, 1, 1, 0, 0, 0, 6}},                  // a Friday
+        {2'082'844'800u, {1970, 1, 1, 0, 0, 0, 5}},     // a Thursday
         {3'034'713'599u, {2000, 2, 29, 23, 59, 59, 3}}, // leap day, a Tuesday
-        {0xFFFFFFFFu, {2040, 2, 6, 6, 28, 15, 2}},         // the last second of the 32-bit clock
+        {0xFFFFFFFFu, {2040, 2, 6, 6, 28, 15, 2}},      // the last second of the 32-bit clock
     };
     for (const auto& c : cases) {
         DateTime d = macSecondsToDate(c.mac);

@@ -13,10 +13,8 @@ TEST(Folders, EverythingLivesUnderTheRoot) {
         Folder folder;
         const char* below;
     } cases[] = {
-        {Folder::Logs, "Library/Logs"},
-        {Folder::ApplicationSupport, "Library/Application Support"},
-        {Folder::Documents, "Documents"},
-        {Folder::UsersShared, "Users/Shared"},
+        {Folder::Logs, "Library/Logs"},   {Folder::ApplicationSupport, "Library/Application Support"},
+        {Folder::Documents, "Documents"}, {Folder::UsersShared, "Users/Shared"},
         {Folder::Temporary, "tmp"},
     };
     for (const auto& c : cases) {
@@ -33,7 +31,8 @@ TEST(Folders, SystemPathsMapIntoTheRoot) {
         const char* system;
         std::filesystem::path expected;
     } cases[] = {
-        {"~/Library/Application Support/velkora_AOI/Q7N.plist", r / "Library/Application Support/velkora_AOI/Q7N.plist"},
+        {"~/Library/Application Support/velkora_AOI/Q7N.plist",
+         r / "Library/Application Support/velkora_AOI/Q7N.plist"},
         {"/Users/Shared/FlexFlow/Settings.plist", r / "Users/Shared/FlexFlow/Settings.plist"},
         {"/Users/Shared/BTQ/", r / "Users/Shared/BTQ/"},
         {"/tmp/velkoraShareMem1", r / "tmp/velkoraShareMem1"},
