@@ -5,8 +5,8 @@
 // The model may not include those subsystems, so each call is a slot here that its owner fills
 // at start-up. Until it is filled, a slot answers as the machine does when the feature is not
 // configured: no controller answers (its move limits read 0), there is no recent-file list and
-// no past-result record to clear, a text window only reaches the log. A defaults writer of an
-// owner that is not built yet leaves its words as they are and notes the debt in the log.
+// no past-result record to clear, a text window only reaches the log. A defaults writer that no
+// owner registered leaves its words as they are and notes the missing owner in the log.
 #pragma once
 
 #include <string_view>
@@ -26,7 +26,7 @@ void plainTextWindow(std::string_view title, std::string_view text);
 struct SettingsHooks {
     static constexpr const char* kHookBag = "model.settings";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    // A defaults writer whose owner is not built yet: its words stay as they are.
+    // A defaults writer that no owner registered: its words stay as they are.
     struct Debt {
         const char* name;
         void operator()() const { Q7N_NOT_YET(name); }

@@ -1,5 +1,5 @@
-// Calls from the pack code up to the subsystems above the model, and to model operations whose
-// own feature is not built yet.
+// Calls from the pack code up to the subsystems above the model, and to model operations that
+// a higher layer registers.
 //
 // The model may not include the inspection run, the board view, the calibration, the window
 // toolkit or the measurement checks, so each call is a slot that its owner fills at start-up

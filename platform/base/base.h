@@ -1,5 +1,5 @@
 // The vocabulary every platform library shares: the toolbox's value types and result codes,
-// Pascal strings, and the mark of features not built yet.
+// Pascal strings, and the mark of a call whose owner is missing (Q7N_NOT_YET).
 #pragma once
 
 #include "platform/base/mac_types.h"
