@@ -19,7 +19,9 @@ add_compile_options(-ffp-contract=off)
 if(Q7N_SANITIZE)
     # GCC's flow analysis under the sanitizers reports uninitialised reads inside the standard
     # library (std::regex, std::function) that do not exist; the sanitizers check real reads.
-    add_compile_options(-Wno-maybe-uninitialized)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()

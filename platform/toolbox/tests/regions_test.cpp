@@ -241,19 +241,19 @@ TEST(RegionAlgebra, AgreesWithPixelModelOnRandomShapes) {
         switch (op) {
         case 0:
             UnionRgn(a.get(), b.get(), dst);
-            want = makePixels([&](int h, int v) { return pa.at(h, v) || pb.at(h, v); });
+            want = makePixels([&x = pa, &y = pb](int h, int v) { return x.at(h, v) || y.at(h, v); });
             break;
         case 1:
             SectRgn(a.get(), b.get(), dst);
-            want = makePixels([&](int h, int v) { return pa.at(h, v) && pb.at(h, v); });
+            want = makePixels([&x = pa, &y = pb](int h, int v) { return x.at(h, v) && y.at(h, v); });
             break;
         case 2:
             DiffRgn(a.get(), b.get(), dst);
-            want = makePixels([&](int h, int v) { return pa.at(h, v) && !pb.at(h, v); });
+            want = makePixels([&x = pa, &y = pb](int h, int v) { return x.at(h, v) && !y.at(h, v); });
             break;
         case 3:
             XorRgn(a.get(), b.get(), dst);
-            want = makePixels([&](int h, int v) { return pa.at(h, v) != pb.at(h, v); });
+            want = makePixels([&x = pa, &y = pb](int h, int v) { return x.at(h, v) != y.at(h, v); });
             break;
         case 4: {
             int dh = gen.uniform(-4, 4), dv = gen.uniform(-4, 4);
@@ -266,7 +266,7 @@ TEST(RegionAlgebra, AgreesWithPixelModelOnRandomShapes) {
             int dh = gen.uniform(-8, 8), dv = gen.uniform(-8, 8);
             CopyRgn(a.get(), dst);
             OffsetRgn(dst, short(dh), short(dv));
-            want = makePixels([&](int h, int v) { return pa.at(h - dh, v - dv); });
+            want = makePixels([&x = pa, dh, dv](int h, int v) { return x.at(h - dh, v - dv); });
             break;
         }
         }
