@@ -63,7 +63,7 @@ FSSpec inputFile(std::string_view name, std::span<const std::uint8_t> data) {
         .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     FSSpec spec{};
     if (fm::makeSpec(path, &spec) != noErr) {
-        std::fprintf(stderr, "q7n fuzz: no specification for %s\n", path.c_str());
+        std::fprintf(stderr, "q7n fuzz: no file record for %s\n", path.c_str());
         std::abort();
     }
     return spec;

@@ -421,17 +421,28 @@ std::vector<std::uint8_t> serialize(const Value& v, Format f) {
     return bytes;
 }
 
-std::optional<Value> readFile(const std::filesystem::path& path, ReadStatus* status) {
+namespace {
+
+// The file parsed, with its bytes in `bytes` when it could be read at all.
+std::optional<Value> readParsed(const std::filesystem::path& path, ReadStatus* status,
+                                std::optional<std::vector<std::uint8_t>>& bytes) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         if (status) *status = ReadStatus::Missing;
         return std::nullopt;
     }
-    auto bytes = readWholeFile(path);
+    bytes = readWholeFile(path);
     std::optional<Value> v;
     if (bytes) v = parse(*bytes);
     if (status) *status = v ? ReadStatus::Ok : ReadStatus::Unreadable;
     return v;
+}
+
+} // namespace
+
+std::optional<Value> readFile(const std::filesystem::path& path, ReadStatus* status) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    return readParsed(path, status, bytes);
 }
 
 std::filesystem::path damagedCopyPath(const std::filesystem::path& path) {
@@ -464,16 +475,11 @@ bool keepDamagedCopy(const std::filesystem::path& path, std::span<const std::uin
 
 std::optional<Value> readSettingsFile(const std::filesystem::path& path, std::string_view owner,
                                       ReadStatus* status) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        if (status) *status = ReadStatus::Missing;
-        return std::nullopt;
-    }
-    auto bytes = readWholeFile(path);
-    std::optional<Value> v;
-    if (bytes) v = parse(*bytes);
-    if (status) *status = v ? ReadStatus::Ok : ReadStatus::Unreadable;
-    if (v) return v;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    ReadStatus read = ReadStatus::Ok;
+    std::optional<Value> v = readParsed(path, &read, bytes);
+    if (status) *status = read;
+    if (v || read == ReadStatus::Missing) return v;
     std::string line = "damaged " + path.string() + ", going on with the defaults";
     if (bytes && keepDamagedCopy(path, *bytes))
         line += "; its bytes are kept in " + damagedCopyPath(path).filename().string();
