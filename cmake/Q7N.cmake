@@ -110,14 +110,19 @@ endfunction()
 
 set_property(GLOBAL PROPERTY Q7N_EXPORTED_TARGETS "")
 
-# q7n_add_library(<dir> [DEPENDS targets...])
-# Builds every .cpp below <dir> (but not its tests/) into the static library q7n_<dir>, with the
-# repository root as include path, and a test program q7n_<dir>_tests from every tests/*.cpp below <dir>.
+# q7n_add_library(<dir> [DEPENDS targets...] [TEST_DEPENDS targets...] [EXCLUDE folders...])
+# Builds every .cpp below <dir> (but not its tests/, nor the sub-folders named by EXCLUDE, which
+# are libraries or programs of their own) into the static library q7n_<dir>, with the repository
+# root as include path, and a test program q7n_<dir>_tests from every tests/*.cpp below <dir>
+# outside the excluded folders.
 function(q7n_add_library dir)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS;EXCLUDE" ${ARGN})
     string(REPLACE "/" "_" name "q7n_${dir}")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/tests/")
+    foreach(sub ${ARG_EXCLUDE})
+        list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/${sub}/")
+    endforeach()
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
@@ -132,6 +137,9 @@ function(q7n_add_library dir)
 
     file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/tests/*.cpp
          ${PROJECT_SOURCE_DIR}/${dir}/*/tests/*.cpp)
+    foreach(sub ${ARG_EXCLUDE})
+        list(FILTER tsrcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/${sub}/")
+    endforeach()
     if(tsrcs)
         add_executable(${name}_tests ${tsrcs})
         q7n_target_settings(${name}_tests TEST)

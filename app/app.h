@@ -1,0 +1,4 @@
+// The application shell: start-up, the main window and quitting.
+#pragma once
+
+#include "app/start_up_list.h"

@@ -1,0 +1,7 @@
+#include "app/start_up_list.h"
+
+namespace q7n::app {
+
+void registerStartUp() {}
+
+} // namespace q7n::app

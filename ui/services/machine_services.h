@@ -1,0 +1,23 @@
+// What the window toolkit and the application shell ask of the machine controller, the loader and
+// the serial devices. The machine layer fills the bag at start-up; until then each entry answers
+// as a machine without a controller link does.
+#pragma once
+
+#include "platform/system/hooks.h"
+
+#include <string_view>
+
+namespace q7n::services {
+
+struct MachineServices {
+    static constexpr const char* kHookBag = "services.machine";
+    // Sends one command line to the controller; false when it was not sent.
+    hooks::Slot<bool(std::string_view command)> sendToRobot{"sendToRobot",
+                                                            [](std::string_view) { return false; }};
+};
+
+inline MachineServices& machineServices() {
+    return hooks::Hooks<MachineServices>::get();
+}
+
+} // namespace q7n::services

@@ -1,0 +1,8 @@
+#include "ui/services/shell_state.h"
+
+SInt16 gQuit = 0;
+WindowRef gMainWin = nullptr;
+q7n::ui::CMainWindow* gMainWindowClass = nullptr;
+q7n::app::WinQ7NController* myMainWinQ7N = nullptr;
+q7n::app::MainWinQ7NAppDelegate* cocoaMainMain = nullptr;
+SInt16 gEditMode = 0;

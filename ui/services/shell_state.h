@@ -1,0 +1,34 @@
+// The application shell's state that the window toolkit and the subsystems above it read.
+//
+// One writer each: the application's start-up and quit code (app/) writes gQuit, gMainWin,
+// gMainWindowClass, myMainWinQ7N and cocoaMainMain; the program commands write gEditMode. The side
+// shown (gSide) belongs to the program model and the idle gates to the event layer
+// (platform/toolbox/events.h); both are reached through this header so that the shell's readers
+// include one file.
+#pragma once
+
+#include "model/objects/obj_lists.h"
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/events.h"
+
+namespace q7n::ui {
+class CMainWindow;
+}
+namespace q7n::app {
+class WinQ7NController;
+class MainWinQ7NAppDelegate;
+} // namespace q7n::app
+
+// Quit code: 0 running (also what a refused quit leaves), 1 quit, 2 quit and shut the computer
+// down afterwards. Whoever asks for termination stores the code first.
+extern SInt16 gQuit;
+
+// The main window, its framework object, its controller and the application delegate: set once
+// at start-up, valid until exit, null before.
+extern WindowRef gMainWin;
+extern q7n::ui::CMainWindow* gMainWindowClass;
+extern q7n::app::WinQ7NController* myMainWinQ7N;
+extern q7n::app::MainWinQ7NAppDelegate* cocoaMainMain;
+
+// The program view: 0 the board, 1 the one-stamp view.
+extern SInt16 gEditMode;
