@@ -6,3 +6,4 @@ q7n::ui::CMainWindow* gMainWindowClass = nullptr;
 q7n::app::WinQ7NController* myMainWinQ7N = nullptr;
 q7n::app::MainWinQ7NAppDelegate* cocoaMainMain = nullptr;
 SInt16 gEditMode = 0;
+Boolean gNewPrefer = false;

@@ -30,5 +30,8 @@ extern q7n::ui::CMainWindow* gMainWindowClass;
 extern q7n::app::WinQ7NController* myMainWinQ7N;
 extern q7n::app::MainWinQ7NAppDelegate* cocoaMainMain;
 
+// True when the preference record was created new at this start (the start-up writes it).
+extern Boolean gNewPrefer;
+
 // The program view: 0 the board, 1 the one-stamp view.
 extern SInt16 gEditMode;

@@ -1,0 +1,4 @@
+// The machine controller, the in-line loader and the serial devices.
+#pragma once
+
+#include "machine/machine_registration.h"
