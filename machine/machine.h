@@ -1,4 +1,6 @@
 // The machine controller, the in-line loader and the serial devices.
 #pragma once
 
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "machine/machine_registration.h"
