@@ -2,6 +2,8 @@
 // reach the subsystems above them.
 #pragma once
 
+#include "ui/about_window.h"
+#include "ui/drawing_state.h"
 #include "ui/main_window.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
