@@ -6,7 +6,14 @@
 
 #include "app/app_delegate.h"
 #include "app/start_up.h"
+#include "app/start_up_list.h"
+#include "imaging/tasks/mp_tasks.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/main_window.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/service_tools_services.h"
@@ -54,6 +61,37 @@ TEST(AppDelegate, AwakeningRunsTheSecondStepAndChoosesTheLayout) {
     }
     EXPECT_EQ(cocoaMainMain, nullptr);
     EXPECT_EQ(myMainWinQ7N, nullptr);
+}
+
+// The main window of a layout has a port of the layout's size in the depth the system draws in,
+// so the main window's set-up passes its colour-depth check and the application keeps running.
+TEST(AppDelegate, ALayoutLoadsTheMainWindowAndStartsIt) {
+    q7n::test::TempRoot root;
+    q7n::test::ScopedValue<SInt32> face{isRenewalWindowFace, 8};
+    q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
+    q7n::app::registerStartUp();
+    {
+        MainWinQ7NAppDelegate delegate;
+        delegate.awakeFromNib();
+        ASSERT_TRUE(delegate.controller()->isWindowLoaded());
+        EXPECT_EQ(delegate.controller()->layoutName(), "FHD");
+        ASSERT_NE(gMainWin, nullptr);
+        CGrafPtr port = GetWindowPort(gMainWin);
+        ASSERT_NE(port, nullptr);
+        Rect bounds{};
+        GetPortBounds(port, &bounds);
+        EXPECT_EQ(bounds.right - bounds.left, 1920);
+        EXPECT_EQ(bounds.bottom - bounds.top, 1080);
+        EXPECT_EQ(QDGetPixDepth(QDGetPortPixMap(port)), 32);
+        EXPECT_EQ(gQuit, 0);
+        EXPECT_NE(gMainWindowClass, nullptr);
+        EXPECT_FALSE(q7n::app::applicationTerminated());
+        delete gMainWindowClass;
+        EXPECT_EQ(gMainWindowClass, nullptr);
+        EXPECT_EQ(gMainWin, nullptr);
+    }
+    StopMPTasks();
+    EXPECT_EQ(GetWindowPort(reinterpret_cast<WindowRef>(&face)), nullptr);
 }
 
 TEST(AppDelegate, CStringsFallBackThroughTheAsianEncodings) {
