@@ -393,10 +393,9 @@ void MachineSimulator::onBytes(const char* data, std::size_t n, std::int64_t now
 
 void MachineSimulator::onLine(std::string text, std::int64_t start) {
     const bool frame = !text.empty() && text.front() == kSTX;
+    // A sender may leave prompts before its command (the SDX macro listing ends in one).
     std::string key = text;
-    if (!frame)
-        key.erase(0, key.find_first_not_of(kPrompt) == std::string::npos ? key.size()
-                                                                         : key.find_first_not_of(kPrompt));
+    if (!frame) key.erase(0, std::min(key.find_first_not_of(kPrompt), key.size()));
     CommandHandler handler;
     {
         std::lock_guard lock(mutex_);

@@ -9,8 +9,10 @@
 // "MR32"); every other command is acknowledged with the prompt alone; an empty line (the extra CR
 // of some adapters) and a loader frame (a line that begins with STX) are recorded but not answered
 // unless the table says so. Later stages add their commands to
-// the same table (addCommand), the newest entry winning. Unsolicited traffic (event lines, error
-// reports, loader frames, raw bytes) is sent on demand or on a timed script.
+// the same table (addCommand), the newest entry winning; a loader word that should be answered is
+// an entry whose pattern begins with STX and whose handler calls sendLoaderFrame and returns
+// Answer{{}, false}. A run of 4,096 bytes without CR counts as a line. Unsolicited traffic (event
+// lines, error reports, loader frames, raw bytes) is sent on demand or on a timed script.
 //
 // What is recorded. Every line received, with the monotonic microsecond time at which its first
 // byte was read, and whether it was a loader frame; the smallest gap between the starts of two
@@ -105,6 +107,7 @@ public:
 
     // The slave's path ("/dev/pts/N"): the system opens it as its controller port.
     const std::string& slavePath() const { return slavePath_; }
+    // The board's profile; its parameters change under the simulator's lock: read them with parameter().
     const BoardProfile& profile() const { return profile_; }
 
     // Ends the thread and closes the line; idempotent. A client sees the hang-up.

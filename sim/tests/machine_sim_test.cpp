@@ -63,6 +63,11 @@ TEST(MachineSim, AnswersEachCommandWithItsLinesAndThePrompt) {
     PtyClient client(sim.slavePath());
     ASSERT_GE(client.fd(), 0);
     for (const CommandCase& c : cases) EXPECT_EQ(client.command(c.sent), c.answer) << c.sent;
+    // A command that arrives in pieces is answered once, when its CR comes.
+    client.write("VE");
+    ASSERT_TRUE(sim.waitSent(5s));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(client.command("R\r\n"), "MMCB-T3-V1.05\r\n>");
     // Nothing stray followed any answer (the empty line and the frame above included).
     EXPECT_EQ(client.command("O1\r"), ">");
 }
@@ -146,8 +151,16 @@ TEST(MachineSim, NewestCommandEntryWinsAndMayCallTheSimulator) {
         sim.sendError(5, 2);
         return Answer{{}, false};
     });
+    // A loader word answered by a frame of the loader, without a prompt.
+    sim.addCommand("\x02LI=", [&sim](std::string_view) {
+        sim.sendLoaderFrame("0F");
+        return Answer{{}, false};
+    });
     PtyClient client(sim.slavePath());
     EXPECT_EQ(client.command("B01\r\n"), "moved B01\r\n>");
+    client.write("\x02LI=\r\n");
+    EXPECT_EQ(client.readUntil("\r"), "\x02"
+                                      "0F\r");
     EXPECT_EQ(client.command("VER\r\n"), "MMCB-T9\r\n>");
     EXPECT_EQ(client.command("VERZ\r\n"), ">"); // exact entries match the whole line only
     client.write("B09\r\n");
