@@ -85,7 +85,8 @@ struct LineNoise {
     // instead of running into the answer's first line or prompt.
     bool ownLine = false;
     // The bytes drawn from. The default leaves out what has a meaning on the line (CR, LF, STX, the
-    // event byte, the prompt, '!'), so a burst damages text but never forges a line end or a prompt.
+    // event byte, the prompt, '!', and the XON/XOFF bytes a client's terminal may act on), so a
+    // burst damages text but never forges a line end or a prompt nor stops the line.
     std::string alphabet;
     std::uint32_t seed = 1;
 };
