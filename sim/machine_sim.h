@@ -17,8 +17,8 @@
 // What is recorded. Every line received, with the monotonic microsecond time at which its first
 // byte was read, and whether it was a loader frame; the smallest gap between the starts of two
 // received loader frames (the loader's spacing rule). The times are taken when the simulator's
-// thread reads: a late wake-up of that thread can make one gap look shorter (and the next longer)
-// than the sender kept it, never the reverse for a pair it read promptly.
+// thread reads: when that thread wakes late for one frame, the gap before the frame looks longer
+// and the gap after it shorter than the sender kept them.
 //
 // Threading. The simulator owns the pty's master side and, on one thread of its own, polls it and
 // a wake-up descriptor with time-outs no longer than the next due output (never a busy loop).
