@@ -162,7 +162,9 @@ TEST_P(LampSequences, SendsTheExactLines) {
         app::lightsAtQuit();
     EXPECT_EQ(lines, c.expected);
     // The lamps asleep, the DOAL counts as not fitted any more.
-    if (c.sequence == Sequence::Quit) EXPECT_EQ(gHasDOAL, 0);
+    if (c.sequence == Sequence::Quit) {
+        EXPECT_EQ(gHasDOAL, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, LampSequences, ::testing::ValuesIn(kCases),
