@@ -1,4 +1,9 @@
 // The application shell: start-up, the main window and quitting.
 #pragma once
 
+#include "app/lamps.h"
+#include "app/main_window_setup.h"
+#include "app/main_window_shell_steps.h"
+#include "app/quit.h"
+#include "app/start_up.h"
 #include "app/start_up_list.h"

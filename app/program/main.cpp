@@ -1,9 +1,5 @@
 #include "app/app.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    q7n::app::registerStartUp();
-    return 0;
+    return q7n::app::vuzo_main(argc, argv);
 }

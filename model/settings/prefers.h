@@ -142,6 +142,31 @@ enum PrefersField : std::size_t {
     kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
     kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
     kPrefConfigSys = 4782,           // myConfigSys
+
+    // The main window's start and the lamps.
+    kPrefSupervisorFlag = 1758,       // with kPrefUserLevel at 0: 1 supervisor level, 0 programmer
+    kPrefFireWireWord946 = 946,       // set to 1 on a new record with the FireWire camera
+    kPrefFireWireWord950 = 950,       // likewise
+    kPrefSideLampLevel = 1486,        // side-lamp (HML red) level
+    kPrefSideLedIsBlue = 1490,        // not 0: the side LED of the RGB board is blue
+    kPrefBarcodePort = 1530,          // first barcode port setting word; bit 3 a USB-serial reader
+    kPrefBarcodePort2 = 1534,         // second barcode port setting word
+    kPrefDisplayMode = 1650,          // stored display mode (width high, height low 16 bits); 0 none
+    kPrefInlineOptions = 1674,        // in-line options; cleared at start without an in-line type
+    kPrefRowShutter = 1706,           // camera row shutter
+    kPrefWLEDSysLevel = 1710,         // white-LED system level; 0 reads as 200
+    kPrefDOALSysLevel = 1714,         // DOAL system level; 0 reads as 255
+    kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
+    kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red
+    kPrefHMLOutputLevel = 1746,       // level of the second DOAL output of the RGB board
+    kPrefRowShutterCopy = 1806,       // copy of the camera row shutter
+    kPrefHMLGreenLevel = 1910,        // HML green working level
+    kPrefHMLBlueLevel = 1914,         // HML blue working level
+    kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
+    kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefResultServerPort = 2214,     // 16-bit: customer result server port
+    kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };

@@ -1,0 +1,24 @@
+// What the application shell asks of the whole-board map and the global views. Their layer fills
+// the bag at start-up; until then each entry answers as a machine without lamp-life counting.
+#pragma once
+
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::services {
+
+struct BoardMapServices {
+    static constexpr const char* kHookBag = "services.boardMap";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The lamp-life check (flag 0: at start).
+    Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
+};
+
+inline BoardMapServices& boardMapServices() {
+    return hooks::Hooks<BoardMapServices>::get();
+}
+
+} // namespace q7n::services
+
+extern template class q7n::hooks::Hooks<q7n::services::BoardMapServices>;

@@ -1,0 +1,3 @@
+#include "ui/shell_hooks.h"
+
+Q7N_HOOK_BAG(q7n::ui::ShellHooks);
