@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ bool procExecutableName(const std::filesystem::path& link, std::string& out) {
     ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
     if (length <= 0) return false;
     buffer[length] = '\0';
+    // The executable of a process that still runs after its file was replaced or removed (an
+    // update while it runs) carries this mark; the process still runs that program.
+    constexpr std::string_view kDeleted = " (deleted)";
+    std::string_view path(buffer, std::size_t(length));
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
+        buffer[path.size() - kDeleted.size()] = '\0';
     const char* slash = std::strrchr(buffer, '/');
     out.assign(slash ? slash + 1 : buffer);
     // Names are compared within the limit of a file name's component.

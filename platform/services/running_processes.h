@@ -2,7 +2,8 @@
 //
 // A process is named by the last component of the path of its executable, as the kernel shows it
 // in /proc/<pid>/exe, compared exactly (case-sensitive). Processes whose executable cannot be read
-// (those of other users, ones that ended during the walk) are skipped. The process table's folder
+// (those of other users, ones that ended during the walk) are skipped; a process whose executable
+// file was replaced or removed while it runs still counts under the file's name. The process table's folder
 // can be moved for tests.
 #pragma once
 

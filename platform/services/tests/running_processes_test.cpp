@@ -43,10 +43,11 @@ TEST(FindLaunchedApp, CountsExactBasenamesOfExecutables) {
     FakeProcessTable table(root.path());
     table.add("/opt/q7n/bin/Q7NX_OLT");
     table.add("/home/op/Q7NX_OLT");
-    table.add("/opt/q7n/bin/q7nx_olt");     // another case is another name
-    table.add("/opt/q7n/bin/Q7NX_OLT.old"); // a longer name is another name
-    table.add("/opt/Q7NX_OLT/bin/viewer");  // the name in a folder does not count
-    table.add("Q7NX");                      // a path without a folder is its own last component
+    table.add("/opt/q7n/bin/q7nx_olt");       // another case is another name
+    table.add("/opt/q7n/bin/Q7NX_OLT.old");   // a longer name is another name
+    table.add("/opt/Q7NX_OLT/bin/viewer");    // the name in a folder does not count
+    table.add("Q7NX");                        // a path without a folder is its own last component
+    table.add("/opt/old/Q7NX_OLT (deleted)"); // still running after its file was replaced
     table.addUnreadable();
     table.addOther("self_status");
     table.addOther("Q7NX_OLT");
@@ -57,7 +58,7 @@ TEST(FindLaunchedApp, CountsExactBasenamesOfExecutables) {
         int counted;
     };
     const std::vector<Case> cases = {
-        {"Q7NX_OLT", 1, 2},  {"q7nx_olt", 1, 1}, {"Q7NX", 1, 1},
+        {"Q7NX_OLT", 1, 3},  {"q7nx_olt", 1, 1}, {"Q7NX", 1, 1},
         {"Q7NX_i386", 0, 0}, {"viewer", 1, 1},   {"", 0, 0},
     };
     for (const Case& c : cases) {
