@@ -231,18 +231,21 @@ TEST_F(StartUpTest, DifferenceCellsThatCannotBeMadeEndTheStartWithoutText) {
 TEST_F(StartUpTest, MissingServicesOfThePlatformEndTheStart) {
     struct Case {
         SInt32 video, appearance;
-        const char* text; // empty: no text of its own
+        std::string text;
     };
     const Case cases[] = {
+        {0, 0x0115, q7n::res::indString(137, 2).value()},
         {0x03020000, 0x0115, "QuickTime version 3.0.2 later necessary."},
         {0x07628000, 0, "Appearance Lib is not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        endStatus.reset();
         shellSystem().videoServicesVersion = [&c] { return c.video; };
         shellSystem().appearanceVersion = [&c] { return c.appearance; };
         presenter.messages.clear();
         EXPECT_FALSE(start().has_value());
+        EXPECT_TRUE(endStatus.has_value());
         ASSERT_EQ(presenter.messages.size(), 1u);
         EXPECT_EQ(presenter.messages[0], c.text);
     }
