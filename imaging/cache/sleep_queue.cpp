@@ -1,7 +1,19 @@
 #include "imaging/cache/sleep_queue.h"
 
-#include "platform/base/not_yet.h"
+Boolean gSleepWakeUp = false;
+
+namespace {
+Boolean gSleepQInstalled = false;
+}
 
 void SetSleepQ() {
-    Q7N_NOT_YET("SetSleepQ");
+    gSleepQInstalled = true;
+}
+
+void RemoveSleepQ() {
+    gSleepQInstalled = false;
+}
+
+Boolean isSleepQInstalled() {
+    return gSleepQInstalled;
 }

@@ -163,6 +163,7 @@ enum PrefersField : std::size_t {
     kPrefHMLGreenLevel = 1910,        // HML green working level
     kPrefHMLBlueLevel = 1914,         // HML blue working level
     kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
+    kPrefAngleCamera = 1974,          // bit 0: the angle camera is in use
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds

@@ -49,8 +49,17 @@ short doCaution22(ConstStr255Param message, ConstStr255Param second, ConstStr255
 // second or third title shows no button.
 short doCaution4(ConstStr255Param message, ConstStr255Param button1, ConstStr255Param button2,
                  ConstStr255Param button3);
+// The save question: text 3 of list 129 for kind 3 (quitting), text 17 for any other kind (shutting
+// down); buttons save (1), discard (2) and cancel (3).
+short saveOr_Caution(short kind);
 // The same with C strings, after writing the message to the log.
 short doCaution5(const char* message, const char* button1, const char* button2, const char* button3);
+
+// A critical panel (texts in UTF-8) whose message is the title (empty: the table's "Caution") with the
+// informative text below; a button for each non-empty title (an empty default title gives "OK"). 1 default,
+// 0 alternate, -1 other.
+int _Q7N_NSRunAlertPanel(const char* title, const char* informative, const char* defaultButton,
+                         const char* alternateButton, const char* otherButton);
 
 // Panels of this layer.
 // A button for each non-empty title (an empty default title gives "OK") and the stop icon; the

@@ -1,5 +1,6 @@
 // What the application shell asks of the whole-board map and the global views. Their layer fills
-// the bag at start-up; until then each entry answers as a machine without lamp-life counting.
+// the bag at start-up; until then each entry answers as a machine without lamp-life counting, no
+// stamp list window and no global-view worlds.
 #pragma once
 
 #include "platform/base/mac_types.h"
@@ -13,6 +14,13 @@ struct BoardMapServices {
 
     // The lamp-life check (flag 0: at start).
     Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
+    // Keeps the stamp list window on screen and answers it; null when there is none.
+    Slot<void*()> EscapeEuroStampList{"EscapeEuroStampList", []() -> void* { return nullptr; }};
+    // Dispose of the large global-view world, close the global display, dispose of the
+    // whole-board worlds (none made: nothing to do).
+    Slot<void()> ClearBigGVWD{"ClearBigGVWD", [] {}};
+    Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
+    Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
 };
 
 inline BoardMapServices& boardMapServices() {

@@ -6,6 +6,13 @@
 #include "model/settings/system_levels.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// The display mode (main-window layout): 0 VGA, 1 UXGA3 (not supported), 2 SXGA, 4 UXGA, 8 FHD,
+// 16 FHD2, 32 QXGA, 64 5M. The camera set-up writes it before the main window is chosen.
+extern SInt32 isRenewalWindowFace;
+// Set by the camera set-up when the camera path cannot be opened.
+extern UInt8 gCameraOpenError;
 
 namespace q7n::services {
 
@@ -40,6 +47,11 @@ struct CameraServices {
     Slot<bool()> isUSB3Video{"isUSB3Video", [] { return false; }};
     // Whether the camera path draws in 32 bits (a 32-bit video world exists).
     Slot<bool()> hasVDWorld32{"hasVDWorld32", [] { return false; }};
+    // Sets the camera path up (sets gCameraOpenError when it cannot be opened, and
+    // isRenewalWindowFace); until the camera layer registers, the simulated path, which opens.
+    Slot<void(WindowRef window, short flag)> doSetUpRecode{"doSetUpRecode", [](WindowRef, short) {}};
+    // Closes the video path (none open: nothing to do).
+    Slot<void()> doCloseRecode{"doCloseRecode", [] {}};
     // The camera's digital zoom (-1 until a camera reports it).
     Slot<SInt16()> getNowDZoom2{"getNowDZoom2", [] { return SInt16(-1); }};
 };

@@ -14,6 +14,19 @@ struct InspectionRunServices {
     // The marking-unit flag.
     Slot<long()> hasMarkingUnit{"hasMarkingUnit", [] { return 0L; }};
     Slot<void(long flag)> setHasMarkingUnit{"setHasMarkingUnit", [](long) {}};
+    // The bad-marking edit mode.
+    Slot<void(Boolean on)> setMarkingEdit{"setMarkingEdit", [](Boolean) {}};
+    // Creates the difference cells of the run; false when they cannot be made (the start ends).
+    Slot<bool()> iniDiffCell{"iniDiffCell", notYetIniDiffCell};
+    // Disposes of the difference cells (none made: nothing to do).
+    Slot<void()> disposeDCell{"disposeDCell", [] {}};
+    // Re-initialises the position aid.
+    Slot<void()> iniPosAid{"iniPosAid", notYetIniPosAid};
+    // Removes the robot parameters (none kept: nothing to do).
+    Slot<void()> removeRobotParam{"removeRobotParam", [] {}};
+
+    static bool notYetIniDiffCell();
+    static void notYetIniPosAid();
 };
 
 inline InspectionRunServices& inspectionRunServices() {

@@ -1,6 +1,7 @@
 // What the application shell asks of the line, MES and remote-control links. The line layer fills
-// the bag at start-up; until then each entry answers as a machine without line links: no
-// placement-line link, no customer result server, no line server.
+// the bag at start-up; until then each entry answers as a machine without line links: no partner,
+// no MES, no placement-line link, no customer result or trace-system server, no line server, no
+// LAN link.
 #pragma once
 
 #include "platform/base/mac_types.h"
@@ -15,6 +16,7 @@ struct LineServices {
     // The placement-line software link.
     Slot<bool()> NeximInterface_isAvailable{"NeximInterface_isAvailable", [] { return false; }};
     Slot<void()> NeximInterface_openInterface{"NeximInterface_openInterface", [] {}};
+    Slot<void()> NeximInterface_closeInterface{"NeximInterface_closeInterface", [] {}};
     // The customer result server's interface: whether its instance exists, made when it does
     // not (true when there is one afterwards), and its server opened on a port with a time-out
     // in seconds.
@@ -26,6 +28,22 @@ struct LineServices {
     Slot<bool()> ZUREdorivInterface_isAvailable{"ZUREdorivInterface_isAvailable", [] { return false; }};
     Slot<void()> ZUREdorivInterface_systemDisable{"ZUREdorivInterface_systemDisable", [] {}};
     Slot<void()> ZUREdorivInterface_systemEnable{"ZUREdorivInterface_systemEnable", [] {}};
+    // Launch and end the customer trace-system server when it is configured.
+    Slot<void()> BTQ_launchBTQServer{"BTQ_launchBTQServer", [] {}};
+    Slot<void()> BTQ_terminateBTQServer{"BTQ_terminateBTQServer", [] {}};
+    // Whether the remote partner ordered the shut-down.
+    Slot<Boolean()> RemoteControlReceiver_Shutdown{"RemoteControlReceiver_Shutdown",
+                                                   [] { return Boolean(false); }};
+    // Whether the remote-control client is connected to its partner.
+    Slot<Boolean()> IsRemoteControl_ClientConnected{"IsRemoteControl_ClientConnected",
+                                                    [] { return Boolean(false); }};
+    // Sends a remote-control packet to the paired machine without waiting; 0 when sent.
+    Slot<OSErr(UInt16 type, SInt32 value, const void* data, SInt32 length)> RemoteControl_SendPacketNoWait{
+        "RemoteControl_SendPacketNoWait", [](UInt16, SInt32, const void*, SInt32) { return OSErr(0); }};
+    // Closes the review-server LAN link.
+    Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
+    // The MES operation number (0: no MES).
+    Slot<SInt32()> getMESoperation{"getMESoperation", [] { return SInt32(0); }};
 };
 
 inline LineServices& lineServices() {

@@ -31,6 +31,12 @@ struct MachineServices {
     // Whether the barcode reader is a USB-serial adapter; copies the two barcode setting words.
     hooks::Slot<bool()> isUSBSerial{"isUSBSerial", [] { return false; }};
     hooks::Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
+    // Close the controller's serial port and the printer port (none open: nothing to do).
+    hooks::Slot<void()> CloseModemPort{"CloseModemPort", [] {}};
+    hooks::Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
+    // Asks the system to shut the computer down after the program ended (no shut-down command
+    // configured: nothing is asked).
+    hooks::Slot<void()> doShutDown{"doShutDown", [] {}};
 };
 
 inline MachineServices& machineServices() {

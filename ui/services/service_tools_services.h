@@ -1,5 +1,7 @@
-// What the application shell asks of printing, reports and the service tools. Their layer fills
-// the bag at start-up; until then each entry answers as a machine without an hour meter.
+// What the application shell asks of printing, reports and the service tools: the hour meter, the
+// robot link, the supervisor window, the barcode numbers, printing and the heat run. Their layer
+// fills the bag at start-up; until then each entry answers as a machine without an hour meter, a
+// robot or a supervisor key.
 #pragma once
 
 #include "platform/base/mac_types.h"
@@ -14,6 +16,24 @@ struct ServiceToolsServices {
     // The hour-meter window: opened (and counting) at start, then hidden.
     Slot<void()> StartUpHourMeterWindow{"StartUpHourMeterWindow", [] {}};
     Slot<void()> CloseHourMeterWindow{"CloseHourMeterWindow", [] {}};
+    // Disposes of the hour-meter window (none made: nothing to do).
+    Slot<void()> DisposeHourMeterWindow{"DisposeHourMeterWindow", [] {}};
+    // Ends the robot link (no robot layout: nothing to end).
+    Slot<void()> Quit_Robot{"Quit_Robot", [] {}};
+    // Grants supervisor mode when its key medium is present (none present: nothing granted).
+    Slot<void()> checkSupervisorMode{"checkSupervisorMode", [] {}};
+    // Closes the supervisor window (none open: nothing to do).
+    Slot<void()> closeSupervisorWindow{"closeSupervisorWindow", [] {}};
+    // Disposes of the barcode number buffers (none made: nothing to do).
+    Slot<void()> disposeBlockBarCodeNumber{"disposeBlockBarCodeNumber", [] {}};
+    // Sets up printing.
+    Slot<void()> setupPrint{"setupPrint", notYetSetupPrint};
+    // Open and close the heat-run window.
+    Slot<void()> Open_HeatRun{"Open_HeatRun", notYetOpenHeatRun};
+    Slot<void()> Close_HeatRun{"Close_HeatRun", [] {}};
+
+    static void notYetSetupPrint();
+    static void notYetOpenHeatRun();
 };
 
 inline ServiceToolsServices& serviceToolsServices() {

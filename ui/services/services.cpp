@@ -1,17 +1,65 @@
+#include "platform/base/not_yet.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/color_services.h"
+#include "ui/services/config_services.h"
+#include "ui/services/edit_tool_services.h"
+#include "ui/services/histogram_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
+#include "ui/services/stamp_editor_services.h"
+
+SInt32 isRenewalWindowFace = 0;
+UInt8 gCameraOpenError = 0;
+
+namespace q7n::services {
+
+bool InspectionRunServices::notYetIniDiffCell() {
+    Q7N_NOT_YET("iniDiffCell");
+    return false;
+}
+void InspectionRunServices::notYetIniPosAid() {
+    Q7N_NOT_YET("iniPosAid");
+}
+void StampEditorServices::notYetOpenFindSymbol(void*) {
+    Q7N_NOT_YET("Open_doFindSymbol");
+}
+void ReviewServices::notYetInitMessagePort(const char*) {
+    Q7N_NOT_YET("initMessagePort");
+}
+Boolean ConfigServices::notYetOpenConfig() {
+    Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
+    return false;
+}
+void ServiceToolsServices::notYetSetupPrint() {
+    Q7N_NOT_YET("setupPrint");
+}
+void ServiceToolsServices::notYetOpenHeatRun() {
+    Q7N_NOT_YET("Open_HeatRun");
+}
+
+} // namespace q7n::services
 
 Q7N_HOOK_BAG(q7n::services::MachineServices);
 Q7N_HOOK_BAG(q7n::services::CameraServices);
 Q7N_HOOK_BAG(q7n::services::CalibrationServices);
 Q7N_HOOK_BAG(q7n::services::InspectionRunServices);
+Q7N_HOOK_BAG(q7n::services::MatchingServices);
+Q7N_HOOK_BAG(q7n::services::ColorServices);
+Q7N_HOOK_BAG(q7n::services::HistogramServices);
+Q7N_HOOK_BAG(q7n::services::MeasureServices);
 Q7N_HOOK_BAG(q7n::services::BoardViewServices);
 Q7N_HOOK_BAG(q7n::services::BoardMapServices);
+Q7N_HOOK_BAG(q7n::services::StampEditorServices);
+Q7N_HOOK_BAG(q7n::services::EditToolServices);
+Q7N_HOOK_BAG(q7n::services::ReviewServices);
 Q7N_HOOK_BAG(q7n::services::LineServices);
+Q7N_HOOK_BAG(q7n::services::ConfigServices);
 Q7N_HOOK_BAG(q7n::services::ServiceToolsServices);
