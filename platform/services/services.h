@@ -7,4 +7,5 @@
 #include "platform/services/cooperative_threads.h"
 #include "platform/services/machine_info.h"
 #include "platform/services/operator_files.h"
+#include "platform/services/running_processes.h"
 #include "platform/services/system_watch.h"

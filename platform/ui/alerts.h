@@ -49,6 +49,9 @@ short doCaution22(ConstStr255Param message, ConstStr255Param second, ConstStr255
 // second or third title shows no button.
 short doCaution4(ConstStr255Param message, ConstStr255Param button1, ConstStr255Param button2,
                  ConstStr255Param button3);
+// The save question: text 3 of list 129 for kind 3 (quitting), text 17 for any other kind (shutting
+// down); buttons save (1), discard (2) and cancel (3).
+short saveOr_Caution(short kind);
 // The same with C strings, after writing the message to the log.
 short doCaution5(const char* message, const char* button1, const char* button2, const char* button3);
 

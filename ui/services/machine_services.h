@@ -14,6 +14,12 @@ struct MachineServices {
     // Sends one command line to the controller; false when it was not sent.
     hooks::Slot<bool(std::string_view command)> sendToRobot{"sendToRobot",
                                                             [](std::string_view) { return false; }};
+    // Close the controller's serial port and the printer port (none open: nothing to do).
+    hooks::Slot<void()> CloseModemPort{"CloseModemPort", [] {}};
+    hooks::Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
+    // Asks the system to shut the computer down after the program ended (no shut-down command
+    // configured: nothing is asked).
+    hooks::Slot<void()> doShutDown{"doShutDown", [] {}};
 };
 
 inline MachineServices& machineServices() {

@@ -1,3 +1,67 @@
+#include "platform/base/not_yet.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/color_services.h"
+#include "ui/services/config_services.h"
+#include "ui/services/edit_tool_services.h"
+#include "ui/services/global_view_services.h"
+#include "ui/services/histogram_services.h"
+#include "ui/services/inspection_services.h"
+#include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tool_services.h"
+#include "ui/services/stamp_editor_services.h"
+
+SInt32 isRenewalWindowFace = 0;
+UInt8 gCameraOpenError = 0;
+
+namespace q7n::services {
+
+bool InspectionServices::notYetIniDiffCell() {
+    Q7N_NOT_YET("iniDiffCell");
+    return false;
+}
+void InspectionServices::notYetIniPosAid() {
+    Q7N_NOT_YET("iniPosAid");
+}
+void InspectionServices::notYetSetHasMarkingUnit(short) {
+    Q7N_NOT_YET("setHasMarkingUnit");
+}
+void InspectionServices::notYetSetMarkingEdit(Boolean) {
+    Q7N_NOT_YET("setMarkingEdit");
+}
+void StampEditorServices::notYetOpenFindSymbol(void*) {
+    Q7N_NOT_YET("Open_doFindSymbol");
+}
+void ReviewServices::notYetInitMessagePort(const char*) {
+    Q7N_NOT_YET("initMessagePort");
+}
+Boolean ConfigServices::notYetOpenConfig() {
+    Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
+    return false;
+}
+void ServiceToolServices::notYetSetupPrint() {
+    Q7N_NOT_YET("setupPrint");
+}
+void ServiceToolServices::notYetOpenHeatRun() {
+    Q7N_NOT_YET("Open_HeatRun");
+}
+
+} // namespace q7n::services
 
 Q7N_HOOK_BAG(q7n::services::MachineServices);
+Q7N_HOOK_BAG(q7n::services::CameraServices);
+Q7N_HOOK_BAG(q7n::services::InspectionServices);
+Q7N_HOOK_BAG(q7n::services::MatchingServices);
+Q7N_HOOK_BAG(q7n::services::ColorServices);
+Q7N_HOOK_BAG(q7n::services::HistogramServices);
+Q7N_HOOK_BAG(q7n::services::MeasureServices);
+Q7N_HOOK_BAG(q7n::services::GlobalViewServices);
+Q7N_HOOK_BAG(q7n::services::StampEditorServices);
+Q7N_HOOK_BAG(q7n::services::EditToolServices);
+Q7N_HOOK_BAG(q7n::services::ReviewServices);
+Q7N_HOOK_BAG(q7n::services::LineServices);
+Q7N_HOOK_BAG(q7n::services::ConfigServices);
+Q7N_HOOK_BAG(q7n::services::ServiceToolServices);

@@ -120,6 +120,31 @@ TEST_F(Alerts, PanelsSayWhatTheFamilyGives) {
     EXPECT_EQ(presenter.shown[4].message, q7n::res::indString(128, 72).value());
 }
 
+TEST_F(Alerts, SaveQuestionNamesShuttingDownOnlyForItsOwnKind) {
+    struct Case {
+        short kind;
+        int button;
+        short text;     // of list 129
+        short expected; // answer
+    };
+    const Case cases[] = {
+        {3, 0, 3, 1}, {3, 1, 3, 2}, {3, 2, 3, 3}, {2, 0, 17, 1}, {1, 1, 17, 2}, {0, 2, 17, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        presenter.answer(c.button);
+        EXPECT_EQ(saveOr_Caution(c.kind), c.expected);
+        ASSERT_FALSE(presenter.shown.empty());
+        const auto& panel = presenter.shown.back();
+        EXPECT_EQ(panel.message, q7n::res::indString(129, c.text).value());
+        ASSERT_EQ(panel.buttons.size(), 3u);
+        EXPECT_EQ(panel.buttons[0].title, "Save");
+        EXPECT_EQ(panel.buttons[1].title, "Don't Save");
+        EXPECT_EQ(panel.buttons[2].title, "Cancel");
+    }
+    EXPECT_NE(q7n::res::indString(129, 3).value(), q7n::res::indString(129, 17).value());
+}
+
 TEST_F(Alerts, NumberedTextsPreferTheAlertTable) {
     auto dir = root.path() / "res";
     std::filesystem::create_directories(dir / "strings");

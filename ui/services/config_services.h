@@ -1,0 +1,25 @@
+// What the application shell asks of the configuration panel and the operators.
+#pragma once
+
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::services {
+
+struct ConfigServices {
+    static constexpr const char* kHookBag = "services.config";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Opens the supervisor configuration panel; true when it was confirmed.
+    Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", notYetOpenConfig};
+
+    static Boolean notYetOpenConfig();
+};
+
+inline ConfigServices& configServices() {
+    return hooks::Hooks<ConfigServices>::get();
+}
+
+} // namespace q7n::services
+
+extern template class q7n::hooks::Hooks<q7n::services::ConfigServices>;
