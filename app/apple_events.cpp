@@ -42,8 +42,8 @@ constexpr std::size_t kMaxDocumentPath = 1023;
 
 } // namespace
 
-OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerProc handler, SRefCon refcon,
-                            Boolean) {
+OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerProc handler,
+                            SRefCon refcon, Boolean) {
     if (!handler) return paramErr;
     handlerTable()[{eventClass, eventID}] = InstalledHandler{handler, refcon};
     return noErr;
@@ -88,17 +88,20 @@ OSErr AEHandleOpenDoc(const AppleEvent& event, AppleEvent*, SRefCon) {
         std::error_code ec;
         const std::filesystem::path resolved = std::filesystem::canonical(item, ec);
         if (ec) {
-            DebugPrintfWithTime("open documents: item %d skipped, %s: %s", index, item.c_str(), ec.message().c_str());
+            DebugPrintfWithTime("open documents: item %d skipped, %s: %s", index, item.c_str(),
+                                ec.message().c_str());
             continue;
         }
         const std::string posixPath = resolved.string();
         if (posixPath.size() > kMaxDocumentPath) {
-            DebugPrintfWithTime("open documents: item %d skipped, path of %zu bytes", index, posixPath.size());
+            DebugPrintfWithTime("open documents: item %d skipped, path of %zu bytes", index,
+                                posixPath.size());
             continue;
         }
         FSSpec spec{};
         if (const OSErr err = q7n::fm::makeSpec(resolved, &spec); err != noErr) {
-            DebugPrintfWithTime("open documents: item %d skipped, %s: error %d", index, posixPath.c_str(), int(err));
+            DebugPrintfWithTime("open documents: item %d skipped, %s: error %d", index, posixPath.c_str(),
+                                int(err));
             continue;
         }
         appleEventTargets().openFromFinder(nullptr, spec);

@@ -91,8 +91,8 @@ extern AEAddressDesc gSELF;
 using AEEventHandlerProc = OSErr (*)(const AppleEvent& event, AppleEvent* reply, SRefCon refcon);
 
 // The handler table. Installing replaces an earlier handler of the same class and id.
-OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerProc handler, SRefCon refcon,
-                            Boolean isSysHandler);
+OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerProc handler,
+                            SRefCon refcon, Boolean isSysHandler);
 OSErr AERemoveEventHandler(AEEventClass eventClass, AEEventID eventID);
 // Hands the event to its installed handler; errAEEventNotHandled when none is installed.
 OSErr AEProcessAppleEvent(const AppleEvent& event);
@@ -106,9 +106,10 @@ struct AppleEventTargets {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<void(WindowRef window, const FSSpec& file)> openFromFinder{
-        "openFromFinder", [](WindowRef window, const FSSpec& file) { q7n::app::openFromFinder(window, &file); }};
-    Slot<void(EventRecord& event)> handlePostEvent{"handlePostEvent",
-                                                   [](EventRecord& event) { q7n::app::handlePostEvent(event); }};
+        "openFromFinder",
+        [](WindowRef window, const FSSpec& file) { q7n::app::openFromFinder(window, &file); }};
+    Slot<void(EventRecord& event)> handlePostEvent{
+        "handlePostEvent", [](EventRecord& event) { q7n::app::handlePostEvent(event); }};
 };
 
 inline AppleEventTargets& appleEventTargets() {

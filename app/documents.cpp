@@ -62,7 +62,8 @@ std::optional<std::vector<unsigned char>> MQ7N_Document::dataOfType(std::string_
 }
 
 std::shared_ptr<MQ7N_Document> myDocumentController::openDocumentWithContentsOfURL(const std::string& url,
-                                                                                   bool display, std::string* error) {
+                                                                                   bool display,
+                                                                                   std::string* error) {
     if (!documents_.empty()) {
         std::shared_ptr<MQ7N_Document> kept = documents_.front();
         closeAllDocuments(CloseAllContext{url, display});

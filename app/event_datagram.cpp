@@ -44,7 +44,8 @@ DecodedDatagram decodeEventDatagram(std::span<const std::uint8_t> bytes) {
     event.eventID = in.u32();
     const bool move = event.eventClass == kCoreEventClass && event.eventID == kAEMoveFrontWindow;
     const bool post = event.eventClass == kMyPostEventClass && event.eventID == kMyPostEventID;
-    if (!move && !post) return refuse("event " + fourCC(event.eventClass) + "/" + fourCC(event.eventID) + " not taken");
+    if (!move && !post)
+        return refuse("event " + fourCC(event.eventClass) + "/" + fourCC(event.eventID) + " not taken");
 
     const std::uint16_t count = in.u16();
     if (count > 1) return refuse("too many parameters: " + std::to_string(count));
@@ -57,10 +58,11 @@ DecodedDatagram decodeEventDatagram(std::span<const std::uint8_t> bytes) {
         const DescType wantType = move ? DescType(typeQDPoint) : DescType(typeUInt32);
         if (keyword != wantKey) return refuse("parameter " + fourCC(keyword) + " not taken by this event");
         if (type != wantType) return refuse("parameter " + fourCC(keyword) + " of type " + fourCC(type));
-        if (length != 4) return refuse("parameter " + fourCC(keyword) + " of length " + std::to_string(length));
+        if (length != 4)
+            return refuse("parameter " + fourCC(keyword) + " of length " + std::to_string(length));
         if (in.left() != length)
-            return refuse("parameter " + fourCC(keyword) + " holds " + std::to_string(in.left()) + " bytes, " +
-                          std::to_string(length) + " announced");
+            return refuse("parameter " + fourCC(keyword) + " holds " + std::to_string(in.left()) +
+                          " bytes, " + std::to_string(length) + " announced");
         if (move) {
             Point p{};
             p.v = in.s16();

@@ -31,7 +31,9 @@ std::string configuredCommand(const char* key) {
 } // namespace
 
 OSErr sendToSystemProcess(AEEventID id) {
-    const char* key = id == kAEShutDown ? kShutDownCommandKey : id == kAERestart ? kRestartCommandKey : nullptr;
+    const char* key = id == kAEShutDown  ? kShutDownCommandKey
+                      : id == kAERestart ? kRestartCommandKey
+                                         : nullptr;
     const char name[5] = {char(id >> 24), char(id >> 16), char(id >> 8), char(id), 0};
     if (!key) {
         DebugPrintfWithTime("system event '%s' not handled", name);
@@ -46,7 +48,8 @@ OSErr sendToSystemProcess(AEEventID id) {
     char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
     pid_t pid = 0;
     if (const int err = posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ); err != 0) {
-        DebugPrintfWithTime("system event '%s': cannot start \"%s\": %s", name, command.c_str(), std::strerror(err));
+        DebugPrintfWithTime("system event '%s': cannot start \"%s\": %s", name, command.c_str(),
+                            std::strerror(err));
         return procNotFound;
     }
     startedCommands().push_back(pid);

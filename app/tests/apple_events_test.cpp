@@ -41,9 +41,10 @@ protected:
     }
     ~AppleEvents() override {
         closeEventTransport();
-        for (auto [c, id] : {std::pair{kCoreEventClass, kAEOpenApplication}, std::pair{kCoreEventClass, kAEOpenDocuments},
-                             std::pair{kCoreEventClass, kAEQuitApplication}, std::pair{kCoreEventClass, kAEMoveFrontWindow},
-                             std::pair{kMyPostEventClass, kMyPostEventID}})
+        for (auto [c, id] :
+             {std::pair{kCoreEventClass, kAEOpenApplication}, std::pair{kCoreEventClass, kAEOpenDocuments},
+              std::pair{kCoreEventClass, kAEQuitApplication}, std::pair{kCoreEventClass, kAEMoveFrontWindow},
+              std::pair{kMyPostEventClass, kMyPostEventID}})
             AERemoveEventHandler(c, id);
         gSELF = {};
         Debug_Close();
@@ -75,8 +76,8 @@ protected:
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0);
-        const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                                   sizeof address);
+        const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), 0,
+                                   reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::close(fd);
         ASSERT_EQ(n, ssize_t(bytes.size())) << std::strerror(errno);
     }
@@ -125,15 +126,13 @@ TEST_F(AppleEvents, PostEventWithoutItsParameterPostsNothing) {
 }
 
 TEST_F(AppleEvents, SendMyPosetEventReachesThisProcessInOrder) {
-    for (UInt32 n : {2u, 1u, 4u})
-        EXPECT_EQ(SendMyPosetEvent(n), noErr);
+    for (UInt32 n : {2u, 1u, 4u}) EXPECT_EQ(SendMyPosetEvent(n), noErr);
     EXPECT_EQ(pumpEventTransport(), 3);
     ASSERT_EQ(posted.size(), 3u);
     EXPECT_EQ(posted[0].message, 2u);
     EXPECT_EQ(posted[1].message, 1u);
     EXPECT_EQ(posted[2].message, 4u);
-    for (const EventRecord& e : posted)
-        EXPECT_EQ(e.what, 4);
+    for (const EventRecord& e : posted) EXPECT_EQ(e.what, 4);
 }
 
 TEST_F(AppleEvents, SendMyPosetEventWithoutTheSocketIsAnError) {
@@ -157,11 +156,13 @@ TEST_F(AppleEvents, MalformedDatagramsAreRefusedAndLoggedAndTheNextOneStillArriv
     badLength[27] = 8;
     Bytes oversized = postDatagram(2);
     oversized.resize(4096, 0xEE);
+    Bytes cut = postDatagram(2);
+    cut.resize(9);
     const Case cases[] = {
-        {"short", Bytes(postDatagram(2).begin(), postDatagram(2).begin() + 9), "too short: 9 bytes"},
-        {"wrong class", wrongClass, "'Xene'/'SenE' not taken"},
-        {"wrong id", wrongId, "'Sene'/'Senx' not taken"},
-        {"bad length", badLength, "of length 8"},
+        {"short", cut, "too short: 9 bytes"},
+        {"wrong class", wrongClass, "event 'Xene'/'SenE' not taken"},
+        {"wrong id", wrongId, "event 'Sene'/'Senx' not taken"},
+        {"bad length", badLength, "parameter 'SPrm' of length 8"},
         {"oversized", oversized, "too long: 4096 bytes"},
     };
     for (const Case& c : cases) {
@@ -169,7 +170,8 @@ TEST_F(AppleEvents, MalformedDatagramsAreRefusedAndLoggedAndTheNextOneStillArriv
         sendDatagram(c.bytes);
         EXPECT_EQ(pumpEventTransport(), 0);
         EXPECT_TRUE(posted.empty());
-        EXPECT_NE(logText().find(std::string("datagram refused: ") + c.logged), std::string::npos) << logText();
+        EXPECT_NE(logText().find(std::string("datagram refused: ") + c.logged), std::string::npos)
+            << logText();
     }
     sendDatagram(postDatagram(4));
     EXPECT_EQ(pumpEventTransport(), 1);
@@ -286,19 +288,25 @@ TEST_F(AppleEvents, OpenDocumentsOpensTheItemsThatResolveInOrder) {
 TEST_F(AppleEvents, OpenDocumentsSkipsAPathLongerThan1023Bytes) {
     // Two files at paths just within and just beyond the limit.
     fs::path base = fs::canonical(root.path());
-    auto fileAtLength = [&](std::size_t total, const std::string& tag) {
+    auto fileAtLength = [&](std::size_t total, char tag) {
+        const std::size_t nameLength = 20; // a file name as the file system's records keep it
         fs::path dir = base;
-        while (dir.string().size() + 1 + 200 + 1 + 20 < total)
-            dir /= std::string(200, tag[0]);
+        for (;;) {
+            const std::size_t component = total - dir.string().size() - 1 - nameLength - 1;
+            if (component <= 200) {
+                dir /= std::string(component, tag);
+                break;
+            }
+            dir /= std::string(200, tag);
+        }
         fs::create_directories(dir);
-        const std::size_t nameLength = total - dir.string().size() - 1;
         fs::path file = dir / std::string(nameLength, 'f');
         std::ofstream(file) << "x";
         EXPECT_EQ(file.string().size(), total);
         return file;
     };
-    const fs::path within = fileAtLength(1023, "a");
-    const fs::path beyond = fileAtLength(1024, "b");
+    const fs::path within = fileAtLength(1023, 'a');
+    const fs::path beyond = fileAtLength(1024, 'b');
     AppleEvent open;
     open.eventClass = kCoreEventClass;
     open.eventID = kAEOpenDocuments;
@@ -306,6 +314,8 @@ TEST_F(AppleEvents, OpenDocumentsSkipsAPathLongerThan1023Bytes) {
     EXPECT_EQ(AEProcessAppleEvent(open), noErr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], within.string());
+    EXPECT_NE(logText().find("open documents: item 1 skipped, path of 1024 bytes"), std::string::npos)
+        << logText();
 }
 
 TEST_F(AppleEvents, LaunchArgumentsAfterTheProgramNameAreOneOpenDocumentsEvent) {

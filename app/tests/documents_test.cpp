@@ -51,8 +51,8 @@ TEST_F(Documents, TheDocumentReadsOnlyTheFiveDocumentTypes) {
         bool taken;
     };
     const Case cases[] = {
-        {"Q7N DATA2", true},  {"Q7N DATA3", true},  {"Q7N DATA4", true}, {"Q7N DATA5", true},
-        {"Q7N DATA6", true},  {"Q7N DATA1", false}, {"Q7N DATA7", false}, {"q7n data5", false},
+        {"Q7N DATA2", true},   {"Q7N DATA3", true},  {"Q7N DATA4", true},  {"Q7N DATA5", true},
+        {"Q7N DATA6", true},   {"Q7N DATA1", false}, {"Q7N DATA7", false}, {"q7n data5", false},
         {"Q7N DATA5 ", false}, {"", false},
     };
     for (const Case& c : cases) {
@@ -79,7 +79,8 @@ TEST_F(Documents, TheControllerOpensAProgramAndKeepsNoDocument) {
     EXPECT_TRUE(controller.documents().empty()) << "taken off the list again at once";
 
     // A second program opens the same way, since none was kept.
-    auto second = controller.openDocumentWithContentsOfURL(programFile("other", version4p).string(), true, &error);
+    auto second =
+        controller.openDocumentWithContentsOfURL(programFile("other", version4p).string(), true, &error);
     ASSERT_TRUE(second) << error;
     EXPECT_NE(second, document);
 }
@@ -87,7 +88,8 @@ TEST_F(Documents, TheControllerOpensAProgramAndKeepsNoDocument) {
 TEST_F(Documents, TheControllerRefusesAFileThatIsNoProgram) {
     myDocumentController controller;
     std::string error;
-    EXPECT_FALSE(controller.openDocumentWithContentsOfURL(programFile("text", 0x41424344).string(), false, &error));
+    EXPECT_FALSE(
+        controller.openDocumentWithContentsOfURL(programFile("text", 0x41424344).string(), false, &error));
     EXPECT_NE(error.find("not a document"), std::string::npos);
     EXPECT_TRUE(controller.documents().empty());
 }

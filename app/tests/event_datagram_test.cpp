@@ -91,8 +91,9 @@ TEST(EventDatagram, EncodedEventsDecodeToThemselves) {
     AppleEvent post;
     post.eventClass = kMyPostEventClass;
     post.eventID = kMyPostEventID;
-    for (const std::optional<UInt32> value : {std::optional<UInt32>(), std::optional<UInt32>(0u),
-                                              std::optional<UInt32>(4u), std::optional<UInt32>(0xFFFFFFFFu)}) {
+    for (const std::optional<UInt32> value :
+         {std::optional<UInt32>(), std::optional<UInt32>(0u), std::optional<UInt32>(4u),
+          std::optional<UInt32>(0xFFFFFFFFu)}) {
         post.postParam = value;
         const auto decoded = decodeEventDatagram(encodeEventDatagram(post));
         ASSERT_TRUE(decoded.event) << decoded.refusal;
@@ -200,8 +201,14 @@ std::vector<RefusedCase> refusedCases() {
     }
     {
         Builder b;
+        b.count = 0;
         b.trailer = {0};
-        add("a byte after the event", b, "1 bytes after the event");
+        add("a byte after an event without parameters", b, "1 bytes after the event");
+    }
+    {
+        Builder b;
+        b.trailer = {0};
+        add("a byte after the parameter", b, "holds 5 bytes, 4 announced");
     }
     {
         Builder b;

@@ -58,8 +58,7 @@ TEST(Executable, StartsOffscreenAndQuitsOnSigtermWithStatusZero) {
     env.push_back("Q7N_ROOT=" + root.path().string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
+    for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = Q7N_APP_EXECUTABLE;
     char* argv[] = {program.data(), nullptr};

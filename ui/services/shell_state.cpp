@@ -1,6 +1,5 @@
 #include "ui/services/shell_state.h"
 
-SInt16 gQuit = 0;
 WindowRef gMainWin = nullptr;
 q7n::ui::CMainWindow* gMainWindowClass = nullptr;
 q7n::app::WinQ7NController* myMainWinQ7N = nullptr;

@@ -20,7 +20,8 @@ class MainWinQ7NAppDelegate;
 } // namespace q7n::app
 
 // Quit code: 0 running (also what a refused quit leaves), 1 quit, 2 quit and shut the computer
-// down afterwards. Whoever asks for termination stores the code first.
+// down afterwards. Whoever asks for termination stores the code first. Defined with the object
+// store, which sets it when memory runs out.
 extern SInt16 gQuit;
 
 // The main window, its framework object, its controller and the application delegate: set once
