@@ -1,17 +1,187 @@
+// Quitting: the questions before it, the companion links and the lights at its start, and the
+// disposal of everything at its end, each in the order the machine relies on.
 #include "app/quit.h"
 
+#include <cstring>
+
+#include "app/lamps.h"
+#include "app/main_window_controller.h"
+#include "app/pascal_string.h"
+#include "app/start_up.h"
+#include "files/file_hooks.h"
+#include "files/program_file.h"
+#include "files/program_list.h"
+#include "files/program_save.h"
+#include "imaging/cache/sleep_queue.h"
+#include "imaging/tasks/mp_tasks.h"
+#include "model/objects/obj_copy.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/preference_files.h"
+#include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/message_strings.h"
+#include "platform/services/machine_info.h"
+#include "platform/system/alert_hook.h"
+#include "platform/system/system_globals.h"
+#include "platform/toolbox/qd_wrappers.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/dialog_items.h"
+#include "ui/main_window.h"
+#include "ui/services/board_map_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/color_services.h"
+#include "ui/services/edit_tool_services.h"
+#include "ui/services/histogram_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
+#include "ui/services/stamp_editor_services.h"
 
 namespace q7n::app {
 
-Boolean preQuitProgram(SInt16) {
+namespace {
+
+// The save question's answers.
+constexpr short kAnswerSave = 1;
+constexpr short kAnswerDiscard = 2;
+constexpr short kAnswerCancel = 3;
+// Remote-control packet that tells the partner this machine quits.
+constexpr UInt16 kPartnerQuitPacket = 0xFFFF;
+
+// Saves the program into its current file, with the program list set aside meanwhile; on success
+// the file's entry leaves the list.
+Boolean saveBeforeQuit() {
+    files::ProgList* list = gProgList;
+    gProgList = nullptr;
+    UInt8 saved = doSave(gMainWin, &gFs);
+    gProgList = list;
+    if (saved == 0) return false;
+    CutProgNode(&gFs);
+    return true;
+}
+
+} // namespace
+
+Boolean preQuitProgram(SInt16 code) {
+    if (gEditMode == 1 && services::boardMapServices().EscapeEuroStampList() == nullptr) {
+        PascalString text("Cannot be quiting in the current situation");
+        doStopAlert2(text.p());
+        return false;
+    }
+    const Boolean partnerShutDown = services::lineServices().RemoteControlReceiver_Shutdown();
+    if (upeddata != 0 || upedconfig != 0) {
+        if (partnerShutDown) return saveBeforeQuit();
+        // The question names shutting down only for code 2; every other code asks about quitting.
+        switch (saveOr_Caution(code == 2 ? 2 : 3)) {
+        case kAnswerCancel:
+            return false;
+        case kAnswerDiscard:
+            upeddata = 0;
+            upedconfig = 0;
+            UpdateProg(&gFs);
+            return true;
+        case kAnswerSave:
+            return saveBeforeQuit();
+        default:
+            return true;
+        }
+    }
+    if (code == 2 && !partnerShutDown) {
+        unsigned char question[256];
+        std::memcpy(question, getPStrings(129, 18), sizeof question);
+        unsigned char empty[1] = {0};
+        return doCaution2(question, empty) == 1;
+    }
     return true;
 }
 
 void QuitProgram(SInt16 code) {
+    if (isRoboType()) services::serviceToolsServices().Quit_Robot();
+    auto& line = services::lineServices();
+    if (gIsDoubleSideModel != 0 && line.IsRemoteControl_ClientConnected())
+        line.RemoteControl_SendPacketNoWait(kPartnerQuitPacket, code == 2 ? 4 : 2, nullptr, 0);
+
+    services::serviceToolsServices().closeSupervisorWindow();
+    services::reviewServices().close_iq7n();
+    services::matchingServices().closeOCRApp();
+    line.BTQ_terminateBTQServer();
+    line.NeximInterface_closeInterface();
+    services::measureServices().Send_Angle_Measure_WindowOrder(-1);
+    services::reviewServices().CloseOverLayWinQ7N();
+    services::inspectionRunServices().removeRobotParam();
+
     gQuit = code;
+    lightsAtQuit();
 }
 
-void exitAppl() {}
+void exitAppl() {
+    // 1. The stamp palette and the main window's object.
+    services::editToolServices().disposeStampPallet_();
+    delete gMainWindowClass;
+    gMainWindowClass = nullptr;
+
+    // 2. Editors, windows and analyses.
+    services::colorServices().CloseReplaceColorEditClass();
+    services::reviewServices().CloseOverLayWinQ7N();
+    services::stampEditorServices().EditFilter_Close(0);
+    services::boardMapServices().ClearBigGVWD();
+    services::boardMapServices().closeGlobalDp();
+    services::histogramServices().clear_HistDeAnalyze();
+    services::serviceToolsServices().disposeBlockBarCodeNumber();
+    services::serviceToolsServices().DisposeHourMeterWindow();
+    RemoveSleepQ();
+
+    // 3.
+    services::boardMapServices().DisposeVRWorlds();
+    services::measureServices().DisposeAreaMeasureClass();
+
+    // 4.
+    doSavePrefer();
+
+    // 5. The lists, the LAN link, the objects and the paste buffer.
+    DisposeProgListClass();
+    DisposeRecentListClass();
+    services::lineServices().RemoveLAN();
+    hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
+    clearPasteObj();
+
+    // 6. Ports, the video path, the difference cells and the area-measure worlds.
+    services::machineServices().CloseModemPort();
+    services::machineServices().closePrinterPort();
+    services::cameraServices().doCloseRecode();
+    services::inspectionRunServices().disposeDCell();
+    services::measureServices().DisposeAreaMeasureWorlds();
+
+    // 7.
+    if (getUserLevel() == 1) showMenuBar();
+
+    // 8. The screen as it was before the first change.
+    if (gOSVersion >= 0x1071) {
+        setScreenMode_107(-1);
+    } else {
+        GDHandle device = QDGetGDevice();
+        if (device != nullptr && *device != nullptr && (*device)->gdPMap != nullptr &&
+            *(*device)->gdPMap != nullptr && (*(*device)->gdPMap)->pixelSize != gLastDepth)
+            QDSetDepth(device, gLastDepth, 0, 0);
+    }
+
+    // 9.
+    shellSystem().cleanSharedMemory();
+    StopMPTasks();
+
+    // 10.
+    char processName[256] = {};
+    GetApplicationDisplayName(processName, sizeof processName);
+    DebugPrintfWithTime("%s exitAppl(%d)", processName, int(gQuit));
+
+    // 11.
+    if (gQuit == 2) services::machineServices().doShutDown();
+}
 
 } // namespace q7n::app

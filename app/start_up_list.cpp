@@ -1,7 +1,36 @@
 #include "app/start_up_list.h"
 
+#include "camera/doal_gamma.h"
+#include "checks/color/pool_jobs.h"
+#include "checks/matching/pool_jobs.h"
+#include "inspection/check_one.h"
+#include "inspection/diff_cell_grid.h"
+#include "machine/machine_registration.h"
+#include "ui/services/inspection_run_services.h"
+
 namespace q7n::app {
 
-void registerStartUp() {}
+namespace {
+
+// The inspection run's answers to what the shell asks of it.
+void registerInspectionRunServices() {
+    auto& run = services::inspectionRunServices();
+    run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
+    run.disposeDCell = [] { disposeDCell(); };
+}
+
+} // namespace
+
+void registerStartUp() {
+    // Pool kernels, before the pool's first job (OpenMPTasks).
+    matching::registerPoolJobs();
+    camera::registerPoolJobs();
+    color::registerPoolJobs();
+    // The model's pack judgement checks each child with the run's per-object check.
+    inspection::registerPackChecks();
+    // Services of the subsystems to the shell and the toolkit.
+    machine::registerServices();
+    registerInspectionRunServices();
+}
 
 } // namespace q7n::app

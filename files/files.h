@@ -7,6 +7,7 @@
 #include "files/load_completion.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
+#include "files/program_list.h"
 #include "files/program_load.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"

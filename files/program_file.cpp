@@ -19,7 +19,7 @@
 
 OSType gMyProgramCreater = FOUR_CHAR_CODE("Q7N4");
 FSSpec gFs{};
-Boolean gIsDoubleSideModel = false;
+SInt32 gIsDoubleSideModel = 0;
 Boolean comPeriFlag = false;
 Boolean zdataCorrectFlag = false;
 

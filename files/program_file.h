@@ -59,9 +59,9 @@ constexpr int kPicturesOfQ7D5 = 12;
 extern OSType gMyProgramCreater;
 // The current program's file (an empty name: untitled).
 extern FSSpec gFs;
-// The machine inspects both sides of a board, each with its own program (whole-board map
-// subsystem's setting).
-extern Boolean gIsDoubleSideModel;
+// Not 0: the machine inspects both sides of a board, each with its own program. Set at start-up
+// from the machine configuration; the one definition for every layer that reads it.
+extern SInt32 gIsDoubleSideModel;
 // The user's command-period abort has been taken by a file operation.
 extern Boolean comPeriFlag;
 // The Z-data cleanup of the last load changed something.

@@ -8,7 +8,7 @@ namespace q7n::files {
 
 void resetProgramState() {
     gFs = FSSpec{};
-    gIsDoubleSideModel = false;
+    gIsDoubleSideModel = 0;
     gNowAutoSaving = false;
     gNextSaveTime = 0;
     comPeriFlag = false;

@@ -1,7 +1,7 @@
 // Image buffers and pixel operations.
 #pragma once
 
-#include "imaging/cache/sleep_notice.h"
+#include "imaging/cache/cache.h"
 #include "imaging/fill/fill.h"
 #include "imaging/filters/filters.h"
 #include "imaging/formats/formats.h"

@@ -2,6 +2,7 @@
 // answers; every part that sends commands reads them, since command forms differ by board.
 #pragma once
 
+#include "files/program_file.h" // gIsDoubleSideModel: both board sides are inspected
 #include "platform/base/mac_types.h"
 
 // Controller type last identified: -1 no controller (moves are simulated), 0 not identified,
@@ -15,5 +16,4 @@ extern SInt32 gMMCBIsMQ7NF;   // MQ7NF desktop board
 extern SInt32 gMMCBIsP2;      // P2 board
 extern SInt32 gHasMMCB_WPWM;  // the board takes the "WPWM" level command instead of "PWM"
 extern SInt32 gIsLowCostModel;
-extern SInt32 gMachineFlags;      // 0x10 eject, 0x40 door
-extern SInt32 gIsDoubleSideModel; // both board sides are inspected
+extern SInt32 gMachineFlags; // 0x10 eject, 0x40 door

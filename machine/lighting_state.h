@@ -26,3 +26,30 @@ extern SInt32 gHasRedWhiteSideLED;
 
 // The side lamp runs in flip-flop with the DOAL.
 extern Boolean gSideLampFF_Mode;
+
+// The white-LED level while the lamps sleep, and whether they sleep now.
+extern SInt32 gWLED_Sleep_PWM;
+extern SInt32 gNowLEDSleep;
+
+// The green and blue LEDs of the RGB board: the levels last sent (-1: nothing sent yet) and
+// whether outputs 22 and 24 are on.
+extern SInt32 gHML_GREEN_PWM;
+extern SInt32 gHML_BLUE_PWM;
+extern SInt32 gHML_GREEN_STAT;
+extern SInt32 gHML_BLUE_STAT;
+// The working levels kept while the red (side lamp), green and blue LEDs sleep.
+extern SInt32 gHML_RED_PWM2;
+extern SInt32 gHML_GREEN_PWM2;
+extern SInt32 gHML_BLUE_PWM2;
+// The sleep levels of the red, green and blue LEDs.
+extern SInt32 kSLEEP_R;
+extern SInt32 kSLEEP_G;
+extern SInt32 kSLEEP_B;
+
+// The DOAL restraint level in use.
+extern SInt32 gRestrainWhitePercent;
+
+// Camera facts the lamp start reads: the Hitachi camera is fitted; the camera was missed at start
+// on the 198 board.
+extern SInt32 gIsHITACHI;
+extern SInt32 gMatu198CameMissError;

@@ -5,6 +5,10 @@
 #include "platform/base/mac_types.h"
 #include "ui/window.h"
 
+// Releases the glue between the main window and its framework object (none is made: nothing to
+// release).
+void deallocMainWindow();
+
 namespace q7n::ui {
 
 class CMainWindow : public CWindow {

@@ -1,4 +1,56 @@
+// The executable's entry: the application's start, its Qt event loop and its end.
 #include "app/app.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "platform/log/hook_report.h"
+#include "platform/system/run_loop.h"
+#include "platform/ui/alerts.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::app {
+
+// The interval at which the Qt loop fires the run loop's due timers: below the idle timer's
+// 1/120 second, so that no timer waits more than a few milliseconds past its time.
+constexpr int kRunLoopPumpMs = 4;
+
+int vuzo_main(int argc, char** argv) {
+    registerStartUp();
+    logUnsetHooks();
+
+    bool good = false;
+    SInt16 result = initAppl();
+    QApplication application(argc, argv);
+    shellSystem().endEventLoop = [] { QCoreApplication::quit(); };
+    if (result == 0) {
+        services::cameraServices().doSetUpRecode(nullptr, 1);
+        good = gCameraOpenError == 0;
+        if (good && isRenewalWindowFace == 1) {
+            _Q7N_NSRunAlertPanel("Error", "未サポートです", "OK", nullptr, nullptr);
+            good = false;
+        }
+    }
+    if (!good) {
+        exitAppl();
+        return 0;
+    }
+
+    QTimer pump;
+    pump.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pump, &QTimer::timeout, [] { runloop::RunLoop::main().fireDueTimers(); });
+    pump.start(kRunLoopPumpMs);
+
+    MainWinQ7NAppDelegate delegate;
+    delegate.awakeFromNib();
+    delegate.applicationDidFinishLaunching();
+    if (!applicationTerminated()) application.exec();
+    shellSystem().endEventLoop = [] {};
+    return 0;
+}
+
+} // namespace q7n::app
 
 int main(int argc, char** argv) {
     return q7n::app::vuzo_main(argc, argv);

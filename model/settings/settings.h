@@ -7,3 +7,5 @@
 #include "model/settings/prefers_convert.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/system_levels.h"
+#include "model/settings/user_levels.h"

@@ -52,6 +52,7 @@ enum : std::size_t {
     kConfigFeatureWordByte = 160, // kConfigFeatureWord as a byte offset
     kConfigInlineWords = 172,     // four in-line loader words 172, 176, 180, 184
     kConfigRestrainLevel = 2106,  // byte: DOAL restrain level of the program
+    kConfigSecondShutter = 2110,  // signed byte: the second shutter is in use
     kConfigDoalSide = 2122,       // DOAL side lighting of the program
     kConfigByte2126 = 2126,
     kConfigDBName = 2170,         // 256 bytes: stamp database name (little-endian area)

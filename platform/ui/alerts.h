@@ -55,6 +55,12 @@ short saveOr_Caution(short kind);
 // The same with C strings, after writing the message to the log.
 short doCaution5(const char* message, const char* button1, const char* button2, const char* button3);
 
+// A critical panel (texts in UTF-8) whose message is the title (empty: the table's "Caution") with the
+// informative text below; a button for each non-empty title (an empty default title gives "OK"). 1 default,
+// 0 alternate, -1 other.
+int _Q7N_NSRunAlertPanel(const char* title, const char* informative, const char* defaultButton,
+                         const char* alternateButton, const char* otherButton);
+
 // Panels of this layer.
 // A button for each non-empty title (an empty default title gives "OK") and the stop icon; the
 // idle step runs while it is open.

@@ -2,6 +2,7 @@
 // presentation interface, the large error window and the sounds.
 #pragma once
 
+#include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"

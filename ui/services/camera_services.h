@@ -1,8 +1,9 @@
-// What the window toolkit and the application shell ask of the cameras, the lighting and the Z
-// axis. The camera layer fills the bag at start-up; until then the camera path is the simulated
-// one, which always opens.
+// What the application shell asks of the cameras, the lighting and the Z axis. The camera layer
+// fills the bag at start-up; until then each entry answers as a machine without that camera or
+// lighting feature does. The system lighting levels are read from the preference record itself.
 #pragma once
 
+#include "model/settings/system_levels.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -19,11 +20,40 @@ struct CameraServices {
     static constexpr const char* kHookBag = "services.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The white-LED, DOAL and DOAL restraint system levels (a stored 0 reads as 200, 255, 100).
+    Slot<long()> GetWLEDSysLevel{"GetWLEDSysLevel", [] { return ::GetWLEDSysLevel(); }};
+    Slot<long()> GetDOALSysLevel{"GetDOALSysLevel", [] { return ::GetDOALSysLevel(); }};
+    Slot<long()> GetDOALSysRestrainLevel{"GetDOALSysRestrainLevel",
+                                         [] { return ::GetDOALSysRestrainLevel(); }};
+    // Whether the side white LED follows the main LED; never in this build.
+    Slot<bool()> IsSideWLEDSimultaneousLighting{"IsSideWLEDSimultaneousLighting", [] { return false; }};
+    // Closes the DOAL window.
+    Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
+    // Switches the lighting world (DOAL lamp set); 0 the plain one.
+    Slot<void(long kind)> SwitchWorld{"SwitchWorld", [](long) {}};
+    // Sets bit 2 (mixed red) of the DOAL options word of the preference record.
+    Slot<void()> setDOAL_USE_MIX_RED{
+        "setDOAL_USE_MIX_RED",
+        [] { prefs::write<SInt32>(kPrefDOALOptions, prefs::read<SInt32>(kPrefDOALOptions) | 4); }};
+    // The up-down camera type (1 the standard Z camera; 0 none).
+    Slot<long()> getHasUpDownCam{"getHasUpDownCam", [] { return 0L; }};
+    // Reads the camera's row shutter into value; 0 when it was read.
+    Slot<long(long* value)> FWEM_GetRowShutter{"FWEM_GetRowShutter", [](long*) { return -1L; }};
+    // The KP-FD32F camera's value offset, and the video digitizer's set-up.
+    Slot<void()> set_KP_FD32F_value_offset{"set_KP_FD32F_value_offset", [] {}};
+    Slot<void()> setMyVD{"setMyVD", [] {}};
+    // The camera back ends.
+    Slot<bool()> isFWVideo{"isFWVideo", [] { return false; }};
+    Slot<bool()> isUSB3Video{"isUSB3Video", [] { return false; }};
+    // Whether the camera path draws in 32 bits (a 32-bit video world exists).
+    Slot<bool()> hasVDWorld32{"hasVDWorld32", [] { return false; }};
     // Sets the camera path up (sets gCameraOpenError when it cannot be opened, and
-    // isRenewalWindowFace).
+    // isRenewalWindowFace); until the camera layer registers, the simulated path, which opens.
     Slot<void(WindowRef window, short flag)> doSetUpRecode{"doSetUpRecode", [](WindowRef, short) {}};
-    // Closes the video path.
+    // Closes the video path (none open: nothing to do).
     Slot<void()> doCloseRecode{"doCloseRecode", [] {}};
+    // The camera's digital zoom (-1 until a camera reports it).
+    Slot<SInt16()> getNowDZoom2{"getNowDZoom2", [] { return SInt16(-1); }};
 };
 
 inline CameraServices& cameraServices() {

@@ -1,6 +1,7 @@
-// What the application shell asks of the line, MES and remote-control links. Without a
-// registration the machine has no partner, no MES, no customer trace-system server, no
-// placement-line link and no LAN link.
+// What the application shell asks of the line, MES and remote-control links. The line layer fills
+// the bag at start-up; until then each entry answers as a machine without line links: no partner,
+// no MES, no placement-line link, no customer result or trace-system server, no line server, no
+// LAN link.
 #pragma once
 
 #include "platform/base/mac_types.h"
@@ -12,6 +13,21 @@ struct LineServices {
     static constexpr const char* kHookBag = "services.line";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The placement-line software link.
+    Slot<bool()> NeximInterface_isAvailable{"NeximInterface_isAvailable", [] { return false; }};
+    Slot<void()> NeximInterface_openInterface{"NeximInterface_openInterface", [] {}};
+    Slot<void()> NeximInterface_closeInterface{"NeximInterface_closeInterface", [] {}};
+    // The customer result server's interface: whether its instance exists, made when it does
+    // not (true when there is one afterwards), and its server opened on a port with a time-out
+    // in seconds.
+    Slot<bool()> TamoInterface_getInstance{"TamoInterface_getInstance", [] { return false; }};
+    Slot<bool()> TamoInterface_create{"TamoInterface_create", [] { return false; }};
+    Slot<void(UInt16 port, UInt8 timeoutSeconds)> TamoInterface_serverOpen{"TamoInterface_serverOpen",
+                                                                           [](UInt16, UInt8) {}};
+    // The line server interface.
+    Slot<bool()> ZUREdorivInterface_isAvailable{"ZUREdorivInterface_isAvailable", [] { return false; }};
+    Slot<void()> ZUREdorivInterface_systemDisable{"ZUREdorivInterface_systemDisable", [] {}};
+    Slot<void()> ZUREdorivInterface_systemEnable{"ZUREdorivInterface_systemEnable", [] {}};
     // Launch and end the customer trace-system server when it is configured.
     Slot<void()> BTQ_launchBTQServer{"BTQ_launchBTQServer", [] {}};
     Slot<void()> BTQ_terminateBTQServer{"BTQ_terminateBTQServer", [] {}};
@@ -24,8 +40,6 @@ struct LineServices {
     // Sends a remote-control packet to the paired machine without waiting; 0 when sent.
     Slot<OSErr(UInt16 type, SInt32 value, const void* data, SInt32 length)> RemoteControl_SendPacketNoWait{
         "RemoteControl_SendPacketNoWait", [](UInt16, SInt32, const void*, SInt32) { return OSErr(0); }};
-    // Closes the placement-line software link.
-    Slot<void()> NeximCloseInterface{"NeximInterface::closeInterface", [] {}};
     // Closes the review-server LAN link.
     Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
     // The MES operation number (0: no MES).

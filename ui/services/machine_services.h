@@ -14,6 +14,23 @@ struct MachineServices {
     // Sends one command line to the controller; false when it was not sent.
     hooks::Slot<bool(std::string_view command)> sendToRobot{"sendToRobot",
                                                             [](std::string_view) { return false; }};
+    // The side white LED following the main level, switching on, and leaving full field; each
+    // answers 0 and sends nothing unless the side LED is lit with the main light.
+    hooks::Slot<long()> SIDE_WLED_PWM{"SIDE_WLED_PWM", [] { return 0L; }};
+    hooks::Slot<long()> SIDE_WLED_ON{"SIDE_WLED_ON", [] { return 0L; }};
+    hooks::Slot<long()> SIDE_WLED_FF_OFF{"SIDE_WLED_FF_OFF", [] { return 0L; }};
+    // Stores the controller type; detects and answers it (-1: no controller, moves simulated).
+    hooks::Slot<void(long type)> setControlerType{"setControlerType", [](long) {}};
+    hooks::Slot<long()> getControlerType{"getControlerType", [] { return -1L; }};
+    // Stores the in-line loader type and clears the controller's receive buffer; the type in use
+    // (0 none).
+    hooks::Slot<void(long type)> SetVelkoraInlineType{"SetVelkoraInlineType", [](long) {}};
+    hooks::Slot<long()> GetVelkoraInlineType{"GetVelkoraInlineType", [] { return 0L; }};
+    // Opens the loader panel.
+    hooks::Slot<void()> OpenCLoaderWindow{"OpenCLoaderWindow", [] {}};
+    // Whether the barcode reader is a USB-serial adapter; copies the two barcode setting words.
+    hooks::Slot<bool()> isUSBSerial{"isUSBSerial", [] { return false; }};
+    hooks::Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
     // Close the controller's serial port and the printer port (none open: nothing to do).
     hooks::Slot<void()> CloseModemPort{"CloseModemPort", [] {}};
     hooks::Slot<void()> closePrinterPort{"closePrinterPort", [] {}};

@@ -1,17 +1,19 @@
 #include "platform/base/not_yet.h"
+#include "ui/services/board_map_services.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/color_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/edit_tool_services.h"
-#include "ui/services/global_view_services.h"
 #include "ui/services/histogram_services.h"
-#include "ui/services/inspection_services.h"
+#include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
 #include "ui/services/review_services.h"
-#include "ui/services/service_tool_services.h"
+#include "ui/services/service_tools_services.h"
 #include "ui/services/stamp_editor_services.h"
 
 SInt32 isRenewalWindowFace = 0;
@@ -19,18 +21,12 @@ UInt8 gCameraOpenError = 0;
 
 namespace q7n::services {
 
-bool InspectionServices::notYetIniDiffCell() {
+bool InspectionRunServices::notYetIniDiffCell() {
     Q7N_NOT_YET("iniDiffCell");
     return false;
 }
-void InspectionServices::notYetIniPosAid() {
+void InspectionRunServices::notYetIniPosAid() {
     Q7N_NOT_YET("iniPosAid");
-}
-void InspectionServices::notYetSetHasMarkingUnit(short) {
-    Q7N_NOT_YET("setHasMarkingUnit");
-}
-void InspectionServices::notYetSetMarkingEdit(Boolean) {
-    Q7N_NOT_YET("setMarkingEdit");
 }
 void StampEditorServices::notYetOpenFindSymbol(void*) {
     Q7N_NOT_YET("Open_doFindSymbol");
@@ -42,10 +38,10 @@ Boolean ConfigServices::notYetOpenConfig() {
     Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
     return false;
 }
-void ServiceToolServices::notYetSetupPrint() {
+void ServiceToolsServices::notYetSetupPrint() {
     Q7N_NOT_YET("setupPrint");
 }
-void ServiceToolServices::notYetOpenHeatRun() {
+void ServiceToolsServices::notYetOpenHeatRun() {
     Q7N_NOT_YET("Open_HeatRun");
 }
 
@@ -53,15 +49,17 @@ void ServiceToolServices::notYetOpenHeatRun() {
 
 Q7N_HOOK_BAG(q7n::services::MachineServices);
 Q7N_HOOK_BAG(q7n::services::CameraServices);
-Q7N_HOOK_BAG(q7n::services::InspectionServices);
+Q7N_HOOK_BAG(q7n::services::CalibrationServices);
+Q7N_HOOK_BAG(q7n::services::InspectionRunServices);
 Q7N_HOOK_BAG(q7n::services::MatchingServices);
 Q7N_HOOK_BAG(q7n::services::ColorServices);
 Q7N_HOOK_BAG(q7n::services::HistogramServices);
 Q7N_HOOK_BAG(q7n::services::MeasureServices);
-Q7N_HOOK_BAG(q7n::services::GlobalViewServices);
+Q7N_HOOK_BAG(q7n::services::BoardViewServices);
+Q7N_HOOK_BAG(q7n::services::BoardMapServices);
 Q7N_HOOK_BAG(q7n::services::StampEditorServices);
 Q7N_HOOK_BAG(q7n::services::EditToolServices);
 Q7N_HOOK_BAG(q7n::services::ReviewServices);
 Q7N_HOOK_BAG(q7n::services::LineServices);
 Q7N_HOOK_BAG(q7n::services::ConfigServices);
-Q7N_HOOK_BAG(q7n::services::ServiceToolServices);
+Q7N_HOOK_BAG(q7n::services::ServiceToolsServices);

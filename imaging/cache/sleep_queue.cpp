@@ -1,4 +1,4 @@
-#include "imaging/cache/sleep_notice.h"
+#include "imaging/cache/sleep_queue.h"
 
 Boolean gSleepWakeUp = false;
 
@@ -6,10 +6,8 @@ namespace {
 Boolean gSleepQInstalled = false;
 }
 
-Boolean SetSleepQ() {
-    if (gSleepQInstalled) return false;
+void SetSleepQ() {
     gSleepQInstalled = true;
-    return true;
 }
 
 void RemoveSleepQ() {

@@ -1,24 +1,31 @@
-// What the application shell asks of printing, reports and the service tools: the robot link, the
-// supervisor window, the barcode numbers, the hour meter, printing and the heat run.
+// What the application shell asks of printing, reports and the service tools: the hour meter, the
+// robot link, the supervisor window, the barcode numbers, printing and the heat run. Their layer
+// fills the bag at start-up; until then each entry answers as a machine without an hour meter, a
+// robot or a supervisor key.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::services {
 
-struct ServiceToolServices {
+struct ServiceToolsServices {
     static constexpr const char* kHookBag = "services.serviceTools";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The hour-meter window: opened (and counting) at start, then hidden.
+    Slot<void()> StartUpHourMeterWindow{"StartUpHourMeterWindow", [] {}};
+    Slot<void()> CloseHourMeterWindow{"CloseHourMeterWindow", [] {}};
+    // Disposes of the hour-meter window (none made: nothing to do).
+    Slot<void()> DisposeHourMeterWindow{"DisposeHourMeterWindow", [] {}};
     // Ends the robot link (no robot layout: nothing to end).
     Slot<void()> Quit_Robot{"Quit_Robot", [] {}};
     // Grants supervisor mode when its key medium is present (none present: nothing granted).
     Slot<void()> checkSupervisorMode{"checkSupervisorMode", [] {}};
     // Closes the supervisor window (none open: nothing to do).
     Slot<void()> closeSupervisorWindow{"closeSupervisorWindow", [] {}};
-    // Dispose of the barcode number buffers and the hour-meter window (none made: nothing to do).
+    // Disposes of the barcode number buffers (none made: nothing to do).
     Slot<void()> disposeBlockBarCodeNumber{"disposeBlockBarCodeNumber", [] {}};
-    Slot<void()> DisposeHourMeterWindow{"DisposeHourMeterWindow", [] {}};
     // Sets up printing.
     Slot<void()> setupPrint{"setupPrint", notYetSetupPrint};
     // Open and close the heat-run window.
@@ -29,10 +36,10 @@ struct ServiceToolServices {
     static void notYetOpenHeatRun();
 };
 
-inline ServiceToolServices& serviceToolServices() {
-    return hooks::Hooks<ServiceToolServices>::get();
+inline ServiceToolsServices& serviceToolsServices() {
+    return hooks::Hooks<ServiceToolsServices>::get();
 }
 
 } // namespace q7n::services
 
-extern template class q7n::hooks::Hooks<q7n::services::ServiceToolServices>;
+extern template class q7n::hooks::Hooks<q7n::services::ServiceToolsServices>;

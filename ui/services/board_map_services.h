@@ -1,14 +1,19 @@
-// What the application shell asks of the whole-board map and the global views.
+// What the application shell asks of the whole-board map and the global views. Their layer fills
+// the bag at start-up; until then each entry answers as a machine without lamp-life counting, no
+// stamp list window and no global-view worlds.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::services {
 
-struct GlobalViewServices {
-    static constexpr const char* kHookBag = "services.globalView";
+struct BoardMapServices {
+    static constexpr const char* kHookBag = "services.boardMap";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The lamp-life check (flag 0: at start).
+    Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
     // Keeps the stamp list window on screen and answers it; null when there is none.
     Slot<void*()> EscapeEuroStampList{"EscapeEuroStampList", []() -> void* { return nullptr; }};
     // Dispose of the large global-view world, close the global display, dispose of the
@@ -18,10 +23,10 @@ struct GlobalViewServices {
     Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
 };
 
-inline GlobalViewServices& globalViewServices() {
-    return hooks::Hooks<GlobalViewServices>::get();
+inline BoardMapServices& boardMapServices() {
+    return hooks::Hooks<BoardMapServices>::get();
 }
 
 } // namespace q7n::services
 
-extern template class q7n::hooks::Hooks<q7n::services::GlobalViewServices>;
+extern template class q7n::hooks::Hooks<q7n::services::BoardMapServices>;

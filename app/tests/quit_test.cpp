@@ -1,0 +1,401 @@
+// Quitting with a real program under a fresh folder: the questions of the termination request,
+// the save before quitting, and the order in which the companion links, the lights and the end of
+// the application are dealt with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/quit.h"
+#include "app/start_up.h"
+#include "files/tests/program_fixture.h"
+#include "imaging/cache/sleep_queue.h"
+#include "machine/lighting_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
+#include "platform/resources/resources.h"
+#include "platform/toolbox/events.h"
+#include "tests/support/scoped_value.h"
+#include "ui/main_window.h"
+#include "ui/services/board_map_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/color_services.h"
+#include "ui/services/edit_tool_services.h"
+#include "ui/services/histogram_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tools_services.h"
+#include "ui/services/shell_state.h"
+#include "ui/services/stamp_editor_services.h"
+
+namespace q7n::test {
+namespace {
+
+using app::TerminateReply;
+using Calls = std::vector<std::string>;
+
+// The quit tests' program: two objects on side A, unsaved, named "board" in the test's folder;
+// the services bags record their calls.
+class QuitTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        gPreH = NewHandleClear(kPrefersSize);
+        {
+            SideScope side(kSideA);
+            makeList(2);
+        }
+        // The file does not exist yet: the specification names it all the same.
+        ASSERT_EQ(q7n::fm::makeSpec(dir() / "board", &gFs), fnfErr);
+        upeddata = 1;
+        upedconfig = 0;
+        cocoaMainMain = &delegate;
+        savedSystem = app::shellSystem();
+        app::shellSystem().cleanSharedMemory = [this] { calls.push_back("ShareMem_CleanAll"); };
+        // The idle block as the open question sees it.
+        auto& alerts = hooks::Hooks<ui::AlertHooks>::get();
+        auto answer = alerts.runModal;
+        alerts.runModal = [this, answer](const ui::AlertPanel& panel, ui::ModalSession& session) {
+            idleBlockDuringQuestion.push_back(full_block_timer_idle);
+            return answer(panel, session);
+        };
+        recordServices();
+    }
+    void TearDown() override {
+        app::shellSystem() = savedSystem;
+        app::resetApplicationTerminated();
+        cocoaMainMain = nullptr;
+        clearProgram();
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        upeddata = 0;
+        upedconfig = 0;
+        ProgramTest::TearDown();
+    }
+
+    void record(const char* name) { calls.push_back(name); }
+
+    void recordServices() {
+        auto& tools = services::serviceToolsServices();
+        tools.Quit_Robot = [this] { record("Quit_Robot"); };
+        tools.closeSupervisorWindow = [this] { record("closeSupervisorWindow"); };
+        tools.disposeBlockBarCodeNumber = [this] { record("disposeBlockBarCodeNumber"); };
+        tools.DisposeHourMeterWindow = [this] { record("DisposeHourMeterWindow"); };
+        auto& review = services::reviewServices();
+        review.close_iq7n = [this] { record("close_iq7n"); };
+        review.CloseOverLayWinQ7N = [this] { record("CloseOverLayWinQ7N"); };
+        services::matchingServices().closeOCRApp = [this] { record("closeOCRApp"); };
+        auto& line = services::lineServices();
+        line.BTQ_terminateBTQServer = [this] { record("BTQ_terminateBTQServer"); };
+        line.NeximInterface_closeInterface = [this] { record("NeximInterface::closeInterface"); };
+        line.RemoveLAN = [this] { record("RemoveLAN"); };
+        line.RemoteControl_SendPacketNoWait = [this](UInt16 type, SInt32 value, const void* data,
+                                                     SInt32 length) {
+            calls.push_back("RemoteControl_SendPacketNoWait " + std::to_string(type) + " " +
+                            std::to_string(value) + (data ? " data" : " nodata") + " " +
+                            std::to_string(length));
+            return OSErr(0);
+        };
+        auto& measure = services::measureServices();
+        measure.Send_Angle_Measure_WindowOrder = [this](short order) {
+            calls.push_back("Send_Angle_Measure_WindowOrder " + std::to_string(order));
+        };
+        measure.DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
+        measure.DisposeAreaMeasureWorlds = [this] { record("DisposeAreaMeasureWorlds"); };
+        auto& run = services::inspectionRunServices();
+        run.removeRobotParam = [this] { record("removeRobotParam"); };
+        run.disposeDCell = [this] { record("disposeDCell"); };
+        services::editToolServices().disposeStampPallet_ = [this] { record("disposeStampPallet_"); };
+        services::colorServices().CloseReplaceColorEditClass = [this] {
+            calls.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
+                                             : "CloseReplaceColorEditClass");
+        };
+        services::stampEditorServices().EditFilter_Close = [this](short flag) {
+            calls.push_back("EditFilter_Close " + std::to_string(flag));
+        };
+        auto& map = services::boardMapServices();
+        map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
+        map.closeGlobalDp = [this] { record("closeGlobalDp"); };
+        map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
+        services::histogramServices().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
+        auto& machine = services::machineServices();
+        machine.CloseModemPort = [this] { record("CloseModemPort"); };
+        machine.closePrinterPort = [this] { record("closePrinterPort"); };
+        machine.doShutDown = [this] { record("doShutDown"); };
+        machine.sendToRobot = [this](std::string_view command) {
+            lightCommands.emplace_back(command);
+            quitCodeAtLights.push_back(gQuit);
+            return true;
+        };
+        services::cameraServices().doCloseRecode = [this] { record("doCloseRecode"); };
+        hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
+        hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj = [this] {
+            record("clearAllObj");
+            clearProgram();
+        };
+    }
+
+    std::filesystem::path programFile() const { return dir() / "board"; }
+
+    app::MainWinQ7NAppDelegate delegate;
+    app::ShellSystem savedSystem;
+    Calls calls;
+    std::vector<std::string> lightCommands;
+    std::vector<SInt16> quitCodeAtLights;
+    std::vector<SInt32> idleBlockDuringQuestion;
+
+    ScopedValue<SInt16> quit{gQuit, 0};
+    ScopedValue<SInt32> fullBlock{full_block_timer_idle, 0};
+    ScopedValue<SInt32> block{block_timer_idle, 0};
+    ScopedValue<SInt16> editMode{gEditMode, 0};
+    ScopedValue<SInt32> doubleSide{gIsDoubleSideModel, 0};
+    ScopedValue<SInt32> hasDOAL{gHasDOAL, 0};
+    ScopedValue<SInt32> hasSideLamp{gHasSideLamp, 0};
+    ScopedValue<SInt32> ledSleep{gNowLEDSleep, 0};
+    ScopedValue<SInt32> sleepLevel{gWLED_Sleep_PWM, 0};
+    ScopedValue<SInt32> mainLevel{gWLED_PWM, 0};
+    ScopedValue<SInt32> mainSent{gWLED_PWM0, 0};
+    ScopedValue<SInt32> fullField{gDOAL_FF_Stat, 0};
+    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
+    hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
+    hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
+    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<services::EditToolServices>::Scoped editScope;
+    hooks::Hooks<services::ColorServices>::Scoped colorScope;
+    hooks::Hooks<services::StampEditorServices>::Scoped stampEditorScope;
+    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
+    hooks::Hooks<services::HistogramServices>::Scoped histogramScope;
+    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
+    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
+};
+
+std::string text129(short index) {
+    return res::indString(129, index).value();
+}
+
+TEST_F(QuitTest, TerminationRequestAsksWhatTheQuitCodeNeeds) {
+    struct Case {
+        const char* name;
+        SInt16 code;
+        bool unsaved;
+        bool partnerShutDown;
+        bool saveFails;
+        int answer;                         // the button code the operator presses
+        std::vector<std::string> questions; // what is asked, in order
+        TerminateReply reply;
+        bool saved; // the program file was written
+    };
+    const Case cases[] = {
+        {"unsaved, cancel", 1, true, false, false, 3, {text129(3)}, TerminateReply::Cancel, false},
+        {"unsaved, discard", 1, true, false, false, 2, {text129(3)}, TerminateReply::Now, false},
+        {"unsaved, save", 1, true, false, false, 1, {text129(3)}, TerminateReply::Now, true},
+        {"unsaved, save fails",
+         1,
+         true,
+         false,
+         true,
+         1,
+         {text129(3), "I/O error"},
+         TerminateReply::Cancel,
+         false},
+        {"unsaved shut-down, save", 2, true, false, false, 1, {text129(17)}, TerminateReply::Now, true},
+        {"unchanged shut-down, yes", 2, false, false, false, 1, {text129(18)}, TerminateReply::Now, false},
+        {"unchanged shut-down, no", 2, false, false, false, 2, {text129(18)}, TerminateReply::Cancel, false},
+        {"unchanged quit", 1, false, false, false, 3, {}, TerminateReply::Now, false},
+        {"partner shut-down, unsaved", 2, true, true, false, 3, {}, TerminateReply::Now, true},
+        {"partner shut-down, unchanged", 2, false, true, false, 2, {}, TerminateReply::Now, false},
+    };
+    ASSERT_NE(text129(3), text129(17));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(programFile());
+        upeddata = c.unsaved ? 1 : 0;
+        upedconfig = 0;
+        full_block_timer_idle = 0;
+        gQuit = c.code;
+        presenter.messages.clear();
+        presenter.answer = c.answer;
+        idleBlockDuringQuestion.clear();
+        services::lineServices().RemoteControlReceiver_Shutdown = [&c] { return Boolean(c.partnerShutDown); };
+        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [&c](std::uint64_t, std::size_t) {
+            return c.saveFails ? OSErr(ioErr) : OSErr(noErr);
+        };
+
+        EXPECT_EQ(delegate.applicationShouldTerminate(), c.reply);
+
+        ASSERT_EQ(presenter.messages.size(), c.questions.size());
+        for (std::size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_NE(presenter.messages[i].find(c.questions[i]), std::string::npos) << presenter.messages[i];
+        for (SInt32 blocked : idleBlockDuringQuestion) EXPECT_EQ(blocked, 1);
+        EXPECT_EQ(std::filesystem::exists(programFile()), c.saved);
+        if (c.reply == TerminateReply::Now) {
+            EXPECT_EQ(gQuit, c.code);
+            EXPECT_EQ(full_block_timer_idle, 1); // stays blocked until the end
+            if (c.unsaved) {
+                EXPECT_EQ(upeddata, 0);
+            }
+        } else {
+            EXPECT_EQ(gQuit, 0);
+            EXPECT_EQ(full_block_timer_idle, 0);
+            if (c.unsaved) {
+                EXPECT_NE(upeddata, 0);
+            }
+        }
+    }
+}
+
+TEST_F(QuitTest, DiscardClearsBothChangeFlags) {
+    upeddata = 4;
+    upedconfig = 2;
+    gQuit = 1;
+    presenter.answer = 2;
+    EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::Now);
+    EXPECT_EQ(upeddata, 0);
+    EXPECT_EQ(upedconfig, 0);
+    EXPECT_FALSE(std::filesystem::exists(programFile()));
+}
+
+TEST_F(QuitTest, OneStampViewQuitsOnlyWithTheStampList) {
+    gEditMode = 1;
+    upeddata = 0;
+    gQuit = 1;
+    EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::Cancel);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0], "Cannot be quiting in the current situation");
+    EXPECT_EQ(gQuit, 0);
+
+    int list = 0;
+    services::boardMapServices().EscapeEuroStampList = [&list]() -> void* { return &list; };
+    gQuit = 1;
+    EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::Now);
+}
+
+TEST_F(QuitTest, CloseBoxQuitAsksNothingMore) {
+    delegate.setQuitFromWindowClose(true);
+    gQuit = 1;
+    EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::Now);
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(programFile()));
+}
+
+TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
+    gIsDoubleSideModel = 1;
+    services::lineServices().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
+    gHasDOAL = 1;
+    for (SInt16 code : {SInt16(1), SInt16(2)}) {
+        SCOPED_TRACE(code);
+        calls.clear();
+        lightCommands.clear();
+        quitCodeAtLights.clear();
+        gQuit = 0;
+        gHasDOAL = 1;
+        app::QuitProgram(code);
+        const Calls expected = {
+            "RemoteControl_SendPacketNoWait 65535 " + std::to_string(code == 2 ? 4 : 2) + " nodata 0",
+            "closeSupervisorWindow",
+            "close_iq7n",
+            "closeOCRApp",
+            "BTQ_terminateBTQServer",
+            "NeximInterface::closeInterface",
+            "Send_Angle_Measure_WindowOrder -1",
+            "CloseOverLayWinQ7N",
+            "removeRobotParam",
+        };
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(gQuit, code);
+        // The lights go to sleep last, after the code is stored.
+        ASSERT_FALSE(lightCommands.empty());
+        for (SInt16 at : quitCodeAtLights) EXPECT_EQ(at, code);
+        EXPECT_EQ(gNowLEDSleep, 1);
+    }
+}
+
+TEST_F(QuitTest, NoPartnerPacketWithoutAConnectedClient) {
+    gIsDoubleSideModel = 1;
+    app::QuitProgram(1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "closeSupervisorWindow");
+}
+
+TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
+    for (SInt16 code : {SInt16(1), SInt16(2)}) {
+        SCOPED_TRACE(code);
+        calls.clear();
+        gQuit = code;
+        gMainWindowClass = new ui::CMainWindow;
+        SetSleepQ();
+        {
+            SideScope side(kSideA);
+            makeList(1);
+        }
+        app::exitAppl();
+        Calls expected = {
+            "disposeStampPallet_",
+            "CloseReplaceColorEditClass",
+            "CloseOverLayWinQ7N",
+            "EditFilter_Close 0",
+            "ClearBigGVWD",
+            "closeGlobalDp",
+            "clear_HistDeAnalyze",
+            "disposeBlockBarCodeNumber",
+            "DisposeHourMeterWindow",
+            "DisposeVRWorlds",
+            "DisposeAreaMeasureClass",
+            "doSavePrefer",
+            "RemoveLAN",
+            "clearAllObj",
+            "CloseModemPort",
+            "closePrinterPort",
+            "doCloseRecode",
+            "disposeDCell",
+            "DisposeAreaMeasureWorlds",
+            "ShareMem_CleanAll",
+        };
+        if (code == 2) expected.push_back("doShutDown");
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(gMainWindowClass, nullptr);
+        EXPECT_FALSE(isSleepQInstalled());
+        EXPECT_EQ(count(kSideA), 0);
+        EXPECT_TRUE(logged("exitAppl(" + std::to_string(code) + ")"));
+    }
+}
+
+TEST_F(QuitTest, TerminationBlocksTheIdleForGoodAndEndsOnce) {
+    int loopEnds = 0;
+    app::shellSystem().endEventLoop = [&loopEnds] { ++loopEnds; };
+    upeddata = 0;
+    gQuit = 1;
+    app::terminateApplication();
+    EXPECT_TRUE(app::applicationTerminated());
+    EXPECT_EQ(block_timer_idle, 1);
+    EXPECT_EQ(loopEnds, 1);
+    EXPECT_TRUE(logged("exitAppl(1)"));
+    app::terminateApplication();
+    EXPECT_EQ(loopEnds, 1);
+}
+
+TEST_F(QuitTest, RefusedTerminationKeepsRunning) {
+    int loopEnds = 0;
+    app::shellSystem().endEventLoop = [&loopEnds] { ++loopEnds; };
+    gQuit = 1;
+    presenter.answer = 3;
+    app::terminateApplication();
+    EXPECT_FALSE(app::applicationTerminated());
+    EXPECT_EQ(loopEnds, 0);
+    EXPECT_EQ(block_timer_idle, 0);
+    EXPECT_EQ(gQuit, 0);
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,278 @@
+// The application's start: the platform checks, the single-instance rule over a process table of
+// the test's own, the stored display mode, and the registration list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/start_up.h"
+#include "app/start_up_list.h"
+#include "files/program_file.h"
+#include "inspection/diff_cell_grid.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/preference_files.h"
+#include "model/settings/prefers.h"
+#include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
+#include "platform/services/machine_info.h"
+#include "platform/services/running_processes.h"
+#include "platform/system/folders.h"
+#include "platform/system/system_globals.h"
+#include "platform/system/user_defaults.h"
+#include "platform/toolbox/input_state.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/shell_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using q7n::app::shellSystem;
+
+// The process end asked by myBeginExit, carried out of the start as an exception.
+struct StartEnded {
+    int status;
+};
+
+// The control key's virtual key code (bit 8 of the key word checkKey reads).
+constexpr int kControlKeyCode = 59;
+
+class StartUpTest : public ::testing::Test {
+protected:
+    StartUpTest() {
+        Debug_Close();
+        q7n::folders::reset();
+        savedSystem_ = shellSystem();
+        auto& system = shellSystem();
+        system.endProcess = [](int status) { throw StartEnded{status}; };
+        system.cleanSharedMemory = [this] { ++sharedMemoryCleans; };
+        system.release = [this] { return release; };
+        q7n::services::inspectionRunServices().iniDiffCell = [] { return true; };
+        q7n::setProcessTableRoot(root.path() / "proc");
+        addProcess("/opt/q7n/Q7NX_OLT"); // this process
+    }
+    ~StartUpTest() override {
+        shellSystem() = savedSystem_;
+        q7n::setProcessTableRoot("/proc");
+        q7n::input::inputState().reset();
+        if (gPreH) {
+            DisposeHandle(gPreH);
+            gPreH = nullptr;
+        }
+        Debug_Close();
+    }
+
+    void addProcess(const std::string& executable) {
+        fs::path folder = root.path() / "proc" / std::to_string(nextPid_++);
+        fs::create_directories(folder);
+        fs::create_symlink(executable, folder / "exe");
+    }
+
+    // Runs initAppl: its result, or nothing when it ended the process.
+    std::optional<SInt16> start() {
+        try {
+            return q7n::app::initAppl();
+        } catch (const StartEnded& end) {
+            endStatus = end.status;
+            return std::nullopt;
+        }
+    }
+
+    std::string logText() {
+        Debug_Close();
+        std::ifstream in(q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    q7n::test::TempRoot root;
+    q7n::test::RecordingPresenter presenter;
+    q7n::hooks::Hooks<q7n::services::InspectionRunServices>::Scoped runScope;
+    q7n::test::ScopedValue<SInt32> osVersion{gOSVersion, gOSVersion};
+    q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
+    q7n::test::ScopedValue<SInt16> depth{temp_depth, temp_depth};
+    q7n::SystemVersion release{101300, 10, 13, 0};
+    int sharedMemoryCleans = 0;
+    std::optional<int> endStatus;
+
+private:
+    q7n::app::ShellSystem savedSystem_;
+    int nextPid_ = 300;
+};
+
+TEST(StartUpVersion, ReleasesTakeTheFormEveryVersionTestCompares) {
+    struct Case {
+        int major, minor, patch;
+        SInt32 value;
+    };
+    const Case cases[] = {
+        {10, 5, 0, 0x1050},  {10, 6, 8, 0x1068},  {10, 7, 2, 0x1072},  {10, 8, 5, 0x1085},
+        {10, 10, 5, 0x10A0}, {10, 12, 6, 0x10C0}, {10, 13, 0, 101300}, {10, 14, 0, 101400},
+        {11, 2, 3, 110203},  {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << "." << c.patch);
+        EXPECT_EQ(q7n::app::versionValueOfRelease({0, c.major, c.minor, c.patch}), c.value);
+    }
+}
+
+TEST_F(StartUpTest, VersionTableRefusesOldSystemsAndChoosesTheDrawingDepth) {
+    struct Case {
+        int minor, patch;
+        const char* refusal; // null: the start goes on
+        short depth;
+    };
+    const std::string below103 = q7n::res::indString(128, 70).value();
+    const Case cases[] = {
+        {2, 8, below103.c_str(), 0},
+        {3, 9, "This program requires Mac OS-X 10.4 or newer.", 0},
+        {4, 11, "This program requires Mac OS-X 10.5 or newer.", 0},
+        {5, 0, nullptr, 16},
+        {6, 8, nullptr, 16},
+        {7, 0, "This program requires Mac OS-X 10.7.2 or newer.", 0},
+        {7, 1, "This program requires Mac OS-X 10.7.2 or newer.", 0},
+        {7, 2, nullptr, 16},
+        {7, 5, nullptr, 16},
+        {8, 0, nullptr, 32},
+        {12, 6, nullptr, 32},
+        {13, 0, nullptr, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "10." << c.minor << "." << c.patch);
+        release = {0, 10, c.minor, c.patch};
+        presenter.messages.clear();
+        endStatus.reset();
+        temp_depth = 0;
+        setQ7NDepth(0);
+        std::optional<SInt16> result = start();
+        if (c.refusal) {
+            EXPECT_FALSE(result.has_value());
+            ASSERT_TRUE(endStatus.has_value());
+            EXPECT_NE(*endStatus, 0);
+            ASSERT_FALSE(presenter.messages.empty());
+            EXPECT_EQ(presenter.messages.back(), c.refusal);
+            EXPECT_EQ(temp_depth, 0); // refused before the depth is chosen
+        } else {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(*result, 0);
+            EXPECT_EQ(gOSVersion, OSVersionValue(10, c.minor, c.patch));
+            EXPECT_EQ(getDepth(), c.depth);
+            EXPECT_EQ(getQ7NDepth(), c.depth);
+            EXPECT_TRUE(presenter.messages.empty()) << presenter.messages.front();
+        }
+        if (gPreH) {
+            DisposeHandle(gPreH);
+            gPreH = nullptr;
+        }
+    }
+}
+
+TEST_F(StartUpTest, OneRunningCopyAtMost) {
+    struct Case {
+        std::vector<std::string> others; // besides this process
+        const char* counts;              // ":a:b:c" of the refusal; null: the start goes on
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"/home/op/Q7NX_OLT"}, ":0:0:2"},
+        {{"/Applications/Q7NX"}, ":0:1:1"},
+        {{"/Applications/Q7NX_i386"}, ":1:0:1"},
+        {{"/usr/local/bin/q7nx_olt", "/opt/Q7NX_OLT/bin/viewer", "/usr/bin/Q7NX_OLT2"}, nullptr},
+        {{"Q7NX_OLT", "/x/Q7NX_OLT", "/x/Q7NX"}, ":0:1:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counts ? c.counts : "starts");
+        fs::remove_all(root.path() / "proc");
+        addProcess("/opt/q7n/Q7NX_OLT");
+        for (const auto& other : c.others) addProcess(other);
+        presenter.messages.clear();
+        std::optional<SInt16> result = start();
+        if (c.counts) {
+            EXPECT_FALSE(result.has_value());
+            ASSERT_EQ(presenter.messages.size(), 1u);
+            EXPECT_EQ(presenter.messages[0],
+                      std::string("Q7N already running, not possible to start") + c.counts);
+        } else {
+            EXPECT_TRUE(result.has_value());
+        }
+        if (gPreH) {
+            DisposeHandle(gPreH);
+            gPreH = nullptr;
+        }
+    }
+}
+
+TEST_F(StartUpTest, AGoodStartLogsItsLinesAndCleansTheSharedMemory) {
+    ASSERT_EQ(start(), SInt16(0));
+    EXPECT_EQ(sharedMemoryCleans, 1);
+    EXPECT_EQ(gMyProgramCreater, kQ7NCreator);
+    EXPECT_TRUE(gNewPrefer); // a fresh folder has no preference record yet
+    const std::string log = logText();
+    EXPECT_NE(log.find(" Vers."), std::string::npos);
+    EXPECT_NE(log.find(" build:"), std::string::npos);
+    EXPECT_NE(log.find("gUseAngleCam : 0"), std::string::npos);
+}
+
+TEST_F(StartUpTest, DifferenceCellsThatCannotBeMadeEndTheStartWithoutText) {
+    q7n::services::inspectionRunServices().iniDiffCell = [] { return false; };
+    EXPECT_FALSE(start().has_value());
+    EXPECT_TRUE(endStatus.has_value());
+    EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST_F(StartUpTest, MissingServicesOfThePlatformEndTheStart) {
+    struct Case {
+        SInt32 video, appearance;
+        const char* text; // empty: no text of its own
+    };
+    const Case cases[] = {
+        {0x03020000, 0x0115, "QuickTime version 3.0.2 later necessary."},
+        {0x07628000, 0, "Appearance Lib is not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        shellSystem().videoServicesVersion = [&c] { return c.video; };
+        shellSystem().appearanceVersion = [&c] { return c.appearance; };
+        presenter.messages.clear();
+        EXPECT_FALSE(start().has_value());
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_EQ(presenter.messages[0], c.text);
+    }
+}
+
+TEST_F(StartUpTest, StoredDisplayModeIsClearedWhileControlIsHeld) {
+    // A first start makes the preference record; the mode is stored in it and saved.
+    ASSERT_EQ(start(), SInt16(0));
+    q7n::prefs::write<SInt32>(kPrefDisplayMode, (1024 << 16) | 768);
+    ASSERT_TRUE(doSavePrefer());
+    DisposeHandle(gPreH);
+    gPreH = nullptr;
+
+    q7n::input::inputState().keyPressed(kControlKeyCode);
+    presenter.messages.clear();
+    ASSERT_EQ(start(), SInt16(0));
+    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefDisplayMode), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0], "Cleared Display mode memory");
+    EXPECT_EQ(logText().find("setMyScreenMode"), std::string::npos);
+}
+
+TEST(StartUpList, RegistersTheRunsDifferenceCells) {
+    q7n::hooks::Hooks<q7n::services::InspectionRunServices>::Scoped scope;
+    q7n::app::registerStartUp();
+    auto& run = q7n::services::inspectionRunServices();
+    EXPECT_TRUE(run.iniDiffCell.isSet());
+    EXPECT_TRUE(run.disposeDCell.isSet());
+    ASSERT_TRUE(run.iniDiffCell());
+    EXPECT_NE(gDCellPtr, nullptr);
+    run.disposeDCell();
+    EXPECT_EQ(gDCellPtr, nullptr);
+}
+
+} // namespace

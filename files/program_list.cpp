@@ -1,0 +1,25 @@
+// No program list is made yet (programs are not held in memory), so there is never an entry.
+#include "files/program_list.h"
+
+q7n::files::ProgList* gProgList = nullptr;
+q7n::files::RecentList* gRecentList = nullptr;
+
+short UpdateProg(const FSSpec*) {
+    return -1;
+}
+
+short UpdateProg(const char*) {
+    return -1;
+}
+
+void CutProgNode(const FSSpec*) {}
+
+void SaveAllMemFiles() {}
+
+void DisposeProgListClass() {
+    gProgList = nullptr;
+}
+
+void DisposeRecentListClass() {
+    gRecentList = nullptr;
+}

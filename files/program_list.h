@@ -1,0 +1,32 @@
+// The programs held in memory and the recent-file list, as the application shell reaches them at
+// start-up and at quit.
+//
+// Programs are held in memory only when the preference word kPrefProgramsInMemory asks for it;
+// until a list is made gProgList is null, and every call below answers for an empty list: no entry
+// to bring up to date or to drop, nothing to write back or to dispose.
+#pragma once
+
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/file_manager.h"
+
+namespace q7n::files {
+class ProgList;
+class RecentList;
+} // namespace q7n::files
+
+// The in-memory program list; null when none is held.
+extern q7n::files::ProgList* gProgList;
+// The in-memory recent-file list; null when not loaded.
+extern q7n::files::RecentList* gRecentList;
+
+// Copies the current program's state into the list entry of that program (by file specification
+// or by the program's name); -1 when there is no such entry.
+short UpdateProg(const FSSpec* spec);
+short UpdateProg(const char* name);
+// Removes the list entry of that program.
+void CutProgNode(const FSSpec* spec);
+// Writes the programs held in the list back to their files.
+void SaveAllMemFiles();
+// Dispose of the program list and the recent-file list.
+void DisposeProgListClass();
+void DisposeRecentListClass();

@@ -1,0 +1,4 @@
+// The image cache and what it keeps in step with the computer.
+#pragma once
+
+#include "imaging/cache/sleep_queue.h"

@@ -1,0 +1,5 @@
+// The about window.
+#pragma once
+
+// Opens the about window; its result (0 when it did not open).
+short Open_AboutVuzo();

@@ -1,0 +1,38 @@
+// What the application shell asks of the camera and lighting calibration. The calibration layer
+// fills the bag at start-up; until then each entry answers as a machine without side-lamp
+// calibration does.
+#pragma once
+
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::services {
+
+struct CalibrationServices {
+    static constexpr const char* kHookBag = "services.calibration";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Resets the temporary shutter.
+    Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
+    // Whether the FireWire calibration window is open.
+    Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
+    // The side lamp (HML red): 0 off, 1 steady, 2 flip-flop; its level; its level in 255 steps.
+    Slot<void(long mode)> setSideLamp{"setSideLamp", [](long) {}};
+    Slot<void(long level)> setSideLampLevel{"setSideLampLevel", [](long) {}};
+    Slot<long()> getSideLampLevel2{"getSideLampLevel2", [] { return 0L; }};
+    // Resets the temporary camera calibration and switches the side lamps off.
+    Slot<void()> ResetTempCalibrate{"ResetTempCalibrate", [] {}};
+    // Calibrates the camera over the rectangle of the window.
+    Slot<void(WindowRef window, const Rect* rect)> Calibrate{"Calibrate", [](WindowRef, const Rect*) {}};
+    // Clears the temporary gain sets; how many were in use.
+    Slot<long()> ClearFWTempGainMyGain{"ClearFWTempGainMyGain", [] { return 0L; }};
+};
+
+inline CalibrationServices& calibrationServices() {
+    return hooks::Hooks<CalibrationServices>::get();
+}
+
+} // namespace q7n::services
+
+extern template class q7n::hooks::Hooks<q7n::services::CalibrationServices>;
