@@ -11,22 +11,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "app/app_delegate.h"
 #include "app/apple_events.h"
 #include "app/event_datagram.h"
-#include "app/quit.h"
 #include "app/system_process.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/run_loop.h"
-#include "platform/toolbox/events.h"
 
 namespace q7n::app {
 namespace {
@@ -172,10 +169,8 @@ int readDatagrams(Transport& t) {
 
 void terminateAfterQuit(Transport& t) {
     t.terminated = true;
-    block_timer_idle = 1;
-    exitAppl();
     closeEventTransport();
-    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+    terminateApplicationNow();
 }
 
 int readSignals(Transport& t) {

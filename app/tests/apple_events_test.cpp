@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_delegate.h"
 #include "app/event_datagram.h"
 #include "app/event_transport.h"
 #include "platform/log/debug_log.h"
@@ -47,6 +48,7 @@ protected:
               std::pair{kMyPostEventClass, kMyPostEventID}})
             AERemoveEventHandler(c, id);
         gSELF = {};
+        resetApplicationTerminated();
         Debug_Close();
     }
 
@@ -353,6 +355,9 @@ TEST_F(AppleEvents, SigtermQuitsWithoutQuestionsAndEndsTheApplication) {
         EXPECT_EQ(gQuit, 1);
         EXPECT_EQ(block_timer_idle, 1) << "the idle stays blocked for good";
         EXPECT_TRUE(terminatedByQuitEvent());
+        EXPECT_TRUE(applicationTerminated());
+        EXPECT_NE(logText().find("exitAppl(1)"), std::string::npos) << "the end ran, with the quit code 1";
+        resetApplicationTerminated();
         EXPECT_FALSE(eventTransportOpen());
         EXPECT_FALSE(fs::exists(eventSocketPath())) << "the socket goes with the application";
         EXPECT_NE(logText().find(signo == SIGTERM ? "SIGTERM: quit" : "SIGINT: quit"), std::string::npos);
