@@ -108,7 +108,8 @@ bool openSocket(Transport& t) {
     }
     t.socketFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (t.socketFd < 0) return false;
-    // Only this user may send: the socket is made without access for others.
+    // Only this user may send: the socket is made without access for others. The mask is the
+    // process's for the moment of the bind; no later change of permissions leaves a gap.
     const mode_t oldMask = ::umask(0177);
     const int bound = ::bind(t.socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::umask(oldMask);
@@ -167,10 +168,12 @@ int readDatagrams(Transport& t) {
     return handled;
 }
 
+// The handlers stay installed while the end runs, so that a second signal cannot cut the saving
+// of the settings short: it is noted and ignored.
 void terminateAfterQuit(Transport& t) {
     t.terminated = true;
-    closeEventTransport();
     terminateApplicationNow();
+    closeEventTransport();
 }
 
 int readSignals(Transport& t) {
