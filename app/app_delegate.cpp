@@ -55,6 +55,19 @@ void MainWinQ7NAppDelegate::awakeFromNib() {
     popUpMenuLocalize();
 }
 
+StringEncoding MainWinQ7NAppDelegate::C_Encoding() {
+    return ::C_Encoding();
+}
+
+std::optional<std::string> MainWinQ7NAppDelegate::GetNSString(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    for (StringEncoding e :
+         {C_Encoding(), kShiftJISStringEncoding, kMacKoreanStringEncoding, kMacChineseSimpStringEncoding}) {
+        if (auto s = enc::toUTF8(text, e)) return s;
+    }
+    return std::nullopt;
+}
+
 TerminateReply MainWinQ7NAppDelegate::applicationShouldTerminate() {
     ++full_block_timer_idle;
     if (quitFromWindowClose_ || preQuitProgram(gQuit)) {

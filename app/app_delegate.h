@@ -7,9 +7,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/main_window_controller.h"
 #include "platform/base/mac_types.h"
+#include "platform/system/text_encoding.h"
 
 namespace q7n::app {
 
@@ -37,6 +40,12 @@ public:
     void applicationWillTerminate();
 
     WinQ7NController* controller() const { return controller_.get(); }
+
+    // The encoding of C strings for the interface, decided once (the first preferred language).
+    static StringEncoding C_Encoding();
+    // A C string as text: in C_Encoding, else Shift-JIS, Mac Korean and Mac Simplified Chinese in
+    // this order; nothing when none of them reads it.
+    static std::optional<std::string> GetNSString(const char* text);
 
     // True while the menu dispatcher only validates.
     Boolean menu_validate() const { return menuValidate_; }

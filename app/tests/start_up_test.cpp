@@ -20,9 +20,11 @@
 #include "platform/resources/resources.h"
 #include "platform/services/machine_info.h"
 #include "platform/services/running_processes.h"
+#include "platform/system/display.h"
 #include "platform/system/folders.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -261,6 +263,42 @@ TEST_F(StartUpTest, StoredDisplayModeIsClearedWhileControlIsHeld) {
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0], "Cleared Display mode memory");
     EXPECT_EQ(logText().find("setMyScreenMode"), std::string::npos);
+}
+
+// A display with two modes that takes what it is given.
+class StartUpDisplay : public q7n::display::Display {
+public:
+    q7n::display::DisplayMode mode{1920, 1080};
+    q7n::display::DisplayMode current() override { return mode; }
+    std::vector<q7n::display::DisplayMode> modes() override { return {{1024, 768}, {1920, 1080}}; }
+    bool setMode(const q7n::display::DisplayMode& m) override {
+        mode = m;
+        return true;
+    }
+    bool reserveFade(double) override { return false; }
+    void releaseFade() override {}
+    void fadeToBlack(double, bool) override {}
+    void fadeFromBlack(double, bool) override {}
+};
+
+TEST_F(StartUpTest, StoredDisplayModeIsAppliedAndLogged) {
+    q7n::test::FakeClock clock;
+    StartUpDisplay display;
+    q7n::display::setMainDisplay(&display);
+    q7n::test::ScopedValue<UInt32> firstMode{last_screen_mode, 0};
+    ASSERT_EQ(start(), SInt16(0));
+    q7n::prefs::write<SInt32>(kPrefDisplayMode, (1024 << 16) | 768);
+    ASSERT_TRUE(doSavePrefer());
+    DisposeHandle(gPreH);
+    gPreH = nullptr;
+
+    ASSERT_EQ(start(), SInt16(0));
+    EXPECT_EQ(display.mode, (q7n::display::DisplayMode{1024, 768}));
+    EXPECT_EQ(q7n::prefs::read<SInt32>(kPrefDisplayMode), (1024 << 16) | 768);
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_NE(logText().find("setMyScreenMode displayMode 125830200->67109632 "), std::string::npos);
+    EXPECT_EQ(block_timer_idle, 0); // the second of the run loop ran with the idle blocked, then freed it
+    q7n::display::setMainDisplay(nullptr);
 }
 
 TEST(StartUpList, RegistersTheRunsDifferenceCells) {

@@ -125,23 +125,25 @@ enum PrefersField : std::size_t {
     kPrefConfigWord44 = 1270,    // copied into myConfig[44] with the maker's in-line loader
     kPrefInlineWord1274 = 1274,  // in-line loader words kept in myConfig at 2718 and 2722
     kPrefInlineWord1278 = 1278,
-    kPrefInlineFlags = 1282,          // byte: bit 1 keeps the words at 1274 and 1278 with the program
-    kPrefConfigWord45 = 1314,         // copied into myConfig[45]
-    kPrefConfigWord46 = 1318,         // copied into myConfig[46]
-    kPrefConfigWord2074 = 1402,       // copied into myConfig's 32-bit word at byte 2074
-    kPrefBarcodeFlags = 1530,         // byte: bit 7 barcode program change with a number file
-    kPrefCellPictures = 1538,         // byte: bit value 4 keeps a picture per camera cell for review
-    kPrefReviewOptions = 1538,        // the same place as a 32-bit word (set to 1 for a pack's parent)
-    kPrefProgramsInMemory = 1570,     // not 0: programs are kept in memory
-    kPrefRejectColorLevel = 1582,     // colour-rejection level L (fillet editor keeps -2 .. 6)
-    kPrefRejectColorSwitches = 1618,  // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
-    kPrefTeliScreenOver = 1694,       // bit 2 of this byte: camera may be read beyond its frame
-    kPrefPackOptions = 1826,          // byte: bit 1 follow parents and anchor keys of packs allowed
-    kPrefPackFollowDefault = 1834,    // 32-bit: bit 0 follow parents for new packs
-    kPrefProgramOptions1838 = 1838,   // byte: bit 1 from the loaded program's configuration byte 2126
-    kPrefTurnAngleLimit = 1970,       // right-angle limit of the part-turning check, in 1/100
-    kPrefVersionUp1986 = 1986,        // byte: bit 2 asks the version-4 step of a program load
-    kPrefConfigSys = 4782,            // myConfigSys
+    kPrefInlineFlags = 1282,         // byte: bit 1 keeps the words at 1274 and 1278 with the program
+    kPrefConfigWord45 = 1314,        // copied into myConfig[45]
+    kPrefConfigWord46 = 1318,        // copied into myConfig[46]
+    kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
+    kPrefBarcodeFlags = 1530,        // byte: bit 7 barcode program change with a number file
+    kPrefCellPictures = 1538,        // byte: bit value 4 keeps a picture per camera cell for review
+    kPrefReviewOptions = 1538,       // the same place as a 32-bit word (set to 1 for a pack's parent)
+    kPrefProgramsInMemory = 1570,    // not 0: programs are kept in memory
+    kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
+    kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
+    kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
+    kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
+    kPrefPackFollowDefault = 1834,   // 32-bit: bit 0 follow parents for new packs
+    kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
+    kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
+    kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
+    kPrefConfigSys = 4782,           // myConfigSys
+
+    // The main window's start and the lamps.
     kPrefSupervisorFlag = 1758,       // with kPrefUserLevel at 0: 1 supervisor level, 0 programmer
     kPrefFireWireWord946 = 946,       // set to 1 on a new record with the FireWire camera
     kPrefFireWireWord950 = 950,       // likewise
@@ -165,6 +167,7 @@ enum PrefersField : std::size_t {
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };

@@ -1,5 +1,7 @@
 #include "ui/services/shell_state.h"
 
+// gQuit is defined with the model's low-memory stop (model/objects/obj_memory.cpp), the lowest
+// layer that writes it.
 WindowRef gMainWin = nullptr;
 q7n::ui::CMainWindow* gMainWindowClass = nullptr;
 q7n::app::WinQ7NController* myMainWinQ7N = nullptr;

@@ -20,8 +20,7 @@ class MainWinQ7NAppDelegate;
 } // namespace q7n::app
 
 // Quit code: 0 running (also what a refused quit leaves), 1 quit, 2 quit and shut the computer
-// down afterwards. Whoever asks for termination stores the code first. Defined with the object
-// store, which sets it when memory runs out.
+// down afterwards. Whoever asks for termination stores the code first.
 extern SInt16 gQuit;
 
 // The main window, its framework object, its controller and the application delegate: set once
