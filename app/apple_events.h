@@ -128,8 +128,9 @@ OSErr AEHandleOpenApp(const AppleEvent& event, AppleEvent* reply, SRefCon refcon
 OSErr AEHandleOpenDoc(const AppleEvent& event, AppleEvent* reply, SRefCon refcon);
 // Runs QuitProgram(1), asking nothing. No error.
 OSErr AEHandleQuitApp(const AppleEvent& event, AppleEvent* reply, SRefCon refcon);
-// When the front window is an application window, moves its top-left corner to the point of the
-// direct parameter (global) and brings it to the front. No error.
+// When the front window is an application window, moves it so that its content's top-left corner
+// lies at the point of the direct parameter (global) and brings it to the front. No error;
+// errAEDescNotFound when the point is missing (nothing moves).
 OSErr AEHandleMyApp(const AppleEvent& event, AppleEvent* reply, SRefCon refcon);
 // With the parameter 'SPrm' present: an event record of kind 4 whose message is the value, handed
 // to the posted-event handling. No error.
