@@ -253,6 +253,17 @@ TEST_F(AppleEvents, MoveBringsTheWindowInFrontOfAHiddenOne) {
     q7n::ui::disposeWindow(app);
 }
 
+TEST_F(AppleEvents, MoveWithoutItsPointMovesNothing) {
+    WindowRef w = q7n::ui::newWindow(Rect{50, 60, 150, 260});
+    AppleEvent move;
+    move.eventClass = kCoreEventClass;
+    move.eventID = kAEMoveFrontWindow;
+    EXPECT_EQ(AEProcessAppleEvent(move), errAEDescNotFound);
+    EXPECT_EQ(w->content.left, 60);
+    EXPECT_EQ(w->content.top, 50);
+    q7n::ui::disposeWindow(w);
+}
+
 TEST_F(AppleEvents, IsAppWindowIsTrueForKindEightOnly) {
     EXPECT_FALSE(IsAppWindow(nullptr));
     WindowRef w = q7n::ui::newWindow(Rect{0, 0, 10, 10});
