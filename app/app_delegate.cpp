@@ -94,6 +94,14 @@ void terminateApplication() {
     shellSystem().endEventLoop();
 }
 
+void terminateApplicationNow() {
+    if (gTerminated) return;
+    gTerminated = true;
+    block_timer_idle = 1;
+    exitAppl();
+    shellSystem().endEventLoop();
+}
+
 bool applicationTerminated() {
     return gTerminated;
 }

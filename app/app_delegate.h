@@ -67,6 +67,9 @@ private:
 // The application object's termination (terminate:): asks the delegate and, when it answers now,
 // terminates and ends the event loop. Without a delegate nothing is asked and the loop ends.
 void terminateApplication();
+// The termination itself, asking nothing (the quit event has run QuitProgram already): blocks the
+// idle timer for good, runs exitAppl and ends the event loop; once only.
+void terminateApplicationNow();
 // True once the application terminated (the event loop must not start or must end).
 bool applicationTerminated();
 void resetApplicationTerminated();

@@ -1,6 +1,7 @@
 // The entry's start-up: initAppl's 23 steps in order, and the small steps around them.
 #include "app/start_up.h"
 
+#include "app/apple_events.h"
 #include "app/pascal_string.h"
 
 #include <cstdio>
@@ -257,7 +258,8 @@ SInt16 initAppl() {
     gLastDepth = deviceDepth(gGD);
     gFs.name[0] = 0;
 
-    // 14. The event handlers are installed by the private events' layer (initAppleEvent).
+    // 14. The event handlers; without them the application runs on.
+    initAppleEvent();
 
     // 15. The preference record.
     gNewPrefer = doLoadPreferFile();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/event_datagram.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 #include "model/model.h"
@@ -209,6 +210,20 @@ void preferenceFile() {
     }
 }
 
+void eventDatagrams() {
+    AppleEvent post;
+    post.eventClass = kMyPostEventClass;
+    post.eventID = kMyPostEventID;
+    seed("event_datagram", "post-bare.bin", q7n::app::encodeEventDatagram(post));
+    post.postParam = 2;
+    seed("event_datagram", "post-2.bin", q7n::app::encodeEventDatagram(post));
+    AppleEvent move;
+    move.eventClass = kCoreEventClass;
+    move.eventID = kAEMoveFrontWindow;
+    move.directPoint = Point{-22, 640};
+    seed("event_datagram", "move.bin", q7n::app::encodeEventDatagram(move));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +240,7 @@ int main(int argc, char** argv) {
     resourceForks();
     program();
     preferenceFile();
+    eventDatagrams();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

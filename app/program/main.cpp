@@ -24,6 +24,9 @@ int vuzo_main(int argc, char** argv) {
     SInt16 result = initAppl();
     QApplication application(argc, argv);
     shellSystem().endEventLoop = [] { QCoreApplication::quit(); };
+    // The documents named on the command line (Qt has taken its own options out) open once the
+    // loop runs.
+    postLaunchArguments(argc, argv);
     if (result == 0) {
         services::cameraServices().doSetUpRecode(nullptr, 1);
         good = gCameraOpenError == 0;

@@ -26,6 +26,7 @@ struct ModelState {
     q7n::ui::HelpContent tag;
     bool menuBar = true;
     std::vector<Rect> screens;
+    std::vector<WindowRef> order; // front first; every window made here and not yet disposed
 };
 
 ModelState& model() {
@@ -137,6 +138,7 @@ void greyForeColor(unsigned short grey) {
 } // namespace
 
 OpaqueWindowPtr::~OpaqueWindowPtr() {
+    std::erase(model().order, this);
     for (auto& c : controls)
         if (c->picture) DisposeHandle(reinterpret_cast<Handle>(c->picture));
 }
@@ -152,6 +154,8 @@ DialogRef newDialog(const Rect& content) {
     d->window.content = content;
     d->window.structure = content;
     d->window.structure.top = short(content.top - d->window.titleBarHeight);
+    d->window.kind = kDialogWindowKind;
+    model().order.insert(model().order.begin(), &d->window);
     return d;
 }
 
@@ -164,6 +168,7 @@ WindowRef newWindow(const Rect& content) {
     w->content = content;
     w->structure = content;
     w->structure.top = short(content.top - w->titleBarHeight);
+    model().order.insert(model().order.begin(), w);
     return w;
 }
 
@@ -700,6 +705,35 @@ void MoveLastWindowPos(WindowRef window, Point p) {
     Rect placed = window->structure;
     putInRectInRect(&area, &placed);
     moveWindowTo(window, placed.left, placed.top);
+}
+
+WindowRef FrontWindow() {
+    for (WindowRef w : model().order)
+        if (w->visible) return w;
+    return nullptr;
+}
+
+short GetWindowKind(WindowRef window) {
+    return window ? window->kind : short(0);
+}
+
+void SetWindowKind(WindowRef window, short kind) {
+    if (window) window->kind = kind;
+}
+
+void SelectWindow(WindowRef window) {
+    auto& order = model().order;
+    auto it = std::find(order.begin(), order.end(), window);
+    if (it == order.end()) return;
+    std::rotate(order.begin(), it, it + 1);
+    windowChanged(window);
+}
+
+void MoveWindow(WindowRef window, short h, short v, Boolean front) {
+    if (!window) return;
+    const short titleBar = short(window->content.top - window->structure.top);
+    moveWindowTo(window, short(h - (window->content.left - window->structure.left)), short(v - titleBar));
+    if (front) SelectWindow(window);
 }
 
 void setControlViewSize(ControlRef control, SInt32 size) {

@@ -114,7 +114,15 @@ struct OpaqueControlRef {
     PicHandle picture = nullptr; // image wells: content of type 131, owned by the control
 };
 
+// Window kinds the toolkit itself gives: a plain window is an application window, a dialog's
+// window a dialog window. The window framework marks its own windows with kinds 2000 to 2003.
+enum : short {
+    kDialogWindowKind = 2,
+    kApplicationWindowKind = 8,
+};
+
 struct OpaqueWindowPtr {
+    short kind = kApplicationWindowKind;
     Rect structure{}; // global, title bar included
     Rect content{};   // global
     short titleBarHeight = 22;
@@ -238,6 +246,18 @@ void LocalToGlobalRect(Rect* rect);
 void OffsetWindow(WindowRef window, short dh, short dv);
 void StretchWindow(WindowRef window, short dh, short dv);
 void MoveLastWindowPos(WindowRef window, Point p);
+
+// The window order, front first: a new window or dialog opens in front, disposing takes it out.
+// The front visible window; null when none is shown.
+WindowRef FrontWindow();
+// The window's kind; 0 for null.
+short GetWindowKind(WindowRef window);
+void SetWindowKind(WindowRef window, short kind);
+// Brings the window to the front.
+void SelectWindow(WindowRef window);
+// Moves the window so that its content's top-left corner lies at the global point (h, v); with
+// front set it also comes to the front.
+void MoveWindow(WindowRef window, short h, short v, Boolean front);
 void setControlViewSize(ControlRef control, SInt32 size);
 void clearKeyboardFocus(WindowRef window);
 void hideMenuBar();

@@ -240,3 +240,54 @@ TEST_F(DialogItems, SavingStringResourcesIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowOrder, NewWindowsOpenInFrontAndDisposedOnesLeaveTheOrder) {
+    EXPECT_EQ(FrontWindow(), nullptr);
+    WindowRef a = q7n::ui::newWindow(Rect{0, 0, 10, 10});
+    DialogRef d = q7n::ui::newDialog(Rect{0, 0, 10, 10});
+    WindowRef b = q7n::ui::newWindow(Rect{0, 0, 10, 10});
+    EXPECT_EQ(GetWindowKind(a), kApplicationWindowKind);
+    EXPECT_EQ(GetWindowKind(q7n::ui::dialogWindow(d)), kDialogWindowKind);
+    EXPECT_EQ(GetWindowKind(nullptr), 0);
+    EXPECT_EQ(FrontWindow(), b);
+
+    SelectWindow(a);
+    EXPECT_EQ(FrontWindow(), a);
+    a->visible = false; // a hidden window is never the front one
+    EXPECT_EQ(FrontWindow(), b);
+    a->visible = true;
+
+    q7n::ui::disposeWindow(a);
+    EXPECT_EQ(FrontWindow(), b);
+    q7n::ui::disposeWindow(b);
+    EXPECT_EQ(FrontWindow(), q7n::ui::dialogWindow(d));
+    q7n::ui::disposeDialog(d);
+    EXPECT_EQ(FrontWindow(), nullptr);
+    SelectWindow(b); // a disposed window is not in the order any more: nothing happens
+    EXPECT_EQ(FrontWindow(), nullptr);
+}
+
+TEST(WindowOrder, MoveWindowPlacesTheContentsTopLeftCorner) {
+    WindowRef back = q7n::ui::newWindow(Rect{100, 100, 200, 300});
+    WindowRef front = q7n::ui::newWindow(Rect{10, 10, 20, 20});
+    struct Case {
+        short h, v;
+        Boolean front;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{-50, 700, false}, Case{640, 22, true}}) {
+        SelectWindow(front);
+        MoveWindow(back, c.h, c.v, c.front);
+        EXPECT_EQ(back->content.left, c.h);
+        EXPECT_EQ(back->content.top, c.v);
+        EXPECT_EQ(back->content.right - back->content.left, 200);
+        EXPECT_EQ(back->content.bottom - back->content.top, 100);
+        EXPECT_EQ(back->structure.top, c.v - back->titleBarHeight);
+        EXPECT_EQ(FrontWindow(), c.front ? back : front);
+    }
+    q7n::ui::disposeWindow(front);
+    q7n::ui::disposeWindow(back);
+}
+
+} // namespace

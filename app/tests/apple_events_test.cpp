@@ -1,0 +1,475 @@
+#include "app/apple_events.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/event_datagram.h"
+#include "app/event_transport.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/folders.h"
+#include "platform/system/run_loop.h"
+#include "platform/system/user_defaults.h"
+#include "platform/ui/dialog_items.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/services/shell_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace q7n::app;
+using Bytes = std::vector<std::uint8_t>;
+
+class AppleEvents : public ::testing::Test {
+protected:
+    AppleEvents() {
+        Debug_Close(); // the log opens again in this test's own folder
+        q7n::folders::reset();
+    }
+    ~AppleEvents() override {
+        closeEventTransport();
+        for (auto [c, id] :
+             {std::pair{kCoreEventClass, kAEOpenApplication}, std::pair{kCoreEventClass, kAEOpenDocuments},
+              std::pair{kCoreEventClass, kAEQuitApplication}, std::pair{kCoreEventClass, kAEMoveFrontWindow},
+              std::pair{kMyPostEventClass, kMyPostEventID}})
+            AERemoveEventHandler(c, id);
+        gSELF = {};
+        resetApplicationTerminated();
+        Debug_Close();
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(initAppleEvent(), 1);
+        // What the handlers deliver, instead of the program functions behind them.
+        appleEventTargets().handlePostEvent = [this](EventRecord& e) { posted.push_back(e); };
+        appleEventTargets().openFromFinder = [this](WindowRef w, const FSSpec& f) {
+            EXPECT_EQ(w, nullptr);
+            opened.push_back(q7n::fm::pathOf(f).value_or(fs::path()).string());
+        };
+    }
+
+    std::string logText() {
+        std::ifstream in(q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Sends bytes to the application's socket as a companion does.
+    static void sendDatagram(const Bytes& bytes) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = eventSocketPath().string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), 0,
+                                   reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::close(fd);
+        ASSERT_EQ(n, ssize_t(bytes.size())) << std::strerror(errno);
+    }
+
+    static Bytes postDatagram(UInt32 value) {
+        AppleEvent e;
+        e.eventClass = kMyPostEventClass;
+        e.eventID = kMyPostEventID;
+        e.postParam = value;
+        return encodeEventDatagram(e);
+    }
+
+    static Bytes moveDatagram(short h, short v) {
+        AppleEvent e;
+        e.eventClass = kCoreEventClass;
+        e.eventID = kAEMoveFrontWindow;
+        e.directPoint = Point{v, h};
+        return encodeEventDatagram(e);
+    }
+
+    q7n::test::TempRoot root;
+    q7n::hooks::Hooks<AppleEventTargets>::Scoped targets;
+    std::vector<EventRecord> posted;
+    std::vector<std::string> opened;
+};
+
+TEST_F(AppleEvents, PostEventDatagramWithTwoBecomesEventKindFourMessageTwo) {
+    sendDatagram(postDatagram(2));
+    EXPECT_EQ(pumpEventTransport(), 1);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].what, 4);
+    EXPECT_EQ(posted[0].message, 2u);
+    EXPECT_EQ(posted[0].when, 0u);
+    EXPECT_EQ(posted[0].where.h, 0);
+    EXPECT_EQ(posted[0].where.v, 0);
+    EXPECT_EQ(posted[0].modifiers, 0);
+}
+
+TEST_F(AppleEvents, PostEventWithoutItsParameterPostsNothing) {
+    Bytes bare = postDatagram(2);
+    bare.resize(q7n::app::kEventDatagramHeader);
+    bare[15] = 0; // no parameter
+    sendDatagram(bare);
+    EXPECT_EQ(pumpEventTransport(), 1);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(AppleEvents, SendMyPosetEventReachesThisProcessInOrder) {
+    for (UInt32 n : {2u, 1u, 4u}) EXPECT_EQ(SendMyPosetEvent(n), noErr);
+    EXPECT_EQ(pumpEventTransport(), 3);
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].message, 2u);
+    EXPECT_EQ(posted[1].message, 1u);
+    EXPECT_EQ(posted[2].message, 4u);
+    for (const EventRecord& e : posted) EXPECT_EQ(e.what, 4);
+}
+
+TEST_F(AppleEvents, SendMyPosetEventWithoutTheSocketIsAnError) {
+    closeEventTransport();
+    EXPECT_EQ(SendMyPosetEvent(2), procNotFound);
+    gSELF = {};
+    EXPECT_EQ(SendMyPosetEvent(2), procNotFound);
+}
+
+TEST_F(AppleEvents, MalformedDatagramsAreRefusedAndLoggedAndTheNextOneStillArrives) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* logged;
+    };
+    Bytes wrongClass = postDatagram(2);
+    wrongClass[6] = 'X';
+    Bytes wrongId = postDatagram(2);
+    wrongId[13] = 'x';
+    Bytes badLength = postDatagram(2);
+    badLength[27] = 8;
+    Bytes oversized = postDatagram(2);
+    oversized.resize(4096, 0xEE);
+    Bytes cut = postDatagram(2);
+    cut.resize(9);
+    const Case cases[] = {
+        {"short", cut, "too short: 9 bytes"},
+        {"wrong class", wrongClass, "event 'Xene'/'SenE' not taken"},
+        {"wrong id", wrongId, "event 'Sene'/'Senx' not taken"},
+        {"bad length", badLength, "parameter 'SPrm' of length 8"},
+        {"oversized", oversized, "too long: 4096 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendDatagram(c.bytes);
+        EXPECT_EQ(pumpEventTransport(), 0);
+        EXPECT_TRUE(posted.empty());
+        EXPECT_NE(logText().find(std::string("datagram refused: ") + c.logged), std::string::npos)
+            << logText();
+    }
+    sendDatagram(postDatagram(4));
+    EXPECT_EQ(pumpEventTransport(), 1);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, 4u);
+}
+
+TEST_F(AppleEvents, MoveTakesOnlyTheFrontApplicationWindow) {
+    struct Case {
+        const char* name;
+        short frontKind; // 0: no window at all
+        bool moves;
+    };
+    const Case cases[] = {
+        {"application window", kApplicationWindowKind, true},
+        {"dialog", kDialogWindowKind, false},
+        {"framework window", 2000, false},
+        {"framework dialog", 2001, false},
+        {"no window", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect backContent{100, 100, 200, 300};
+        WindowRef back = q7n::ui::newWindow(backContent);
+        WindowRef front = nullptr;
+        const Rect frontContent{50, 60, 150, 260};
+        if (c.frontKind != 0) {
+            front = q7n::ui::newWindow(frontContent);
+            SetWindowKind(front, c.frontKind);
+        } else {
+            q7n::ui::disposeWindow(back);
+            back = nullptr;
+        }
+        ASSERT_EQ(FrontWindow(), front);
+
+        sendDatagram(moveDatagram(400, 30));
+        EXPECT_EQ(pumpEventTransport(), 1);
+
+        if (front) {
+            const Rect& r = front->content;
+            if (c.moves) {
+                EXPECT_EQ(r.left, 400);
+                EXPECT_EQ(r.top, 30);
+                EXPECT_EQ(r.right - r.left, frontContent.right - frontContent.left);
+                EXPECT_EQ(r.bottom - r.top, frontContent.bottom - frontContent.top);
+                EXPECT_EQ(front->structure.top, 30 - front->titleBarHeight);
+            } else {
+                EXPECT_EQ(r.left, frontContent.left);
+                EXPECT_EQ(r.top, frontContent.top);
+            }
+            EXPECT_EQ(FrontWindow(), front);
+        }
+        if (back) {
+            EXPECT_EQ(back->content.left, backContent.left) << "only the front window moves";
+            EXPECT_EQ(back->content.top, backContent.top);
+        }
+        if (front) q7n::ui::disposeWindow(front);
+        if (back) q7n::ui::disposeWindow(back);
+    }
+}
+
+TEST_F(AppleEvents, MoveBringsTheWindowInFrontOfAHiddenOne) {
+    // The front application window moves and comes to the front; a hidden window in front of it
+    // is not the front window.
+    WindowRef app = q7n::ui::newWindow(Rect{50, 50, 100, 100});
+    WindowRef hidden = q7n::ui::newWindow(Rect{10, 10, 20, 20});
+    hidden->visible = false;
+    ASSERT_EQ(FrontWindow(), app);
+    sendDatagram(moveDatagram(7, 70));
+    pumpEventTransport();
+    EXPECT_EQ(app->content.left, 7);
+    EXPECT_EQ(app->content.top, 70);
+    EXPECT_EQ(hidden->content.left, 10);
+    hidden->visible = true;
+    EXPECT_EQ(FrontWindow(), app) << "the moved window came in front of the hidden one";
+    q7n::ui::disposeWindow(hidden);
+    q7n::ui::disposeWindow(app);
+}
+
+TEST_F(AppleEvents, MoveWithoutItsPointMovesNothing) {
+    WindowRef w = q7n::ui::newWindow(Rect{50, 60, 150, 260});
+    AppleEvent move;
+    move.eventClass = kCoreEventClass;
+    move.eventID = kAEMoveFrontWindow;
+    EXPECT_EQ(AEProcessAppleEvent(move), errAEDescNotFound);
+    EXPECT_EQ(w->content.left, 60);
+    EXPECT_EQ(w->content.top, 50);
+    q7n::ui::disposeWindow(w);
+}
+
+TEST_F(AppleEvents, IsAppWindowIsTrueForKindEightOnly) {
+    EXPECT_FALSE(IsAppWindow(nullptr));
+    WindowRef w = q7n::ui::newWindow(Rect{0, 0, 10, 10});
+    for (short kind : {short(0), short(2), short(7), short(9), short(2000), short(2003)}) {
+        SetWindowKind(w, kind);
+        EXPECT_FALSE(IsAppWindow(w)) << kind;
+    }
+    SetWindowKind(w, 8);
+    EXPECT_TRUE(IsAppWindow(w));
+    q7n::ui::disposeWindow(w);
+    DialogRef d = q7n::ui::newDialog(Rect{0, 0, 10, 10});
+    EXPECT_FALSE(IsAppWindow(q7n::ui::dialogWindow(d)));
+    q7n::ui::disposeDialog(d);
+}
+
+TEST_F(AppleEvents, OpenDocumentsOpensTheItemsThatResolveInOrder) {
+    const fs::path dir = root.path() / "programs";
+    fs::create_directories(dir);
+    const fs::path first = dir / "first.q7n", third = dir / "third.q7n";
+    std::ofstream(first) << "x";
+    std::ofstream(third) << "x";
+    // A link resolves to the file it names.
+    fs::create_symlink(third, dir / "link-to-third");
+
+    postOpenDocuments({first.string(), (dir / "missing.q7n").string(), (dir / "link-to-third").string()});
+    EXPECT_TRUE(opened.empty()) << "delivered once the run loop runs";
+    q7n::runloop::RunLoop::main().fireDueTimers();
+
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], fs::canonical(first).string());
+    EXPECT_EQ(opened[1], fs::canonical(third).string());
+    EXPECT_NE(logText().find("open documents: item 2 skipped"), std::string::npos) << logText();
+}
+
+TEST_F(AppleEvents, OpenDocumentsSkipsAPathLongerThan1023Bytes) {
+    // Two files at paths just within and just beyond the limit.
+    fs::path base = fs::canonical(root.path());
+    auto fileAtLength = [&](std::size_t total, char tag) {
+        const std::size_t nameLength = 20; // a file name as the file system's records keep it
+        fs::path dir = base;
+        for (;;) {
+            const std::size_t component = total - dir.string().size() - 1 - nameLength - 1;
+            if (component <= 200) {
+                dir /= std::string(component, tag);
+                break;
+            }
+            dir /= std::string(200, tag);
+        }
+        fs::create_directories(dir);
+        fs::path file = dir / std::string(nameLength, 'f');
+        std::ofstream(file) << "x";
+        EXPECT_EQ(file.string().size(), total);
+        return file;
+    };
+    const fs::path within = fileAtLength(1023, 'a');
+    const fs::path beyond = fileAtLength(1024, 'b');
+    AppleEvent open;
+    open.eventClass = kCoreEventClass;
+    open.eventID = kAEOpenDocuments;
+    open.documents = {beyond.string(), within.string()};
+    EXPECT_EQ(AEProcessAppleEvent(open), noErr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], within.string());
+    EXPECT_NE(logText().find("open documents: item 1 skipped, path of 1024 bytes"), std::string::npos)
+        << logText();
+}
+
+TEST_F(AppleEvents, LaunchArgumentsAfterTheProgramNameAreOneOpenDocumentsEvent) {
+    const fs::path file = root.path() / "a.q7n";
+    std::ofstream(file) << "x";
+    std::string program = "Q7NX_OLT", arg = file.string();
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    postLaunchArguments(2, argv);
+    postLaunchArguments(1, argv); // no documents: no event
+    q7n::runloop::RunLoop::main().fireDueTimers();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], fs::canonical(file).string());
+}
+
+TEST_F(AppleEvents, OpenApplicationDoesNothing) {
+    AppleEvent e;
+    e.eventClass = kCoreEventClass;
+    e.eventID = kAEOpenApplication;
+    EXPECT_EQ(AEProcessAppleEvent(e), noErr);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AppleEvents, SigtermQuitsWithoutQuestionsAndEndsTheApplication) {
+    for (int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo);
+        if (!eventTransportOpen()) {
+            ASSERT_EQ(initAppleEvent(), 1);
+        }
+        q7n::test::ScopedValue quit(gQuit, SInt16(0));
+        q7n::test::ScopedValue block(block_timer_idle, SInt32(0));
+        ASSERT_EQ(::raise(signo), 0); // the handler only notes it; the process goes on
+        EXPECT_EQ(gQuit, 0);
+        EXPECT_EQ(pumpEventTransport(), 1);
+        EXPECT_EQ(gQuit, 1);
+        EXPECT_EQ(block_timer_idle, 1) << "the idle stays blocked for good";
+        EXPECT_TRUE(terminatedByQuitEvent());
+        EXPECT_TRUE(applicationTerminated());
+        EXPECT_NE(logText().find("exitAppl(1)"), std::string::npos) << "the end ran, with the quit code 1";
+        resetApplicationTerminated();
+        EXPECT_FALSE(eventTransportOpen());
+        EXPECT_FALSE(fs::exists(eventSocketPath())) << "the socket goes with the application";
+        EXPECT_NE(logText().find(signo == SIGTERM ? "SIGTERM: quit" : "SIGINT: quit"), std::string::npos);
+    }
+    // The signals' own handling is back once the transport has closed.
+    struct sigaction current {};
+    ::sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST_F(AppleEvents, DatagramsThatArrivedBeforeASignalAreHandledFirst) {
+    q7n::test::ScopedValue quit(gQuit, SInt16(0));
+    q7n::test::ScopedValue block(block_timer_idle, SInt32(0));
+    EXPECT_EQ(SendMyPosetEvent(1), noErr);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    appleEventTargets().handlePostEvent = [this](EventRecord& e) {
+        EXPECT_EQ(gQuit, 0) << "handled before the quit";
+        posted.push_back(e);
+    };
+    EXPECT_EQ(pumpEventTransport(), 2);
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_EQ(gQuit, 1);
+}
+
+TEST_F(AppleEvents, SystemProcessEventsRunTheirConfiguredCommand) {
+    struct Case {
+        const char* name;
+        AEEventID id;
+        const char* key; // the key configured, null: none
+        OSErr result;
+        const char* logged;
+    };
+    const fs::path marker = root.path() / "system-event";
+    const std::string command = "echo ran > '" + marker.string() + "'";
+    const Case cases[] = {
+        {"shut, none configured", kAEShutDown, nullptr, procNotFound, "'shut': no command configured"},
+        {"rest, none configured", kAERestart, nullptr, procNotFound, "'rest': no command configured"},
+        {"shut configured", kAEShutDown, kShutDownCommandKey, noErr, "'shut': started"},
+        {"rest configured", kAERestart, kRestartCommandKey, noErr, "'rest': started"},
+        {"shut with only the restart command", kAEShutDown, kRestartCommandKey, procNotFound,
+         "'shut': no command configured"},
+        {"another event", FOUR_CHAR_CODE("slep"), kShutDownCommandKey, errAEEventNotHandled,
+         "system event 'slep' not handled"},
+    };
+    auto& defaults = q7n::UserDefaults::standard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.remove(kShutDownCommandKey);
+        defaults.remove(kRestartCommandKey);
+        if (c.key) defaults.set(c.key, q7n::plist::Value(command));
+        fs::remove(marker);
+        EXPECT_EQ(SendAppleEventToSystemProcess(c.id), c.result);
+        EXPECT_NE(logText().find(c.logged), std::string::npos) << logText();
+        if (c.result == noErr) {
+            // The command runs on its own; it is not waited for.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(fs::exists(marker));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(fs::exists(marker));
+        }
+        pumpEventTransport(); // collects the ended commands
+    }
+    defaults.remove(kShutDownCommandKey);
+    defaults.remove(kRestartCommandKey);
+}
+
+TEST_F(AppleEvents, AStaleSocketIsReplacedAndALiveOneLeftAlone) {
+    closeEventTransport();
+    AERemoveEventHandler(kMyPostEventClass, kMyPostEventID);
+    const std::string path = eventSocketPath().string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    // A live holder: the transport stays closed, beeps and installs nothing.
+    const int holder = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(initAppleEvent(), 0);
+    EXPECT_FALSE(eventTransportOpen());
+    AppleEvent post;
+    post.eventClass = kMyPostEventClass;
+    post.eventID = kMyPostEventID;
+    post.postParam = 2;
+    EXPECT_EQ(AEProcessAppleEvent(post), errAEEventNotHandled);
+    EXPECT_NE(logText().find("is held by another process"), std::string::npos);
+    EXPECT_TRUE(fs::exists(path)) << "the other process's socket stays";
+
+    // The holder has gone and left its file: the next start takes the path over.
+    ::close(holder);
+    EXPECT_EQ(initAppleEvent(), 1);
+    EXPECT_EQ(SendMyPosetEvent(2), noErr);
+    EXPECT_EQ(pumpEventTransport(), 1);
+    ASSERT_EQ(posted.size(), 1u);
+}
+
+TEST_F(AppleEvents, TheSocketIsOpenToThisUserOnly) {
+    const auto perms = fs::status(eventSocketPath()).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+} // namespace
