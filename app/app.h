@@ -13,7 +13,6 @@
 #include "app/main_window_functions.h"
 #include "app/main_window_setup.h"
 #include "app/main_window_shell_steps.h"
-#include "app/pascal_string.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"

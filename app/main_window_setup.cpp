@@ -13,6 +13,7 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/system_globals.h"
@@ -46,19 +47,6 @@ constexpr SInt16 kTitleBarExtra = 25;
 constexpr long kDoubleSideModelKind = 2;
 constexpr short kSideButton = 11;
 
-// Pascal strings of the two set-up texts.
-struct PascalText {
-    explicit PascalText(const char* text) {
-        std::size_t n = 0;
-        while (text[n] && n < 255) {
-            bytes[n + 1] = static_cast<unsigned char>(text[n]);
-            ++n;
-        }
-        bytes[0] = static_cast<unsigned char>(n);
-    }
-    unsigned char bytes[256] = {};
-};
-
 // The colour depth of the main window's port; 0 without a port.
 short mainWindowDepth(CGrafPtr port) {
     if (!port) return 0;
@@ -71,8 +59,8 @@ void checkColourDepth(CGrafPtr port) {
     const short wanted = requiredMainWindowDepth();
     if (mainWindowDepth(port) == wanted) return;
     q7n::prefs::write<SInt32>(kPrefDisplayMode, 0);
-    ErrorX(PascalText(wanted == 16 ? "Start again after setting up color depth in thousands color."
-                                   : "Start again after setting up color depth in millions color.")
+    ErrorX(PascalString(wanted == 16 ? "Start again after setting up color depth in thousands color."
+                                     : "Start again after setting up color depth in millions color.")
                .bytes);
     q7n::prefs::bumpUpdateFlag();
     gQuit = 1;
@@ -147,7 +135,7 @@ void CMainVuzoWindow() {
     }
 
     if (gQuit == 0 && gOSVersion >= kFirstRefusedRelease) {
-        doStopAlert2(PascalText("Request OS version 10.13 or less than.").bytes);
+        doStopAlert2(PascalString("Request OS version 10.13 or less than.").bytes);
         gQuit = 1;
     }
 

@@ -6,7 +6,6 @@
 
 #include "app/lamps.h"
 #include "app/main_window_controller.h"
-#include "app/pascal_string.h"
 #include "app/start_up.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -19,6 +18,7 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/services/machine_info.h"

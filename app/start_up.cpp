@@ -2,7 +2,7 @@
 #include "app/start_up.h"
 
 #include "app/apple_events.h"
-#include "app/pascal_string.h"
+#include "platform/base/pascal_strings.h"
 
 #include <cstdio>
 #include <cstdlib>

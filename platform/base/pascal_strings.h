@@ -25,4 +25,11 @@ inline std::string_view pascalView(const unsigned char* p) {
     return p ? std::string_view(reinterpret_cast<const char*>(p + 1), p[0]) : std::string_view();
 }
 
+// A Pascal string made from a text, for calls that take one (alerts, titles): cut as above.
+struct PascalString {
+    explicit PascalString(std::string_view text = {}) { toPascal(text, bytes); }
+    const unsigned char* p() const { return bytes; }
+    unsigned char bytes[256] = {};
+};
+
 } // namespace q7n
