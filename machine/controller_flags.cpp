@@ -10,3 +10,4 @@ SInt32 gHasMMCB_WPWM = 0;
 SInt32 gIsLowCostModel = 0;
 SInt32 gMachineFlags = 0;
 SInt32 gIsDoubleSideModel = 0;
+Boolean gFDesktopEject = false;
