@@ -4,3 +4,4 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_registration.h"
+#include "machine/serial_driver.h"
