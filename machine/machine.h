@@ -12,3 +12,4 @@
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"
+#include "machine/serial_driver.h"
