@@ -20,12 +20,12 @@ struct CameraKindHooks {
     static constexpr const char* kHookBag = "machine.camera";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<bool()> isFWVideo{"isFWVideo", [] { return false; }};   // a FireWire camera
-    Slot<long()> isUSB3Video{"isUSB3Video", [] { return 0L; }};  // non-zero: a USB3 camera
-    Slot<long()> isPCIVideo{"isPCIVideo", [] { return 0L; }};    // capture back end (8, 16 ...)
-    Slot<bool()> isHITACHI{"isHITACHI", [] { return false; }};   // a Hitachi camera
+    Slot<bool()> isFWVideo{"isFWVideo", [] { return false; }};      // a FireWire camera
+    Slot<long()> isUSB3Video{"isUSB3Video", [] { return 0L; }};     // non-zero: a USB3 camera
+    Slot<long()> isPCIVideo{"isPCIVideo", [] { return 0L; }};       // capture back end (8, 16 ...)
+    Slot<bool()> isHITACHI{"isHITACHI", [] { return false; }};      // a Hitachi camera
     Slot<long()> hasSideCamera{"hasSideCamera", [] { return 0L; }}; // 2: the side camera is fitted
-    Slot<long()> frameRate{"frameRate", [] { return 0L; }};      // frames per second of the camera
+    Slot<long()> frameRate{"frameRate", [] { return 0L; }};         // frames per second of the camera
     // One idle turn of the live video; one live view refresh; one frame grabbed.
     Slot<void()> sgIdle{"SGIdleSonyDV", [] {}};
     Slot<void()> sgIdleIdle2{"doSGIdleIdle2", [] {}};

@@ -170,7 +170,7 @@ bool PutModemPort(const char* text) {
     DebugPrintfWithTime("[W] %s", text);
     auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(text));
     bool ok = prStr(short(gfNum), bytes, long(std::strlen(text)));
-    if (gIsUSBSerial == FOUR_CHAR_CODE('ftdi') && putModemPortAddCR) {
+    if (gIsUSBSerial == FOUR_CHAR_CODE("ftdi") && putModemPortAddCR) {
         unsigned char cr[1] = {kCR};
         ok = prStr(short(gfNum), cr, 1);
     }
@@ -235,6 +235,7 @@ bool GetModemLineWithMaxLen(char* line, int maxLen) {
         if (line[0] == kSTX) {
             gNowReciveContB = 0;
             q7n::machine::lineReceivers().loaderText(line);
+            line[0] = 0; // a loader text is never mistaken for a reply or a prompt
             return false;
         }
         return true;
