@@ -131,6 +131,7 @@ class ControllerLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.advanceSeconds(10); // tick 0 would read as "no frame pending"
+        Debug_Close();            // the log opens again under this test's root
         resetControllerLineState();
         machine::resetSerialDriverForTest();
         configureControllerPort("usbserial-FXLINEUP", board.path());
@@ -149,6 +150,7 @@ protected:
         CloseModemPort();
         machine::resetSerialDriverForTest();
         resetControllerLineState();
+        Debug_Close();
     }
 
     // The log as written so far.
