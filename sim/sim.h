@@ -1,4 +1,7 @@
 // Simulators of the machine's hardware.
 #pragma once
 
+#include "sim/board_profiles.h"
+#include "sim/machine_sim.h"
 #include "sim/sim_clock.h"
+#include "sim/wire_text.h"

@@ -1,0 +1,85 @@
+#include "sim/board_profiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace q7n::sim {
+
+namespace {
+
+std::vector<std::string> axisDefaults(std::string_view plusLimit) {
+    std::vector<std::string> p(kBoardParameters, "0");
+    p[0] = "8";        // configuration flags
+    p[1] = "100";      // board resolution
+    p[4] = "200000";   // maximum speed, pulses per second
+    p[7] = "500";      // acceleration
+    p[10] = plusLimit; // plus travel limit
+    p[11] = "500";     // minus travel limit (used negated)
+    p[12] = "1";       // 0 only on the head-fixed machine
+    p[13] = "20000";   // origin speed
+    return p;
+}
+
+// Twenty complete macro lines: the SDX macro repair finds nothing to mend.
+std::vector<std::string> sdxMacros() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "M%02d=MACRO%02d", i, i);
+        lines.emplace_back(text);
+    }
+    return lines;
+}
+
+std::vector<BoardProfile> makeProfiles() {
+    std::vector<BoardProfile> table;
+    table.push_back({"SDX", "MODELQ7N SDX VER3.10", "", false, {}, sdxMacros()});
+    table.push_back({"SDX-INLINE", "Q7NINLINE-2/1 VER3.10", "", false, {}, {}});
+    table.push_back({"MMCB", "MMCB-4AS VER2.02I", "", true, mmcbParameters(0, 0, "10.30"), {}});
+    table.push_back({"MMCB-198", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0100, 0, "198"), {}});
+    table.push_back({"198-RGB", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0300, 0, "198"), {}});
+    return table;
+}
+
+} // namespace
+
+const std::vector<BoardProfile>& boardProfiles() {
+    static const std::vector<BoardProfile> table = makeProfiles();
+    return table;
+}
+
+const BoardProfile* findBoardProfile(std::string_view name) {
+    for (const BoardProfile& p : boardProfiles())
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+std::array<std::vector<std::string>, kBoardAxes> mmcbParameters(std::uint32_t word20, std::uint32_t word21,
+                                                                std::string_view resolution) {
+    std::array<std::vector<std::string>, kBoardAxes> axes{axisDefaults("45000"), axisDefaults("40000"),
+                                                          axisDefaults("10000"), axisDefaults("30000")};
+    axes[0][1] = resolution;
+    axes[3][19] = std::to_string(word20);
+    axes[3][20] = std::to_string(word21);
+    return axes;
+}
+
+std::string parameterListText(const BoardProfile& profile, int axis) {
+    if (axis < 1 || axis > kBoardAxes) return {};
+    std::string out = "/@" + std::to_string(axis) + "9=";
+    const std::vector<std::string>& p = profile.parameters[static_cast<std::size_t>(axis - 1)];
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        out += ' ';
+        out += parameterField(static_cast<int>(i), p[i]);
+    }
+    return out;
+}
+
+std::string parameterField(int number, std::string_view stored) {
+    if (number != 0) return std::string(stored);
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%02lXH", std::strtoul(std::string(stored).c_str(), nullptr, 10));
+    return hex;
+}
+
+} // namespace q7n::sim

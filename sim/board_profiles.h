@@ -1,0 +1,53 @@
+// The controller boards the simulator can pretend to be: what each answers to "VER", whether it
+// knows "EVER", the parameter lists it keeps per axis and, on the old SDX board, its macro listing.
+//
+// The identification reads the board kind from marks in the VER answer (upper-cased first):
+// "MODELQ7N" the SDX board, "Q7NINLINE-" the SDX board of the in-line machine, "MMCB-4" or "MMCB-T"
+// the MMCB board. MMCB boards carry their variant in two configuration words, parameters 19 and 20
+// of the fourth axis (the loader-width axis): bit 0x0100 of the first marks the MMCB-198 board,
+// 0x0200 its RGB side lighting. Parameter 0 of an axis is printed in hexadecimal with the suffix H,
+// every other parameter as the text stored (decimal numbers).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace q7n::sim {
+
+inline constexpr int kBoardAxes = 4;
+inline constexpr int kBoardParameters = 32; // per axis; the system reads up to parameter 26
+
+struct BoardProfile {
+    std::string name;           // the profile's name in tests and on the demo's command line
+    std::string verReply;       // the line answered to "VER"
+    std::string everReply;      // the line answered to "EVER"; empty: the board only sends the prompt
+    bool hasParameters = false; // answers the "/@" parameter commands (MMCB boards)
+    // Parameter texts of axes 1 to 4 (index 0 to 3), each kBoardParameters long.
+    std::array<std::vector<std::string>, kBoardAxes> parameters{};
+    // Lines answered to the macro listing "MR32" (SDX board); empty: prompt only.
+    std::vector<std::string> macroListing;
+};
+
+// The table of profiles: "SDX", "SDX-INLINE", "MMCB", "MMCB-198", "198-RGB".
+const std::vector<BoardProfile>& boardProfiles();
+
+// The profile of that name, or nullptr.
+const BoardProfile* findBoardProfile(std::string_view name);
+
+// An MMCB board's parameters with the two configuration words (parameters 19 and 20 of the fourth
+// axis) and the board resolution (parameter 1 of the first axis) given.
+std::array<std::vector<std::string>, kBoardAxes> mmcbParameters(std::uint32_t word20, std::uint32_t word21,
+                                                                std::string_view resolution);
+
+// Parameter `number` as the board prints it: parameter 0 in hexadecimal with the suffix H (at
+// least two digits), every other one as stored.
+std::string parameterField(int number, std::string_view stored);
+
+// The board's answer to the list command of axis 1 to 4 ("/@19=" ... "/@49="): the echoed command
+// and every parameter, separated by single spaces. Empty for an axis outside 1 to 4.
+std::string parameterListText(const BoardProfile& profile, int axis);
+
+} // namespace q7n::sim
