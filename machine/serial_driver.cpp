@@ -223,6 +223,47 @@ std::vector<SerialPortEntry> listSerialPorts() {
     return out;
 }
 
+bool serialParamSettings(long rate, char parity, short dataBits, short stopBits, char flow, termios* out) {
+    speed_t speed;
+    if (!speedFor(rate, &speed)) return false;
+    termios t{};
+    ::cfmakeraw(&t);
+    // Reads wait at most a second, as at open, whatever the raw set-up chose.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 10;
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    t.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    t.c_cflag |= CREAD | CLOCAL;
+    switch (dataBits) {
+    case 6:
+        t.c_cflag |= CS6;
+        break;
+    case 7:
+        t.c_cflag |= CS7;
+        break;
+    case 8:
+        t.c_cflag |= CS8;
+        break;
+    default:
+        t.c_cflag |= CS5;
+        break;
+    }
+    if (stopBits == 2) t.c_cflag |= CSTOPB;
+    if (parity == 'E' || parity == 'e') t.c_cflag |= PARENB;
+    if (parity == 'O' || parity == 'o') t.c_cflag |= PARENB | PARODD;
+    t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+    if (flow == 'x') {
+        t.c_iflag |= IXON | IXOFF;
+        t.c_cc[VSTART] = kXon;
+        t.c_cc[VSTOP] = kXoff;
+    } else if (flow == 'c') {
+        t.c_cflag |= CRTSCTS;
+    }
+    *out = t;
+    return true;
+}
+
 void setSerialListingRoots(SerialListingRoots roots) {
     gRoots = std::move(roots);
 }
@@ -360,11 +401,12 @@ short SerialFunc_Read(short handle, unsigned char* buf, long* len, short ticks) 
         const ssize_t r = ::read(fd, buf + got, 1);
         if (r == 1) {
             ++got;
-        } else if (r < 0 && errno != EINTR && errno != EAGAIN) {
+        } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // A readable line that gives no byte has reached its end (the far side hung up);
+            // waiting again would only spin until the time-out.
             *len = got;
             return 1;
         }
-        // No byte after all: wait again.
     }
     *len = got;
     return 0;
@@ -410,41 +452,8 @@ short SerialFunc_SetBaudRate(short handle, long rate) {
 short SerialFunc_SetParam(short handle, long rate, char parity, short dataBits, short stopBits, char flow) {
     const int slot = slotOf(handle);
     if (slot < 0) return kInvalid;
-    speed_t speed;
-    if (!speedFor(rate, &speed)) return EINVAL;
     termios t{};
-    ::cfmakeraw(&t);
-    // Reads wait at most a second, as at open, whatever the raw set-up chose.
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 10;
-    if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return errnoResult();
-    t.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
-    t.c_cflag |= CREAD | CLOCAL;
-    switch (dataBits) {
-    case 6:
-        t.c_cflag |= CS6;
-        break;
-    case 7:
-        t.c_cflag |= CS7;
-        break;
-    case 8:
-        t.c_cflag |= CS8;
-        break;
-    default:
-        t.c_cflag |= CS5;
-        break;
-    }
-    if (stopBits == 2) t.c_cflag |= CSTOPB;
-    if (parity == 'E' || parity == 'e') t.c_cflag |= PARENB;
-    if (parity == 'O' || parity == 'o') t.c_cflag |= PARENB | PARODD;
-    t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-    if (flow == 'x') {
-        t.c_iflag |= IXON | IXOFF;
-        t.c_cc[VSTART] = kXon;
-        t.c_cc[VSTOP] = kXoff;
-    } else if (flow == 'c') {
-        t.c_cflag |= CRTSCTS;
-    }
+    if (!q7n::machine::serialParamSettings(rate, parity, dataBits, stopBits, flow, &t)) return EINVAL;
     if (::tcsetattr(gSerialFunc[slot].fd, TCSANOW, &t) != 0) return errnoResult();
     return 0;
 }

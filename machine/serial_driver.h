@@ -125,6 +125,9 @@ std::vector<SerialPortEntry> configuredSerialPorts();
 // Everything SerialFunc_GetSerialPortList lists: configured pairs, then the USB devices.
 std::vector<SerialPortEntry> listSerialPorts();
 
+// The settings SerialFunc_SetParam applies; false for a bit rate termios does not know.
+bool serialParamSettings(long rate, char parity, short dataBits, short stopBits, char flow, termios* out);
+
 // Replaces the roots of the listing (tests); the default roots are the machine's own.
 void setSerialListingRoots(SerialListingRoots roots);
 SerialListingRoots serialListingRoots();
