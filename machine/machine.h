@@ -13,3 +13,4 @@
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"
 #include "machine/serial_driver.h"
+#include "machine/serial_ports.h"
