@@ -1,6 +1,7 @@
 // The machine controller, the in-line loader and the serial devices.
 #pragma once
 
+#include "machine/capture_serial_channel.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_events.h"
@@ -14,3 +15,4 @@
 #include "machine/modem_line.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
+#include "machine/usb_serial_direct.h"

@@ -20,6 +20,7 @@
 #include <map>
 #include <system_error>
 
+#include "machine/serial_ports.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/clock.h"
 #include "platform/system/user_defaults.h"
@@ -273,6 +274,7 @@ SerialListingRoots serialListingRoots() {
 }
 
 void resetSerialDriverForTest() {
+    resetSerialPortsForTest();
     for (int slot = 0; slot < kSerialSlotCount; ++slot) {
         if (gSerialRefUsed[slot]) SerialFunc_CloseDriver(short(kSerialHandleBase + slot));
     }

@@ -132,7 +132,8 @@ bool serialParamSettings(long rate, char parity, short dataBits, short stopBits,
 void setSerialListingRoots(SerialListingRoots roots);
 SerialListingRoots serialListingRoots();
 
-// Closes every open slot and forgets the initialisation (tests).
+// Puts the serial port layer back to its start state, closes every open slot and forgets the
+// initialisation (tests).
 void resetSerialDriverForTest();
 
 } // namespace q7n::machine
