@@ -9,3 +9,4 @@ SInt32 gMMCBIsP2 = 0;
 SInt32 gHasMMCB_WPWM = 0;
 SInt32 gIsLowCostModel = 0;
 SInt32 gMachineFlags = 0;
+Boolean gFDesktopEject = false;

@@ -17,3 +17,7 @@ extern SInt32 gMMCBIsP2;      // P2 board
 extern SInt32 gHasMMCB_WPWM;  // the board takes the "WPWM" level command instead of "PWM"
 extern SInt32 gIsLowCostModel;
 extern SInt32 gMachineFlags; // 0x10 eject, 0x40 door
+
+// A desktop eject move runs on the desktop board (the eject sets it for the move's duration); the
+// stop key is then not a stop.
+extern Boolean gFDesktopEject;

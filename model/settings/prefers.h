@@ -139,6 +139,7 @@ enum PrefersField : std::size_t {
     kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
     kPrefPackFollowDefault = 1834,   // 32-bit: bit 0 follow parents for new packs
     kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
+    kPrefSimulateMoveTime = 1842,    // not 0: stage moves take simulated time without a controller
     kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
     kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
     kPrefConfigSys = 4782,           // myConfigSys

@@ -37,6 +37,27 @@ struct MachineServices {
     // Asks the system to shut the computer down after the program ended (no shut-down command
     // configured: nothing is asked).
     hooks::Slot<void()> doShutDown{"doShutDown", [] {}};
+    // Sends a text on the controller line without waiting for the prompt; false when not sent.
+    hooks::Slot<bool(std::string_view text)> sendDatas{"sendDatas", [](std::string_view) { return false; }};
+    // Copies the next complete controller line (at most 256 bytes, line holds 257) and answers true;
+    // false when none is there (line then holds the partial data, or is empty).
+    hooks::Slot<bool(char* line)> GetModemLine{"GetModemLine", [](char* line) {
+                                                   line[0] = 0;
+                                                   return false;
+                                               }};
+    // Removes the leading '>' prompts of text from the receive buffer.
+    hooks::Slot<void(const char* text)> cutPrompt{"cutPrompt", [](const char*) {}};
+    // Discards the pending controller input.
+    hooks::Slot<void()> clearModemBuffer{"clearModemBuffer", [] {}};
+    hooks::Slot<void()> SerialEventOccurs{"SerialEventOccurs", [] {}};
+    // Bytes waiting on the controller line (0 while a loader frame is collected); the same plus the
+    // put-back text.
+    hooks::Slot<long()> GetModemLen{"GetModemLen", [] { return 0L; }};
+    hooks::Slot<short()> GetModemLenLen{"GetModemLenLen", [] { return short(0); }};
+    // Opens the controller line (before the controller is identified); 0 opened.
+    hooks::Slot<short()> openControllerLine{"newModemPort", [] { return short(-1); }};
+    // With on, marks the error signal; with off, sends the board's error output when it was marked.
+    hooks::Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", [](bool) { return true; }};
 };
 
 inline MachineServices& machineServices() {

@@ -1,0 +1,71 @@
+// Calls from the machine layer up to the layers built on it: the camera path (which kind of camera
+// runs, and its live-video turn inside every controller wait), the application shell (the main
+// window's command buttons, its event pass and key reader) and the serial monitor window.
+//
+// The machine layer may not include those layers, so each call is a slot here that its owner fills
+// at start-up. Until then a slot answers as a machine without that part does: no camera (no live
+// video to keep running, none of the camera kinds), no main window (no command is on, nothing to
+// light, no key pressed), no monitor window.
+#pragma once
+
+#include "platform/system/hooks.h"
+
+#include <string_view>
+
+namespace q7n::machine {
+
+// The camera path: the capture back end and camera kind flags that decide command forms and how a
+// wait keeps the live video running.
+struct CameraKindHooks {
+    static constexpr const char* kHookBag = "machine.camera";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    Slot<bool()> isFWVideo{"isFWVideo", [] { return false; }};      // a FireWire camera
+    Slot<long()> isUSB3Video{"isUSB3Video", [] { return 0L; }};     // non-zero: a USB3 camera
+    Slot<long()> isPCIVideo{"isPCIVideo", [] { return 0L; }};       // capture back end (8, 16 ...)
+    Slot<bool()> isHITACHI{"isHITACHI", [] { return false; }};      // a Hitachi camera
+    Slot<long()> hasSideCamera{"hasSideCamera", [] { return 0L; }}; // 2: the side camera is fitted
+    Slot<long()> frameRate{"frameRate", [] { return 0L; }};         // frames per second of the camera
+    // One idle turn of the live video; one live view refresh; one frame grabbed.
+    Slot<void()> sgIdle{"SGIdleSonyDV", [] {}};
+    Slot<void()> sgIdleIdle2{"doSGIdleIdle2", [] {}};
+    Slot<void()> capture{"capture", [] {}};
+};
+
+// The application shell: the main window's command row and the idle step's event readers.
+struct ShellHooks {
+    static constexpr const char* kHookBag = "machine.shell";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Pumps one pending event, so that the main loop stays responsive inside a wait.
+    Slot<void()> systemTask{"systemTask", [] {}};
+    // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
+    Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
+    // An inspection runs.
+    Slot<bool()> isRunning{"gNowRun", [] { return false; }};
+    Slot<void()> activePauseButton{"activePauseButton", [] {}};
+    Slot<void()> activeStopButton{"activeStopButton", [] {}};
+    // The mouse button is down on the main window's Stop button.
+    Slot<bool()> stopButtonPressed{"checkStopButtonArea", [] { return false; }};
+    // The idle step's key reader: non-zero when it reports a key; may set *code.
+    Slot<short(long* code)> termEvent{"termEvent", [](long*) { return short(0); }};
+};
+
+// The serial monitor window: the traffic of the controller line, a row per write.
+struct SerialMonitorHooks {
+    static constexpr const char* kHookBag = "machine.serialMonitor";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Opens the window when it is not open; true when it is open afterwards.
+    Slot<bool()> open{"Open_Serial_Monitor", [] { return false; }};
+    Slot<bool()> exists{"serialMonitorExists", [] { return false; }};
+    // One row: the text written and the bytes read since the previous write.
+    Slot<void(std::string_view written, std::string_view read)> addDatas{
+        "AddDatas_Serial_Monitor", [](std::string_view, std::string_view) {}};
+};
+
+} // namespace q7n::machine
+
+extern template class q7n::hooks::Hooks<q7n::machine::CameraKindHooks>;
+extern template class q7n::hooks::Hooks<q7n::machine::ShellHooks>;
+extern template class q7n::hooks::Hooks<q7n::machine::SerialMonitorHooks>;

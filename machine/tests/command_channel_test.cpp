@@ -1,0 +1,528 @@
+// The controller command channel over a pseudo-terminal on a fake tick clock: waits, event
+// letters, error reports, the PWM suffix rule, the error signal and the loader-frame spacing.
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/tests/controller_line_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/toolbox/memory.h"
+
+namespace q7n::test {
+namespace {
+
+struct WaitCase {
+    const char* name;
+    std::string bytes;
+    long ticks;
+    bool fromThread;
+    short result;
+    std::string line;
+    std::vector<std::pair<short, std::string>> reports;
+    std::string threadError; // gSDXErrorBuf afterwards
+    UInt8 errorEventAfter;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WaitCase kWaitCases[] = {
+    {"BarePrompt", ">", 60, false, 1, ">", {}, "", 0},
+    {"ReplyLine", "12,34\r>", 60, false, 1, "12,34", {}, "", 0},
+    {"ErrorReportGoesToTheHandler", "\x14!3\r", 60, false, 7, "\x14!3", {{3, "3"}}, "", 0},
+    {"ErrorReportWithAxis", "\x14!5 2\r>", 60, false, 7, "\x14!5 2", {{5, "5 2"}}, "", 0},
+    {"ErrorReportOnWorkerThreadIsStored", "\x14!3\r", 60, true, 0, "\x14!3", {}, "3", 0},
+    {"StopKeyAfterUnitDigit",
+     "\x14"
+     "2C\r>",
+     60,
+     false,
+     0,
+     "\x14"
+     "2C",
+     {},
+     "",
+     1},
+    {"StopKeyPlain",
+     "\x14"
+     "C\r>",
+     60,
+     false,
+     0,
+     "\x14"
+     "C",
+     {},
+     "",
+     1},
+    {"StartKeyIgnoredThenPrompt",
+     "\x14"
+     "G\r>",
+     60,
+     false,
+     1,
+     ">",
+     {},
+     "",
+     0},
+    {"SensorIgnoredThenPrompt",
+     "\x14"
+     "1A\r>",
+     60,
+     false,
+     1,
+     ">",
+     {},
+     "",
+     0},
+    {"PauseKeyWhileStoppedIgnored",
+     "\x14"
+     "P\r>",
+     60,
+     false,
+     1,
+     ">",
+     {},
+     "",
+     0},
+    {"NothingComes", "", 30, false, 0, "", {}, "", 0},
+    {"PartialReplyTimesOut", "12,3", 30, false, 0, "12,3", {}, "", 0},
+    {"ZeroTicksReadsNothing", ">", 0, false, 0, "", {}, "", 0},
+};
+
+class WaitTest : public ControllerLineTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitTest, EndsAsTheBoardAnswers) {
+    const WaitCase& c = GetParam();
+    errorResult = 7;
+    if (!c.bytes.empty()) board.send(c.bytes);
+    gCallFromThread = c.fromThread;
+    char line[256];
+    const std::uint32_t start = time::ticks();
+    EXPECT_EQ(waitProm(line, c.ticks, nullptr), c.result);
+    EXPECT_EQ(std::string(line), c.line);
+    EXPECT_EQ(errorReports, c.reports);
+    EXPECT_EQ(std::string(gSDXErrorBuf), c.threadError);
+    EXPECT_EQ(errorEvent, c.errorEventAfter);
+    if (c.result == 0 && c.errorEventAfter == 0 && c.reports.empty() && !c.fromThread) {
+        EXPECT_GE(time::ticks() - start, std::uint32_t(c.ticks)); // a time-out waits its time
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaitTest, ::testing::ValuesIn(kWaitCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ControllerLineTest, ZeroTicksLeavesTheLineUnread) {
+    board.send(">");
+    char line[256];
+    EXPECT_EQ(waitProm(line, 0, nullptr), 0);
+    EXPECT_EQ(board.waiting(), 1);
+}
+
+TEST_F(ControllerLineTest, ReplyLineSurvivesAnEventCountLeftFromElsewhere) {
+    SerialEventOccurs(); // an event line the idle step read and did not clear
+    board.send("12,34\r>");
+    char line[256];
+    EXPECT_EQ(waitProm(line, 60, nullptr), 1);
+    EXPECT_STREQ(line, "12,34");
+    EXPECT_EQ(gSerialEvent, 0);
+}
+
+TEST_F(ControllerLineTest, DataReplyThenShortWaitTakesThePrompt) {
+    board.send("12,34\r>");
+    char line[256];
+    EXPECT_EQ(waitProm(line, 60, delayProm), 1);
+    EXPECT_STREQ(line, "12,34");
+    EXPECT_EQ(waitProm(line, 2, delayProm), 1);
+    EXPECT_STREQ(line, ">");
+    EXPECT_EQ(machine::modemUnreadLength(), 0u);
+}
+
+TEST_F(ControllerLineTest, WorkerThreadCommandStoresTheErrorAndClearsTheMark) {
+    board.send("\x14!3\r");
+    EXPECT_EQ(sendToRobotX("O24\r"), 0);
+    EXPECT_STREQ(gSDXErrorBuf, "3");
+    EXPECT_EQ(gCallFromThread, 0);
+    EXPECT_TRUE(errorReports.empty());
+}
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    SInt32 inlineType;
+    bool running;
+    bool desktopEject;
+    short result;
+    UInt8 errorEventAfter;
+    int pauseLit;
+    std::string wire; // what the wait itself wrote
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const KeyCase kKeyCases[] = {
+    {"StopWhileStopped",
+     "\x14"
+     "C\r>",
+     0, false, false, 0, 1, 0, ""},
+    {"StopWhileRunningLightsPause",
+     "\x14"
+     "C\r>",
+     0, true, false, 0, 1, 1, ""},
+    {"StopWithLoaderWhileStopped",
+     "\x14"
+     "C\r>",
+     1, false, false, 0, 1, 0, ""},
+    {"StopWithLoaderWhileRunningTellsTheLoader",
+     "\x14"
+     "C\r>",
+     1, true, false, 0, 0, 1,
+     "\x02"
+     "B\r\n"},
+    {"StopDuringDesktopEjectIgnored",
+     "\x14"
+     "C\r>",
+     0, true, true, 1, 0, 0, ""},
+    {"PauseWhileRunning",
+     "\x14"
+     "P\r>",
+     0, true, false, 1, 1, 1, ""},
+    {"PauseWithLoaderIgnored",
+     "\x14"
+     "P\r>",
+     1, true, false, 1, 0, 0, ""},
+};
+
+class KeyTest : public ControllerLineTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, StopAndPauseKeysInsideAWait) {
+    const KeyCase& c = GetParam();
+    gVelkoraInlineType = c.inlineType;
+    gMMCBIsMQ7NF = c.desktopEject ? 1 : 0;
+    gFDesktopEject = c.desktopEject;
+    int pauses = 0;
+    auto& s = hooks::Hooks<machine::ShellHooks>::get();
+    s.isRunning = [&] { return c.running; };
+    s.activePauseButton = [&] { ++pauses; };
+    board.send(c.bytes);
+    char line[256];
+    EXPECT_EQ(waitProm(line, 60, nullptr), c.result);
+    EXPECT_EQ(errorEvent, c.errorEventAfter);
+    EXPECT_EQ(pauses, c.pauseLit);
+    EXPECT_EQ(board.received(), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyTest, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct PwmCase {
+    const char* name;
+    SInt32 lowCost;
+    SInt32 is198;
+    long usb3;
+    long pci;
+    long side;
+    long fps;
+    const char* cmd;
+    std::string wire;
+};
+
+void PrintTo(const PwmCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PwmCase kPwmCases[] = {
+    {"Usb3ThreeCommas", 0, 1, 1, 0, 0, 0, "PWM,,120,7\r", "PWM,,120,7,2\r"},
+    {"Usb3FourCommas", 0, 1, 1, 0, 0, 0, "PWM,,120,7,1\r", "PWM,,120,7,1,0\r"},
+    {"Usb3WithSideCamera", 0, 1, 1, 0, 2, 0, "PWM,,120,7\r", "PWM,,120,7,3\r"},
+    {"Usb3WithSideCameraFourCommas", 0, 1, 1, 0, 2, 0, "PWM,,1,7,1\r", "PWM,,1,7,1,0\r"},
+    {"CaptureBoard8LosesLineFeed", 1, 0, 0, 8, 0, 0, "PWM,,50,7\r\n", "PWM,,50,7,2\r"},
+    {"CaptureBoard16", 0, 1, 0, 16, 2, 0, "PWM,,50,7\r", "PWM,,50,7,2\r"},
+    {"OtherCameraAt15Frames", 1, 0, 0, 0, 0, 15, "PWM,,50,7\r", "PWM,,50,7,1\r"},
+    {"OtherCameraAt30Frames", 1, 0, 0, 0, 0, 30, "PWM,,50,7\r", "PWM,,50,7,0\r"},
+    {"OtherBoardUnchanged", 0, 0, 1, 0, 0, 0, "PWM,,120,7\r", "PWM,,120,7\r"},
+    {"OtherCommandUnchanged", 0, 1, 1, 0, 0, 0, "WPWM,,120,7\r", "WPWM,,120,7\r"},
+    {"WithoutCRUnchanged", 0, 1, 1, 0, 0, 0, "PWM,,120,7", "PWM,,120,7"},
+};
+
+class PwmTest : public ControllerLineTest, public ::testing::WithParamInterface<PwmCase> {};
+
+TEST_P(PwmTest, TriggerFieldFollowsBoardAndCamera) {
+    const PwmCase& c = GetParam();
+    gIsLowCostModel = c.lowCost;
+    gMMCBIs198 = c.is198;
+    auto& cam = hooks::Hooks<machine::CameraKindHooks>::get();
+    cam.isUSB3Video = [&] { return c.usb3; };
+    cam.isPCIVideo = [&] { return c.pci; };
+    cam.hasSideCamera = [&] { return c.side; };
+    cam.frameRate = [&] { return c.fps; };
+    board.send(">");
+    EXPECT_EQ(sendToRobot(c.cmd), 1);
+    EXPECT_EQ(board.received(), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PwmTest, ::testing::ValuesIn(kPwmCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ControllerLineTest, NothingSentWhenCommandsAreOff) {
+    gSendCommand = 0;
+    EXPECT_EQ(sendToRobot("B01\r\n"), 1);
+    EXPECT_EQ(board.received(), "");
+}
+
+TEST_F(ControllerLineTest, NothingSentAboveTheKnownControllerTypes) {
+    gContType = 4;
+    EXPECT_FALSE(sendDatas("B01\r\n"));
+    EXPECT_EQ(board.received(), "");
+    gContType = 3;
+    EXPECT_TRUE(sendDatas("B01\r\n"));
+    EXPECT_EQ(board.received(), "B01\r\n");
+}
+
+TEST_F(ControllerLineTest, SendDatasAddsTheExtraCROnFtdiOnly) {
+    gIsUSBSerial = FOUR_CHAR_CODE("ftdi");
+    EXPECT_TRUE(sendDatas("VER\r\n"));
+    EXPECT_TRUE(PutModemPort("O24\r"));
+    EXPECT_EQ(board.received(), "VER\r\n\rO24\r");
+}
+
+TEST_F(ControllerLineTest, TimeOutIsLoggedWithCommandAndReply) {
+    board.send("junk");
+    const std::uint32_t start = time::ticks();
+    EXPECT_EQ(sendToRobot("Z\r\n", 6), 0);
+    EXPECT_GE(time::ticks() - start, 6u);
+    EXPECT_NE(readLog().find("[cmd] failed Z\r\n=junk"), std::string::npos);
+}
+
+TEST_F(ControllerLineTest, WithoutControllerTheWaitTakesTheSimulatedMoveTime) {
+    Handle prefs = NewHandleClear(kPrefersSize);
+    Handle saved = gPreH;
+    gPreH = prefs;
+    gContType = -1;
+    char line[256];
+    move_now_on = 1;
+    move_end_time = time::microseconds() + 500'000;
+    EXPECT_EQ(waitProm(line, 60, nullptr), 1); // switch off: at once
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(move_now_on, 1);
+
+    prefs::write<SInt32>(kPrefSimulateMoveTime, 1);
+    int idles = 0;
+    static int* counter = nullptr;
+    counter = &idles;
+    EXPECT_EQ(waitProm(line, 60,
+                       [] {
+                           ++*counter;
+                           time::sleepMicros(10'000);
+                       }),
+              1);
+    EXPECT_STREQ(line, ">");
+    EXPECT_EQ(move_now_on, 0);
+    EXPECT_GT(time::microseconds(), move_end_time);
+    EXPECT_GE(idles, 50);
+    gPreH = saved;
+    DisposeHandle(prefs);
+}
+
+struct SignalCase {
+    const char* name;
+    UInt8 pending;
+    const char* line;
+    int type;
+};
+
+const SignalCase kSignalCases[] = {
+    {"NothingPending", 0,
+     "\x14"
+     "C",
+     0},
+    {"StopLetter", 1,
+     "\x14"
+     "C",
+     'C'},
+    {"StopAfterUnit", 1,
+     "\x14"
+     "2C",
+     'C'},
+    {"PauseLetter", 1,
+     "\x14"
+     "1P",
+     'P'},
+    {"LetterPastThirdIgnored", 1,
+     "\x14"
+     "12xC",
+     0},
+    {"ShortLine", 1, "\x14", 0},
+};
+
+TEST_F(ControllerLineTest, ErrorSignalTypeReadsTheFirstThreeCharacters) {
+    for (const auto& c : kSignalCases) {
+        errorEvent = c.pending;
+        EXPECT_EQ(getErrorSignalType(c.line), c.type) << c.name;
+    }
+}
+
+TEST_F(ControllerLineTest, ErrorSignalOnThenOff) {
+    EXPECT_TRUE(writeErrorSignal(true));
+    EXPECT_TRUE(readErrorSignal());
+    // The board's error output is not built yet: switching off reports its failure, clears the mark.
+    EXPECT_FALSE(writeErrorSignal(false));
+    EXPECT_FALSE(readErrorSignal());
+    EXPECT_TRUE(writeErrorSignal(false));
+}
+
+TEST_F(ControllerLineTest, CheckStopAsksTheStopButtonThenTheKeyReader) {
+    struct Case {
+        bool pressed;
+        short keyResult;
+        long keyCode;
+        bool stop;
+        int stopLit;
+    };
+    const Case cases[] = {
+        {true, 0, '?', true, 1},
+        {false, 0, '?', false, 0},
+        {false, 0, 'C', true, 0},
+        {false, 80, 'P', true, 0},
+    };
+    for (const auto& c : cases) {
+        int lit = 0;
+        long seen = 0;
+        auto& s = hooks::Hooks<machine::ShellHooks>::get();
+        s.stopButtonPressed = [&] { return c.pressed; };
+        s.activeStopButton = [&] { ++lit; };
+        s.termEvent = [&](long* code) {
+            seen = *code;
+            *code = c.keyCode;
+            return c.keyResult;
+        };
+        EXPECT_EQ(CheckStop(), c.stop);
+        EXPECT_EQ(lit, c.stopLit);
+        if (!c.pressed) {
+            EXPECT_EQ(seen, '?');
+        }
+    }
+}
+
+struct IdleCase {
+    const char* name;
+    void (*idle)();
+    SInt32 p2;
+    long pci;
+    long usb3;
+    bool hitachi;
+    long fps;
+    std::int64_t micros;
+    std::vector<std::string> calls;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const IdleCase kIdleCases[] = {
+    {"DelayProm", delayProm, 0, 0, 0, false, 0, 4000, {"sgIdle"}},
+    {"DelayPromOnP2", delayProm, 1, 0, 0, false, 0, 4000, {"systemTask", "sgIdle"}},
+    {"DelayProm2", delayProm2, 0, 0, 0, false, 0, 1200, {"sgIdle"}},
+    {"SGIdleWithUsb3", delayPromAndSGIdle, 0, 0, 1, false, 0, 8000, {"systemTask"}},
+    {"SGIdleWithCaptureBoard", delayPromAndSGIdle, 0, 8, 0, false, 0, 8000, {"systemTask"}},
+    {"SGIdleWithHitachiAt15", delayPromAndSGIdle, 0, 0, 0, true, 15, 4000, {"systemTask"}},
+    {"SGIdleGrabs", delayPromAndSGIdle, 0, 0, 0, false, 30, 16667, {"systemTask", "capture"}},
+    {"SGIdle2", delayPromAndSGIdle2, 0, 0, 0, false, 0, 4000, {"systemTask", "sgIdleIdle2"}},
+};
+
+class IdleTest : public ControllerLineTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleTest, KeepsTheLiveVideoRunningForItsTime) {
+    const IdleCase& c = GetParam();
+    gMMCBIsP2 = c.p2;
+    std::vector<std::string> calls;
+    auto& cam = hooks::Hooks<machine::CameraKindHooks>::get();
+    cam.isPCIVideo = [&] { return c.pci; };
+    cam.isUSB3Video = [&] { return c.usb3; };
+    cam.isHITACHI = [&] { return c.hitachi; };
+    cam.frameRate = [&] { return c.fps; };
+    cam.sgIdle = [&] { calls.push_back("sgIdle"); };
+    cam.sgIdleIdle2 = [&] { calls.push_back("sgIdleIdle2"); };
+    cam.capture = [&] { calls.push_back("capture"); };
+    hooks::Hooks<machine::ShellHooks>::get().systemTask = [&] { calls.push_back("systemTask"); };
+    const std::uint64_t before = time::microseconds();
+    c.idle();
+    EXPECT_NEAR(double(time::microseconds() - before), double(c.micros), 1.0);
+    EXPECT_EQ(calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IdleTest, ::testing::ValuesIn(kIdleCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(EventLineTest, ReadsLetterUnitAndErrorCode) {
+    struct Case {
+        std::string line;
+        bool isEvent;
+        char unit;
+        char letter;
+        bool isError;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"\x14"
+         "C",
+         true, 0, 'C', false, 0, ""},
+        {"\x14"
+         "2C",
+         true, '2', 'C', false, 0, ""},
+        {"\x14"
+         "1A",
+         true, '1', 'A', false, 0, ""},
+        {"\x14", true, 0, 0, false, 0, ""},
+        {"\x14!3", true, 0, '!', true, 3, "3"},
+        {"\x14!5 2", true, 0, '!', true, 5, "5 2"},
+        {"\x14!99999999999", true, 0, '!', true, 32767, "99999999999"},
+        {"\x14!", true, 0, '!', true, 0, ""},
+        {"12,34", false, 0, 0, false, 0, ""},
+        {">\x14"
+         "G",
+         true, 0, 'G', false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        auto e = machine::parseEventLine(c.line);
+        EXPECT_EQ(e.isEvent, c.isEvent) << c.line;
+        EXPECT_EQ(e.unit, c.unit) << c.line;
+        EXPECT_EQ(e.letter, c.letter) << c.line;
+        EXPECT_EQ(e.isError, c.isError) << c.line;
+        EXPECT_EQ(e.code, c.code) << c.line;
+        EXPECT_EQ(e.text, c.text) << c.line;
+    }
+    EXPECT_EQ(machine::parseEventLine("\x14!" + std::string(400, '7')).text.size(), 255u);
+}
+
+TEST_F(ControllerLineTest, LoaderFramesKeepTheirSpacingWhoeverSendsThem) {
+    std::vector<std::uint64_t> written;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(machine::sendLoaderFrame("\x02"
+                                             "ST\r\n"));
+        written.push_back(time::microseconds());
+        clock.advanceMicros(5'000 * i); // other work between frames counts towards the gap
+    }
+    for (std::size_t i = 1; i < written.size(); ++i)
+        EXPECT_GE(written[i] - written[i - 1], kLoaderFrameGapMicros) << i;
+    EXPECT_EQ(board.received(), "\x02"
+                                "ST\r\n\x02"
+                                "ST\r\n\x02"
+                                "ST\r\n");
+    // Time already past the gate: no wait at all.
+    clock.advanceMicros(40'000);
+    const std::uint64_t before = time::microseconds();
+    ASSERT_TRUE(machine::sendLoaderFrame("\x02"
+                                         "ST\r\n"));
+    EXPECT_EQ(time::microseconds(), before);
+}
+
+} // namespace
+} // namespace q7n::test

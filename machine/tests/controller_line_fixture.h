@@ -1,0 +1,182 @@
+// A controller line on a pseudo-terminal: the test plays the controller board on the master side,
+// the system opens the slave through its ordinary port listing (a configured pair), and time runs
+// on a fake clock. Receivers of loader texts and error reports, and the shell's and camera's
+// answers, are recorded or scripted through their hook bags.
+#pragma once
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/command_channel.h"
+#include "machine/controller_events.h"
+#include "machine/controller_flags.h"
+#include "machine/line_receivers.h"
+#include "machine/loader_channel.h"
+#include "machine/machine_hooks.h"
+#include "machine/modem_line.h"
+#include "machine/serial_driver.h"
+#include "machine/serial_ports.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/user_defaults.h"
+#include "tests/support/test_support.h"
+
+namespace q7n::test {
+
+// The board's end of a pseudo-terminal.
+class BoardEnd {
+public:
+    BoardEnd() {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        path_ = name;
+    }
+    ~BoardEnd() {
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    BoardEnd(const BoardEnd&) = delete;
+    BoardEnd& operator=(const BoardEnd&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Bytes the system has not read yet on its side.
+    int waiting() const {
+        int n = 0;
+        ::ioctl(slave_, FIONREAD, &n);
+        return n;
+    }
+    // Sends bytes and returns once they are readable on the system's side (the terminal layer
+    // hands them over asynchronously).
+    void send(const std::string& bytes) const {
+        const int before = waiting();
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        for (int i = 0; i < 2000 && waiting() < before + int(bytes.size()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(waiting(), before + int(bytes.size()));
+    }
+    // Everything the system wrote so far (waits briefly for bytes in flight).
+    std::string received() const {
+        std::string out;
+        for (;;) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+            char buf[512];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, std::size_t(n));
+        }
+        return out;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+inline void configureControllerPort(const std::string& name, const std::string& path) {
+    plist::Array a;
+    plist::Dict d;
+    d["name"] = plist::Value(name);
+    d["path"] = plist::Value(path);
+    a.push_back(plist::Value(std::move(d)));
+    UserDefaults::standard().set(kSerialPortsKey, plist::Value(std::move(a)));
+}
+
+// The machine's state of the controller line put back between tests.
+inline void resetControllerLineState() {
+    gSerialEvent = 0;
+    gRemoveModemBuffer[0] = 0;
+    gNowReciveContB = 0;
+    putModemPortAddCR = 0;
+    gPendProm = 0;
+    gSerialMonitorEnable = 0;
+    gSerialMonitorReadBuffer[0] = 0;
+    gSerialMonitorReadBufferPtr = 0;
+    gSendCommand = 1;
+    errorEvent = 0;
+    gIsSDXError = 0;
+    gCallFromThread = 0;
+    gSDXErrorBuf[0] = 0;
+    move_now_on = 0;
+    move_end_time = 0;
+    ch2microsec = 0;
+    gContType = 2;
+    gMMCBIs198 = 0;
+    gIsLowCostModel = 0;
+    gMMCBIsMQ7NF = 0;
+    gMMCBIsP2 = 0;
+    gMachineFlags = 0;
+    gFDesktopEject = false;
+    gVelkoraInlineType = 0;
+}
+
+class ControllerLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock.advanceSeconds(10); // tick 0 would read as "no frame pending"
+        Debug_Close();            // the log opens again under this test's root
+        resetControllerLineState();
+        machine::resetSerialDriverForTest();
+        configureControllerPort("usbserial-FXLINEUP", board.path());
+        hooks::Hooks<machine::LineReceivers>::get().loaderText = [this](const char* t) {
+            loaderTexts.emplace_back(t);
+            return 1;
+        };
+        hooks::Hooks<machine::LineReceivers>::get().errorReport = [this](short code, const char* t) {
+            errorReports.emplace_back(code, t);
+            return errorResult;
+        };
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        gIsUSBSerial = 0; // exact bytes on the wire unless a case asks for the FTDI extra CR
+    }
+    void TearDown() override {
+        CloseModemPort();
+        machine::resetSerialDriverForTest();
+        resetControllerLineState();
+        Debug_Close();
+    }
+
+    // The log as written so far.
+    std::string readLog() {
+        Debug_Close();
+        std::ifstream in(root.path() / "Library/Logs/LogQ7N.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string takeLine(bool* complete = nullptr) {
+        char line[257];
+        bool ok = GetModemLine(line);
+        if (complete) *complete = ok;
+        return line;
+    }
+
+    TempRoot root;
+    FakeClock clock;
+    BoardEnd board;
+    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
+    hooks::Hooks<machine::ShellHooks>::Scoped shell;
+    hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
+    hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitor;
+    std::vector<std::string> loaderTexts;
+    std::vector<std::pair<short, std::string>> errorReports;
+    short errorResult = 1;
+};
+
+} // namespace q7n::test
