@@ -160,6 +160,8 @@ short waitProm(char* line, long ticks, void (*idle)()) {
             if (ev.isEvent && onEventLetter(ev.letter) == KeyAction::Stop) return 0;
             gSerialEvent = 0;
             if (prompt) return 1;
+            // A count left from an event line read elsewhere must not swallow this reply.
+            if (!ev.isEvent && line[0] != 0) return 1;
         } else if (complete && line[0] != 0) {
             return 1; // the command's reply line
         }

@@ -3,6 +3,8 @@
 // overrun whatever the line delivers.
 #include "machine/modem_line.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -299,7 +301,20 @@ std::size_t modemUnreadLength() {
 
 void waitModemInput() {
     if (GetModemLens() > 0) return;
-    time::sleepMicros(1000);
+    const short slot = gIsSerialFuncLib && controllerPortOpen() ? GetRefToTableNo(short(gfNum)) : -1;
+    const int fd = slot >= 0 ? gSerialFunc[slot].fd : 0;
+    if (fd <= 0) {
+        time::sleepMicros(1000);
+        return;
+    }
+    // Wake as soon as a byte comes. A clock that did not move meanwhile (a test's fake clock) is
+    // told of the millisecond; a hung-up line reads as ready with nothing to read, and then the
+    // millisecond is slept, so that no wait turns into a busy loop.
+    const std::int64_t before = time::clock().monotonicMicros();
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, 1);
+    if (r > 0 && (p.revents & POLLIN) && GetModemLens() > 0) return;
+    if (r > 0 || time::clock().monotonicMicros() == before) time::sleepMicros(1000);
 }
 
 } // namespace q7n::machine

@@ -8,15 +8,17 @@
 // ("VER" per board profile, "EVER", the MMCB parameter commands "/@n9=...", the SDX macro listing
 // "MR32"); every other command is acknowledged with the prompt alone; an empty line (the extra CR
 // of some adapters) and a loader frame (a line that begins with STX) are recorded but not answered
-// unless the table says so. Later stages add their commands to
-// the same table (addCommand), the newest entry winning; a loader word that should be answered is
-// an entry whose pattern begins with STX and whose handler calls sendLoaderFrame and returns
-// Answer{{}, false}. A run of 4,096 bytes without CR counts as a line. Unsolicited traffic (event
-// lines, error reports, loader frames, raw bytes) is sent on demand or on a timed script.
+// unless the table says so. Stage moves, sensors and buttons join the same table (addCommand), the
+// newest entry winning; a loader word that should be answered is an entry whose pattern begins
+// with STX and whose handler calls sendLoaderFrame and returns Answer{{}, false}. A run of 4,096
+// bytes without CR counts as a line. Unsolicited traffic (event lines, error reports, loader
+// frames, raw bytes) is sent on demand or on a timed script.
 //
 // What is recorded. Every line received, with the monotonic microsecond time at which its first
 // byte was read, and whether it was a loader frame; the smallest gap between the starts of two
-// received loader frames (the loader's spacing rule).
+// received loader frames (the loader's spacing rule). The times are taken when the simulator's
+// thread reads: when that thread wakes late for one frame, the gap before the frame looks longer
+// and the gap after it shorter than the sender kept them.
 //
 // Threading. The simulator owns the pty's master side and, on one thread of its own, polls it and
 // a wake-up descriptor with time-outs no longer than the next due output (never a busy loop).

@@ -122,6 +122,15 @@ TEST_F(ControllerLineTest, ZeroTicksLeavesTheLineUnread) {
     EXPECT_EQ(board.waiting(), 1);
 }
 
+TEST_F(ControllerLineTest, ReplyLineSurvivesAnEventCountLeftFromElsewhere) {
+    SerialEventOccurs(); // an event line the idle step read and did not clear
+    board.send("12,34\r>");
+    char line[256];
+    EXPECT_EQ(waitProm(line, 60, nullptr), 1);
+    EXPECT_STREQ(line, "12,34");
+    EXPECT_EQ(gSerialEvent, 0);
+}
+
 TEST_F(ControllerLineTest, DataReplyThenShortWaitTakesThePrompt) {
     board.send("12,34\r>");
     char line[256];

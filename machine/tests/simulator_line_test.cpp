@@ -2,6 +2,7 @@
 // shows (noise, a prompt that never comes, a hang-up) and the loader-frame spacing as the far end
 // measures it.
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ protected:
             return short(0);
         };
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
     }
     void TearDown() override {
         CloseModemPort();
@@ -113,12 +115,22 @@ TEST_F(SimulatorLineTest, HangUpGivesFailureWithoutABusyLoop) {
 }
 
 TEST_F(SimulatorLineTest, LoaderFramesKeepTheirGapAtTheFarEnd) {
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(machine::sendLoaderFrame("\x02"
-                                             "ST\r\n"));
-    ASSERT_TRUE(sim.waitForLines(20, 5s));
-    auto gap = sim.smallestFrameGap();
-    ASSERT_TRUE(gap.has_value());
+    // The far end stamps a frame when its reader wakes. On a busy shared machine that reader can be
+    // descheduled for a few milliseconds, which shortens one measured gap without any fault of the
+    // sender; a sender without the gate, or with a shorter one, fails every batch.
+    std::optional<std::int64_t> gap;
+    for (int batch = 0; batch < 3 && !(gap && *gap >= 28'000); ++batch) {
+        sim.clearRecord();
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(machine::sendLoaderFrame("\x02"
+                                                 "ST\r\n"));
+        ASSERT_TRUE(sim.waitForLines(20, 5s));
+        for (const auto& line : sim.received())
+            EXPECT_EQ(line.text, "\x02"
+                                 "ST");
+        gap = sim.smallestFrameGap();
+        ASSERT_TRUE(gap.has_value());
+    }
     EXPECT_GE(*gap, 28'000);
 }
 

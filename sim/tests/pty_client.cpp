@@ -26,6 +26,7 @@ PtyClient::PtyClient(const std::string& path, bool raw) {
         termios t{};
         ::tcgetattr(fd_, &t);
         ::cfmakeraw(&t);
+        t.c_iflag |= IXON | IXOFF; // the controller line runs with XON/XOFF
         t.c_cc[VMIN] = 0;
         t.c_cc[VTIME] = 0;
         ::tcsetattr(fd_, TCSANOW, &t);

@@ -12,7 +12,8 @@ namespace q7n::sim::test {
 class PtyClient {
 public:
     // Opens the path read-write without making it the controlling terminal; raw: sets raw mode
-    // (VMIN 0, VTIME 0) as a serial driver does, otherwise leaves the terminal as found.
+    // with XON/XOFF (VMIN 0, VTIME 0) as the serial driver does, otherwise leaves the terminal as
+    // found.
     explicit PtyClient(const std::string& path, bool raw = true);
     ~PtyClient();
     PtyClient(const PtyClient&) = delete;
