@@ -400,9 +400,11 @@ short SerialFunc_Read(short handle, unsigned char* buf, long* len, short ticks) 
             *len = got;
             return 1;
         }
-        const ssize_t r = ::read(fd, buf + got, 1);
-        if (r == 1) {
-            ++got;
+        // What is waiting is taken in one read; the count and the result are those of reading
+        // byte by byte.
+        const ssize_t r = ::read(fd, buf + got, std::size_t(want - got));
+        if (r > 0) {
+            got += r;
         } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
             // A readable line that gives no byte has reached its end (the far side hung up);
             // waiting again would only spin until the time-out.

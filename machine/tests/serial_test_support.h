@@ -61,6 +61,18 @@ public:
         }
         return out;
     }
+    // What the driver wrote and has arrived by now.
+    std::string receiveNow() const {
+        std::string out;
+        pollfd p{master_, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            char buf[512];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, std::size_t(n));
+        }
+        return out;
+    }
     void closeMaster() {
         if (master_ >= 0) ::close(master_);
         master_ = -1;
