@@ -8,6 +8,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/machine_services.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::app {
@@ -28,6 +29,9 @@ int vuzo_main(int argc, char** argv) {
     // loop runs.
     postLaunchArguments(argc, argv);
     if (result == 0) {
+        // The controller line is open before anything asks the controller who it is; without a
+        // port the machine runs as one without controller.
+        services::machineServices().openControllerLine();
         services::cameraServices().doSetUpRecode(nullptr, 1);
         good = gCameraOpenError == 0;
         if (good && isRenewalWindowFace == 1) {
