@@ -21,6 +21,7 @@
 #include "app/idling.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
+#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/lighting_state.h"
 #include "model/objects/undo.h"
@@ -63,7 +64,6 @@ SInt32 gStartupWait = 90;
 SInt32 gExtraBarcodeEraceReserve = 0;
 SInt16 gCursorUse = 0;
 SInt16 invalTv = 0;
-SInt32 gSleepWakeUp = 0;
 SInt16 gLanCommandKey = 0;
 UInt8 gGoldStampDrawed = 0;
 UInt32 gReviewWaitStart = 0;
@@ -411,7 +411,7 @@ void mainPart() {
     auto& machine = services::machineServices();
     auto& camera = services::cameraServices();
 
-    if (gSleepWakeUp != 0) gSleepWakeUp = 0;
+    if (gSleepWakeUp) gSleepWakeUp = false;
     if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 &&
         !services::calibrationServices().IsOpenedFWCalib())
         switchForUseShutter();

@@ -31,8 +31,6 @@ extern SInt32 gExtraBarcodeEraceReserve;
 extern SInt16 gCursorUse;
 // Asks for a redraw of the live view.
 extern SInt16 invalTv;
-// Wake-from-sleep mark; the idle step clears it.
-extern SInt32 gSleepWakeUp;
 // A remote key received outside the idle step, consumed by the next poll.
 extern SInt16 gLanCommandKey;
 // Set when the preview shows the gold-stamp mark.
