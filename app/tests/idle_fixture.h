@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,15 @@
 namespace q7n::test {
 
 using Calls = std::vector<std::string>;
+
+// The calls between two markers of a trace (both excluded).
+inline Calls between(const Calls& calls, const std::string& from, const std::string& to) {
+    auto a = std::find(calls.begin(), calls.end(), from);
+    if (a == calls.end()) return {"<no " + from + ">"};
+    auto b = std::find(a + 1, calls.end(), to);
+    if (b == calls.end()) return {"<no " + to + ">"};
+    return Calls(a + 1, b);
+}
 
 // Puts the idle globals back to their start values.
 inline void resetIdleGlobals() {

@@ -230,14 +230,6 @@ TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
     EXPECT_EQ(clearFinshed, 1);
 }
 
-// The calls between two markers of a trace (both excluded).
-Calls between(const Calls& calls, const std::string& from, const std::string& to) {
-    auto a = std::find(calls.begin(), calls.end(), from);
-    auto b = std::find(a, calls.end(), to);
-    if (a == calls.end() || b == calls.end()) return {"<markers missing>"};
-    return Calls(a + 1, b);
-}
-
 struct KeyCase {
     const char* name;
     short key;
