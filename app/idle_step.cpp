@@ -174,8 +174,8 @@ void pollRemoteKeys(short cmd, short& job) {
         job = run.CommandOperationStopRunEject(kJobStop, cmd);
         break;
     case kRemoteKeyPause:
-        // The pause key presses Pause and runs the eject operation, as the line's remote
-        // controllers expect of it.
+        // Kept as the machine has always done it: the remote pause key presses Pause and then runs
+        // the eject operation (4), not a pause.
         shell.activePauseButton();
         job = run.CommandOperationStopRunEject(kJobEject, cmd);
         break;
