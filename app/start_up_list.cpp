@@ -1,12 +1,16 @@
 #include "app/start_up_list.h"
 
+#include "app/idle_step.h"
+
 #include "camera/doal_gamma.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/shell_hooks.h"
 
 namespace q7n::app {
 
@@ -17,6 +21,12 @@ void registerInspectionRunServices() {
     auto& run = services::inspectionRunServices();
     run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
     run.disposeDCell = [] { disposeDCell(); };
+}
+
+// The central idle step, for the toolkit's modal loops and the machine layer's waits.
+void registerIdleStep() {
+    ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
+    hooks::Hooks<machine::ShellHooks>::get().isRunning = [] { return gNowRun != 0; };
 }
 
 } // namespace
@@ -31,6 +41,7 @@ void registerStartUp() {
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerInspectionRunServices();
+    registerIdleStep();
 }
 
 } // namespace q7n::app

@@ -14,6 +14,8 @@ struct ConfigServices {
     Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", notYetOpenConfig};
 
     static Boolean notYetOpenConfig();
+    // Whether a side camera exists.
+    Slot<bool()> hasSideCamera{"hasSideCamera", [] { return false; }};
 };
 
 inline ConfigServices& configServices() {
