@@ -188,6 +188,43 @@ TEST_F(ControllerIdentityTest, SilentBoardEndsWithoutControllerAfterCodesFourOne
     EXPECT_TRUE(alerts.empty()) << "no event line came: nobody is asked";
 }
 
+struct EverCase {
+    const char* what;
+    const char* profile;
+    bool readyOn;  // the ready output is on before the query
+    bool failEver; // the board answers EVER with an error report
+    bool expected;
+    std::vector<std::string> after; // the commands that follow EVER
+};
+
+TEST_F(ControllerIdentityTest, ExtendedVersionQuery) {
+    const EverCase cases[] = {
+        {"extension reported", "MMCB-198", false, false, true, {}},
+        {"older board: prompt only", "MMCB", false, false, false, {}},
+        {"ready output put back", "MMCB-198", true, false, true, {"O4"}},
+        {"error report stops the board", "MMCB-198", false, true, false, {"S"}},
+        {"error report, ready put back", "MMCB-198", true, true, false, {"S", "O4"}},
+    };
+    for (const EverCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.profile);
+        if (c.readyOn) {
+            ASSERT_EQ(sendToRobot("O4\r\n", 60), 1);
+        }
+        if (c.failEver) board->failCommand("EVER", sim::kBoardErrorEmergency);
+        board->clearRecord();
+        EXPECT_EQ(CheckEVER(60), c.expected);
+        std::vector<std::string> lines = sent();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "/@18=4");
+        EXPECT_EQ(lines[1], "EVER");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.after);
+        EXPECT_EQ(board->output(4), c.readyOn);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(ControllerIdentityTest, KnownTypeIsAnsweredWithoutAsking) {
     start("MMCB-198");
     for (long type : {-1L, 1L, 2L, 3L}) {
