@@ -4,11 +4,15 @@
 #include <string_view>
 
 #include "files/file_hooks.h"
+#include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/modem_line.h"
+#include "machine/side_white_led.h"
+#include "model/settings/settings_hooks.h"
 #include "ui/services/machine_services.h"
 
 namespace q7n::machine {
@@ -17,6 +21,12 @@ void registerServices() {
     auto& files = hooks::Hooks<files::MachineFileHooks>::get();
     files.inlineLoaderType = [] { return GetVelkoraInlineType(); };
     files.controllerType = [] { return gContType; };
+    hooks::Hooks<files::CameraFileHooks>::get().getDOALSysRestrainLevel = [] {
+        return GetDOALSysRestrainLevel();
+    };
+    hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [](short axis) {
+        return readMMCBMoveLimit(axis);
+    };
 
     auto& s = services::machineServices();
     s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };
@@ -33,6 +43,11 @@ void registerServices() {
     s.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
     s.writeErrorSignal = [](bool on) { return writeErrorSignal(on); };
     s.sendLoaderFrame = [](const char* frame) { return sendLoaderFrame(frame); };
+    s.setControlerType = [](long type) { setControlerType(type); };
+    s.getControlerType = [] { return getControlerType(); };
+    s.SIDE_WLED_PWM = [] { return SIDE_WLED_PWM(); };
+    s.SIDE_WLED_ON = [] { return SIDE_WLED_ON(); };
+    s.SIDE_WLED_FF_OFF = [] { return SIDE_WLED_FF_OFF(); };
 }
 
 } // namespace q7n::machine

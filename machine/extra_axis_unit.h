@@ -1,0 +1,8 @@
+// The extra-axis unit: the up-down camera's Z axis (kind 1) and the marking pen (kind 2), each on
+// an axis number of the unit, found and registered when the board supports the EX commands.
+#pragma once
+
+// The axis number 0 to 2 whose parameter 31 gives the kind; -1 when none does.
+int ePI04M_DetectAxis(int kind);
+// Registers the axis of a kind (1 or 2) unless its slot is filled.
+void ePI04M_AddAxis(int kind, int axis);
