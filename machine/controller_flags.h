@@ -16,7 +16,11 @@ extern SInt32 gMMCBIsMQ7NF;   // MQ7NF desktop board
 extern SInt32 gMMCBIsP2;      // P2 board
 extern SInt32 gHasMMCB_WPWM;  // the board takes the "WPWM" level command instead of "PWM"
 extern SInt32 gIsLowCostModel;
-extern SInt32 gMachineFlags; // 0x10 eject, 0x40 door
+extern SInt32 gMachineFlags;         // 0x10 eject, 0x40 door
+extern SInt32 gMMCBIsTHT;            // THT machine board
+extern SInt32 gMMCBIsXYAxisReversal; // the board's X and Y are the system's Y and X
+// The board drives the axes in micro-steps; its error reports then carry the axis number.
+extern SInt32 gIsMicroStepMMCB;
 
 // A desktop eject move runs on the desktop board (the eject sets it for the move's duration); the
 // stop key is then not a stop.

@@ -58,6 +58,34 @@ struct MachineServices {
     hooks::Slot<short()> openControllerLine{"newModemPort", [] { return short(-1); }};
     // With on, marks the error signal; with off, sends the board's error output when it was marked.
     hooks::Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", [](bool) { return true; }};
+    // The doors, the board-presence sensor, the signal tower and the outputs. Without a controller
+    // link there is no door (opening and closing succeed), an input reads 1 (no answer), the sensor
+    // is absent (a board may always be put, no letter moves it) and no output is switched.
+    hooks::Slot<bool()> OpenDoor{"OpenDoor", [] { return true; }};
+    hooks::Slot<bool()> CloseDoor{"CloseDoor", [] { return true; }};
+    hooks::Slot<void(unsigned char allow)> setCloseDoorAllowed{"CloseDoor(allow)", [](unsigned char) {}};
+    hooks::Slot<short(short input)> sensor_I{"sensor_I", [](short) { return short(1); }};
+    hooks::Slot<void()> InspectionFinish{"InspectionFinish", [] {}};
+    hooks::Slot<void()> SetPCBSensor{"SetPCBSensor", [] {}};
+    hooks::Slot<short(short letter)> DetectPCB{"DetectPCB", [](short) { return short(0); }};
+    hooks::Slot<void()> PCBSensor_ShowPCBInspectionStartMessage{"PCBSensor_ShowPCBInspectionStartMessage",
+                                                                [] {}};
+    hooks::Slot<bool()> PCBSensor_PushedStartButton{"PCBSensor_PushedStartButton", [] { return false; }};
+    hooks::Slot<bool(bool show)> PCBCheckAvailable{"PCBCheckAvailable", [](bool) { return true; }};
+    hooks::Slot<bool()> PCBSensor_IsWaitingInspection{"PCBSensor_IsWaitingInspection", [] { return false; }};
+    hooks::Slot<void()> PatrolLightBuzzerON{"PatrolLightBuzzerON", [] {}};
+    hooks::Slot<void()> PatrolLightBuzzerOFF{"PatrolLightBuzzerOFF", [] {}};
+    hooks::Slot<bool(bool on)> signTower{"signTower", [](bool) { return false; }};
+    hooks::Slot<bool(bool on)> MMCBReadySignal{"MMCBReadySignal", [](bool) { return false; }};
+    hooks::Slot<bool(bool on)> MMCBErrorSignal{"MMCBErrorSignal", [](bool) { return false; }};
+    // The board's emergency stop, safety stop and safety area sensor (none without a controller).
+    hooks::Slot<bool()> isEmergencyStopFromSerial{"isEmergencyStopFromSerial", [] { return false; }};
+    hooks::Slot<bool()> isSafetyStopFromSerial{"isSafetyStopFromSerial", [] { return false; }};
+    hooks::Slot<bool()> isSafetyAreaSensorOn{"isSafetyAreaSensorOn", [] { return false; }};
+    // The in-line conveyor's width (no in-line loader: nothing to move).
+    hooks::Slot<bool(long width, bool check)> moveLoaderWidth{"moveLoaderWidth",
+                                                              [](long, bool) { return true; }};
+    hooks::Slot<void()> ClearLastLoaderWidthMem{"ClearLastLoaderWidthMem", [] {}};
 };
 
 inline MachineServices& machineServices() {
