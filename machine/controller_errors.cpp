@@ -133,6 +133,12 @@ std::optional<SDXErrorRecord> findSDXError(short code) {
     return std::nullopt;
 }
 
+bool sdxErrorOutputRuns(short code, bool textFound) {
+    if (!textFound || code == kEmergencyStop) return false;
+    const bool safety = code == kSafetyStop || code == kSafetyAreaSensor;
+    return !(safety && (gContType == 0 || gContType == 1));
+}
+
 short resolveSDXErrorCode(short code, const char* text, bool* withoutInline) {
     if (withoutInline) *withoutInline = false;
     if (isEmergencyStopFromSerial()) return kEmergencyStop;
@@ -168,9 +174,7 @@ short doSDXError(short reported, const char* report) {
 
     std::string shown = errorText(*rec, code, text);
     if (!shown.empty()) {
-        const bool safetyOnSDX =
-            (gContType == 0 || gContType == 1) && (code == kSafetyStop || code == kSafetyAreaSensor);
-        if (code != kEmergencyStop && !safetyOnSDX) eventOut(kErrorOutputEvent);
+        if (sdxErrorOutputRuns(code, true)) eventOut(kErrorOutputEvent);
     } else if (const char* space = std::strchr(text, ' ')) {
         shown = space;
     } else {

@@ -41,6 +41,11 @@ extern UInt8 gHS_fromEmergency;
 // in-line loader (a step-out on axis 1 or 3).
 short resolveSDXErrorCode(short code, const char* text, bool* withoutInline);
 
+// Whether the error output (machine event 21) runs for a handled code: only when a text was found,
+// never for the emergency stop, and not for the safety codes 17 and 18 on the SDX board (controller
+// types 0 and 1), which has no such output for them.
+bool sdxErrorOutputRuns(short code, bool textFound);
+
 // Handles an error report; text is the report after '!' (the code, then the axis on micro-step
 // boards). 1 when the job may go on (automatic recovery), 0 when it must stop; gIsSDXError is
 // set whenever 0 is returned.

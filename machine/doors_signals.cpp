@@ -22,9 +22,9 @@ namespace {
 constexpr long kDoorTicks = 480;
 constexpr long kInputTicks = 480;
 constexpr long kOutputTicks = 60;
-// How long a status query waits at most for the board's answer line. The board answers within a
-// tick; an answer that came later would stay in the receive buffer and be taken for the reply of
-// the next command, so the query waits for it (and stops at the prompt).
+// How long a status query waits at most for the board's answer line, and then for its prompt. The
+// board answers within a tick; an answer that came later would stay in the receive buffer and be
+// taken for the reply of the next command, so the query waits for it (and stops at the prompt).
 constexpr std::uint32_t kStatusAnswerTicks = 30;
 
 bool hasDoor() {
@@ -45,7 +45,20 @@ bool statusQuery(const char* query, bool settle) {
         if (std::uint32_t(q7n::time::ticks() - start) >= kStatusAnswerTicks) return false;
         q7n::machine::waitModemInput();
     }
-    return std::strstr(line, "(1") != nullptr;
+    const bool on = std::strstr(line, "(1") != nullptr;
+    // The prompt behind the answer goes too: left in the buffer, it would end the next command's
+    // wait before that command's own reply.
+    char rest[257] = {};
+    const std::uint32_t promptStart = q7n::time::ticks();
+    while (!GetModemLine(rest)) {
+        if (std::strchr(rest, '>')) {
+            cutPrompt(rest);
+            break;
+        }
+        if (std::uint32_t(q7n::time::ticks() - promptStart) >= kStatusAnswerTicks) break;
+        q7n::machine::waitModemInput();
+    }
+    return on;
 }
 
 } // namespace
