@@ -6,10 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
-#include "machine/extra_axis.h"
+#include "machine/extra_axis_unit.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"

@@ -5,7 +5,7 @@
 
 #include "machine/command_channel.h"
 #include "machine/loader_channel.h"
-#include "machine/position_readback.h"
+#include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 

@@ -8,6 +8,7 @@
 // light, no key pressed), no monitor window.
 #pragma once
 
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 #include <string_view>
@@ -81,8 +82,24 @@ struct ErrorReportHooks {
     Slot<void(unsigned long event, void* data)> VoskEvent{"VoskEvent", [](unsigned long, void*) {}};
 };
 
+// What the controller identification tells the layers above about the machine it found: the
+// up-down camera's type (camera), the CS5260 camera's settings (whole-board map), the inspection
+// order's side priority and the stage distortion parameters (inspection run). Until their owners
+// register, the camera and map answers keep nothing, and the two run calls are debts.
+struct IdentificationHooks {
+    static constexpr const char* kHookBag = "machine.identification";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    Slot<void(short type)> setHasUpDownCam{"setHasUpDownCam", [](short) {}};
+    Slot<void()> SetCS5260Camera{"SetCS5260Camera", [] {}};
+    Slot<void(int factor)> setSidePriorityFastor{"setSidePriorityFastor",
+                                                 [](int) { Q7N_NOT_YET("setSidePriorityFastor"); }};
+    Slot<void()> sendDistortionPrm{"sendDistortionPrm", [] { Q7N_NOT_YET("sendDistortionPrm"); }};
+};
+
 } // namespace q7n::machine
 
+extern template class q7n::hooks::Hooks<q7n::machine::IdentificationHooks>;
 extern template class q7n::hooks::Hooks<q7n::machine::CameraKindHooks>;
 extern template class q7n::hooks::Hooks<q7n::machine::ShellHooks>;
 extern template class q7n::hooks::Hooks<q7n::machine::SerialMonitorHooks>;

@@ -4,13 +4,17 @@
 #include <string_view>
 
 #include "files/file_hooks.h"
+#include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_width.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
+#include "machine/side_white_led.h"
+#include "model/settings/settings_hooks.h"
 #include "ui/services/machine_services.h"
 
 namespace q7n::machine {
@@ -19,6 +23,12 @@ void registerServices() {
     auto& files = hooks::Hooks<files::MachineFileHooks>::get();
     files.inlineLoaderType = [] { return GetVelkoraInlineType(); };
     files.controllerType = [] { return gContType; };
+    hooks::Hooks<files::CameraFileHooks>::get().getDOALSysRestrainLevel = [] {
+        return GetDOALSysRestrainLevel();
+    };
+    hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [](short axis) {
+        return readMMCBMoveLimit(axis);
+    };
 
     auto& s = services::machineServices();
     s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };
@@ -55,6 +65,11 @@ void registerServices() {
     s.isSafetyAreaSensorOn = [] { return isSafetyAreaSensorOn(); };
     s.moveLoaderWidth = [](long width, bool check) { return moveLoaderWidth(width, check); };
     s.ClearLastLoaderWidthMem = [] { ClearLastLoaderWidthMem(); };
+    s.setControlerType = [](long type) { setControlerType(type); };
+    s.getControlerType = [] { return getControlerType(); };
+    s.SIDE_WLED_PWM = [] { return SIDE_WLED_PWM(); };
+    s.SIDE_WLED_ON = [] { return SIDE_WLED_ON(); };
+    s.SIDE_WLED_FF_OFF = [] { return SIDE_WLED_FF_OFF(); };
 }
 
 } // namespace q7n::machine

@@ -9,7 +9,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
 
-SInt32 gMMCBHasPCBCheckSensor = 0;
 SInt32 gPCBCheckSensorOn = 0;
 Boolean gInvalid_BRELL_Mode = false;
 

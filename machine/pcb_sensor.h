@@ -10,10 +10,9 @@
 // set, the customer code is 6 and the operator is at user level 0.
 #pragma once
 
+#include "machine/controller_flags.h" // gMMCBHasPCBCheckSensor: the board has the sensor
 #include "platform/base/mac_types.h"
 
-// The board has the sensor (set by the controller identification).
-extern SInt32 gMMCBHasPCBCheckSensor;
 extern SInt32 gPCBCheckSensorOn;
 extern Boolean gInvalid_BRELL_Mode;
 

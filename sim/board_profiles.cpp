@@ -33,11 +33,23 @@ std::vector<std::string> sdxMacros() {
 
 std::vector<BoardProfile> makeProfiles() {
     std::vector<BoardProfile> table;
-    table.push_back({"SDX", "MODELQ7N SDX VER3.10", "", false, {}, sdxMacros()});
-    table.push_back({"SDX-INLINE", "Q7NINLINE-2/1 VER3.10", "", false, {}, {}});
-    table.push_back({"MMCB", "MMCB-4AS VER2.02I", "", true, mmcbParameters(0, 0, "10.30"), {}});
-    table.push_back({"MMCB-198", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0100, 0, "198"), {}});
-    table.push_back({"198-RGB", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0300, 0, "198"), {}});
+    table.push_back({"SDX", "MODELQ7N SDX VER3.10", "", false, {}, sdxMacros(), {}, false});
+    table.push_back({"SDX-INLINE", "Q7NINLINE-2/1 VER3.10", "", false, {}, {}, {}, false});
+    table.push_back({"MMCB", "MMCB-4AS VER2.02I", "", true, mmcbParameters(0, 0, "10.30"), {}, {}, false});
+    table.push_back(
+        {"MMCB-198", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0100, 0, "198"), {}, {}, false});
+    table.push_back(
+        {"198-RGB", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0300, 0, "198"), {}, {}, false});
+    table.push_back(mmcbProfile("mmcb-t3-v1.05", "mmcb-t3-v1.05", 0, 0));
+    table.push_back(mmcbProfile("MMCB-T3_T1", "MMCB-T3_T1-V0.20", 0, 0));
+    table.push_back(mmcbProfile("MMCB-T3_T2", "MMCB-T3_T2-V0.40", 0, 0));
+    table.push_back(mmcbProfile("MMCB-T5", "MMCB-T5-V2.00", 0, 0));
+    table.push_back(mmcbProfile("MMCB-THT", "MMCB-T3-V1.05", 0, 0x11));
+    table.push_back(mmcbProfile("MMCB-INLINE", "MMCB-T3-V1.05", 0x0823, 0));
+    BoardProfile silent;
+    silent.name = "SILENT";
+    silent.silent = true;
+    table.push_back(std::move(silent));
     return table;
 }
 
@@ -55,13 +67,26 @@ const BoardProfile* findBoardProfile(std::string_view name) {
 }
 
 std::array<std::vector<std::string>, kBoardAxes> mmcbParameters(std::uint32_t word20, std::uint32_t word21,
-                                                                std::string_view resolution) {
+                                                                std::string_view resolution,
+                                                                std::uint32_t word24) {
     std::array<std::vector<std::string>, kBoardAxes> axes{axisDefaults("45000"), axisDefaults("40000"),
                                                           axisDefaults("10000"), axisDefaults("30000")};
     axes[0][1] = resolution;
     axes[3][19] = std::to_string(word20);
     axes[3][20] = std::to_string(word21);
+    axes[3][23] = std::to_string(word24);
     return axes;
+}
+
+BoardProfile mmcbProfile(std::string name, std::string ver, std::uint32_t word20, std::uint32_t word21,
+                         std::uint32_t word24) {
+    BoardProfile p;
+    p.name = std::move(name);
+    p.verReply = std::move(ver);
+    p.everReply = "WG322";
+    p.hasParameters = true;
+    p.parameters = mmcbParameters(word20, word21, "100.90", word24);
+    return p;
 }
 
 std::string parameterListText(const BoardProfile& profile, int axis) {

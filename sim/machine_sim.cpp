@@ -129,6 +129,7 @@ void MachineSimulator::addCommand(std::string pattern, CommandHandler handler, b
 }
 
 void MachineSimulator::addBoardCommands() {
+    if (profile_.silent) return;
     table_.push_back({"VER", true, [this](std::string_view) { return Answer{{profile_.verReply}, true}; }});
     table_.push_back({"EVER", true, [this](std::string_view) {
                           Answer a;
@@ -137,6 +138,20 @@ void MachineSimulator::addBoardCommands() {
                       }});
     if (profile_.hasParameters)
         table_.push_back({"/@", false, [this](std::string_view line) { return parameterCommand(line); }});
+    table_.push_back({"O", false, [this](std::string_view line) { return outputCommand(line); }});
+    table_.push_back({"I", false, [this](std::string_view line) { return inputCommand(line); }});
+    table_.push_back({"mc11", true, [this](std::string_view) {
+                          setInput(kDoorInput, 1);
+                          return Answer{};
+                      }});
+    table_.push_back({"mc10", true, [this](std::string_view) {
+                          setInput(kDoorInput, 0);
+                          return Answer{};
+                      }});
+    if (!profile_.penUpMacroReply.empty())
+        table_.push_back({"/@mcd4", true, [this](std::string_view) {
+                              return Answer{{profile_.penUpMacroReply}, true};
+                          }});
     if (!profile_.macroListing.empty())
         table_.push_back({"MR32", true, [this](std::string_view) {
                               return Answer{profile_.macroListing, true};
@@ -146,13 +161,23 @@ void MachineSimulator::addBoardCommands() {
 // "/@<axis>9=" lists the axis, "/@<axis>9=<n>" reads parameter n, "/@<axis>9=<n> <value>" writes
 // it, "/@<axis>9=99" stores the axis in the board's memory. Anything else is only acknowledged.
 Answer MachineSimulator::parameterCommand(std::string_view line) {
+    if (line.size() >= 5 && line[3] == '8' && line[4] == '=') return statusQuery(line);
     if (line.size() < 5 || line[2] < '1' || line[2] > '4' || line[3] != '9' || line[4] != '=') return {};
     const int axis = line[2] - '0';
     std::string_view rest = line.substr(5);
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
 
     std::lock_guard lock(mutex_);
-    if (rest.empty()) return Answer{{parameterListText(profile_, axis)}, true};
+    if (rest.empty()) {
+        std::string list = parameterListText(profile_, axis);
+        if (cutLists_ == 0) return Answer{{list}, true};
+        if (cutLists_ > 0) --cutLists_;
+        list.resize(list.size() / 2);
+        if (cutWithLineEnd_) return Answer{{list}, true};
+        queueLocked(monotonicMicros(), std::move(list));
+        wake();
+        return Answer{{}, false};
+    }
     if (rest == "99") return {};
     const std::size_t space = rest.find(' ');
     std::string_view number = rest.substr(0, space);
@@ -170,6 +195,76 @@ Answer MachineSimulator::parameterCommand(std::string_view line) {
     }
     params[n] = value;
     return {};
+}
+
+// "/@08=5" and its kin: the echoed query and "(1)" or "(0)".
+Answer MachineSimulator::statusQuery(std::string_view line) {
+    bool on = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (line == "/@18=4") {
+            on = outputs_.contains(4);
+        } else if (auto it = status_.find(line); it != status_.end()) {
+            on = it->second;
+        }
+    }
+    return Answer{{std::string(line) + (on ? " (1)" : " (0)")}, true};
+}
+
+// "O<n>" switches output n on, "O-<n>" off; the output commands of the PWM channels and anything
+// else beginning with 'O' are only acknowledged.
+Answer MachineSimulator::outputCommand(std::string_view line) {
+    std::string_view rest = line.substr(1);
+    const bool off = rest.starts_with('-');
+    if (off) rest.remove_prefix(1);
+    if (!allDigits(rest)) return {};
+    const int n = std::atoi(std::string(rest).c_str());
+    std::lock_guard lock(mutex_);
+    if (off)
+        outputs_.erase(n);
+    else
+        outputs_.insert(n);
+    return {};
+}
+
+// "I<n>" answers "I<n>=<value>".
+Answer MachineSimulator::inputCommand(std::string_view line) {
+    std::string_view rest = line.substr(1);
+    if (!allDigits(rest)) return {};
+    const int n = std::atoi(std::string(rest).c_str());
+    return Answer{{std::string(line) + "=" + std::to_string(input(n))}, true};
+}
+
+void MachineSimulator::setInput(int n, int value) {
+    std::lock_guard lock(mutex_);
+    inputs_[n] = value;
+}
+
+int MachineSimulator::input(int n) const {
+    std::lock_guard lock(mutex_);
+    auto it = inputs_.find(n);
+    return it == inputs_.end() ? 0 : it->second;
+}
+
+void MachineSimulator::setStatus(std::string_view query, bool on) {
+    std::lock_guard lock(mutex_);
+    status_[std::string(query)] = on;
+}
+
+bool MachineSimulator::output(int n) const {
+    std::lock_guard lock(mutex_);
+    return outputs_.contains(n);
+}
+
+void MachineSimulator::failCommand(std::string prefix, int code, int axis, int count, bool prompt) {
+    std::lock_guard lock(mutex_);
+    failures_.push_back({std::move(prefix), code, axis, count, prompt});
+}
+
+void MachineSimulator::cutParameterLists(int count, bool lineEnd) {
+    std::lock_guard lock(mutex_);
+    cutLists_ = count;
+    cutWithLineEnd_ = lineEnd;
 }
 
 void MachineSimulator::setParameter(int axis, int number, std::string value) {
@@ -408,6 +503,15 @@ void MachineSimulator::onLine(std::string text, std::int64_t start) {
         }
         record_.push_back({std::move(text), start, frame});
         changed_.notify_all();
+        if (profile_.silent) return;
+        for (auto& f : failures_) {
+            if (f.count == 0 || frame || key.empty() || !key.starts_with(f.prefix)) continue;
+            if (f.count > 0) --f.count;
+            queueLocked(monotonicMicros(),
+                        errorLine(f.code, f.axis) + (f.prompt ? std::string(1, kPrompt) : ""));
+            wake();
+            return;
+        }
         for (auto it = table_.rbegin(); it != table_.rend(); ++it) {
             if (it->exact ? key == it->pattern : key.starts_with(it->pattern)) {
                 handler = it->handler;

@@ -46,9 +46,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -68,6 +70,14 @@ struct Answer {
     std::vector<std::string> lines; // reply lines, each sent as text CR LF
     bool prompt = true;             // then the prompt '>'
 };
+
+// Error codes the board reports: a step-out of an axis, the emergency stop, the safety stop, and
+// the codes of the extra units (100 to 104).
+inline constexpr int kBoardErrorStepOut = 5;
+inline constexpr int kBoardErrorEmergency = 16;
+inline constexpr int kBoardErrorSafety = 17;
+inline constexpr int kBoardErrorFirstUnit = 100;
+inline constexpr int kBoardErrorLastUnit = 104;
 
 // A handler of the command table; `line` is the received text (leading '>' characters that a
 // sender put before its command are skipped, a loader frame keeps its STX).
@@ -127,6 +137,26 @@ public:
     void setParameter(int axis, int number, std::string value);
     std::string parameter(int axis, int number) const;
 
+    // Digital input `n` as "I<n>" answers it (0 unless set; input 6 follows the door commands).
+    void setInput(int n, int value);
+    int input(int n) const;
+    // A status query ("/@08=5", "/@08=6", "/@08=7") answered on; "/@18=4" follows output 4.
+    void setStatus(std::string_view query, bool on);
+    // Output `n` is on (switched by "O<n>" and "O-<n>").
+    bool output(int n) const;
+    bool doorOpen() const { return input(kDoorInput) != 0; }
+    static constexpr int kDoorInput = 6;
+
+    // Scripted errors: the next `count` commands that begin with `prefix` (count < 0: all of them)
+    // are answered by an error report with `code` (and `axis` when 0 or more) instead of their
+    // reply lines, followed by the prompt when `prompt` is set.
+    void failCommand(std::string prefix, int code, int axis = -1, int count = 1, bool prompt = true);
+
+    // The next `count` parameter lists are cut off halfway: with `lineEnd` the half line ends in
+    // CR LF and the prompt follows (the board restarted its answer), without it the half line is
+    // all that comes.
+    void cutParameterLists(int count, bool lineEnd = true);
+
     // Unsolicited output, queued behind what is already queued.
     void send(std::string bytes);
     void sendEvent(char letter, int unit = 0);
@@ -164,6 +194,13 @@ private:
         bool exact = false;
         CommandHandler handler;
     };
+    struct Failure {
+        std::string prefix;
+        int code = 0;
+        int axis = -1;
+        int count = 1;
+        bool prompt = true;
+    };
     struct Pending {
         std::int64_t due = 0; // monotonic microseconds
         std::string bytes;
@@ -173,6 +210,9 @@ private:
     void run();
     void addBoardCommands();
     Answer parameterCommand(std::string_view line);
+    Answer statusQuery(std::string_view line);
+    Answer outputCommand(std::string_view line);
+    Answer inputCommand(std::string_view line);
     void onBytes(const char* data, std::size_t n, std::int64_t now);
     void onLine(std::string text, std::int64_t start);
     void queueLocked(std::int64_t due, std::string bytes, bool hangUp = false);
@@ -192,6 +232,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Entry> table_;
+    std::vector<Failure> failures_;
+    std::map<int, int> inputs_;
+    std::map<std::string, bool, std::less<>> status_;
+    std::set<int> outputs_;
+    int cutLists_ = 0;
+    bool cutWithLineEnd_ = true;
     std::deque<Pending> pending_; // ordered by due time
     std::string outbuf_;          // due bytes not yet written
     std::optional<LineNoise> noise_;

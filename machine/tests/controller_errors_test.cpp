@@ -21,7 +21,7 @@ std::string listText(int code) {
 
 struct ErrorCase {
     const char* name;
-    SInt32 microStep;
+    bool microStep;
     SInt32 xyReversal;
     const char* emergency; // answers of the status queries
     const char* safety;
@@ -177,7 +177,7 @@ TEST_F(SimulatedBoardTest, AutomaticStepOutRecoveryLetsTheJobGoOn) {
 }
 
 TEST_F(SimulatedBoardTest, ErrorReportInsideACommandReachesTheHandler) {
-    gIsMicroStepMMCB = 1;
+    gIsMicroStepMMCB = true;
     up.answer = 2;
     sim.addCommand("A", [this](std::string_view) {
         sim.sendError(5, 2);

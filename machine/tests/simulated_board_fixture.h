@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/board_parameters.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -33,7 +34,7 @@ namespace q7n::test {
 
 // Machine state the error handler, the doors and the sensor read or write, put back between tests.
 inline void resetSafetyState() {
-    gIsMicroStepMMCB = 0;
+    gIsMicroStepMMCB = false;
     gMMCBIsXYAxisReversal = 0;
     gMMCBIsTHT = 0;
     gMyPosition = 0;

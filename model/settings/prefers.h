@@ -164,6 +164,9 @@ enum PrefersField : std::size_t {
     kPrefHMLGreenLevel = 1910,        // HML green working level
     kPrefHMLBlueLevel = 1914,         // HML blue working level
     kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
+    kPrefOriginSlowSpeed = 1958,      // origin slow speed chosen by the user (500 .. 20,000; else 0)
+    kPrefDoubleSideOptions = 2166,    // bit 2: the double-sided model inspects both sides
+    kPrefRoboCornerX = 560,           // float: first machine corner X (large stages exceed 30,000)
     kPrefAngleCamera = 1974,          // bit 0: the angle camera is in use
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port

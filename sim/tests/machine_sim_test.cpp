@@ -86,6 +86,11 @@ TEST(MachineSim, IdentifiesAsEachBoardProfile) {
         {"MMCB", "MMCB-4", false, "0"},
         {"MMCB-198", "MMCB-T3-V", true, "256"}, // 0x0100: MMCB-198 board
         {"198-RGB", "MMCB-T3-V", true, "768"},  // 0x0300: with RGB side lighting
+        {"mmcb-t3-v1.05", "mmcb-t3-v1.05", true, "0"},
+        {"MMCB-T3_T1", "MMCB-T3_T1-V0.20", true, "0"},
+        {"MMCB-T3_T2", "MMCB-T3_T2-V0.40", true, "0"},
+        {"MMCB-T5", "MMCB-T5-", true, "0"},
+        {"MMCB-INLINE", "MMCB-T3-V", true, "2083"}, // 0x0823: loader, barcode reader, up-down camera
     };
     for (const ProfileCase& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -106,6 +111,98 @@ TEST(MachineSim, IdentifiesAsEachBoardProfile) {
         EXPECT_EQ(f[20], c.word20);
         EXPECT_EQ(f[21], "0");
     }
+}
+
+TEST(MachineSim, ConfigurationWordsOfTheFourthAxis) {
+    struct Case {
+        const char* profile;
+        int parameter;
+        const char* value;
+    } cases[] = {
+        {"MMCB-THT", 20, "17"},      // word 21 = 0x11: THT machine on the low-cost board
+        {"MMCB-INLINE", 19, "2083"}, // word 20 = 0x0823
+        {"MMCB-INLINE", 23, "0"},    // word 24
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        MachineSimulator sim(profileNamed(c.profile));
+        PtyClient client(sim.slavePath());
+        std::string list = client.command("/@49=\r\n");
+        ASSERT_TRUE(list.ends_with("\r\n>")) << list;
+        EXPECT_EQ(fields(list.substr(0, list.size() - 3))[std::size_t(c.parameter + 1)], c.value);
+    }
+    BoardProfile p = mmcbProfile("W24", "MMCB-T3-V1.05", 0, 0, 0x12);
+    MachineSimulator sim(p);
+    PtyClient client(sim.slavePath());
+    EXPECT_EQ(client.command("/@49=23\r\n"), "/@49=23 18\r\n>");
+}
+
+TEST(MachineSim, SilentBoardAnswersNothing) {
+    MachineSimulator sim(profileNamed("SILENT"));
+    PtyClient client(sim.slavePath());
+    ASSERT_TRUE(client.write("VER\r\n"));
+    ASSERT_TRUE(sim.waitForLines(1, 5s));
+    ASSERT_TRUE(client.write("EVER\r\n/@19=\r\n"));
+    ASSERT_TRUE(sim.waitForLines(3, 5s));
+    ASSERT_TRUE(sim.waitSent(5s));
+    EXPECT_EQ(client.readCount(1, 100ms), "");
+    EXPECT_EQ(sim.received()[0].text, "VER");
+}
+
+TEST(MachineSim, InputsStatusOutputsAndDoors) {
+    MachineSimulator sim(profileNamed("MMCB-198"));
+    PtyClient client(sim.slavePath());
+    const CommandCase before[] = {
+        {"I6\r\n", "I6=0\r\n>"}, {"/@08=5\r\n", "/@08=5 (0)\r\n>"}, {"/@18=4\r\n", "/@18=4 (0)\r\n>"},
+        {"mc11\r\n", ">"},       {"I6\r\n", "I6=1\r\n>"},           // the door is open
+        {"O4\r\n", ">"},         {"/@18=4\r\n", "/@18=4 (1)\r\n>"}, // the ready output is on
+        {"O-4\r\n", ">"},        {"/@18=4\r\n", "/@18=4 (0)\r\n>"}, {"mc10\r\n", ">"},
+        {"I6\r\n", "I6=0\r\n>"}, {"I12\r\n", "I12=1\r\n>"}, // set below
+    };
+    sim.setInput(12, 1);
+    for (const CommandCase& c : before) EXPECT_EQ(client.command(c.sent), c.answer) << c.sent;
+    sim.setStatus("/@08=6", true);
+    EXPECT_EQ(client.command("/@08=6\r\n"), "/@08=6 (1)\r\n>");
+    EXPECT_EQ(client.command("/@08=5\r\n"), "/@08=5 (0)\r\n>");
+    EXPECT_EQ(client.command("O24\r"), ">");
+    EXPECT_TRUE(sim.output(24));
+    EXPECT_FALSE(sim.output(4));
+    EXPECT_FALSE(sim.doorOpen());
+}
+
+TEST(MachineSimFaults, ScriptedErrorsAnswerInPlaceOfTheReply) {
+    MachineSimulator sim(profileNamed("MMCB-198"));
+    PtyClient client(sim.slavePath());
+    sim.failCommand("A", kBoardErrorStepOut, 2);         // a move steps out on axis 2, once
+    sim.failCommand("ORG", kBoardErrorEmergency, -1, 2); // the origin return twice
+    sim.failCommand("mc11", kBoardErrorSafety, -1, -1, false);
+    sim.failCommand("EX", kBoardErrorFirstUnit + 3);
+    const CommandCase cases[] = {
+        {"A 100,200\r\n", "\x14!5 2\r\n>"}, {"A 100,200\r\n", ">"}, {"ORG\r\n", "\x14!16\r\n>"},
+        {"ORG\r\n", "\x14!16\r\n>"},        {"ORG\r\n", ">"},       {"EXZ 10\r\n", "\x14!103\r\n>"},
+        {"VER\r\n", "MMCB-T3-V1.05\r\n>"},
+    };
+    for (const CommandCase& c : cases) EXPECT_EQ(client.command(c.sent), c.answer) << c.sent;
+    // Without its prompt the report is all that comes, every time.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(client.write("mc11\r\n"));
+        EXPECT_EQ(client.readUntil("\r\n"), "\x14!17\r\n");
+    }
+    EXPECT_FALSE(sim.doorOpen()) << "a failed door command leaves the door";
+}
+
+TEST(MachineSimFaults, ParameterListCutOffHalfway) {
+    MachineSimulator sim(profileNamed("MMCB-198"));
+    PtyClient client(sim.slavePath());
+    std::string whole = client.command("/@19=\r\n");
+    ASSERT_TRUE(whole.ends_with("\r\n>"));
+    whole.resize(whole.size() - 3);
+    sim.cutParameterLists(1);
+    EXPECT_EQ(client.command("/@19=\r\n"), whole.substr(0, whole.size() / 2) + "\r\n>");
+    EXPECT_EQ(client.command("/@19=\r\n"), whole + "\r\n>") << "only the next list was cut";
+    sim.cutParameterLists(1, false);
+    ASSERT_TRUE(client.write("/@19=\r\n"));
+    EXPECT_EQ(client.readUntil(">", 300ms), whole.substr(0, whole.size() / 2));
 }
 
 TEST(MachineSim, SdxListsCompleteMacros) {

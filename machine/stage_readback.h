@@ -1,5 +1,8 @@
-// Reading the stage position back from the controller.
+// Stage position read-back and the Z-movable area.
 #pragma once
+
+// Recomputes the Z-movable area from the board's travel limits and the preference record.
+void setZdeMovableLimit();
 
 // Reads the controller's raw position reply ("E") into values: the comma-separated numbers in
 // order (x, y, z, the loader-width axis), at most four. The count of numbers read, or -1 when the

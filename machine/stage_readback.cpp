@@ -1,4 +1,4 @@
-#include "machine/position_readback.h"
+#include "machine/stage_readback.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "machine/extra_axis.h"
+#include "machine/extra_axis_unit.h"
 
 #include "platform/base/not_yet.h"
 
