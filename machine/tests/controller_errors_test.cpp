@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/tests/simulated_board_fixture.h"
+#include "machine/tests/board_safety_fixture.h"
 #include "platform/resources/resources.h"
 #include "tests/support/scoped_value.h"
 
@@ -31,7 +31,7 @@ struct ErrorCase {
     short handled; // the code the handler settles on
 };
 
-class ErrorCodeTest : public SimulatedBoardTest, public ::testing::WithParamInterface<ErrorCase> {};
+class ErrorCodeTest : public BoardSafetyTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ErrorCodeTest, ReportSettlesOnItsCode) {
     const ErrorCase& c = GetParam();
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"OtherDigitIsNoEmergency", 0, 0, "2", "01", "0", 1, "1", 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(SimulatedBoardTest, EmergencyStopEndsTheJobAndAsksForAnOriginReturn) {
+TEST_F(BoardSafetyTest, EmergencyStopEndsTheJobAndAsksForAnOriginReturn) {
     setStatus("/@08=5", "1");
     EXPECT_EQ(doSDXError(3, "3"), 0);
     const std::string text = listText(16);
@@ -88,7 +88,7 @@ TEST_F(SimulatedBoardTest, EmergencyStopEndsTheJobAndAsksForAnOriginReturn) {
     EXPECT_EQ(machine::modemUnreadLength(), 0u);
 }
 
-TEST_F(SimulatedBoardTest, StopCodeWithoutEmergencyKeepsTheOriginState) {
+TEST_F(BoardSafetyTest, StopCodeWithoutEmergencyKeepsTheOriginState) {
     EXPECT_EQ(doSDXError(3, "3"), 0);
     EXPECT_EQ(up.alerts, std::vector<std::string>{"error: " + listText(3)});
     EXPECT_EQ(needGotoOrigin, 0);
@@ -97,7 +97,7 @@ TEST_F(SimulatedBoardTest, StopCodeWithoutEmergencyKeepsTheOriginState) {
     EXPECT_EQ(queries, (std::vector<std::string>{"/@08=5", "/@08=6", "/@08=7"}));
 }
 
-TEST_F(SimulatedBoardTest, CodeOutsideTheTableShowsNothing) {
+TEST_F(BoardSafetyTest, CodeOutsideTheTableShowsNothing) {
     EXPECT_EQ(doSDXError(200, "200"), 0);
     EXPECT_EQ(gIsSDXError, 1);
     EXPECT_TRUE(up.alerts.empty());
@@ -105,7 +105,7 @@ TEST_F(SimulatedBoardTest, CodeOutsideTheTableShowsNothing) {
     EXPECT_NE(readLog().find("[SDXError] error code:200[200]"), std::string::npos);
 }
 
-TEST_F(SimulatedBoardTest, CodeWithoutTextShowsTheReportOrAPlaceholder) {
+TEST_F(BoardSafetyTest, CodeWithoutTextShowsTheReportOrAPlaceholder) {
     struct Case {
         short code;
         const char* report;
@@ -135,7 +135,7 @@ TEST(SDXErrorOutput, RunsWithATextExceptForTheEmergencyAndSafetyOnSDX) {
     }
 }
 
-TEST_F(SimulatedBoardTest, SafetyStopShowsItsTextOnBothBoards) {
+TEST_F(BoardSafetyTest, SafetyStopShowsItsTextOnBothBoards) {
     for (long type : {1L, 2L}) {
         up = {};
         gContType = type;
@@ -146,7 +146,7 @@ TEST_F(SimulatedBoardTest, SafetyStopShowsItsTextOnBothBoards) {
     }
 }
 
-TEST_F(SimulatedBoardTest, DeclinedOriginReturnStopsTheJob) {
+TEST_F(BoardSafetyTest, DeclinedOriginReturnStopsTheJob) {
     up.answer = 2;
     EXPECT_EQ(doSDXError(4, "4"), 0);
     EXPECT_EQ(up.alerts, std::vector<std::string>{"caution: " + listText(4)});
@@ -156,7 +156,7 @@ TEST_F(SimulatedBoardTest, DeclinedOriginReturnStopsTheJob) {
     EXPECT_EQ(gIsSDXError, 1);
 }
 
-TEST_F(SimulatedBoardTest, AutomaticStepOutRecoveryLetsTheJobGoOn) {
+TEST_F(BoardSafetyTest, AutomaticStepOutRecoveryLetsTheJobGoOn) {
     prefs::write<SInt32>(kPrefAutoStepOutRecovery, 1);
     for (short run : {short(6), short(0)}) {
         up = {};
@@ -176,7 +176,7 @@ TEST_F(SimulatedBoardTest, AutomaticStepOutRecoveryLetsTheJobGoOn) {
     EXPECT_EQ(up.alerts.size(), 1u);
 }
 
-TEST_F(SimulatedBoardTest, ErrorReportInsideACommandReachesTheHandler) {
+TEST_F(BoardSafetyTest, ErrorReportInsideACommandReachesTheHandler) {
     gIsMicroStepMMCB = true;
     up.answer = 2;
     sim.addCommand("A", [this](std::string_view) {
@@ -188,7 +188,7 @@ TEST_F(SimulatedBoardTest, ErrorReportInsideACommandReachesTheHandler) {
     EXPECT_EQ(up.alerts, std::vector<std::string>{"caution: " + listText(6)});
 }
 
-TEST_F(SimulatedBoardTest, StatusQueriesReadTheBoardsAnswer) {
+TEST_F(BoardSafetyTest, StatusQueriesReadTheBoardsAnswer) {
     struct Case {
         const char* query;
         bool (*read)();
@@ -211,7 +211,7 @@ TEST_F(SimulatedBoardTest, StatusQueriesReadTheBoardsAnswer) {
     }
 }
 
-TEST_F(SimulatedBoardTest, StatusQueryWithOnlyAPromptIsOff) {
+TEST_F(BoardSafetyTest, StatusQueryWithOnlyAPromptIsOff) {
     sim.addCommand(
         "/@08=5",
         [](std::string_view) {

@@ -8,7 +8,7 @@
 
 #include "machine/loader_channel.h"
 #include "machine/stage_readback.h"
-#include "machine/tests/simulated_board_fixture.h"
+#include "machine/tests/board_safety_fixture.h"
 
 namespace q7n::test {
 namespace {
@@ -26,7 +26,7 @@ struct CloseCase {
     bool doorOpenAfter;
 };
 
-TEST_F(SimulatedBoardTest, CloseDoorFollowsTheBoardAndTheDoorInput) {
+TEST_F(BoardSafetyTest, CloseDoorFollowsTheBoardAndTheDoorInput) {
     const CloseCase cases[] = {
         {"NoDoor", 0, 0, 0, 1, 1, {}, true},
         {"OpenDoorCloses", 0x40, 0, 0, 1, 1, {"I6", "mc10"}, false},
@@ -49,7 +49,7 @@ TEST_F(SimulatedBoardTest, CloseDoorFollowsTheBoardAndTheDoorInput) {
     }
 }
 
-TEST_F(SimulatedBoardTest, OpenDoorOnlyOnMachinesWithADoor) {
+TEST_F(BoardSafetyTest, OpenDoorOnlyOnMachinesWithADoor) {
     sim.setInput(sim::MachineSimulator::kDoorInput, 0);
     EXPECT_TRUE(OpenDoor());
     EXPECT_TRUE(commands().empty());
@@ -67,7 +67,7 @@ TEST_F(SimulatedBoardTest, OpenDoorOnlyOnMachinesWithADoor) {
     EXPECT_EQ(commands(), (std::vector<std::string>{"mc11", "mc11"}));
 }
 
-TEST_F(SimulatedBoardTest, InputsReadTheValueAfterTheEqualsSign) {
+TEST_F(BoardSafetyTest, InputsReadTheValueAfterTheEqualsSign) {
     struct Case {
         const char* reply; // nullptr: the simulator's own answer to input 12 set to `value`
         int value;
@@ -92,7 +92,7 @@ TEST_F(SimulatedBoardTest, InputsReadTheValueAfterTheEqualsSign) {
     }
 }
 
-TEST_F(SimulatedBoardTest, ReadyAndErrorOutputsOnlyWhereTheyAreWired) {
+TEST_F(BoardSafetyTest, ReadyAndErrorOutputsOnlyWhereTheyAreWired) {
     EXPECT_FALSE(MMCBReadySignal(true)) << "not at the put position";
     gMyPosition = 4;
     EXPECT_TRUE(MMCBReadySignal(true));
@@ -112,7 +112,7 @@ TEST_F(SimulatedBoardTest, ReadyAndErrorOutputsOnlyWhereTheyAreWired) {
     EXPECT_NE(readLog().find("[MMCBErrorSignal] onoff:1 res:1"), std::string::npos);
 }
 
-TEST_F(SimulatedBoardTest, BuzzerFramesWithoutInlineLoader) {
+TEST_F(BoardSafetyTest, BuzzerFramesWithoutInlineLoader) {
     prefs::write<UInt8>(kPrefOperationLog, 2);
     PatrolLightBuzzerON();
     PatrolLightBuzzerOFF();
@@ -131,7 +131,7 @@ TEST_F(SimulatedBoardTest, BuzzerFramesWithoutInlineLoader) {
     EXPECT_NE(readLog().find("PatrolLightBuzzerOFF()"), std::string::npos);
 }
 
-TEST_F(SimulatedBoardTest, LoaderWidthMovesOnceAndRemembersTheWidth) {
+TEST_F(BoardSafetyTest, LoaderWidthMovesOnceAndRemembersTheWidth) {
     prefs::write<SInt32>(kPrefLoaderWidthOffset, 50);
     EXPECT_TRUE(moveLoaderWidth(3000, true)) << "no in-line loader: nothing to move";
     EXPECT_TRUE(commands().empty());
@@ -146,7 +146,7 @@ TEST_F(SimulatedBoardTest, LoaderWidthMovesOnceAndRemembersTheWidth) {
     EXPECT_EQ(gCallFromThread, 0);
 }
 
-TEST_F(SimulatedBoardTest, LoaderWidthErrorIsStoredNeverShown) {
+TEST_F(BoardSafetyTest, LoaderWidthErrorIsStoredNeverShown) {
     gVelkoraInlineType = 1;
     gLastLoaderWidth = 2000;
     sim.failCommand("J", 12, 2);
@@ -157,7 +157,7 @@ TEST_F(SimulatedBoardTest, LoaderWidthErrorIsStoredNeverShown) {
     EXPECT_EQ(gCallFromThread, 0);
 }
 
-TEST_F(SimulatedBoardTest, LoaderWidthToleranceAroundTheWantedWidth) {
+TEST_F(BoardSafetyTest, LoaderWidthToleranceAroundTheWantedWidth) {
     prefs::write<SInt32>(kPrefLoaderWidthOffset, -50);
     prefs::write<SInt32>(kPrefLoaderClampAllowance, 30);
     ASSERT_EQ(loaderWidthTolerance(), 180);
@@ -174,7 +174,7 @@ TEST_F(SimulatedBoardTest, LoaderWidthToleranceAroundTheWantedWidth) {
               std::string::npos);
 }
 
-TEST_F(SimulatedBoardTest, RawPositionTakesOnlyTheNumbersSent) {
+TEST_F(BoardSafetyTest, RawPositionTakesOnlyTheNumbersSent) {
     struct Case {
         const char* reply;
         int count;

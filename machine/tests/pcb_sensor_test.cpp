@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/tests/simulated_board_fixture.h"
+#include "machine/tests/board_safety_fixture.h"
 #include "model/settings/user_levels.h"
 
 namespace q7n::test {
@@ -29,7 +29,7 @@ const LetterCase kLetters[] = {
     {6, 'A', 0, 6}, {6, 'B', 0, 6}, {6, 'G', 0, 6}, {6, 'C', 0, 6},
 };
 
-TEST_F(SimulatedBoardTest, DetectPCBMovesTheStateByLetter) {
+TEST_F(BoardSafetyTest, DetectPCBMovesTheStateByLetter) {
     gMMCBHasPCBCheckSensor = 1;
     for (const LetterCase& c : kLetters) {
         gPCBCheckSensorOn = c.state;
@@ -38,7 +38,7 @@ TEST_F(SimulatedBoardTest, DetectPCBMovesTheStateByLetter) {
     }
 }
 
-TEST_F(SimulatedBoardTest, SensorLogicOffWithoutSensorOrInTheCustomersInvalidMode) {
+TEST_F(BoardSafetyTest, SensorLogicOffWithoutSensorOrInTheCustomersInvalidMode) {
     struct Mode {
         const char* name;
         SInt32 hasSensor;
@@ -72,7 +72,7 @@ TEST_F(SimulatedBoardTest, SensorLogicOffWithoutSensorOrInTheCustomersInvalidMod
     EXPECT_TRUE(up.alerts.empty());
 }
 
-TEST_F(SimulatedBoardTest, PCBCheckAvailableRefusesWhileABoardMustGo) {
+TEST_F(BoardSafetyTest, PCBCheckAvailableRefusesWhileABoardMustGo) {
     gMMCBHasPCBCheckSensor = 1;
     for (SInt32 state = 0; state <= 6; ++state) {
         for (bool show : {false, true}) {
@@ -89,7 +89,7 @@ TEST_F(SimulatedBoardTest, PCBCheckAvailableRefusesWhileABoardMustGo) {
     }
 }
 
-TEST_F(SimulatedBoardTest, StartMessageAndStartKey) {
+TEST_F(BoardSafetyTest, StartMessageAndStartKey) {
     gMMCBHasPCBCheckSensor = 1;
     gPCBCheckSensorOn = 3;
     PCBSensor_ShowPCBInspectionStartMessage();
@@ -118,7 +118,7 @@ TEST_F(SimulatedBoardTest, StartMessageAndStartKey) {
     EXPECT_TRUE(up.alerts.empty());
 }
 
-TEST_F(SimulatedBoardTest, ArmedSensorIsReadAfterThePutMove) {
+TEST_F(BoardSafetyTest, ArmedSensorIsReadAfterThePutMove) {
     gMMCBHasPCBCheckSensor = 1;
     struct Case {
         SInt32 state;

@@ -1,108 +1,121 @@
-// A controller board played by the machine simulator, with the machine's own error handler in
-// place and everything it tells the layers above recorded: the alerts shown (and the operator's
-// answer), the lighting world switched, the Stop button, the loader panel, the global view, the
-// LAN link and the line controller. The board's status queries answer from `status`: the text
-// inside the parentheses of "/@08=5" (emergency stop), "/@08=6" (safety stop), "/@08=7" (safety
-// area sensor) and "/@18=4" (ready signal); "0" unless a case sets it.
+// The controller line against a simulated board of a chosen profile, on the real clock: the
+// system's identification and parameter code runs its own path over the pseudo-terminal. Alerts,
+// the marking-unit flag and the upward identification calls are recorded; the machine state the
+// identification sets is put back between tests.
 #pragma once
 
-#include <chrono>
-#include <map>
-#include <mutex>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "machine/board_parameters.h"
-#include "machine/controller_errors.h"
-#include "machine/controller_flags.h"
-#include "machine/doors_signals.h"
-#include "machine/loader_width.h"
-#include "machine/machine_hooks.h"
-#include "machine/origin_return.h"
-#include "machine/pcb_sensor.h"
-#include "machine/stage_moves.h"
+#include "machine/controller_identity.h"
+#include "machine/lighting_state.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "sim/machine_sim.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 
-// Machine state the error handler, the doors and the sensor read or write, put back between tests.
-inline void resetSafetyState() {
+inline void resetIdentificationState() {
+    gContType = 0;
+    gMMCBIs198 = gMMCBIs198_RGB = gMMCBIsCLdeLED = gMMCBIsMQ7NF = gMMCBIsP2 = 0;
+    gHasMMCB_WPWM = gIsLowCostModel = 0;
+    gMMCBIsTHT = gMMCBIsXYAxisReversal = gMMCBIsXAxisReversal = gMMCBIsLinearMotor = 0;
+    gMMCBHasPCBCheckSensor = gHasUSB3Repeater = gIsOstrimDesktop = gNoWaitForFastInline = 0;
+    gTurnOffWLED = gDontOriginSlow = gIsCameraReversing = gBarcodeReceivedSignal = 0;
+    gHasBarcodeReader = gHasNewMarkingUint = gIsHeadFixedType = gInlineOrigin = 0;
+    mmcb_max_X = mmcb_max_Y = mmcb_min_X = mmcb_min_Y = 0;
+    gZdeMovableLimit = gGotoOriginDeZAxisZeroPos = 0;
+    gHasDOAL = gHasDOAL2 = gHasSideLamp = gHasRedWhiteSideLED = 0;
+    gHML_BLUE_PWM = -1;
+    gHML_BLUE_STAT = 0;
+    gWLED_PWM0 = -1;
+    gWLED_Sleep_PWM = 5;
     gIsMicroStepMMCB = false;
-    gMMCBIsXYAxisReversal = 0;
-    gMMCBIsTHT = 0;
-    gMyPosition = 0;
-    realPos = {0, 0};
-    needGotoOrigin = 0;
-    gHS_fromEmergency = 0;
-    gCloseDoorFlag = 1;
-    gLastLoaderWidth = 0;
-    gMMCBHasPCBCheckSensor = 0;
-    gPCBCheckSensorOn = 0;
-    gInvalid_BRELL_Mode = false;
+    gMMCBMaxPPS = 14000;
+    gMMCBMaxPPS_Y = 0;
+    UseMMCBStoredMaxPPS(0, 0);
+    gMMCBVersion = 0;
+    SetMMCBStoredVersion(false);
+    IsUnderDevelopmentMMCB(false);
+    gOriginSlowSpeed = 500;
+    fMMCBResolution = 0;
+    CMMCB::singleton->initMembers();
 }
-
-// What the layers above were told, in order, one text per call.
-struct UpwardRecord {
-    std::vector<std::string> alerts; // "error: <text>" or "caution: <text>"
-    std::vector<std::string> calls;  // "SwitchWorld 0", "activeStopButton", "SetLoaderButton 1 0" ...
-    int answer = 1;                  // the button the operator presses: 1 the default, 2 the second
-};
 
 class SimulatedBoardTest : public ::testing::Test {
 protected:
-    explicit SimulatedBoardTest(const char* profile = "MMCB") : sim{*sim::findBoardProfile(profile)} {}
-
     void SetUp() override {
         Debug_Close();
         resetControllerLineState();
-        resetSafetyState();
-        gPreH = NewHandleClear(sizeof(Prefers));
+        resetIdentificationState();
         machine::resetSerialDriverForTest();
-        configureControllerPort("usbserial-FXLINEUP", sim.slavePath());
-        for (const char* query : {"/@08=5", "/@08=6", "/@08=7", "/@18=4"}) {
-            sim.addCommand(
-                query,
-                [this, q = std::string(query)](std::string_view) {
-                    std::lock_guard lock(statusMutex);
-                    auto it = status.find(q);
-                    return sim::Answer{{"(" + (it == status.end() ? std::string("0") : it->second) + ")"},
-                                       true};
-                },
-                true);
-        }
-        recordUpward();
-        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
-        gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
+        gPreH = NewHandleClear(kPrefersSize);
+        alerts.clear();
+        markingKinds.clear();
+        markingUnit = 0;
+        upDown = 0;
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            alerts.push_back(panel.message);
+            return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+        };
+        auto& run = services::inspectionRunServices();
+        run.hasMarkingUnit = [this] { return markingUnit; };
+        run.setHasMarkingUnit = [this](long kind) {
+            markingUnit = kind;
+            markingKinds.push_back(kind);
+        };
+        hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam = [this](short t) { upDown = t; };
     }
     void TearDown() override {
         CloseModemPort();
         machine::resetSerialDriverForTest();
         resetControllerLineState();
-        resetSafetyState();
+        resetIdentificationState();
         DisposeHandle(gPreH);
         gPreH = nullptr;
+        board.reset();
         Debug_Close();
     }
 
-    void setStatus(const std::string& query, const std::string& answer) {
-        std::lock_guard lock(statusMutex);
-        status[query] = answer;
+    // Starts the board and opens the controller line to it.
+    void start(const sim::BoardProfile& profile) {
+        board = std::make_unique<sim::MachineSimulator>(profile);
+        configureControllerPort("usbserial-FXLINEUP", board->slavePath());
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
+    }
+    void start(const char* profileName) {
+        const sim::BoardProfile* p = sim::findBoardProfile(profileName);
+        ASSERT_NE(p, nullptr) << profileName;
+        start(*p);
     }
 
-    // The texts of the lines the board received since the last clearRecord(), without the status
-    // queries.
-    std::vector<std::string> commands() {
+    // The command lines the board received, in order, without the prompts a sender left before
+    // a command (the macro listing ends in one).
+    std::vector<std::string> sent() const {
         std::vector<std::string> out;
-        for (const auto& line : sim.received())
-            if (!line.text.starts_with("/@08=") && !line.text.starts_with("/@18=")) out.push_back(line.text);
+        for (const sim::ReceivedLine& l : board->received()) {
+            if (l.loaderFrame) continue;
+            std::string text = l.text;
+            text.erase(0, std::min(text.find_first_not_of('>'), text.size()));
+            if (!text.empty()) out.push_back(text);
+        }
         return out;
+    }
+    bool wasSent(const std::string& line) const {
+        for (const std::string& s : sent())
+            if (s == line) return true;
+        return false;
     }
 
     std::string readLog() {
@@ -111,43 +124,18 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    void recordUpward() {
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
-                                                              ui::ModalSession&) {
-            const bool caution = panel.buttons.size() > 1;
-            up.alerts.push_back((caution ? "caution: " : "error: ") + panel.message);
-            const std::size_t i = std::size_t(up.answer - 1);
-            return i < panel.buttons.size() ? panel.buttons[i].code
-                                            : (panel.buttons.empty() ? 1 : panel.buttons[0].code);
-        };
-        auto& e = hooks::Hooks<machine::ErrorReportHooks>::get();
-        e.SetLoaderButton = [this](short tag, short state) {
-            up.calls.push_back("SetLoaderButton " + std::to_string(tag) + " " + std::to_string(state));
-        };
-        e.eraseGlobalDp = [this] { up.calls.push_back("eraseGlobalDp"); };
-        e.SendErrorToLAN = [this](std::string_view text) { up.calls.push_back("LAN " + std::string(text)); };
-        e.VoskEvent = [this](unsigned long event, void*) {
-            up.calls.push_back("Vosk " + std::to_string(event));
-        };
-        services::cameraServices().SwitchWorld = [this](long kind) {
-            up.calls.push_back("SwitchWorld " + std::to_string(kind));
-        };
-        auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-        shell.activeStopButton = [this] { up.calls.push_back("activeStopButton"); };
-        shell.findCommandJob = [this] { return runCommand; };
-    }
-
     TempRoot root;
-    sim::MachineSimulator sim;
+    std::unique_ptr<sim::MachineSimulator> board;
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
-    hooks::Hooks<machine::ErrorReportHooks>::Scoped errorHooks;
-    hooks::Hooks<machine::ShellHooks>::Scoped shellHooks;
-    hooks::Hooks<services::CameraServices>::Scoped cameraHooks;
+    hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
+    hooks::Hooks<machine::IdentificationHooks>::Scoped identification;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
-    std::mutex statusMutex;
-    std::map<std::string, std::string> status;
-    UpwardRecord up;
-    short runCommand = 0;
+    hooks::Hooks<services::InspectionRunServices>::Scoped runHooks;
+    hooks::Hooks<services::CameraServices>::Scoped cameraServices;
+    std::vector<std::string> alerts;
+    long markingUnit = 0;
+    std::vector<long> markingKinds;
+    short upDown = 0;
 };
 
 } // namespace q7n::test
