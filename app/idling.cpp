@@ -46,9 +46,9 @@ short controllerEventCode(char* copy, short detect) {
     if (event.letter == '!') {
         code = short(-event.code);
         if (event.code == 20) storeErrorMessage(event.text);
-        if (machine.isEmergencyStopFromSerial(line))
+        if (machine.isEmergencyStopFromSerial())
             code = kIdlingEmergencyStop;
-        else if (machine.isSafetyStopFromSerial(line))
+        else if (machine.isSafetyStopFromSerial())
             code = kIdlingSafetyStop;
     } else if (code != 0 && detect == 1) {
         machine.DetectPCB(code);

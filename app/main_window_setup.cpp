@@ -4,8 +4,8 @@
 
 #include "app/lamps.h"
 #include "app/main_window_shell_steps.h"
-#include "checks/matching/doal_red.h"
 #include "imaging/cache/sleep_queue.h"
+#include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"

@@ -10,6 +10,7 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/pixels/side_led.h"
 #include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "imaging/tasks/mp_tasks.h"

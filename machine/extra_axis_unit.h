@@ -6,3 +6,6 @@
 int ePI04M_DetectAxis(int kind);
 // Registers the axis of a kind (1 or 2) unless its slot is filled.
 void ePI04M_AddAxis(int kind, int axis);
+// Writes the unit's own text for error code (100 to 104) into text (size bytes), given the
+// controller's report; true when the unit gave a text.
+bool ePI04M_ErrorMessage(short code, char* text, long size, const char* report);

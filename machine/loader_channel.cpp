@@ -18,3 +18,9 @@ int Ch2Inport(const char*) {
     Q7N_NOT_YET("Ch2Inport");
     return 0;
 }
+
+short GetVelkoraInlineSensor() {
+    if (gVelkoraInlineType == 0) return 0;
+    Q7N_NOT_YET("GetVelkoraInlineSensor");
+    return 0;
+}

@@ -13,6 +13,10 @@ extern SInt32 gVelkoraInlineType;
 void SetVelkoraInlineType(long type);
 long GetVelkoraInlineType();
 
+// The loader's sensor word ("LI=", read as hexadecimal): bits 0 to 3 report a board in the
+// conveyor. 0 without in-line type or reply.
+short GetVelkoraInlineSensor();
+
 // Takes one loader text (STX included), or the notice "!*** Cleared Ch2 ***" when an incomplete
 // frame was dropped; 1 when it was taken.
 int Ch2Inport(const char* text);

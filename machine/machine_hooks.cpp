@@ -5,5 +5,6 @@
 Q7N_HOOK_BAG(q7n::machine::CameraKindHooks)
 Q7N_HOOK_BAG(q7n::machine::ShellHooks)
 Q7N_HOOK_BAG(q7n::machine::SerialMonitorHooks)
+Q7N_HOOK_BAG(q7n::machine::ErrorReportHooks)
 Q7N_HOOK_BAG(q7n::machine::LineReceivers)
 Q7N_HOOK_BAG(q7n::machine::IdentificationHooks)

@@ -65,6 +65,23 @@ struct SerialMonitorHooks {
         "AddDatas_Serial_Monitor", [](std::string_view, std::string_view) {}};
 };
 
+// What an error report of the controller tells the layers above: the loader panel's run button,
+// the global view, the LAN link and the customer's line controller. Until they register, the
+// machine has none of them open or connected, and nothing is told.
+struct ErrorReportHooks {
+    static constexpr const char* kHookBag = "machine.errorReport";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Sets a control of the loader panel (tag 1: the loader runs).
+    Slot<void(short tag, short state)> SetLoaderButton{"SetLoaderButton", [](short, short) {}};
+    // Closes the global-view window and the NG-list view when they are open.
+    Slot<void()> eraseGlobalDp{"eraseGlobalDp", [] {}};
+    // Forwards an error text (UTF-8) to the LAN link.
+    Slot<void(std::string_view text)> SendErrorToLAN{"SendErrorToLAN", [](std::string_view) {}};
+    // Hands a line event to the customer's line controller.
+    Slot<void(unsigned long event, void* data)> VoskEvent{"VoskEvent", [](unsigned long, void*) {}};
+};
+
 // What the controller identification tells the layers above about the machine it found: the
 // up-down camera's type (camera), the CS5260 camera's settings (whole-board map), the inspection
 // order's side priority and the stage distortion parameters (inspection run). Until their owners
@@ -86,3 +103,4 @@ extern template class q7n::hooks::Hooks<q7n::machine::IdentificationHooks>;
 extern template class q7n::hooks::Hooks<q7n::machine::CameraKindHooks>;
 extern template class q7n::hooks::Hooks<q7n::machine::ShellHooks>;
 extern template class q7n::hooks::Hooks<q7n::machine::SerialMonitorHooks>;
+extern template class q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>;

@@ -9,8 +9,11 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
+#include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_width.h"
 #include "machine/modem_line.h"
+#include "machine/pcb_sensor.h"
 #include "machine/side_white_led.h"
 #include "model/settings/settings_hooks.h"
 #include "ui/services/machine_services.h"
@@ -43,6 +46,27 @@ void registerServices() {
     s.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
     s.writeErrorSignal = [](bool on) { return writeErrorSignal(on); };
     s.sendLoaderFrame = [](const char* frame) { return sendLoaderFrame(frame); };
+    s.OpenDoor = [] { return OpenDoor(); };
+    s.CloseDoor = [] { return CloseDoor(); };
+    s.setCloseDoorAllowed = [](unsigned char allow) { CloseDoor(allow); };
+    s.sensor_I = [](short input) { return sensor_I(input); };
+    s.InspectionFinish = [] { InspectionFinish(); };
+    s.SetPCBSensor = [] { SetPCBSensor(); };
+    s.DetectPCB = [](short letter) { return DetectPCB(letter); };
+    s.PCBSensor_ShowPCBInspectionStartMessage = [] { PCBSensor_ShowPCBInspectionStartMessage(); };
+    s.PCBSensor_PushedStartButton = [] { return PCBSensor_PushedStartButton(); };
+    s.PCBCheckAvailable = [](bool show) { return PCBCheckAvailable(show); };
+    s.PCBSensor_IsWaitingInspection = [] { return PCBSensor_IsWaitingInspection(); };
+    s.PatrolLightBuzzerON = [] { PatrolLightBuzzerON(); };
+    s.PatrolLightBuzzerOFF = [] { PatrolLightBuzzerOFF(); };
+    s.signTower = [](bool on) { return signTower(on); };
+    s.MMCBReadySignal = [](bool on) { return MMCBReadySignal(on); };
+    s.MMCBErrorSignal = [](bool on) { return MMCBErrorSignal(on); };
+    s.isEmergencyStopFromSerial = [] { return isEmergencyStopFromSerial(); };
+    s.isSafetyStopFromSerial = [] { return isSafetyStopFromSerial(); };
+    s.isSafetyAreaSensorOn = [] { return isSafetyAreaSensorOn(); };
+    s.moveLoaderWidth = [](long width, bool check) { return moveLoaderWidth(width, check); };
+    s.ClearLastLoaderWidthMem = [] { ClearLastLoaderWidthMem(); };
     s.setControlerType = [](long type) { setControlerType(type); };
     s.getControlerType = [] { return getControlerType(); };
     s.SIDE_WLED_PWM = [] { return SIDE_WLED_PWM(); };

@@ -104,8 +104,10 @@ TEST_F(ControllerLineTest, EventCodeGoesToTheBoardDetectionWhenAsked) {
     IdleRecorder rec;
     machine::registerServices();
     Calls detected;
-    rec.answerWith(services::machineServices().DetectPCB,
-                   [&](short code) { detected.push_back(std::to_string(code)); });
+    rec.answerWith(services::machineServices().DetectPCB, [&](short code) {
+        detected.push_back(std::to_string(code));
+        return short(0);
+    });
     board.send("\x14"
                "A\r");
     EXPECT_EQ(app::Idling3(0, nullptr, 1), 'A');

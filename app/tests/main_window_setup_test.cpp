@@ -8,7 +8,7 @@
 
 #include "app/main_window_setup.h"
 #include "app/tests/lamp_fixture.h"
-#include "checks/matching/doal_red.h"
+#include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/settings_hooks.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "checks/color/color_pixels_impl.h"
-#include "checks/matching/doal_red.h"
 #include "checks/matching/point_ops.h"
+#include "imaging/pixels/side_led.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
 

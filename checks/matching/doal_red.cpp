@@ -9,8 +9,6 @@
 #include "imaging/pixels/pixels.h"
 #include "platform/system/system_globals.h"
 
-SInt32 gSideLedIsBlue = 0;
-
 namespace {
 
 void row16Plain(const UInt8* a, const UInt8* b, UInt8* o, int n, bool blue) {

@@ -2,10 +2,8 @@
 // LEDs are blue) replaced by the saturated sum of both pictures' red (or blue) channels.
 #pragma once
 
+#include "imaging/pixels/side_led.h" // the lamp colour the red world combines
 #include "platform/toolbox/quickdraw.h"
-
-// The side LEDs are blue: the blue channel is combined instead of red.
-extern SInt32 gSideLedIsBlue;
 
 // Over the rectangle, in all three worlds of the first picture's depth (16 or 32 bits). Nothing
 // happens when a picture world is missing or the depths differ. 32-bit results get alpha 255.

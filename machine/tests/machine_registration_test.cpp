@@ -5,6 +5,7 @@
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_registration.h"
+#include "machine/pcb_sensor.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/toolbox/memory.h"
@@ -54,6 +55,43 @@ TEST(MachineRegistrationTest, IdentificationLevelsAndSideLedReachTheirBags) {
     DisposeHandle(gPreH);
     gPreH = savedPrefs;
     gContType = savedCont;
+}
+
+TEST(MachineRegistrationTest, SensorAndOutputsAnswerFromTheMachine) {
+    hooks::Hooks<services::MachineServices>::Scoped services;
+    const SInt32 savedSensor = gMMCBHasPCBCheckSensor;
+    const SInt32 savedState = gPCBCheckSensorOn;
+    machine::registerServices();
+    auto& s = services::machineServices();
+    for (bool set : {s.OpenDoor.isSet(),
+                     s.CloseDoor.isSet(),
+                     s.setCloseDoorAllowed.isSet(),
+                     s.sensor_I.isSet(),
+                     s.InspectionFinish.isSet(),
+                     s.SetPCBSensor.isSet(),
+                     s.DetectPCB.isSet(),
+                     s.PCBSensor_ShowPCBInspectionStartMessage.isSet(),
+                     s.PCBSensor_PushedStartButton.isSet(),
+                     s.PCBCheckAvailable.isSet(),
+                     s.PCBSensor_IsWaitingInspection.isSet(),
+                     s.PatrolLightBuzzerON.isSet(),
+                     s.PatrolLightBuzzerOFF.isSet(),
+                     s.signTower.isSet(),
+                     s.MMCBReadySignal.isSet(),
+                     s.MMCBErrorSignal.isSet(),
+                     s.isEmergencyStopFromSerial.isSet(),
+                     s.isSafetyStopFromSerial.isSet(),
+                     s.isSafetyAreaSensorOn.isSet(),
+                     s.moveLoaderWidth.isSet(),
+                     s.ClearLastLoaderWidthMem.isSet()})
+        EXPECT_TRUE(set);
+    // A board with the sensor: the letter reaches the machine's state (the slot's own answer is 0).
+    gMMCBHasPCBCheckSensor = 1;
+    gPCBCheckSensorOn = 0;
+    EXPECT_EQ(s.DetectPCB('A'), 3);
+    EXPECT_FALSE(s.PCBCheckAvailable(false));
+    gMMCBHasPCBCheckSensor = savedSensor;
+    gPCBCheckSensorOn = savedState;
 }
 
 } // namespace

@@ -179,6 +179,13 @@ enum PrefersField : std::size_t {
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
 
+    // Doors, sensors, the signal tower and the controller's error reports.
+    kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back
+    kPrefLoaderClampAllowance = 1270, // in-line loader: clamp allowance
+    kPrefLoaderWidthOffset = 1310,    // in-line loader: offset of the width axis
+    kPrefCustomerCode = 2049,         // byte: customer (line-interface) code; 6 the board-sensor customer
+    kPrefTHTOutputs = 2134,           // bit 0: the THT machine's origin-success and error outputs are wired
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };

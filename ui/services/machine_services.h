@@ -61,13 +61,6 @@ struct MachineServices {
     // Writes one loader frame through the machine's one sender, which keeps frames 28 ms apart.
     hooks::Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame",
                                                          [](const char*) { return false; }};
-    // The board sensor: its start button, its inspection-start message, whether it allows a run.
-    hooks::Slot<bool()> PCBSensor_PushedStartButton{"PCBSensor_PushedStartButton", [] { return false; }};
-    hooks::Slot<void()> PCBSensor_ShowPCBInspectionStartMessage{"PCBSensor_ShowPCBInspectionStartMessage",
-                                                                [] {}};
-    hooks::Slot<bool(short flag)> PCBCheckAvailable{"PCBCheckAvailable", [](short) { return true; }};
-    // The board detection of an event code.
-    hooks::Slot<void(short code)> DetectPCB{"DetectPCB", [](short) {}};
     // The stage position kind and whether an aging run is going on.
     hooks::Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
     hooks::Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
@@ -80,11 +73,34 @@ struct MachineServices {
     hooks::Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
     // The calibration suggestions' idle.
     hooks::Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
-    // Whether a controller line reports an emergency stop, or a safety stop.
-    hooks::Slot<bool(const char* line)> isEmergencyStopFromSerial{"isEmergencyStopFromSerial",
-                                                                  [](const char*) { return false; }};
-    hooks::Slot<bool(const char* line)> isSafetyStopFromSerial{"isSafetyStopFromSerial",
-                                                               [](const char*) { return false; }};
+    // The doors, the board-presence sensor, the signal tower and the outputs. Without a controller
+    // link there is no door (opening and closing succeed), an input reads 1 (no answer), the sensor
+    // is absent (a board may always be put, no letter moves it) and no output is switched.
+    hooks::Slot<bool()> OpenDoor{"OpenDoor", [] { return true; }};
+    hooks::Slot<bool()> CloseDoor{"CloseDoor", [] { return true; }};
+    hooks::Slot<void(unsigned char allow)> setCloseDoorAllowed{"CloseDoor(allow)", [](unsigned char) {}};
+    hooks::Slot<short(short input)> sensor_I{"sensor_I", [](short) { return short(1); }};
+    hooks::Slot<void()> InspectionFinish{"InspectionFinish", [] {}};
+    hooks::Slot<void()> SetPCBSensor{"SetPCBSensor", [] {}};
+    hooks::Slot<short(short letter)> DetectPCB{"DetectPCB", [](short) { return short(0); }};
+    hooks::Slot<void()> PCBSensor_ShowPCBInspectionStartMessage{"PCBSensor_ShowPCBInspectionStartMessage",
+                                                                [] {}};
+    hooks::Slot<bool()> PCBSensor_PushedStartButton{"PCBSensor_PushedStartButton", [] { return false; }};
+    hooks::Slot<bool(bool show)> PCBCheckAvailable{"PCBCheckAvailable", [](bool) { return true; }};
+    hooks::Slot<bool()> PCBSensor_IsWaitingInspection{"PCBSensor_IsWaitingInspection", [] { return false; }};
+    hooks::Slot<void()> PatrolLightBuzzerON{"PatrolLightBuzzerON", [] {}};
+    hooks::Slot<void()> PatrolLightBuzzerOFF{"PatrolLightBuzzerOFF", [] {}};
+    hooks::Slot<bool(bool on)> signTower{"signTower", [](bool) { return false; }};
+    hooks::Slot<bool(bool on)> MMCBReadySignal{"MMCBReadySignal", [](bool) { return false; }};
+    hooks::Slot<bool(bool on)> MMCBErrorSignal{"MMCBErrorSignal", [](bool) { return false; }};
+    // The board's emergency stop, safety stop and safety area sensor (none without a controller).
+    hooks::Slot<bool()> isEmergencyStopFromSerial{"isEmergencyStopFromSerial", [] { return false; }};
+    hooks::Slot<bool()> isSafetyStopFromSerial{"isSafetyStopFromSerial", [] { return false; }};
+    hooks::Slot<bool()> isSafetyAreaSensorOn{"isSafetyAreaSensorOn", [] { return false; }};
+    // The in-line conveyor's width (no in-line loader: nothing to move).
+    hooks::Slot<bool(long width, bool check)> moveLoaderWidth{"moveLoaderWidth",
+                                                              [](long, bool) { return true; }};
+    hooks::Slot<void()> ClearLastLoaderWidthMem{"ClearLastLoaderWidthMem", [] {}};
 };
 
 inline MachineServices& machineServices() {

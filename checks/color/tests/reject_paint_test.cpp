@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "checks/color/color.h"
-#include "checks/matching/doal_red.h"
+#include "imaging/pixels/side_led.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/settings/prefers.h"

@@ -1,0 +1,3 @@
+#include "imaging/pixels/side_led.h"
+
+SInt32 gSideLedIsBlue = 0;

@@ -1,0 +1,10 @@
+// The colour of the side LEDs, which decides the lamp channel of every red-world and labelling
+// kernel (blue instead of red). It lives here, at the lowest layer that reads it, beside the live
+// view's worlds; the machine layer's lighting set-up writes it, and the shell copies it from the
+// preference word at start-up. Kernels only read it.
+#pragma once
+
+#include "platform/base/mac_types.h"
+
+// Non-zero: the side LEDs are blue (the blue channel is combined instead of red); 0: red.
+extern SInt32 gSideLedIsBlue;
