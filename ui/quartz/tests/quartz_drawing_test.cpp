@@ -29,6 +29,7 @@ protected:
     std::uint32_t paper() const { return depth() == 32 ? kPaper32 : kPaper16; }
     // Pure red as the world stores it.
     std::uint32_t red() const { return depth() == 32 ? 0xFFFF0000u : 0x7C00u; }
+    std::uint32_t red_() const { return red(); }
     void clear(TestWorld& w) const {
         w.forEach([&](int h, int v) { w.setPx(h, v, paper()); });
     }
@@ -267,6 +268,66 @@ TEST_P(Quartz, PenPatternStencilsTheRegionFill) {
     w.forEach([&](int h, int v) {
         const bool ink = inRect(h, v, box) && h % 8 == 0;
         EXPECT_EQ(w.px(h, v), ink ? this->red() : paper()) << h << "," << v;
+    });
+    DisposeRgn(rgn);
+}
+
+// A turned region fill turns the same way and about the same centre as a turned filled Rect
+// (smoothed edge pixels may differ by a few levels: the two paths round their corners apart).
+TEST_P(Quartz, TurnedRegionFillMatchesTurnedRect) {
+    TestWorld region(depth(), kBounds), rect(depth(), kBounds);
+    clear(region);
+    clear(rect);
+    RGBColor red{0xFFFF, 0, 0};
+    SetGWorld(region.world(), nullptr);
+    RGBForeColor(&red);
+    const Rect r{12, 8, 22, 38}; // long and flat, so that the turn's direction shows
+    RgnHandle rgn = NewRgn();
+    RectRgn(rgn, &r);
+    paintRgn_Quartz2D(rgn, &r, 30, 0, 0);
+    CGPaintRect_Angle2(rect.world(), &r, 1, 0, 0, 1, 30, Point{0, 0});
+    int inked = 0;
+    rect.forEach([&](int h, int v) {
+        const std::uint32_t a = region.px(h, v), b = rect.px(h, v);
+        inked += b == red_();
+        for (int shift = 0; shift < (depth() == 32 ? 32 : 15); shift += depth() == 32 ? 8 : 5) {
+            const int mask = depth() == 32 ? 0xFF : 31;
+            EXPECT_NEAR(int((a >> shift) & unsigned(mask)), int((b >> shift) & unsigned(mask)),
+                        depth() == 32 ? 8 : 1)
+                << h << "," << v;
+        }
+    });
+    EXPECT_GT(inked, 100);
+    // Counter-clockwise on screen: the right end rises.
+    EXPECT_EQ(rect.px(35, 10), red_());
+    EXPECT_EQ(rect.px(35, 24), paper());
+    DisposeRgn(rgn);
+}
+
+// A framed region: the outer half of its outline at the pen width, squeezed into the Rect, so the
+// frame lies on the Rect's border pixels and leaves the inside and the outside alone.
+TEST_P(Quartz, FramedRegionLiesOnTheRectsBorder) {
+    TestWorld w(depth(), Rect{0, 0, 20, 24});
+    clear(w);
+    RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    PenSize(2, 2);
+    RgnHandle rgn = NewRgn();
+    SetRectRgn(rgn, 4, 4, 16, 14);
+    const Rect box{4, 4, 14, 16};
+    frameRgn_Quartz2D(rgn, &box, 0, 0, 0);
+    const Rect inner{5, 5, 13, 15};
+    w.forEach([&](int h, int v) {
+        const std::uint32_t px = w.px(h, v);
+        if (!inRect(h, v, box) || inRect(h, v, inner)) {
+            EXPECT_EQ(px, paper()) << h << "," << v;
+            return;
+        }
+        // Mostly red: the red channel near full, green and blue low.
+        const unsigned r = depth() == 32 ? (px >> 16) & 0xFF : ((px >> 10) & 31) << 3;
+        const unsigned g = depth() == 32 ? (px >> 8) & 0xFF : ((px >> 5) & 31) << 3;
+        EXPECT_GE(r, 0xE0u) << h << "," << v;
+        EXPECT_LE(g, 0x20u) << h << "," << v;
     });
     DisposeRgn(rgn);
 }
