@@ -203,6 +203,22 @@ TEST_P(Quartz, OvalWiderThanTheRectUsesHalfTheWidth) {
     EXPECT_EQ(big.px(19, 20), red());
 }
 
+// A shadow blur darkens the paper around a filled rounded rectangle; without one nothing outside
+// the Rect changes.
+TEST_P(Quartz, RoundRectShadowReachesBeyondTheRect) {
+    const Rect r{12, 12, 28, 36};
+    TestWorld plain(depth(), kBounds), shadowed(depth(), kBounds);
+    clear(plain);
+    clear(shadowed);
+    CGRoundRect(plain.world(), 6, &r, 1, 0, 0, 1, 1, 0, 1, 0);
+    CGRoundRect(shadowed.world(), 6, &r, 1, 0, 0, 1, 1, 0, 1, 8);
+    EXPECT_EQ(plain.px(24, 9), paper());
+    EXPECT_NE(shadowed.px(24, 9), paper());
+    EXPECT_NE(shadowed.px(9, 20), paper());
+    // The shape itself is the same.
+    EXPECT_EQ(shadowed.px(24, 20), plain.px(24, 20));
+}
+
 TEST(QuartzPaths, ZeroOvalWidthAddsThePlainRectangle) {
     std::vector<std::uint8_t> a(16 * 16 * 4, 0), b(16 * 16 * 4, 0);
     vImage_Buffer ba{a.data(), 16, 16, 64}, bb{b.data(), 16, 16, 64};
