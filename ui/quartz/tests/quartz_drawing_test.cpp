@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,46 @@ TEST_P(Quartz, BezelDrawnThroughThePortPainter) {
             expected = edge ? grey : white;
         }
         EXPECT_EQ(w.px(h, v), expected) << h << "," << v;
+    });
+}
+
+// Text wrapped into a rectangle through a port's painter: several lines of ink, none outside the
+// rectangle; and a path clip keeps a fill inside the path.
+TEST_P(Quartz, PainterWrapsTextAndClipsToPaths) {
+    TestWorld w(depth(), Rect{0, 0, 60, 64});
+    clear(w);
+    std::shared_ptr<q7n::cocoa::Painter> painter;
+    ASSERT_EQ(q7n::cocoa::portPainters()->painterForPort(w.world(), painter), noErr);
+    q7n::cocoa::TextStyle style;
+    style.fontSize = 10;
+    const NSRect box = NSMakeRect(4, 4, 40, 52); // flipped space: rows 4 ... 55 from the top
+    painter->drawTextInRect("wide wide wide wide", box, style);
+    int rowsWithInk = 0;
+    for (int v = 0; v < 60; ++v) {
+        bool ink = false;
+        for (int h = 0; h < 64; ++h) {
+            const bool inside = h >= 4 && h < 44 && v >= 4 && v < 56;
+            if (w.px(h, v) != paper()) {
+                ink = true;
+                EXPECT_TRUE(inside) << h << "," << v;
+            }
+        }
+        rowsWithInk += ink;
+    }
+    // More rows than one line of 10-point text holds.
+    EXPECT_GT(rowsWithInk, 14);
+
+    TestWorld clipped(depth(), Rect{0, 0, 20, 20});
+    clear(clipped);
+    ASSERT_EQ(q7n::cocoa::portPainters()->painterForPort(clipped.world(), painter), noErr);
+    painter->setFillColor(q7n::cocoa::Color{1, 0, 0, 1});
+    painter->clipToPath(NSBezierPath::bezierPathWithRect(NSMakeRect(5, 5, 6, 4)));
+    painter->drawPath(NSBezierPath::bezierPathWithRect(NSMakeRect(0, 0, 20, 20)),
+                      q7n::cocoa::PathDrawingMode::Fill);
+    // Rows 11 ... 14 from the top, columns 5 ... 10.
+    const Rect inside{11, 5, 15, 11};
+    clipped.forEach([&](int h, int v) {
+        EXPECT_EQ(clipped.px(h, v), inRect(h, v, inside) ? red() : paper()) << h << "," << v;
     });
 }
 
