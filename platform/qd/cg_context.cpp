@@ -172,6 +172,21 @@ void storeBox(CGContext* c, const Box& b, cairo_surface_t* s) {
     }
 }
 
+bool beginClipGroup(cairo_t* cr, const CGContext* c) {
+    if (!c->gs.clipMask) return false;
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return true;
+}
+
+void endClipGroup(cairo_t* cr, const CGContext* c, bool group) {
+    if (!group) return;
+    cairo_identity_matrix(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, operatorOf(c->gs.blend));
+    cairo_mask_surface(cr, c->gs.clipMask.get(), 0, 0);
+}
+
 cairo_operator_t operatorOf(CGBlendMode mode) {
     switch (mode) {
     case kCGBlendModeCopy:
@@ -953,6 +968,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
     SurfacePtr s = loadBox(c, b);
     CairoPtr cr(cairo_create(s.get()));
     cairo_set_operator(cr.get(), operatorOf(c->gs.blend));
+    const bool group = beginClipGroup(cr.get(), c);
     setFlipped(cr.get(), c);
     cairo_rectangle(cr.get(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr.get());
@@ -965,6 +981,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
     cairo_pattern_set_filter(cairo_get_source(cr.get()),
                              sameSize ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr.get(), c->gs.alpha);
+    endClipGroup(cr.get(), c, group);
     storeBox(c, b, s.get());
 }
 

@@ -426,6 +426,21 @@ TEST_P(Quartz, PainterWrapsTextAndClipsToPaths) {
     clipped.forEach([&](int h, int v) {
         EXPECT_EQ(clipped.px(h, v), inRect(h, v, inside) ? red() : paper()) << h << "," << v;
     });
+
+    // Text keeps to the path clip too.
+    TestWorld text(depth(), Rect{0, 0, 30, 60});
+    clear(text);
+    ASSERT_EQ(q7n::cocoa::portPainters()->painterForPort(text.world(), painter), noErr);
+    painter->clipToPath(NSBezierPath::bezierPathWithRect(NSMakeRect(0, 0, 20, 30)));
+    style.fontSize = 20;
+    painter->drawText("MMMM", NSMakePoint(2, 8), style);
+    int inkInside = 0;
+    text.forEach([&](int h, int v) {
+        if (text.px(h, v) == paper()) return;
+        EXPECT_LT(h, 20) << h << "," << v;
+        ++inkInside;
+    });
+    EXPECT_GT(inkInside, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Quartz, ::testing::Values(short(16), short(32)),
