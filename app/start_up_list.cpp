@@ -9,6 +9,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
+#include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/shell_hooks.h"
 
@@ -38,6 +39,8 @@ void registerStartUp() {
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
+    // Contexts over ports and the painters that let the newer views' routines draw into them.
+    quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerInspectionRunServices();

@@ -16,7 +16,9 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/painter.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/cg_context.h"
 #include "platform/resources/resources.h"
 #include "platform/services/machine_info.h"
 #include "platform/services/running_processes.h"
@@ -26,6 +28,7 @@
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/services/inspection_run_services.h"
@@ -314,6 +317,27 @@ TEST(StartUpList, RegistersTheRunsDifferenceCells) {
     EXPECT_NE(gDCellPtr, nullptr);
     run.disposeDCell();
     EXPECT_EQ(gDCellPtr, nullptr);
+}
+
+// Ports get bitmap contexts, and the newer views' routines a painter for a port.
+TEST(StartUpList, LetsPortsBeDrawnThroughContexts) {
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped scope;
+    q7n::cocoa::PortPainters* saved = q7n::cocoa::portPainters();
+    q7n::app::registerStartUp();
+    ASSERT_NE(q7n::cocoa::portPainters(), nullptr);
+    const Rect bounds{0, 0, 6, 10};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    CGContextRef c = nullptr;
+    EXPECT_EQ(QDCreateCGContextForPort(world, &c), noErr);
+    EXPECT_NE(c, nullptr);
+    CGContextRelease(c);
+    std::shared_ptr<q7n::cocoa::Painter> painter;
+    EXPECT_EQ(q7n::cocoa::portPainters()->painterForPort(world, painter), noErr);
+    EXPECT_NE(painter, nullptr);
+    painter.reset();
+    DisposeGWorld(world);
+    q7n::cocoa::setPortPainters(saved);
 }
 
 } // namespace
