@@ -2,4 +2,5 @@
 #pragma once
 
 #include "imaging/formats/jpeg_memory.h"
+#include "imaging/formats/jpeg_world_buffer.h"
 #include "imaging/formats/png_pictures.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/qd/cg_context.h"
+#include "platform/qd/cg_font_text.h"
 #include "platform/qd/cg_types.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
