@@ -96,6 +96,103 @@ void CGContextFillPath(CGContextRef c);
 // opacity and blend mode.
 void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image);
 
+// The transformation from the coordinates drawing calls give to the flipped space (the current
+// transformation matrix): x' = a x + c y + tx, y' = b x + d y + ty. Paths take the matrix in force
+// when each point is added; rectangles, ellipses and images the one in force when drawn. Line
+// widths and dashes are measured in the flipped space.
+struct CGAffineTransform {
+    CGFloat a, b, c, d, tx, ty;
+};
+inline constexpr CGAffineTransform CGAffineTransformIdentity{1, 0, 0, 1, 0, 0};
+CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy);
+CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle);
+CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty);
+// t1 then t2.
+CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1, CGAffineTransform t2);
+// Rotation (translation, scale) first, then t.
+CGAffineTransform CGAffineTransformRotate(CGAffineTransform t, CGFloat angle);
+CGAffineTransform CGAffineTransformTranslate(CGAffineTransform t, CGFloat tx, CGFloat ty);
+CGAffineTransform CGAffineTransformScale(CGAffineTransform t, CGFloat sx, CGFloat sy);
+CGPoint CGPointApplyAffineTransform(CGPoint p, CGAffineTransform t);
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty);
+void CGContextRotateCTM(CGContextRef c, CGFloat angle);
+void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy);
+void CGContextConcatCTM(CGContextRef c, CGAffineTransform t);
+CGAffineTransform CGContextGetCTM(CGContextRef c);
+
+// Dashes: lengths on and off in turn, starting phase units into the pattern; no lengths: solid.
+void CGContextSetLineDash(CGContextRef c, CGFloat phase, const CGFloat* lengths, std::size_t count);
+
+// Arcs and curves added to the path. Angles in radians from the x axis; clockwise 0 runs
+// counter-clockwise in the flipped space (y upwards). AddArcToPoint rounds the corner at (x1, y1)
+// between the lines from the current point and to (x2, y2).
+void CGContextAddArc(CGContextRef c, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
+                     CGFloat endAngle, int clockwise);
+void CGContextAddArcToPoint(CGContextRef c, CGFloat x1, CGFloat y1, CGFloat x2, CGFloat y2, CGFloat radius);
+void CGContextAddCurveToPoint(CGContextRef c, CGFloat cp1x, CGFloat cp1y, CGFloat cp2x, CGFloat cp2y,
+                              CGFloat x, CGFloat y);
+void CGContextAddEllipseInRect(CGContextRef c, CGRect rect);
+// Fills and/or strokes the path and starts a new one.
+void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode);
+void CGContextEOFillPath(CGContextRef c);
+
+// Shadows under what is drawn next (until the state is restored): an offset in the flipped
+// space, a blur radius and a colour (SetShadow: black at alpha 1/3).
+void CGContextSetShadow(CGContextRef c, CGSize offset, CGFloat blur);
+void CGContextSetShadowWithColor(CGContextRef c, CGSize offset, CGFloat blur, CGFloat r, CGFloat g, CGFloat b,
+                                 CGFloat a);
+
+// Clips: to the inside of the path (non-zero winding; the path is consumed), or to a mask drawn
+// into rect: an image mask lets paint through where its samples are 0, any other image where it
+// is light (its grey level weighs the paint). Everything outside rect is clipped away.
+void CGContextClip(CGContextRef c);
+void CGContextClipToMask(CGContextRef c, CGRect rect, CGImageRef mask);
+
+// Paths kept apart from a context: move, line, rectangle and close operations in the coordinates
+// they were given (after the transform given to each call, if any).
+struct CGPath;
+using CGMutablePathRef = CGPath*;
+using CGPathRef = const CGPath*;
+CGMutablePathRef CGPathCreateMutable();
+void CGPathRelease(CGPathRef path);
+void CGPathAddRect(CGMutablePathRef path, const CGAffineTransform* m, CGRect rect);
+void CGPathMoveToPoint(CGMutablePathRef path, const CGAffineTransform* m, CGFloat x, CGFloat y);
+void CGPathAddLineToPoint(CGMutablePathRef path, const CGAffineTransform* m, CGFloat x, CGFloat y);
+void CGPathCloseSubpath(CGMutablePathRef path);
+bool CGPathIsEmpty(CGPathRef path);
+// The smallest rectangle holding every point of the path (CGRectZero for an empty path).
+CGRect CGPathGetBoundingBox(CGPathRef path);
+// Adds the path to the context's path through the context's transform.
+void CGContextAddPath(CGContextRef c, CGPathRef path);
+
+// Patterns: a cell of bounds drawn by a callback into a context, laid through matrix (the cell's
+// space to the context's untransformed flipped space) every xStep × yStep. An uncoloured pattern
+// (isColored false) is a stencil: what the cell paints (its coverage) is filled with the colour
+// given to CGContextSetFillPattern.
+struct CGPattern;
+using CGPatternRef = CGPattern*;
+using CGPatternDrawPatternCallback = void (*)(void* info, CGContextRef c);
+using CGPatternReleaseInfoCallback = void (*)(void* info);
+struct CGPatternCallbacks {
+    unsigned int version;
+    CGPatternDrawPatternCallback drawPattern;
+    CGPatternReleaseInfoCallback releaseInfo;
+};
+enum CGPatternTiling : std::int32_t {
+    kCGPatternTilingNoDistortion = 0,
+    kCGPatternTilingConstantSpacingMinimalDistortion = 1,
+    kCGPatternTilingConstantSpacing = 2,
+};
+CGPatternRef CGPatternCreate(void* info, CGRect bounds, CGAffineTransform matrix, CGFloat xStep,
+                             CGFloat yStep, CGPatternTiling tiling, bool isColored,
+                             const CGPatternCallbacks* callbacks);
+void CGPatternRelease(CGPatternRef pattern);
+// The pattern colour space over a base space; fill colour spaces other than it end a pattern.
+CGColorSpaceRef CGColorSpaceCreatePattern(CGColorSpaceRef base);
+void CGContextSetFillColorSpace(CGContextRef c, CGColorSpaceRef space);
+// components: r, g, b, a of the stencil's colour.
+void CGContextSetFillPattern(CGContextRef c, CGPatternRef pattern, const CGFloat* components);
+
 // Data handed to an image: the provider holds the block, and calls releaseData (when given) once
 // neither it nor an image made from it holds the block any more.
 using CGDataProviderReleaseDataCallback = void (*)(void* info, const void* data, std::size_t size);

@@ -1,0 +1,1 @@
+#include "ui/quartz/port_painter.h"

@@ -1,0 +1,1 @@
+#include "ui/quartz/quartz_drawing.h"
