@@ -20,7 +20,11 @@ std::string validUtf8(std::string_view in) {
     while (i < in.size()) {
         const auto c = static_cast<unsigned char>(in[i]);
         if (c == 0) break;
-        const std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t len = c < 0x80             ? 1
+                                : (c & 0xE0) == 0xC0 ? 2
+                                : (c & 0xF0) == 0xE0 ? 3
+                                : (c & 0xF8) == 0xF0 ? 4
+                                                     : 0;
         bool ok = len > 0 && i + len <= in.size();
         std::uint32_t cp = len == 1 ? c : c & (0xFFu >> (len + 1));
         for (std::size_t k = 1; ok && k < len; ++k) {
@@ -49,7 +53,8 @@ bool endsWithWord(std::string& name, std::string_view word) {
     const char sep = name[at - 1];
     if (sep != ' ' && sep != '-') return false;
     for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[at + i])) != std::tolower(static_cast<unsigned char>(word[i])))
+        if (std::tolower(static_cast<unsigned char>(name[at + i])) !=
+            std::tolower(static_cast<unsigned char>(word[i])))
             return false;
     name.resize(at - 1);
     return true;
@@ -57,7 +62,8 @@ bool endsWithWord(std::string& name, std::string_view word) {
 
 void selectFace(cairo_t* cr, std::string_view fontName, double size) {
     const q7n::cg::FontFace face = q7n::cg::faceForName(fontName);
-    cairo_select_font_face(cr, face.family.c_str(), face.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, face.family.c_str(),
+                           face.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            face.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size > 0 ? size : 12);
     cairo_font_options_t* opts = cairo_font_options_create();
@@ -78,7 +84,7 @@ Affine Affine::rotation(double radians) {
 }
 
 Affine Affine::then(const Affine& in) const {
-    return Affine{a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,
+    return Affine{a * in.a + c * in.b, b * in.a + d * in.b,        a * in.c + c * in.d,
                   b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
 }
 
@@ -92,7 +98,8 @@ FontFace faceForName(std::string_view fontName) {
     // Style words at the end of PostScript and full names.
     for (bool more = true; more;) {
         more = false;
-        for (std::string_view w : {"Bold", "Italic", "Oblique", "Roman", "Regular", "Plain", "BoldItalic", "BoldOblique"}) {
+        for (std::string_view w :
+             {"Bold", "Italic", "Oblique", "Roman", "Regular", "Plain", "BoldItalic", "BoldOblique"}) {
             if (!endsWithWord(name, w)) continue;
             if (w.starts_with("Bold")) face.bold = true;
             if (w.ends_with("Italic") || w.ends_with("Oblique")) face.italic = true;
@@ -142,10 +149,11 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, co
     cairo_text_extents_t te;
     cairo_text_extents(probe.get(), text.c_str(), &te);
     const double grow = (stroke ? std::fabs(style.lineWidth) : 0) + 2;
-    const std::array<std::array<double, 2>, 4> corners{{{te.x_bearing - grow, te.y_bearing - grow},
-                                                        {te.x_bearing + te.width + grow, te.y_bearing - grow},
-                                                        {te.x_bearing - grow, te.y_bearing + te.height + grow},
-                                                        {te.x_bearing + te.width + grow, te.y_bearing + te.height + grow}}};
+    const std::array<std::array<double, 2>, 4> corners{
+        {{te.x_bearing - grow, te.y_bearing - grow},
+         {te.x_bearing + te.width + grow, te.y_bearing - grow},
+         {te.x_bearing - grow, te.y_bearing + te.height + grow},
+         {te.x_bearing + te.width + grow, te.y_bearing + te.height + grow}}};
     double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
     for (auto [gx, gy] : corners) {
         double dx = gx, dy = gy;
@@ -154,7 +162,8 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, co
         y0 = std::min(y0, dy), y1 = std::max(y1, dy);
     }
     auto toLong = [](double v) { return long(std::clamp(v, -1e9, 1e9)); };
-    Box b = clipBox(c, Box{toLong(std::floor(x0)), toLong(std::floor(y0)), toLong(std::ceil(x1)), toLong(std::ceil(y1))});
+    Box b = clipBox(
+        c, Box{toLong(std::floor(x0)), toLong(std::floor(y0)), toLong(std::ceil(x1)), toLong(std::ceil(y1))});
     if (b.empty()) return;
 
     SurfacePtr s = loadBox(c, b);
@@ -165,8 +174,8 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, co
     cairo_move_to(cr.get(), 0, 0);
     cairo_text_path(cr.get(), text.c_str());
     auto source = [&](const CGFloat* rgba) {
-        cairo_set_source_rgba(cr.get(), std::clamp(double(rgba[0]), 0.0, 1.0), std::clamp(double(rgba[1]), 0.0, 1.0),
-                              std::clamp(double(rgba[2]), 0.0, 1.0),
+        cairo_set_source_rgba(cr.get(), std::clamp(double(rgba[0]), 0.0, 1.0),
+                              std::clamp(double(rgba[1]), 0.0, 1.0), std::clamp(double(rgba[2]), 0.0, 1.0),
                               std::clamp(double(rgba[3]) * c->gs.alpha, 0.0, 1.0));
     };
     if (fill) {

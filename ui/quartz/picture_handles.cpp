@@ -104,7 +104,8 @@ int sizeOfJpeg2(const void* data, long length, long* width, long* height) {
         if (marker == 0xD9 || marker == 0xDA) return 0; // no frame header before the scan
         const std::size_t len = std::size_t(d[at + 2]) << 8 | d[at + 3];
         if (len < 2) return 0;
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
             if (len < 7 || at + 9 > d.size()) return 0;
             const long h = long(d[at + 5]) << 8 | d[at + 6];
@@ -194,7 +195,7 @@ PicHandle rotationPicture(PicHandle pic, float angle, Rect destination) {
     // The context addresses the world's pixels from its top-left corner.
     Rect local = frame;
     OffsetRect(&local, short(-worldRect.left), short(-worldRect.top));
-    CGDrawPicture(w.world, pic, local, ctx, 1.0f, CGFloat(double(angle) * std::numbers::pi / 180.0));
+    CGDrawPicture(w.world, pic, &local, ctx, 1.0f, CGFloat(double(angle) * std::numbers::pi / 180.0));
     CGContextFlush(ctx);
     CGContextRelease(ctx);
     return getWorldPicture(w.world, destination);
@@ -211,9 +212,9 @@ CGImageRef GWorld2Image(GWorldPtr world) {
     // Alpha first and not premultiplied at 32 bits; the spare bit first at 16.
     const std::size_t bitsPerComponent = depth == 16 ? 5 : 8;
     const CGBitmapInfo info = depth == 16 ? CGBitmapInfo(kCGImageAlphaNoneSkipFirst) : kCGImageAlphaFirst;
-    return q7n::cg::createImageOver(GetPixBaseAddr(pm), bounds.right - bounds.left, bounds.bottom - bounds.top,
-                                    bitsPerComponent, std::size_t(depth), std::size_t(GetPixRowBytes(pm)), info,
-                                    nullptr);
+    return q7n::cg::createImageOver(GetPixBaseAddr(pm), bounds.right - bounds.left,
+                                    bounds.bottom - bounds.top, bitsPerComponent, std::size_t(depth),
+                                    std::size_t(GetPixRowBytes(pm)), info, nullptr);
 }
 
 OSErr GetTextResource(std::string_view name, char* buffer, long size) {
