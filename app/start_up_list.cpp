@@ -6,6 +6,10 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "machine/machine_registration.h"
+#include "model/objects/store_hooks.h"
+#include "model/stamps/pack_hooks.h"
+#include "platform/toolbox/pictures.h"
+#include "ui/quartz/picture_handles.h"
 #include "ui/services/inspection_run_services.h"
 
 namespace q7n::app {
@@ -17,6 +21,26 @@ void registerInspectionRunServices() {
     auto& run = services::inspectionRunServices();
     run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
     run.disposeDCell = [] { disposeDCell(); };
+}
+
+// The window toolkit's picture handles for the object store and the pack code: JPEG NG
+// pictures at the toolkit's quality, turned pictures, JPEG drawing.
+void registerPictureHooks() {
+    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+    store.pictureToJpeg = [](Handle picture) {
+        return reinterpret_cast<Handle>(Pic2Jpeg(reinterpret_cast<PicHandle>(picture)));
+    };
+    store.turnPicture = [](PicHandle picture, float degrees) -> PicHandle {
+        if (!picture) return nullptr;
+        Rect bounds{};
+        QDGetPictureBounds(picture, &bounds);
+        return rotationPicture(picture, degrees, turnedFrame(bounds, degrees));
+    };
+    auto& pack = hooks::Hooks<model::PackHooks>::get();
+    pack.makeErrPic = [](GWorldPtr world, Rect r) { return reinterpret_cast<Handle>(MakeErrPic(world, r)); };
+    pack.drawJpegPicture = [](Handle jpeg, Rect at) {
+        DrawJpegPicture(reinterpret_cast<PicHandle>(jpeg), &at);
+    };
 }
 
 } // namespace
@@ -31,6 +55,7 @@ void registerStartUp() {
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerInspectionRunServices();
+    registerPictureHooks();
 }
 
 } // namespace q7n::app

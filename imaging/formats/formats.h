@@ -4,3 +4,4 @@
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/formats/jpeg_world_buffer.h"
 #include "imaging/formats/png_pictures.h"
+#include "imaging/formats/tiff_images.h"

@@ -6,10 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "imaging/formats/jpeg_world_buffer.h"
+#include "imaging/formats/tiff_images.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
@@ -201,6 +206,21 @@ PicHandle rotationPicture(PicHandle pic, float angle, Rect destination) {
     return getWorldPicture(w.world, destination);
 }
 
+Rect turnedFrame(Rect bounds, float angle) {
+    const double w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    const double rad = double(angle) * std::numbers::pi / 180.0;
+    const double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    // Within a thousandth of a pixel of a whole size is that size (cos 90° is not exactly 0).
+    auto whole = [](double v) { return short(std::min(32767.0, std::ceil(v - 1e-3))); };
+    const short tw = whole(w * c + h * s), th = whole(w * s + h * c);
+    const Point centre{short(bounds.top + (bounds.bottom - bounds.top) / 2),
+                       short(bounds.left + (bounds.right - bounds.left) / 2)};
+    Rect out{short(centre.v - th / 2), short(centre.h - tw / 2), 0, 0};
+    out.bottom = short(out.top + th);
+    out.right = short(out.left + tw);
+    return out;
+}
+
 CGImageRef GWorld2Image(GWorldPtr world) {
     if (!world) return nullptr;
     PixMapHandle pm = GetGWorldPixMap(world);
@@ -215,6 +235,57 @@ CGImageRef GWorld2Image(GWorldPtr world) {
     return q7n::cg::createImageOver(GetPixBaseAddr(pm), bounds.right - bounds.left,
                                     bounds.bottom - bounds.top, bitsPerComponent, std::size_t(depth),
                                     std::size_t(GetPixRowBytes(pm)), info, nullptr);
+}
+
+namespace {
+
+// The first bundled file name.<ext> that exists, in the order of the extensions.
+std::vector<std::filesystem::path> bundledFiles(std::string_view name,
+                                                std::initializer_list<const char*> exts) {
+    std::vector<std::filesystem::path> found;
+    for (const char* ext : exts) {
+        std::filesystem::path p = q7n::res::folder() / (std::string(name) + ext);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) found.push_back(std::move(p));
+    }
+    return found;
+}
+
+std::optional<q7n::codec::ArgbImage> bundledImage(std::string_view name,
+                                                  std::initializer_list<const char*> exts) {
+    if (name.empty()) return std::nullopt;
+    // There is no Photoshop reader: such a file is passed over for the TIFF forms.
+    for (const auto& file : bundledFiles(name, exts))
+        if (auto image = q7n::formats::readTiff(file)) return image;
+    return std::nullopt;
+}
+
+} // namespace
+
+CGImageRef GetTiffImage(std::string_view name) {
+    auto image = bundledImage(name, {".tiff", ".tif"});
+    if (!image || image->width > 0x7FFF || image->height > 0x7FFF) return nullptr;
+    const Rect bounds{0, 0, short(image->height), short(image->width)};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) return nullptr;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const std::size_t rowBytes = std::size_t(GetPixRowBytes(pm));
+    for (long y = 0; y < image->height; ++y)
+        std::memcpy(GetPixBaseAddr(pm) + std::size_t(y) * rowBytes, image->row(y),
+                    std::size_t(image->width) * 4);
+    // The world lives exactly as long as the image over its pixels.
+    std::shared_ptr<void> owner(world, [](void* w) { DisposeGWorld(static_cast<GWorldPtr>(w)); });
+    return q7n::cg::createImageOver(GetPixBaseAddr(pm), image->width, image->height, 8, 32, rowBytes,
+                                    kCGImageAlphaFirst, std::move(owner));
+}
+
+PicHandle GetTiffResource(std::string_view name) {
+    auto image = bundledImage(name, {".psd", ".tiff", ".tif"});
+    if (!image || image->width > 0x7FFF || image->height > 0x7FFF) return nullptr;
+    const Rect frame{0, 0, short(image->height), short(image->width)};
+    auto bytes = q7n::pict::encodeDirectBits(*image, frame, q7n::pict::DirectPacking::Unpacked);
+    if (!bytes) return nullptr;
+    return handleWith(bytes->data(), bytes->size());
 }
 
 OSErr GetTextResource(std::string_view name, char* buffer, long size) {

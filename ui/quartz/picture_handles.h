@@ -45,6 +45,9 @@ void DrawJpegPicture(PicHandle pic, const Rect* rect);
 // (counter-clockwise) about its centre, centred on the destination; an angle of exactly 0 gives
 // a copy of the picture whatever the destination. Null for a null or undecodable picture.
 PicHandle rotationPicture(PicHandle pic, float angle, Rect destination);
+// The destination that holds a picture of these bounds turned by angle degrees about its centre:
+// the turned bounds' bounding box on the same centre (width and height swapped at 90 degrees).
+Rect turnedFrame(Rect bounds, float angle);
 
 // A new image over the world's pixels, without copying: the world's port bounds, its pixel size
 // and row bytes, alpha first and not premultiplied. The world's pixels are locked; the image is

@@ -2,6 +2,7 @@
 // conversions both ways, rotation, images over worlds and bundled texts.
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
@@ -386,6 +387,84 @@ TEST_F(BundledText, MissingFileEmptiesTheBuffer) {
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(GetTextResource("missing", nullptr, 16), paramErr);
     EXPECT_EQ(GetTextResource("missing", buffer, 0), paramErr);
+}
+
+TEST(TurnedFrame, HoldsThePictureTurnedOnTheSameCentre) {
+    struct Case {
+        Rect bounds;
+        float angle;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {Rect{0, 0, 20, 40}, 90, Rect{-10, 10, 30, 30}},
+        {Rect{0, 0, 20, 40}, 180, Rect{0, 0, 20, 40}},
+        {Rect{0, 0, 20, 40}, 270, Rect{-10, 10, 30, 30}},
+        {Rect{10, 10, 30, 30}, 45, Rect{6, 6, 35, 35}}, // 20 × 20 turned: 28.28 wide, rounded up
+    };
+    for (const Case& c : cases) {
+        const Rect r = turnedFrame(c.bounds, c.angle);
+        EXPECT_EQ(r.top, c.expected.top) << c.angle;
+        EXPECT_EQ(r.left, c.expected.left) << c.angle;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.angle;
+        EXPECT_EQ(r.right, c.expected.right) << c.angle;
+    }
+}
+
+class BundledImages : public BundledText {
+protected:
+    // A 4 × 3 TIFF: red, green, blue and white columns.
+    void writeTiff(const std::string& file) {
+        cv::Mat bgr(3, 4, CV_8UC3);
+        const cv::Vec3b columns[4] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) bgr.at<cv::Vec3b>(y, x) = columns[x];
+        ASSERT_TRUE(cv::imwrite((root_.path() / file).string(), bgr));
+    }
+    static void expectColumns(const UInt8* row) {
+        const std::uint32_t expected[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+        for (int x = 0; x < 4; ++x) {
+            const UInt8* p = row + x * 4;
+            EXPECT_EQ(std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3],
+                      expected[x])
+                << x;
+        }
+    }
+};
+
+TEST_F(BundledImages, TiffBecomesAnImageAndAPicture) {
+    writeTiff("board.tif");
+    CGImageRef image = GetTiffImage("board");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(CGImageGetWidth(image), 4u);
+    EXPECT_EQ(CGImageGetHeight(image), 3u);
+    std::uint8_t row[16];
+    q7n::cg::readPremultipliedRow(image, 2, row);
+    expectColumns(row);
+    CGImageRelease(image);
+
+    PicHandle picture = GetTiffResource("board");
+    ASSERT_TRUE(picture);
+    auto pixels = q7n::pict::decode(q7n::qd::handleBytes(reinterpret_cast<Handle>(picture)));
+    ASSERT_TRUE(pixels);
+    ASSERT_EQ(pixels->width, 4);
+    ASSERT_EQ(pixels->height, 3);
+    expectColumns(pixels->row(1));
+    dispose(picture);
+}
+
+TEST_F(BundledImages, DamagedOrMissingImagesGiveNothing) {
+    EXPECT_EQ(GetTiffImage("absent"), nullptr);
+    EXPECT_EQ(GetTiffResource("absent"), nullptr);
+    write("broken.tiff", "II*\0 not really a TIFF");
+    EXPECT_EQ(GetTiffImage("broken"), nullptr);
+    EXPECT_EQ(GetTiffResource("broken"), nullptr);
+    // A Photoshop file cannot be read; the TIFF beside it is.
+    write("logo.psd", "8BPS damaged");
+    EXPECT_EQ(GetTiffResource("logo"), nullptr);
+    writeTiff("logo.tiff");
+    PicHandle picture = GetTiffResource("logo");
+    EXPECT_TRUE(picture);
+    dispose(picture);
 }
 
 } // namespace
