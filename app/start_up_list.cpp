@@ -9,7 +9,7 @@
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/toolbox/pictures.h"
-#include "ui/quartz/picture_handles.h"
+#include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
 
 namespace q7n::app {
@@ -52,6 +52,8 @@ void registerStartUp() {
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
+    // Contexts over ports and the painters that let the newer views' routines draw into them.
+    quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerInspectionRunServices();

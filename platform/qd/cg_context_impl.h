@@ -14,10 +14,14 @@ namespace q7n::cg::detail {
 enum class Layout { ARGB32, RGB555BE };
 
 // A fill or stroke: a solid colour, or an uncoloured pattern in that colour.
+// A stencil pattern object (CGContextSetFillPattern): its cell's coverage, rendered once, laid
+// through the matrix (cell space to the untransformed flipped space), in the colour rgba.
 struct Paint {
     std::array<double, 4> rgba{0, 0, 0, 1};
     bool pattern = false;
     std::array<UInt8, 8> bits{};
+    std::shared_ptr<cairo_surface_t> stencil;
+    cairo_matrix_t stencilMatrix{1, 0, 0, 1, 0, 0};
 };
 
 // A box of device pixels, rows counted from the top: [x0, x1) × [y0, y1).
@@ -35,11 +39,22 @@ struct GState {
     CGBlendMode blend = kCGBlendModeNormal;
     bool antialias = true;
     Box clip;
+    cairo_matrix_t ctm{1, 0, 0, 1, 0, 0}; // user space to the flipped space
+    std::vector<double> dash;             // empty: solid
+    double dashPhase = 0;
+    bool shadow = false;
+    double shadowDx = 0, shadowDy = 0, shadowBlur = 0;
+    std::array<double, 4> shadowRgba{0, 0, 0, 1.0 / 3.0};
+    // Coverage of a path or mask clip over the whole context (A8, device rows), or none.
+    std::shared_ptr<cairo_surface_t> clipMask;
 };
 
+// Path operations in the flipped space. A curve's control points are (x, y) and (w, h), its end
+// (x3, y3).
 struct PathOp {
-    enum Kind { Move, Line, Rect, Close } kind;
+    enum Kind { Move, Line, Rect, Close, Curve } kind;
     double x, y, w, h;
+    double x3 = 0, y3 = 0;
 };
 
 } // namespace q7n::cg::detail

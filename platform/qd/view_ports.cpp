@@ -36,17 +36,6 @@ void viewSetColour(CGContextRef c, const RGBColor& col) {
     CGContextSetRGBStrokeColor(c, r, g, b, 1);
 }
 
-// A context over a toolbox port's own pixels, for when the toolbox cannot give one.
-CGContextRef contextForToolboxPort(CGrafPtr port) {
-    PixMapHandle pm = GetPortPixMap(port);
-    if (!pm || !*pm || !(**pm).baseAddr) return nullptr;
-    const PixMap& p = **pm;
-    vImage_Buffer b{p.baseAddr, vImagePixelCount(std::max(0, p.bounds.bottom - p.bounds.top)),
-                    vImagePixelCount(std::max(0, p.bounds.right - p.bounds.left)),
-                    std::size_t(std::max(0, int(p.rowBytes)))};
-    return q7n::cg::createContext(b, p.pixelSize, nullptr);
-}
-
 void fillPixMap(PixMap& pm, const GPort* port) {
     std::memset(&pm, 0, sizeof pm);
     if (port && port->image) {
@@ -63,6 +52,27 @@ void fillPixMap(PixMap& pm, const GPort* port) {
 }
 
 } // namespace
+
+namespace q7n::qd {
+
+CGContextRef contextForToolboxPort(CGrafPtr port) {
+    if (!port) return nullptr;
+    PixMapHandle pm = GetPortPixMap(port);
+    if (!pm || !*pm || !(**pm).baseAddr) return nullptr;
+    const PixMap& p = **pm;
+    vImage_Buffer b{p.baseAddr, vImagePixelCount(std::max(0, p.bounds.bottom - p.bounds.top)),
+                    vImagePixelCount(std::max(0, p.bounds.right - p.bounds.left)),
+                    std::size_t(std::max(0, int(p.rowBytes)))};
+    return q7n::cg::createContext(b, p.pixelSize, nullptr);
+}
+
+void registerPortContexts() {
+    q7n::hooks::Hooks<q7n::PortContextHooks>::get().contextForPort = [](CGrafPtr port) {
+        return contextForToolboxPort(port);
+    };
+}
+
+} // namespace q7n::qd
 
 int g_unQDWinPix_count = 0;
 
@@ -195,7 +205,7 @@ GPortPtr getQDcurrentPort() {
     m->portRect = bounds;
     dropContext(*m);
     CGContextRef c = nullptr;
-    if (QDCreateCGContextForPort(tb, &c) != noErr || !c) c = contextForToolboxPort(tb);
+    if (QDCreateCGContextForPort(tb, &c) != noErr || !c) c = q7n::qd::contextForToolboxPort(tb);
     m->ctx = c;
     m->rgbFgColor = tb->rgbFgColor;
     if (c) {

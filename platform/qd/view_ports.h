@@ -82,6 +82,12 @@ CGRect getGrobal_MainWinFrame(NSWindow* window);
 void OrderWindow(WindowRef window, NSWindow* cocoaWindow);
 
 // Bridges.
+namespace q7n::qd {
+// A new context over a toolbox port's own pixels (16 or 32 bits), or null.
+CGContextRef contextForToolboxPort(CGrafPtr port);
+// Fills the toolbox's slot for contexts over ports (QDCreateCGContextForPort) with it.
+void registerPortContexts();
+} // namespace q7n::qd
 // The mirror port set up from the toolbox's current port (made current).
 GPortPtr getQDcurrentPort();
 // The temporary port over a toolbox world's pixels (no copy), made current; it draws only over a

@@ -8,6 +8,8 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 
+Q7N_HOOK_BAG(q7n::PortContextHooks)
+
 // Erasing on a 16-bit port goes through a 32-bit world the size of the rectangle, erased there
 // (to that world's white background) and copied back. When that world cannot be had, the port
 // is erased directly, so the caller's rectangle is still erased.
@@ -47,10 +49,13 @@ short QDRandom() {
     return static_cast<short>(std::rand() & 0xFFFF);
 }
 
-OSStatus QDCreateCGContextForPort(CGrafPtr, CGContextRef* outContext) {
-    Q7N_NOT_YET("QDCreateCGContextForPort");
+OSStatus QDCreateCGContextForPort(CGrafPtr inPort, CGContextRef* outContext) {
     if (outContext) *outContext = nullptr;
-    return unimpErr;
+    if (!inPort || !outContext) return paramErr;
+    CGContextRef c = q7n::hooks::Hooks<q7n::PortContextHooks>::get().contextForPort(inPort);
+    if (!c) return -1;
+    *outContext = c;
+    return noErr;
 }
 
 void QDCopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,

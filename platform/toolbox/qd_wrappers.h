@@ -5,6 +5,7 @@
 // other than clipping and region drawing live with the regions (qd_region_wrappers.h).
 #pragma once
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 
 // Opaque records of layers above the toolbox, reached only through pointers here.
@@ -13,6 +14,21 @@ using CGContextRef = CGContext*;
 struct __CFString;
 using CFStringRef = const __CFString*;
 struct ControlFontStyleRec;
+
+namespace q7n {
+
+// Contexts over ports' pixels are made by the drawing layer above the toolbox, which fills this
+// slot at start-up (q7n::qd::registerPortContexts). Until then no port has a context.
+struct PortContextHooks {
+    static constexpr const char* kHookBag = "platform.portContexts";
+    // A new context over the port's pixels (one reference for the caller), or null.
+    q7n::hooks::Slot<CGContextRef(CGrafPtr)> contextForPort{"contextForPort",
+                                                            [](CGrafPtr) { return CGContextRef(nullptr); }};
+};
+
+} // namespace q7n
+
+extern template class q7n::hooks::Hooks<q7n::PortContextHooks>;
 
 struct OpenCPicParams {
     Rect srcRect;
@@ -42,6 +58,9 @@ void QDSetPortBounds(CGrafPtr port, const Rect* rect);
 void QDSetPortBits(const BitMap* bm);
 void QDPortSize(short width, short height);
 void QDQDFlushPortBuffer(CGrafPtr port, RgnHandle region);
+// A bitmap context over the port's pixels, in their layout and flipped (origin at the bottom
+// left of the port's pixel map). paramErr for no port or no out pointer; -1 (and no context) when
+// the port has no pixels of a layout a context can draw into.
 OSStatus QDCreateCGContextForPort(CGrafPtr inPort, CGContextRef* outContext);
 RGBColor* QDGetPortOpColor(CGrafPtr port, RGBColor* opColor);
 Point* QDGetPortPenSize(CGrafPtr port, Point* penSize);
