@@ -128,7 +128,8 @@ FontTextMetrics measureFontText(std::string_view utf8, std::string_view fontName
     return m;
 }
 
-void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, const FontTextStyle& style) {
+void drawFontText(CGContextRef c, std::string_view utf8, const Affine& textFrame,
+                  const FontTextStyle& style) {
     if (!c || !c->data || c->width == 0 || c->height == 0) return;
     const std::string text = validUtf8(utf8);
     if (text.empty()) return;
@@ -136,7 +137,9 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, co
     const bool fill = style.drawing != TextDrawing::Stroke;
     const bool stroke = style.drawing != TextDrawing::Fill;
 
-    // Glyph space (y down) -> device pixels (y down): device = flip(frame(x, -y)).
+    // Glyph space (y down) -> device pixels (y down): device = flip(ctm(frame(x, -y))).
+    const cairo_matrix_t& t = c->gs.ctm;
+    const Affine frame = Affine{t.xx, t.yx, t.xy, t.yy, t.x0, t.y0}.then(textFrame);
     const double H = double(c->height);
     cairo_matrix_t toDevice;
     cairo_matrix_init(&toDevice, frame.a, -frame.b, -frame.c, frame.d, frame.tx, H - frame.ty);

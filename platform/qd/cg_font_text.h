@@ -18,7 +18,7 @@
 namespace q7n::cg {
 
 // x' = a·x + c·y + tx, y' = b·x + d·y + ty: text space (y upwards, the baseline origin at
-// (0, 0)) to the context's flipped space.
+// (0, 0)) to the context's user space.
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
@@ -58,9 +58,9 @@ struct FontTextMetrics {
 };
 FontTextMetrics measureFontText(std::string_view utf8, std::string_view fontName, CGFloat size);
 
-// Draws the text anti-aliased, its baseline origin at frame(0, 0), through the context's clip,
-// opacity and blend mode: the outlines filled with the fill colour, then stroked with the stroke
-// colour, as the style's drawing says.
+// Draws the text anti-aliased, its baseline origin at frame(0, 0) in the context's user space
+// (the context's transformation then applies), through its clip, opacity and blend mode: the outlines filled
+// with the fill colour, then stroked with the stroke colour, as the style's drawing says.
 void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, const FontTextStyle& style);
 
 } // namespace q7n::cg

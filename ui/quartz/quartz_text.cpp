@@ -10,6 +10,7 @@
 
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/cg_font_text.h"
+#include "platform/qd/cg_turned_images.h"
 #include "platform/qd/marks.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/text_encoding.h"
@@ -28,7 +29,7 @@ constexpr const char* kThaiFont = "Ayuthaya";
 // The platform's user-interface face; fontconfig finds its nearest installed match.
 constexpr const char* kSystemFont = "Lucida Grande";
 
-double portHeight(CGrafPtr port) {
+double flippedHeightOf(CGrafPtr port) {
     Rect bounds{};
     GetPortBounds(port, &bounds);
     return double(bounds.bottom - bounds.top);
@@ -55,7 +56,7 @@ std::optional<std::string> textOf(const char* text, StringEncoding fallback) {
 
 // The frame of the text (see the header): text space to the context's flipped space.
 Affine textFrame(CGrafPtr port, std::string_view utf8, Point baseline, short size, float angle, float scale) {
-    const double H = portHeight(port);
+    const double H = flippedHeightOf(port);
     if (angle == 0 && scale == 0) return Affine::translation(baseline.h, H - baseline.v);
     // The text box is measured with the port's own font and size.
     GrafPtr saved = nullptr;
@@ -110,7 +111,7 @@ std::string firstUnits(const std::string& utf8) {
 void drawPictureImage(CGContextRef c, PicHandle picture, CGRect rect) {
     CGImageRef image = PicHandle2CGImage(picture);
     if (!image) return;
-    CGContextDrawImage(c, rect, image);
+    q7n::cg::drawImageThroughTransform(c, rect, image);
     CGImageRelease(image);
 }
 
@@ -259,7 +260,7 @@ void CGDrawPicture(CGrafPtr port, PicHandle picture, const Rect* rect) {
     if (!picture || !rect) return;
     CGContextRef c = contextFor(port);
     if (!c) return;
-    const double H = portHeight(port);
+    const double H = flippedHeightOf(port);
     drawPictureImage(c, picture,
                      CGRectMake(rect->left, CGFloat(H - rect->bottom), rect->right - rect->left,
                                 rect->bottom - rect->top));
@@ -270,7 +271,7 @@ void CGDrawPicture(CGrafPtr port, PicHandle picture, const Rect* rect) {
 void CGDrawPicture(CGrafPtr port, PicHandle picture, const Rect* rect, CGContextRef c, float alpha,
                    float angle) {
     if (!picture || !rect || !c) return;
-    const double H = portHeight(port);
+    const double H = flippedHeightOf(port);
     const CGFloat w = rect->right - rect->left, h = rect->bottom - rect->top;
     CGContextSaveGState(c);
     CGContextSetAlpha(c, alpha);
@@ -290,7 +291,7 @@ void CGDrawPicture(CGrafPtr port, PicHandle picture, Point centre, CGContextRef 
     QDGetPictureBounds(picture, &bounds);
     const CGFloat w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
     if (w <= 0 || h <= 0) return;
-    const double H = portHeight(port);
+    const double H = flippedHeightOf(port);
     CGContextSaveGState(c);
     CGContextSetAlpha(c, alpha);
     if (angle != 0) {

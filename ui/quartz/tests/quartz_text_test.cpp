@@ -140,6 +140,13 @@ TEST_F(QuartzText, UnicodeShadowIsBlackAtThreeQuartersTwoPixelsRightAndDown) {
     const auto text = q7n::PascalString("HIH");
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
 
+    // The same text in black at alpha 0.75 at the pen itself.
+    TestWorld plain(32, Rect{0, 0, 90, 200});
+    ASSERT_TRUE(plain.ok());
+    fillWhite(plain);
+    char font[256] = "Times";
+    CGDrawATSUIString(plain.world(), "HIH", Point{60, 20}, 40, font, 0, 0, 0, 0.75f, 0, 0);
+
     // The shadow alone, where the text itself is white on white.
     TestWorld shadowed(32, Rect{0, 0, 90, 200});
     ASSERT_TRUE(shadowed.ok());
@@ -150,21 +157,23 @@ TEST_F(QuartzText, UnicodeShadowIsBlackAtThreeQuartersTwoPixelsRightAndDown) {
     TextSize(40);
     MoveTo(20, 60);
     drawStringUni(text.bytes, 0, 0, 2);
-    const Extent s = inkExtent(shadowed);
-    const auto shade = prevailingInk(shadowed);
 
-    // The same text in black at alpha 0.75 at the pen itself.
-    TestWorld plain(32, Rect{0, 0, 90, 200});
-    ASSERT_TRUE(plain.ok());
-    fillWhite(plain);
-    char font[256] = "Times";
-    CGDrawATSUIString(plain.world(), "HIH", Point{60, 20}, 40, font, 0, 0, 0, 0.75f, 0, 0);
-    const Extent p = inkExtent(plain);
-
+    const Extent s = inkExtent(shadowed), p = inkExtent(plain);
     ASSERT_FALSE(s.empty());
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(s.right, p.right + 2);
     EXPECT_EQ(s.bottom, p.bottom + 2);
+    // Wherever the white text does not reach, the shadow is the black text moved by (2, 2),
+    // and inside its strokes black at alpha 0.75 over white.
+    int shadowOnly = 0;
+    shadowed.forEach([&](int h, int v) {
+        if (h < 2 || v < 2 || plain.px(h, v) != 0xFFFFFFFFu) return;
+        const int expected = redOf(plain.px(h - 2, v - 2));
+        EXPECT_NEAR(redOf(shadowed.px(h, v)), expected, 1) << h << "," << v;
+        shadowOnly += expected < 200;
+    });
+    EXPECT_GT(shadowOnly, 20);
+    const auto shade = prevailingInk(plain);
     ASSERT_TRUE(shade);
     EXPECT_NEAR(*shade, 255 * 0.25, 2.0);
 }
