@@ -4,6 +4,8 @@
 #include "ui/quartz/quartz_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
