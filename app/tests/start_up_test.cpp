@@ -18,7 +18,9 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_hooks.h"
+#include "platform/cocoa/painter.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
 #include "platform/services/machine_info.h"
@@ -31,6 +33,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -322,9 +325,32 @@ TEST(StartUpList, RegistersTheRunsDifferenceCells) {
     EXPECT_EQ(gDCellPtr, nullptr);
 }
 
+// Ports get bitmap contexts, and the newer views' routines a painter for a port.
+TEST(StartUpList, LetsPortsBeDrawnThroughContexts) {
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped scope;
+    q7n::cocoa::PortPainters* saved = q7n::cocoa::portPainters();
+    q7n::app::registerStartUp();
+    ASSERT_NE(q7n::cocoa::portPainters(), nullptr);
+    const Rect bounds{0, 0, 6, 10};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    CGContextRef c = nullptr;
+    EXPECT_EQ(QDCreateCGContextForPort(world, &c), noErr);
+    EXPECT_NE(c, nullptr);
+    CGContextRelease(c);
+    std::shared_ptr<q7n::cocoa::Painter> painter;
+    EXPECT_EQ(q7n::cocoa::portPainters()->painterForPort(world, painter), noErr);
+    EXPECT_NE(painter, nullptr);
+    painter.reset();
+    DisposeGWorld(world);
+    q7n::cocoa::setPortPainters(saved);
+}
+
 TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
     q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::Scoped store;
     q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped pack;
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped contexts;
+    q7n::cocoa::PortPainters* savedPainters = q7n::cocoa::portPainters();
     q7n::app::registerStartUp();
     // A 40 × 20 QuickDraw picture of a world.
     const Rect frame{0, 0, 20, 40};
@@ -353,6 +379,7 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
     EXPECT_EQ(static_cast<unsigned char>((*errPic)[1]), 0xD8);
     DisposeHandle(errPic);
     DisposeGWorld(world);
+    q7n::cocoa::setPortPainters(savedPainters);
 }
 
 } // namespace

@@ -310,30 +310,43 @@ void blurA8(cairo_surface_t* s, double blur) {
     cairo_surface_mark_dirty(s);
 }
 
-void draw(CGContext* c, Op op, const Builder& build, Space space = Space::User) {
+// The extents of a shape in the flipped space when the caller knows them (a fill of a path whose
+// points are already there: the points' bounds hold it), which spares tessellating it twice.
+struct KnownExtents {
+    bool known = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+void draw(CGContext* c, Op op, const Builder& build, Space space = Space::User, KnownExtents known = {}) {
     if (!c || !c->data || c->width == 0 || c->height == 0) return;
     const GState& gs = c->gs;
 
-    // Extents first, on a scratch surface with the same transform.
-    SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-    CairoPtr sc(cairo_create(scratch.get()));
-    setFlipped(sc.get(), c);
-    applySpace(sc.get(), gs, op, space);
-    build(sc.get());
-    double ux0, uy0, ux1, uy1;
-    if (op == Op::Stroke)
-        cairo_stroke_extents(sc.get(), &ux0, &uy0, &ux1, &uy1);
-    else
-        cairo_fill_extents(sc.get(), &ux0, &uy0, &ux1, &uy1);
-    if (cairo_status(sc.get()) != CAIRO_STATUS_SUCCESS) return;
-    double xs[4] = {ux0, ux1, ux0, ux1}, ys[4] = {uy0, uy0, uy1, uy1};
     double dx0 = 1e18, dy0 = 1e18, dx1 = -1e18, dy1 = -1e18;
-    for (int i = 0; i < 4; ++i) {
-        cairo_user_to_device(sc.get(), &xs[i], &ys[i]);
-        dx0 = std::min(dx0, xs[i]);
-        dx1 = std::max(dx1, xs[i]);
-        dy0 = std::min(dy0, ys[i]);
-        dy1 = std::max(dy1, ys[i]);
+    if (known.known && op == Op::Fill && space == Space::Flipped) {
+        if (known.x1 < known.x0 || known.y1 < known.y0) return;
+        dx0 = known.x0, dx1 = known.x1;
+        dy0 = double(c->height) - known.y1, dy1 = double(c->height) - known.y0;
+    } else {
+        // Extents first, on a scratch surface with the same transform.
+        SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+        CairoPtr sc(cairo_create(scratch.get()));
+        setFlipped(sc.get(), c);
+        applySpace(sc.get(), gs, op, space);
+        build(sc.get());
+        double ux0, uy0, ux1, uy1;
+        if (op == Op::Stroke)
+            cairo_stroke_extents(sc.get(), &ux0, &uy0, &ux1, &uy1);
+        else
+            cairo_fill_extents(sc.get(), &ux0, &uy0, &ux1, &uy1);
+        if (cairo_status(sc.get()) != CAIRO_STATUS_SUCCESS) return;
+        double xs[4] = {ux0, ux1, ux0, ux1}, ys[4] = {uy0, uy0, uy1, uy1};
+        for (int i = 0; i < 4; ++i) {
+            cairo_user_to_device(sc.get(), &xs[i], &ys[i]);
+            dx0 = std::min(dx0, xs[i]);
+            dx1 = std::max(dx1, xs[i]);
+            dy0 = std::min(dy0, ys[i]);
+            dy1 = std::max(dy1, ys[i]);
+        }
     }
     if (dx1 < dx0) return; // nothing to draw
     const bool shadow = gs.shadow && op != Op::Clear;
@@ -847,14 +860,33 @@ void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode) {
     std::vector<PathOp> path = std::move(c->path);
     c->path.clear();
     const bool evenOdd = mode == kCGPathEOFill || mode == kCGPathEOFillStroke;
-    if (mode != kCGPathStroke)
+    if (mode != kCGPathStroke) {
+        // Every point of the path (curve control points included) bounds the fill.
+        KnownExtents k{true, 1e18, 1e18, -1e18, -1e18};
+        auto add = [&](double x, double y) {
+            k.x0 = std::min(k.x0, x), k.y0 = std::min(k.y0, y), k.x1 = std::max(k.x1, x),
+            k.y1 = std::max(k.y1, y);
+        };
+        for (const PathOp& p : path) {
+            if (p.kind == PathOp::Rect) {
+                add(p.x, p.y);
+                add(p.x + p.w, p.y + p.h);
+            } else if (p.kind == PathOp::Curve) {
+                add(p.x, p.y);
+                add(p.w, p.h);
+                add(p.x3, p.y3);
+            } else if (p.kind != PathOp::Close) {
+                add(p.x, p.y);
+            }
+        }
         draw(
             c, Op::Fill,
             [&](cairo_t* cr) {
                 cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
                 buildPath(cr, path);
             },
-            Space::Flipped);
+            Space::Flipped, k);
+    }
     if (mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke)
         draw(
             c, Op::Stroke, [&](cairo_t* cr) { buildPath(cr, path); }, Space::Flipped);
@@ -1322,6 +1354,13 @@ void CGContextSetFillPattern(CGContextRef c, CGPatternRef pattern, const CGFloat
     cairo_surface_mark_dirty(st.get());
     Paint p;
     if (components) p.rgba = {components[0], components[1], components[2], components[3]};
+    // A cell that covers itself everywhere paints as its plain colour.
+    bool covered = true;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) covered = covered && pixels[i] == 255;
+    if (covered) {
+        c->gs.fill = p;
+        return;
+    }
     p.stencil = std::shared_ptr<cairo_surface_t>(st.release(), cairo_surface_destroy);
     // Flipped space to the cell surface: undo the pattern's matrix, then the cell's own placement
     // (cell point (bx, by + h) is the surface's top-left corner, rows downwards).
