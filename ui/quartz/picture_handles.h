@@ -58,7 +58,7 @@ CGImageRef GWorld2Image(GWorldPtr world);
 // the image's life); null when there is none or it cannot be read.
 CGImageRef GetTiffImage(std::string_view name);
 // The bundled image name.psd, else name.tiff, else name.tif, as a QuickDraw picture handle; null
-// when none can be read.
+// when none can be read. There is no Photoshop reader: a .psd file is passed over.
 PicHandle GetTiffResource(std::string_view name);
 // Reads the bundled file name.txt, else name.text, into buffer as a terminated string of at most
 // size - 1 bytes (the buffer is emptied first). 0; -43 when there is no such file; -50 for no
