@@ -6,12 +6,12 @@
 // format's 32,767 bytes. The ratio (ours / Cairo) is printed after the table.
 #include <benchmark/benchmark.h>
 
-#include "bench/ratio_reporter.h"
-
 #include <cairo.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,23 +80,39 @@ void BM_cairoFill(benchmark::State& state) {
     cairo_surface_destroy(s);
 }
 
-BENCHMARK(BM_paintRgn_Quartz2D)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_cairoFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Medians of several runs: the machine is shared, and single runs of either side wander.
+BENCHMARK(BM_paintRgn_Quartz2D)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_cairoFill)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the median of each benchmark's repetitions.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* ref) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(ref);
-        return (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-                   ? a->second / b->second
-                   : 0.0;
-    };
-    std::printf("paintRgn_Quartz2D at 30 degrees / Cairo fill: %.2f (aim <= 1.3)\n",
-                ratio("BM_paintRgn_Quartz2D/min_time:1.000", "BM_cairoFill/min_time:1.000"));
+    const double ours = reporter.medians["BM_paintRgn_Quartz2D"], cairo = reporter.medians["BM_cairoFill"];
+    std::printf("paintRgn_Quartz2D at 30 degrees / Cairo fill (medians): %.2f (aim <= 1.3)\n",
+                cairo > 0 ? ours / cairo : 0.0);
     benchmark::Shutdown();
     return 0;
 }

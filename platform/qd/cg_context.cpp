@@ -5,6 +5,7 @@
 // draw, and convert it back. Conversions are exact for untouched pixels, so a call never changes
 // a pixel outside its shape.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,14 @@ std::uint32_t premultipliedPixel(const CGImage* image, const unsigned char* row,
 
 } // namespace
 
+namespace {
+// A host word as its big-endian bytes read back (and the reverse: the swap is its own inverse).
+std::uint32_t bigEndianWord(std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(v);
+    return v;
+}
+} // namespace
+
 namespace q7n::cg::detail {
 
 Box clipBox(const CGContext* c, Box b) {
@@ -102,6 +111,15 @@ SurfacePtr loadBox(const CGContext* c, const Box& b) {
     for (long y = b.y0; y < b.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(dst + (y - b.y0) * stride);
         const unsigned char* in = c->data + std::size_t(y) * c->rowBytes;
+        if (c->layout == Layout::ARGB32) {
+            // Bytes A, R, G, B are the big-endian word 0xAARRGGBB: one load and a swap a pixel.
+            for (long x = b.x0; x < b.x1; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, in + x * 4, 4);
+                out[x - b.x0] = bigEndianWord(v);
+            }
+            continue;
+        }
         for (long x = b.x0; x < b.x1; ++x) {
             std::uint32_t v;
             if (c->layout == Layout::ARGB32) {
@@ -128,6 +146,13 @@ void storeBox(CGContext* c, const Box& b, cairo_surface_t* s) {
     for (long y = b.y0; y < b.y1; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(src + (y - b.y0) * stride);
         unsigned char* out = c->data + std::size_t(y) * c->rowBytes;
+        if (c->layout == Layout::ARGB32) {
+            for (long x = b.x0; x < b.x1; ++x) {
+                const std::uint32_t v = bigEndianWord(in[x - b.x0]);
+                std::memcpy(out + x * 4, &v, 4);
+            }
+            continue;
+        }
         for (long x = b.x0; x < b.x1; ++x) {
             std::uint32_t v = in[x - b.x0];
             if (c->layout == Layout::ARGB32) {
@@ -145,6 +170,21 @@ void storeBox(CGContext* c, const Box& b, cairo_surface_t* s) {
             }
         }
     }
+}
+
+bool beginClipGroup(cairo_t* cr, const CGContext* c) {
+    if (!c->gs.clipMask) return false;
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return true;
+}
+
+void endClipGroup(cairo_t* cr, const CGContext* c, bool group) {
+    if (!group) return;
+    cairo_identity_matrix(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, operatorOf(c->gs.blend));
+    cairo_mask_surface(cr, c->gs.clipMask.get(), 0, 0);
 }
 
 cairo_operator_t operatorOf(CGBlendMode mode) {
@@ -928,6 +968,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
     SurfacePtr s = loadBox(c, b);
     CairoPtr cr(cairo_create(s.get()));
     cairo_set_operator(cr.get(), operatorOf(c->gs.blend));
+    const bool group = beginClipGroup(cr.get(), c);
     setFlipped(cr.get(), c);
     cairo_rectangle(cr.get(), rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr.get());
@@ -940,6 +981,7 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image) {
     cairo_pattern_set_filter(cairo_get_source(cr.get()),
                              sameSize ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr.get(), c->gs.alpha);
+    endClipGroup(cr.get(), c, group);
     storeBox(c, b, s.get());
 }
 

@@ -92,6 +92,10 @@ SurfacePtr loadBox(const CGContext* c, const Box& b);
 void storeBox(CGContext* c, const Box& b, cairo_surface_t* s);
 // Cairo's operator for the blend mode.
 cairo_operator_t operatorOf(CGBlendMode mode);
+// A path or mask clip: begin draws into a group when the context has one; end lays the group
+// down through the clip's coverage with the blend mode's operator.
+bool beginClipGroup(cairo_t* cr, const CGContext* c);
+void endClipGroup(cairo_t* cr, const CGContext* c, bool group);
 // Sets the source to the paint, with the context's opacity folded in. Call with the identity
 // transform (the pattern cell is laid in device space).
 void setPaint(cairo_t* cr, const CGContext* c, const Paint& p);

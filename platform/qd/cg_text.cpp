@@ -167,6 +167,7 @@ void drawText(CGContextRef c, std::string_view utf8, CGPoint baseline, const Tex
     SurfacePtr s = loadBox(c, b);
     CairoPtr cr(cairo_create(s.get()));
     cairo_set_operator(cr.get(), operatorOf(c->gs.blend));
+    const bool group = beginClipGroup(cr.get(), c);
     selectFont(cr.get(), style);
     if (style.shadow) {
         // Offset (1, 1) in the flipped space: one pixel right and one up.
@@ -184,6 +185,7 @@ void drawText(CGContextRef c, std::string_view utf8, CGPoint baseline, const Tex
     cairo_set_source_rgba(cr.get(), style.rgba[0], style.rgba[1], style.rgba[2],
                           std::clamp(style.rgba[3] * c->gs.alpha, 0.0, 1.0));
     paintText(cr.get(), text, style, m, x, y);
+    endClipGroup(cr.get(), c, group);
     storeBox(c, b, s.get());
 }
 

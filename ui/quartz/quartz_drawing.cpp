@@ -788,8 +788,8 @@ OSStatus ConvertRegionToPath(RgnHandle rgn, CGMutablePathRef* path) {
         bandBottom = short(v + 1);
     });
     flush();
-    if (QDError() != noErr) {
-        const OSStatus err = QDError();
+    // The walk leaves its outcome in the QuickDraw error: a damaged region gives no path.
+    if (const OSErr err = QDError(); err != noErr) {
         CGPathRelease(p);
         return err;
     }
@@ -911,6 +911,10 @@ CGRect CGCenterRectRect(CGRect a, CGRect b) {
 }
 
 CGRect CGProportionalRect(CGRect frame, CGRect content, bool noEnlarge, bool fit) {
+    // Content without a size has no proportion to keep: it is only centred (a scale from a
+    // division by 0 would make every edge infinite or undefined).
+    if (!(content.size.width > 0) || !(content.size.height > 0))
+        return CGMoveRect(content, CGRectCenter(frame));
     const float sx = frame.size.width / content.size.width, sy = frame.size.height / content.size.height;
     if (!(noEnlarge && sx > 1 && sy > 1)) {
         const float scale = fit ? std::min(sx, sy) : std::max(sx, sy);

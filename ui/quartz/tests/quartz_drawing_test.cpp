@@ -258,6 +258,29 @@ TEST_P(Quartz, RegionPaintEqualsQuickDraw) {
     DisposeRgn(rgn);
 }
 
+TEST(QuartzPaths, RegionBecomesOneRectanglePerBandSpan) {
+    RgnHandle rgn = NewRgn(), part = NewRgn();
+    SetRectRgn(rgn, 0, 0, 10, 10);
+    SetRectRgn(part, 20, 5, 30, 10);
+    UnionRgn(rgn, part, rgn);
+    CGMutablePathRef path = nullptr;
+    ASSERT_EQ(ConvertRegionToPath(rgn, &path), noErr);
+    ASSERT_NE(path, nullptr);
+    const CGRect bounds = CGPathGetBoundingBox(path);
+    EXPECT_FLOAT_EQ(bounds.size.width, 30);
+    EXPECT_FLOAT_EQ(bounds.size.height, 10);
+    CGPathRelease(path);
+
+    // A damaged region: the error, and no path.
+    (**rgn).rgnSize = 3;
+    path = reinterpret_cast<CGMutablePathRef>(rgn);
+    EXPECT_NE(ConvertRegionToPath(rgn, &path), noErr);
+    EXPECT_EQ(path, nullptr);
+    (**rgn).rgnSize = 10;
+    DisposeRgn(part);
+    DisposeRgn(rgn);
+}
+
 TEST(QuartzPatterns, ByteEightyFillsColumnZeroOnly) {
     std::vector<std::uint8_t> px(16 * 8 * 4, 0);
     vImage_Buffer b{px.data(), 8, 16, 64};
@@ -426,6 +449,21 @@ TEST_P(Quartz, PainterWrapsTextAndClipsToPaths) {
     clipped.forEach([&](int h, int v) {
         EXPECT_EQ(clipped.px(h, v), inRect(h, v, inside) ? red() : paper()) << h << "," << v;
     });
+
+    // Text keeps to the path clip too.
+    TestWorld text(depth(), Rect{0, 0, 30, 60});
+    clear(text);
+    ASSERT_EQ(q7n::cocoa::portPainters()->painterForPort(text.world(), painter), noErr);
+    painter->clipToPath(NSBezierPath::bezierPathWithRect(NSMakeRect(0, 0, 20, 30)));
+    style.fontSize = 20;
+    painter->drawText("MMMM", NSMakePoint(2, 8), style);
+    int inkInside = 0;
+    text.forEach([&](int h, int v) {
+        if (text.px(h, v) == paper()) return;
+        EXPECT_LT(h, 20) << h << "," << v;
+        ++inkInside;
+    });
+    EXPECT_GT(inkInside, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Quartz, ::testing::Values(short(16), short(32)),
@@ -453,6 +491,12 @@ TEST(QuartzGeometry, ProportionalRectTable) {
         EXPECT_FLOAT_EQ(got.size.width, c.expected.size.width) << c.name;
         EXPECT_FLOAT_EQ(got.size.height, c.expected.size.height) << c.name;
     }
+    // Content without a size is centred as it is, never scaled to infinite edges.
+    const CGRect flat = CGProportionalRect(frame, CGRectMake(0, 0, 100, 0), false, true);
+    EXPECT_FLOAT_EQ(flat.size.width, 100);
+    EXPECT_FLOAT_EQ(flat.size.height, 0);
+    EXPECT_FLOAT_EQ(flat.origin.x, 150);
+    EXPECT_FLOAT_EQ(flat.origin.y, 200);
     // A frame smaller than the content shrinks it even with no-enlarging.
     const CGRect small = CGProportionalRect(CGRectMake(0, 0, 50, 50), content, true, true);
     EXPECT_FLOAT_EQ(small.size.width, 50);
