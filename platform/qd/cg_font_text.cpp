@@ -172,6 +172,7 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& textFrame
     SurfacePtr s = loadBox(c, b);
     CairoPtr cr(cairo_create(s.get()));
     cairo_set_operator(cr.get(), operatorOf(c->gs.blend));
+    const bool group = beginClipGroup(cr.get(), c);
     cairo_set_matrix(cr.get(), &toDevice);
     selectFace(cr.get(), style.fontName, size);
     cairo_move_to(cr.get(), 0, 0);
@@ -193,6 +194,7 @@ void drawFontText(CGContextRef c, std::string_view utf8, const Affine& textFrame
         cairo_set_line_width(cr.get(), style.lineWidth);
         cairo_stroke(cr.get());
     }
+    endClipGroup(cr.get(), c, group);
     storeBox(c, b, s.get());
 }
 

@@ -58,6 +58,7 @@ void drawImageThroughTransform(CGContextRef c, CGRect rect, CGImageRef image) {
     SurfacePtr s = loadBox(c, b);
     CairoPtr cr(cairo_create(s.get()));
     cairo_set_operator(cr.get(), operatorOf(c->gs.blend));
+    const bool group = beginClipGroup(cr.get(), c);
     cairo_set_matrix(cr.get(), &toDevice);
     // The image's first row at the top of rect.
     cairo_translate(cr.get(), rect.origin.x, rect.origin.y + rect.size.height);
@@ -78,6 +79,7 @@ void drawImageThroughTransform(CGContextRef c, CGRect rect, CGImageRef image) {
     cairo_pattern_set_filter(cairo_get_source(cr.get()),
                              aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr.get(), std::clamp(c->gs.alpha, 0.0, 1.0));
+    endClipGroup(cr.get(), c, group);
     storeBox(c, b, s.get());
 }
 

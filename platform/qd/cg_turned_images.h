@@ -7,7 +7,7 @@
 namespace q7n::cg {
 
 // Draws the image (not a mask) into rect of the context's user space, its first row at the top
-// of rect, through the context's transformation, clip, opacity and blend mode. Pixels keep their
+// of rect, through the context's transformation, clips, opacity and blend mode. Pixels keep their
 // exact values where the image lands on whole pixels at its own size; otherwise it is sampled
 // bilinearly.
 void drawImageThroughTransform(CGContextRef c, CGRect rect, CGImageRef image);

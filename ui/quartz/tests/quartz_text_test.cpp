@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/base/pascal_strings.h"
+#include "platform/qd/cg_font_text.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_wrappers.h"
@@ -383,6 +384,37 @@ TEST_F(QuartzPictures, RectFormsScaleIntoTheRect) {
     EXPECT_EQ(e.left, 14);
     EXPECT_EQ(e.top, 6);
     CGContextRelease(c);
+}
+
+TEST_F(QuartzPictures, TurnedPicturesAndTextKeepToAPathClip) {
+    TestWorld w(32, Rect{0, 0, 60, 60});
+    ASSERT_TRUE(w.ok());
+    fillWhite(w);
+    CGContextRef c = nullptr;
+    ASSERT_EQ(QDCreateCGContextForPort(w.world(), &c), noErr);
+    // A triangle over the left part of the port (flipped space): nothing right of x = 30.
+    CGContextSaveGState(c);
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, 0, 0);
+    CGContextAddLineToPoint(c, 30, 0);
+    CGContextAddLineToPoint(c, 30, 60);
+    CGContextClosePath(c);
+    CGContextClip(c);
+    const Rect r{10, 10, 50, 50};
+    CGDrawPicture(w.world(), picture_, &r, c, 1.0f, float(std::numbers::pi / 2));
+    q7n::cg::FontTextStyle style;
+    style.fontName = "Times-Roman";
+    style.size = 30;
+    q7n::cg::drawFontText(c, "MMMM", q7n::cg::Affine::translation(0, 10), style);
+    CGContextRestoreGState(c);
+    CGContextRelease(c);
+    int outside = 0, inside = 0;
+    w.forEach([&](int h, int v) {
+        const bool drawn = w.px(h, v) != 0xFFFFFFFFu;
+        (h >= 31 ? outside : inside) += drawn;
+    });
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
 }
 
 } // namespace
