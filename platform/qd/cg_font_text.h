@@ -59,8 +59,9 @@ struct FontTextMetrics {
 FontTextMetrics measureFontText(std::string_view utf8, std::string_view fontName, CGFloat size);
 
 // Draws the text anti-aliased, its baseline origin at frame(0, 0) in the context's user space
-// (the context's transformation then applies), through its clips, opacity and blend mode: the outlines filled
-// with the fill colour, then stroked with the stroke colour, as the style's drawing says.
+// (the context's transformation then applies), through its clips, opacity and blend mode: the
+// outlines filled with the fill colour, then stroked with the stroke colour, as the style's
+// drawing says.
 void drawFontText(CGContextRef c, std::string_view utf8, const Affine& frame, const FontTextStyle& style);
 
 } // namespace q7n::cg
