@@ -9,6 +9,9 @@
 #include "inspection/diff_cell_grid.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
+#include "model/objects/store_hooks.h"
+#include "model/stamps/pack_hooks.h"
+#include "platform/toolbox/pictures.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/shell_hooks.h"
@@ -30,6 +33,26 @@ void registerIdleStep() {
     hooks::Hooks<machine::ShellHooks>::get().isRunning = [] { return gNowRun != 0; };
 }
 
+// The window toolkit's picture handles for the object store and the pack code: JPEG NG
+// pictures at the toolkit's quality, turned pictures, JPEG drawing.
+void registerPictureHooks() {
+    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+    store.pictureToJpeg = [](Handle picture) {
+        return reinterpret_cast<Handle>(Pic2Jpeg(reinterpret_cast<PicHandle>(picture)));
+    };
+    store.turnPicture = [](PicHandle picture, float degrees) -> PicHandle {
+        if (!picture) return nullptr;
+        Rect bounds{};
+        QDGetPictureBounds(picture, &bounds);
+        return rotationPicture(picture, degrees, turnedFrame(bounds, degrees));
+    };
+    auto& pack = hooks::Hooks<model::PackHooks>::get();
+    pack.makeErrPic = [](GWorldPtr world, Rect r) { return reinterpret_cast<Handle>(MakeErrPic(world, r)); };
+    pack.drawJpegPicture = [](Handle jpeg, Rect at) {
+        DrawJpegPicture(reinterpret_cast<PicHandle>(jpeg), &at);
+    };
+}
+
 } // namespace
 
 void registerStartUp() {
@@ -45,6 +68,7 @@ void registerStartUp() {
     machine::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
+    registerPictureHooks();
 }
 
 } // namespace q7n::app

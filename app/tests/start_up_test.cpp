@@ -13,12 +13,15 @@
 #include "app/start_up_list.h"
 #include "files/program_file.h"
 #include "inspection/diff_cell_grid.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/cocoa/painter.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
+#include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
 #include "platform/services/machine_info.h"
 #include "platform/services/running_processes.h"
@@ -28,7 +31,10 @@
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/services/inspection_run_services.h"
@@ -338,6 +344,42 @@ TEST(StartUpList, LetsPortsBeDrawnThroughContexts) {
     painter.reset();
     DisposeGWorld(world);
     q7n::cocoa::setPortPainters(saved);
+}
+
+TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
+    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::Scoped store;
+    q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped pack;
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped contexts;
+    q7n::cocoa::PortPainters* savedPainters = q7n::cocoa::portPainters();
+    q7n::app::registerStartUp();
+    // A 40 × 20 QuickDraw picture of a world.
+    const Rect frame{0, 0, 20, 40};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+    auto picture = [&] { return getWorldPicture(world, frame); };
+
+    PicHandle turned = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(picture(), 90.0f);
+    ASSERT_TRUE(turned);
+    Rect bounds{};
+    QDGetPictureBounds(turned, &bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 20);
+    EXPECT_EQ(bounds.bottom - bounds.top, 40);
+    DisposeHandle(reinterpret_cast<Handle>(turned));
+
+    Handle jpeg = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg(
+        reinterpret_cast<Handle>(picture()));
+    ASSERT_TRUE(jpeg);
+    ASSERT_GE(GetHandleSize(jpeg), 2);
+    EXPECT_EQ(static_cast<unsigned char>((*jpeg)[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>((*jpeg)[1]), 0xD8);
+    DisposeHandle(jpeg);
+
+    Handle errPic = q7n::hooks::Hooks<q7n::model::PackHooks>::get().makeErrPic(world, frame);
+    ASSERT_TRUE(errPic);
+    EXPECT_EQ(static_cast<unsigned char>((*errPic)[1]), 0xD8);
+    DisposeHandle(errPic);
+    DisposeGWorld(world);
+    q7n::cocoa::setPortPainters(savedPainters);
 }
 
 } // namespace

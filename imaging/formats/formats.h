@@ -2,4 +2,6 @@
 #pragma once
 
 #include "imaging/formats/jpeg_memory.h"
+#include "imaging/formats/jpeg_world_buffer.h"
 #include "imaging/formats/png_pictures.h"
+#include "imaging/formats/tiff_images.h"

@@ -61,13 +61,10 @@ struct ObjectStoreHooks {
 
     // Window toolkit: JPEG data for a picture that is not JPEG data yet (the picture is freed),
     // null when it cannot be made. A picture turned by an angle in degrees (a new handle), null
-    // on failure.
+    // on failure. Without the toolkit neither can be made.
     Slot<Handle(Handle picture)> pictureToJpeg{"pictureToJpeg", plainPictureToJpeg};
-    Slot<PicHandle(PicHandle picture, float degrees)> turnPicture{"turnPicture",
-                                                                  [](PicHandle, float) -> PicHandle {
-                                                                      Q7N_NOT_YET("rotationPicture");
-                                                                      return nullptr;
-                                                                  }};
+    Slot<PicHandle(PicHandle picture, float degrees)> turnPicture{
+        "turnPicture", [](PicHandle, float) -> PicHandle { return nullptr; }};
 
     // Camera: whether the camera is the FireWire camera (zoomed objects exist only with it).
     Slot<bool()> isFireWireCamera{"isFireWireCamera", [] { return false; }};

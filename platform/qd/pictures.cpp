@@ -3,6 +3,7 @@
 #include "platform/qd/pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -96,6 +97,12 @@ PicHandle GWorld2PicHandle(GWorldPtr world, const Rect* rect) {
     CopyBits(bits, bits, rect, rect, srcCopy, nullptr);
     QDClosePicture();
     QDSetGWorld(savedPort, savedDevice);
+    return picture;
+}
+
+PicHandle getWorldPicture(GWorldPtr world, Rect rect) {
+    PicHandle picture = GWorld2PicHandle(world, &rect);
+    if (!picture) std::printf("*** getWorldPicture Error! ****\n");
     return picture;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/qd/cg_context.h"
+#include "platform/qd/cg_font_text.h"
+#include "platform/qd/cg_turned_images.h"
 #include "platform/qd/cg_types.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
