@@ -127,7 +127,8 @@ std::vector<std::uint8_t> buildResourceFork(const std::vector<ForkResource>& res
     put32(fork, 4, mapOff);
     put32(fork, 8, std::uint32_t(data.size()));
     put32(fork, 12, std::uint32_t(map.size()));
-    std::copy(fork.begin(), fork.begin() + kHeaderSize, map.begin());
+    // The map starts with a copy of the fork's header (the map is never shorter than it).
+    std::copy_n(fork.data(), kHeaderSize, map.data());
     fork.insert(fork.end(), data.begin(), data.end());
     fork.insert(fork.end(), map.begin(), map.end());
     return fork;

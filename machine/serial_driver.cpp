@@ -161,7 +161,7 @@ std::string adapterName(const std::string& kernelName, const std::filesystem::pa
         if (port < 0) port = 0;
         const long bus = std::max(0L, readDecimal(usb / "busnum"));
         const long dev = std::max(0L, readDecimal(usb / "devnum"));
-        char buf[64];
+        char buf[96]; // room for every value of the four numbers
         std::snprintf(buf, sizeof buf, "USA28X%lX%02lXP%ld.%ld", bus, dev, port + 1, port + 1);
         return buf;
     }

@@ -19,6 +19,7 @@
 
 #include "app/event_transport.h"
 #include "platform/log/debug_log.h"
+#include "platform/services/running_processes.h"
 #include "platform/system/folders.h"
 #include "tests/support/test_support.h"
 
@@ -122,6 +123,12 @@ private:
     bool ended_ = false;
 };
 
+// The program refuses to start beside another copy of itself (one instance per machine), so a copy
+// that a developer runs on this machine makes these tests meaningless rather than failed.
+bool anotherCopyRuns() {
+    return FindLaunchedApp("Q7NX_OLT", 1) > 0;
+}
+
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
@@ -129,6 +136,7 @@ std::string describe(int status) {
 }
 
 TEST(Executable, StartsOffscreenAndQuitsOnSigtermWithStatusZero) {
+    if (anotherCopyRuns()) GTEST_SKIP() << "another Q7NX_OLT runs on this machine";
     RunningProgram program({});
     ASSERT_TRUE(program.started()) << Q7N_APP_EXECUTABLE;
     std::optional<int> ended;
@@ -146,6 +154,7 @@ TEST(Executable, StartsOffscreenAndQuitsOnSigtermWithStatusZero) {
 }
 
 TEST(Executable, FileArgumentsAreOneOpenDocumentsEventOnceTheLoopRuns) {
+    if (anotherCopyRuns()) GTEST_SKIP() << "another Q7NX_OLT runs on this machine";
     // Documents that cannot be resolved are skipped, each with a line of its own, in order.
     RunningProgram program({"/nonexistent/one.q7n", "/nonexistent/two.q7n"});
     ASSERT_TRUE(program.started());

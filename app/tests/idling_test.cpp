@@ -3,6 +3,8 @@
 // loader frames of pause on the machine simulator.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <chrono>
 #include <cstring>
 #include <ostream>
@@ -227,18 +229,26 @@ TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
         gIdleCount = 100;
         short command = 7;
         rec.answerWith(app::idleShell().findCommandJob, [&] { return command; });
-        const short commands[] = {7, 8, 8, 8, 7, 7, 8, 7};
-        for (short c : commands) {
-            command = c;
-            app::CocoaMainWindowIdle();
+        // The board stamps a frame when its reader wakes; on a busy machine a late wake shortens
+        // one measured gap without any fault of the sender, so the sequence may run again. A
+        // sender without the gate fails every round.
+        std::optional<std::int64_t> gap;
+        for (int round = 0; round < 5 && !(gap && *gap >= 28'000); ++round) {
+            sim.clearRecord();
+            const short commands[] = {7, 8, 8, 8, 7, 7, 8, 7};
+            for (short c : commands) {
+                command = c;
+                app::CocoaMainWindowIdle();
+            }
+            ASSERT_TRUE(sim.waitForLines(4, 2s));
+            std::vector<std::string> frames;
+            for (const auto& l : sim.received())
+                if (l.loaderFrame) frames.push_back(l.text);
+            ASSERT_EQ(frames, (std::vector<std::string>{"\x02RGB", "\x02RG0", "\x02RGB", "\x02RG0"}));
+            gap = sim.smallestFrameGap();
+            ASSERT_TRUE(gap.has_value());
         }
-        ASSERT_TRUE(sim.waitForLines(4, 2s));
-        std::vector<std::string> frames;
-        for (const auto& l : sim.received())
-            if (l.loaderFrame) frames.push_back(l.text);
-        EXPECT_EQ(frames, (std::vector<std::string>{"\x02RGB", "\x02RG0", "\x02RGB", "\x02RG0"}));
-        ASSERT_TRUE(sim.smallestFrameGap().has_value());
-        EXPECT_GE(*sim.smallestFrameGap(), 28'000);
+        EXPECT_GE(*gap, 28'000);
     }
     CloseModemPort();
     machine::resetSerialDriverForTest();

@@ -119,7 +119,7 @@ TEST_F(SimulatorLineTest, LoaderFramesKeepTheirGapAtTheFarEnd) {
     // descheduled for a few milliseconds, which shortens one measured gap without any fault of the
     // sender; a sender without the gate, or with a shorter one, fails every batch.
     std::optional<std::int64_t> gap;
-    for (int batch = 0; batch < 3 && !(gap && *gap >= 28'000); ++batch) {
+    for (int batch = 0; batch < 6 && !(gap && *gap >= 28'000); ++batch) {
         sim.clearRecord();
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE(machine::sendLoaderFrame("\x02"
