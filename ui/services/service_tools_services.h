@@ -34,6 +34,8 @@ struct ServiceToolsServices {
 
     static void notYetSetupPrint();
     static void notYetOpenHeatRun();
+    // Counts the hour meter, once a tick of the idle timer (no meter: nothing).
+    Slot<void()> CHourMeter_Idle{"CHourMeter_Idle", [] {}};
 };
 
 inline ServiceToolsServices& serviceToolsServices() {
