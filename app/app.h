@@ -7,6 +7,8 @@
 #include "app/event_datagram.h"
 #include "app/event_dispatch.h"
 #include "app/event_transport.h"
+#include "app/idle_step.h"
+#include "app/idling.h"
 #include "app/lamps.h"
 #include "app/main_menu.h"
 #include "app/main_window_controller.h"

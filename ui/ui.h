@@ -5,6 +5,7 @@
 #include "ui/about_window.h"
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
+#include "ui/modal_state.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"

@@ -1,0 +1,76 @@
+// The central idle step: one pass, run by the main window's timer, that polls in a fixed order
+// everything that must happen while the application is up (palette and overlay, the special
+// editing modes, the active command with its run interlock, the line links and remote keys, the
+// controller line and start button, the live view, barcodes, the stamp dock, the loader, one step
+// of the selected command, the roll printer and the error signal, the start-up wait and the
+// deferred start-up). Other subsystems rely on that order: the inspection advances only inside a
+// pass, and the controller's button lines are read only here.
+//
+// A pass never runs inside another: a pass entered while one runs (a redraw that the pass itself
+// caused) returns at once. Main thread only.
+#pragma once
+
+#include "platform/base/mac_types.h"
+
+// Set while an inspection step ran in this pass (or the side lamp is in full-field mode without
+// the DOAL window); the timer's throttle reads it.
+extern SInt32 gNowRun;
+// Set while an inner event loop reads the controller line itself; the idle step leaves it alone.
+extern SInt32 gPassSerial;
+// Set while an inner event loop runs; no inspection step is started meanwhile.
+extern SInt32 gPassRunIdle;
+// Passes since the start-up wait ended.
+extern SInt32 gIdleCount;
+// Seconds the computer must have been up before passes are counted (90, or 60 with a side camera
+// and the angle camera).
+extern SInt32 gStartupWait;
+// Message-line erase counter: set by the barcode reader, cleared by every message-line write;
+// counts passes while above 0, and from 6 on every pass clears the message line.
+extern SInt32 gExtraBarcodeEraceReserve;
+// 0 lets the idle step reset the cursor to the arrow; other values: a window set its own.
+extern SInt16 gCursorUse;
+// Asks for a redraw of the live view.
+extern SInt16 invalTv;
+// Wake-from-sleep mark; the idle step clears it.
+extern SInt32 gSleepWakeUp;
+// A remote key received outside the idle step, consumed by the next poll.
+extern SInt16 gLanCommandKey;
+// Set when the preview shows the gold-stamp mark.
+extern UInt8 gGoldStampDrawed;
+// Tick count until which the side-camera wait window may stay; 0 none.
+extern UInt32 gReviewWaitStart;
+// Raised by the inspection's finish step; while above 0 a new Run request becomes Stop, and the
+// idle step drains it by one at most every 1/30 s.
+extern SInt32 clearFinshed;
+
+namespace q7n::app {
+
+// Command numbers of the button row.
+enum : short {
+    kJobNone = 0,
+    kJobSelect = 1,
+    kJobDraw = 2,
+    kJobMove = 3,
+    kJobEject = 4,
+    kJobRunMode = 5,
+    kJobRun = 6,
+    kJobStop = 7,
+    kJobPause = 8,
+    kJobDock = 9,
+};
+
+// Remote keys: the event byte 0x14 and a letter.
+enum : short {
+    kRemoteKeyStop = 0x1443,
+    kRemoteKeyPause = 0x1450,
+    kRemoteKeyRun = 0x1447,
+};
+
+// One pass of the central idle step.
+void CocoaMainWindowIdle();
+
+// Puts the step's own memory (previous command, interlock time, remote-key poll time, loader
+// state, once-only marks) back to the state at program start (tests).
+void resetIdleStepState();
+
+} // namespace q7n::app
