@@ -10,6 +10,7 @@
 // caused) returns at once. Main thread only.
 #pragma once
 
+#include "imaging/cache/sleep_queue.h" // gSleepWakeUp: the wake mark the idle step clears
 #include "platform/base/mac_types.h"
 
 // Set while an inspection step ran in this pass (or the side lamp is in full-field mode without
@@ -31,8 +32,6 @@ extern SInt32 gExtraBarcodeEraceReserve;
 extern SInt16 gCursorUse;
 // Asks for a redraw of the live view.
 extern SInt16 invalTv;
-// Wake-from-sleep mark; the idle step clears it.
-extern SInt32 gSleepWakeUp;
 // A remote key received outside the idle step, consumed by the next poll.
 extern SInt16 gLanCommandKey;
 // Set when the preview shows the gold-stamp mark.
