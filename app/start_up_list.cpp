@@ -1,12 +1,18 @@
 #include "app/start_up_list.h"
 
+#include "app/idle_step.h"
+#include "app/idling.h"
+
 #include "camera/doal_gamma.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "machine/machine_registration.h"
+#include "platform/ui/alert_services.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/shell_hooks.h"
 
 namespace q7n::app {
 
@@ -17,6 +23,15 @@ void registerInspectionRunServices() {
     auto& run = services::inspectionRunServices();
     run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
     run.disposeDCell = [] { disposeDCell(); };
+}
+
+// What the alerts and the toolkit's dialogs run while they are open: the wait-loop idle, the
+// emptying of the controller's receive buffer, and the central idle step.
+void registerShellServices() {
+    auto& alerts = hooks::Hooks<ui::AlertServices>::get();
+    alerts.idling = [](short mode) { return Idling3(mode, nullptr, 0); };
+    alerts.clearModemBuffer = [] { services::machineServices().clearModemBuffer(); };
+    ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
 }
 
 } // namespace
@@ -31,6 +46,7 @@ void registerStartUp() {
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerInspectionRunServices();
+    registerShellServices();
 }
 
 } // namespace q7n::app

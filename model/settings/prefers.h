@@ -166,6 +166,7 @@ enum PrefersField : std::size_t {
     kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
     kPrefAngleCamera = 1974,          // bit 0: the angle camera is in use
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
 
