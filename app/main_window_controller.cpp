@@ -185,7 +185,11 @@ protected:
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
-        if (isVisible()) controller_->windowDidMove();
+        if (!isVisible()) return;
+        // The window system reports a move once it happened: the first report of a move starts
+        // the move's reports to the overlay window, the tick that sees the button up ends them.
+        if (controller_->windowDragging() == 0) controller_->windowWillMove();
+        controller_->windowDidMove();
     }
 
 public:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -32,6 +34,7 @@
 #include "tests/support/test_support.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/review_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
@@ -257,6 +260,53 @@ TEST_F(TimerTest, HiddenWindowRunsNoPassAndStoppedTimerNoTick) {
     EXPECT_GE(passes, 119);
 }
 
+TEST_F(TimerTest, ReviewWindowIsToldOnceTenSecondsAfterThe31stPass) {
+    hooks::Hooks<services::ReviewServices>::Scoped scope;
+    int told = 0;
+    services::reviewServices().review_IsAvailable = [] { return 1L; };
+    services::reviewServices().review_SendMessage_ShowWin = [&](long flag) {
+        EXPECT_EQ(flag, 1);
+        ++told;
+        return 0L;
+    };
+    ScopedValue count(gIdleCount, SInt32(30));
+    runFor(20.0);
+    EXPECT_EQ(told, 0) << "not before the 31st pass";
+    gIdleCount = 31;
+    runFor(9.9);
+    EXPECT_EQ(told, 0);
+    runFor(0.2);
+    EXPECT_EQ(told, 1);
+    runFor(30.0);
+    EXPECT_EQ(told, 1) << "once only";
+}
+
+TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    hooks::Hooks<services::ReviewServices>::Scoped scope;
+    std::vector<std::string> sent;
+    services::reviewServices().openedOverLayWinQ7N = [] { return 1L; };
+    services::reviewServices().MessageSend_Command = [&](UInt32 code) {
+        const char text[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
+        sent.emplace_back(text);
+    };
+    input::inputState().buttonPressed(Point{10, 10});
+    controller_->windowWillMove();
+    passes = 0;
+    runFor(0.1);
+    EXPECT_EQ(passes, 0) << "no idle step while the move is reported";
+    ASSERT_FALSE(sent.empty());
+    for (const std::string& s : sent) EXPECT_EQ(s, "hide");
+    sent.clear();
+    input::inputState().buttonReleased(Point{10, 10});
+    runFor(0.1);
+    EXPECT_EQ(controller_->windowDragging(), 0);
+    EXPECT_EQ(sent, (std::vector<std::string>{"BLOW"}));
+    runFor(0.1);
+    EXPECT_EQ(sent, (std::vector<std::string>{"BLOW", "show"})) << "0.15 s after the move";
+    EXPECT_GT(passes, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Layouts and views.
 
@@ -464,6 +514,20 @@ TEST_F(ControllerTest, FunctionKeysGoToTheFunctionKeyHandler) {
     app::keyDown_MainWin(app::MainKeyEvent{122, 0, 0}); // F1: not a function key here
     app::keyDown_MainWin(app::MainKeyEvent{113, 0, 0}); // F15
     EXPECT_EQ(codes, (std::vector<short>{0x6000, 0x7100}));
+}
+
+TEST_F(ControllerTest, KeysOfTheWindowReachTheControllerAsOlderKeyCodes) {
+    std::vector<short> codes;
+    ui::shellHooks().functionKeyJob = [&](short code) {
+        codes.push_back(code);
+        return short(1);
+    };
+    app::WinQ7NController& c = load("VGA");
+    for (int key : {int(Qt::Key_F2), int(Qt::Key_F12), int(Qt::Key_F1)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(c.window(), &press);
+    }
+    EXPECT_EQ(codes, (std::vector<short>{0x7800, 0x6F00}));
 }
 
 TEST_F(ControllerTest, CloseBoxWithOptionDoesNothing) {
