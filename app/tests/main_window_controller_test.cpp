@@ -17,6 +17,7 @@
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/tests/qt_application.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/view_zoom.h"
@@ -43,15 +44,6 @@ namespace {
 
 constexpr int kEscapeKey = 53;
 constexpr int kOptionKey = 58;
-
-void ensureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "q7n_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
 
 // Windows of the shell need the application object: every test of the program gets it before
 // the first test runs.
