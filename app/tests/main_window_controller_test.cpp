@@ -17,9 +17,11 @@
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
@@ -33,6 +35,8 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
+#include "ui/services/color_services.h"
+#include "ui/services/config_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/review_services.h"
@@ -437,6 +441,44 @@ TEST_F(ControllerTest, PortHooksSeeTheWindowAndItsViews) {
     controller_.reset();
     EXPECT_EQ(hooks.mainView(2), nullptr) << "the hooks go with the controller";
     EXPECT_EQ(gMainWin, nullptr);
+}
+
+TEST(ControllerStartUp, ShowsTheWindowLaysOutTheViewsAndStartsTheTimer) {
+    ensureApplication();
+    TempRoot root;
+    ScopedValue<SInt32> face{isRenewalWindowFace, 0};
+    ScopedValue<SInt16> quit{gQuit, 0};
+    ScopedValue<SInt32> side{gIsDoubleSideModel, 0};
+    hooks::Hooks<services::ConfigServices>::Scoped configScope;
+    hooks::Hooks<services::ColorServices>::Scoped colorScope;
+    std::vector<std::string> calls;
+    services::configServices().UserLogin = [&](Boolean flag) {
+        calls.push_back("login " + std::to_string(int(flag)));
+        return Boolean(true);
+    };
+    services::colorServices().rejectFocusRing_ColorPanel = [&] { calls.emplace_back("focus ring"); };
+    app::registerStartUp();
+    {
+        app::MainWinQ7NAppDelegate delegate;
+        delegate.awakeFromNib();
+        app::WinQ7NController* c = delegate.controller();
+        ASSERT_TRUE(c->isWindowLoaded());
+        EXPECT_EQ(calls, (std::vector<std::string>{"login 1", "focus ring"}))
+            << "the emulated system is 10.13.0";
+        EXPECT_FALSE(app::applicationTerminated());
+        EXPECT_TRUE(c->window()->isVisible());
+        EXPECT_EQ(c->window()->pos(), QPoint(0, 0));
+        EXPECT_TRUE(c->isMovable());
+        EXPECT_TRUE(c->timerRuns());
+        EXPECT_EQ(c->getMainMyView(2)->itemID, 2);
+        EXPECT_EQ(tvRect, (Rect{20, 20, 500, 660}));
+        EXPECT_EQ(GetWindowKind(gMainWin), 2000);
+        delete gMainWindowClass;
+    }
+    EXPECT_EQ(myMainWinQ7N, nullptr);
+    disposeLiveWorlds();
+    tvRect = Rect{0, 0, 0, 0};
+    StopMPTasks();
 }
 
 // ---------------------------------------------------------------------------------------------
