@@ -7,6 +7,7 @@
 #include "app/event_datagram.h"
 #include "app/event_dispatch.h"
 #include "app/event_transport.h"
+#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/lamps.h"

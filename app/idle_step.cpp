@@ -1,4 +1,60 @@
+// The central idle step. Every call out of the shell goes through a services bag, so that a pass
+// can be traced; controller lines come from the machine layer's one line reader and loader frames
+// go through its one sender, which alone keeps them 28 ms apart.
+//
+// Invariants:
+//  - a pass never runs inside another (inPass): the live view's redraw may run the step;
+//  - the run interlock drains clearFinshed by at most one per 1/30 s of absolute time;
+//  - remote keys are polled at most every 31 ticks;
+//  - a loader frame goes out only on a change of the working command into or out of pause;
+//  - the measurement companion starts at pass 29 and the deferred start-up runs at pass 30, once
+//    each per run of the application.
 #include "app/idle_step.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "app/idle_shell.h"
+#include "app/idling.h"
+#include "app/shell_operations.h"
+#include "app/start_up.h"
+#include "imaging/cache/sleep_queue.h"
+#include "imaging/pixels/live_view.h"
+#include "machine/lighting_state.h"
+#include "model/objects/undo.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
+#include "platform/log/debug_log.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/clock.h"
+#include "platform/system/text_encoding.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/modal_state.h"
+#include "ui/services/board_map_services.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/config_services.h"
+#include "ui/services/edit_tool_services.h"
+#include "ui/services/histogram_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/led_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/platform_services.h"
+#include "ui/services/program_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tools_services.h"
+#include "ui/services/shell_state.h"
+#include "ui/services/stamp_editor_services.h"
+#include "ui/shell_hooks.h"
 
 SInt32 gNowRun = 0;
 SInt32 gPassSerial = 0;
@@ -11,11 +67,577 @@ SInt16 invalTv = 0;
 SInt16 gLanCommandKey = 0;
 UInt8 gGoldStampDrawed = 0;
 UInt32 gReviewWaitStart = 0;
-SInt32 clearFinshed = 0;
+SInt16 gDrawMsgDebugItem = 0;
+SInt32 gSideCamWindowOpenDisable = 0;
 
 namespace q7n::app {
 
-void CocoaMainWindowIdle() {}
-void resetIdleStepState() {}
+short IdleShell::defaultFindCommandJob() {
+    return ui::shellHooks().findCommandJob();
+}
+void IdleShell::defaultActivePauseButton() {
+    ui::shellHooks().activePauseButton();
+}
+long IdleShell::defaultUserLevel() {
+    return getUserLevel();
+}
+void IdleShell::defaultDrawMsg(std::string_view text, short) {
+    ui::shellHooks().drawMsg(text);
+}
+
+namespace {
+
+constexpr double kInterlockDrainSeconds = 0.0333;
+constexpr UInt32 kRemoteKeyPollTicks = 31;
+constexpr int kKeyTab = 48;
+constexpr int kKeyCommand = 55;
+constexpr int kKeyOption = 58;
+constexpr char kLoaderEnterPause[] = "\x02RGB\r\n";
+constexpr char kLoaderLeavePause[] = "\x02RG0\r\n";
+constexpr char kStartButtonLine[] = "\x14G";
+constexpr const char* kNoRobotText = "A robot was not connected, or  communication disorder happened.";
+constexpr const char* kMemoryLimitKey = "It approaches a limit of the memory that use is possible.";
+
+struct StepState {
+    short beforJob2 = 0;
+    double interlockTime = 0;
+    UInt32 sLANCheckTick = 0;
+    bool lanChecked = false;
+    short lastButton = 0;
+    int hasartraycam = -1;
+    bool autoOpenDone = false;
+    bool measureLaunched = false;
+    bool deferredDone = false;
+    bool inPass = false;
+};
+StepState st;
+
+SInt32 prefWord(std::size_t offset) {
+    return prefs::read<SInt32>(offset);
+}
+
+double absoluteSeconds() {
+    return double(time::microseconds()) / 1e6;
+}
+
+// Saves the current port and draws into the main window; puts the saved port back at scope end.
+class MainWindowPort {
+public:
+    MainWindowPort() {
+        GetPort(&saved_);
+        if (gMainWin)
+            if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+    }
+    ~MainWindowPort() { restore(); }
+    void restore() {
+        if (saved_) SetPort(saved_);
+        saved_ = nullptr;
+    }
+    MainWindowPort(const MainWindowPort&) = delete;
+    MainWindowPort& operator=(const MainWindowPort&) = delete;
+
+private:
+    GrafPtr saved_ = nullptr;
+};
+
+bool lanLinkConnected() {
+    return prefWord(kPrefReviewLanLink) != 0 && gConnected == 1;
+}
+
+void arrowUnlessHistogramKey() {
+    if (!services::histogramServices().Is_VuzoHistDe_KeyWindow()) services::platformServices().setCursor(0);
+}
+
+// Remote keys of the LAN link and the remote-control receiver.
+void pollRemoteKeys(short cmd, short& job) {
+    auto& line = services::lineServices();
+    const bool lanKeys = prefWord(kPrefLanRemoteKeys) != 0 && lanLinkConnected();
+    if (!line.IsHandleRemoteControl() && !lanKeys) return;
+    const UInt32 now = time::ticks();
+    if (st.lanChecked && now - st.sLANCheckTick < kRemoteKeyPollTicks) return;
+    st.lanChecked = true;
+    st.sLANCheckTick = now;
+    short key = line.GetTCPIPChar();
+    if (key == 0) key = gLanCommandKey;
+    if (key == 0) return;
+    gLanCommandKey = 0;
+    auto& shell = idleShell();
+    auto& run = services::inspectionRunServices();
+    switch (key) {
+    case kRemoteKeyStop:
+        shell.activeStopButton();
+        job = run.CommandOperationStopRunEject(kJobStop, cmd);
+        break;
+    case kRemoteKeyPause:
+        // The pause key presses Pause and runs the eject operation, as the line's remote
+        // controllers expect of it.
+        shell.activePauseButton();
+        job = run.CommandOperationStopRunEject(kJobEject, cmd);
+        break;
+    case kRemoteKeyRun:
+        if (run.canFlushWorld()) {
+            shell.activeRunButton();
+            job = run.CommandOperationStopRunEject(kJobRun, cmd);
+        } else {
+            shell.activeStopButton();
+            job = kJobStop;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void readControllerLine(short& job) {
+    if (gPassSerial != 0 || services::cameraServices().nowTriggerMode()) return;
+    auto& machine = services::machineServices();
+    auto& shell = idleShell();
+    char line[257] = {};
+    if (machine.GetModemLine(line))
+        job = shell.serialButton(line, job);
+    else if (line[0] == '>')
+        machine.cutPrompt(line);
+    if (machine.PCBSensor_PushedStartButton()) {
+        machine.SerialEventOccurs();
+        job = shell.serialButton(kStartButtonLine, job);
+    }
+    if (services::lineServices().RemoteControlReceiver_SerialButton()) shell.serialButton(nullptr, job);
+}
+
+// No run request: the encoder, the live view and the board sensor's message.
+void stoppedLiveView(short job) {
+    auto& machine = services::machineServices();
+    const bool aging = machine.gAgingRunning();
+    bool written = false;
+    if (machine.gMyPosition() != 4 && !aging) written = machine.WriteEncoderCommand();
+    if (!aging) services::cameraServices().doSGIdle(gMainWin, job);
+    if (written) {
+        short flag = 1;
+        if (gDrawMsgDebugItem != 0 && input::inputState().keyDown(kKeyTab)) flag = 0;
+        machine.SetCameraOffsetWithReading(flag);
+    }
+    machine.PCBSensor_ShowPCBInspectionStartMessage();
+}
+
+void clearRollPrinterNumber(const char* logText) {
+    OutputOperationLog("%s", logText);
+    services::serviceToolsServices().SetRollPrinterBarCodeNumber("");
+}
+
+void checkBarcodeWithMES(const char* barcode) {
+    auto& line = services::lineServices();
+    if (gIsTorva > 1) return;
+    if (!line.getMESEnable() || !line.getMESMode()) return;
+    auto& tools = services::serviceToolsServices();
+    if (gIsTorva == 1) {
+        char order[256] = {};
+        const short result = line.checkTORVA(barcode, order);
+        order[255] = 0;
+        if (result <= 0) {
+            tools.SetRollPrinterBarCodeNumber("");
+            line.SetTorvaOrderID("");
+        } else if (result == 1) {
+            line.SetTorvaOrderID(order);
+        } else if (result == 2) {
+            line.setMESMode(0);
+            line.SetTorvaOrderID("");
+        }
+    } else if (line.checkMES(barcode) == 0) {
+        tools.SetRollPrinterBarCodeNumber("");
+    }
+}
+
+// The barcode steps; true when a program was opened and the rest of the pass is skipped.
+bool barcodeStep(short& job) {
+    auto& machine = services::machineServices();
+    auto& program = services::programServices();
+    const SInt32 bits = prefWord(kPrefBarcodePort);
+    const bool bits01 = (bits & 0x3) == 0x3;
+    const bool bits02 = (bits & 0x5) == 0x5;
+    bool programChange = false;
+    if (bits01) {
+        const auto& in = input::inputState();
+        if (bits02 || (in.keyDown(kKeyCommand) && in.keyDown(kKeyOption))) {
+            programChange = true;
+        } else if ((bits & 0x8) == 0 && !machine.isOpenBarcodeReaderOffsetEdit()) {
+            char barcode[257] = {};
+            if (program.GetBarCode(barcode)) {
+                barcode[256] = 0;
+                checkBarcodeWithMES(barcode);
+                auto& tools = services::serviceToolsServices();
+                const std::string number = tools.GetRollPrinterBarCodeNumber();
+                if (!number.empty() && ((bits & 0x80) == 0 || program.MatchNumberOfFile(number.c_str())))
+                    tools.SetBarCodeNumber_wildMatch(number.c_str());
+            }
+            clearRollPrinterNumber("SetRollPrinterBarCodeNumber:15");
+        }
+    } else if (bits02) {
+        programChange = true;
+    }
+    if (programChange) {
+        if (machine.isOpenBarcodeReaderOffsetEdit()) return false;
+        char barcode[257] = {};
+        if (!program.GetBarCode(barcode)) return false;
+        return idleShell().doOpenFileFromBarcodeWithPcbWidth(&job, 0);
+    }
+    if ((bits & 0x23) == 0x23) {
+        char barcode[257] = {};
+        program.GetBarCode(barcode);
+    }
+    return false;
+}
+
+void stampDockStep(bool active, short& job) {
+    auto& program = services::programServices();
+    const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
+                        job != kJobPause && !services::cameraServices().isOpendDOALWin() &&
+                        idleShell().userLevel() != 1;
+    if (!wanted) {
+        if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
+        return;
+    }
+    static constexpr char kShortcuts[] = {'1', '4', '5', '6', '7'};
+    const short answer = program.OpenCloseMyDock(1);
+    if (answer >= 1 && answer <= 5)
+        idleShell().shortCutKeys(kShortcuts[answer - 1], 0);
+    else if (answer > 5)
+        program.switchStampMyDock(short(answer - 1));
+    if (program.GetMyDockWindow()) job = kJobDock;
+}
+
+void loaderStep(short job) {
+    auto& machine = services::machineServices();
+    if (job != st.lastButton && machine.GetVelkoraInlineType() != 0) {
+        if (job == kJobPause)
+            machine.sendLoaderFrame(kLoaderEnterPause);
+        else if (st.lastButton == kJobPause)
+            machine.sendLoaderFrame(kLoaderLeavePause);
+    }
+    st.lastButton = job;
+}
+
+void editToolStep(short job, bool active, Point mouse) {
+    auto& shell = idleShell();
+    auto& view = services::boardViewServices();
+    if (active && shell.frontIsMainWindow() && shell.PtInMainWin(mouse)) {
+        view.adjustObjCus(job, mouse);
+        if (gHasDOAL != 0) {
+            if (services::matchingServices().isOpenQRPicEdit() && view.selectedHasLightingWorld())
+                view.SwitchWorldSelected(mouse);
+            else
+                view.SwitchWorldUnderMouse(mouse);
+        }
+    } else {
+        if (!services::histogramServices().Is_VuzoHistDe_KeyWindow() && gCursorUse == 0)
+            services::platformServices().setCursor(0);
+        gHitObj = nullptr;
+    }
+    services::reviewServices().Is_VuzoShowHide_KeyWindow();
+    services::stampEditorServices().Idle_EidtFilter();
+}
+
+void showMemoryLimit() {
+    char text[256] = {};
+    GetCStringsByKey(kMemoryLimitKey, text);
+    text[255] = 0;
+    Write2LogPrintf("%s\n", text);
+    unsigned char pascal[256] = {};
+    const std::size_t n = std::strlen(text);
+    pascal[0] = static_cast<unsigned char>(n);
+    std::memcpy(pascal + 1, text, n);
+    services::platformServices().doErrorOut2(pascal);
+}
+
+void runStep(short cmd) {
+    auto& shell = idleShell();
+    if (shell.isRoboType()) {
+        auto& tools = services::serviceToolsServices();
+        if (tools.RobotLogIn() && tools.Robot_Execution()) return;
+        shell.activeStopButton();
+        shell.ErrorX(kNoRobotText);
+        return;
+    }
+    auto& platform = services::platformServices();
+    platform.Close_progress_Win4WaitSideCam();
+    if (platform.gVirtual_size_Limit()) {
+        shell.activeStopButton();
+        showMemoryLimit();
+        shell.freeMem();
+        return;
+    }
+    auto& review = services::reviewServices();
+    if (cmd != kJobRun && review.HS_isReviewAlive()) review.HS_control4View(6);
+    if (!services::histogramServices().Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
+        gCursorUse = 0;
+        platform.setCursor(0);
+    }
+    if (!services::machineServices().PCBCheckAvailable(1) || gPassRunIdle != 0) return;
+    auto& camera = services::cameraServices();
+    auto& run = services::inspectionRunServices();
+    gNowRun = 1;
+    camera.toOffScreen(0);
+    if (run.setContRun_Busy()) platform.CallStackSymbols();
+    if (!run.checkingObj(gMainWin, cmd)) return;
+    camera.toOnScreen();
+    invalTv = 1;
+    if (shell.findCommandJob() != kJobPause) shell.hiliteGpButton(1, 1);
+    shell.invalidateMainWindow();
+}
+
+void commandStep(short cmd, short job, bool active, Point mouse) {
+    switch (job) {
+    case kJobSelect:
+    case kJobDraw:
+    case kJobMove:
+        editToolStep(job, active, mouse);
+        break;
+    case kJobRun:
+        runStep(cmd);
+        break;
+    case kJobStop:
+        services::boardMapServices().doCheckLampLifeInterval(1);
+        break;
+    case kJobPause:
+        break;
+    default:
+        arrowUnlessHistogramKey();
+        break;
+    }
+}
+
+// Steps 6 to 31; false when a program opened by barcode ends the pass's main part early.
+void mainPart() {
+    auto& shell = idleShell();
+    auto& machine = services::machineServices();
+    auto& camera = services::cameraServices();
+
+    if (gSleepWakeUp) gSleepWakeUp = false;
+    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 &&
+        !services::calibrationServices().IsOpenedFWCalib())
+        switchForUseShutter();
+
+    MainWindowPort port;
+    short cmd = shell.findCommandJob();
+    short job = cmd;
+
+    // A Run request while the interlock counter lasts becomes Stop; the counter drains by one at
+    // most every 1/30 s.
+    if (cmd == kJobRun && st.beforJob2 != kJobRun && clearFinshed != 0) {
+        job = cmd = kJobStop;
+        char text[64];
+        std::snprintf(text, sizeof text, " *** Interlock VuzoMainIdle %d ***", int(clearFinshed));
+        shell.xc_printf(text);
+        const double now = absoluteSeconds();
+        if (now > st.interlockTime) {
+            --clearFinshed;
+            st.interlockTime = now + kInterlockDrainSeconds;
+        }
+    }
+    st.beforJob2 = job;
+
+    auto& line = services::lineServices();
+    line.VoskTCPEvent();
+    line.TamoInterface_handleAction(5, nullptr);
+    if (prefWord(kPrefLanCellMode) != 0 && lanLinkConnected()) services::reviewServices().NewCellMode_Idle();
+
+    pollRemoteKeys(cmd, job);
+
+    if (services::platformServices().checkRemoteContol(prefWord(kPrefStampDockOptions)) == -41 &&
+        job == kJobRun)
+        shell.activePauseButton();
+
+    readControllerLine(job);
+
+    const Point mouse = shell.mouseInMainWindow();
+
+    bool active = false;
+    bool toRemoteAction = false;
+    if (cmd == kJobRun && job == kJobNone) {
+        camera.toOnScreen();
+        invalTv = 1;
+        shell.activeStopButton();
+        clearRollPrinterNumber("SetRollPrinterBarCodeNumber:16");
+        job = kJobStop;
+        stoppedLiveView(job);
+    } else if (job == kJobRun) {
+        if (cmd != kJobRun) {
+            camera.doSGIdle(gMainWin, kJobRun);
+            machine.clearModemBuffer();
+            camera.doSGIdle(gMainWin, job);
+            machine.clearModemBuffer();
+            if (shell.nextEventKind() == 4) job = kJobNone;
+        }
+        auto& program = services::programServices();
+        if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
+        toRemoteAction = true;
+    } else {
+        stoppedLiveView(job);
+    }
+
+    if (!toRemoteAction) {
+        if (job != kJobPause && barcodeStep(job)) {
+            port.restore();
+            return;
+        }
+        active = shell.mainWindowIsActive() || services::editToolServices().isOpenedMarkerEditVuzo();
+        stampDockStep(active, job);
+        if (const short key = services::programServices().getMenuShortcutKey(); key != 0)
+            shell.runShortcutMenuKey(key);
+        services::ledServices().TRXLW_inspectionStartTimeout();
+    }
+
+    line.RemoteControlReceiver_Action();
+    loaderStep(job);
+
+    gNowRun = 0;
+    gSideCamWindowOpenDisable = 0;
+    if (gSideLampFF_Mode && !camera.isOpendDOALWin()) gNowRun = 1;
+
+    commandStep(cmd, job, active, mouse);
+
+    if (machine.RollPrintingThread())
+        for (int i = 0; i < 3; ++i) machine.RollPrintingThread();
+    machine.writeErrorSignal(false);
+    if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0 && line.SetNewNGCellList2())
+        services::reviewServices().ErrorWorldListEdit();
+    services::boardMapServices().EscapeEuroStampList();
+}
+
+void connectLanLink() {
+    auto& line = services::lineServices();
+    try {
+        if (line.ConnectionLAN() == 0) return;
+        gConnected = 0;
+    } catch (const unsigned char* message) {
+        gConnected = 0;
+        line.ErrorTCPIPWindow(message);
+    } catch (const std::exception& e) {
+        // A failure of another shape is shown the same way rather than ending the idle step.
+        gConnected = 0;
+        unsigned char pascal[256] = {};
+        const std::size_t n = std::min<std::size_t>(std::strlen(e.what()), 255);
+        pascal[0] = static_cast<unsigned char>(n);
+        std::memcpy(pascal + 1, e.what(), n);
+        line.ErrorTCPIPWindow(pascal);
+    }
+    idleShell().DrawLANStatICon();
+}
+
+void deferredStartUp() {
+    auto& shell = idleShell();
+    auto& review = services::reviewServices();
+    auto& line = services::lineServices();
+    shell.drawMsg("", 0);
+    services::cameraServices().setNumOfQTBuffersIs2();
+    if (const long speed = review.hs_radientSpeedCheck(); speed == 0) {
+        Write2LogPrintf("hs_radientSpeedCheck:%d\n", int(speed));
+        review.HSShutDownMsg();
+    }
+    if (prefWord(kPrefReviewLanLink) != 0 && gConnected == -1) connectLanLink();
+    services::platformServices().CheckRemoteControlFuncInit();
+    review.WriteOverLayWinParam();
+    if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0) review.openOverLayWinQ7N_Window();
+    if (prefWord(kPrefReopenLastProgram) != 0 && !st.autoOpenDone) {
+        st.autoOpenDone = true;
+        shell.loadFirstLoad();
+    }
+    review.has_iQ7N();
+    if (shell.shouldShowInspectionInfo()) shell.ShowInspectionInfo(1);
+    services::ledServices().TRXLW_openLotControlWindow();
+    line.WVD_Startup();
+    line.VoskOpenController();
+    line.VoskEvent(1, nullptr);
+    line.showBarcodeReadingWindow();
+    services::cameraServices().SelectDOALWorld(gVDWorld);
+    services::measureServices().Send_Angle_Measure_WindowOrder(0);
+}
+
+// Step 32: the start-up wait, the pass count and what follows it.
+void startUpWaitAndCount() {
+    auto& shell = idleShell();
+    if (st.hasartraycam < 0) st.hasartraycam = services::configServices().hasSideCamera() ? 1 : 0;
+    gStartupWait = (st.hasartraycam != 0 && gUseAngleCam != 0) ? 60 : 90;
+
+    const UInt32 now = time::ticks();
+    const UInt32 waitTicks = UInt32(gStartupWait) * 60;
+    if (now > waitTicks) {
+        ++gIdleCount;
+        if (gExtraBarcodeEraceReserve > 0) ++gExtraBarcodeEraceReserve;
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "Wait to the initialization for %ld seconds.",
+                      long((waitTicks - now) / 60));
+        shell.drawMsg(text, 12);
+    }
+    if (gExtraBarcodeEraceReserve >= 6) shell.drawMsg("", 0);
+    services::programServices().doAutoSave();
+    if ((prefWord(kPrefReviewWaitOptions) & (1 << 12)) != 0 && gReviewWaitStart != 0 &&
+        now > gReviewWaitStart) {
+        gReviewWaitStart = 0;
+        services::platformServices().Close_progress_Win4WaitSideCam();
+    }
+    if (gIdleCount == 30 && !st.deferredDone) {
+        st.deferredDone = true;
+        deferredStartUp();
+    }
+}
+
+// Steps 33 to 35, which run on every pass.
+void closingSteps() {
+    if (gIdleCount == 29 && !st.measureLaunched) {
+        st.measureLaunched = true;
+        services::measureServices().Launch_measurementq7n();
+    }
+    services::machineServices().SuggestCalib_Idle();
+    auto& shell = idleShell();
+    shell.WarningMessage_Idle();
+
+    SInt16 stamp = 0;
+    SInt16 filter = 0;
+    if (!services::boardViewServices().selectedStampState(&stamp, &filter) || gNowRun != 0 || stamp == 0)
+        return;
+    if (filter != 0 && gGoldStampDrawed == 0) {
+        shell.updateDropFrame(1);
+        gGoldStampDrawed = 1;
+    } else if (filter == 0 && gGoldStampDrawed != 0) {
+        shell.updateDropFrame(1);
+    }
+}
+
+void passBody() {
+    if (gNowRun == 0) services::editToolServices().Stamp_palette_event(0);
+    services::reviewServices().arrival_OLWQ7N_Flash();
+
+    if (gAlertDialogCount != 0) {
+        gSerialReturnItem = Idling3(1, nullptr, 0);
+        closingSteps();
+        return;
+    }
+    const long mode = idleShell().GetMainMode();
+    if (mode == 2)
+        services::inspectionRunServices().MKIdle();
+    else if (mode == 1)
+        services::boardViewServices().NCIdle();
+    if (mode != 1 && mode != 2 && gPassMainIdle == 0) mainPart();
+    startUpWaitAndCount();
+    closingSteps();
+}
+
+} // namespace
+
+void CocoaMainWindowIdle() {
+    if (st.inPass) return;
+    st.inPass = true;
+    struct Leave {
+        ~Leave() { st.inPass = false; }
+    } leave;
+    passBody();
+}
+
+void resetIdleStepState() {
+    st = StepState{};
+}
 
 } // namespace q7n::app
+
+Q7N_HOOK_BAG(q7n::app::IdleShell);

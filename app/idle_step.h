@@ -38,9 +38,11 @@ extern SInt16 gLanCommandKey;
 extern UInt8 gGoldStampDrawed;
 // Tick count until which the side-camera wait window may stay; 0 none.
 extern UInt32 gReviewWaitStart;
-// Raised by the inspection's finish step; while above 0 a new Run request becomes Stop, and the
-// idle step drains it by one at most every 1/30 s.
-extern SInt32 clearFinshed;
+// Set while the message line's debug item is chosen: the encoder's camera offset then follows the
+// Tab key.
+extern SInt16 gDrawMsgDebugItem;
+// Cleared by every pass of the command step; the side-camera window may not open while it is set.
+extern SInt32 gSideCamWindowOpenDisable;
 
 namespace q7n::app {
 

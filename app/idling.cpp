@@ -1,4 +1,19 @@
+// The wait-loop idle. It reads controller lines only through the machine layer's services and its
+// one event-line reader, so that the idle step, the alerts and the command waits agree on what a
+// line means.
 #include "app/idling.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/idle_shell.h"
+#include "machine/controller_events.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/shell_state.h"
 
 SInt32 gPassMainIdle = 0;
 char gSerialIdling_ErrorMessage[256] = {};
@@ -6,13 +21,92 @@ UInt8 gCharCode = 0;
 
 namespace q7n::app {
 
-short Idling3(short, char* copy, short) {
-    if (copy) copy[0] = 0;
-    return 0;
+namespace {
+
+constexpr std::size_t kModemLineBytes = 257; // a complete line of at most 256 bytes and its end
+
+void storeErrorMessage(std::string_view textAfterBang) {
+    std::string_view message = "No message error event";
+    if (auto space = textAfterBang.find(' '); space != std::string_view::npos)
+        message = textAfterBang.substr(space + 1);
+    std::snprintf(gSerialIdling_ErrorMessage, sizeof gSerialIdling_ErrorMessage, "%.*s", int(message.size()),
+                  message.data());
 }
+
+short controllerEventCode(char* copy, short detect) {
+    auto& machine = services::machineServices();
+    char line[kModemLineBytes] = {};
+    if (!machine.GetModemLine(line)) return 0;
+    line[kModemLineBytes - 1] = 0;
+    if (copy) std::snprintf(copy, kModemLineBytes, "%s", line);
+
+    const machine::EventLine event = machine::parseEventLine(line);
+    if (!event.isEvent) return 0;
+    short code = short(static_cast<signed char>(event.letter));
+    if (event.letter == '!') {
+        code = short(-event.code);
+        if (event.code == 20) storeErrorMessage(event.text);
+        if (machine.isEmergencyStopFromSerial(line))
+            code = kIdlingEmergencyStop;
+        else if (machine.isSafetyStopFromSerial(line))
+            code = kIdlingSafetyStop;
+    } else if (code != 0 && detect == 1) {
+        machine.DetectPCB(code);
+    }
+    return code;
+}
+
+// One event of the shell's own loop, with the central idle step kept out meanwhile.
+short innerEventLoopCode(short code) {
+    auto& shell = idleShell();
+    gPassMainIdle = 1;
+    gCharCode = 0;
+    EventRecord event{};
+    if (shell.EventLoop2(event)) {
+        if (event.what == keyDown) {
+            const auto c = UInt8(event.message & charCodeMask);
+            if (c < 28 || c > 31) {
+                code = kIdlingEscape;
+                if (c != 0) {
+                    EventRecord key{};
+                    key.what = keyDown;
+                    key.message = c;
+                    key.when = time::ticks();
+                    key.where = input::inputState().mouse();
+                    key.modifiers = 0;
+                    shell.MainVuzoKeyDownMain(key);
+                }
+                gCharCode = 0;
+            }
+        } else if (event.what == mouseDown) {
+            code = kIdlingClick;
+        }
+    }
+    services::cameraServices().doSGIdle(gMainWin, 1);
+    gPassMainIdle = 0;
+    return code;
+}
+
+} // namespace
+
+short Idling3(short mode, char* copy, short detect) {
+    short code = controllerEventCode(copy, detect);
+    if (mode == 2)
+        code = innerEventLoopCode(code);
+    else if (mode == 1)
+        services::cameraServices().doSGIdle(gMainWin, 1);
+
+    auto& machine = services::machineServices();
+    if (machine.RollPrintingThread())
+        for (int i = 0; i < 4; ++i) machine.RollPrintingThread();
+    machine.writeErrorSignal(false);
+    return code;
+}
+
 short Idling(short mode) {
     return Idling3(mode, nullptr, 0);
 }
+
 short Idling2(short mode, char* copy) {
     return Idling3(mode, copy, 0);
 }

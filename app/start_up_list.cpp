@@ -8,6 +8,7 @@
 #include "checks/matching/pool_jobs.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "platform/ui/alert_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -25,13 +26,18 @@ void registerInspectionRunServices() {
     run.disposeDCell = [] { disposeDCell(); };
 }
 
-// What the alerts and the toolkit's dialogs run while they are open: the wait-loop idle, the
-// emptying of the controller's receive buffer, and the central idle step.
-void registerShellServices() {
+// The central idle step, for the toolkit's modal loops and the machine layer's waits.
+void registerIdleStep() {
+    ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
+    hooks::Hooks<machine::ShellHooks>::get().isRunning = [] { return gNowRun != 0; };
+}
+
+// What an open alert runs: the wait-loop idle, and the emptying of the controller's receive
+// buffer.
+void registerAlertServices() {
     auto& alerts = hooks::Hooks<ui::AlertServices>::get();
     alerts.idling = [](short mode) { return Idling3(mode, nullptr, 0); };
     alerts.clearModemBuffer = [] { services::machineServices().clearModemBuffer(); };
-    ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
 }
 
 } // namespace
@@ -46,7 +52,8 @@ void registerStartUp() {
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     registerInspectionRunServices();
-    registerShellServices();
+    registerIdleStep();
+    registerAlertServices();
 }
 
 } // namespace q7n::app

@@ -5,6 +5,7 @@
 
 #include "files/file_hooks.h"
 #include "machine/command_channel.h"
+#include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/modem_line.h"
@@ -31,6 +32,7 @@ void registerServices() {
     s.SetVelkoraInlineType = [](long type) { SetVelkoraInlineType(type); };
     s.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
     s.writeErrorSignal = [](bool on) { return writeErrorSignal(on); };
+    s.sendLoaderFrame = [](const char* frame) { return sendLoaderFrame(frame); };
 }
 
 } // namespace q7n::machine

@@ -35,6 +35,7 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
+#include "ui/main_window.h"
 #include "ui/services/color_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/line_services.h"
@@ -566,7 +567,7 @@ TEST_F(ControllerTest, KeysOfTheWindowReachTheControllerAsOlderKeyCodes) {
 
 TEST_F(ControllerTest, CloseBoxWithOptionDoesNothing) {
     ScopedValue quit(gQuit, SInt16(0));
-    resetApplicationTerminated();
+    app::resetApplicationTerminated();
     app::WinQ7NController& c = load("VGA");
     c.window()->show();
     input::inputState().keyPressed(kOptionKey);
@@ -609,7 +610,7 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
         SCOPED_TRACE(c.name);
         ScopedValue quit(gQuit, SInt16(0));
         ScopedValue side(gIsDoubleSideModel, c.doubleSide);
-        resetApplicationTerminated();
+        app::resetApplicationTerminated();
         prefs::write<SInt32>(kPrefRemoteControl, 1);
         std::vector<std::string> calls;
         std::vector<ui::AlertPanel> panels;
@@ -651,7 +652,7 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
                                       : (std::vector<std::string>{"parameters", "client", "wait"}));
         }
     }
-    resetApplicationTerminated();
+    app::resetApplicationTerminated();
     DisposeHandle(prefs);
 }
 

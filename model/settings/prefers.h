@@ -165,6 +165,13 @@ enum PrefersField : std::size_t {
     kPrefHMLBlueLevel = 1914,         // HML blue working level
     kPrefStopTableMove = 1962,        // cleared with controller type 2 and an in-line type
     kPrefAngleCamera = 1974,          // bit 0: the angle camera is in use
+    kPrefReviewWaitOptions = 1974,    // the same word: bit 12 closes the side-camera wait window
+    kPrefNGCellsToOverlay = 846,      // byte: bit value 2 sends the NG cells to the overlay window
+    kPrefReviewLanLink = 1498,        // not 0: the review-server LAN link is on
+    kPrefLanCellMode = 1514,          // not 0: the overlay link's cell mode over the LAN link
+    kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
+    kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
+    kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
     kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port

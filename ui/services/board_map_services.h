@@ -21,6 +21,8 @@ struct BoardMapServices {
     Slot<void()> ClearBigGVWD{"ClearBigGVWD", [] {}};
     Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
     Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
+    // The lamp-life check of the stopped machine.
+    Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
 };
 
 inline BoardMapServices& boardMapServices() {

@@ -54,6 +54,18 @@ struct CameraServices {
     Slot<void()> doCloseRecode{"doCloseRecode", [] {}};
     // The camera's digital zoom (-1 until a camera reports it).
     Slot<SInt16()> getNowDZoom2{"getNowDZoom2", [] { return SInt16(-1); }};
+    // Whether the bulk trigger is in trigger mode.
+    Slot<bool()> nowTriggerMode{"nowTriggerMode", [] { return false; }};
+    // Moves the live view's drawing on screen, or off it.
+    Slot<void()> toOnScreen{"toOnScreen", [] {}};
+    Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
+    // One live-view step with a command.
+    Slot<void(WindowRef window, short job)> doSGIdle{"doSGIdle", [](WindowRef, short) {}};
+    // Whether the DOAL window is open.
+    Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
+    // Two capture buffers; the DOAL world for a video world.
+    Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
+    Slot<void(GWorldPtr world)> SelectDOALWorld{"SelectDOALWorld", [](GWorldPtr) {}};
 };
 
 inline CameraServices& cameraServices() {

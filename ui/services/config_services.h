@@ -17,6 +17,8 @@ struct ConfigServices {
     // The operator's log-in; false when it failed or was cancelled. Without an operator list no
     // log-in is asked and it succeeds.
     Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
+    // Whether a side camera exists.
+    Slot<bool()> hasSideCamera{"hasSideCamera", [] { return false; }};
 };
 
 inline ConfigServices& configServices() {

@@ -11,6 +11,10 @@ struct EditToolServices {
 
     // Disposes of the stamp palette (none made: nothing to do).
     Slot<void()> disposeStampPallet_{"disposeStampPallet_", [] {}};
+    // Lets the stamp palette handle its pending events (flag 0: an idle pass).
+    Slot<void(short flag)> Stamp_palette_event{"Stamp_palette_event", [](short) {}};
+    // Whether the marker edit panel is open.
+    Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
 };
 
 inline EditToolServices& editToolServices() {

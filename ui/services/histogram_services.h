@@ -11,6 +11,8 @@ struct HistogramServices {
 
     // Clears the histogram analysis (none made: nothing to do).
     Slot<void()> clear_HistDeAnalyze{"clear_HistDeAnalyze", [] {}};
+    // Whether the histogram editor is the key window.
+    Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
 };
 
 inline HistogramServices& histogramServices() {

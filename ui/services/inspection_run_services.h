@@ -4,6 +4,11 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// The run interlock: raised by the inspection's finish step; while above 0 a new Run request of
+// the idle step becomes Stop, and the idle step drains it by one at most every 1/30 s.
+extern SInt32 clearFinshed;
 
 namespace q7n::services {
 
@@ -27,6 +32,19 @@ struct InspectionRunServices {
 
     static bool notYetIniDiffCell();
     static void notYetIniPosAid();
+    // The marker editor's idle.
+    Slot<void()> MKIdle{"MKIdle", [] {}};
+    // The stop (7), run (6) and eject (4) operations on the command of the pass; the command that
+    // follows. Without the run layer the operation asked for is the command.
+    Slot<short(short operation, short cmd)> CommandOperationStopRunEject{
+        "CommandOperationStopRunEject", [](short operation, short) { return operation; }};
+    // Whether the image worlds may be flushed for a run.
+    Slot<bool()> canFlushWorld{"canFlushWorld", [] { return true; }};
+    // Whether the run's set-up is still busy.
+    Slot<bool()> setContRun_Busy{"setContRun_Busy", [] { return false; }};
+    // One step of the running inspection; true when the run has ended (without the run layer
+    // there is nothing to run, so it ends at once).
+    Slot<bool(WindowRef window, short cmd)> checkingObj{"checkingObj", [](WindowRef, short) { return true; }};
 };
 
 inline InspectionRunServices& inspectionRunServices() {

@@ -7,6 +7,10 @@
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 
+// The review-server LAN link: -1 not tried yet, 0 not connected, 1 connected. The link writes it;
+// the idle step's deferred start-up marks a failed first connection.
+extern SInt32 gConnected;
+
 namespace q7n::services {
 
 struct LineServices {
@@ -44,16 +48,45 @@ struct LineServices {
     Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
     // The MES operation number (0: no MES).
     Slot<SInt32()> getMESoperation{"getMESoperation", [] { return SInt32(0); }};
-    // Remote control with a partner machine: whether it is handled at all and in which role (not
-    // handled without the link); starting the server or the client, and the client's wait for
-    // its server, which answers 3 once connected.
-    Slot<Boolean()> IsHandleRemoteControl{"IsHandleRemoteControl", [] { return Boolean(false); }};
+    // Remote control with a partner machine: its role (neither without the link); starting the server or the
+    // client, and the client's wait for its server, which answers 3 once connected.
     Slot<Boolean()> IsRemoteControl_ServerMode{"IsRemoteControl_ServerMode", [] { return Boolean(false); }};
     Slot<Boolean()> IsRemoteControl_ClientMode{"IsRemoteControl_ClientMode", [] { return Boolean(false); }};
     Slot<void()> RemoteControlServer_Initialize{"RemoteControlServer_Initialize", [] {}};
     Slot<void()> RemoteControlClient_Initialize{"RemoteControlClient_Initialize", [] {}};
     Slot<SInt32()> RemoteControlClient_WaitServerConnected{"RemoteControlClient_WaitServerConnected",
                                                            [] { return SInt32(0); }};
+    // The line-controller link's events and the customer result server's periodic action.
+    Slot<void()> VoskTCPEvent{"VoskTCPEvent", [] {}};
+    Slot<void(short action, void* data)> TamoInterface_handleAction{"TamoInterface_handleAction",
+                                                                    [](short, void*) {}};
+    // Remote control: whether it is handled, the next key of the LAN link (0 none), the
+    // receiver's button event and its action.
+    Slot<bool()> IsHandleRemoteControl{"IsHandleRemoteControl", [] { return false; }};
+    Slot<short()> GetTCPIPChar{"GetTCPIPChar", [] { return short(0); }};
+    Slot<bool()> RemoteControlReceiver_SerialButton{"RemoteControlReceiver_SerialButton",
+                                                    [] { return false; }};
+    Slot<void()> RemoteControlReceiver_Action{"RemoteControlReceiver_Action", [] {}};
+    // MES: enabled, its mode, the customer check of a barcode (0 or less refused, 1 the order ID
+    // in order, 2 switch MES off), switching the mode, the plain check (0 refused) and the order ID.
+    Slot<bool()> getMESEnable{"getMESEnable", [] { return false; }};
+    Slot<bool()> getMESMode{"getMESMode", [] { return false; }};
+    Slot<short(const char* barcode, char* order)> checkTORVA{"checkTORVA",
+                                                             [](const char*, char*) { return short(0); }};
+    Slot<void(short mode)> setMESMode{"setMESMode", [](short) {}};
+    Slot<short(const char* barcode)> checkMES{"checkMES", [](const char*) { return short(1); }};
+    Slot<void(const char* order)> SetTorvaOrderID{"SetTorvaOrderID", [](const char*) {}};
+    // Whether a new NG cell list exists.
+    Slot<bool()> SetNewNGCellList2{"SetNewNGCellList2", [] { return false; }};
+    // Connects the LAN link; 0 connected. It may throw the Pascal text of its failure.
+    Slot<long()> ConnectionLAN{"ConnectionLAN", [] { return 1L; }};
+    // Shows a Pascal text in the TCP/IP error window.
+    Slot<void(const unsigned char* text)> ErrorTCPIPWindow{"ErrorTCPIPWindow", [](const unsigned char*) {}};
+    // The customer line system, the line controller and its events, the barcode reading window.
+    Slot<void()> WVD_Startup{"WVD_Startup", [] {}};
+    Slot<void()> VoskOpenController{"VoskOpenController", [] {}};
+    Slot<void(short event, void* data)> VoskEvent{"VoskEvent", [](short, void*) {}};
+    Slot<void()> showBarcodeReadingWindow{"showBarcodeReadingWindow", [] {}};
 };
 
 inline LineServices& lineServices() {

@@ -61,6 +61,33 @@ struct MachineServices {
     // Prepares the controller's parameters for the remote-control link; true on success.
     hooks::Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
                                                                  [](short) { return true; }};
+    // Writes one loader frame through the machine's one sender, which keeps frames 28 ms apart.
+    hooks::Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame",
+                                                         [](const char*) { return false; }};
+    // The board sensor: its start button, its inspection-start message, whether it allows a run.
+    hooks::Slot<bool()> PCBSensor_PushedStartButton{"PCBSensor_PushedStartButton", [] { return false; }};
+    hooks::Slot<void()> PCBSensor_ShowPCBInspectionStartMessage{"PCBSensor_ShowPCBInspectionStartMessage",
+                                                                [] {}};
+    hooks::Slot<bool(short flag)> PCBCheckAvailable{"PCBCheckAvailable", [](short) { return true; }};
+    // The board detection of an event code.
+    hooks::Slot<void(short code)> DetectPCB{"DetectPCB", [](short) {}};
+    // The stage position kind and whether an aging run is going on.
+    hooks::Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
+    hooks::Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
+    // Writes the encoder command (true when it did) and applies the camera offset of its reading.
+    hooks::Slot<bool()> WriteEncoderCommand{"WriteEncoderCommand", [] { return false; }};
+    hooks::Slot<void(short flag)> SetCameraOffsetWithReading{"SetCameraOffsetWithReading", [](short) {}};
+    // Whether the barcode reader's offset editor is open.
+    hooks::Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
+    // One turn of the roll printer's thread; true asks for more turns.
+    hooks::Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
+    // The calibration suggestions' idle.
+    hooks::Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
+    // Whether a controller line reports an emergency stop, or a safety stop.
+    hooks::Slot<bool(const char* line)> isEmergencyStopFromSerial{"isEmergencyStopFromSerial",
+                                                                  [](const char*) { return false; }};
+    hooks::Slot<bool(const char* line)> isSafetyStopFromSerial{"isSafetyStopFromSerial",
+                                                               [](const char*) { return false; }};
 };
 
 inline MachineServices& machineServices() {

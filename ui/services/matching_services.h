@@ -15,6 +15,8 @@ struct MatchingServices {
     Slot<Boolean()> hasOCRApp{"hasOCRApp", [] { return Boolean(false); }};
     // Ends the OCR add-in.
     Slot<void()> closeOCRApp{"closeOCRApp", [] {}};
+    // Whether the QR-picture editor is open.
+    Slot<bool()> isOpenQRPicEdit{"isOpenQRPicEdit", [] { return false; }};
 };
 
 inline MatchingServices& matchingServices() {

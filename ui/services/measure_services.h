@@ -16,6 +16,8 @@ struct MeasureServices {
     // Dispose of the area-measure class and its worlds (none made: nothing to do).
     Slot<void()> DisposeAreaMeasureClass{"DisposeAreaMeasureClass", [] {}};
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
+    // Launches the measurement companion.
+    Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
 };
 
 inline MeasureServices& measureServices() {

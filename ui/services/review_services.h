@@ -28,6 +28,26 @@ struct ReviewServices {
     Slot<long()> openedOverLayWinQ7N{"openedOverLayWinQ7N", [] { return 0L; }};
     Slot<void(UInt32 command)> MessageSend_Command{"MessageSend_Command", [](UInt32) {}};
     Slot<void(const Rect& rect)> MessageSend_Rect{"MessageSend_Rect", [](const Rect&) {}};
+    // Takes the overlay window's messages (no overlay window: none).
+    Slot<void()> arrival_OLWQ7N_Flash{"arrival_OLWQ7N_Flash", [] {}};
+    // The overlay link's cell-mode idle.
+    Slot<void()> NewCellMode_Idle{"NewCellMode_Idle", [] {}};
+    // The show-hide window's key check.
+    Slot<void()> Is_VuzoShowHide_KeyWindow{"Is_VuzoShowHide_KeyWindow", [] {}};
+    // The side-camera review: whether it is alive, and switching its view.
+    Slot<bool()> HS_isReviewAlive{"HS_isReviewAlive", [] { return false; }};
+    Slot<void(short view)> HS_control4View{"HS_control4View", [](short) {}};
+    // The capture board's speed check (0: too slow) and the shut-down message it asks for; without
+    // that board the check passes.
+    Slot<long()> hs_radientSpeedCheck{"hs_radientSpeedCheck", [] { return 1L; }};
+    Slot<void()> HSShutDownMsg{"HSShutDownMsg", [] {}};
+    // The overlay window's parameters and opening.
+    Slot<void()> WriteOverLayWinParam{"WriteOverLayWinParam", [] {}};
+    Slot<void()> openOverLayWinQ7N_Window{"openOverLayWinQ7N_Window", [] {}};
+    // Checks for the NG-review companion.
+    Slot<void()> has_iQ7N{"has_iQ7N", [] {}};
+    // Refreshes the error-world list of the overlay window.
+    Slot<void()> ErrorWorldListEdit{"ErrorWorldListEdit", [] {}};
 };
 
 inline ReviewServices& reviewServices() {

@@ -6,6 +6,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include <string>
 
 namespace q7n::services {
 
@@ -36,6 +37,16 @@ struct ServiceToolsServices {
     static void notYetOpenHeatRun();
     // Counts the hour meter, once a tick of the idle timer (no meter: nothing).
     Slot<void()> CHourMeter_Idle{"CHourMeter_Idle", [] {}};
+    // The roll printer's barcode number, and the wild-match number.
+    Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
+                                                               [](const char*) {}};
+    Slot<std::string()> GetRollPrinterBarCodeNumber{"GetRollPrinterBarCodeNumber",
+                                                    [] { return std::string(); }};
+    Slot<void(const char* number)> SetBarCodeNumber_wildMatch{"SetBarCodeNumber_wildMatch",
+                                                              [](const char*) {}};
+    // The robot's log-in and execution; false without a robot.
+    Slot<bool()> RobotLogIn{"RobotLogIn", [] { return false; }};
+    Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
 };
 
 inline ServiceToolsServices& serviceToolsServices() {

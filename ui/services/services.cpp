@@ -1,4 +1,7 @@
 #include "platform/base/not_yet.h"
+#include "platform/system/system_info.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
@@ -8,15 +11,20 @@
 #include "ui/services/edit_tool_services.h"
 #include "ui/services/histogram_services.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/led_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
+#include "ui/services/platform_services.h"
+#include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/stamp_editor_services.h"
 
 SInt32 isRenewalWindowFace = 0;
+SInt32 gConnected = -1;
+SInt32 clearFinshed = 0;
 UInt8 gCameraOpenError = 0;
 
 namespace q7n::services {
@@ -41,6 +49,15 @@ Boolean ConfigServices::notYetOpenConfig() {
 void ServiceToolsServices::notYetSetupPrint() {
     Q7N_NOT_YET("setupPrint");
 }
+void PlatformServices::defaultSetCursor(short number) {
+    ::setCursor(number);
+}
+void PlatformServices::defaultCallStackSymbols() {
+    ::CallStackSymbols();
+}
+void PlatformServices::defaultDoErrorOut2(const unsigned char* text) {
+    ::doErrorOut2(text);
+}
 void ServiceToolsServices::notYetOpenHeatRun() {
     Q7N_NOT_YET("Open_HeatRun");
 }
@@ -63,3 +80,6 @@ Q7N_HOOK_BAG(q7n::services::ReviewServices);
 Q7N_HOOK_BAG(q7n::services::LineServices);
 Q7N_HOOK_BAG(q7n::services::ConfigServices);
 Q7N_HOOK_BAG(q7n::services::ServiceToolsServices);
+Q7N_HOOK_BAG(q7n::services::ProgramServices);
+Q7N_HOOK_BAG(q7n::services::LedServices);
+Q7N_HOOK_BAG(q7n::services::PlatformServices);

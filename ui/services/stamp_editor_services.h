@@ -18,6 +18,8 @@ struct StampEditorServices {
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
 
     static void notYetOpenFindSymbol(void* argument);
+    // The filter editor's idle for the selected object.
+    Slot<void()> Idle_EidtFilter{"Idle_EidtFilter", [] {}};
 };
 
 inline StampEditorServices& stampEditorServices() {

@@ -1,0 +1,93 @@
+// The parts of the application shell that the central idle step and the wait-loop idle call: the
+// command row, the main window's state and drawing, the program commands and the shell's own event
+// loop. Their owners in the shell fill the bag at start-up; until then each entry answers as the
+// shell without that part does (no main window: nothing active, no command, no key pressed), or
+// forwards to the toolkit's shell hooks where those already answer.
+#pragma once
+
+#include <string_view>
+
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::app {
+
+struct IdleShell {
+    static constexpr const char* kHookBag = "app.idleShell";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // The main mode: 0 normal, 1 NC-data teaching, 2 marker editing, 3 pack editing.
+    Slot<long()> GetMainMode{"GetMainMode", [] { return 0L; }};
+    // The active command of the button row (0 none).
+    Slot<short()> findCommandJob{"findCommandJob", defaultFindCommandJob};
+    // Presses a button of the command row.
+    Slot<void()> activeStopButton{"activeStopButton", [] {}};
+    Slot<void()> activePauseButton{"activePauseButton", defaultActivePauseButton};
+    Slot<void()> activeRunButton{"activeRunButton", [] {}};
+    // Lights a button of the row.
+    Slot<void(short button, short on)> hiliteGpButton{"hiliteGpButton", [](short, short) {}};
+    // The shell's debug print.
+    Slot<void(std::string_view text)> xc_printf{"xc_printf", [](std::string_view) {}};
+    // The command a controller button line (null: the remote-control receiver's event) makes of
+    // the working command; without the button handling the command stays.
+    Slot<short(const char* line, short job)> serialButton{"serialButton",
+                                                          [](const char*, short job) { return job; }};
+    // The mouse in the main window's coordinates.
+    Slot<Point()> mouseInMainWindow{"mouseInMainWindow", [] { return Point{}; }};
+    // The kind of the next pending event (0 none).
+    Slot<short()> nextEventKind{"nextEventKind", [] { return short(0); }};
+    // Whether the main window is the active window, and the front non-floating one.
+    Slot<bool()> mainWindowIsActive{"mainWindowIsActive", [] { return false; }};
+    Slot<bool()> frontIsMainWindow{"frontIsMainWindow", [] { return false; }};
+    // Whether a point (main window coordinates) lies in the main window's board view.
+    Slot<bool(Point mouse)> PtInMainWin{"PtInMainWin", [](Point) { return false; }};
+    // Invalidates the whole main window.
+    Slot<void()> invalidateMainWindow{"invalidateMainWindow", [] {}};
+    // Whether the main window has the robot layout.
+    Slot<bool()> isRoboType{"isRoboType", [] { return false; }};
+    // The current user level (1 the operator).
+    Slot<long()> userLevel{"userLevel", defaultUserLevel};
+    // A shortcut key of the program commands, and a menu shortcut.
+    Slot<void(char key, UInt32 when)> shortCutKeys{"shortCutKeys", [](char, UInt32) {}};
+    Slot<void(short key)> runShortcutMenuKey{"runShortcutMenuKey", [](short) {}};
+    // Opens the program that belongs to the barcode read last; true when one was opened (it may
+    // change the working command).
+    Slot<bool(short* job, short flag)> doOpenFileFromBarcodeWithPcbWidth{"doOpenFileFromBarcodeWithPcbWidth",
+                                                                         [](short*, short) { return false; }};
+    // Shows an error text.
+    Slot<void(const char* text)> ErrorX{"ErrorX", [](const char*) {}};
+    // Frees the memory the program can spare.
+    Slot<void()> freeMem{"freeMem", [] {}};
+    // Writes the message line in a text kind; empty clears it.
+    Slot<void(std::string_view text, short kind)> drawMsg{"drawMsg", defaultDrawMsg};
+    // Redraws the LAN icon.
+    Slot<void()> DrawLANStatICon{"DrawLANStatICon", [] {}};
+    // Re-opens the last program.
+    Slot<void()> loadFirstLoad{"loadFirstLoad", [] {}};
+    // The inspection information window.
+    Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
+    Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};
+    // Refreshes the preview.
+    Slot<void(short flag)> updateDropFrame{"updateDropFrame", [](short) {}};
+    // The warning message's idle.
+    Slot<void()> WarningMessage_Idle{"WarningMessage_Idle", [] {}};
+    // One event of the shell's own event loop; false when none came.
+    Slot<bool(EventRecord& event)> EventLoop2{"EventLoop2", [](EventRecord&) { return false; }};
+    // The main window's key handling.
+    Slot<void(EventRecord& event)> MainVuzoKeyDownMain{"MainVuzoKeyDownMain", [](EventRecord&) {}};
+
+    static short defaultFindCommandJob();
+    static void defaultActivePauseButton();
+    static long defaultUserLevel();
+    static void defaultDrawMsg(std::string_view text, short kind);
+};
+
+inline IdleShell& idleShell() {
+    return hooks::Hooks<IdleShell>::get();
+}
+
+} // namespace q7n::app
+
+extern template class q7n::hooks::Hooks<q7n::app::IdleShell>;

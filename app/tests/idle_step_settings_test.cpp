@@ -1,0 +1,318 @@
+// The idle step's branches that the preference record and the machine's answers choose: the LAN
+// link's first connection at the deferred start-up, the run refused without a robot or at the
+// memory limit, the run cancelled within its pass, the barcode steps with the MES checks, the stamp
+// dock and the loader frames of pause.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "app/tests/idle_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/toolbox/memory.h"
+
+namespace q7n::test {
+namespace {
+
+// A cleared preference record for the test's life.
+class PreferenceRecord {
+public:
+    PreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
+    ~PreferenceRecord() {
+        DisposeHandle(gPreH);
+        gPreH = saved_;
+    }
+    PreferenceRecord(const PreferenceRecord&) = delete;
+    PreferenceRecord& operator=(const PreferenceRecord&) = delete;
+
+private:
+    Handle saved_;
+};
+
+class IdleSettingsTest : public IdleStepTest {
+protected:
+    std::size_t count(const std::string& call) const {
+        return std::size_t(std::count(rec.calls.begin(), rec.calls.end(), call));
+    }
+    PreferenceRecord prefers;
+};
+
+struct LanCase {
+    const char* name;
+    int outcome; // 0 connected, 1 refused, 2 throws a text, 3 throws an exception
+    SInt32 connectedAfter;
+    Calls shown; // texts of the TCP/IP error window
+    std::size_t iconRedraws;
+};
+
+class LanAtDeferredStartUp : public IdleSettingsTest, public ::testing::WithParamInterface<LanCase> {};
+
+TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
+    const LanCase& c = GetParam();
+    prefs::write<SInt32>(kPrefReviewLanLink, 1);
+    gIdleCount = 29;
+    rec.answer(services::reviewServices().hs_radientSpeedCheck, 1L);
+    static const unsigned char kText[] = "\x0cHost unknown";
+    rec.answerWith(services::lineServices().ConnectionLAN, [&]() -> long {
+        if (c.outcome == 2) throw kText;
+        if (c.outcome == 3) throw std::runtime_error("socket closed");
+        return c.outcome;
+    });
+    Calls shown;
+    rec.answerWith(services::lineServices().ErrorTCPIPWindow, [&](const unsigned char* text) {
+        shown.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(count("ConnectionLAN"), 1u);
+    EXPECT_EQ(gConnected, c.connectedAfter);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(count("DrawLANStatICon"), c.iconRedraws);
+    EXPECT_EQ(count("Send_Angle_Measure_WindowOrder(0)"), 1u); // the rest of the start-up ran
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(count("ConnectionLAN"), 1u); // tried once
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LanAtDeferredStartUp,
+                         ::testing::Values(LanCase{"Connected", 0, -1, {}, 0},
+                                           LanCase{"Refused", 1, 0, {}, 1},
+                                           LanCase{"ThrowsText", 2, 0, {"Host unknown"}, 1},
+                                           LanCase{"ThrowsException", 3, 0, {"socket closed"}, 1}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
+    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.answer(app::idleShell().isRoboType, true);
+    Calls errors;
+    rec.answerWith(app::idleShell().ErrorX, [&](const char* text) { errors.emplace_back(text); });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(count("activeStopButton"), 1u);
+    EXPECT_EQ(errors, Calls{"A robot was not connected, or  communication disorder happened."});
+    EXPECT_EQ(count("checkingObj(_,6)"), 0u);
+}
+
+TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
+    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.answer(services::platformServices().gVirtual_size_Limit, true);
+    Calls errors;
+    rec.answerWith(services::platformServices().doErrorOut2, [&](const unsigned char* text) {
+        errors.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(count("activeStopButton"), 1u);
+    EXPECT_EQ(errors, Calls{"It approaches a limit of the memory that use is possible."});
+    EXPECT_EQ(count("freeMem"), 1u);
+    EXPECT_EQ(count("checkingObj(_,6)"), 0u);
+}
+
+TEST_F(IdleSettingsTest, RunCancelledByAnEventOfThePassBecomesStop) {
+    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.answerWith(services::machineServices().GetModemLine, [](char* line) {
+        std::strcpy(line, "\x14"
+                          "C");
+        return true;
+    });
+    rec.answer(app::idleShell().serialButton, short(0));
+    Calls numbers;
+    rec.answerWith(services::serviceToolsServices().SetRollPrinterBarCodeNumber,
+                   [&](const char* n) { numbers.emplace_back(n); });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(invalTv, 1);
+    EXPECT_EQ(numbers, Calls{""});
+    // Stopped: the live view goes on with 7 and the command step is the lamp-life check.
+    EXPECT_EQ(count("toOnScreen"), 1u);
+    EXPECT_EQ(count("activeStopButton"), 1u);
+    EXPECT_EQ(count("doSGIdle(_,7)"), 1u);
+    EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 1u);
+}
+
+struct BarcodeCase {
+    const char* name;
+    SInt32 settings;  // the barcode setting word
+    SInt32 mesKind;   // gIsTorva
+    short mesAnswer;  // checkTORVA's or checkMES's answer
+    bool fileMatches; // MatchNumberOfFile
+    Calls expected;   // the barcode calls of the pass, from the first barcode read on
+};
+
+class Barcodes : public IdleSettingsTest, public ::testing::WithParamInterface<BarcodeCase> {};
+
+TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
+    const BarcodeCase& c = GetParam();
+    prefs::write<SInt32>(kPrefBarcodePort, c.settings);
+    gIsTorva = c.mesKind;
+    rec.answerWith(services::programServices().GetBarCode, [](char* b) {
+        std::strcpy(b, "PCB-42");
+        return true;
+    });
+    rec.answer(services::lineServices().getMESEnable, true);
+    rec.answer(services::lineServices().getMESMode, true);
+    rec.answerWith(services::lineServices().checkTORVA, [&](const char*, char* order) {
+        std::strcpy(order, "ORDER-7");
+        return c.mesAnswer;
+    });
+    rec.answer(services::lineServices().checkMES, c.mesAnswer);
+    rec.answer(services::serviceToolsServices().GetRollPrinterBarCodeNumber, std::string("N-1"));
+    rec.answer(services::programServices().MatchNumberOfFile, c.fileMatches);
+    app::CocoaMainWindowIdle();
+    gIsTorva = 0;
+    EXPECT_EQ(between(rec.calls, "PCBSensor_ShowPCBInspectionStartMessage", "mainWindowIsActive"),
+              c.expected);
+}
+
+const BarcodeCase kBarcodes[] = {
+    {"Off", 0, 0, 0, false, {}},
+    {"NumberToWildMatch",
+     0x3,
+     0,
+     1,
+     false,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
+      "GetRollPrinterBarCodeNumber", "SetBarCodeNumber_wildMatch(\"N-1\")",
+      "SetRollPrinterBarCodeNumber(\"\")"}},
+    {"MESRefuses",
+     0x3,
+     0,
+     0,
+     false,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
+      "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
+      "SetBarCodeNumber_wildMatch(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+    {"NumberMustMatchAFile",
+     0x83,
+     0,
+     1,
+     false,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
+      "GetRollPrinterBarCodeNumber", "MatchNumberOfFile(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+    {"CustomerMESOrder",
+     0x3,
+     1,
+     1,
+     true,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode",
+      "checkTORVA(\"PCB-42\",_)", "SetTorvaOrderID(\"ORDER-7\")", "GetRollPrinterBarCodeNumber",
+      "SetBarCodeNumber_wildMatch(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+    {"CustomerMESOff",
+     0x3,
+     1,
+     2,
+     true,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode",
+      "checkTORVA(\"PCB-42\",_)", "setMESMode(0)", "SetTorvaOrderID(\"\")", "GetRollPrinterBarCodeNumber",
+      "SetBarCodeNumber_wildMatch(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+    {"UsbReaderLeavesTheNumber", 0xB, 0, 1, true, {}},
+    {"ReadOnceMore",
+     0x23,
+     0,
+     1,
+     true,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
+      "GetRollPrinterBarCodeNumber", "SetBarCodeNumber_wildMatch(\"N-1\")",
+      "SetRollPrinterBarCodeNumber(\"\")", "GetBarCode(_)"}},
+    {"ProgramChange",
+     0x5,
+     0,
+     1,
+     true,
+     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "doOpenFileFromBarcodeWithPcbWidth(_,0)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, Barcodes, ::testing::ValuesIn(kBarcodes),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
+    prefs::write<SInt32>(kPrefBarcodePort, 0x5);
+    rec.answer(services::programServices().GetBarCode, true);
+    rec.answer(app::idleShell().doOpenFileFromBarcodeWithPcbWidth, true);
+    app::CocoaMainWindowIdle();
+    const Calls tail(std::find(rec.calls.begin(), rec.calls.end(), "doOpenFileFromBarcodeWithPcbWidth(_,0)") +
+                         1,
+                     rec.calls.end());
+    EXPECT_EQ(tail, (Calls{"hasSideCamera", "doAutoSave", "SuggestCalib_Idle", "WarningMessage_Idle",
+                           "selectedStampState(_,_)"}));
+}
+
+struct DockCase {
+    const char* name;
+    short answer;
+    Calls expected; // what the dock's answer led to
+};
+
+class StampDock : public IdleSettingsTest, public ::testing::WithParamInterface<DockCase> {};
+
+TEST_P(StampDock, AnswerOfTheDock) {
+    prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
+    rec.answer(app::idleShell().mainWindowIsActive, true);
+    rec.answer(services::programServices().OpenCloseMyDock, GetParam().answer);
+    rec.answer(services::programServices().GetMyDockWindow, true);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(between(rec.calls, "OpenCloseMyDock(1)", "GetMyDockWindow"), GetParam().expected);
+    // The dock open makes the working command 9, which sets the arrow cursor.
+    EXPECT_EQ(between(rec.calls, "GetVelkoraInlineType", "RollPrintingThread"),
+              (Calls{"Is_VuzoHistDe_KeyWindow", "setCursor(0)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StampDock,
+                         ::testing::Values(DockCase{"Nothing", 0, {}},
+                                           DockCase{"FirstShortcut", 1, {"shortCutKeys(49,0)"}},
+                                           DockCase{"SecondShortcut", 2, {"shortCutKeys(52,0)"}},
+                                           DockCase{"FifthShortcut", 5, {"shortCutKeys(55,0)"}},
+                                           DockCase{"Stamp", 8, {"switchStampMyDock(7)"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(IdleSettingsTest, DockClosedForTheOperatorAndWhileStopped) {
+    prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
+    rec.answer(app::idleShell().mainWindowIsActive, true);
+    rec.answer(services::programServices().GetMyDockWindow, true);
+    rec.answer(app::idleShell().userLevel, 1L);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
+    EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
+    rec.calls.clear();
+    rec.answer(app::idleShell().userLevel, 2L);
+    rec.answer(app::idleShell().findCommandJob, 7);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
+    EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
+}
+
+TEST_F(IdleSettingsTest, PauseFramesOnlyOnTheChangesOfPause) {
+    rec.answer(services::machineServices().GetVelkoraInlineType, 1L);
+    Calls frames;
+    rec.answerWith(services::machineServices().sendLoaderFrame, [&](const char* f) {
+        frames.emplace_back(f);
+        return true;
+    });
+    short command = 7;
+    rec.answerWith(app::idleShell().findCommandJob, [&] { return command; });
+    for (short c : {7, 8, 8, 7, 7, 1, 8, 6}) {
+        command = c;
+        app::CocoaMainWindowIdle();
+    }
+    EXPECT_EQ(frames, (Calls{"\x02RGB\r\n", "\x02RG0\r\n", "\x02RGB\r\n", "\x02RG0\r\n"}));
+    // Without a loader nothing is sent.
+    frames.clear();
+    rec.answer(services::machineServices().GetVelkoraInlineType, 0L);
+    for (short c : {7, 8, 7}) {
+        command = c;
+        app::CocoaMainWindowIdle();
+    }
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(IdleSettingsTest, MessageLineClearedOnceTheBarcodeEraseCounterReaches6) {
+    gExtraBarcodeEraceReserve = 4;
+    Calls messages;
+    rec.answerWith(app::idleShell().drawMsg,
+                   [&](std::string_view text, short) { messages.emplace_back(text); });
+    app::CocoaMainWindowIdle(); // 5
+    EXPECT_TRUE(messages.empty());
+    app::CocoaMainWindowIdle(); // 6
+    EXPECT_EQ(messages, Calls{""});
+    EXPECT_EQ(gExtraBarcodeEraceReserve, 6);
+}
+
+} // namespace
+} // namespace q7n::test

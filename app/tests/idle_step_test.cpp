@@ -1,0 +1,395 @@
+// The central idle step against recording doubles of every service it calls: the call list of
+// each kind of pass, the run interlock, the remote keys and their polling rate, the start-up wait
+// and the passes that start the companions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/tests/idle_fixture.h"
+
+namespace q7n::test {
+namespace {
+
+const Calls kClosing = {"SuggestCalib_Idle", "WarningMessage_Idle", "selectedStampState(_,_)"};
+const Calls kAfterCommand = {"RollPrintingThread", "writeErrorSignal(0)", "EscapeEuroStampList",
+                             "hasSideCamera", "doAutoSave"};
+const Calls kUpToMouse = {"findCommandJob",
+                          "VoskTCPEvent",
+                          "TamoInterface_handleAction(5,_)",
+                          "IsHandleRemoteControl",
+                          "checkRemoteContol(0)",
+                          "nowTriggerMode",
+                          "GetModemLine(_)",
+                          "PCBSensor_PushedStartButton"};
+
+Calls join(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct TraceCase {
+    const char* name;
+    std::function<void(IdleRecorder&)> setUp;
+    Calls expected;
+};
+
+class IdleTrace : public IdleStepTest, public ::testing::WithParamInterface<TraceCase> {};
+
+TEST_P(IdleTrace, PassCallsTheServicesInOrder) {
+    GetParam().setUp(rec);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(rec.calls, GetParam().expected);
+}
+
+const TraceCase kTraces[] = {
+    {"Stopped", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 7); },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode"},
+           kUpToMouse,
+           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "gMyPosition",
+            "WriteEncoderCommand", "doSGIdle(_,7)", "PCBSensor_ShowPCBInspectionStartMessage",
+            "mainWindowIsActive", "isOpenedMarkerEditVuzo", "GetMyDockWindow", "getMenuShortcutKey",
+            "TRXLW_inspectionStartTimeout", "RemoteControlReceiver_Action", "GetVelkoraInlineType",
+            "doCheckLampLifeInterval(1)"},
+           kAfterCommand,
+           kClosing})},
+    {"StartsRun",
+     [](IdleRecorder& r) {
+         // The board sensor's start button turns the stopped machine's command into Run.
+         r.answer(app::idleShell().findCommandJob, 7);
+         r.answer(services::machineServices().PCBSensor_PushedStartButton, true);
+         r.answerWith(app::idleShell().serialButton, [](const char* line, short job) {
+             return std::string(line) == "\x14G" ? short(6) : job;
+         });
+         r.answer(services::machineServices().PCBCheckAvailable, true);
+     },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode"},
+           kUpToMouse,
+           {"SerialEventOccurs",
+            "serialButton(\"\x14G\",7)",
+            "RemoteControlReceiver_SerialButton",
+            "mouseInMainWindow",
+            "doSGIdle(_,6)",
+            "clearModemBuffer",
+            "doSGIdle(_,6)",
+            "clearModemBuffer",
+            "nextEventKind",
+            "GetMyDockWindow",
+            "RemoteControlReceiver_Action",
+            "GetVelkoraInlineType",
+            "isRoboType",
+            "Close_progress_Win4WaitSideCam",
+            "gVirtual_size_Limit",
+            "HS_isReviewAlive",
+            "Is_VuzoHistDe_KeyWindow",
+            "PCBCheckAvailable(1)",
+            "toOffScreen(0)",
+            "setContRun_Busy",
+            "checkingObj(_,7)"},
+           kAfterCommand,
+           kClosing})},
+    {"Running",
+     [](IdleRecorder& r) {
+         r.answer(app::idleShell().findCommandJob, 6);
+         r.answer(services::machineServices().PCBCheckAvailable, true);
+     },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode"},
+           kUpToMouse,
+           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
+            "RemoteControlReceiver_Action", "GetVelkoraInlineType", "isRoboType",
+            "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "Is_VuzoHistDe_KeyWindow",
+            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "checkingObj(_,6)"},
+           kAfterCommand,
+           kClosing})},
+    {"RunEnds",
+     [](IdleRecorder& r) {
+         gNowRun = 1; // the previous pass ran a step: the palette is left alone
+         r.answer(app::idleShell().findCommandJob, 6);
+         r.answer(services::machineServices().PCBCheckAvailable, true);
+         r.answer(services::inspectionRunServices().checkingObj, true);
+     },
+     join({{"arrival_OLWQ7N_Flash", "GetMainMode"},
+           kUpToMouse,
+           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
+            "RemoteControlReceiver_Action", "GetVelkoraInlineType", "isRoboType",
+            "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "Is_VuzoHistDe_KeyWindow",
+            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "checkingObj(_,6)", "toOnScreen",
+            "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+           kAfterCommand,
+           kClosing})},
+    {"AlertOpen",
+     [](IdleRecorder& r) {
+         gAlertDialogCount = 1;
+         r.answerWith(services::machineServices().GetModemLine, [](char* line) {
+             std::snprintf(line, 257,
+                           "\x14"
+                           "C");
+             return true;
+         });
+     },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetModemLine(_)", "doSGIdle(_,1)",
+            "RollPrintingThread", "writeErrorSignal(0)"},
+           kClosing})},
+    {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "hasSideCamera", "doAutoSave"},
+           kClosing})},
+    {"MarkerEditing", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 2); },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "MKIdle", "hasSideCamera",
+            "doAutoSave"},
+           kClosing})},
+    {"NCTeaching", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 1); },
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "NCIdle", "hasSideCamera",
+            "doAutoSave"},
+           kClosing})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Passes, IdleTrace, ::testing::ValuesIn(kTraces),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(IdleStepTest, AlertPassStoresTheControllerCode) {
+    gAlertDialogCount = 1;
+    rec.answerWith(services::machineServices().GetModemLine, [](char* line) {
+        std::snprintf(line, 257,
+                      "\x14"
+                      "C");
+        return true;
+    });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(gSerialReturnItem, 67);
+}
+
+TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
+    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.answer(services::machineServices().PCBCheckAvailable, true);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(gNowRun, 1);
+    // Another pass with an inner loop running starts no inspection step, and clears the mark.
+    gPassRunIdle = 1;
+    rec.calls.clear();
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(gNowRun, 0);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "checkingObj(_,6)"), 0);
+}
+
+TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
+    rec.answer(app::idleShell().findCommandJob, 7);
+    int nested = 0;
+    rec.answerWith(services::cameraServices().doSGIdle, [&](WindowRef, short) {
+        ++nested;
+        app::CocoaMainWindowIdle(); // the live view's redraw runs the step
+    });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+    // And the step runs again afterwards.
+    rec.calls.clear();
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+}
+
+// What the command step did in the last pass: 6 ran the inspection step, 7 the lamp check.
+short commandOfPass(const Calls& calls) {
+    for (const std::string& c : calls) {
+        if (c.rfind("checkingObj", 0) == 0) return 6;
+        if (c == "doCheckLampLifeInterval(1)") return 7;
+    }
+    return 0;
+}
+
+TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
+    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.answer(services::machineServices().PCBCheckAvailable, true);
+    Calls prints;
+    rec.answerWith(app::idleShell().xc_printf, [&](std::string_view text) { prints.emplace_back(text); });
+    clearFinshed = 2;
+
+    // Passes every 1/100 s: the counter drains at the first pass and again once 1/30 s has passed.
+    struct Step {
+        short command;
+        SInt32 counterAfter;
+    };
+    const Step steps[] = {{7, 1}, {7, 1}, {7, 1}, {7, 1}, {7, 0}, {6, 0}, {6, 0}};
+    for (const Step& s : steps) {
+        rec.calls.clear();
+        app::CocoaMainWindowIdle();
+        EXPECT_EQ(commandOfPass(rec.calls), s.command);
+        EXPECT_EQ(clearFinshed, s.counterAfter);
+        clock.advanceMicros(10'000);
+    }
+    EXPECT_EQ(prints.front(), " *** Interlock VuzoMainIdle 2 ***");
+    EXPECT_EQ(prints.back(), " *** Interlock VuzoMainIdle 1 ***");
+
+    // Run holds once accepted, even when the counter rises again.
+    clearFinshed = 1;
+    rec.calls.clear();
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(commandOfPass(rec.calls), 6);
+    EXPECT_EQ(clearFinshed, 1);
+}
+
+struct KeyCase {
+    const char* name;
+    short key;
+    bool canFlush;
+    Calls keyCalls; // after the key was read
+    Calls commandCalls;
+};
+
+class RemoteKeys : public IdleStepTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
+    const KeyCase& k = GetParam();
+    rec.answer(services::lineServices().IsHandleRemoteControl, true);
+    rec.answer(services::lineServices().GetTCPIPChar, k.key);
+    rec.answer(services::inspectionRunServices().canFlushWorld, k.canFlush);
+    rec.answerWith(services::inspectionRunServices().CommandOperationStopRunEject,
+                   [](short operation, short) { return operation; });
+    rec.answer(services::machineServices().PCBCheckAvailable, true);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "checkRemoteContol(0)"), k.keyCalls);
+    EXPECT_EQ(between(rec.calls, "GetVelkoraInlineType", "RollPrintingThread"), k.commandCalls);
+}
+
+const KeyCase kKeys[] = {
+    {"Stop",
+     app::kRemoteKeyStop,
+     true,
+     {"activeStopButton", "CommandOperationStopRunEject(7,0)"},
+     {"doCheckLampLifeInterval(1)"}},
+    // Pause presses Pause and runs the eject operation.
+    {"Pause",
+     app::kRemoteKeyPause,
+     true,
+     {"activePauseButton", "CommandOperationStopRunEject(4,0)"},
+     {"Is_VuzoHistDe_KeyWindow", "setCursor(0)"}},
+    {"RunWhenWorldsMayBeFlushed",
+     app::kRemoteKeyRun,
+     true,
+     {"canFlushWorld", "activeRunButton", "CommandOperationStopRunEject(6,0)"},
+     {"isRoboType", "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "HS_isReviewAlive",
+      "Is_VuzoHistDe_KeyWindow", "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy",
+      "checkingObj(_,0)"}},
+    {"RunWhenWorldsMayNotBeFlushed",
+     app::kRemoteKeyRun,
+     false,
+     {"canFlushWorld", "activeStopButton"},
+     {"doCheckLampLifeInterval(1)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, RemoteKeys, ::testing::ValuesIn(kKeys),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(IdleStepTest, RemoteKeysArePolledAtMostEvery31Ticks) {
+    rec.answer(services::lineServices().IsHandleRemoteControl, true);
+    std::vector<UInt32> polls;
+    rec.answerWith(services::lineServices().GetTCPIPChar, [&] {
+        polls.push_back(time::ticks());
+        return short(0);
+    });
+    const UInt32 start = time::ticks();
+    for (int pass = 0; pass < 100; ++pass) {
+        app::CocoaMainWindowIdle();
+        clock.advanceMicros(1'000'000 / 120 + 1); // the timer's rate
+    }
+    ASSERT_GE(polls.size(), 2u);
+    EXPECT_EQ(polls.front(), start);
+    for (std::size_t i = 1; i < polls.size(); ++i) {
+        EXPECT_GE(polls[i] - polls[i - 1], 31u);
+        EXPECT_LE(polls[i] - polls[i - 1], 32u); // and polled again as soon as allowed
+    }
+}
+
+TEST_F(IdleStepTest, KeyReceivedOutsideTheStepIsTakenByTheNextPoll) {
+    rec.answer(services::lineServices().IsHandleRemoteControl, true);
+    gLanCommandKey = app::kRemoteKeyStop;
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(gLanCommandKey, 0);
+    EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "checkRemoteContol(0)"),
+              (Calls{"activeStopButton", "CommandOperationStopRunEject(7,0)"}));
+}
+
+struct WaitCase {
+    double upSeconds;
+    bool sideCamera;
+    SInt32 angleCam;
+    SInt32 expectedWait;
+    SInt32 expectedCount; // gIdleCount after one pass from 0
+    const char* message;  // the message line written, or null
+};
+
+class StartUpWait : public ::testing::TestWithParam<WaitCase> {
+protected:
+    FakeClock clock;
+    IdleRecorder rec;
+};
+
+TEST_P(StartUpWait, PassesCountOnlyAfterTheWait) {
+    const WaitCase& w = GetParam();
+    clock.advanceSeconds(w.upSeconds);
+    rec.answer(services::configServices().hasSideCamera, w.sideCamera);
+    gUseAngleCam = w.angleCam;
+    Calls messages;
+    rec.answerWith(app::idleShell().drawMsg, [&](std::string_view text, short kind) {
+        messages.push_back(std::string(text) + "|" + std::to_string(kind));
+    });
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(gStartupWait, w.expectedWait);
+    EXPECT_EQ(gIdleCount, w.expectedCount);
+    if (w.message)
+        EXPECT_EQ(messages, Calls{w.message});
+    else
+        EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StartUpWait,
+    ::testing::Values(WaitCase{10, false, 0, 90, 0, "Wait to the initialization for 80 seconds.|12"},
+                      WaitCase{89.5, false, 0, 90, 0, "Wait to the initialization for 0 seconds.|12"},
+                      WaitCase{90.1, false, 0, 90, 1, nullptr},
+                      WaitCase{61, true, 0, 90, 0, "Wait to the initialization for 29 seconds.|12"},
+                      WaitCase{61, false, 1, 90, 0, "Wait to the initialization for 29 seconds.|12"},
+                      WaitCase{61, true, 1, 60, 1, nullptr},
+                      WaitCase{30, true, 1, 60, 0, "Wait to the initialization for 30 seconds.|12"}));
+
+TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
+    gIdleCount = 27;
+    rec.answer(services::reviewServices().hs_radientSpeedCheck, 1L);
+    for (int pass = 0; pass < 40; ++pass) app::CocoaMainWindowIdle();
+    EXPECT_EQ(gIdleCount, 67);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n"), 1);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "WVD_Startup"), 1);
+    // The companion starts in the pass that counted 29, the deferred start-up in the next one.
+    auto launch = std::find(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n");
+    auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "setNumOfQTBuffersIs2");
+    EXPECT_LT(launch, deferred);
+    EXPECT_EQ(between(rec.calls, "setNumOfQTBuffersIs2", "SuggestCalib_Idle"),
+              (Calls{"hs_radientSpeedCheck", "CheckRemoteControlFuncInit", "WriteOverLayWinParam", "has_iQ7N",
+                     "shouldShowInspectionInfo", "TRXLW_openLotControlWindow", "WVD_Startup",
+                     "VoskOpenController", "VoskEvent(1,_)", "showBarcodeReadingWindow", "SelectDOALWorld(_)",
+                     "Send_Angle_Measure_WindowOrder(0)"}));
+}
+
+TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
+    SInt16 filter = 1;
+    rec.answerWith(services::boardViewServices().selectedStampState, [&](SInt16* stamp, SInt16* f) {
+        *stamp = 5;
+        *f = filter;
+        return true;
+    });
+    Calls refreshes;
+    rec.answerWith(app::idleShell().updateDropFrame,
+                   [&](short flag) { refreshes.push_back(std::to_string(flag)); });
+    app::CocoaMainWindowIdle();
+    app::CocoaMainWindowIdle(); // drawn already: no second refresh
+    EXPECT_EQ(refreshes, Calls{"1"});
+    EXPECT_EQ(gGoldStampDrawed, 1);
+    filter = 0;
+    app::CocoaMainWindowIdle(); // the preview's redraw clears the mark
+    EXPECT_EQ(refreshes, (Calls{"1", "1"}));
+}
+
+} // namespace
+} // namespace q7n::test

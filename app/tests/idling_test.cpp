@@ -1,0 +1,239 @@
+// The wait-loop idle: the codes of controller lines read from a real controller line, the inner
+// event loop's codes, an alert kept alive by it and closed by the controller's stop key, and the
+// loader frames of pause on the machine simulator.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "app/tests/idle_fixture.h"
+#include "machine/machine_registration.h"
+#include "machine/tests/controller_line_fixture.h"
+#include "platform/ui/alert_services.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/tests/scripted_presenter.h"
+#include "sim/machine_sim.h"
+
+namespace q7n::test {
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string bytes; // as the board sends them
+    bool emergency;
+    bool safety;
+    short code;
+    const char* errorMessage; // gSerialIdling_ErrorMessage afterwards
+    const char* copy;         // the line handed back
+};
+
+// A real controller line on a pseudo-terminal, with the machine layer's services registered.
+class IdlingLine : public ControllerLineTest, public ::testing::WithParamInterface<LineCase> {
+protected:
+    void SetUp() override {
+        ControllerLineTest::SetUp();
+        machine::registerServices();
+    }
+    IdleRecorder rec;
+};
+
+TEST_P(IdlingLine, CodeOfTheLine) {
+    const LineCase& c = GetParam();
+    machine::registerServices(); // the recorder's doubles give way to the real line
+    rec.answer(services::machineServices().isEmergencyStopFromSerial, c.emergency);
+    rec.answer(services::machineServices().isSafetyStopFromSerial, c.safety);
+    std::strcpy(gSerialIdling_ErrorMessage, "before");
+    board.send(c.bytes);
+    char copy[257] = "untouched";
+    EXPECT_EQ(app::Idling2(0, copy), c.code);
+    EXPECT_STREQ(gSerialIdling_ErrorMessage, c.errorMessage);
+    EXPECT_STREQ(copy, c.copy);
+}
+
+const LineCase kLines[] = {
+    {"ErrorWithText",
+     "\x14"
+     "1!20 Over travel\r",
+     false, false, -20, "Over travel",
+     "\x14"
+     "1!20 Over travel"},
+    {"ErrorWithoutText", "\x14!20\r", false, false, -20, "No message error event", "\x14!20"},
+    {"OtherErrorKeepsTheMessage", "\x14!3\r", false, false, -3, "before", "\x14!3"},
+    {"EmergencyStop", "\x14!5\r", true, false, -16, "before", "\x14!5"},
+    {"SafetyStop", "\x14!6\r", false, true, -17, "before", "\x14!6"},
+    {"StopKey",
+     "\x14"
+     "C\r",
+     false, false, 67, "before",
+     "\x14"
+     "C"},
+    {"UnitAndLetter",
+     "\x14"
+     "2A\r",
+     false, false, 'A', "before",
+     "\x14"
+     "2A"},
+    {"NoLeadByte", "OK\r", false, false, 0, "before", "OK"},
+    {"IncompleteLine",
+     "\x14"
+     "C",
+     false, false, 0, "before", "untouched"},
+    {"UnterminatedOverlongLine", std::string(300, 'x'), false, false, 0, "before", "untouched"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, IdlingLine, ::testing::ValuesIn(kLines),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
+    IdleRecorder rec;
+    machine::registerServices();
+    board.send(std::string(300, 'x'));
+    EXPECT_EQ(app::Idling(0), 0);
+    board.send("\x14"
+               "C\r");
+    EXPECT_EQ(app::Idling(0), 67);
+}
+
+TEST_F(ControllerLineTest, EventCodeGoesToTheBoardDetectionWhenAsked) {
+    IdleRecorder rec;
+    machine::registerServices();
+    Calls detected;
+    rec.answerWith(services::machineServices().DetectPCB,
+                   [&](short code) { detected.push_back(std::to_string(code)); });
+    board.send("\x14"
+               "A\r");
+    EXPECT_EQ(app::Idling3(0, nullptr, 1), 'A');
+    board.send("\x14"
+               "B\r");
+    EXPECT_EQ(app::Idling3(0, nullptr, 0), 'B'); // not asked
+    board.send("\x14!4\r");
+    EXPECT_EQ(app::Idling3(0, nullptr, 1), -4); // errors are not board events
+    EXPECT_EQ(detected, Calls{"65"});
+}
+
+struct EventCase {
+    const char* name;
+    EventKind what;
+    UInt8 character;
+    short code;
+    Calls keyHandled; // characters handed to the main window's key handling
+};
+
+class InnerLoop : public ::testing::TestWithParam<EventCase> {
+protected:
+    FakeClock clock;
+    IdleRecorder rec;
+};
+
+TEST_P(InnerLoop, EventGivesItsCode) {
+    const EventCase& e = GetParam();
+    SInt32 passDuringLoop = -1;
+    rec.answerWith(app::idleShell().EventLoop2, [&](EventRecord& event) {
+        passDuringLoop = gPassMainIdle;
+        gCharCode = e.character;
+        event.what = e.what;
+        event.message = e.character;
+        return e.what != nullEvent;
+    });
+    Calls handled;
+    rec.answerWith(app::idleShell().MainVuzoKeyDownMain, [&](EventRecord& key) {
+        EXPECT_EQ(key.what, keyDown);
+        EXPECT_EQ(key.modifiers, 0);
+        handled.push_back(std::to_string(key.message));
+    });
+    EXPECT_EQ(app::Idling(2), e.code);
+    EXPECT_EQ(passDuringLoop, 1);
+    EXPECT_EQ(gPassMainIdle, 0);
+    EXPECT_EQ(handled, e.keyHandled);
+    if (e.code == app::kIdlingEscape) {
+        EXPECT_EQ(gCharCode, 0);
+    }
+    // The live view ran once, after the event.
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "doSGIdle(_,1)"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
+                         ::testing::Values(EventCase{"NoEvent", nullEvent, 0, 0, {}},
+                                           EventCase{"ArrowDropped", keyDown, 30, 0, {}},
+                                           EventCase{"LeftArrowDropped", keyDown, 28, 0, {}},
+                                           EventCase{"OtherKey", keyDown, 'a', 27, {"97"}},
+                                           EventCase{"KeyWithoutCharacter", keyDown, 0, 27, {}},
+                                           EventCase{"Click", mouseDown, 0, 3, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsksThenTheErrorSignal) {
+    IdleRecorder rec;
+    int turns = 0;
+    rec.answerWith(services::machineServices().RollPrintingThread, [&] { return ++turns == 1; });
+    app::Idling(0);
+    EXPECT_EQ(rec.calls,
+              (Calls{"GetModemLine(_)", "RollPrintingThread", "RollPrintingThread", "RollPrintingThread",
+                     "RollPrintingThread", "RollPrintingThread", "writeErrorSignal(0)"}));
+}
+
+// An alert that keeps the idle step running: the wait-loop idle runs in mode 1 every 0.1 s and
+// the controller's stop key closes the alert.
+TEST(IdlingAlert, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
+    TempRoot root;
+    FakeClock clock;
+    ScriptedAlertPresenter presenter(clock);
+    IdleRecorder rec;
+    hooks::Hooks<ui::AlertServices>::Scoped alertServices;
+    hooks::Hooks<ui::AlertServices>::get().idling = [](short mode) { return app::Idling(mode); };
+    std::vector<std::int64_t> times;
+    rec.answerWith(services::machineServices().GetModemLine, [&](char* line) {
+        times.push_back(clock.monotonicMicros());
+        if (times.size() < 4) return false;
+        std::strcpy(line, "\x14"
+                          "C");
+        return true;
+    });
+    presenter.answer(0, 50);
+    EXPECT_EQ(myAlert("m", "OK", "Cancel", ""), ui::kAlertClosedByIdle);
+    ASSERT_EQ(times.size(), 4u);
+    for (std::size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 100'000);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "doSGIdle(_,1)"), 4); // mode 1 each time
+}
+
+// Pause with an in-line loader on the machine simulator: one frame entering, one leaving, at least
+// 28 ms apart as the board receives them.
+TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
+    using namespace std::chrono_literals;
+    TempRoot root;
+    sim::MachineSimulator sim{*sim::findBoardProfile("MMCB")};
+    Debug_Close();
+    resetControllerLineState();
+    machine::resetSerialDriverForTest();
+    configureControllerPort("usbserial-FXLINEUP", sim.slavePath());
+    hooks::Hooks<machine::LineReceivers>::Scoped receivers;
+    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+    gIsUSBSerial = 0;
+    {
+        IdleRecorder rec;
+        machine::registerServices();
+        gVelkoraInlineType = 1;
+        gIdleCount = 100;
+        short command = 7;
+        rec.answerWith(app::idleShell().findCommandJob, [&] { return command; });
+        const short commands[] = {7, 8, 8, 8, 7, 7, 8, 7};
+        for (short c : commands) {
+            command = c;
+            app::CocoaMainWindowIdle();
+        }
+        ASSERT_TRUE(sim.waitForLines(4, 2s));
+        std::vector<std::string> frames;
+        for (const auto& l : sim.received())
+            if (l.loaderFrame) frames.push_back(l.text);
+        EXPECT_EQ(frames, (std::vector<std::string>{"\x02RGB", "\x02RG0", "\x02RGB", "\x02RG0"}));
+        ASSERT_TRUE(sim.smallestFrameGap().has_value());
+        EXPECT_GE(*sim.smallestFrameGap(), 28'000);
+    }
+    CloseModemPort();
+    machine::resetSerialDriverForTest();
+    resetControllerLineState();
+    Debug_Close();
+}
+
+} // namespace
+} // namespace q7n::test
