@@ -24,6 +24,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
+#include "model/settings/user_levels.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/run_loop.h"
@@ -255,6 +256,45 @@ TEST_F(TimerTest, HiddenWindowRunsNoPassAndStoppedTimerNoTick) {
     runFor(1.0);
     EXPECT_LE(passes, 120);
     EXPECT_GE(passes, 119);
+}
+
+TEST_F(TimerTest, OperatorClickReleasedOnTheTitleStripOpensTheMenu) {
+    Handle prefs = NewHandleClear(kPrefersSize);
+    ScopedValue prefHandle(gPreH, prefs);
+    setUserLevel(1);
+    ASSERT_EQ(getUserLevel(), 1);
+    const QRect frame = controller_->window()->frameGeometry();
+    auto at = [&](int dx, int dy) { return Point{short(frame.top() + dy), short(frame.left() + dx)}; };
+    struct Case {
+        const char* name;
+        bool movable;
+        Point press;
+        Point release;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"pressed and released on the strip", false, at(200, 5), at(300, 10), true},
+        {"released below the strip", false, at(200, 5), at(200, 40), false},
+        {"pressed below, released on the strip", false, at(200, 40), at(200, 5), false},
+        {"released beside the strip's 100-point margins", false, at(200, 5), at(50, 5), false},
+        {"window movable", true, at(200, 5), at(300, 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller_->setMovable(c.movable);
+        input::inputState().mouseMoved(c.press);
+        input::inputState().buttonPressed(c.press);
+        runFor(0.05);
+        input::inputState().mouseMoved(c.release);
+        input::inputState().buttonReleased(c.release);
+        const std::size_t before = runloop::RunLoop::main().timerCount();
+        runFor(0.01);
+        EXPECT_EQ(runloop::RunLoop::main().timerCount(), before + (c.opens ? 1 : 0));
+        runFor(0.2); // the menu's timer ends itself
+        EXPECT_EQ(runloop::RunLoop::main().timerCount(), before);
+    }
+    setUserLevel(0);
+    DisposeHandle(prefs);
 }
 
 TEST_F(TimerTest, ReviewWindowIsToldOnceTenSecondsAfterThe31stPass) {
