@@ -183,6 +183,15 @@ protected:
         QWidget::resizeEvent(event);
         if (isVisible()) controller_->windowDidResize();
     }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange) return;
+        // The overlay window follows the main window into the dock and back.
+        const bool wasMinimized =
+            (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
+        if (isMinimized() && !wasMinimized) controller_->windowMiniaturized(true);
+        if (!isMinimized() && wasMinimized) controller_->windowMiniaturized(false);
+    }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
         if (!isVisible()) return;
@@ -693,6 +702,10 @@ void WinQ7NController::windowDidResize() {
     const int mapHeight = previewOriginY - mapOriginY - 48;
     if (mapHeight < 0) return;
     map->setGeometry(map->x(), map->y() + map->height() - mapHeight, map->width(), mapHeight);
+}
+
+void WinQ7NController::windowMiniaturized(bool minimized) {
+    activeCellModeWindow(!minimized);
 }
 
 void WinQ7NController::windowWillMove() {

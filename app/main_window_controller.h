@@ -102,6 +102,8 @@ public:
     bool windowShouldClose();
     void windowDidResize();
     void windowWillMove();
+    // The window went into the dock (true) or came back: the overlay window hides or shows.
+    void windowMiniaturized(bool minimized);
     void windowDidMove();
     void windowWillMove_UserLevel(bool buttonDown);
     void setMovable(bool movable) { movable_ = movable; }

@@ -344,6 +344,21 @@ TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
     EXPECT_GT(passes, 0);
 }
 
+TEST_F(TimerTest, MinimisingHidesTheOverlayAndRestoringShowsIt) {
+    hooks::Hooks<services::ReviewServices>::Scoped scope;
+    std::vector<UInt32> sent;
+    long open = 1;
+    services::reviewServices().openedOverLayWinQ7N = [&] { return open; };
+    services::reviewServices().MessageSend_Command = [&](UInt32 code) { sent.push_back(code); };
+    controller_->window()->setWindowState(Qt::WindowMinimized);
+    controller_->window()->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(sent, (std::vector<UInt32>{0x68696465, 0x73686F77})) << "'hide', then 'show'";
+    open = 0;
+    sent.clear();
+    controller_->window()->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(sent.empty()) << "nothing without the overlay window";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Layouts and views.
 
