@@ -158,6 +158,8 @@ public:
     explicit MainWinQ7NWindow(WinQ7NController* controller) : controller_(controller) {}
 
 protected:
+    // Tab is a key of the main window's own handling, not a move between controls.
+    bool focusNextPrevChild(bool) override { return false; }
     void keyPressEvent(QKeyEvent* event) override {
         MainKeyEvent key;
         key.keyCode = macKeyCode(event->key());
@@ -280,6 +282,9 @@ bool WinQ7NController::loadWindowOnly() {
     if (form == nullptr) return false;
     qtWindow_ = std::make_unique<MainWinQ7NWindow>(this);
     form->setUp(qtWindow_.get());
+    // Keys go to the window's key handling, never to a button of the layout.
+    for (QWidget* child : qtWindow_->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
+    qtWindow_->setFocusPolicy(Qt::StrongFocus);
     const short width = short(qtWindow_->width());
     const short height = short(qtWindow_->height());
     window_ = std::make_unique<OpaqueWindowPtr>();
