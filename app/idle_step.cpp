@@ -28,6 +28,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -72,6 +73,10 @@ SInt32 gSideCamWindowOpenDisable = 0;
 
 namespace q7n::app {
 
+short IdleShell::notYetSerialButton(const char*, short job) {
+    Q7N_NOT_YET("serialButton");
+    return job;
+}
 short IdleShell::defaultFindCommandJob() {
     return ui::shellHooks().findCommandJob();
 }
@@ -169,8 +174,8 @@ void pollRemoteKeys(short cmd, short& job) {
         job = run.CommandOperationStopRunEject(kJobStop, cmd);
         break;
     case kRemoteKeyPause:
-        // The pause key presses Pause and runs the eject operation, as the line's remote
-        // controllers expect of it.
+        // Kept as the machine has always done it: the remote pause key presses Pause and then runs
+        // the eject operation (4), not a pause.
         shell.activePauseButton();
         job = run.CommandOperationStopRunEject(kJobEject, cmd);
         break;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,10 @@ struct LanCase {
     Calls shown; // texts of the TCP/IP error window
     std::size_t iconRedraws;
 };
+
+void PrintTo(const LanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LanAtDeferredStartUp : public IdleSettingsTest, public ::testing::WithParamInterface<LanCase> {};
 
@@ -135,6 +140,10 @@ struct BarcodeCase {
     bool fileMatches; // MatchNumberOfFile
     Calls expected;   // the barcode calls of the pass, from the first barcode read on
 };
+
+void PrintTo(const BarcodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Barcodes : public IdleSettingsTest, public ::testing::WithParamInterface<BarcodeCase> {};
 
@@ -239,6 +248,10 @@ struct DockCase {
     short answer;
     Calls expected; // what the dock's answer led to
 };
+
+void PrintTo(const DockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StampDock : public IdleSettingsTest, public ::testing::WithParamInterface<DockCase> {};
 

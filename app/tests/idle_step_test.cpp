@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct TraceCase {
     std::function<void(IdleRecorder&)> setUp;
     Calls expected;
 };
+
+void PrintTo(const TraceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IdleTrace : public IdleStepTest, public ::testing::WithParamInterface<TraceCase> {};
 
@@ -238,6 +243,10 @@ struct KeyCase {
     Calls commandCalls;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RemoteKeys : public IdleStepTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
@@ -319,6 +328,10 @@ struct WaitCase {
     SInt32 expectedCount; // gIdleCount after one pass from 0
     const char* message;  // the message line written, or null
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << "up " << c.upSeconds << " s, side camera " << c.sideCamera << ", angle camera " << c.angleCam;
+}
 
 class StartUpWait : public ::testing::TestWithParam<WaitCase> {
 protected:

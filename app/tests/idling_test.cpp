@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "app/tests/idle_fixture.h"
@@ -27,6 +28,10 @@ struct LineCase {
     const char* errorMessage; // gSerialIdling_ErrorMessage afterwards
     const char* copy;         // the line handed back
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // A real controller line on a pseudo-terminal, with the machine layer's services registered.
 class IdlingLine : public ControllerLineTest, public ::testing::WithParamInterface<LineCase> {
@@ -119,6 +124,10 @@ struct EventCase {
     short code;
     Calls keyHandled; // characters handed to the main window's key handling
 };
+
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InnerLoop : public ::testing::TestWithParam<EventCase> {
 protected:

@@ -32,19 +32,21 @@ struct InspectionRunServices {
 
     static bool notYetIniDiffCell();
     static void notYetIniPosAid();
+    static short notYetCommandOperation(short operation, short cmd);
+    static bool notYetCheckingObj(WindowRef window, short cmd);
     // The marker editor's idle.
     Slot<void()> MKIdle{"MKIdle", [] {}};
     // The stop (7), run (6) and eject (4) operations on the command of the pass; the command that
     // follows. Without the run layer the operation asked for is the command.
-    Slot<short(short operation, short cmd)> CommandOperationStopRunEject{
-        "CommandOperationStopRunEject", [](short operation, short) { return operation; }};
+    Slot<short(short operation, short cmd)> CommandOperationStopRunEject{"CommandOperationStopRunEject",
+                                                                         notYetCommandOperation};
     // Whether the image worlds may be flushed for a run.
     Slot<bool()> canFlushWorld{"canFlushWorld", [] { return true; }};
     // Whether the run's set-up is still busy.
     Slot<bool()> setContRun_Busy{"setContRun_Busy", [] { return false; }};
     // One step of the running inspection; true when the run has ended (without the run layer
     // there is nothing to run, so it ends at once).
-    Slot<bool(WindowRef window, short cmd)> checkingObj{"checkingObj", [](WindowRef, short) { return true; }};
+    Slot<bool(WindowRef window, short cmd)> checkingObj{"checkingObj", notYetCheckingObj};
 };
 
 inline InspectionRunServices& inspectionRunServices() {

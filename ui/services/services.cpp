@@ -36,6 +36,14 @@ bool InspectionRunServices::notYetIniDiffCell() {
 void InspectionRunServices::notYetIniPosAid() {
     Q7N_NOT_YET("iniPosAid");
 }
+short InspectionRunServices::notYetCommandOperation(short operation, short) {
+    Q7N_NOT_YET("CommandOperationStopRunEject");
+    return operation;
+}
+bool InspectionRunServices::notYetCheckingObj(WindowRef, short) {
+    Q7N_NOT_YET("checkingObj");
+    return true;
+}
 void StampEditorServices::notYetOpenFindSymbol(void*) {
     Q7N_NOT_YET("Open_doFindSymbol");
 }
