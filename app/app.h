@@ -12,6 +12,7 @@
 #include "app/idling.h"
 #include "app/lamps.h"
 #include "app/main_menu.h"
+#include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_setup.h"

@@ -10,6 +10,7 @@
 // caused) returns at once. Main thread only.
 #pragma once
 
+#include "imaging/cache/sleep_queue.h" // gSleepWakeUp: the wake mark the idle step clears
 #include "platform/base/mac_types.h"
 
 // Set while an inspection step ran in this pass (or the side lamp is in full-field mode without

@@ -1,12 +1,170 @@
 #include "app/main_window_functions.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app_delegate.h"
+#include "app/main_window_controller.h"
 #include "platform/base/not_yet.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/window_toolkit.h"
+#include "ui/services/shell_state.h"
+
+QWidget* gTempMainWin = nullptr;
 
 namespace q7n::app {
+
+namespace {
+
+QWidget* mainWindow() {
+    return myMainWinQ7N == nullptr ? nullptr : myMainWinQ7N->window();
+}
+
+void setTitleFromPascal(ConstStr255Param title) {
+    QWidget* w = mainWindow();
+    if (w == nullptr || title == nullptr) return;
+    const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    if (auto s = MainWinQ7NAppDelegate::GetNSString(text.c_str()))
+        w->setWindowTitle(QString::fromStdString(*s));
+}
+
+} // namespace
 
 short open_In_FullPath(const char*) {
     Q7N_NOT_YET("open_In_FullPath");
     return 0;
+}
+
+void loadFirstLoad() {
+    Q7N_NOT_YET("loadFirstLoad");
+}
+
+int _Q7N_NSApplicationLoad() {
+    std::fputs("NSApplicationLoad_\n", stdout);
+    return 0;
+}
+
+Boolean hasWalkArea() {
+    return !isRoboType();
+}
+
+void SetWTitle_Vuzo(WindowRef, ConstStr255Param title) {
+    setTitleFromPascal(title);
+}
+
+void mainWindowTitle() {
+    if (gMainWin == nullptr) return;
+    Str255 title{};
+    xGetWTitle(gMainWin, title);
+    setTitleFromPascal(title);
+}
+
+Boolean PtInMainWin(Point) {
+    const Point mouse = input::inputState().mouse();
+    const QPoint p(mouse.h, mouse.v);
+    QWidget* main = mainWindow();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == main || !w->isVisible()) continue;
+        if (w->frameGeometry().contains(p)) return false;
+    }
+    return true;
+}
+
+QWidget* getMainNSWindow() {
+    return mainWindow();
+}
+
+void ParentLoaderWindow(QWidget* window) {
+    QWidget* main = mainWindow();
+    if (main == nullptr || window == nullptr || window == main) return;
+    window->setParent(main, window->windowFlags() | Qt::Window);
+}
+
+void AddChildWindow(QWidget* window) {
+    QWidget* main = mainWindow();
+    if (main == nullptr || window == nullptr || window == main) return;
+    window->setParent(main, window->windowFlags() | Qt::Window);
+    window->raise();
+}
+
+void RemoveChildWindow(QWidget* window) {
+    if (window == nullptr || window->parentWidget() != mainWindow() || mainWindow() == nullptr) return;
+    window->setParent(nullptr, window->windowFlags() | Qt::Window);
+}
+
+QWidget* makeTempMainWin() {
+    removeTempMainWin();
+    QWidget* main = mainWindow();
+    if (main == nullptr) return nullptr;
+    auto* w = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setAttribute(Qt::WA_TranslucentBackground);
+    w->setGeometry(QRect(main->frameGeometry().topLeft(), main->size()));
+    w->show();
+    w->raise();
+    gTempMainWin = w;
+    return w;
+}
+
+void removeTempMainWin() {
+    delete gTempMainWin;
+    gTempMainWin = nullptr;
+}
+
+Ptr getJpegMainWindowImage(float quality) {
+    QWidget* main = mainWindow();
+    if (main == nullptr) return nullptr;
+    const QImage image = main->grab().toImage();
+    if (image.isNull()) return nullptr;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const int q = quality < 0 ? 0 : quality > 1 ? 100 : int(quality * 100.0f + 0.5f);
+    if (!image.save(&buffer, "JPG", q) || bytes.isEmpty()) return nullptr;
+    Ptr p = NewPtrClear(Size(bytes.size()));
+    if (p == nullptr) return nullptr;
+    std::memcpy(p, bytes.constData(), std::size_t(bytes.size()));
+    return p;
+}
+
+void setMainWindowVuzoMoveable(Boolean movable) {
+    if (myMainWinQ7N != nullptr) myMainWinQ7N->setMovable(movable != 0);
+}
+
+short getMainWinTitleBarHeight() {
+    QWidget* main = mainWindow();
+    if (main == nullptr) return 0;
+    return short(main->frameGeometry().height() - main->height());
+}
+
+Boolean ButtonX_Cocoa() {
+    block_timer_idle = 1;
+    input::InputState& input = input::inputState();
+    input.poll();
+    bool down = input.button();
+    input::ButtonEvent event;
+    if (input.takeButtonEvent(&event) && event.what == mouseUp) down = false;
+    block_timer_idle = 0;
+    return down;
+}
+
+Boolean mySetFrontProcess() {
+    QWidget* main = mainWindow();
+    if (main == nullptr) return false;
+    main->raise();
+    main->activateWindow();
+    return true;
+}
+
+void myMainWindowClose(short) {
+    terminateApplication();
 }
 
 } // namespace q7n::app

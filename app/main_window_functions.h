@@ -1,11 +1,58 @@
 // Plain functions through which the rest of the system reaches the main window and its
-// controller.
+// controller: its title, child windows, a temporary transparent window over it, a JPEG picture of
+// it, the front process, the mouse-button state and the quit request of its close command. Each
+// answers as a program without a main window while the controller does not exist.
 #pragma once
+
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+class QWidget;
+
+// The temporary transparent window over the main window (makeTempMainWin); null when none.
+extern QWidget* gTempMainWin;
 
 namespace q7n::app {
 
 // Opens the program at the full path in the main window when the controller exists and the path
 // names a file; 1 when it was handed over, 0 when not.
 short open_In_FullPath(const char* path);
+// Re-opens the first entry of the recent-file list.
+void loadFirstLoad();
+// Only writes "NSApplicationLoad_"; 0.
+int _Q7N_NSApplicationLoad();
+// True unless the robot layout is in use.
+Boolean hasWalkArea();
+// The main window's title from a Pascal string (the window argument is not used).
+void SetWTitle_Vuzo(WindowRef window, ConstStr255Param title);
+// Copies the title of gMainWin to the main window.
+void mainWindowTitle();
+// True unless the mouse lies inside the frame of another window of the application (the point
+// argument is not used).
+Boolean PtInMainWin(Point point);
+// The main window; null without the controller.
+QWidget* getMainNSWindow();
+// Makes the main window the parent of w, or adds w above it as a child window, or removes it.
+void ParentLoaderWindow(QWidget* window);
+void AddChildWindow(QWidget* window);
+void RemoveChildWindow(QWidget* window);
+// A borderless, clear window at the main window's origin with its content size, shown in front;
+// an earlier one is removed first.
+QWidget* makeTempMainWin();
+void removeTempMainWin();
+// The main window as a JPEG stream (quality 0 … 1) in a new cleared pointer block of exactly the
+// JPEG's length, which the caller disposes of; null without the controller or a picture.
+Ptr getJpegMainWindowImage(float quality);
+// Lets the user move the main window or not.
+void setMainWindowVuzoMoveable(Boolean movable);
+// The window frame's height minus the content's, to the nearest whole number; 0 without a window.
+short getMainWinTitleBarHeight();
+// Whether the left button is still down: one event of the button's queue is taken without
+// waiting, a button release answers false. The idle timer stays out meanwhile.
+Boolean ButtonX_Cocoa();
+// Brings the application and its main window to the front; whether it could.
+Boolean mySetFrontProcess();
+// Asks the application to terminate (the number is not used).
+void myMainWindowClose(short n);
 
 } // namespace q7n::app

@@ -16,4 +16,38 @@ void SwitchSideMain(short) {
     Q7N_NOT_YET("SwitchSideMain");
 }
 
+void initButtons1() {
+    Q7N_NOT_YET("initButtons1");
+}
+
+void initButtons2() {
+    Q7N_NOT_YET("initButtons2");
+}
+
+void drawButton() {
+    Q7N_NOT_YET("drawButton");
+}
+
+void setRelativePosition2(const Rect&) {
+    Q7N_NOT_YET("setRelativePosition2");
+}
+
+void rePositionCellButtons() {
+    Q7N_NOT_YET("rePositionCellButtons");
+}
+
+void SwitchSide2(short, short) {
+    Q7N_NOT_YET("SwitchSide2");
+}
+
+void MainVuzoKeyDownMain(EventRecord*) {
+    Q7N_NOT_YET("MainVuzoKeyDownMain");
+}
+
+void workerModeMenu(runloop::TimerId timer) {
+    Q7N_NOT_YET("workerModeMenu");
+    // Without the menu there is nothing to wait for: the timer ends here.
+    runloop::RunLoop::main().invalidate(timer);
+}
+
 } // namespace q7n::app

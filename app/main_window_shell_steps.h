@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/system/run_loop.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::app {
 
@@ -12,5 +15,21 @@ void SetMenuBar_Vuzo(short layout);
 void hiliteButton(short button, short state);
 // Switches the main window's display to the current side (gSide).
 void SwitchSideMain(short flag);
+
+// Registers the command buttons and the cell buttons of the loaded layout.
+void initButtons1();
+void initButtons2();
+// Draws the command buttons.
+void drawButton();
+// Places the preview picture relative to the preview area (window coordinates).
+void setRelativePosition2(const Rect& previewArea);
+// Places the cell buttons again after the window changed its size.
+void rePositionCellButtons();
+// Switches the displayed side (1 side B) of a double-sided program.
+void SwitchSide2(short side, short flag);
+// The main window's key handling of one key-down record.
+void MainVuzoKeyDownMain(EventRecord* event);
+// The operator's menu on the title strip; runs from a repeating timer that it stops itself.
+void workerModeMenu(runloop::TimerId timer);
 
 } // namespace q7n::app

@@ -1,6 +1,7 @@
 #include "app/start_up_list.h"
 
 #include "app/idle_step.h"
+#include "app/idling.h"
 
 #include "camera/doal_gamma.h"
 #include "checks/color/pool_jobs.h"
@@ -12,8 +13,10 @@
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/ui/alert_services.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/machine_services.h"
 #include "ui/shell_hooks.h"
 
 namespace q7n::app {
@@ -53,6 +56,14 @@ void registerPictureHooks() {
     };
 }
 
+// What an open alert runs: the wait-loop idle, and the emptying of the controller's receive
+// buffer.
+void registerAlertServices() {
+    auto& alerts = hooks::Hooks<ui::AlertServices>::get();
+    alerts.idling = [](short mode) { return Idling3(mode, nullptr, 0); };
+    alerts.clearModemBuffer = [] { services::machineServices().clearModemBuffer(); };
+}
+
 } // namespace
 
 void registerStartUp() {
@@ -69,6 +80,7 @@ void registerStartUp() {
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();
+    registerAlertServices();
 }
 
 } // namespace q7n::app

@@ -176,6 +176,7 @@ enum PrefersField : std::size_t {
     kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
     kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
     kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
 

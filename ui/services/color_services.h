@@ -11,6 +11,8 @@ struct ColorServices {
 
     // Closes the replace-colour editor (none open: nothing to do).
     Slot<void()> CloseReplaceColorEditClass{"CloseReplaceColorEditClass", [] {}};
+    // Keeps the colour panel's fields from drawing a focus ring (no colour panel: nothing).
+    Slot<void()> rejectFocusRing_ColorPanel{"rejectFocusRing_ColorPanel", [] {}};
 };
 
 inline ColorServices& colorServices() {

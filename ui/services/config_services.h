@@ -14,6 +14,9 @@ struct ConfigServices {
     Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", notYetOpenConfig};
 
     static Boolean notYetOpenConfig();
+    // The operator's log-in; false when it failed or was cancelled. Without an operator list no
+    // log-in is asked and it succeeds.
+    Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
     // Whether a side camera exists.
     Slot<bool()> hasSideCamera{"hasSideCamera", [] { return false; }};
 };

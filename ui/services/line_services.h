@@ -48,6 +48,14 @@ struct LineServices {
     Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
     // The MES operation number (0: no MES).
     Slot<SInt32()> getMESoperation{"getMESoperation", [] { return SInt32(0); }};
+    // Remote control with a partner machine: its role (neither without the link); starting the server or the
+    // client, and the client's wait for its server, which answers 3 once connected.
+    Slot<Boolean()> IsRemoteControl_ServerMode{"IsRemoteControl_ServerMode", [] { return Boolean(false); }};
+    Slot<Boolean()> IsRemoteControl_ClientMode{"IsRemoteControl_ClientMode", [] { return Boolean(false); }};
+    Slot<void()> RemoteControlServer_Initialize{"RemoteControlServer_Initialize", [] {}};
+    Slot<void()> RemoteControlClient_Initialize{"RemoteControlClient_Initialize", [] {}};
+    Slot<SInt32()> RemoteControlClient_WaitServerConnected{"RemoteControlClient_WaitServerConnected",
+                                                           [] { return SInt32(0); }};
     // The line-controller link's events and the customer result server's periodic action.
     Slot<void()> VoskTCPEvent{"VoskTCPEvent", [] {}};
     Slot<void(short action, void* data)> TamoInterface_handleAction{"TamoInterface_handleAction",

@@ -58,6 +58,9 @@ struct MachineServices {
     hooks::Slot<short()> openControllerLine{"newModemPort", [] { return short(-1); }};
     // With on, marks the error signal; with off, sends the board's error output when it was marked.
     hooks::Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", [](bool) { return true; }};
+    // Prepares the controller's parameters for the remote-control link; true on success.
+    hooks::Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
+                                                                 [](short) { return true; }};
     // Writes one loader frame through the machine's one sender, which keeps frames 28 ms apart.
     hooks::Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame",
                                                          [](const char*) { return false; }};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::services {
 
@@ -18,6 +19,15 @@ struct ReviewServices {
     Slot<void()> CloseOverLayWinQ7N{"CloseOverLayWinQ7N", [] {}};
 
     static void notYetInitMessagePort(const char* name);
+    // The review application: whether it is there, and asking it to show its window (none
+    // there: 0).
+    Slot<long()> review_IsAvailable{"review_IsAvailable", [] { return 0L; }};
+    Slot<long(long flag)> review_SendMessage_ShowWin{"review_SendMessage_ShowWin", [](long) { return 0L; }};
+    // The overlay window: whether it is open, a four-character command ('show', 'hide', 'blow',
+    // 'BLOW') and the main window's rectangle in screen coordinates from the top left.
+    Slot<long()> openedOverLayWinQ7N{"openedOverLayWinQ7N", [] { return 0L; }};
+    Slot<void(UInt32 command)> MessageSend_Command{"MessageSend_Command", [](UInt32) {}};
+    Slot<void(const Rect& rect)> MessageSend_Rect{"MessageSend_Rect", [](const Rect&) {}};
     // Takes the overlay window's messages (no overlay window: none).
     Slot<void()> arrival_OLWQ7N_Flash{"arrival_OLWQ7N_Flash", [] {}};
     // The overlay link's cell-mode idle.

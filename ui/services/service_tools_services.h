@@ -35,6 +35,8 @@ struct ServiceToolsServices {
 
     static void notYetSetupPrint();
     static void notYetOpenHeatRun();
+    // Counts the hour meter, once a tick of the idle timer (no meter: nothing).
+    Slot<void()> CHourMeter_Idle{"CHourMeter_Idle", [] {}};
     // The roll printer's barcode number, and the wild-match number.
     Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
                                                                [](const char*) {}};

@@ -1,0 +1,13 @@
+// A view of the main window that the older drawing code addresses by item number: the message
+// line (1), the live camera view (2), the board overview map (3) and the preview area (4). The
+// layout files place them; the controller numbers them once at start-up (assignMY_View).
+#pragma once
+
+#include <QWidget>
+
+struct MainMyView : public QWidget {
+    explicit MainMyView(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    // The item number; 0 for a view the controller did not assign.
+    int itemID = 0;
+};
