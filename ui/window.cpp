@@ -409,6 +409,7 @@ CFWindow::CFWindow(short windowResource) : CWindow() {
     bindWindow(w, kCFWindowKind);
     fSavedPosition = Point{0, 0};
     w->windowClass = kFloatingClass;
+    w->hilited = true; // floating windows stay highlighted while the application is in front
     SelectWindow(w);
 }
 
@@ -416,6 +417,7 @@ CFWindow::~CFWindow() = default;
 
 void CFWindow::Resume(EventRecord& event) {
     CWindow::Resume(event);
+    if (fWindow) fWindow->hilited = true;
     if (fWindow && (fSavedPosition.h != 0 || fSavedPosition.v != 0))
         MoveWindow(fWindow, fSavedPosition.h, fSavedPosition.v, false);
 }

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include "platform/toolbox/events.h"
 
 #include "platform/geometry/rect_geometry.h"
 #include "platform/resources/resources.h"
@@ -135,6 +138,42 @@ TEST_F(RoutedDialog, AClickOnAFieldGivesItTheFocus) {
     EXPECT_TRUE(myDialogSelect(&press, &found, &item));
     EXPECT_EQ(item, 4);
     EXPECT_EQ(w->focus, getItemControlHandle(dialog, 4));
+}
+
+// Hands out the queued events one per wait, then null events.
+class ScriptedEvents : public q7n::HeadlessEventSource {
+public:
+    explicit ScriptedEvents(std::vector<EventRecord> events) : events_(std::move(events)) {
+        q7n::setEventSource(this);
+    }
+    ~ScriptedEvents() override { q7n::setEventSource(nullptr); }
+    bool waitNextEvent(EventMask, EventRecord& event, UInt32, RgnHandle) override {
+        event = EventRecord{};
+        if (next_ >= events_.size()) return false;
+        event = events_[next_++];
+        return true;
+    }
+
+private:
+    std::vector<EventRecord> events_;
+    std::size_t next_ = 0;
+};
+
+std::vector<EventKind> gFiltered;
+Boolean recordingFilter(DialogPtr, EventRecord* event, short*) {
+    gFiltered.push_back(event->what);
+    return false;
+}
+
+TEST_F(RoutedDialog, TheModalLoopDropsKeyUpsAndOtherKindsAndEndsOnAnItem) {
+    const EventKind keyUp = 4, activate = 8;
+    ScriptedEvents source({EventRecord{keyUp, 'x', 0, Point{}, 0}, EventRecord{activate, 0, 0, Point{}, 0},
+                           key('x'), click(170, 250)});
+    gFiltered.clear();
+    short item = -5;
+    EXPECT_EQ(ModalDialogX(dialog, recordingFilter, &item), 1);
+    EXPECT_EQ(item, 1);
+    EXPECT_EQ(gFiltered, (std::vector<EventKind>{keyDown, mouseDown}));
 }
 
 TEST(VisibleRegion, AFloatingWindowInFrontCutsTheTopStrip) {

@@ -156,6 +156,29 @@ TEST_F(WindowFramework, AMissingOrDamagedDialogResourceIsReportedAndEndsTheProgr
     EXPECT_TRUE(menuCalls.empty()) << "no dialog was made, so the menu was never disabled";
 }
 
+TEST_F(WindowFramework, EachClassMarksItsWindowWithItsKindAndItself) {
+    std::vector<short> hits;
+    bool gone = false;
+    Recorder dialog(hits, false, gone);
+    ui::CFWindow floating(999);
+    ui::CFDialog floatingDialog(128);
+    ui::CFDialog missing(4242);
+    const struct {
+        ui::CWindow* object;
+        short kind;
+    } cases[] = {
+        {&dialog, ui::kCDialogKind}, {&floating, ui::kCFWindowKind}, {&floatingDialog, ui::kCFDialogKind}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.object->window(), nullptr) << c.kind;
+        EXPECT_EQ(GetWindowKind(c.object->window()), c.kind);
+        EXPECT_EQ(ui::windowObject(c.object->window()), c.object) << c.kind;
+        EXPECT_NE(c.object->port(), nullptr) << c.kind;
+    }
+    EXPECT_EQ(missing.window(), nullptr);
+    EXPECT_EQ(static_cast<DialogPtr>(missing), nullptr);
+    EXPECT_EQ(exits, 0) << "a missing floating dialog is left to its owner";
+}
+
 TEST_F(WindowFramework, AFloatingWindowSuspendedAt100By50ComesBackThere) {
     ui::CFWindow floating(999); // no such window resource: the fallback window
     WindowRef w = floating.window();
