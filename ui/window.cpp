@@ -15,7 +15,7 @@
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_routing.h"
 #include "ui/shell_hooks.h"
-#include "ui/window_host.h"
+#include "ui/window_host_impl.h"
 
 Q7N_HOOK_BAG(q7n::ui::WindowFrameworkHooks);
 

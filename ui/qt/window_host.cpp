@@ -1,4 +1,4 @@
-#include "ui/qt/window_host.h"
+#include "ui/qt/window_host_impl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/window.h"
-#include "ui/window_host.h"
+#include "ui/window_host_impl.h"
 
 namespace q7n::ui::host {
 

@@ -12,7 +12,7 @@
 #include "platform/resources/resources.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
-#include "ui/qt/window_host.h"
+#include "ui/qt/window_host_impl.h"
 #include "ui/shell_hooks.h"
 #include "ui/window.h"
 
