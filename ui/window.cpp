@@ -210,6 +210,7 @@ void CWindow::Suspend(EventRecord&) {
 }
 void CWindow::Update(EventRecord&) {
     Draw();
+    host::windowDrawn(fWindow);
 }
 void CWindow::Draw() {}
 void CWindow::Resize(short width, short height) {
@@ -300,6 +301,7 @@ void CDialog::Update(EventRecord& event) {
     Draw();
     (void)event;
     SetPort(saved);
+    host::windowDrawn(fWindow);
 }
 
 void CDialog::HandleClick(EventRecord& event) {
@@ -434,6 +436,7 @@ void CFWindow::Update(EventRecord&) {
     GetPort(&saved);
     Draw();
     SetPort(saved);
+    host::windowDrawn(fWindow);
 }
 
 void CFWindow::HandleClick(EventRecord&) {
@@ -523,6 +526,7 @@ void CFDialog::Update(EventRecord& event) {
     GetPort(&saved);
     if (fPort) SetPort(fPort);
     Draw();
+    host::windowDrawn(fWindow);
     asDialogKind(fWindow, [&] {
         DialogPtr found = nullptr;
         short item = -1;

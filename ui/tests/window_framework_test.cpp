@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 #include <fstream>
 #include <vector>
 
 #include "platform/resources/resources.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 #include "ui/qt/window_host_impl.h"
@@ -205,6 +208,30 @@ TEST_F(WindowFramework, AFloatingWindowSuspendedAt100By50ComesBackThere) {
     QWidget* widget = ui::host::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry().topLeft(), QPoint(100, 50));
+}
+
+TEST_F(WindowFramework, TheWidgetShowsWhatTheWindowDrewIntoItsPort) {
+    struct Painter : ui::CFWindow {
+        Painter() : ui::CFWindow(999) {}
+        void Draw() override {
+            SetPort(port());
+            const RGBColor red{0xFFFF, 0, 0};
+            RGBForeColor(&red);
+            const Rect r{10, 20, 30, 60};
+            PaintRect(&r);
+        }
+    };
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    Painter window;
+    EventRecord update{};
+    window.Update(update);
+    SetPort(saved);
+    QWidget* widget = ui::host::widgetOf(window.window());
+    ASSERT_NE(widget, nullptr);
+    const QImage shown = widget->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(30, 15), QColor(255, 0, 0));
+    EXPECT_NE(shown.pixelColor(5, 5), QColor(255, 0, 0));
 }
 
 TEST_F(WindowFramework, ResizingKeepsTheMinimumAndTheScreen) {
