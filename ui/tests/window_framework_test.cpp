@@ -49,7 +49,13 @@ public:
             {"kind": 4, "rect": [40, 10, 60, 80], "text": "Off", "inactive": true},
             {"kind": 16, "rect": [80, 10, 100, 200], "text": ""}
         ])";
+        // Damaged resources: not JSON, a wrong member type, an item without a whole rectangle, a
+        // coordinate beyond 16 bits.
         std::ofstream(dir / "DLOG" / "129.json") << "{ damaged";
+        std::ofstream(dir / "DLOG" / "130.json") << R"({"bounds": [0, 0, 100, 100], "default": "one"})";
+        std::ofstream(dir / "DLOG" / "131.json") << R"({"bounds": [0, 0, 100, 100]})";
+        std::ofstream(dir / "DITL" / "131.json") << R"([{"kind": 4, "rect": [0, 0, 20]}])";
+        std::ofstream(dir / "DLOG" / "132.json") << R"({"bounds": [0, 0, 100, 70000]})";
         res::setFolder(dir);
         res::flush();
     }
@@ -150,7 +156,7 @@ TEST_F(WindowFramework, TheMenuStaysDisabledUntilTheLastOfTwoNestedDialogsCloses
 }
 
 TEST_F(WindowFramework, AMissingOrDamagedDialogResourceIsReportedAndEndsTheProgram) {
-    for (short number : {short(200), short(129)}) {
+    for (short number : {short(200), short(129), short(130), short(131), short(132)}) {
         exits = 0;
         ui::CDialog dialog(number);
         EXPECT_EQ(exits, 1) << number;
