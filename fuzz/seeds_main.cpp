@@ -15,6 +15,7 @@
 #include "platform/qd/region_masks.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
+#include "platform/system/typed_stream.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/quickdraw.h"
@@ -101,6 +102,7 @@ void propertyLists() {
     d["名前"] = Value("テキスト");
     seed("property_list", "settings.xml", serialize(Value(d), Format::XML));
     seed("property_list", "settings.bplist", serialize(Value(d), Format::Binary));
+    seed("typed_stream", "settings.archive", q7n::typedstream::archive(Value(d)));
 }
 
 void resourceForks() {
