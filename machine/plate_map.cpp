@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "files/version_resource.h"
+#include "machine/machine_hooks.h"
+#include "machine/stage_moves.h"
+#include "model/settings/prefers.h"
 #include "platform/geometry/quad_remap.h"
+#include "platform/log/debug_log.h"
 #include "platform/system/typed_stream.h"
+
+Q7N_HOOK_BAG(q7n::machine::PlateSamplingHooks)
 
 PlatePoint* gStdPalettePtr = nullptr;
 SInt32 gStdPaletteN = 0;
@@ -249,6 +255,14 @@ SInt32 samplingRowCount(std::span<const LongPoint> positions) {
     return rows;
 }
 
+LongPoint sampledCorrection(const MarkProfiles& profiles, SInt32 pixelScale) {
+    if (pixelScale <= 0) return LongPoint{0, 0};
+    const long px = profiles.width / 2 - profileCentre(profiles.x);
+    const long py = profiles.height / 2 - profileCentre(profiles.y);
+    return LongPoint{SInt32(std::int64_t(px) * 1000 / pixelScale),
+                     SInt32(std::int64_t(py) * 1000 / pixelScale)};
+}
+
 void clearStdPalette() {
     plateTable().clear();
     plateTable().shrink_to_fit();
@@ -258,3 +272,38 @@ void clearStdPalette() {
 }
 
 } // namespace q7n::machine
+
+void MappingMovePointByStdPalette_sampling(std::span<const LongPoint> positions) {
+    using q7n::hooks::Hooks;
+    auto& hooks = Hooks<q7n::machine::PlateSamplingHooks>::get();
+    auto& camera = Hooks<q7n::machine::CameraKindHooks>::get();
+    if (positions.empty() || positions.size() > std::size_t(INT32_MAX)) return;
+    if (!hooks.askSampling()) return;
+    gStdPaletteEnable = 0;
+    const int n = int(positions.size());
+    const auto count = static_cast<std::size_t>(n);
+    std::vector<int> x(count), y(count), dx(count, 0), dy(count, 0);
+    const SInt32 rows = q7n::machine::samplingRowCount(positions);
+    const SInt32 scale = q7n::prefs::read<SInt32>(0);
+    for (int i = 0; i < n; ++i) {
+        const LongPoint p = positions[std::size_t(i)];
+        x[std::size_t(i)] = p.h;
+        y[std::size_t(i)] = p.v;
+        if (!Aptp(p.h, p.v)) {
+            Write2LogPrintf("standard plate: mark %d at (%d, %d) not reached; no correction\n", i, int(p.h),
+                            int(p.v));
+            continue;
+        }
+        camera.capture();
+        camera.sgIdleIdle2();
+        camera.sgIdleIdle2();
+        const LongPoint d = q7n::machine::sampledCorrection(hooks.markProfiles(), scale);
+        dx[std::size_t(i)] = d.h;
+        dy[std::size_t(i)] = d.v;
+        hooks.showSampledMark();
+    }
+    hooks.adjust(n, int(rows), x.data(), y.data(), dx.data(), dy.data());
+    gStdPaletteEnable = 1;
+    RegistrationStdPaletteData(rows, n, x.data(), y.data(), dx.data(), dy.data());
+    hooks.startViewer();
+}

@@ -12,6 +12,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/memory.h"
@@ -87,4 +88,46 @@ SInt32 samplingRowCount(std::span<const LongPoint> positions);
 // Clears the map (tests, and a program end that wants the memory back).
 void clearStdPalette();
 
+// The edge profiles of one sampled mark: the size of the sampling rectangle (a quarter of the live
+// view's width and height about its centre) and the brightness of its edge image summed per column
+// (x) and per row (y). Empty when nothing was grabbed.
+struct MarkProfiles {
+    long width = 0;
+    long height = 0;
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+// The correction a mark's profiles show, in stage units: the rectangle's centre less the mark's
+// centre, converted with the pixel scale (pixels x 1000 / scale; no scale, no correction).
+LongPoint sampledCorrection(const MarkProfiles& profiles, SInt32 pixelScale);
+
+// The sampling run's calls into the layers above: the question, the board picture, the main window
+// and the adjustment window. Until they register the run is never asked for (the question answers
+// no), a mark shows no profile, and the adjustment window keeps the values sampled.
+struct PlateSamplingHooks {
+    static constexpr const char* kHookBag = "machine.plateSampling";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // The caution "Do you sample the standard palette coordinate?"; true for OK.
+    Slot<bool()> askSampling{"askSampleStdPalette", [] { return false; }};
+    // The edge profiles of the sampling rectangle of the board picture just grabbed.
+    Slot<MarkProfiles()> markProfiles{"sampleMarkProfiles", [] { return MarkProfiles{}; }};
+    // Shows the mark just sampled in the main window (edge image, cross lines).
+    Slot<void()> showSampledMark{"showSampledMark", [] {}};
+    // The modal adjustment window over the marks; it may change dx and dy.
+    Slot<void(int n, int rows, int* x, int* y, int* dx, int* dy)> adjust{
+        "Open_AdjustMappingMovePoint", [](int, int, int*, int*, int*, int*) {}};
+    // Starts the map viewer beside the system when it does not run.
+    Slot<void()> startViewer{"startMappingViewer", [] {}};
+};
+
 } // namespace q7n::machine
+
+extern template class q7n::hooks::Hooks<q7n::machine::PlateSamplingHooks>;
+
+// The sampling run over the plate's marks at the stage positions given (the placement records of
+// the plate's NC file, in their order): moves to each nominal position with the correction off,
+// measures the mark's offset from the picture, lets the operator adjust the table and registers it.
+// A mark whose move failed keeps a zero correction rather than a measure of the wrong place.
+void MappingMovePointByStdPalette_sampling(std::span<const LongPoint> positions);

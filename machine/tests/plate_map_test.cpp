@@ -287,3 +287,77 @@ TEST(SamplingRows, FirstRecordOpensRowOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampledCorrection, CentreOfTheRectangleLessTheMark) {
+    machine::MarkProfiles p;
+    p.width = 10;
+    p.height = 8;
+    p.x = {0, 0, 0, 0, 0, 0, 0, 9, 0, 0}; // mark at column 7: 2 pixels left of the centre
+    p.y = {0, 5, 5, 0, 0, 0, 0, 0};       // flat over rows 1 and 2: centre row 1
+    struct Case {
+        SInt32 scale;
+        LongPoint out;
+    };
+    const Case cases[] = {{1000, {-2, 3}}, {250, {-8, 12}}, {0, {0, 0}}, {-5, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_TRUE(samePoint(machine::sampledCorrection(p, c.scale), c.out));
+    }
+}
+
+// The run's bookkeeping: the question, the correction switched off during the moves and on after,
+// the rows and marks handed to the adjustment window, and the table it leaves registered.
+class SamplingRunTest : public PlateMapTest {
+protected:
+    hooks::Hooks<machine::PlateSamplingHooks>::Scoped scoped;
+};
+
+TEST_F(SamplingRunTest, NoMeansNothingChanges) {
+    int adjusted = 0;
+    auto& h = hooks::Hooks<machine::PlateSamplingHooks>::get();
+    h.askSampling = [] { return false; };
+    h.adjust = [&](int, int, int*, int*, int*, int*) { ++adjusted; };
+    const std::vector<LongPoint> marks = {{2000, 0}, {1000, 0}, {2000, 1000}, {1000, 1000}};
+    MappingMovePointByStdPalette_sampling(marks);
+    EXPECT_EQ(adjusted, 0);
+    EXPECT_EQ(gStdPalettePtr, nullptr);
+    EXPECT_EQ(gStdPaletteEnable, 1);
+}
+
+TEST_F(SamplingRunTest, AdjustedMarksAreRegistered) {
+    auto& h = hooks::Hooks<machine::PlateSamplingHooks>::get();
+    int seenN = 0, seenRows = 0, enableDuringRun = -1, viewerStarts = 0;
+    std::vector<LongPoint> seen;
+    h.askSampling = [] { return true; };
+    h.adjust = [&](int n, int rows, int* x, int* y, int* dx, int* dy) {
+        seenN = n;
+        seenRows = rows;
+        enableDuringRun = gStdPaletteEnable;
+        for (int i = 0; i < n; ++i) {
+            seen.push_back({x[i], y[i]});
+            dx[i] = 10 * i;
+            dy[i] = -i;
+        }
+    };
+    h.startViewer = [&] { ++viewerStarts; };
+    // First row at y 0: it still counts as a row.
+    const std::vector<LongPoint> marks = {{2000, 0},    {1000, 0},    {0, 0},
+                                          {2000, 1000}, {1000, 1000}, {0, 1000}};
+    MappingMovePointByStdPalette_sampling(marks);
+    EXPECT_EQ(seenN, 6);
+    EXPECT_EQ(seenRows, 2);
+    EXPECT_EQ(enableDuringRun, 0);
+    EXPECT_EQ(viewerStarts, 1);
+    ASSERT_EQ(seen.size(), marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_TRUE(samePoint(seen[i], marks[i]));
+    EXPECT_EQ(gStdPaletteEnable, 1);
+    ASSERT_NE(gStdPalettePtr, nullptr);
+    EXPECT_EQ(gStdPaletteRow, 2);
+    EXPECT_EQ(gStdPaletteColumn, 3);
+    EXPECT_EQ(gStdPalettePtr[4].dx, 40);
+    EXPECT_EQ(gStdPalettePtr[4].dy, -4);
+}
+
+} // namespace
