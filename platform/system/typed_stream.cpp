@@ -201,7 +201,9 @@ std::optional<Kind> kindOfClass(std::string_view name) {
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
+    // Values read, references counted at the size of what they copy: a few bytes of references to
+    // references may not stand for more values than an archive of this size plainly holds.
+    explicit Reader(std::span<const std::uint8_t> b) : b_(b), budget_(16 * b.size() + 256) {}
 
     plist::Value read() {
         if (integer() != kStreamerVersion) throw Damaged{};
@@ -225,6 +227,7 @@ private:
         enum { Pending, Class, Object } state = Pending;
         std::string className;
         plist::Value value;
+        std::size_t nodes = 0;
     };
 
     std::span<const std::uint8_t> b_;
@@ -232,6 +235,13 @@ private:
     bool little_ = true;
     std::vector<std::string> shared_;
     std::vector<Entry> objects_;
+    std::size_t budget_;
+    std::size_t nodes_ = 0;
+
+    void count(std::size_t n) {
+        nodes_ += n;
+        if (nodes_ > budget_) throw Damaged{};
+    }
 
     std::size_t remaining() const { return b_.size() - pos_; }
     std::uint8_t byte() {
@@ -328,10 +338,13 @@ private:
             if (tag == kNil) throw Damaged{};
             const Entry& e = objects_[referenceAfter(tag, objects_.size())];
             if (e.state != Entry::Object) throw Damaged{};
+            count(e.nodes);
             return e.value;
         }
         const std::size_t index = objects_.size();
         objects_.emplace_back();
+        const std::size_t before = nodes_;
+        count(1);
         const std::string name = classChain(0);
         const auto kind = kindOfClass(name);
         if (!kind) throw Damaged{};
@@ -339,6 +352,7 @@ private:
         if (byte() != kEnd) throw Damaged{};
         objects_[index].state = Entry::Object;
         objects_[index].value = v;
+        objects_[index].nodes = nodes_ - before;
         return v;
     }
 

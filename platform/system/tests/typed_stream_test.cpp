@@ -84,6 +84,33 @@ TEST(TypedStream, ReadsTheBigEndianSignature) {
     EXPECT_EQ(*v, Value("ab"));
 }
 
+// The array [A, A, ...] of k entries, A an array of k strings: the first A written out, the others
+// references to it.
+Bytes repeated(int k) {
+    Array inner(std::size_t(k), Value("y"));
+    Array outer(std::size_t(k), Value("x"));
+    outer[0] = inner;
+    Bytes b = typedstream::archive(Value(outer));
+    // Each "x" string object (new, class, type "+", length 1, 'x', end) becomes a reference to A,
+    // the fourth entry of the object table (after the root and its two classes).
+    const Bytes x = {0x01, 'x', 0x86};
+    for (auto at = std::search(b.begin(), b.end(), x.begin(), x.end()); at != b.end();
+         at = std::search(b.begin(), b.end(), x.begin(), x.end())) {
+        at = b.erase(at - 3, at + 3);
+        b.insert(at, 0x95);
+    }
+    return b;
+}
+
+TEST(TypedStream, ReferencesReadAsCopiesWithinMeasure) {
+    const auto v = typedstream::unarchive(repeated(3));
+    ASSERT_TRUE(v);
+    const Array a(3, Value("y"));
+    EXPECT_EQ(*v, Value(Array{Value(a), Value(a), Value(a)}));
+    // A few hundred bytes of references that would stand for a hundred thousand values.
+    EXPECT_FALSE(typedstream::unarchive(repeated(300)));
+}
+
 Bytes nested(int depth) {
     Value v = Array{};
     for (int i = 0; i < depth; ++i) v = Array{v};
