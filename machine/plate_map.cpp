@@ -209,7 +209,10 @@ SInt32 reNewMachineMappingData(const FSSpec* spec) {
     for (const ForkResource& r : *resources) {
         if (r.type != kMappingResType || r.id != kMappingResID) continue;
         const auto dict = q7n::typedstream::unarchive(r.data);
-        if (!dict || !setUpStdPaletteData(&*dict)) return 0;
+        if (!dict || !setUpStdPaletteData(&*dict)) {
+            Write2LogPrintf("standard plate: the map of a virtual-screen file is damaged; not loaded\n");
+            return 0;
+        }
         gStdPaletteEnable = 1;
         return SInt32(r.data.size());
     }

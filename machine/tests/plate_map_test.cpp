@@ -14,6 +14,7 @@
 
 using namespace q7n;
 
+namespace plate_map_test {
 namespace {
 
 bool samePoint(LongPoint a, LongPoint b) {
@@ -287,7 +288,9 @@ TEST(SamplingRows, FirstRecordOpensRowOne) {
 }
 
 } // namespace
+} // namespace plate_map_test
 
+namespace plate_map_test {
 namespace {
 
 TEST(SampledCorrection, CentreOfTheRectangleLessTheMark) {
@@ -361,3 +364,4 @@ TEST_F(SamplingRunTest, AdjustedMarksAreRegistered) {
 }
 
 } // namespace
+} // namespace plate_map_test

@@ -5,15 +5,15 @@
 
 namespace {
 
-bool fitsLong(double v) {
+bool remapFitsLong(double v) {
     return std::isfinite(v) && v > double(std::numeric_limits<SInt32>::min()) - 1.0 &&
            v < double(std::numeric_limits<SInt32>::max()) + 1.0;
 }
 
 // The crossing of the line through a and b with the line through c and e; false when they are
 // parallel.
-bool crossing(double xa, double ya, double xb, double yb, double xc, double yc, double xe, double ye,
-              double* x, double* y) {
+bool remapCrossing(double xa, double ya, double xb, double yb, double xc, double yc, double xe, double ye,
+                   double* x, double* y) {
     const double den = (yb - ya) * (xe - xc) - (ye - yc) * (xb - xa);
     if (den == 0) return false;
     *x =
@@ -52,7 +52,7 @@ Boolean calcTriangle(double x1, double y1, double x2, double y2, double x3, doub
     }
     const double X = c(X1, X2, X3) + a(X1, X2, X3) * px + b(X1, X2, X3) * py;
     const double Y = c(Y1, Y2, Y3) + a(Y1, Y2, Y3) * px + b(Y1, Y2, Y3) * py;
-    if (!fitsLong(X) || !fitsLong(Y)) return false;
+    if (!remapFitsLong(X) || !remapFitsLong(Y)) return false;
     p->h = SInt32(std::trunc(X));
     p->v = SInt32(std::trunc(Y));
     return true;
@@ -61,10 +61,10 @@ Boolean calcTriangle(double x1, double y1, double x2, double y2, double x3, doub
 Boolean LongPointReMapping4(LongPoint* p, const LongPoint before[4], const LongPoint after[4]) {
     if (!p || !before || !after) return false;
     double cx, cy, Cx, Cy;
-    if (!crossing(before[0].h, before[0].v, before[2].h, before[2].v, before[1].h, before[1].v, before[3].h,
-                  before[3].v, &cx, &cy) ||
-        !crossing(after[0].h, after[0].v, after[2].h, after[2].v, after[1].h, after[1].v, after[3].h,
-                  after[3].v, &Cx, &Cy))
+    if (!remapCrossing(before[0].h, before[0].v, before[2].h, before[2].v, before[1].h, before[1].v,
+                       before[3].h, before[3].v, &cx, &cy) ||
+        !remapCrossing(after[0].h, after[0].v, after[2].h, after[2].v, after[1].h, after[1].v, after[3].h,
+                       after[3].v, &Cx, &Cy))
         return false;
     for (int t = 0; t < 4; ++t) {
         const LongPoint& a = before[t];

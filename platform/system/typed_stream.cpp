@@ -9,6 +9,8 @@
 
 namespace q7n::typedstream {
 
+// Named rather than anonymous: the build joins sources into one unit.
+namespace stream_impl {
 namespace {
 
 constexpr std::uint8_t kInt16 = 0x81;
@@ -418,6 +420,9 @@ private:
 };
 
 } // namespace
+} // namespace stream_impl
+
+using namespace stream_impl;
 
 std::vector<std::uint8_t> archive(const plist::Value& root) {
     Writer w;

@@ -6,6 +6,8 @@
 
 #include "platform/system/typed_stream.h"
 
+namespace typed_stream_test {
+
 using namespace q7n;
 using plist::Array;
 using plist::Data;
@@ -191,3 +193,4 @@ TEST(TypedStream, DamagedInputGivesNoValue) {
 }
 
 } // namespace
+} // namespace typed_stream_test
