@@ -15,6 +15,7 @@
 #include "platform/qd/region_masks.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
+#include "platform/system/typed_stream.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/quickdraw.h"
@@ -101,6 +102,28 @@ void propertyLists() {
     d["名前"] = Value("テキスト");
     seed("property_list", "settings.xml", serialize(Value(d), Format::XML));
     seed("property_list", "settings.bplist", serialize(Value(d), Format::Binary));
+    seed("typed_stream", "settings.archive", q7n::typedstream::archive(Value(d)));
+    // The standard-plate map as virtual-screen files keep it: two rows of two marks.
+    Array marks;
+    for (int i = 0; i < 4; ++i) {
+        Data mark{Bytes(16, 0)};
+        mark.bytes[0] = std::uint8_t(i % 2 == 0 ? 0xD0 : 0xE8);
+        mark.bytes[1] = std::uint8_t(i % 2 == 0 ? 0x07 : 0x03);
+        mark.bytes[4] = std::uint8_t(i < 2 ? 0 : 0xE8);
+        mark.bytes[5] = std::uint8_t(i < 2 ? 0 : 0x03);
+        mark.bytes[8] = std::uint8_t(i * 3);
+        mark.bytes[12] = 0xFF;
+        mark.bytes[13] = 0xFF;
+        mark.bytes[14] = 0xFF;
+        mark.bytes[15] = 0xFF;
+        marks.push_back(Value(mark));
+    }
+    Dict map;
+    map["N"] = Value(4);
+    map["row"] = Value(2);
+    map["column"] = Value(2);
+    map["array_xy"] = Value(marks);
+    seed("typed_stream", "plate-map.archive", q7n::typedstream::archive(Value(map)));
 }
 
 void resourceForks() {

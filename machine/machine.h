@@ -22,6 +22,7 @@
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
+#include "machine/plate_map.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
 #include "machine/side_white_led.h"

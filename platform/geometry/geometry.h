@@ -5,6 +5,7 @@
 #include "platform/geometry/dda_line.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/geometry/long_rect.h"
+#include "platform/geometry/quad_remap.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/geometry/units.h"

@@ -20,4 +20,5 @@
 #include "platform/system/system_globals.h"
 #include "platform/system/system_info.h"
 #include "platform/system/text_encoding.h"
+#include "platform/system/typed_stream.h"
 #include "platform/system/user_defaults.h"
