@@ -232,25 +232,32 @@ bool moveToRobot(LongPoint target, bool wait, short aidMode) {
         return !wait ? true : sendToRobot("", 60) != 0;
     }
     if (gMyPosition == 4) {
+        // Leaving the put position: at once, or after the operator's consent and the leave-home
+        // machine event.
         const long inlineType = GetVelkoraInlineType();
         const bool same = target.h == realPos.h && target.v == realPos.v;
         bool atOnce = false;
-        if (inlineType == 0 && (gMachineFlags & 0x40) && ((gMachineFlags & 0x10) || !gMMCBIsMQ7NF) && same) {
-            gMyPosition = 9;
-            atOnce = true;
-        } else if (inlineType == 0 && !(gMachineFlags & 0x40) && aidMode == 2) {
-            atOnce = true;
-        } else if (inlineType != 0 && (inlineType & 0x10)) {
-            atOnce = true;
-        } else if (inlineType != 0 && same) {
-            atOnce = true;
+        bool confirm = false;
+        if (inlineType == 0 && (gMachineFlags & 0x40) && ((gMachineFlags & 0x10) || !gMMCBIsMQ7NF)) {
+            if (same) {
+                gMyPosition = 9;
+                atOnce = true;
+            } else {
+                confirm = true;
+            }
+        } else if (inlineType == 0) {
+            atOnce = aidMode == 2;
+        } else if (!(inlineType & 0x10) && !same) {
+            confirm = true;
         }
-        if (!atOnce) {
+        if (confirm) {
             const std::string ask = q7n::alerts::numberedText(155, 17);
             if (q7n::runAlertPanel("", ask.c_str(), "OK", "Cancel", "") != 1) {
                 gRealRobotPos = before;
                 return false;
             }
+        }
+        if (!atOnce) {
             gMyPosition = 9;
             if (eventOut(9) == 0) return false;
         }
@@ -334,6 +341,7 @@ LongPoint keepCoordinates(long x, long y) {
 
 bool Aptp(long x, long y, short) {
     const LongPoint t = keepCoordinates(x, y);
+    setMovePointBuffer(t);
     if (!checkMoveLimit(t, 500, 0)) {
         reportOutside();
         return false;
@@ -376,6 +384,7 @@ bool AptpNoWaitProm(long x, long y) {
         reportOutside();
         return false;
     }
+    setMovePointBuffer(t);
     gSerialEvent = 0;
     // Only a move that went out may be waited for.
     if (!moveToRobot(t, false, 1)) return false;

@@ -417,6 +417,18 @@ TEST_F(StageOnBoardTest, AptpReturnsAfterTheStageArrivedAndReadsBack) {
     EXPECT_EQ(moveLines().back(), "J44000,500");
 }
 
+TEST_F(StageOnBoardTest, StepsBackThroughTheMoveHistory) {
+    for (const long x : {1000, 2000, 3000}) ASSERT_TRUE(Aptp(x, 100));
+    // Each step goes one recorded target further back, newest first.
+    for (const char* line : {"J42000,100", "J43000,100", "J44000,100"}) {
+        ASSERT_TRUE(moveToPointBuffer(-1)) << line;
+        EXPECT_EQ(moveLines().back(), line);
+    }
+    EXPECT_EQ(movePointBufferCount(), 3); // the steps back record nothing
+    EXPECT_FALSE(moveToPointBuffer(-1));  // the entry before the first is empty
+    EXPECT_EQ(moveLines().size(), 6u);
+}
+
 TEST_F(StageOnBoardTest, LongMoveTakesTheStagesProfileTime) {
     ASSERT_TRUE(Aptp(1000, 2000));
     ASSERT_TRUE(Aptp(31000, 2000));
