@@ -13,6 +13,7 @@
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
@@ -254,7 +255,9 @@ bool moveToRobot(LongPoint target, bool wait, short aidMode) {
         } else if (!(inlineType & 0x10) && !same) {
             confirm = true;
         }
-        if (confirm) {
+        // A running inspection leaves the put position without asking.
+        auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
+        if (confirm && shell.findCommandJob() != 6) {
             const std::string ask = q7n::alerts::numberedText(155, 17);
             if (q7n::runAlertPanel("", ask.c_str(), "OK", "Cancel", "") != 1) {
                 gRealRobotPos = before;
@@ -308,6 +311,8 @@ std::string recordedMoveCommands() {
 
 void couldNotMoved() {
     auto& s = q7n::services::machineServices();
+    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
+    if (shell.isRunning()) shell.activePauseButton();
     sysbeep();
     if (GetVelkoraInlineType() != 0) q7n::machine::sendLoaderFrame("\x02RRB\r\n");
     MMCBErrorSignal(true);

@@ -435,6 +435,27 @@ TEST_F(StageOnBoardTest, PositionAidAndDistortionCorrectionShiftTheTarget) {
     EXPECT_EQ(moveLines().back(), "J43000,2010");
 }
 
+TEST_F(StageOnBoardTest, LeavingThePutPosition) {
+    gMachineFlags = 0x40; // a door machine
+    realPos = {1000, 2000};
+    gRealRobotPos = {44000, 2000};
+    gMyPosition = 4;
+    // A move to where the stage stands marks it as left, without asking.
+    ASSERT_TRUE(Aptp(1000, 2000));
+    EXPECT_EQ(gMyPosition, 9);
+    EXPECT_TRUE(up.alerts.empty());
+    EXPECT_EQ(moveLines().size(), 1u);
+
+    // Elsewhere the operator is asked; a refusal sends nothing and keeps the command position.
+    gMyPosition = 4;
+    up.answer = 2;
+    EXPECT_FALSE(Aptp(3000, 2000));
+    EXPECT_EQ(up.alerts.size(), 1u);
+    EXPECT_EQ(moveLines().size(), 1u);
+    EXPECT_EQ(getRealCommandPos().h, 44000);
+    EXPECT_EQ(gMyPosition, 4);
+}
+
 TEST_F(StageOnBoardTest, StepsBackThroughTheMoveHistory) {
     for (const long x : {1000, 2000, 3000}) ASSERT_TRUE(Aptp(x, 100));
     // Each step goes one recorded target further back, newest first.
