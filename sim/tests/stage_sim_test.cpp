@@ -86,6 +86,8 @@ TEST(SimStage, TargetBeyondTravelIsRefusedAndTheStageStays) {
     EXPECT_EQ(client.command("J0,-501\r"), errorLine(10) + ">");
     EXPECT_TRUE(stage.moves().empty());
     EXPECT_EQ(stage.position(), (StagePoint{100, 100}));
+    stage.place({0, 0});
+    EXPECT_EQ(client.command("E\r"), "0,0\r\n>");
 }
 
 TEST(SimStage, Faults) {
