@@ -3,7 +3,6 @@
 #include "machine/controller_setup.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/loader_sequencer.h"
-#include "machine/stage_readback.h"
 #include "platform/base/not_yet.h"
 
 int ePI04M_DetectAxis(int) {
@@ -22,8 +21,4 @@ bool WriteMMCBPenUpStroke() {
 
 void getSequensorVersion() {
     Q7N_NOT_YET("getSequensorVersion");
-}
-
-void setZdeMovableLimit() {
-    Q7N_NOT_YET("setZdeMovableLimit");
 }
