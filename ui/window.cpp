@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+Boolean gClassDeleted = 0;
+
 namespace q7n::ui {
 
 CWindow::CWindow() = default;

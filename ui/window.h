@@ -12,6 +12,10 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/ui/keyboard_mouse.h"
 
+// Set by a window object that deleted itself inside Idle or HandlePlayer: the walk over the
+// windows that called it stops, because the window it would go on from is gone.
+extern Boolean gClassDeleted;
+
 namespace q7n::ui {
 
 // Window kinds of the framework's windows.
