@@ -342,8 +342,18 @@ void handlePostEvent(EventRecord& event) {
 
 EventKind EventLoop() {
     EventRecord event{};
+    return EventLoopInto(event);
+}
+
+EventKind EventLoopInto(EventRecord& event) {
+    event = EventRecord{};
     const UInt32 sleep = gIsARD_Connected != 0 ? UInt32(gIsARD_Connected) : (gNowRun != 0 ? 0u : 1u);
     WaitNextEvent(everyEvent, &event, sleep, nullptr);
+    dispatchEvent(event);
+    return event.what;
+}
+
+void dispatchEvent(EventRecord& event) {
     handlePlayer(event);
     switch (event.what) {
     case nullEvent:
@@ -383,11 +393,17 @@ EventKind EventLoop() {
     default:
         break;
     }
-    return event.what;
 }
 
 EventKind EventLoop2() {
     return eventLoopWithFlags(false);
+}
+
+Boolean EventLoop2(EventRecord& event) {
+    gPassRunIdle = 1;
+    EventLoopInto(event);
+    gPassRunIdle = 0;
+    return event.what != nullEvent;
 }
 
 EventKind EventLoop3() {

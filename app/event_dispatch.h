@@ -67,12 +67,17 @@ void handleOSEvent(EventRecord* event);
 // is marker editing; 4 opens the global view.
 void handlePostEvent(EventRecord& event);
 
-// Takes one event, dispatches it and answers its kind.
+// Takes one event, dispatches it and answers its kind; the second form also gives the event.
 EventKind EventLoop();
+EventKind EventLoopInto(EventRecord& event);
+// Hands one event to the windows by its kind (every event also to each window's player).
+void dispatchEvent(EventRecord& event);
 // EventLoop with gPassRunIdle set; EventLoop3 also sets gPassSerial and gNoLookKey (keys are
 // dropped). The flags are cleared afterwards.
 EventKind EventLoop2();
 EventKind EventLoop3();
+// EventLoop2 giving the event; whether one came (not a null event).
+Boolean EventLoop2(EventRecord& event);
 
 // Closes the group judgement window and the stamp palette, then deletes every framework window's
 // object, front to back.

@@ -10,6 +10,7 @@
 #include "app/event_dispatch.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
+#include "app/start_up_list.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
@@ -19,6 +20,7 @@
 #include "ui/services/board_map_services.h"
 #include "ui/services/edit_tool_services.h"
 #include "ui/services/shell_state.h"
+#include "ui/shell_hooks.h"
 #include "ui/window.h"
 
 namespace q7n::app {
@@ -326,6 +328,22 @@ TEST_F(EventDispatchTest, EventLoopDispatchesByKindAndLoop3DropsKeys) {
     gNowRun = 1;
     EventLoop();
     EXPECT_EQ(source.sleeps, (std::vector<UInt32>{1, 1, 1, 1, 0}));
+}
+
+// The start-up list hands the wait-loop idle and the toolkit's modal loops this dispatch.
+TEST_F(EventDispatchTest, StartUpGivesTheWaitsTheDispatch) {
+    hooks::Hooks<IdleShell>::Scoped shellScope;
+    hooks::Hooks<ui::ShellHooks>::Scoped toolkitScope;
+    registerStartUp();
+    open("document", ui::kCWindowKind, Rect{100, 100, 300, 400});
+    source.script = {key('q', 0x0C), key('r', 0x0F)};
+    EventRecord e{};
+    EXPECT_TRUE(hooks::Hooks<IdleShell>::get().EventLoop2(e));
+    EXPECT_EQ(e.message & charCodeMask, UInt32('q'));
+    EXPECT_TRUE(ui::shellHooks().eventLoop2());
+    EXPECT_FALSE(ui::shellHooks().eventLoop2());
+    EXPECT_EQ(calls, (Calls{"document key", "document key", "document idle"}));
+    EXPECT_EQ(gPassRunIdle, 0);
 }
 
 } // namespace
