@@ -114,12 +114,12 @@ bool isMainWindowKey(const EventRecord& event) {
 
 // Walks the framework windows front to back until an object deleted itself.
 template <class F> void walkUntilDeleted(F call) {
-    gClassDeleted = 0;
+    ui::gClassDeleted = 0;
     for (WindowRef w = FrontWindow(); w;) {
         WindowRef next = GetNextWindow(w);
         if (ui::CWindow* object = objectOf(w)) {
             call(*object);
-            if (gClassDeleted) return;
+            if (ui::gClassDeleted) return;
         }
         w = next;
     }
@@ -144,7 +144,7 @@ EventKind eventLoopWithFlags(bool serial) {
 
 Boolean GetObjectFromWindow(WindowRef window, ui::CWindow** out) {
     if (!window || !isFramework(window)) return false;
-    auto* object = static_cast<ui::CWindow*>(GetWRefCon(window));
+    auto* object = static_cast<ui::CWindow*>(ui::GetWRefCon(window));
     if (!object) return false;
     if (out) *out = object;
     return true;

@@ -28,6 +28,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/qt/window_host.h"
 #include "ui/window.h"
 
 namespace q7n::ui {
@@ -368,12 +369,9 @@ Toolkit*& toolkit() {
     return t;
 }
 
-// The top-level widget that shows the window, when the window framework named it.
+// The top-level widget that shows the window, when the window framework made one.
 QWidget* widgetOf(WindowRef window) {
-    const auto key = qulonglong(reinterpret_cast<quintptr>(window));
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->property("q7nWindowRef").toULongLong() == key) return w;
-    return nullptr;
+    return host::widgetOf(window);
 }
 
 void makeOverlay(Toolkit& t) {

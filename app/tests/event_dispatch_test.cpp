@@ -40,7 +40,7 @@ public:
     void Idle() override {
         calls_.push_back(name_ + " idle");
         if (deleteInIdle) {
-            gClassDeleted = 1;
+            ui::gClassDeleted = 1;
             delete this;
         }
     }
@@ -95,7 +95,7 @@ protected:
     void TearDown() override {
         setEventSource(nullptr);
         for (WindowRef w : windows) {
-            delete static_cast<ui::CWindow*>(GetWRefCon(w));
+            delete static_cast<ui::CWindow*>(ui::GetWRefCon(w));
             ui::disposeWindow(w);
         }
         delete gMainWindowClass;
@@ -110,7 +110,7 @@ protected:
         if (kind == 0) return nullptr;
         SetWindowKind(w, kind);
         auto* object = new RecordingWindow(name, calls);
-        SetWRefCon(w, object);
+        ui::SetWRefCon(w, object);
         return object;
     }
     void openMain() { gMainWindowClass = new RecordingMainWindow(calls); }
@@ -294,7 +294,7 @@ TEST_F(EventDispatchTest, SelfDeletingIdleStopsTheWalk) {
     EventRecord e{};
     handleIdle(e);
     EXPECT_EQ(calls, Calls{"front idle"});
-    SetWRefCon(windows.back(), nullptr); // the object went with its idle; the window stays
+    ui::SetWRefCon(windows.back(), nullptr); // the object went with its idle; the window stays
     calls.clear();
     handleIdle(e);
     EXPECT_EQ(calls, Calls{"back idle"});

@@ -112,6 +112,7 @@ struct OpaqueControlRef {
     WindowRef window = nullptr;
     short iconNumber = 0;        // bevel buttons
     PicHandle picture = nullptr; // image wells: content of type 131, owned by the control
+    bool visible = true;
 };
 
 // Window kinds the toolkit itself gives: a plain window is an application window, a dialog's
@@ -131,8 +132,17 @@ struct OpaqueWindowPtr {
     ControlRef focus = nullptr;
     ControlRef defaultButton = nullptr;
     std::vector<std::unique_ptr<OpaqueControlRef>> controls;
-    void* refCon = nullptr; // the owner's word: a framework window's object
-    UInt32 eventId = 0;     // names the window in an event's message; 0 until first asked
+    // Properties the window framework keeps on its windows: the object that owns the window (the
+    // reference constant), the window class (1 alert, 4 movable modal, 5 floating, 6 document,
+    // -1 the framework's "in front of the floating windows"), whether the frame is highlighted
+    // and whether it has a close box. The drawing port belongs to the framework too.
+    void* refCon = nullptr;
+    short windowClass = 6;
+    bool hilited = false;
+    bool goAwayBox = true;
+    GrafPtr port = nullptr;
+    OpaqueDialogPtr* dialog = nullptr; // the dialog whose window this is
+    UInt32 eventId = 0;                // names the window in an event's message; 0 until first asked
     ~OpaqueWindowPtr();
 };
 
@@ -147,6 +157,7 @@ struct OpaqueDialogPtr {
     OpaqueWindowPtr window;
     std::vector<DialogItem> items; // item n at index n - 1
     short defaultItem = 0;
+    short cancelItem = 0; // the item Escape answers; 0: none
 };
 
 namespace q7n::ui {
@@ -164,6 +175,11 @@ short addItem(DialogRef dialog, short kind, const Rect& rect, std::string_view t
               OSType controlKind = 0);
 WindowRef dialogWindow(DialogRef dialog);
 DialogItem* dialogItem(DialogRef dialog, short item);
+
+// Every window of the model, front first (hidden ones included).
+const std::vector<WindowRef>& windowOrder();
+// Tells the observer that the window changed (after a framework property was set).
+void noteWindowChanged(WindowRef window);
 
 // The help tag on screen; null when hidden.
 const HelpContent* shownHelpTag();
@@ -257,9 +273,6 @@ short GetWindowKind(WindowRef window);
 void SetWindowKind(WindowRef window, short kind);
 // The visible window behind this one; null at the back.
 WindowRef GetNextWindow(WindowRef window);
-// The owner's word of the window; null for null.
-void* GetWRefCon(WindowRef window);
-void SetWRefCon(WindowRef window, void* refCon);
 // The number that names the window in the message of an update or activate event (never 0), and
 // the window an event's message names (null when it names no window that still exists).
 UInt32 windowEventMessage(WindowRef window);

@@ -17,7 +17,9 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
+#include "ui/qt/window_host.h"
 #include "ui/qt_toolkit.h"
+#include "ui/window_host.h"
 
 namespace q7n::ui {
 namespace {
@@ -157,15 +159,17 @@ TEST_F(QtToolkitTest, WaitGivesTheRecordOfAPress) {
 }
 
 TEST_F(QtToolkitTest, TitlesReachTheWidgetThatShowsTheWindow) {
-    WindowRef ref = newWindow(Rect{100, 100, 200, 200});
-    window->setProperty("q7nWindowRef", qulonglong(reinterpret_cast<quintptr>(ref)));
+    WindowRef ref = ::q7n::ui::newWindow(Rect{100, 100, 200, 200});
+    host::windowMade(ref);
+    ASSERT_NE(host::widgetOf(ref), nullptr);
     const unsigned char title[] = "\x05Setup";
     setWindowTitleWithPascalString(ref, title);
-    EXPECT_EQ(window->windowTitle(), QString("Setup"));
+    EXPECT_EQ(host::widgetOf(ref)->windowTitle(), QString("Setup"));
     Str255 back{};
     xGetWTitle(ref, back);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back + 1), back[0]), "Setup");
-    disposeWindow(ref);
+    host::windowGone(ref);
+    ::q7n::ui::disposeWindow(ref);
 }
 
 TEST_F(QtToolkitTest, ScreenPixelsAreBackedWhileTheToolkitIsRegistered) {
