@@ -24,6 +24,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
@@ -357,10 +358,122 @@ private:
     std::vector<UInt8> pixels_;
 };
 
+// A picture drawn at the size given, through an offscreen world.
+QImage pictureImage(PicHandle picture, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!picture || width <= 0 || height <= 0) return image;
+    const Rect bounds{0, 0, short(height), short(width)};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) return image;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    EraseRect(&bounds);
+    DrawPicture(picture, &bounds);
+    SetGWorld(savedPort, savedDevice);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+    const SInt32 rowBytes = GetPixRowBytes(pm);
+    for (int y = 0; base && y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const UInt8* row = base + std::size_t(y) * std::size_t(rowBytes);
+        for (int x = 0; x < width; ++x) out[x] = qRgb(row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]);
+    }
+    DisposeGWorld(world);
+    return image;
+}
+
+// The picture pop-up's column: the cells' pictures, the current cell framed or pointed at, the
+// cell under the mouse marked.
+class PicMenuColumn final : public PicMenuWindow {
+public:
+    PicMenuColumn()
+        : widget_(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus) {
+        widget_.setAttribute(Qt::WA_ShowWithoutActivating);
+        widget_.installEventFilter(&painter_);
+        painter_.column = this;
+    }
+    void show(const Rect& global, const std::vector<PicMenuCell>& cells, int current,
+              bool triangle) override {
+        cells_ = cells;
+        current_ = current;
+        triangle_ = triangle;
+        marked_ = -1;
+        moveTo(global);
+        widget_.show();
+    }
+    void moveTo(const Rect& global) override {
+        widget_.setGeometry(global.left, global.top, global.right - global.left, global.bottom - global.top);
+        widget_.update();
+    }
+    void markCell(int index) override {
+        marked_ = index;
+        widget_.update();
+    }
+    void close() override { widget_.hide(); }
+
+    // What the column shows now (also what tests read).
+    QImage render() const {
+        QImage image(widget_.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            const QRect r = rectOf(cells_[i].square);
+            p.drawImage(r.topLeft(), pictureImage(cells_[i].picture, r.width(), r.height()));
+            if (cells_[i].ngMarked) {
+                p.setPen(Qt::red);
+                p.drawRect(r.adjusted(-4, -4, 3, 3));
+            }
+            if (int(i) == current_) {
+                p.setPen(Qt::black);
+                if (triangle_) {
+                    const QPoint tip(r.left() - 2, r.center().y());
+                    const QPoint poly[] = {tip, tip + QPoint(-5, -4), tip + QPoint(-5, 4)};
+                    p.setBrush(Qt::black);
+                    p.drawPolygon(poly, 3);
+                    p.setBrush(Qt::NoBrush);
+                } else {
+                    p.drawRect(r.adjusted(1, 1, -2, -2));
+                }
+            }
+        }
+        if (marked_ >= 0 && std::size_t(marked_) < cells_.size()) {
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.setPen(Qt::white);
+            p.drawRect(rectOf(cells_[std::size_t(marked_)].square).adjusted(3, 3, -4, -4));
+        }
+        return image;
+    }
+
+private:
+    static QRect rectOf(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+    struct Painter final : QObject {
+        PicMenuColumn* column = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::Paint) return false;
+            QPainter p(&column->widget_);
+            p.drawImage(0, 0, column->render());
+            return true;
+        }
+    };
+
+    QWidget widget_;
+    Painter painter_;
+    std::vector<PicMenuCell> cells_;
+    int current_ = -1;
+    bool triangle_ = false;
+    int marked_ = -1;
+};
+
 struct Toolkit {
     std::unique_ptr<InputFilter> filter;
     std::unique_ptr<QtEventSource> source;
     std::unique_ptr<ScreenOverlay> overlay;
+    std::unique_ptr<PicMenuColumn> picMenu;
     std::map<WindowRef, std::string> titles;
 };
 
@@ -439,6 +552,11 @@ void registerUiInputHooks() {
             EventRecord copy = event;
             object->Update(copy);
         }
+    };
+    bag.openPicMenuWindow = []() -> PicMenuWindow* {
+        if (!toolkit()) return nullptr;
+        if (!toolkit()->picMenu) toolkit()->picMenu = std::make_unique<PicMenuColumn>();
+        return toolkit()->picMenu.get();
     };
     bag.mainScreenRect = []() -> Rect {
         QScreen* screen = QGuiApplication::primaryScreen();

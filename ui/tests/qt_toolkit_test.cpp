@@ -13,9 +13,11 @@
 
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "tests/support/test_support.h"
 #include "ui/qt/window_host.h"
 #include "ui/qt_toolkit.h"
@@ -179,6 +181,47 @@ TEST_F(QtToolkitTest, ScreenPixelsAreBackedWhileTheToolkitIsRegistered) {
     unregisterQtToolkit();
     EXPECT_EQ((**(**gd).gdPMap).baseAddr, nullptr);
     registerQtToolkit();
+}
+
+// The picture pop-up's column shows each cell's picture in its square and frames the current one.
+TEST_F(QtToolkitTest, PictureColumnShowsTheCellsPictures) {
+    const Rect frame{0, 0, 24, 24};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    PicHandle red = OpenPicture(&frame);
+    const RGBColor redColour{0xFFFF, 0, 0};
+    RGBForeColor(&redColour);
+    PaintRect(&frame);
+    ClosePicture();
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(world);
+    ASSERT_NE(red, nullptr);
+
+    PicMenuWindow* column = hooks::Hooks<UiInputHooks>::get().openPicMenuWindow();
+    ASSERT_NE(column, nullptr);
+    const Rect global{300, 400, 356, 428}; // two cells of 24 × 24 with 2-pixel margins
+    std::vector<PicMenuCell> cells(2);
+    cells[0].picture = red;
+    cells[0].square = Rect{2, 2, 26, 26};
+    cells[1].picture = nullptr;
+    cells[1].square = Rect{30, 2, 54, 26};
+    column->show(global, cells, 1, false);
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->geometry() == QRect(400, 300, 28, 56)) shown = w;
+    ASSERT_NE(shown, nullptr);
+    const QImage image = shown->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(14, 14)), QColor(Qt::red));   // the picture
+    EXPECT_EQ(QColor(image.pixel(14, 42)), QColor(Qt::white)); // a number without a picture
+    EXPECT_EQ(QColor(image.pixel(3, 31)), QColor(Qt::black));  // the current cell's frame
+    EXPECT_EQ(QColor(image.pixel(3, 3)), QColor(Qt::red));     // no frame on the other
+    column->close();
+    EXPECT_FALSE(shown->isVisible());
+    KillPicture(red);
 }
 
 } // namespace
