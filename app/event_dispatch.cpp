@@ -65,9 +65,17 @@ bool isFramework(WindowRef window) {
     return kind >= ui::kCWindowKind && kind <= ui::kCFDialogKind;
 }
 
+// The floating framework windows, by their kind.
 bool isFloating(WindowRef window) {
     const short kind = GetWindowKind(window);
     return kind == ui::kCFWindowKind || kind == ui::kCFDialogKind;
+}
+
+// Floating windows of any kind (the window class says so for the toolkit's own).
+constexpr short kFloatingWindowClass = 5;
+constexpr short kSheetAlertWindowClass = 15;
+bool floatsAbove(WindowRef window) {
+    return isFloating(window) || window->windowClass == kFloatingWindowClass;
 }
 
 ui::CWindow* objectOf(WindowRef window) {
@@ -165,7 +173,7 @@ WindowRef GetFrontKeyFocusWindow() {
 
 WindowRef FrontNonFloatingWindow() {
     for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w))
-        if (!isFloating(w)) return w;
+        if (!floatsAbove(w)) return w;
     return nullptr;
 }
 
@@ -261,7 +269,8 @@ void handleKeyDown(EventRecord& event) {
     bool fromKeyFocus = target != nullptr;
     ui::CWindow* object = nullptr;
     if (!target) {
-        WindowRef w = FrontWindow();
+        const bool sheet = front && front->windowClass == kSheetAlertWindowClass && front->focus != nullptr;
+        WindowRef w = sheet ? front : FrontWindow();
         const bool dialogTakes = isDialogWindow(w) && (w->focus != nullptr || w->defaultButton != nullptr);
         target = dialogTakes ? w : front;
     }

@@ -109,6 +109,16 @@ std::deque<EventRecord>& pending() {
     return q;
 }
 
+// While nothing takes events (the Qt loop runs on its own) the oldest go, as they did from the
+// system's queue: a modal loop that starts later must not get a backlog of old keys and clicks.
+constexpr std::size_t kQueueLength = 32;
+
+void queueEvent(const EventRecord& record) {
+    auto& q = pending();
+    q.push_back(record);
+    while (q.size() > kQueueLength) q.pop_front();
+}
+
 bool takePending(EventMask mask, EventRecord& event) {
     auto& q = pending();
     for (auto it = q.begin(); it != q.end(); ++it) {
@@ -139,13 +149,13 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             if (watched->isWidgetType() && !passedOn(static_cast<QWidget*>(watched), event))
-                key(static_cast<QKeyEvent*>(event));
+                key(static_cast<QKeyEvent*>(event), queued(static_cast<QWidget*>(watched)));
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
             if (watched->isWidgetType() && !passedOn(static_cast<QWidget*>(watched), event))
-                button(static_cast<QMouseEvent*>(event));
+                button(static_cast<QMouseEvent*>(event), queued(static_cast<QWidget*>(watched)));
             break;
         case QEvent::MouseMove:
             input::inputState().mouseMoved(globalPoint(static_cast<QMouseEvent*>(event)->globalPosition()));
@@ -157,7 +167,16 @@ public:
     }
 
 private:
-    static void key(QKeyEvent* event) {
+    // The widgets of the framework's windows hand their keys and clicks to the window objects
+    // themselves; queuing them as well would give the objects each one twice.
+    static bool queued(QWidget* widget) {
+        const QWidget* top = widget->window();
+        for (WindowRef w : windowOrder())
+            if (host::widgetOf(w) == top) return false;
+        return true;
+    }
+
+    static void key(QKeyEvent* event, bool queue) {
         const int code = qtKeyToKeyCode(event->key());
         const bool press = event->type() == QEvent::KeyPress;
         if (code >= 0 && !event->isAutoRepeat()) {
@@ -167,7 +186,7 @@ private:
                 input::inputState().keyReleased(code);
         }
         // Modifier keys alone make no key event; they are only held.
-        if (!press || code < 0 || isModifierKey(event->key())) return;
+        if (!queue || !press || code < 0 || isModifierKey(event->key())) return;
         EventRecord record{};
         record.what = event->isAutoRepeat() ? kAutoKey : EventKind(keyDown);
         const QString text = event->text();
@@ -177,7 +196,7 @@ private:
         record.when = time::ticks();
         record.where = input::inputState().mouse();
         record.modifiers = modifiersOf(event->modifiers());
-        pending().push_back(record);
+        queueEvent(record);
     }
 
     // The key event is one a child of the widget already had.
@@ -190,7 +209,7 @@ private:
         return same;
     }
 
-    static void button(QMouseEvent* event) {
+    static void button(QMouseEvent* event, bool queue) {
         if (event->button() != Qt::LeftButton) return;
         const Point where = globalPoint(event->globalPosition());
         const bool press = event->type() != QEvent::MouseButtonRelease;
@@ -198,12 +217,13 @@ private:
             input::inputState().buttonPressed(where);
         else
             input::inputState().buttonReleased(where);
+        if (!queue) return;
         EventRecord record{};
         record.what = press ? EventKind(mouseDown) : EventKind(mouseUp);
         record.when = time::ticks();
         record.where = where;
         record.modifiers = modifiersOf(event->modifiers());
-        pending().push_back(record);
+        queueEvent(record);
     }
 
     const QEvent* last_ = nullptr;
