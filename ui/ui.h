@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/about_window.h"
+#include "ui/dialog_routing.h"
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
 #include "ui/modal_state.h"
