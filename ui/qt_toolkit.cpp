@@ -29,7 +29,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/qt/window_host.h"
+#include "ui/qt/window_host_impl.h"
 #include "ui/window.h"
 
 namespace q7n::ui {

@@ -19,9 +19,9 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/test_support.h"
-#include "ui/qt/window_host.h"
+#include "ui/qt/window_host_impl.h"
 #include "ui/qt_toolkit.h"
-#include "ui/window_host.h"
+#include "ui/window_host_impl.h"
 
 namespace q7n::ui {
 namespace {
@@ -181,6 +181,23 @@ TEST_F(QtToolkitTest, ScreenPixelsAreBackedWhileTheToolkitIsRegistered) {
     unregisterQtToolkit();
     EXPECT_EQ((**(**gd).gdPMap).baseAddr, nullptr);
     registerQtToolkit();
+}
+
+// A framework window's widget hands its keys to its object itself: the key is held, but no event
+// record repeats it to a modal loop's dispatch.
+TEST_F(QtToolkitTest, FrameworkWindowKeysAreHeldButNotQueued) {
+    WindowRef ref = ::q7n::ui::newWindow(Rect{100, 100, 200, 200});
+    host::windowMade(ref);
+    QWidget* frame = host::widgetOf(ref);
+    ASSERT_NE(frame, nullptr);
+    QTest::keyPress(frame, Qt::Key_A);
+    EXPECT_TRUE(input::inputState().keyDown(0x00));
+    EventRecord e{};
+    EXPECT_FALSE(GetNextEvent(everyEvent, &e));
+    QTest::keyRelease(frame, Qt::Key_A);
+    EXPECT_FALSE(input::inputState().keyDown(0x00));
+    host::windowGone(ref);
+    ::q7n::ui::disposeWindow(ref);
 }
 
 // The picture pop-up's column shows each cell's picture in its square and frames the current one.
