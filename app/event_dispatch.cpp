@@ -1,6 +1,8 @@
 #include "app/event_dispatch.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
@@ -422,10 +424,18 @@ EventKind EventLoop3() {
 void handleExitToShell() {
     services::reviewServices().closeGroupJudge();
     services::editToolServices().disposeStampPallet_();
-    for (WindowRef w = FrontWindow(); w;) {
-        WindowRef next = GetNextWindow(w);
-        if (ui::CWindow* object = objectOf(w)) delete object;
-        w = next;
+    // An object may take other windows with it (a palette, a child dialog), so the window behind
+    // it is looked up again after each deletion rather than kept from before it.
+    std::vector<ui::CWindow*> deleted;
+    for (;;) {
+        ui::CWindow* victim = nullptr;
+        for (WindowRef w = FrontWindow(); w && !victim; w = GetNextWindow(w)) {
+            ui::CWindow* object = objectOf(w);
+            if (object && std::find(deleted.begin(), deleted.end(), object) == deleted.end()) victim = object;
+        }
+        if (!victim) return;
+        deleted.push_back(victim);
+        delete victim;
     }
 }
 

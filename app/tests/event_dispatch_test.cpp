@@ -330,6 +330,39 @@ TEST_F(EventDispatchTest, EventLoopDispatchesByKindAndLoop3DropsKeys) {
     EXPECT_EQ(source.sleeps, (std::vector<UInt32>{1, 1, 1, 1, 0}));
 }
 
+// Closing down deletes every framework object once, even when one takes another window with it.
+TEST_F(EventDispatchTest, ExitDeletesEveryObjectWhenOneTakesAnotherWithIt) {
+    struct Owned : ui::CWindow {
+        Owned(WindowRef w, Calls& c, std::string n) : window_(w), calls_(c), name_(std::move(n)) {}
+        ~Owned() override {
+            calls_.push_back(name_ + " deleted");
+            if (child) delete child;
+            ui::SetWRefCon(window_, nullptr);
+            ui::disposeWindow(window_);
+        }
+        Owned* child = nullptr;
+        WindowRef window_;
+        Calls& calls_;
+        std::string name_;
+    };
+    auto make = [this](const char* name, Rect r) {
+        WindowRef w = ui::newWindow(r);
+        SetWindowKind(w, ui::kCWindowKind);
+        auto* o = new Owned(w, calls, name);
+        ui::SetWRefCon(w, o);
+        return o;
+    };
+    Owned* last = make("last", Rect{100, 900, 200, 1000});
+    Owned* child = make("child", Rect{100, 500, 200, 600});
+    Owned* parent = make("parent", Rect{100, 100, 200, 200});
+    (void)last;
+    // The parent is in front, its child right behind it.
+    parent->child = child;
+    handleExitToShell();
+    EXPECT_EQ(calls, (Calls{"parent deleted", "child deleted", "last deleted"}));
+    EXPECT_EQ(FrontWindow(), nullptr);
+}
+
 // The start-up list hands the wait-loop idle and the toolkit's modal loops this dispatch.
 TEST_F(EventDispatchTest, StartUpGivesTheWaitsTheDispatch) {
     hooks::Hooks<IdleShell>::Scoped shellScope;
