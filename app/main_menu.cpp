@@ -17,4 +17,9 @@ void popUpMenuLocalize() {
     Q7N_NOT_YET("popUpMenuLocalize");
 }
 
+long MenuKey(short) {
+    Q7N_NOT_YET("MenuKey");
+    return 0;
+}
+
 } // namespace q7n::app

@@ -8,5 +8,8 @@ void mainMenuLocalize();
 void mainMenuLocalize2();
 void initToolMenu();
 void popUpMenuLocalize();
+// The menu and item of the main menu's command key for the character (menu in the high word);
+// 0 when no item has that key.
+long MenuKey(short character);
 
 } // namespace q7n::app

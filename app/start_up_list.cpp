@@ -1,5 +1,7 @@
 #include "app/start_up_list.h"
 
+#include "app/event_dispatch.h"
+#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 
@@ -14,6 +16,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/ui/alert_services.h"
+#include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
@@ -64,7 +67,23 @@ void registerAlertServices() {
     alerts.clearModemBuffer = [] { services::machineServices().clearModemBuffer(); };
 }
 
+// The older windows' event dispatch, for the toolkit's modal loops and the wait-loop idle.
+void registerEventDispatch() {
+    auto& shell = ui::shellHooks();
+    shell.eventPass = [](EventRecord& event) { dispatchEvent(event); };
+    shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
+    hooks::Hooks<IdleShell>::get().EventLoop2 = [](EventRecord& event) { return EventLoop2(event) != 0; };
+}
+
 } // namespace
+
+void registerWindowToolkit() {
+    ui::registerQtToolkit();
+}
+
+void unregisterWindowToolkit() {
+    ui::unregisterQtToolkit();
+}
 
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
@@ -81,6 +100,7 @@ void registerStartUp() {
     registerIdleStep();
     registerPictureHooks();
     registerAlertServices();
+    registerEventDispatch();
 }
 
 } // namespace q7n::app

@@ -6,5 +6,10 @@
 namespace q7n::app {
 
 void registerStartUp();
+// The window toolkit's side of the seams (the Qt event filter, event source, window hooks and the
+// screen overlay): once the Qt application object exists.
+void registerWindowToolkit();
+// Takes it away again, before the Qt application object goes.
+void unregisterWindowToolkit();
 
 } // namespace q7n::app

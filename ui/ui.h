@@ -7,6 +7,7 @@
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
 #include "ui/modal_state.h"
+#include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"

@@ -24,6 +24,10 @@ int vuzo_main(int argc, char** argv) {
     bool good = false;
     SInt16 result = initAppl();
     QApplication application(argc, argv);
+    registerWindowToolkit();
+    struct ToolkitGuard {
+        ~ToolkitGuard() { unregisterWindowToolkit(); }
+    } toolkitGuard;
     shellSystem().endEventLoop = [] { QCoreApplication::quit(); };
     // The documents named on the command line (Qt has taken its own options out) open once the
     // loop runs.

@@ -792,6 +792,32 @@ void SetWindowKind(WindowRef window, short kind) {
     if (window) window->kind = kind;
 }
 
+WindowRef GetNextWindow(WindowRef window) {
+    const auto& order = model().order;
+    auto it = std::find(order.begin(), order.end(), window);
+    if (it == order.end()) return nullptr;
+    for (++it; it != order.end(); ++it)
+        if ((*it)->visible) return *it;
+    return nullptr;
+}
+
+UInt32 windowEventMessage(WindowRef window) {
+    static UInt32 next = 0;
+    if (!window) return 0;
+    if (window->eventId == 0) {
+        if (++next == 0) ++next;
+        window->eventId = next;
+    }
+    return window->eventId;
+}
+
+WindowRef windowOfEventMessage(UInt32 message) {
+    if (message == 0) return nullptr;
+    for (WindowRef w : model().order)
+        if (w->eventId == message) return w;
+    return nullptr;
+}
+
 void SelectWindow(WindowRef window) {
     auto& order = model().order;
     auto it = std::find(order.begin(), order.end(), window);

@@ -142,6 +142,7 @@ struct OpaqueWindowPtr {
     bool goAwayBox = true;
     GrafPtr port = nullptr;
     OpaqueDialogPtr* dialog = nullptr; // the dialog whose window this is
+    UInt32 eventId = 0;                // names the window in an event's message; 0 until first asked
     ~OpaqueWindowPtr();
 };
 
@@ -270,6 +271,12 @@ WindowRef FrontWindow();
 // The window's kind; 0 for null.
 short GetWindowKind(WindowRef window);
 void SetWindowKind(WindowRef window, short kind);
+// The visible window behind this one; null at the back.
+WindowRef GetNextWindow(WindowRef window);
+// The number that names the window in the message of an update or activate event (never 0), and
+// the window an event's message names (null when it names no window that still exists).
+UInt32 windowEventMessage(WindowRef window);
+WindowRef windowOfEventMessage(UInt32 message);
 // Brings the window to the front.
 void SelectWindow(WindowRef window);
 // Moves the window so that its content's top-left corner lies at the global point (h, v); with

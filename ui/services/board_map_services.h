@@ -20,6 +20,8 @@ struct BoardMapServices {
     // whole-board worlds (none made: nothing to do).
     Slot<void()> ClearBigGVWD{"ClearBigGVWD", [] {}};
     Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
+    // Opens the global view (no global views: nothing to do).
+    Slot<void()> openGlobalView{"openGlobalView", [] {}};
     Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};

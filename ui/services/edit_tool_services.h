@@ -15,6 +15,11 @@ struct EditToolServices {
     Slot<void(short flag)> Stamp_palette_event{"Stamp_palette_event", [](short) {}};
     // Whether the marker edit panel is open.
     Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
+    // Opens the stamp palette, and hides it when it is shown (no palette: nothing to do).
+    Slot<void()> openStampPalette{"openStampPalette", [] {}};
+    Slot<void()> hideStampPalette{"hideStampPalette", [] {}};
+    // Closes the marker edit panel (none open: nothing to do).
+    Slot<void()> closeMarkerEdit{"closeMarkerEdit", [] {}};
 };
 
 inline EditToolServices& editToolServices() {

@@ -17,6 +17,8 @@ struct ReviewServices {
     Slot<void()> close_iq7n{"close_iq7n", [] {}};
     // Closes the overlay window (none open: nothing to do).
     Slot<void()> CloseOverLayWinQ7N{"CloseOverLayWinQ7N", [] {}};
+    // Closes the group judgement window (none open: nothing to do).
+    Slot<void()> closeGroupJudge{"closeGroupJudge", [] {}};
 
     static void notYetInitMessagePort(const char* name);
     // The review application: whether it is there, and asking it to show its window (none

@@ -1,0 +1,20 @@
+// The window toolkit's side of the seams the lower layers wait on: one application-wide event
+// filter feeding the input state, the pump of the polling loops, the event source of the event
+// calls, window titles, the screen's overlay world and the pop-up menus. Registered once at
+// start-up, after the Qt application object exists; main thread only.
+#pragma once
+
+#include "platform/base/mac_types.h"
+
+namespace q7n::ui {
+
+// Registers everything above. Calling it again does nothing.
+void registerQtToolkit();
+// Takes it all away again (the headless state); for tests and the end of the run.
+void unregisterQtToolkit();
+
+// The older virtual key code of a Qt key (ANSI layout), -1 for a key without one. The Control
+// key counts as Command and Meta as Control, as the main window takes them.
+int qtKeyToKeyCode(int qtKey);
+
+} // namespace q7n::ui
