@@ -3,8 +3,10 @@
 #pragma once
 
 #include "ui/about_window.h"
+#include "ui/dialog_filter.h"
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
+#include "ui/message_window.h"
 #include "ui/modal_state.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/board_map_services.h"

@@ -145,6 +145,7 @@ struct OpaqueDialogPtr {
     OpaqueWindowPtr window;
     std::vector<DialogItem> items; // item n at index n - 1
     short defaultItem = 0;
+    short cancelItem = 0; // answered for Escape and the close box; 0 none
 };
 
 namespace q7n::ui {

@@ -1,0 +1,357 @@
+// The modal dialog filter: what it consumes, what it hands to the idle turn, and the alarm that
+// brackets an alert's life. State: the redraw flag, the key function and the close-box item are
+// process globals of the main thread; each filter's destructor puts the last two back to their
+// defaults, so a dialog never inherits another's settings.
+#include "ui/dialog_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/sound.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/dialog_items.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "ui/services/machine_services.h"
+#include "ui/shell_hooks.h"
+
+Boolean redrawscreenFlagForModalDialogFilter = false;
+q7n::ui::KeyDownFunc gKeyDownFunc = nullptr;
+
+namespace q7n::ui {
+
+short ModalDialogFilter::s_goAwayItemNo = 0;
+
+namespace {
+
+constexpr char kKeyReturn = 13;
+constexpr char kKeyEnter = 3;
+constexpr char kKeyEscape = 27;
+constexpr short kMinimumGrow = 120;
+constexpr short kDragInset = 8;
+constexpr short kCloseBoxWidth = 20;
+constexpr short kGrowBoxSize = 15;
+constexpr short kModalWindowClass = 3;
+constexpr short kErrorStringList = 142;
+
+bool insideRect(const Rect& r, Point p) {
+    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+Rect mainScreen() {
+    return hooks::Hooks<UiInputHooks>::get().mainScreenRect();
+}
+
+void offsetWindowRects(OpaqueWindowPtr& w, short dh, short dv) {
+    for (Rect* r : {&w.structure, &w.content}) {
+        r->left = short(r->left + dh);
+        r->right = short(r->right + dh);
+        r->top = short(r->top + dv);
+        r->bottom = short(r->bottom + dv);
+    }
+}
+
+// The window follows the mouse from the click to where it is now, the mouse held inside the
+// main screen less a margin so that a title bar is never dragged out of reach.
+void dragWindow(WindowRef window, Point from) {
+    Rect limit = mainScreen();
+    limit.left = short(limit.left + kDragInset);
+    limit.top = short(limit.top + kDragInset);
+    limit.right = short(limit.right - kDragInset);
+    limit.bottom = short(limit.bottom - kDragInset);
+    Point to = input::inputState().mouse();
+    to.h = std::clamp(to.h, limit.left, short(limit.right - 1));
+    to.v = std::clamp(to.v, limit.top, short(limit.bottom - 1));
+    offsetWindowRects(*window, short(to.h - from.h), short(to.v - from.v));
+}
+
+// The content's bottom-right corner follows the mouse, never below the minimum nor beyond the
+// main screen's size.
+void growWindow(WindowRef window) {
+    const Rect screen = mainScreen();
+    const Point mouse = input::inputState().mouse();
+    const short maxW = short(std::max<int>(kMinimumGrow, screen.right - screen.left));
+    const short maxH = short(std::max<int>(kMinimumGrow, screen.bottom - screen.top));
+    const short width = std::clamp<short>(short(mouse.h - window->content.left), kMinimumGrow, maxW);
+    const short height = std::clamp<short>(short(mouse.v - window->content.top), kMinimumGrow, maxH);
+    window->content.right = short(window->content.left + width);
+    window->content.bottom = short(window->content.top + height);
+    window->structure.right = window->content.right;
+    window->structure.bottom = window->content.bottom;
+}
+
+void defaultRunner(ModalFilterProc filter, short* item) {
+    for (;;) {
+        EventRecord event{};
+        WaitNextEvent(everyEvent, &event, 6, nullptr);
+        short hit = 0;
+        if (filter && filter(nullptr, &event, &hit)) {
+            *item = hit;
+            return;
+        }
+    }
+}
+
+ModalDialogRunner gRunner = defaultRunner;
+// The dialog the running filter serves (the run passes none of its own).
+DialogRef gFilteredDialog = nullptr;
+
+std::string pascalText(ConstStr255Param p) {
+    if (!p) return {};
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// The alerts' plain layout: OK first, then Cancel when the text is not item 2, then texts up to
+// the text item, fitted to a fixed frame centred on the main screen.
+DialogRef makeAlertDialog(short textItem) {
+    const Rect screen = mainScreen();
+    const short w = 420, h = 150;
+    const short left = short(screen.left + (screen.right - screen.left - w) / 2);
+    const short top = short(screen.top + (screen.bottom - screen.top - h) / 3);
+    DialogRef d = newDialog(Rect{top, left, short(top + h), short(left + w)});
+    addItem(d, kButtonDialogItem, Rect{110, 320, 130, 400}, "OK", kControlKindPushButton);
+    if (textItem != 2)
+        addItem(d, kButtonDialogItem, Rect{110, 220, 130, 300}, "Cancel", kControlKindPushButton);
+    while (addItem(d, kStaticTextDialogItem, Rect{10, 60, 100, 410}) < textItem) {
+    }
+    return d;
+}
+
+constexpr Rect kIconRect{8, 8, 40, 40};
+
+} // namespace
+
+short windowPartAt(WindowRef window, Point global) {
+    if (!window) return 0;
+    const Rect& s = window->structure;
+    const Rect& c = window->content;
+    if (insideRect(c, global)) {
+        if (global.h >= c.right - kGrowBoxSize && global.v >= c.bottom - kGrowBoxSize) return kWindowPartGrow;
+        return kWindowPartContent;
+    }
+    if (insideRect(s, global) && global.v < c.top)
+        return global.h < s.left + kCloseBoxWidth ? kWindowPartGoAway : kWindowPartDrag;
+    return 0;
+}
+
+void setModalDialogRunner(ModalDialogRunner runner) {
+    gRunner = runner ? runner : defaultRunner;
+}
+
+void ModalDialog(ModalFilterProc filter, short* item) {
+    gRunner(filter, item);
+}
+
+ModalDialogFilter::ModalDialogFilter(DialogRef dialog) : fDialog(dialog), fFilter(MyStdDPFilter) {
+    redrawscreenFlagForModalDialogFilter = false;
+    if (dialog) SelectWindow(dialogWindow(dialog));
+    s_goAwayItemNo = 0;
+}
+
+ModalDialogFilter::ModalDialogFilter() {
+    gKeyDownFunc = nullptr;
+    s_goAwayItemNo = 0;
+}
+
+ModalDialogFilter::~ModalDialogFilter() {
+    gKeyDownFunc = nullptr;
+    s_goAwayItemNo = 0;
+}
+
+void ModalDialogFilter::MyModalDialog(void*, short* item) {
+    fFlag = 0;
+    DialogRef saved = gFilteredDialog;
+    gFilteredDialog = fDialog;
+    short hit = 0;
+    ModalDialog(fFilter, &hit);
+    gFilteredDialog = saved;
+    if (item) *item = hit;
+}
+
+void ModalDialogFilter::NoReDrawScreen() {
+    redrawscreenFlagForModalDialogFilter = true;
+}
+
+void ModalDialogFilter::SetMyUPP(ModalFilterProc proc) {
+    fFilter = proc;
+    fCustom = proc;
+}
+
+void ModalDialogFilter::SetMyKeyDownFunc(KeyDownFunc fn) {
+    gKeyDownFunc = fn;
+}
+
+void ModalDialogFilter::SetGoAwayItemNo(int item) {
+    s_goAwayItemNo = short(item);
+}
+
+namespace {
+void makeModal(DialogRef dialog) {
+    (void)kModalWindowClass; // the window class is the toolkit's; the model keeps none
+    if (dialog) SelectWindow(dialogWindow(dialog));
+}
+} // namespace
+
+ModalDialogFilterFloat::ModalDialogFilterFloat(DialogRef dialog) {
+    fDialog = dialog;
+    fFilter = MyStdDPFilter;
+    makeModal(dialog);
+    redrawscreenFlagForModalDialogFilter = false;
+}
+
+AlertDialogFilter::AlertDialogFilter(DialogRef dialog) {
+    fDialog = dialog;
+    fFilter = MyStdDPFilter;
+    makeModal(dialog);
+    redrawscreenFlagForModalDialogFilter = true;
+    alarmAlertOn();
+    SysBeep(1);
+}
+
+AlertDialogFilter::~AlertDialogFilter() {
+    alarmAlertOff();
+}
+
+void alarmAlertOn() {
+    auto& m = services::machineServices();
+    if (m.GetVelkoraInlineType() != 0)
+        m.sendLoaderFrame("\x02"
+                          "RRB\r\n");
+    m.writeErrorSignal(true);
+}
+
+void alarmAlertOff() {
+    auto& m = services::machineServices();
+    if (m.GetVelkoraInlineType() != 0)
+        m.sendLoaderFrame("\x02"
+                          "RR0\r\n");
+    m.PatrolLightBuzzerOFF();
+    m.writeErrorSignal(false);
+    m.clearModemBuffer();
+}
+
+Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
+    if (!dialog) dialog = gFilteredDialog;
+    if (!event || !item) return false;
+    WindowRef window = dialog ? dialogWindow(dialog) : nullptr;
+    const bool dialogKind = window && GetWindowKind(window) == kDialogWindowKind;
+    switch (event->what) {
+    case mouseDown:
+        switch (windowPartAt(window, event->where)) {
+        case kWindowPartGoAway:
+            // A close box released outside itself closes nothing.
+            if (windowPartAt(window, input::inputState().mouse()) != kWindowPartGoAway) break;
+            *item = dialog->cancelItem ? dialog->cancelItem : ModalDialogFilter::s_goAwayItemNo;
+            return true;
+        case kWindowPartGrow:
+            if (!dialogKind) break;
+            growWindow(window);
+            *item = kFilterItemResized;
+            return true;
+        case kWindowPartDrag:
+            if (!dialogKind) break;
+            dragWindow(window, event->where);
+            *item = kFilterItemDragged;
+            return true;
+        default:
+            break;
+        }
+        break;
+    case keyDown:
+    case kFilterAutoKeyEvent: {
+        const char c = char(event->message & charCodeMask);
+        if (dialog && (c == kKeyReturn || c == kKeyEnter)) {
+            *item = dialog->defaultItem;
+            return true;
+        }
+        if (dialog && c == kKeyEscape) {
+            *item = dialog->cancelItem;
+            return true;
+        }
+        if (gKeyDownFunc) {
+            const short r = short(gKeyDownFunc(event) & 0xFFFF);
+            if (r != 0) {
+                *item = r;
+                return true;
+            }
+        }
+        break;
+    }
+    case kFilterUpdateEvent:
+        // An update names its window in the message; 0 is the dialog's own.
+        if (dialogKind && event->message == 0) {
+            *item = kFilterItemRedrawn;
+            return true;
+        }
+        shellHooks().eventPass(*event);
+        break;
+    default:
+        break;
+    }
+    const short r = shellHooks().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1);
+    if (r == kFilterItemReturnCode || r < 0) {
+        *item = r;
+        return true;
+    }
+    return false;
+}
+
+short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param text, short textItem) {
+    (void)resourceNumber; // the alerts share one layout until their item lists are loaded
+    GrafPtr savedPort = nullptr;
+    GetPort(&savedPort);
+    DialogRef dialog = makeAlertDialog(textItem);
+    dialog->defaultItem = 1;
+    if (textItem != 2) dialog->cancelItem = 2;
+    setItemStr(dialog, textItem, pascalText(text).c_str());
+    SelectWindow(dialogWindow(dialog));
+    plotCIcon2(iconNumber, &kIconRect);
+
+    short result = 0;
+    {
+        AlertDialogFilter filter(dialog);
+        bool forced = false;
+        short item = 0;
+        while (item != 1 && item != 2 && item != kFilterItemReturnCode) {
+            filter.MyModalDialog(nullptr, &item);
+            if (item == kFilterItemRedrawn) {
+                plotCIcon2(iconNumber, &kIconRect);
+            } else if (item < kFilterItemRedrawn) {
+                const int e = -item;
+                Str255 s{};
+                if (e + 1 <= 255) GetIndString(s, kErrorStringList, short(e + 1));
+                std::string message = pascalText(s);
+                if (message.empty()) message = std::string(shellHooks().idlingErrorMessage().substr(0, 255));
+                setItemStr(dialog, textItem, message.c_str());
+                iconNumber = 1000;
+                plotCIcon2(iconNumber, &kIconRect);
+                // The operator still acknowledges the error; the alert then answers 67.
+                forced = true;
+            }
+        }
+        result = forced ? short(kFilterItemReturnCode) : item;
+        disposeDialog(dialog);
+        SetPort(savedPort);
+    }
+    return result;
+}
+
+short myStopAlert(short resourceNumber, ConstStr255Param text) {
+    return myStopNoteAlert(resourceNumber, 1000, text, 2);
+}
+
+short myNoteAlert(short resourceNumber, ConstStr255Param text) {
+    return myStopNoteAlert(resourceNumber, 1001, text, 2);
+}
+
+short myCaution(short resourceNumber, ConstStr255Param text1, ConstStr255Param text2) {
+    std::string joined = (pascalText(text1) + pascalText(text2)).substr(0, 255);
+    Str255 p{};
+    p[0] = static_cast<unsigned char>(joined.size());
+    std::memcpy(p + 1, joined.data(), joined.size());
+    return myStopNoteAlert(resourceNumber, 1002, p, 3);
+}
+
+} // namespace q7n::ui
