@@ -140,6 +140,10 @@ void setModalDialogRunner(ModalDialogRunner runner) {
     gRunner = runner ? runner : defaultRunner;
 }
 
+DialogRef filteredDialog() {
+    return gFilteredDialog;
+}
+
 void ModalDialog(ModalFilterProc filter, short* item) {
     gRunner(filter, item);
 }

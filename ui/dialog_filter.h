@@ -49,6 +49,8 @@ using KeyDownFunc = unsigned long (*)(EventRecord* event);
 using ModalDialogRunner = void (*)(ModalFilterProc filter, short* item);
 void setModalDialogRunner(ModalDialogRunner runner);
 void ModalDialog(ModalFilterProc filter, short* item);
+// The dialog whose filter runs now (null outside a run).
+DialogRef filteredDialog();
 
 class ModalDialogFilter {
 public:
