@@ -155,6 +155,7 @@ DialogRef newDialog(const Rect& content) {
     d->window.structure = content;
     d->window.structure.top = short(content.top - d->window.titleBarHeight);
     d->window.kind = kDialogWindowKind;
+    d->window.dialog = d;
     model().order.insert(model().order.begin(), &d->window);
     return d;
 }
@@ -208,6 +209,14 @@ WindowRef dialogWindow(DialogRef dialog) {
 DialogItem* dialogItem(DialogRef dialog, short item) {
     if (!dialog || item < 1 || std::size_t(item) > dialog->items.size()) return nullptr;
     return &dialog->items[std::size_t(item) - 1];
+}
+
+const std::vector<WindowRef>& windowOrder() {
+    return model().order;
+}
+
+void noteWindowChanged(WindowRef window) {
+    windowChanged(window);
 }
 
 const HelpContent* shownHelpTag() {

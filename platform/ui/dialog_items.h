@@ -112,6 +112,7 @@ struct OpaqueControlRef {
     WindowRef window = nullptr;
     short iconNumber = 0;        // bevel buttons
     PicHandle picture = nullptr; // image wells: content of type 131, owned by the control
+    bool visible = true;
 };
 
 // Window kinds the toolkit itself gives: a plain window is an application window, a dialog's
@@ -131,6 +132,16 @@ struct OpaqueWindowPtr {
     ControlRef focus = nullptr;
     ControlRef defaultButton = nullptr;
     std::vector<std::unique_ptr<OpaqueControlRef>> controls;
+    // Properties the window framework keeps on its windows: the object that owns the window (the
+    // reference constant), the window class (1 alert, 4 movable modal, 5 floating, 6 document,
+    // -1 the framework's "in front of the floating windows"), whether the frame is highlighted
+    // and whether it has a close box. The drawing port belongs to the framework too.
+    void* refCon = nullptr;
+    short windowClass = 6;
+    bool hilited = false;
+    bool goAwayBox = true;
+    GrafPtr port = nullptr;
+    OpaqueDialogPtr* dialog = nullptr; // the dialog whose window this is
     ~OpaqueWindowPtr();
 };
 
@@ -145,7 +156,7 @@ struct OpaqueDialogPtr {
     OpaqueWindowPtr window;
     std::vector<DialogItem> items; // item n at index n - 1
     short defaultItem = 0;
-    short cancelItem = 0; // answered for Escape and the close box; 0 none
+    short cancelItem = 0; // the item Escape answers; 0: none
 };
 
 namespace q7n::ui {
@@ -163,6 +174,11 @@ short addItem(DialogRef dialog, short kind, const Rect& rect, std::string_view t
               OSType controlKind = 0);
 WindowRef dialogWindow(DialogRef dialog);
 DialogItem* dialogItem(DialogRef dialog, short item);
+
+// Every window of the model, front first (hidden ones included).
+const std::vector<WindowRef>& windowOrder();
+// Tells the observer that the window changed (after a framework property was set).
+void noteWindowChanged(WindowRef window);
 
 // The help tag on screen; null when hidden.
 const HelpContent* shownHelpTag();
