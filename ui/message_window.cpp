@@ -38,7 +38,7 @@ bool insideArea(const Rect& r, Point p) {
 // Deletes the warning from inside its own operation and stops the window walk.
 void dropSelf(WarningMessage* self) {
     delete self;
-    shellHooks().classDeleted();
+    gClassDeleted = true;
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 //
 // The warning goes away on any click or key, when the mouse leaves the 480-pixel square centred
 // where it appeared, or 1,800 ticks after it appeared. There is at most one; gWarningMessageClass
-// names it and is null once it is gone. A warning that deletes itself tells the window walk
-// through the shell hooks, so the walk stops.
+// names it and is null once it is gone. A warning that deletes itself sets gClassDeleted, so
+// that the window walk stops.
 #pragma once
 
 #include <cstdint>

@@ -42,8 +42,6 @@ struct ShellHooks {
     // Text of the controller's last error report, as the wait-loop idle kept it (empty: none).
     Slot<std::string_view()> idlingErrorMessage{"gSerialIdling_ErrorMessage",
                                                 [] { return std::string_view{}; }};
-    // Tells the window walk that a window object deleted itself, so that the walk stops.
-    Slot<void()> classDeleted{"gClassDeleted", [] {}};
     // Lets the live video run again when a modal alert paused it.
     Slot<void()> unpauseVideo{"unpauseVideo", [] {}};
 };

@@ -7,6 +7,7 @@
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
 #include "ui/message_window.h"
+#include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/board_map_services.h"
