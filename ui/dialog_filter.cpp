@@ -8,14 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/dialog_items.h"
-#include "platform/ui/keyboard_mouse.h"
 #include "ui/services/machine_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/window.h"
 
 Boolean redrawscreenFlagForModalDialogFilter = false;
 q7n::ui::KeyDownFunc gKeyDownFunc = nullptr;
@@ -31,7 +30,8 @@ constexpr char kKeyEnter = 3;
 constexpr char kKeyEscape = 27;
 constexpr short kMinimumGrow = 120;
 constexpr short kDragInset = 8;
-constexpr short kCloseBoxWidth = 20;
+constexpr short kCloseBoxLeft = 6;
+constexpr short kCloseBoxRight = 20;
 constexpr short kGrowBoxSize = 15;
 constexpr short kModalWindowClass = 3;
 constexpr short kErrorStringList = 142;
@@ -41,45 +41,33 @@ bool insideRect(const Rect& r, Point p) {
 }
 
 Rect mainScreen() {
-    return hooks::Hooks<UiInputHooks>::get().mainScreenRect();
+    return windowFrameworkHooks().mainScreen();
 }
 
-void offsetWindowRects(OpaqueWindowPtr& w, short dh, short dv) {
-    for (Rect* r : {&w.structure, &w.content}) {
-        r->left = short(r->left + dh);
-        r->right = short(r->right + dh);
-        r->top = short(r->top + dv);
-        r->bottom = short(r->bottom + dv);
-    }
+// Follows the grow box through the framework's tracking; the size never below the minimum nor
+// beyond the main screen, whatever the tracking answered.
+void growWindow(WindowRef window, Point where) {
+    const Rect screen = mainScreen();
+    const Rect limits{kMinimumGrow, kMinimumGrow, short(screen.bottom - screen.top),
+                      short(screen.right - screen.left)};
+    const SInt32 size = windowFrameworkHooks().growWindow(window, where, limits);
+    if (size == 0) return;
+    const short width = std::clamp(short(size & 0xFFFF), limits.left, std::max(limits.left, limits.right));
+    const short height =
+        std::clamp(short((size >> 16) & 0xFFFF), limits.top, std::max(limits.top, limits.bottom));
+    StretchWindow(window, short(width - (window->content.right - window->content.left)),
+                  short(height - (window->content.bottom - window->content.top)));
 }
 
-// The window follows the mouse from the click to where it is now, the mouse held inside the
-// main screen less a margin so that a title bar is never dragged out of reach.
+// The mouse is held inside the main screen less a margin, so that a title bar is never dragged
+// out of reach.
 void dragWindow(WindowRef window, Point from) {
     Rect limit = mainScreen();
     limit.left = short(limit.left + kDragInset);
     limit.top = short(limit.top + kDragInset);
     limit.right = short(limit.right - kDragInset);
     limit.bottom = short(limit.bottom - kDragInset);
-    Point to = input::inputState().mouse();
-    to.h = std::clamp(to.h, limit.left, short(limit.right - 1));
-    to.v = std::clamp(to.v, limit.top, short(limit.bottom - 1));
-    offsetWindowRects(*window, short(to.h - from.h), short(to.v - from.v));
-}
-
-// The content's bottom-right corner follows the mouse, never below the minimum nor beyond the
-// main screen's size.
-void growWindow(WindowRef window) {
-    const Rect screen = mainScreen();
-    const Point mouse = input::inputState().mouse();
-    const short maxW = short(std::max<int>(kMinimumGrow, screen.right - screen.left));
-    const short maxH = short(std::max<int>(kMinimumGrow, screen.bottom - screen.top));
-    const short width = std::clamp<short>(short(mouse.h - window->content.left), kMinimumGrow, maxW);
-    const short height = std::clamp<short>(short(mouse.v - window->content.top), kMinimumGrow, maxH);
-    window->content.right = short(window->content.left + width);
-    window->content.bottom = short(window->content.top + height);
-    window->structure.right = window->content.right;
-    window->structure.bottom = window->content.bottom;
+    DragReferencedWindow(window, from, &limit);
 }
 
 void defaultRunner(ModalFilterProc filter, short* item) {
@@ -103,8 +91,8 @@ std::string pascalText(ConstStr255Param p) {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
-// The alerts' plain layout: OK first, then Cancel when the text is not item 2, then texts up to
-// the text item, fitted to a fixed frame centred on the main screen.
+// The alerts' plain layout when their own item list is missing: OK first, then Cancel when the text is not
+// item 2, then texts up to the text item, fitted to a fixed frame centred on the main screen.
 DialogRef makeAlertDialog(short textItem) {
     const Rect screen = mainScreen();
     const short w = 420, h = 150;
@@ -131,8 +119,11 @@ short windowPartAt(WindowRef window, Point global) {
         if (global.h >= c.right - kGrowBoxSize && global.v >= c.bottom - kGrowBoxSize) return kWindowPartGrow;
         return kWindowPartContent;
     }
-    if (insideRect(s, global) && global.v < c.top)
-        return global.h < s.left + kCloseBoxWidth ? kWindowPartGoAway : kWindowPartDrag;
+    if (insideRect(s, global) && global.v < c.top) {
+        const bool closeBox =
+            window->goAwayBox && global.h >= s.left + kCloseBoxLeft && global.h < s.left + kCloseBoxRight;
+        return closeBox ? kWindowPartGoAway : kWindowPartDrag;
+    }
     return 0;
 }
 
@@ -246,12 +237,12 @@ Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
         switch (windowPartAt(window, event->where)) {
         case kWindowPartGoAway:
             // A close box released outside itself closes nothing.
-            if (windowPartAt(window, input::inputState().mouse()) != kWindowPartGoAway) break;
+            if (!windowFrameworkHooks().trackBox(window, event->where, kWindowPartGoAway)) break;
             *item = dialog->cancelItem ? dialog->cancelItem : ModalDialogFilter::s_goAwayItemNo;
             return true;
         case kWindowPartGrow:
             if (!dialogKind) break;
-            growWindow(window);
+            growWindow(window, event->where);
             *item = kFilterItemResized;
             return true;
         case kWindowPartDrag:
@@ -303,10 +294,11 @@ Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
 }
 
 short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param text, short textItem) {
-    (void)resourceNumber; // the alerts share one layout until their item lists are loaded
     GrafPtr savedPort = nullptr;
     GetPort(&savedPort);
-    DialogRef dialog = makeAlertDialog(textItem);
+    // An alert never fails to show for want of its item list: the plain layout stands in.
+    DialogRef dialog = getNewDialog(resourceNumber, nullptr, nullptr);
+    if (!dialog) dialog = makeAlertDialog(textItem);
     dialog->defaultItem = 1;
     if (textItem != 2) dialog->cancelItem = 2;
     setItemStr(dialog, textItem, pascalText(text).c_str());
@@ -336,7 +328,7 @@ short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param t
             }
         }
         result = forced ? short(kFilterItemReturnCode) : item;
-        disposeDialog(dialog);
+        ::disposeDialog(dialog);
         SetPort(savedPort);
     }
     return result;

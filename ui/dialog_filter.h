@@ -35,8 +35,9 @@ enum : short {
     kWindowPartGrow = 5,
     kWindowPartGoAway = 6,
 };
-// The part of the window at the global point (0 when outside): the close box is the title bar's
-// first 20 pixels, the grow box the content's bottom-right 15 by 15 pixels.
+// The part of the dialog's window at the global point (0 when outside): the close box lies 6 to
+// 20 pixels into the title bar when the window has one, the grow box is the content's
+// bottom-right 15 by 15 pixels (dialogs resize here, unlike in the window walk).
 short windowPartAt(WindowRef window, Point global);
 
 // The filter procedure handed to the dialog run; true when it set the item.

@@ -41,8 +41,7 @@ TEST_F(AlarmFramesTest, BackToBackAlertsKeepTheLoaderSpacing) {
     ui::disposeDialog(dialog);
 
     ASSERT_EQ(sent.size(), 4u);
-    for (std::size_t i = 1; i < sent.size(); ++i)
-        EXPECT_GE(sent[i] - sent[i - 1], 28'000u) << i;
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], 28'000u) << i;
     const std::string open = "\x02RRB\r\n", close = "\x02RR0\r\n";
     EXPECT_EQ(board.received(), open + close + open + close);
 }

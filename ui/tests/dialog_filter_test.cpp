@@ -9,10 +9,10 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
-#include "platform/ui/keyboard_mouse.h"
 #include "ui/dialog_filter.h"
 #include "ui/services/machine_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using q7n::services::MachineServices;
 struct FilterFixture : ::testing::Test {
     Hooks<ShellHooks>::Scoped shell;
     Hooks<MachineServices>::Scoped machine;
-    Hooks<UiInputHooks>::Scoped uiInput;
+    Hooks<WindowFrameworkHooks>::Scoped framework;
     std::deque<short> idleCodes;
     int idleTurns = 0;
     DialogRef dialog = nullptr;
@@ -40,10 +40,10 @@ struct FilterFixture : ::testing::Test {
             idleCodes.pop_front();
             return c;
         };
-        Hooks<UiInputHooks>::get().mainScreenRect = [] { return Rect{0, 0, 1080, 1920}; };
+        windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 1080, 1920}; };
     }
     void TearDown() override {
-        disposeDialog(dialog);
+        q7n::ui::disposeDialog(dialog);
         q7n::input::inputState().reset();
         ModalDialogFilter::s_goAwayItemNo = 0;
     }
@@ -59,21 +59,25 @@ struct FilterFixture : ::testing::Test {
 TEST_F(FilterFixture, CloseBoxGivesCancelItemElseGoAwayItemElseZero) {
     struct Case {
         short cancel, goAway;
-        Point release;
+        bool releasedInside;
         bool consumed;
         short item;
     } cases[] = {
-        {2, 5, {85, 105}, true, 2},
-        {0, 5, {85, 105}, true, 5},
-        {0, 0, {85, 105}, true, 0},
+        {2, 5, true, true, 2},
+        {0, 5, true, true, 5},
+        {0, 0, true, true, 0},
         // Released away from the box: nothing closes and the idle turn runs instead.
-        {2, 5, {150, 200}, false, 99},
+        {2, 5, false, false, 99},
     };
+    dialogWindow(dialog)->goAwayBox = true;
     for (const Case& c : cases) {
         dialog->cancelItem = c.cancel;
         ModalDialogFilter::s_goAwayItemNo = c.goAway;
-        q7n::input::inputState().mouseMoved(c.release);
-        EventRecord e = event(mouseDown, Point{85, 105});
+        windowFrameworkHooks().trackBox = [&](WindowRef, Point, short part) {
+            EXPECT_EQ(part, kWindowPartGoAway);
+            return Boolean(c.releasedInside);
+        };
+        EventRecord e = event(mouseDown, Point{85, 110});
         short item = 99;
         const int turns = idleTurns;
         EXPECT_EQ(bool(MyStdDPFilter(dialog, &e, &item)), c.consumed) << c.cancel << " " << c.goAway;
@@ -84,15 +88,19 @@ TEST_F(FilterFixture, CloseBoxGivesCancelItemElseGoAwayItemElseZero) {
 
 TEST_F(FilterFixture, GrowReportsMinusThreeAndKeepsTheMinimum) {
     struct Case {
-        Point mouse;
+        short trackedWidth, trackedHeight;
         short width, height;
     } cases[] = {
-        {{150, 150}, 120, 120}, // dragged inside the minimum
-        {{350, 500}, 400, 250},
-        {{3000, 3000}, 1920, 1080}, // the main screen caps it
+        {50, 50, 120, 120}, // a tracking that let it shrink too far
+        {400, 250, 400, 250},
+        {3000, 3000, 1920, 1080}, // the main screen caps it
     };
     for (const Case& c : cases) {
-        q7n::input::inputState().mouseMoved(c.mouse);
+        windowFrameworkHooks().growWindow = [&](WindowRef, Point, Rect limits) {
+            EXPECT_EQ(limits.left, 120);
+            EXPECT_EQ(limits.top, 120);
+            return SInt32(UInt16(c.trackedWidth) | (SInt32(c.trackedHeight) << 16));
+        };
         const Rect& before = dialogWindow(dialog)->content;
         EventRecord e = event(mouseDown, Point{short(before.bottom - 2), short(before.right - 2)});
         short item = 0;
@@ -105,7 +113,11 @@ TEST_F(FilterFixture, GrowReportsMinusThreeAndKeepsTheMinimum) {
 }
 
 TEST_F(FilterFixture, DragMovesTheWindowAndReportsMinusTwo) {
-    q7n::input::inputState().mouseMoved(Point{140, 300});
+    windowFrameworkHooks().dragWindow = [](WindowRef, Point, Rect bounds) {
+        EXPECT_EQ(bounds.left, 8);
+        EXPECT_EQ(bounds.bottom, 1072);
+        return Point{140, 300};
+    };
     EventRecord e = event(mouseDown, Point{90, 200});
     short item = 0;
     ASSERT_TRUE(MyStdDPFilter(dialog, &e, &item));
