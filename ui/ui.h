@@ -31,4 +31,5 @@
 #include "ui/services/shell_state.h"
 #include "ui/services/stamp_editor_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/tab_pane.h"
 #include "ui/window.h"
