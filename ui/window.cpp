@@ -17,7 +17,7 @@
 #include "ui/shell_hooks.h"
 #include "ui/window_host.h"
 
-template class q7n::hooks::Hooks<q7n::ui::WindowFrameworkHooks>;
+Q7N_HOOK_BAG(q7n::ui::WindowFrameworkHooks);
 
 namespace q7n::ui {
 
@@ -153,6 +153,20 @@ void* GetWRefCon(WindowRef window) {
 
 int liveDialogCount() {
     return gDialogs;
+}
+
+void idleWindows() {
+    // A copy of the order: Idle may open or close windows.
+    const std::vector<WindowRef> order = windowOrder();
+    for (WindowRef w : order) {
+        const auto& now = windowOrder();
+        if (std::find(now.begin(), now.end(), w) == now.end()) continue;
+        CWindow* object = windowObject(w);
+        if (!object) continue;
+        gClassDeleted = 0;
+        object->Idle();
+        if (gClassDeleted) break; // the walk's window list is no longer to be trusted
+    }
 }
 
 // ---- CWindow
@@ -395,6 +409,7 @@ CFWindow::CFWindow(short windowResource) : CWindow() {
     bindWindow(w, kCFWindowKind);
     fSavedPosition = Point{0, 0};
     w->windowClass = kFloatingClass;
+    w->hilited = true; // floating windows stay highlighted while the application is in front
     SelectWindow(w);
 }
 
@@ -402,6 +417,7 @@ CFWindow::~CFWindow() = default;
 
 void CFWindow::Resume(EventRecord& event) {
     CWindow::Resume(event);
+    if (fWindow) fWindow->hilited = true;
     if (fWindow && (fSavedPosition.h != 0 || fSavedPosition.v != 0))
         MoveWindow(fWindow, fSavedPosition.h, fSavedPosition.v, false);
 }

@@ -64,6 +64,9 @@ void* GetWRefCon(WindowRef window);
 // windows stop; the walker clears it before each call.
 extern Boolean gClassDeleted;
 
+// Gives every framework window its Idle, front first; stops after an Idle that set gClassDeleted.
+void idleWindows();
+
 // How many CDialog objects exist; the main menu is disabled while it is above 0.
 int liveDialogCount();
 

@@ -120,10 +120,6 @@ void recenterScreen(Rect* r) {
     offset(r, (screen.width - w) / 2, (screen.height - h) / 2);
 }
 
-void recenterWindow(WindowRef) {
-    Q7N_NOT_YET("recenterWindow");
-}
-
 void centerRectRect(const Rect* a, Rect* b) {
     Point ca = Rect2Center(a), cb = Rect2Center(b);
     offset(b, ca.h - cb.h, ca.v - cb.v);

@@ -32,6 +32,8 @@ void InsetRectPercent(Rect* r, double percent);
 // Centres r on the main screen.
 void recenterScreen(Rect* r);
 // Centres a window on the main screen by its port bounds and brings it to the front.
+// Defined with the window model (platform/ui/dialog_items.cpp): moves the window so that its
+// content is centred on the main display and brings it to the front.
 void recenterWindow(WindowRef window);
 
 // Moves b so that its centre equals a's centre (both axes, horizontally only, vertically only).

@@ -78,12 +78,6 @@ short getColorDepth() {
     return getDepth();
 }
 
-short getScreenDepth(WindowRef) {
-    // The window's port belongs to the window toolkit; without it the depth is taken as 32.
-    Q7N_NOT_YET("getScreenDepth");
-    return 32;
-}
-
 short setDepth(short) {
     return -1;
 }

@@ -7,14 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 #include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/units.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
+#include "platform/services/machine_info.h"
+#include "platform/system/display.h"
+#include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
 namespace {
@@ -128,6 +137,20 @@ void moveWindowTo(WindowRef w, short h, short v) {
     OffsetRect(&w->structure, dh, dv);
     OffsetRect(&w->content, dh, dv);
     windowChanged(w);
+}
+
+// The colour icon resources/cicn/<n>.png; nothing when missing or damaged.
+std::optional<q7n::codec::ArgbImage> colourIcon(short number) {
+    std::ifstream in(q7n::res::file("cicn", number, "png"), std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    auto image = q7n::codec::decodePng(bytes);
+    if (!image || image->width <= 0 || image->height <= 0) {
+        q7n::reportFault("icons", "damaged colour icon " + std::to_string(number));
+        return std::nullopt;
+    }
+    return image;
 }
 
 void greyForeColor(unsigned short grey) {
@@ -526,21 +549,47 @@ OSStatus DisplaySliderValueHelpX(ControlRef slider, Point mouse) {
 }
 
 void plotCIcon(GrafPtr, CIconHandle, Point) {
-    // Colour icons are resources of the window toolkit, which reads and draws them.
+    // No code of this system makes colour icon records: the numbered icons are drawn instead.
     Q7N_NOT_YET("plotCIcon");
 }
 
-void plotCIcon(GrafPtr, short, const Rect*) {
-    Q7N_NOT_YET("plotCIcon");
+void plotCIcon(GrafPtr port, short iconNumber, const Rect* rect) {
+    if (!port || !rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
+    const auto image = colourIcon(iconNumber);
+    if (!image) return; // a missing icon draws nothing
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    const long w = rect->right - rect->left, h = rect->bottom - rect->top;
+    for (long y = 0; y < h; ++y) {
+        const std::uint8_t* row = image->row(y * image->height / h);
+        for (long x = 0; x < w; ++x) {
+            const std::uint8_t* px = row + std::size_t(x * image->width / w) * 4;
+            if (px[0] < 128) continue; // transparent
+            const RGBColor c{UInt16(px[1] * 257), UInt16(px[2] * 257), UInt16(px[3] * 257)};
+            SetCPixel(short(rect->left + x), short(rect->top + y), &c);
+        }
+    }
+    SetPort(saved);
 }
 
-void plotCIcon2(short, const Rect*) {
-    Q7N_NOT_YET("plotCIcon2");
+void plotCIcon2(short iconNumber, const Rect* rect) {
+    GrafPtr port = nullptr;
+    GetPort(&port);
+    plotCIcon(port, iconNumber, rect);
 }
 
-short TrackCIcon(WindowRef, short, const Rect*, Point) {
-    Q7N_NOT_YET("TrackCIcon");
-    return 0;
+short TrackCIcon(WindowRef window, short, const Rect* rect, Point mouse) {
+    if (!rect) return 0;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (window && window->port) SetPort(window->port);
+    Point at = mouse;
+    while (StillDown()) GetMouse(&at);
+    // Where the button came up decides; without a press in progress the press point stands.
+    if (!Button()) GetMouse(&at);
+    SetPort(saved);
+    return PtInRect(at, rect) ? short(1) : short(0);
 }
 
 void SetIconButtonIcon(ControlRef control, short iconNumber) {
@@ -670,6 +719,19 @@ void myDrawThemeSecondaryGroup(CGContext* context, CGRect rect, short style) {
 
 void setWinColor(WindowRef, short) {
     // The window colour table is loaded and released again: the window does not change.
+}
+
+short getScreenDepth(WindowRef window) {
+    if (!window || !window->port || !window->port->portPixMap || !*window->port->portPixMap) return 32;
+    return (**window->port->portPixMap).pixelSize == 32 ? short(32) : short(16);
+}
+
+void recenterWindow(WindowRef window) {
+    if (!window) return;
+    const auto screen = q7n::display::mainDisplay().current();
+    const short w = short(window->content.right - window->content.left);
+    const short h = short(window->content.bottom - window->content.top);
+    MoveWindow(window, short((screen.width - w) / 2), short((screen.height - h) / 2), true);
 }
 
 void LocalToGlobalRect(Rect* rect) {

@@ -155,6 +155,7 @@ private:
                 w = new QLabel(this);
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
             w->setFocusPolicy(Qt::NoFocus);
+            w->setProperty("tag", int(n)); // controls are found by their item number
             fItems[n] = w;
         }
     }
