@@ -323,6 +323,10 @@ short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param t
                 setItemStr(dialog, textItem, message.c_str());
                 iconNumber = 1000;
                 plotCIcon2(iconNumber, &kIconRect);
+                // A control in item 3 is a second button: the alert now only acknowledges.
+                if (ControlRef second = getItemControlHandle(dialog, 2);
+                    second && getItemControlHandle(dialog, 3))
+                    second->visible = false;
                 // The operator still acknowledges the error; the alert then answers 67.
                 forced = true;
             }

@@ -256,13 +256,27 @@ CIdleCaution2::CIdleCaution2(short messageItem) : CIdleAlert(1002, messageItem) 
 
 CIdleCaution22::CIdleCaution22() : CIdleCaution2(3) {}
 
+// A button too narrow for its title (16 pixels of margin each side) widens to the left, keeping
+// its right edge; when button 1 widened, button 2 first moves left by as much.
 void CIdleCaution22::SetParam(const unsigned char* text1, const unsigned char* text2,
                               const unsigned char* text3, const unsigned char* text4) {
     if (fDialog) {
         const unsigned char* titles[2] = {text3, text4};
+        short widened = 0;
         for (short button = 1; button <= 2; ++button) {
-            const std::string title = pascal(titles[button - 1]);
-            if (!title.empty()) setItemStr(fDialog, button, title.c_str());
+            const unsigned char* title = titles[button - 1];
+            if (!title || title[0] == 0) continue;
+            if (button == 2 && widened > 0) OffsetDialogItem(fDialog, 2, short(-widened), 0);
+            Rect r{};
+            getDPItemRect(fDialog, button, &r);
+            const int slack = (r.right - r.left) - StringWidth(title) - 32;
+            if (slack < 0) {
+                const short grow = short(2 * (-slack / 2));
+                r.left = short(r.left - grow);
+                setDPItemRect(fDialog, button, &r);
+                if (button == 1) widened = grow;
+            }
+            setItemStr(fDialog, button, pascal(title).c_str());
         }
     }
     CIdleAlert::SetParam(text1, text2, text3, text4);

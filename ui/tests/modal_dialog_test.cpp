@@ -10,6 +10,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_dialog.h"
@@ -258,6 +259,31 @@ TEST_F(IdleAlertFixture, MessageGoesToEachClassItsItem) {
         EXPECT_EQ(text(caution, 1), "Yes");
         EXPECT_EQ(text(caution, 2), "Cancel");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IdleAlertFixture, LongButtonTitlesWidenToTheLeftAndPushTheOtherButton) {
+    const unsigned char none[] = "\x00";
+    const unsigned char longTitle[] = "\x1E"
+                                      "Return the stage to its origin";
+    const unsigned char shortTitle[] = "\x02"
+                                       "No";
+    const int need = StringWidth(longTitle) + 32;
+    ASSERT_GT(need, 70) << "the title must not fit the 70-pixel button";
+    const short grow = short(2 * ((need - 70) / 2));
+    CIdleCaution22 alert;
+    alert.SetParam(none, none, longTitle, shortTitle);
+    Rect one{}, two{};
+    getDPItemRect(alert.dialog(), 1, &one);
+    getDPItemRect(alert.dialog(), 2, &two);
+    EXPECT_EQ(one.right, 290);
+    EXPECT_EQ(one.left, 220 - grow);
+    // Button 2 keeps its width (its title fits) and moves left by as much.
+    EXPECT_EQ(two.left, 120 - grow);
+    EXPECT_EQ(two.right, 190 - grow);
 }
 
 } // namespace
