@@ -10,6 +10,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
@@ -284,6 +285,72 @@ TEST_F(IdleAlertFixture, LongButtonTitlesWidenToTheLeftAndPushTheOtherButton) {
     // Button 2 keeps its width (its title fits) and moves left by as much.
     EXPECT_EQ(two.left, 120 - grow);
     EXPECT_EQ(two.right, 190 - grow);
+}
+
+} // namespace
+
+namespace {
+
+// Answers clicks as told: a returned number, or a result it sets itself.
+class Scripted : public CModalDialog {
+public:
+    Boolean answer = 0;
+    short setsResult = 0;
+    Boolean HandleItemHit(short item) override {
+        if (item == 1 && setsResult) fResult = setsResult;
+        return item == 1 ? answer : 0;
+    }
+};
+
+TEST_F(ModalFixture, ClickResultIsTheAnswerOrTheResultAlreadySetInEightBits) {
+    const struct {
+        Boolean answer;
+        short setsResult;
+        short result;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 5, 5}, {1, 300, 44}};
+    for (const auto& c : cases) {
+        Scripted dialog;
+        dialog.answer = c.answer;
+        dialog.setsResult = c.setsResult;
+        // The OK button's middle, in global coordinates.
+        EventRecord e{};
+        e.what = mouseDown;
+        e.where = Point{270, 355};
+        dialog.HandleClick(e);
+        EXPECT_EQ(dialog.result(), c.result) << int(c.answer) << " " << c.setsResult;
+    }
+}
+
+TEST_F(ModalFixture, MousePlacementOnlyWhenTheDialogStaysOnScreen) {
+    const struct {
+        Point mouse;
+        short left, top; // content's top-left afterwards
+    } cases[] = {
+        {{600, 900}, 900 - 2 - 300, 600 - 2 - 200},
+        {{150, 200}, 100, 100}, // would leave the screen: stays where the resource put it
+    };
+    for (const auto& c : cases) {
+        q7n::input::inputState().mouseMoved(c.mouse);
+        gAlertDialogMousePoint = true;
+        CModalDialog dialog;
+        EXPECT_EQ(dialog.window()->content.left, c.left);
+        EXPECT_EQ(dialog.window()->content.top, c.top);
+        EXPECT_FALSE(gAlertDialogMousePoint);
+    }
+    q7n::input::inputState().reset();
+}
+
+TEST_F(ModalFixture, SheetIsCentredOnItsParentsTopEdge) {
+    WindowRef parent = newWindow(Rect{200, 500, 700, 1301});
+    gSheetParentWindow = parent;
+    {
+        CModalDialog sheet;
+        const Rect& s = sheet.window()->structure;
+        EXPECT_EQ(s.left, 500 + (801 - 300) / 2);
+        EXPECT_EQ(s.top, 200);
+        EXPECT_EQ(gSheetParentWindow, nullptr);
+    }
+    q7n::ui::disposeWindow(parent);
 }
 
 } // namespace
