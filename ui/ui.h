@@ -32,4 +32,5 @@
 #include "ui/services/stamp_editor_services.h"
 #include "ui/shell_hooks.h"
 #include "ui/tab_pane.h"
+#include "ui/text_alert.h"
 #include "ui/window.h"

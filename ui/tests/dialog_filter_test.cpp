@@ -257,7 +257,7 @@ TEST_F(AlertFixture, NegativeIdleCodeShowsItsTextAndEndsWith67) {
         idleCodes = {c.code};
         events = {event(nullEvent), event(keyDown, {}, 13)};
         const unsigned char text[] = "\x05Hello";
-        EXPECT_EQ(myStopAlert(128, text), 67) << c.code;
+        EXPECT_EQ(myStopAlert(900, text), 67) << c.code;
         ASSERT_EQ(textsSeen.size(), 2u);
         EXPECT_EQ(textsSeen[0], "Hello");
         EXPECT_EQ(textsSeen[1], c.text);
@@ -278,13 +278,13 @@ TEST_F(AlertFixture, ButtonsAndReturnCodeEndTheAlert) {
         idleCodes = {c.idle};
         events = c.script;
         const unsigned char text[] = "\x02Hi";
-        EXPECT_EQ(myNoteAlert(129, text), c.result);
+        EXPECT_EQ(myNoteAlert(901, text), c.result);
     }
     // A caution alert has a cancel item: Escape answers it.
     events = {event(keyDown, {}, 27)};
     const unsigned char a[] = "\x01"
                               "A";
-    EXPECT_EQ(myCaution(130, a, a), 2);
+    EXPECT_EQ(myCaution(902, a, a), 2);
 }
 
 TEST_F(AlertFixture, NoLoaderFramesWithoutTheInlineLoader) {

@@ -18,6 +18,7 @@
 #include "ui/modal_state.h"
 #include "ui/services/machine_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/text_alert.h"
 
 namespace {
 
@@ -351,6 +352,49 @@ TEST_F(ModalFixture, SheetIsCentredOnItsParentsTopEdge) {
         EXPECT_EQ(gSheetParentWindow, nullptr);
     }
     q7n::ui::disposeWindow(parent);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModalFixture, TextAlertGrowsForItsTextBoxAndEndsOnReturn) {
+    q7n::res::setFolder({}); // the application's own text alert layout
+    gAlertDialogResNo = 128;
+    gAlertShowlater = true;
+    TextAlert alert;
+    ASSERT_NE(alert.window(), nullptr);
+    EXPECT_FALSE(alert.window()->visible);
+    DialogRef d = alert.dialog();
+    Rect ok{}, item2{}, box{};
+    getDPItemRect(d, 1, &ok);
+    getDPItemRect(d, 2, &item2);
+    getDPItemRect(d, alert.textBoxItem(), &box);
+    EXPECT_EQ(alert.textBoxItem(), 3);
+    EXPECT_EQ(ok.top, 200 + 100);
+    EXPECT_EQ(box.top, item2.top);
+    EXPECT_EQ(box.bottom, item2.bottom + 100);
+    EXPECT_EQ(alert.window()->content.bottom - alert.window()->content.top, 240 + 100);
+    alert.setText("line one\rline two");
+    char text[256] = {};
+    getItemStr(d, alert.textBoxItem(), text);
+    EXPECT_STREQ(text, "line one\rline two");
+    EXPECT_TRUE(alert.HandleItemHit(1));
+    EXPECT_FALSE(alert.HandleItemHit(2));
+}
+
+TEST_F(ModalFixture, TextAlertFunctionRunsUntilOk) {
+    q7n::res::setFolder({});
+    pass = [] {
+        // Whatever dialog is in front answers the key, as the shell's event pass would route it.
+        if (auto* object = dynamic_cast<CModalDialog*>(windowObject(FrontWindow()))) {
+            EventRecord e = key(13);
+            object->HandleKeyDown(e);
+        }
+    };
+    const unsigned char title[] = "\x05Notes";
+    EXPECT_EQ(textAlert("Long text", title), 0);
+    EXPECT_LE(passes, 2);
 }
 
 } // namespace
