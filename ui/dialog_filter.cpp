@@ -184,8 +184,9 @@ void ModalDialogFilter::SetGoAwayItemNo(int item) {
 
 namespace {
 void makeModal(DialogRef dialog) {
-    (void)kModalWindowClass; // the window class is the toolkit's; the model keeps none
-    if (dialog) SelectWindow(dialogWindow(dialog));
+    if (!dialog) return;
+    dialogWindow(dialog)->windowClass = kModalWindowClass;
+    SelectWindow(dialogWindow(dialog));
 }
 } // namespace
 
