@@ -294,6 +294,30 @@ Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
     return false;
 }
 
+Boolean MyModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
+    if (!dialog) dialog = gFilteredDialog;
+    if (!dialog || !event || !item) return false;
+    if (event->what != keyDown && event->what != kFilterAutoKeyEvent) return false;
+    const char c = char(event->message & charCodeMask);
+    if (c == kKeyReturn || c == kKeyEnter) {
+        *item = dialog->defaultItem;
+        return true;
+    }
+    if (c == kKeyEscape && dialog->cancelItem != 0) {
+        *item = dialog->cancelItem;
+        return true;
+    }
+    return false;
+}
+
+Boolean serialModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
+    if (shellHooks().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1) == kFilterItemReturnCode) {
+        if (item) *item = 1;
+        return true;
+    }
+    return MyModalFilterX(dialog, event, item);
+}
+
 short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param text, short textItem) {
     GrafPtr savedPort = nullptr;
     GetPort(&savedPort);

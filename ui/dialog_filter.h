@@ -104,6 +104,11 @@ void alarmAlertOff();
 // The standard filter of the older modal dialogs.
 Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item);
 
+// The toolkit's standard filter: Return and Enter give the default item, Escape the cancel item.
+Boolean MyModalFilterX(DialogRef dialog, EventRecord* event, short* item);
+// One idle turn first; the controller's return code answers item 1, else the standard filter.
+Boolean serialModalFilterX(DialogRef dialog, EventRecord* event, short* item);
+
 // Alerts with an icon (1000 stop, 1001 note, 1002 caution) and a Pascal text; 1, 2 or 67.
 short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param text, short textItem);
 short myStopAlert(short resourceNumber, ConstStr255Param text);

@@ -178,6 +178,25 @@ TEST_F(FilterFixture, IdleCodesEndTheDialog) {
     }
 }
 
+TEST_F(FilterFixture, SerialFilterAnswersItemOneForTheReturnCodeElseTheKeys) {
+    dialog->defaultItem = 4;
+    dialog->cancelItem = 2;
+    struct Case {
+        short idle;
+        char key;
+        bool consumed;
+        short item;
+    } cases[] = {
+        {67, 'a', true, 1}, {0, 13, true, 4}, {0, 27, true, 2}, {0, 'a', false, 0}, {-16, 'a', false, 0}};
+    for (const Case& c : cases) {
+        idleCodes = {c.idle};
+        EventRecord e = event(keyDown, {}, UInt32(c.key));
+        short item = 0;
+        EXPECT_EQ(bool(serialModalFilterX(dialog, &e, &item)), c.consumed) << c.idle << " " << int(c.key);
+        EXPECT_EQ(item, c.item);
+    }
+}
+
 TEST_F(FilterFixture, RedrawFlagChoosesTheIdleMode) {
     std::vector<short> modes;
     shellHooks().idling = [&](short mode) {
