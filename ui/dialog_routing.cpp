@@ -224,15 +224,16 @@ RgnHandle getWindowVisibleRgn(WindowRef window) {
 // ---- Memory
 
 namespace {
-constexpr std::int64_t kBudget = 2'095'054'848;
 constexpr std::uint64_t kVirtualLimit = 4'089'446'400;
 } // namespace
 
 SInt32 freeMem() {
+    // The budget is the system's setting (2,095,054,848 bytes unless configured otherwise).
+    const std::int64_t budget = q7n::memory::budget();
     const auto sizes = q7n::memory::processMemory();
-    if (!sizes) return SInt32(kBudget);
+    if (!sizes) return SInt32(budget);
     gVirtual_size_Limit = sizes->virtualSize > kVirtualLimit ? -1 : 0;
-    return SInt32(kBudget - std::int64_t(std::uint32_t(sizes->resident)));
+    return SInt32(budget - std::int64_t(std::uint32_t(sizes->resident)));
 }
 
 SInt32 tempFreeMem(Boolean) {

@@ -30,7 +30,8 @@ RgnHandle getWindowVisibleRgn(WindowRef window);
 
 // -1 after freeMem saw a virtual size above 4,089,446,400 bytes, else 0.
 extern SInt32 gVirtual_size_Limit;
-// Bytes left in the memory budget (2,095,054,848 minus the resident size).
+// Bytes left in the memory budget (by default 2,095,054,848) minus the resident size; the
+// whole budget when the sizes cannot be read.
 SInt32 freeMem();
 SInt32 tempFreeMem(Boolean);
 std::int64_t myUsedMemSize();

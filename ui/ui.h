@@ -4,6 +4,7 @@
 
 #include "ui/about_window.h"
 #include "ui/dialog_filter.h"
+#include "ui/dialog_routing.h"
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
 #include "ui/message_window.h"

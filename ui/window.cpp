@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,7 +16,7 @@
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_routing.h"
 #include "ui/shell_hooks.h"
-#include "ui/window_host.h"
+#include "ui/window_host_impl.h"
 
 Q7N_HOOK_BAG(q7n::ui::WindowFrameworkHooks);
 
@@ -47,9 +48,14 @@ bool readRect(const nlohmann::json& j, const char* key, Rect& r) {
     if (!j.is_object() || !j.contains(key)) return false;
     const auto& a = j[key];
     if (!a.is_array() || a.size() != 4) return false;
-    for (const auto& v : a)
-        if (!v.is_number_integer()) return false;
-    r = Rect{a[0].get<short>(), a[1].get<short>(), a[2].get<short>(), a[3].get<short>()};
+    short v[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!a[i].is_number_integer()) return false;
+        const auto n = a[i].get<std::int64_t>();
+        if (n < -32768 || n > 32767) return false;
+        v[i] = short(n);
+    }
+    r = Rect{v[0], v[1], v[2], v[3]};
     return true;
 }
 
@@ -210,6 +216,7 @@ void CWindow::Suspend(EventRecord&) {
 }
 void CWindow::Update(EventRecord&) {
     Draw();
+    host::windowDrawn(fWindow);
 }
 void CWindow::Draw() {}
 void CWindow::Resize(short width, short height) {
@@ -300,6 +307,7 @@ void CDialog::Update(EventRecord& event) {
     Draw();
     (void)event;
     SetPort(saved);
+    host::windowDrawn(fWindow);
 }
 
 void CDialog::HandleClick(EventRecord& event) {
@@ -434,6 +442,7 @@ void CFWindow::Update(EventRecord&) {
     GetPort(&saved);
     Draw();
     SetPort(saved);
+    host::windowDrawn(fWindow);
 }
 
 void CFWindow::HandleClick(EventRecord&) {
@@ -523,6 +532,7 @@ void CFDialog::Update(EventRecord& event) {
     GetPort(&saved);
     if (fPort) SetPort(fPort);
     Draw();
+    host::windowDrawn(fWindow);
     asDialogKind(fWindow, [&] {
         DialogPtr found = nullptr;
         short item = -1;
@@ -604,9 +614,18 @@ WindowRef getNewCWindow(short resource, void*, WindowRef) {
     auto j = q7n::ui::readResource("WIND", resource);
     Rect bounds{};
     if (!j || !q7n::ui::readRect(*j, "bounds", bounds)) return nullptr;
+    bool visible = true, goAway = true;
+    try {
+        visible = j->value("visible", true);
+        goAway = j->value("goAway", true);
+    } catch (const std::exception& e) {
+        q7n::reportFault("windows",
+                         "window resource " + std::to_string(resource) + " is damaged: " + e.what());
+        return nullptr;
+    }
     WindowRef w = q7n::ui::newWindow(bounds);
-    w->visible = j->value("visible", true);
-    w->goAwayBox = j->value("goAway", true);
+    w->visible = visible;
+    w->goAwayBox = goAway;
     return w;
 }
 
@@ -615,15 +634,18 @@ DialogPtr getNewDialog(short resource, void*, WindowRef) {
     Rect bounds{};
     if (!j || !q7n::ui::readRect(*j, "bounds", bounds)) return nullptr;
     DialogPtr d = q7n::ui::newDialog(bounds);
-    d->window.visible = j->value("visible", true);
-    d->window.goAwayBox = j->value("goAway", false);
-    d->defaultItem = j->value("default", short(1));
-    d->cancelItem = j->value("cancel", short(0));
-    if (!q7n::ui::loadItems(d, j->value("items", resource))) {
-        q7n::ui::disposeDialog(d);
-        return nullptr;
+    try {
+        d->window.visible = j->value("visible", true);
+        d->window.goAwayBox = j->value("goAway", false);
+        d->defaultItem = j->value("default", short(1));
+        d->cancelItem = j->value("cancel", short(0));
+        if (q7n::ui::loadItems(d, j->value("items", resource))) return d;
+    } catch (const std::exception& e) {
+        q7n::reportFault("windows",
+                         "dialog resource " + std::to_string(resource) + " is damaged: " + e.what());
     }
-    return d;
+    q7n::ui::disposeDialog(d);
+    return nullptr;
 }
 
 void disposeDialog(DialogPtr dialog) {

@@ -1,23 +1,26 @@
-#include "ui/qt/window_host.h"
+#include "ui/qt/window_host_impl.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QWidget>
+#include <cstdint>
 #include <map>
 #include <vector>
 
 #include "platform/toolbox/events.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/window.h"
-#include "ui/window_host.h"
+#include "ui/window_host_impl.h"
 
 namespace q7n::ui::host {
 
@@ -127,6 +130,23 @@ protected:
 
     bool focusNextPrevChild(bool) override { return false; } // Tab goes to the window object
 
+    // The older windows draw into their port; the widget shows the port's pixels under its items.
+    void paintEvent(QPaintEvent*) override {
+        if (!fWindow || !fWindow->port || !fWindow->port->portPixMap || !*fWindow->port->portPixMap) return;
+        const PixMap& pm = **fWindow->port->portPixMap;
+        if (pm.pixelSize != 32 || !pm.baseAddr) return;
+        const int w = pm.bounds.right - pm.bounds.left, h = pm.bounds.bottom - pm.bounds.top;
+        if (w <= 0 || h <= 0) return;
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            const auto* src = reinterpret_cast<const std::uint8_t*>(pm.baseAddr) +
+                              std::size_t(y) * std::size_t(pm.rowBytes);
+            auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) dst[x] = qRgb(src[4 * x + 1], src[4 * x + 2], src[4 * x + 3]);
+        }
+        QPainter(this).drawImage(0, 0, image);
+    }
+
 private:
     template <class F> void deliver(F f) {
         // The object may delete itself (and this widget, later) while it handles the event.
@@ -197,6 +217,10 @@ void windowMade(WindowRef window) {
     static Observer observer;
     setModelObserver(&observer);
     frames()[window] = new FrameWidget(window);
+}
+
+void windowDrawn(WindowRef window) {
+    if (FrameWidget* f = frameOf(window)) f->update();
 }
 
 void windowGone(WindowRef window) {

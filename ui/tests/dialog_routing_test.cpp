@@ -199,8 +199,12 @@ TEST(VisibleRegion, AFloatingWindowInFrontCutsTheTopStrip) {
 
 TEST(FreeMem, TheBudgetLessTheResidentSizeAndTheVirtualLimit) {
     struct Reset {
-        ~Reset() { q7n::memory::setMemorySource({}); }
+        ~Reset() {
+            q7n::memory::setMemorySource({});
+            q7n::memory::setBudget(0);
+        }
     } reset;
+    q7n::memory::setBudget(q7n::memory::kDefaultBudget);
     const struct {
         std::optional<q7n::memory::ProcessMemory> sizes;
         SInt32 free;

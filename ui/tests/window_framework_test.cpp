@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 #include <fstream>
 #include <vector>
 
 #include "platform/resources/resources.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
-#include "ui/qt/window_host.h"
+#include "ui/qt/window_host_impl.h"
 #include "ui/shell_hooks.h"
 #include "ui/window.h"
 
@@ -46,7 +49,13 @@ public:
             {"kind": 4, "rect": [40, 10, 60, 80], "text": "Off", "inactive": true},
             {"kind": 16, "rect": [80, 10, 100, 200], "text": ""}
         ])";
+        // Damaged resources: not JSON, a wrong member type, an item without a whole rectangle, a
+        // coordinate beyond 16 bits.
         std::ofstream(dir / "DLOG" / "129.json") << "{ damaged";
+        std::ofstream(dir / "DLOG" / "130.json") << R"({"bounds": [0, 0, 100, 100], "default": "one"})";
+        std::ofstream(dir / "DLOG" / "131.json") << R"({"bounds": [0, 0, 100, 100]})";
+        std::ofstream(dir / "DITL" / "131.json") << R"([{"kind": 4, "rect": [0, 0, 20]}])";
+        std::ofstream(dir / "DLOG" / "132.json") << R"({"bounds": [0, 0, 100, 70000]})";
         res::setFolder(dir);
         res::flush();
     }
@@ -147,7 +156,7 @@ TEST_F(WindowFramework, TheMenuStaysDisabledUntilTheLastOfTwoNestedDialogsCloses
 }
 
 TEST_F(WindowFramework, AMissingOrDamagedDialogResourceIsReportedAndEndsTheProgram) {
-    for (short number : {short(200), short(129)}) {
+    for (short number : {short(200), short(129), short(130), short(131), short(132)}) {
         exits = 0;
         ui::CDialog dialog(number);
         EXPECT_EQ(exits, 1) << number;
@@ -205,6 +214,30 @@ TEST_F(WindowFramework, AFloatingWindowSuspendedAt100By50ComesBackThere) {
     QWidget* widget = ui::host::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry().topLeft(), QPoint(100, 50));
+}
+
+TEST_F(WindowFramework, TheWidgetShowsWhatTheWindowDrewIntoItsPort) {
+    struct Painter : ui::CFWindow {
+        Painter() : ui::CFWindow(999) {}
+        void Draw() override {
+            SetPort(port());
+            const RGBColor red{0xFFFF, 0, 0};
+            RGBForeColor(&red);
+            const Rect r{10, 20, 30, 60};
+            PaintRect(&r);
+        }
+    };
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    Painter window;
+    EventRecord update{};
+    window.Update(update);
+    SetPort(saved);
+    QWidget* widget = ui::host::widgetOf(window.window());
+    ASSERT_NE(widget, nullptr);
+    const QImage shown = widget->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(30, 15), QColor(255, 0, 0));
+    EXPECT_NE(shown.pixelColor(5, 5), QColor(255, 0, 0));
 }
 
 TEST_F(WindowFramework, ResizingKeepsTheMinimumAndTheScreen) {

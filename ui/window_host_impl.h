@@ -9,6 +9,8 @@ namespace q7n::ui::host {
 
 // A framework window was made: a top-level widget starts following it.
 void windowMade(WindowRef window);
+// The object drew into the window's port: the widget shows it again.
+void windowDrawn(WindowRef window);
 // The window is about to be disposed: its widget goes.
 void windowGone(WindowRef window);
 
