@@ -12,6 +12,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/dialog_items.h"
+#include "ui/services/edit_tool_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/shell_hooks.h"
 #include "ui/window.h"
@@ -116,13 +117,13 @@ short windowPartAt(WindowRef window, Point global) {
     const Rect& s = window->structure;
     const Rect& c = window->content;
     if (insideRect(c, global)) {
-        if (global.h >= c.right - kGrowBoxSize && global.v >= c.bottom - kGrowBoxSize) return kWindowPartGrow;
-        return kWindowPartContent;
+        if (global.h >= c.right - kGrowBoxSize && global.v >= c.bottom - kGrowBoxSize) return inGrow;
+        return inContent;
     }
     if (insideRect(s, global) && global.v < c.top) {
         const bool closeBox =
             window->goAwayBox && global.h >= s.left + kCloseBoxLeft && global.h < s.left + kCloseBoxRight;
-        return closeBox ? kWindowPartGoAway : kWindowPartDrag;
+        return closeBox ? inGoAway : inDrag;
     }
     return 0;
 }
@@ -236,17 +237,17 @@ Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
     switch (event->what) {
     case mouseDown:
         switch (windowPartAt(window, event->where)) {
-        case kWindowPartGoAway:
+        case inGoAway:
             // A close box released outside itself closes nothing.
-            if (!windowFrameworkHooks().trackBox(window, event->where, kWindowPartGoAway)) break;
+            if (!windowFrameworkHooks().trackBox(window, event->where, inGoAway)) break;
             *item = dialog->cancelItem ? dialog->cancelItem : ModalDialogFilter::s_goAwayItemNo;
             return true;
-        case kWindowPartGrow:
+        case inGrow:
             if (!dialogKind) break;
             growWindow(window, event->where);
             *item = kFilterItemResized;
             return true;
-        case kWindowPartDrag:
+        case inDrag:
             if (!dialogKind) break;
             dragWindow(window, event->where);
             *item = kFilterItemDragged;
@@ -377,6 +378,10 @@ short myCaution(short resourceNumber, ConstStr255Param text1, ConstStr255Param t
     p[0] = static_cast<unsigned char>(joined.size());
     std::memcpy(p + 1, joined.data(), joined.size());
     return myStopNoteAlert(resourceNumber, 1002, p, 3);
+}
+
+Boolean doGVResultSet() {
+    return services::editToolServices().setGVResultSet_Vuzo() != 0;
 }
 
 } // namespace q7n::ui

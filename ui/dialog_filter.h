@@ -11,6 +11,7 @@
 #include "platform/base/mac_types.h"
 #include "platform/cocoa/cocoa_types.h"
 #include "platform/toolbox/events.h"
+#include "ui/window.h"
 
 namespace q7n::ui {
 
@@ -28,16 +29,10 @@ enum : EventKind {
     kFilterUpdateEvent = 6,
 };
 
-// Window parts of a click, as the filter reads them from the window's geometry.
-enum : short {
-    kWindowPartContent = 3,
-    kWindowPartDrag = 4,
-    kWindowPartGrow = 5,
-    kWindowPartGoAway = 6,
-};
-// The part of the dialog's window at the global point (0 when outside): the close box lies 6 to
-// 20 pixels into the title bar when the window has one, the grow box is the content's
-// bottom-right 15 by 15 pixels (dialogs resize here, unlike in the window walk).
+// The part (inContent, inDrag, inGrow, inGoAway) of the dialog's window at the global point
+// (inNoWindow when outside): the close box lies 6 to 20 pixels into the title bar when the window
+// has one, the grow box is the content's bottom-right 15 by 15 pixels (dialogs resize here,
+// unlike in the window walk).
 short windowPartAt(WindowRef window, Point global);
 
 // The filter procedure handed to the dialog run; true when it set the item.
@@ -115,6 +110,9 @@ short myStopAlert(short resourceNumber, ConstStr255Param text);
 short myNoteAlert(short resourceNumber, ConstStr255Param text);
 // The two texts joined, cut to 255 characters.
 short myCaution(short resourceNumber, ConstStr255Param text1, ConstStr255Param text2);
+
+// Opens the global view's result settings panel; true when it was confirmed.
+Boolean doGVResultSet();
 
 } // namespace q7n::ui
 

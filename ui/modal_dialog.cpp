@@ -284,4 +284,8 @@ void CIdleCaution22::SetParam(const unsigned char* text1, const unsigned char* t
 
 CIdleCaution3::CIdleCaution3() : CIdleCaution2(4) {}
 
+long SetMarkPenLiftUpStroke(OBJ** object) {
+    return services::machineServices().Open_SetMarkPenLiftUpStroke(object);
+}
+
 } // namespace q7n::ui

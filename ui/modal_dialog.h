@@ -9,6 +9,8 @@
 
 #include "ui/window.h"
 
+struct OBJ;
+
 // Placement of the next modal dialog, set by its opener just before constructing it.
 extern SInt16 gAlertDialogResNo;
 // (0, 0) none; (-1, -1) centre on the screen; else an offset from where the resource puts it.
@@ -98,5 +100,8 @@ class CIdleCaution3 : public CIdleCaution2 {
 public:
     CIdleCaution3();
 };
+
+// Forwards to the marking pen's lift-up stroke panel; its result.
+long SetMarkPenLiftUpStroke(OBJ** object);
 
 } // namespace q7n::ui

@@ -74,7 +74,7 @@ TEST_F(FilterFixture, CloseBoxGivesCancelItemElseGoAwayItemElseZero) {
         dialog->cancelItem = c.cancel;
         ModalDialogFilter::s_goAwayItemNo = c.goAway;
         windowFrameworkHooks().trackBox = [&](WindowRef, Point, short part) {
-            EXPECT_EQ(part, kWindowPartGoAway);
+            EXPECT_EQ(part, inGoAway);
             return Boolean(c.releasedInside);
         };
         EventRecord e = event(mouseDown, Point{85, 110});
