@@ -160,6 +160,15 @@ TEST_F(FilterFixture, UpdateOfTheDialogReportsMinusOne) {
     EXPECT_TRUE(MyStdDPFilter(dialog, &e, &item));
     EXPECT_EQ(item, kFilterItemRedrawn);
     EXPECT_EQ(idleTurns, 0);
+
+    // Another window's update goes to the shell's dispatch and the idle turn still runs.
+    int passed = 0;
+    shellHooks().eventPass = [&](EventRecord&) { ++passed; };
+    EventRecord other = event(kFilterUpdateEvent, {}, 1);
+    item = 0;
+    EXPECT_FALSE(MyStdDPFilter(dialog, &other, &item));
+    EXPECT_EQ(passed, 1);
+    EXPECT_EQ(idleTurns, 1);
 }
 
 TEST_F(FilterFixture, IdleCodesEndTheDialog) {
