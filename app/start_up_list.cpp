@@ -1,5 +1,7 @@
 #include "app/start_up_list.h"
 
+#include <string_view>
+
 #include "app/event_dispatch.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
@@ -36,6 +38,9 @@ void registerInspectionRunServices() {
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
 void registerIdleStep() {
     ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
+    // The older dialogs' filter runs the wait-loop idle and shows its error report.
+    ui::shellHooks().idling = [](short mode) { return Idling(mode); };
+    ui::shellHooks().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
     hooks::Hooks<machine::ShellHooks>::get().isRunning = [] { return gNowRun != 0; };
 }
 

@@ -36,6 +36,14 @@ struct ShellHooks {
     Slot<void(EventRecord& event)> eventPass{"eventPass", [](EventRecord&) {}};
     // One pass of the shell's own event loop (the older windows' loop); false when no event came.
     Slot<Boolean()> eventLoop2{"eventLoop2", [] { return Boolean(false); }};
+    // One turn of the wait-loop idle (mode 1 also redraws the live view): 0 when nothing came,
+    // the controller's event letter, or a negative error number.
+    Slot<short(short mode)> idling{"Idling", [](short) { return short(0); }};
+    // Text of the controller's last error report, as the wait-loop idle kept it (empty: none).
+    Slot<std::string_view()> idlingErrorMessage{"gSerialIdling_ErrorMessage",
+                                                [] { return std::string_view{}; }};
+    // Lets the live video run again when a modal alert paused it.
+    Slot<void()> unpauseVideo{"unpauseVideo", [] {}};
 };
 
 inline ShellHooks& shellHooks() {

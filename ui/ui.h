@@ -3,9 +3,12 @@
 #pragma once
 
 #include "ui/about_window.h"
+#include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
 #include "ui/drawing_state.h"
 #include "ui/main_window.h"
+#include "ui/message_window.h"
+#include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
@@ -30,4 +33,6 @@
 #include "ui/services/shell_state.h"
 #include "ui/services/stamp_editor_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/tab_pane.h"
+#include "ui/text_alert.h"
 #include "ui/window.h"

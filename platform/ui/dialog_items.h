@@ -113,6 +113,9 @@ struct OpaqueControlRef {
     short iconNumber = 0;        // bevel buttons
     PicHandle picture = nullptr; // image wells: content of type 131, owned by the control
     bool visible = true;
+    // The control's ID (signature, number) as panels find it; 0, 0 none.
+    OSType idSignature = 0;
+    SInt32 idNumber = 0;
 };
 
 // Window kinds the toolkit itself gives: a plain window is an application window, a dialog's

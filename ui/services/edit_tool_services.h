@@ -1,6 +1,7 @@
 // What the application shell asks of the program editing tools: the stamp palette.
 #pragma once
 
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::services {
@@ -8,6 +9,12 @@ namespace q7n::services {
 struct EditToolServices {
     static constexpr const char* kHookBag = "services.editTools";
     template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Runs the global view's result settings panel; non-zero when it was confirmed.
+    Slot<long()> setGVResultSet_Vuzo{"setGVResultSet_Vuzo", [] {
+                                         Q7N_NOT_YET("setGVResultSet_Vuzo");
+                                         return 0L;
+                                     }};
 
     // Disposes of the stamp palette (none made: nothing to do).
     Slot<void()> disposeStampPallet_{"disposeStampPallet_", [] {}};

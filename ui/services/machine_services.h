@@ -3,9 +3,12 @@
 // as a machine without a controller link does.
 #pragma once
 
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 #include <string_view>
+
+struct OBJ;
 
 namespace q7n::services {
 
@@ -64,6 +67,12 @@ struct MachineServices {
     // Writes one loader frame through the machine's one sender, which keeps frames 28 ms apart.
     hooks::Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame",
                                                          [](const char*) { return false; }};
+    // Opens the marking pen's lift-up stroke panel for the object; its result (0 not changed).
+    hooks::Slot<long(OBJ** object)> Open_SetMarkPenLiftUpStroke{"Open_SetMarkPenLiftUpStroke", [](OBJ**) {
+                                                                    Q7N_NOT_YET(
+                                                                        "Open_SetMarkPenLiftUpStroke");
+                                                                    return 0L;
+                                                                }};
     // The stage position kind and whether an aging run is going on.
     hooks::Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
     hooks::Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
