@@ -137,6 +137,17 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
     void keyPressEvent(QKeyEvent* event) override {
         MainKeyEvent key;
+        // A modifier pressed alone is no key of the window: it only changes the others.
+        switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+            return QWidget::keyPressEvent(event);
+        default:
+            break;
+        }
         key.keyCode = macKeyCode(event->key());
         if (key.keyCode == 0xFFFF) return QWidget::keyPressEvent(event);
         const QString text = event->text();
