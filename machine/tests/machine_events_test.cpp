@@ -1,0 +1,289 @@
+// The machine events and the origin return against a simulated board: the lines each event sends
+// per controller type and lighting board (with the side lamp's calls between them, in order), the
+// failures and what the operator is told, and the origin search's wait.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/lighting_state.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_panel.h"
+#include "machine/machine_events.h"
+#include "machine/modem_line.h"
+#include "machine/origin_return.h"
+#include "machine/tests/board_safety_fixture.h"
+#include "platform/resources/resources.h"
+#include "ui/services/calibration_services.h"
+
+namespace q7n::test {
+namespace {
+
+void resetEventState() {
+    gContType = 0;
+    gVelkoraInlineType = 0;
+    gMMCBIs198 = gMMCBIs198_RGB = gMMCBIsCLdeLED = gMMCBIsMQ7NF = gMMCBIsP2 = gHasMMCB_WPWM = 0;
+    gMachineFlags = 0;
+    gIsHeadFixedType = 0;
+    gHasDOAL = gHasDOAL2 = gHasSideLamp = gHasRedWhiteSideLED = 0;
+    gWLED_PWM = gDOAL_PWM = 0;
+    gWLED_PWM0 = gDOAL_PWM0 = -1;
+    gDOAL_Stat = gWLED_Stat = gDOAL_FF_Stat = 0;
+    gWLED_Sleep_PWM = 5;
+    gNowLEDSleep = 0;
+    gHML_GREEN_PWM = gHML_BLUE_PWM = -1;
+    gHML_GREEN_STAT = gHML_BLUE_STAT = 0;
+    gHML_RED_PWM2 = gHML_GREEN_PWM2 = gHML_BLUE_PWM2 = 0;
+    kSLEEP_R = kSLEEP_G = kSLEEP_B = 5;
+    gCanMoveWidth = 0;
+    gSerialEvent = 0;
+    errorEvent = 0;
+    gNowOriginPosition = 0;
+    gDontOriginSlow = 0;
+    gTurnOffWLED = 0;
+    gOneTimeMoveZ = 0;
+}
+
+class MachineEventsTest : public BoardSafetyTest {
+protected:
+    void SetUp() override {
+        BoardSafetyTest::SetUp();
+        resetEventState();
+        auto& h = hooks::Hooks<machine::MachineEventHooks>::get();
+        h.setSideLamp = [this](long mode) { mark("side lamp " + std::to_string(mode)); };
+        h.setSideLampLevel = [this](long level) { mark("side lamp level " + std::to_string(level)); };
+        h.getSideLampLevel = [] { return 40L; };
+        h.getSideLampLevel2 = [] { return 40L; };
+        h.gWantsWorld = [this] { return wantsWorld; };
+        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long event, void*) {
+            mark("line event " + std::to_string(event));
+        };
+    }
+    void TearDown() override {
+        resetEventState();
+        BoardSafetyTest::TearDown();
+    }
+
+    // Loader frames are not answered: a command of its own, answered only after everything written
+    // before it arrived, shows that the board has received all of it.
+    void drain() { sendToRobot("SYNC\r\n", 120); }
+
+    // A call of the layers above, placed after the lines the board had received by then.
+    void mark(std::string text) {
+        drain();
+        std::lock_guard lock(marksMutex);
+        marks.push_back({sim.received().size(), std::move(text)});
+    }
+
+    void clear() {
+        sim.clearRecord();
+        std::lock_guard lock(marksMutex);
+        marks.clear();
+    }
+
+    // The lines received (loader frames shown as "<STX>text") and the calls above, in order.
+    std::vector<std::string> transcript() {
+        drain();
+        const auto lines = sim.received();
+        std::vector<std::string> out;
+        std::lock_guard lock(marksMutex);
+        std::size_t m = 0;
+        for (std::size_t i = 0; i <= lines.size(); ++i) {
+            for (; m < marks.size() && marks[m].first == i; ++m) out.push_back(marks[m].second);
+            if (i == lines.size()) break;
+            std::string text = lines[i].text;
+            if (text.starts_with("/@08=") || text.starts_with("/@18=") || text == "SYNC") continue;
+            if (lines[i].loaderFrame) text = "<STX>" + text.substr(1);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;
+    hooks::Hooks<services::CalibrationServices>::Scoped calibrationHooks;
+    std::mutex marksMutex;
+    std::vector<std::pair<std::size_t, std::string>> marks;
+    long wantsWorld = 0;
+};
+
+// The machines of the transcripts.
+void sdx1() {
+    gContType = 1;
+}
+void sdx3() {
+    gContType = 3;
+}
+// An MMCB board with an in-line loader, DOAL lighting, the white LED at 200 (sent) and DOAL at 255.
+void plainMMCB() {
+    gContType = 2;
+    gVelkoraInlineType = 1;
+    gHasDOAL = 1;
+    gWLED_PWM = gWLED_PWM0 = 200;
+    gDOAL_PWM = gDOAL_PWM0 = 255;
+    gWLED_Sleep_PWM = 30;
+}
+// The RGB board with its second DOAL: green on at 60, blue off at 80, the side lamp at 40; sleep
+// levels red 10, green 20, blue 0.
+void rgbDoal2() {
+    plainMMCB();
+    gMMCBIs198_RGB = 1;
+    gHasDOAL2 = 1;
+    gHML_GREEN_PWM = 60;
+    gHML_GREEN_STAT = 1;
+    gHML_BLUE_PWM = 80;
+    kSLEEP_R = 10;
+    kSLEEP_G = 20;
+    kSLEEP_B = 0;
+}
+
+struct EventCase {
+    const char* name;
+    void (*machine)();
+    std::vector<long> events;
+    std::vector<std::string> lines;
+};
+
+TEST_F(MachineEventsTest, EventTranscriptsPerBoard) {
+    const EventCase cases[] = {
+        {"Sdx1Outputs", sdx1, {1, 2, 3, 4, 5}, {"G-641", "G-642", "G-643", "G-644", "G-645"}},
+        {"Sdx1LeavesThePutPosition", sdx1, {9, 10}, {"G-649", "G-650"}},
+        // Event 14 is the error output there; 21 sends it without waiting.
+        {"Sdx1ErrorOutputs", sdx1, {14, 21}, {"G-645", "G-645"}},
+        {"Sdx1NoLoaderEvents", sdx1, {25, 26, 27, 28}, {}},
+        {"Sdx3Outputs", sdx3, {1, 2, 3, 4, 5}, {"G-641", "G-642", "G-643", "G-644", "G-645"}},
+        {"Sdx3OwnErrorMacro", sdx3, {9, 10, 14, 21}, {"G-649", "G-650", "G-654", "G-645"}},
+        {"MMCBResults", plainMMCB, {1, 2, 5}, {"B01", "<STX>OK", "B02", "<STX>NG", "B05", "<STX>E"}},
+        {"MMCBOriginDone", plainMMCB, {3}, {"B03", "<STX>Z"}},
+        // At the put position the DOAL white LED sleeps at its sleep level; leaving wakes it.
+        {"MMCBParksAndLeaves",
+         plainMMCB,
+         {4, 9},
+         {"O4", "O-7", "<STX>P", "O20", "PWM,,30,7", "line event 6", "O-4", "O7", "<STX>MO", "PWM,,200,7"}},
+        {"MMCBLeavesWithB08", plainMMCB, {10}, {"B08", "O7", "<STX>MO"}},
+        {"MMCBErrorOutputs", plainMMCB, {14, 21}, {"B05", "<STX>E1", "B05", "<STX>E"}},
+        {"MMCBWidthMayNotMove", plainMMCB, {25, 26, 27, 28}, {}},
+        {"Rgb2Parks",
+         rgbDoal2,
+         {4},
+         {"O4", "O-7", "<STX>P", "O-20", "side lamp 1", "O24", "side lamp level 10", "side lamp 1",
+          "2PWM 20,,,7", "O-24", "2PWM ,0,,7", "line event 6"}},
+        {"Rgb2ParksAndLeaves",
+         rgbDoal2,
+         {4, 9},
+         {"O4",
+          "O-7",
+          "<STX>P",
+          "O-20",
+          "side lamp 1",
+          "O24",
+          "side lamp level 10",
+          "side lamp 1",
+          "2PWM 20,,,7",
+          "O-24",
+          "2PWM ,0,,7",
+          "line event 6",
+          "O-4",
+          "O7",
+          "<STX>MO",
+          "side lamp level 0",
+          "side lamp 1",
+          "2PWM 60,,,7", // green stayed on, sleeping at a level of its own
+          "O24",
+          "2PWM ,80,,7"}},
+        {"Rgb2Results", rgbDoal2, {1, 3, 5}, {"B01", "<STX>OK", "B03", "<STX>Z", "B05", "<STX>E"}},
+    };
+    for (const EventCase& c : cases) {
+        resetEventState();
+        c.machine();
+        clear();
+        for (long e : c.events) EXPECT_EQ(eventOut(e), 1) << c.name << " event " << e;
+        EXPECT_EQ(transcript(), c.lines) << c.name;
+        EXPECT_TRUE(up.alerts.empty()) << c.name;
+        up.alerts.clear();
+    }
+}
+
+TEST_F(MachineEventsTest, ParkedLightsSleepAndWakeBack) {
+    plainMMCB();
+    ASSERT_EQ(eventOut(4), 1);
+    EXPECT_EQ(gNowLEDSleep, 1);
+    EXPECT_EQ(gWLED_Stat, 1);
+    EXPECT_EQ(gWLED_PWM, 200); // the wanted level is kept for the wake
+    ASSERT_EQ(eventOut(10), 1);
+    EXPECT_EQ(gNowLEDSleep, 0);
+    EXPECT_EQ(gWLED_PWM0, 200);
+}
+
+TEST_F(MachineEventsTest, FailedOutputSkipsFrameAndSleep) {
+    plainMMCB();
+    sim.addCommand(
+        "O-7",
+        [](std::string_view) {
+            return sim::Answer{{}, false};
+        },
+        true);
+    clear();
+    EXPECT_EQ(eventOut(4), 0);
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"O4", "O-7"}));
+    EXPECT_EQ(gNowLEDSleep, 0);
+    ASSERT_EQ(up.alerts.size(), 1u);
+    EXPECT_EQ(up.alerts[0], "error: " + res::indString(128, 47).value_or(""));
+}
+
+TEST_F(MachineEventsTest, FailedOutputWithAPendingEventLineIsNotReportedTwice) {
+    plainMMCB();
+    sim.addCommand(
+        "O-7",
+        [this](std::string_view) {
+            gSerialEvent = 1; // as the line's reader does when it copies an event line
+            return sim::Answer{{}, false};
+        },
+        true);
+    EXPECT_EQ(eventOut(7), 0);
+    EXPECT_TRUE(up.alerts.empty());
+}
+
+TEST_F(MachineEventsTest, FailureAlertsByEvent) {
+    struct Case {
+        long event;
+        const char* command;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {30, "mc11", "error: Cover opening failure"},
+        {31, "mc10", "error: Cover closing failure"},
+    };
+    for (const Case& c : cases) {
+        plainMMCB();
+        gMachineFlags = 0x40;
+        sim.setInput(sim::MachineSimulator::kDoorInput, 1);
+        sim.failCommand(c.command, 13);
+        up.alerts.clear();
+        EXPECT_EQ(eventOut(c.event), 0) << c.event;
+        ASSERT_FALSE(up.alerts.empty()) << c.event;
+        EXPECT_EQ(up.alerts.back(), c.alert) << c.event;
+    }
+}
+
+TEST_F(MachineEventsTest, ReleaseWithoutPlateMovesTheWidthAndTellsTheLoader) {
+    plainMMCB();
+    gCanMoveWidth = 1;
+    prefs::write<SInt32>(1262, 3000);
+    clear();
+    EXPECT_EQ(eventOut(28), 1);
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"J,,,-3000", "<STX>LW3000"}));
+}
+
+TEST_F(MachineEventsTest, SignalTowerOnMMCBWithoutLoaderStillWritesTheFrame) {
+    plainMMCB();
+    gVelkoraInlineType = 0;
+    clear();
+    EXPECT_EQ(eventOut(19), 1);
+    EXPECT_EQ(eventOut(12), 1); // in-line only
+    EXPECT_EQ(transcript(), std::vector<std::string>{"<STX>NG2"});
+}
+
+} // namespace
+} // namespace q7n::test
