@@ -234,7 +234,10 @@ short gotoOrigin(bool askLoader) {
     needGotoOrigin = 0;
     up().forgetUpDownCamCalibration();
     q7n::services::calibrationServices().ResetTempCalibrate();
-    lamps().setSideLamp(0);
+    if (isRgbDoal2())
+        gSideLampFF_Mode = false;
+    else
+        lamps().setSideLamp(0);
     lamps().setSideLampLevel(0);
     lamps().setSideLampLevel(pref(kPrefSideLampLevel));
     clearModemBuffer();

@@ -1,6 +1,7 @@
 // The machine events and the origin return against a simulated board: the lines each event sends
 // per controller type and lighting board (with the side lamp's calls between them, in order), the
 // failures and what the operator is told, and the origin search's wait.
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -283,6 +284,63 @@ TEST_F(MachineEventsTest, SignalTowerOnMMCBWithoutLoaderStillWritesTheFrame) {
     EXPECT_EQ(eventOut(19), 1);
     EXPECT_EQ(eventOut(12), 1); // in-line only
     EXPECT_EQ(transcript(), std::vector<std::string>{"<STX>NG2"});
+}
+
+struct OriginCase {
+    const char* name;
+    void (*machine)();
+    std::vector<std::string> lines;
+};
+
+TEST_F(MachineEventsTest, OriginReturnTranscripts) {
+    const OriginCase cases[] = {
+        {"Sdx1",
+         sdx1,
+         {"side lamp 0", "side lamp level 0", "side lamp level 0", "G-650", "G-648", "Z", "G-643"}},
+        {"MMCBInline",
+         plainMMCB,
+         {"side lamp 0", "side lamp level 0", "side lamp level 0", "B09", "B08", "O7", "<STX>MO", "O7",
+          "Z1,2", "/@19=13 250", "/@29=13 250", "Z1,2", "/@19=13 20000", "/@29=13 20000",
+          "/@19=", "/@29=", "Z4", "B03", "<STX>Z"}},
+    };
+    for (const OriginCase& c : cases) {
+        resetEventState();
+        c.machine();
+        MMCBOriginXSpeed = MMCBOriginYSpeed = 20000;
+        MMCBOriginWSpeed = 0;
+        needGotoOrigin = 1;
+        clear();
+        EXPECT_EQ(gotoOrigin(false), 1) << c.name;
+        EXPECT_EQ(transcript(), c.lines) << c.name;
+        EXPECT_EQ(needGotoOrigin, 0) << c.name;
+        EXPECT_EQ(gNowOriginPosition, 1) << c.name;
+        EXPECT_TRUE(up.alerts.empty()) << c.name;
+        up.alerts.clear();
+    }
+    MMCBOriginXSpeed = MMCBOriginYSpeed = 0;
+}
+
+TEST_F(MachineEventsTest, SearchTimingOutFailsTheOriginReturn) {
+    plainMMCB();
+    prefs::write<SInt32>(kPrefStageTravelX, 3000); // one pass, and five more
+    sim.addCommand(
+        "Z1,2",
+        [](std::string_view) {
+            return sim::Answer{{}, false};
+        },
+        true);
+    needGotoOrigin = 1;
+    clear();
+    EXPECT_EQ(gotoOrigin(false), 0);
+    EXPECT_EQ(needGotoOrigin, 1);
+    EXPECT_EQ(gNowOriginPosition, 0);
+    ASSERT_EQ(up.alerts.size(), 1u);
+    EXPECT_EQ(up.alerts[0], "error: " + res::indString(128, 48).value_or(""));
+    // No slow pass, and the origin is not reported reached.
+    const auto lines = transcript();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Z1,2"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "B03"), 0);
+    EXPECT_NE(readLog().find("gotoOriginTimeOut:6(6)"), std::string::npos);
 }
 
 } // namespace
