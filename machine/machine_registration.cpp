@@ -15,6 +15,8 @@
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/side_white_led.h"
+#include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
 #include "model/settings/settings_hooks.h"
 #include "ui/services/machine_services.h"
 
@@ -30,6 +32,10 @@ void registerServices() {
     hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [](short axis) {
         return readMMCBMoveLimit(axis);
     };
+
+    auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
+    edit.moveStage = [](long x, long y) { return Aptp(x, y); };
+    edit.stagePosition = [] { return getRealPos(); };
 
     auto& s = services::machineServices();
     s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };

@@ -5,7 +5,6 @@
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
-#include "machine/stage_readback.h"
 #include "platform/base/not_yet.h"
 
 int ePI04M_DetectAxis(int) {
@@ -24,10 +23,6 @@ bool WriteMMCBPenUpStroke() {
 
 void getSequensorVersion() {
     Q7N_NOT_YET("getSequensorVersion");
-}
-
-void setZdeMovableLimit() {
-    Q7N_NOT_YET("setZdeMovableLimit");
 }
 
 Boolean gCanMoveWidth = 0;

@@ -46,9 +46,9 @@ enum class MoveBuild {
 
 struct MoveCommand {
     MoveBuild result = MoveBuild::Nothing;
-    std::string text;        // the command line with its CR LF
-    LongPoint robot{0, 0};   // the target in the controller's coordinates
-    double simulatedMs = 0;  // the simulated move's duration (no controller)
+    std::string text;       // the command line with its CR LF
+    LongPoint robot{0, 0};  // the target in the controller's coordinates
+    double simulatedMs = 0; // the simulated move's duration (no controller)
 };
 
 // Builds the move command for a target in system coordinates (machine and corner-reference

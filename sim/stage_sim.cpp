@@ -63,19 +63,39 @@ double axisTravelled(double distance, double speed, double acceleration, std::in
     return d - 0.5 * acceleration * left * left;
 }
 
-SimStage::SimStage(MachineSimulator& board, StagePoint start) : board_(board), rest_(start) {
+struct SimStage::State {
+    State(MachineSimulator& b, StagePoint start) : board_(b), rest_(start) {}
+    Answer move(std::string_view line);
+    Answer where();
+    StagePoint positionLocked(std::int64_t now) const;
+
+    MachineSimulator& board_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    StagePoint rest_;
+    std::vector<StageMove> moves_;
+    std::vector<double> axisSpeed_, axisAccel_;
+    int stepOutAxis_ = 0;
+    double stepOutAt_ = 0;
+    double emergencyAt_ = -1;
+    int dropped_ = 0;
+};
+
+SimStage::SimStage(MachineSimulator& board, StagePoint start)
+    : state_(std::make_shared<State>(board, start)) {
     for (int axis = 1; axis <= 2; ++axis) {
-        axisSpeed_.push_back(parameterNumber(board, axis, 4, 200000));
+        state_->axisSpeed_.push_back(parameterNumber(board, axis, 4, 200000));
         // Units per second per millisecond, as the board keeps it.
-        axisAccel_.push_back(parameterNumber(board, axis, 7, 500) * 1000.0);
+        state_->axisAccel_.push_back(parameterNumber(board, axis, 7, 500) * 1000.0);
     }
-    board.addCommand("J", [this](std::string_view line) { return move(line); });
-    board.addCommand("D", [this](std::string_view line) { return move(line); });
+    std::shared_ptr<State> s = state_;
+    board.addCommand("J", [s](std::string_view line) { return s->move(line); });
+    board.addCommand("D", [s](std::string_view line) { return s->move(line); });
     board.addCommand(
-        "E", [this](std::string_view) { return where(); }, true);
+        "E", [s](std::string_view) { return s->where(); }, true);
 }
 
-StagePoint SimStage::positionLocked(std::int64_t now) const {
+StagePoint SimStage::State::positionLocked(std::int64_t now) const {
     if (moves_.empty()) return rest_;
     const StageMove& m = moves_.back();
     if (now >= m.end) return rest_;
@@ -88,42 +108,46 @@ StagePoint SimStage::positionLocked(std::int64_t now) const {
 }
 
 StagePoint SimStage::position() const {
-    std::lock_guard lock(mutex_);
-    return positionLocked(monotonicMicros());
+    std::lock_guard lock(state_->mutex_);
+    return state_->positionLocked(monotonicMicros());
 }
 
 std::vector<StageMove> SimStage::moves() const {
-    std::lock_guard lock(mutex_);
-    return moves_;
+    std::lock_guard lock(state_->mutex_);
+    return state_->moves_;
 }
 
 bool SimStage::waitForMoves(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return moves_.size() >= count; });
+    std::unique_lock lock(state_->mutex_);
+    return state_->changed_.wait_for(lock, timeout, [&] { return state_->moves_.size() >= count; });
 }
 
 void SimStage::stepOutNextMove(int axis, double fraction) {
-    std::lock_guard lock(mutex_);
-    stepOutAxis_ = axis;
-    stepOutAt_ = fraction;
+    std::lock_guard lock(state_->mutex_);
+    state_->stepOutAxis_ = axis;
+    state_->stepOutAt_ = fraction;
 }
 
 void SimStage::emergencyStopNextMove(double fraction) {
-    std::lock_guard lock(mutex_);
-    emergencyAt_ = fraction;
+    std::lock_guard lock(state_->mutex_);
+    state_->emergencyAt_ = fraction;
 }
 
 void SimStage::dropMoveAnswers(int count) {
-    std::lock_guard lock(mutex_);
-    dropped_ = count;
+    std::lock_guard lock(state_->mutex_);
+    state_->dropped_ = count;
 }
 
-Answer SimStage::where() {
-    const StagePoint p = position();
+Answer SimStage::State::where() {
+    StagePoint p;
+    {
+        std::lock_guard lock(mutex_);
+        p = positionLocked(monotonicMicros());
+    }
     return Answer{{std::to_string(p.x) + "," + std::to_string(p.y)}, true};
 }
 
-Answer SimStage::move(std::string_view line) {
+Answer SimStage::State::move(std::string_view line) {
     long x = 0, y = 0, perMille = 1000;
     if (!parseMove(line, x, y, perMille)) return Answer{{}, true};
     const long target[2] = {x, y};

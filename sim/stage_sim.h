@@ -15,6 +15,7 @@
 #include "sim/machine_sim.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ double axisTravelled(double distance, double speed, double acceleration, std::in
 
 class SimStage {
 public:
-    // Adds the stage's commands to the board's table; the board must outlive the stage's use.
+    // Adds the stage's commands to the board's table. The commands keep the stage's state alive,
+    // so the stage may go before the board; a move then still runs and is answered.
     explicit SimStage(MachineSimulator& board, StagePoint start = {});
 
     StagePoint position() const; // where the stage is now
@@ -63,20 +65,8 @@ public:
     void dropMoveAnswers(int count);
 
 private:
-    Answer move(std::string_view line);
-    Answer where();
-    StagePoint positionLocked(std::int64_t now) const;
-
-    MachineSimulator& board_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    StagePoint rest_;
-    std::vector<StageMove> moves_;
-    std::vector<double> axisSpeed_, axisAccel_;
-    int stepOutAxis_ = 0;
-    double stepOutAt_ = 0;
-    double emergencyAt_ = -1;
-    int dropped_ = 0;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace q7n::sim

@@ -7,8 +7,9 @@
 // server connected, no camera frame, no image cache and no programs kept in memory. The board
 // view's side copy and side size are plain model operations here until the board view supplies
 // its own; the pixel-to-stage conversion uses the preference record's resolution with digital
-// zoom off. Slots whose owner has no such state (a stage move, the global-view point) log their
-// debt and give the failure answer.
+// zoom off. Until the machine controller registers them, a stage move fails and the stage stands
+// at (0, 0); slots whose owner has no such state (the global-view point) log their debt and give
+// the failure answer.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +47,8 @@ struct ObjectEditHooks {
 
     // Machine controller: moves the stage to a board position (true when it got there); the
     // stage position now.
-    Slot<bool(long x, long y)> moveStage{"moveStage", [](long, long) {
-                                             Q7N_NOT_YET("Aptp");
-                                             return false;
-                                         }};
-    Slot<LongPoint()> stagePosition{"stagePosition", []() -> LongPoint {
-                                        Q7N_NOT_YET("getRealPos");
-                                        return {0, 0};
-                                    }};
+    Slot<bool(long x, long y)> moveStage{"moveStage", [](long, long) { return false; }};
+    Slot<LongPoint()> stagePosition{"stagePosition", []() -> LongPoint { return {0, 0}; }};
 
     // Window toolkit: the calculation sheet's own undo and forgetting it; the information line
     // drawn into a window's message area (blue: the line is drawn in blue).
