@@ -13,6 +13,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
+#include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
 #include "platform/base/not_yet.h"
 #include "platform/ui/alerts.h"
@@ -68,10 +69,12 @@ bool settleInsideTravel(long putY, bool* sent, void (*idle)()) {
     bool ok = true;
     if (putDesktopWithoutEject() && gVelkoraInlineType == 0) {
         const long y = realPos.v;
-        Q7N_NOT_YET("getRobotPosition");
+        getRobotPosition(false);
+        const LongPoint read = realPos;
         realPos.v = y;
-        if (putY < realPos.v) {
-            ok = AptpNoWaitProm(here.h, here.v);
+        if (putY < read.v) {
+            // The desktop stage ejects toward the operator: it only needs to get going.
+            ok = AptpNoWaitProm(read.h, read.v);
             *sent = ok;
         } else {
             ok = AptpNoAid(here.h, here.v, idle);
@@ -87,8 +90,8 @@ bool settleInsideTravel(long putY, bool* sent, void (*idle)()) {
 } // namespace
 
 void PutInMoveArea(LongPoint* p) {
-    const long offX = positionPref(1330);
-    const long offY = positionPref(1334);
+    const long offX = positionPref(1330) + gRazuRuvOffsetX;
+    const long offY = positionPref(1334) + gRazuRuvOffsetY;
     if (p->h + offX < 0) p->h = 0;
     if (p->h + offX > positionPref(kPrefStageTravelX)) p->h = positionPref(kPrefStageTravelX) - offX;
     if (p->v + offY < 0) p->v = 0;
@@ -171,8 +174,9 @@ bool movePCBPutPosition(void (*idle)()) {
     }
     positionHooks().UpDateLoaderButtons();
     if (!putMachineHasDoor()) OpenDoor();
-    if (putMachineHasDoor() && gMMCBIs198 && !gMMCBIsP2 && speedChanged) sendSpeedCommand("/@41=%ld\r\n", 1000);
-    Q7N_NOT_YET("cutMovePointBuffer");
+    if (putMachineHasDoor() && gMMCBIs198 && !gMMCBIsP2 && speedChanged)
+        sendSpeedCommand("/@41=%ld\r\n", 1000);
+    cutMovePointBuffer();
     positionHooks().ABContinuousPutPCBPosition();
     return moved;
 }

@@ -17,6 +17,7 @@
 #include "machine/modem_line.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
+#include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
@@ -261,6 +262,7 @@ short gotoOrigin(bool askLoader) {
         command = gMMCBIs198 ? "Z1,2,3\r\n" : "Z1,2\r\n";
     }
     realPos = {0, 0};
+    gRealRobotPos = {0, 0};
     if (!(gMMCBIsMQ7NF && !(gMachineFlags & 0x10))) gCloseDoorFlag = 1;
 
     if (gMyPosition == 4) {
@@ -283,6 +285,7 @@ short gotoOrigin(bool askLoader) {
         if (r == 255) return originEnd(255);
     }
     if (r != 1) return originEnd(0);
+    getRobotPosition(false);
     afterSearch();
     return originEnd(1);
 }
