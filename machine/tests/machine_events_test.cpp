@@ -17,6 +17,7 @@
 #include "machine/origin_return.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "platform/resources/resources.h"
+#include "sim/origin_sim.h"
 #include "ui/services/calibration_services.h"
 
 namespace q7n::test {
@@ -78,7 +79,12 @@ protected:
         marks.push_back({sim.received().size(), std::move(text)});
     }
 
+    // Starts a new record. A command sent without waiting (the error output of event 21) leaves
+    // its prompt behind; it must not answer the next case's first command.
     void clear() {
+        drain();
+        sim.waitSent(std::chrono::seconds(2));
+        clearModemBuffer();
         sim.clearRecord();
         std::lock_guard lock(marksMutex);
         marks.clear();
@@ -358,6 +364,33 @@ TEST_F(MachineEventsTest, SearchTimingOutFailsTheOriginReturn) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Z1,2"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "B03"), 0);
     EXPECT_NE(readLog().find("gotoOriginTimeOut:6(6)"), std::string::npos);
+}
+
+TEST_F(MachineEventsTest, SearchesOfTheMMCBBoardOnTheSimulator) {
+    plainMMCB();
+    gVelkoraInlineType = 0;
+    sim::SimOrigin origin(sim, std::chrono::milliseconds(300));
+    EXPECT_EQ(gotoOrigin(false), 1);
+    // The fast search, then the slow pass with the same command.
+    EXPECT_EQ(origin.searches(), (std::vector<std::string>{"Z1,2", "Z1,2"}));
+    EXPECT_EQ(gNowOriginPosition, 1);
+    EXPECT_TRUE(up.alerts.empty());
+    EXPECT_EQ(realPos.h, 0);
+    EXPECT_EQ(realPos.v, 0);
+}
+
+TEST_F(MachineEventsTest, ErrorReportDuringTheSearchEndsWithItsCode) {
+    sdx1();
+    sim::SimOrigin origin(sim);
+    origin.failNextSearch(13);
+    EXPECT_EQ(gotoOrigin(false), 255);
+    EXPECT_EQ(origin.searches(), std::vector<std::string>{"Z"});
+    // The board's error was shown; the origin return's own failure message was not.
+    ASSERT_EQ(up.alerts.size(), 1u);
+    EXPECT_NE(up.alerts[0], "error: " + res::indString(128, 48).value_or(""));
+    // Nothing after the search ran: no origin-success macro.
+    const auto lines = transcript();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "G-643"), 0);
 }
 
 } // namespace
