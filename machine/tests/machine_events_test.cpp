@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
@@ -18,6 +19,7 @@
 #include "machine/tests/board_safety_fixture.h"
 #include "platform/resources/resources.h"
 #include "sim/origin_sim.h"
+#include "sim/stage_sim.h"
 #include "ui/services/calibration_services.h"
 
 namespace q7n::test {
@@ -391,6 +393,61 @@ TEST_F(MachineEventsTest, ErrorReportDuringTheSearchEndsWithItsCode) {
     // Nothing after the search ran: no origin-success macro.
     const auto lines = transcript();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "G-643"), 0);
+}
+
+TEST_F(MachineEventsTest, PutInMoveAreaClampsTheStoredCoordinate) {
+    prefs::write<SInt32>(kPrefStageTravelX, 45000);
+    prefs::write<SInt32>(kPrefStageTravelY, 40000);
+    prefs::write<SInt32>(1330, 100);  // machine offset X
+    prefs::write<SInt32>(1334, -200); // machine offset Y
+    struct Case {
+        LongPoint in, out;
+    };
+    const Case cases[] = {
+        {{1000, 2000}, {1000, 2000}},
+        {{-150, 150}, {0, 0}},            // below zero with the offsets
+        {{-50, 250}, {-50, 250}},         // the offsets keep it inside
+        {{44950, 40250}, {44900, 40200}}, // beyond the travel: the travel less the offset
+    };
+    for (const Case& c : cases) {
+        LongPoint p = c.in;
+        PutInMoveArea(&p);
+        EXPECT_EQ(p.h, c.out.h) << c.in.h << "," << c.in.v;
+        EXPECT_EQ(p.v, c.out.v) << c.in.h << "," << c.in.v;
+    }
+}
+
+TEST_F(MachineEventsTest, PutPositionSpeedOnlyWhenChanged) {
+    prefs::write<SInt32>(kPrefStageTravelX, 45000);
+    prefs::write<SInt32>(kPrefStageTravelY, 40000);
+    prefs::write<SInt32>(48, 20000);
+    prefs::write<SInt32>(52, 30000);
+    sim::SimStage stage(sim, sim::StagePoint{45000, 0});
+    struct Case {
+        SInt32 percent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {100, {"J25000,30000"}},
+        {50, {"/@21=500", "J25000,30000", "/@21=1000"}},
+    };
+    for (const Case& c : cases) {
+        resetEventState();
+        gContType = 2;
+        realPos = {0, 0};
+        gMyPosition = 0;
+        prefs::write<SInt32>(694, c.percent);
+        clear();
+        EXPECT_TRUE(movePCBPutPosition(nullptr)) << c.percent;
+        std::vector<std::string> lines;
+        for (const std::string& l : transcript())
+            if (l.starts_with("/@2") || l.starts_with("J")) lines.push_back(l);
+        EXPECT_EQ(lines, c.lines) << c.percent;
+        EXPECT_EQ(gMyPosition, 4) << c.percent;
+        // Parked: the put-position event ran.
+        const auto all = transcript();
+        EXPECT_NE(std::find(all.begin(), all.end(), "O4"), all.end()) << c.percent;
+    }
 }
 
 } // namespace
