@@ -25,7 +25,11 @@
 namespace q7n::test {
 namespace {
 
+// The DOAL image world the camera layer wants (0: white light).
+long testWantsWorld = 0;
+
 void resetEventState() {
+    testWantsWorld = 0;
     gContType = 0;
     gVelkoraInlineType = 0;
     gMMCBIs198 = gMMCBIs198_RGB = gMMCBIsCLdeLED = gMMCBIsMQ7NF = gMMCBIsP2 = gHasMMCB_WPWM = 0;
@@ -60,7 +64,7 @@ protected:
         h.setSideLampLevel = [this](long level) { mark("side lamp level " + std::to_string(level)); };
         h.getSideLampLevel = [] { return 40L; };
         h.getSideLampLevel2 = [] { return 40L; };
-        h.gWantsWorld = [this] { return wantsWorld; };
+        h.gWantsWorld = [] { return testWantsWorld; };
         hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long event, void*) {
             mark("line event " + std::to_string(event));
         };
@@ -114,7 +118,6 @@ protected:
     hooks::Hooks<services::CalibrationServices>::Scoped calibrationHooks;
     std::mutex marksMutex;
     std::vector<std::pair<std::size_t, std::string>> marks;
-    long wantsWorld = 0;
 };
 
 // The machines of the transcripts.
@@ -147,6 +150,21 @@ void rgbDoal2() {
     kSLEEP_B = 0;
 }
 
+void wpwmMMCB() {
+    plainMMCB();
+    gHasMMCB_WPWM = 1;
+}
+// Leaving the put position with a DOAL world wanted and the white LED on.
+void doalWorldMMCB() {
+    plainMMCB();
+    gWLED_Stat = 1;
+    testWantsWorld = 3;
+}
+void clBoard() {
+    plainMMCB();
+    gMMCBIsCLdeLED = 1;
+}
+
 struct EventCase {
     const char* name;
     void (*machine)();
@@ -163,6 +181,14 @@ TEST_F(MachineEventsTest, EventTranscriptsPerBoard) {
         {"Sdx1NoLoaderEvents", sdx1, {25, 26, 27, 28}, {}},
         {"Sdx3Outputs", sdx3, {1, 2, 3, 4, 5}, {"G-641", "G-642", "G-643", "G-644", "G-645"}},
         {"Sdx3OwnErrorMacro", sdx3, {9, 10, 14, 21}, {"G-649", "G-650", "G-654", "G-645"}},
+        {"Sdx1NoMarking", sdx1, {11, 12, 13}, {}},
+        {"Sdx3Marking", sdx3, {11, 12, 13}, {"G-651", "G-652", "G-653"}},
+        {"MMCBWPWMParks", wpwmMMCB, {4}, {"O4", "O-7", "<STX>P", "O20", "WPWM ,,30,,,,,", "line event 6"}},
+        {"MMCBDoalWorldWake", doalWorldMMCB, {10}, {"B08", "O7", "<STX>MO", "O-20", "O21"}},
+        {"CLBoardParksAndLeaves",
+         clBoard,
+         {4, 9},
+         {"O4", "O-7", "<STX>P", "PWM,,5,7", "line event 6", "O-4", "O7", "<STX>MO", "PWM,,200,7"}},
         {"MMCBResults", plainMMCB, {1, 2, 5}, {"B01", "<STX>OK", "B02", "<STX>NG", "B05", "<STX>E"}},
         {"MMCBOriginDone", plainMMCB, {3}, {"B03", "<STX>Z"}},
         // At the put position the DOAL white LED sleeps at its sleep level; leaving wakes it.
