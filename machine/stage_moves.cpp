@@ -13,12 +13,15 @@
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/ui/sounds.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
 
 LongPoint realPos{0, 0};
@@ -90,8 +93,9 @@ void showText(const char* text) {
     q7n::alerts::toolkitMessage(q7n::alerts::shownText(text), q7n::ui::AlertStyle::Critical);
 }
 
-MoveCommand buildMMCB(LongPoint t) {
+MoveCommand buildMMCB(LongPoint t, short aidMode) {
     MoveCommand out;
+    if (aidMode == 1 || aidMode == 2) q7n::services::inspectionRunServices().aidDistortion(&t);
     const LongPoint r = mmcbOrientation(t);
     gRealRobotPos = r;
     const char letter = pref(kPrefUseDCommand) != 0 && boardTakesOptions() ? 'D' : 'J';
@@ -175,7 +179,7 @@ LongPoint machineOffsetPoint(LongPoint p) {
     return p;
 }
 
-MoveCommand buildMoveCommand(LongPoint target, short) {
+MoveCommand buildMoveCommand(LongPoint target, short aidMode) {
     MoveCommand out;
     const LongPoint t = machineOffsetPoint(target);
     char text[64];
@@ -202,6 +206,7 @@ MoveCommand buildMoveCommand(LongPoint target, short) {
         return out;
     case 3: {
         LongPoint r = t;
+        q7n::services::inspectionRunServices().aidDistortion(&r);
         r.v = SInt32(pref(kPrefStageTravelY) - r.v);
         if (gInlineOrigin == 1) r.h = SInt32(pref(kPrefStageTravelX) - r.h);
         gRealRobotPos = r;
@@ -212,7 +217,7 @@ MoveCommand buildMoveCommand(LongPoint target, short) {
         return out;
     }
     case 2:
-        return buildMMCB(t);
+        return buildMMCB(t, aidMode);
     default:
         return out;
     }
@@ -250,7 +255,9 @@ bool moveToRobot(LongPoint target, bool wait, short aidMode) {
         } else if (!(inlineType & 0x10) && !same) {
             confirm = true;
         }
-        if (confirm) {
+        // A running inspection leaves the put position without asking.
+        auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
+        if (confirm && shell.findCommandJob() != 6) {
             const std::string ask = q7n::alerts::numberedText(155, 17);
             if (q7n::runAlertPanel("", ask.c_str(), "OK", "Cancel", "") != 1) {
                 gRealRobotPos = before;
@@ -304,6 +311,8 @@ std::string recordedMoveCommands() {
 
 void couldNotMoved() {
     auto& s = q7n::services::machineServices();
+    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
+    if (shell.isRunning()) shell.activePauseButton();
     sysbeep();
     if (GetVelkoraInlineType() != 0) q7n::machine::sendLoaderFrame("\x02RRB\r\n");
     MMCBErrorSignal(true);
@@ -330,6 +339,13 @@ void reportOutside() {
     doError(128, 15);
 }
 
+// Set while a move runs with the position aid switched off.
+bool gAidPushedOff = false;
+
+void applyPositionAid(LongPoint* p) {
+    if (!gAidPushedOff) q7n::services::inspectionRunServices().aidPosoition(p);
+}
+
 LongPoint keepCoordinates(long x, long y) {
     LongPoint t = realPos;
     if (x != kKeepCoordinate) t.h = SInt32(x);
@@ -339,19 +355,28 @@ LongPoint keepCoordinates(long x, long y) {
 
 } // namespace
 
-bool Aptp(long x, long y, short) {
-    const LongPoint t = keepCoordinates(x, y);
+bool Aptp(long x, long y, short resume) {
+    auto& camera = q7n::services::cameraServices();
+    LongPoint t = keepCoordinates(x, y);
     setMovePointBuffer(t);
+    applyPositionAid(&t);
     if (!checkMoveLimit(t, 500, 0)) {
         reportOutside();
         return false;
     }
+    camera.doSGPause();
     gSerialEvent = 0;
-    if (!moveToRobot(t, false, 1)) return false;
+    if (!moveToRobot(t, false, 1)) {
+        camera.doSGUnPause(resume);
+        return false;
+    }
     realPos = t;
     char line[256] = {};
     if (waitProm(line, getAptpWiatTime(), delayProm) != 1) {
-        if (gSerialEvent || gIsSDXError == 1) return false;
+        if (gSerialEvent || gIsSDXError == 1) {
+            camera.doSGUnPause(resume);
+            return false;
+        }
         if (waitProm(line, 120, delayProm) != 1) {
             clearModemBuffer();
             if (!moveToRobot(t, true, 1)) {
@@ -359,11 +384,14 @@ bool Aptp(long x, long y, short) {
                 eventOut(5);
                 errorEvent = 0;
                 couldNotMoved();
+                camera.doSGUnPause(resume);
                 realPos = t;
                 return false;
             }
         }
     }
+    camera.FWPtpWait();
+    camera.doSGUnPause(resume);
     return true;
 }
 
@@ -379,12 +407,17 @@ bool AptpX(long x, long y) {
 }
 
 bool AptpNoWaitProm(long x, long y) {
-    const LongPoint t = keepCoordinates(x, y);
+    LongPoint t = keepCoordinates(x, y);
     if (!checkMoveLimit(t, 500, 0)) {
         reportOutside();
         return false;
     }
     setMovePointBuffer(t);
+    applyPositionAid(&t);
+    if (!checkMoveLimit(t, 500, 0)) {
+        reportOutside();
+        return false;
+    }
     gSerialEvent = 0;
     // Only a move that went out may be waited for.
     if (!moveToRobot(t, false, 1)) return false;
@@ -395,7 +428,12 @@ bool AptpNoWaitProm(long x, long y) {
 }
 
 bool AptpNoAid(long x, long y, void (*idle)()) {
-    if (!idle) return Aptp(x, y, 1);
+    if (!idle) {
+        gAidPushedOff = true;
+        const bool r = Aptp(x, y, 1);
+        gAidPushedOff = false;
+        return r;
+    }
     const LongPoint t = keepCoordinates(x, y);
     if (!moveToRobot(t, false, 0)) return false;
     idle();

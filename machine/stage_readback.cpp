@@ -16,6 +16,7 @@
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
+#include "ui/services/inspection_run_services.h"
 
 long zaxis_movable_min_X = 0;
 long zaxis_movable_max_X = 0;
@@ -128,6 +129,7 @@ bool getRobotPosition(bool identify) {
         gRealRobotPos = saved;
         return false;
     }
+    if (gContType != 1) q7n::services::inspectionRunServices().UnAidDistortion(&p);
     char prompt[256] = {};
     waitProm(prompt, 10, delayProm);
     p.h = SInt32(p.h - readbackPref(kOffsetX) - gRazuRuvOffsetX);

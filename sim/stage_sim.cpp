@@ -112,6 +112,13 @@ StagePoint SimStage::position() const {
     return state_->positionLocked(monotonicMicros());
 }
 
+void SimStage::place(StagePoint p) {
+    std::lock_guard lock(state_->mutex_);
+    const std::int64_t now = monotonicMicros();
+    if (!state_->moves_.empty() && state_->moves_.back().end > now) state_->moves_.back().end = now;
+    state_->rest_ = p;
+}
+
 std::vector<StageMove> SimStage::moves() const {
     std::lock_guard lock(state_->mutex_);
     return state_->moves_;

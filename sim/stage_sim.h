@@ -53,6 +53,8 @@ public:
     explicit SimStage(MachineSimulator& board, StagePoint start = {});
 
     StagePoint position() const; // where the stage is now
+    // Puts the stage at p at once (an origin return's end); a move under way is cut short.
+    void place(StagePoint p);
     std::vector<StageMove> moves() const;
     // Blocks until `count` moves were started; false on time-out.
     bool waitForMoves(std::size_t count, std::chrono::milliseconds timeout) const;

@@ -18,6 +18,7 @@
 #include "platform/toolbox/memory.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
+#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -415,6 +416,44 @@ TEST_F(StageOnBoardTest, AptpReturnsAfterTheStageArrivedAndReadsBack) {
     // The smallest 32-bit value keeps X.
     ASSERT_TRUE(Aptp(kKeepCoordinate, 500));
     EXPECT_EQ(moveLines().back(), "J44000,500");
+}
+
+TEST_F(StageOnBoardTest, PositionAidAndDistortionCorrectionShiftTheTarget) {
+    hooks::Hooks<services::InspectionRunServices>::Scoped run;
+    auto& r = services::inspectionRunServices();
+    r.aidPosoition = [](LongPoint* p) { p->h += 100; };
+    r.aidDistortion = [](LongPoint* p) { p->v += 10; };
+    r.UnAidDistortion = [](LongPoint* p) { p->v -= 10; };
+    ASSERT_TRUE(Aptp(1000, 2000));
+    EXPECT_EQ(moveLines().back(), "J43900,2010");
+    EXPECT_EQ(movePointBufferEntry(0).h, 1000); // the history keeps the board position
+    ASSERT_TRUE(getRobotPosition(false));
+    EXPECT_EQ(realPos.h, 1100);
+    EXPECT_EQ(realPos.v, 2000);
+    // Without the position aid; the distortion correction stays.
+    ASSERT_TRUE(AptpNoAid(2000, 2000, nullptr));
+    EXPECT_EQ(moveLines().back(), "J43000,2010");
+}
+
+TEST_F(StageOnBoardTest, LeavingThePutPosition) {
+    gMachineFlags = 0x40; // a door machine
+    realPos = {1000, 2000};
+    gRealRobotPos = {44000, 2000};
+    gMyPosition = 4;
+    // A move to where the stage stands marks it as left, without asking.
+    ASSERT_TRUE(Aptp(1000, 2000));
+    EXPECT_EQ(gMyPosition, 9);
+    EXPECT_TRUE(up.alerts.empty());
+    EXPECT_EQ(moveLines().size(), 1u);
+
+    // Elsewhere the operator is asked; a refusal sends nothing and keeps the command position.
+    gMyPosition = 4;
+    up.answer = 2;
+    EXPECT_FALSE(Aptp(3000, 2000));
+    EXPECT_EQ(up.alerts.size(), 1u);
+    EXPECT_EQ(moveLines().size(), 1u);
+    EXPECT_EQ(getRealCommandPos().h, 44000);
+    EXPECT_EQ(gMyPosition, 4);
 }
 
 TEST_F(StageOnBoardTest, StepsBackThroughTheMoveHistory) {

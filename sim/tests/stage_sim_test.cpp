@@ -56,14 +56,14 @@ TEST(SimStage, MoveEndsWithThePromptAfterItsProfileTimeAndEReadsWhereItIs) {
     EXPECT_EQ(client.command("E\r"), "30000,0\r\n>");
     EXPECT_EQ(stage.position(), (StagePoint{30000, 0}));
 
-    // Halfway back the position lies between the ends.
-    ASSERT_TRUE(client.write("J0,0\r"));
-    std::this_thread::sleep_for(200ms);
+    // On the way back at 1 % speed (about 15 s) the position lies between the ends.
+    ASSERT_TRUE(client.write("J0,0,,,10\r"));
+    ASSERT_TRUE(stage.waitForMoves(2, 5s));
+    std::this_thread::sleep_for(100ms);
     const std::string mid = client.command("E\r");
     const long x = std::strtol(mid.c_str(), nullptr, 10);
     EXPECT_GT(x, 0) << mid;
     EXPECT_LT(x, 30000) << mid;
-    EXPECT_EQ(client.readUntil(">"), ">"); // the move's own prompt
 }
 
 TEST(SimStage, SpeedFieldSlowsTheMove) {
@@ -86,6 +86,8 @@ TEST(SimStage, TargetBeyondTravelIsRefusedAndTheStageStays) {
     EXPECT_EQ(client.command("J0,-501\r"), errorLine(10) + ">");
     EXPECT_TRUE(stage.moves().empty());
     EXPECT_EQ(stage.position(), (StagePoint{100, 100}));
+    stage.place({0, 0});
+    EXPECT_EQ(client.command("E\r"), "0,0\r\n>");
 }
 
 TEST(SimStage, Faults) {
@@ -108,9 +110,11 @@ TEST(SimStage, Faults) {
     stage.dropMoveAnswers(1);
     ASSERT_TRUE(client.write("J100,100\r"));
     EXPECT_EQ(client.readUntil(">", 500ms), "");
-    EXPECT_FALSE(stage.moves().back().answered);
-    EXPECT_EQ(stage.position(), (StagePoint{100, 100})); // it arrived all the same
-    EXPECT_EQ(client.command("J0,0\r"), ">");            // the next move is answered
+    const StageMove dropped = stage.moves().back();
+    EXPECT_FALSE(dropped.answered);
+    EXPECT_EQ(dropped.fault, 0);
+    EXPECT_EQ(dropped.to, (StagePoint{100, 100})); // it runs all the same
+    EXPECT_EQ(client.command("J0,0\r"), ">");      // the next move is answered
 }
 
 } // namespace

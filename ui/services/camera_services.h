@@ -35,6 +35,12 @@ struct CameraServices {
     Slot<void()> setDOAL_USE_MIX_RED{
         "setDOAL_USE_MIX_RED",
         [] { prefs::write<SInt32>(kPrefDOALOptions, prefs::read<SInt32>(kPrefDOALOptions) | 4); }};
+    // The live video paused around a stage move and resumed with up to `grabs` grabs; after the
+    // move, the wait until a fresh frame can be trusted (milliseconds waited). Without a camera
+    // there is nothing to pause or wait for.
+    Slot<void()> doSGPause{"doSGPause", [] {}};
+    Slot<void(short grabs)> doSGUnPause{"doSGUnPause", [](short) {}};
+    Slot<long()> FWPtpWait{"FWPtpWait", [] { return 0L; }};
     // The up-down camera type (1 the standard Z camera; 0 none).
     Slot<long()> getHasUpDownCam{"getHasUpDownCam", [] { return 0L; }};
     // Reads the camera's row shutter into value; 0 when it was read.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -30,6 +31,15 @@ struct InspectionRunServices {
     // Removes the robot parameters (none kept: nothing to do).
     Slot<void()> removeRobotParam{"removeRobotParam", [] {}};
 
+    // Board position to machine position by the current position aid; the stage distortion
+    // correction applied and removed. Without the run layer no aid is set up and a point stays.
+    Slot<void(LongPoint* p)> aidPosoition{"aidPosoition", notYetAidPosoition};
+    Slot<void(LongPoint* p)> aidDistortion{"aidDistortion", notYetAidDistortion};
+    Slot<void(LongPoint* p)> UnAidDistortion{"UnAidDistortion", notYetUnAidDistortion};
+
+    static void notYetAidPosoition(LongPoint* p);
+    static void notYetAidDistortion(LongPoint* p);
+    static void notYetUnAidDistortion(LongPoint* p);
     static bool notYetIniDiffCell();
     static void notYetIniPosAid();
     static short notYetCommandOperation(short operation, short cmd);

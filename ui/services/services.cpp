@@ -33,6 +33,15 @@ bool InspectionRunServices::notYetIniDiffCell() {
     Q7N_NOT_YET("iniDiffCell");
     return false;
 }
+void InspectionRunServices::notYetAidPosoition(LongPoint*) {
+    Q7N_NOT_YET("aidPosoition");
+}
+void InspectionRunServices::notYetAidDistortion(LongPoint*) {
+    Q7N_NOT_YET("aidDistortion");
+}
+void InspectionRunServices::notYetUnAidDistortion(LongPoint*) {
+    Q7N_NOT_YET("UnAidDistortion");
+}
 void InspectionRunServices::notYetIniPosAid() {
     Q7N_NOT_YET("iniPosAid");
 }
