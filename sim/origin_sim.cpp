@@ -27,11 +27,18 @@ void SimOrigin::failNextSearch(int code, int axis) {
     failAxis_ = axis;
 }
 
+void SimOrigin::attachStage(SimStage* stage, StagePoint origin) {
+    std::lock_guard lock(mutex_);
+    stage_ = stage;
+    origin_ = origin;
+}
+
 Answer SimOrigin::search(std::string_view line) {
     std::string end;
     {
         std::lock_guard lock(mutex_);
         searches_.emplace_back(line);
+        if (stage_ && line != "Z4") stage_->place(origin_);
         if (hang_ != 0) {
             if (hang_ > 0) --hang_;
             return Answer{{}, false};

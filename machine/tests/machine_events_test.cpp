@@ -16,6 +16,8 @@
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/stage_moves.h"
+#include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "platform/resources/resources.h"
 #include "sim/origin_sim.h"
@@ -405,6 +407,30 @@ TEST_F(MachineEventsTest, SearchesOfTheMMCBBoardOnTheSimulator) {
     EXPECT_TRUE(up.alerts.empty());
     EXPECT_EQ(realPos.h, 0);
     EXPECT_EQ(realPos.v, 0);
+}
+
+TEST_F(MachineEventsTest, OriginReturnThenAMoveOnTheSimulatedStage) {
+    plainMMCB();
+    gVelkoraInlineType = 0;
+    prefs::write<SInt32>(kPrefStageTravelX, 45000);
+    prefs::write<SInt32>(kPrefStageTravelY, 40000);
+    // The stage stands far from its origin; X of the MMCB board counts from the far end.
+    sim::SimStage stage(sim, sim::StagePoint{20000, 15000});
+    sim::SimOrigin origin(sim);
+    origin.attachStage(&stage, sim::StagePoint{45000, 0});
+    ASSERT_EQ(gotoOrigin(false), 1);
+    EXPECT_EQ(realPos.h, 0);
+    EXPECT_EQ(realPos.v, 0);
+    clear();
+    ASSERT_TRUE(Aptp(1000, 2000));
+    std::vector<std::string> moves;
+    for (const std::string& l : transcript())
+        if (l.starts_with("J") || l.starts_with("D")) moves.push_back(l);
+    EXPECT_EQ(moves, std::vector<std::string>{"J44000,2000"});
+    realPos = {0, 0};
+    ASSERT_TRUE(getRobotPosition(false));
+    EXPECT_EQ(realPos.h, 1000);
+    EXPECT_EQ(realPos.v, 2000);
 }
 
 TEST_F(MachineEventsTest, ErrorReportDuringTheSearchEndsWithItsCode) {
