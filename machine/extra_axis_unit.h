@@ -9,3 +9,5 @@ void ePI04M_AddAxis(int kind, int axis);
 // Writes the unit's own text for error code (100 to 104) into text (size bytes), given the
 // controller's report; true when the unit gave a text.
 bool ePI04M_ErrorMessage(short code, char* text, long size, const char* report);
+// Whether the unit has an axis of a kind (1 the up-down camera's Z axis, 2 the marking pen).
+bool ePI04M_HasAxis(int kind);

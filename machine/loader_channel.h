@@ -20,3 +20,6 @@ short GetVelkoraInlineSensor();
 // Takes one loader text (STX included), or the notice "!*** Cleared Ch2 ***" when an incomplete
 // frame was dropped; 1 when it was taken.
 int Ch2Inport(const char* text);
+
+// Asks the loader whether a board lies on it; true when one does.
+bool hasPCBOnLoader();

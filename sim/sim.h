@@ -3,6 +3,7 @@
 
 #include "sim/board_profiles.h"
 #include "sim/machine_sim.h"
+#include "sim/origin_sim.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
 #include "sim/wire_text.h"

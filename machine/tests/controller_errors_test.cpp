@@ -92,9 +92,12 @@ TEST_F(BoardSafetyTest, StopCodeWithoutEmergencyKeepsTheOriginState) {
     EXPECT_EQ(doSDXError(3, "3"), 0);
     EXPECT_EQ(up.alerts, std::vector<std::string>{"error: " + listText(3)});
     EXPECT_EQ(needGotoOrigin, 0);
+    // The error output goes out without waiting for its prompt.
+    sim.waitForLines(4, std::chrono::seconds(5));
     std::vector<std::string> queries;
     for (const auto& line : sim.received()) queries.push_back(line.text);
-    EXPECT_EQ(queries, (std::vector<std::string>{"/@08=5", "/@08=6", "/@08=7"}));
+    // The status queries, then the error output (machine event 21 on the MMCB board).
+    EXPECT_EQ(queries, (std::vector<std::string>{"/@08=5", "/@08=6", "/@08=7", "B05"}));
 }
 
 TEST_F(BoardSafetyTest, CodeOutsideTheTableShowsNothing) {
