@@ -110,13 +110,14 @@ endfunction()
 
 set_property(GLOBAL PROPERTY Q7N_EXPORTED_TARGETS "")
 
-# q7n_add_library(<dir> [DEPENDS targets...] [TEST_DEPENDS targets...] [EXCLUDE folders...])
+# q7n_add_library(<dir> [DEPENDS targets...] [TEST_DEPENDS targets...] [EXCLUDE folders...]
+#                 [TEST_SHARDS n])
 # Builds every .cpp below <dir> (but not its tests/, nor the sub-folders named by EXCLUDE, which
 # are libraries or programs of their own) into the static library q7n_<dir>, with the repository
 # root as include path, and a test program q7n_<dir>_tests from every tests/*.cpp below <dir>
 # outside the excluded folders.
 function(q7n_add_library dir)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPENDS;TEST_DEPENDS;EXCLUDE" ${ARGN})
     string(REPLACE "/" "_" name "q7n_${dir}")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/tests/")
@@ -148,9 +149,21 @@ function(q7n_add_library dir)
         # One CTest test per test program: its cases run in one process (one process per case spent
         # most of the test time starting sanitized processes). A failing case shows by name in the
         # output ("[  FAILED  ] Suite.Case"), a sanitizer report after the "[ RUN      ]" line of its case.
-        add_test(NAME ${name}_tests COMMAND ${name}_tests)
-        set_tests_properties(${name}_tests PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${dir})
+        # A program whose cases mostly wait on real time (simulated devices on their own threads)
+        # runs as TEST_SHARDS CTest tests, each taking every n-th case, so the waits overlap.
+        if(ARG_TEST_SHARDS)
+            math(EXPR last "${ARG_TEST_SHARDS} - 1")
+            foreach(i RANGE ${last})
+                add_test(NAME ${name}_tests_${i} COMMAND ${name}_tests)
+                set_tests_properties(${name}_tests_${i} PROPERTIES
+                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${ARG_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
+                    LABELS ${dir})
+            endforeach()
+        else()
+            add_test(NAME ${name}_tests COMMAND ${name}_tests)
+            set_tests_properties(${name}_tests PROPERTIES
+                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${dir})
+        endif()
     endif()
 
     # Every public header of the directory must be reachable from its umbrella header, which is named
