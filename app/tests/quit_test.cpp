@@ -51,7 +51,7 @@ protected:
             SideScope side(kSideA);
             makeList(2);
         }
-        // The file does not exist yet: the specification names it all the same.
+        // The file does not exist yet: its FSSpec names it all the same.
         ASSERT_EQ(q7n::fm::makeSpec(dir() / "board", &gFs), fnfErr);
         upeddata = 1;
         upedconfig = 0;
