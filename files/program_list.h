@@ -19,7 +19,7 @@ extern q7n::files::ProgList* gProgList;
 // The in-memory recent-file list; null when not loaded.
 extern q7n::files::RecentList* gRecentList;
 
-// Copies the current program's state into the list entry of that program (by file specification
+// Copies the current program's state into the list entry of that program (by its file record
 // or by the program's name); -1 when there is no such entry.
 short UpdateProg(const FSSpec* spec);
 short UpdateProg(const char* name);

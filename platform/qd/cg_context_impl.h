@@ -5,6 +5,8 @@
 #include <array>
 #include <cairo.h>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/qd/cg_context.h"
@@ -99,5 +101,9 @@ void endClipGroup(cairo_t* cr, const CGContext* c, bool group);
 // Sets the source to the paint, with the context's opacity folded in. Call with the identity
 // transform (the pattern cell is laid in device space).
 void setPaint(cairo_t* cr, const CGContext* c, const Paint& p);
+
+// Cairo refuses text that is not UTF-8; bytes that are not part of a valid character become '?',
+// and the text ends at the first NUL.
+std::string cleanText(std::string_view in);
 
 } // namespace q7n::cg::detail

@@ -13,40 +13,6 @@ using namespace q7n::cg::detail;
 
 namespace {
 
-// UTF-8 as Cairo accepts it: invalid bytes become '?', the text ends at the first NUL.
-std::string validUtf8(std::string_view in) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        if (c == 0) break;
-        const std::size_t len = c < 0x80             ? 1
-                                : (c & 0xE0) == 0xC0 ? 2
-                                : (c & 0xF0) == 0xE0 ? 3
-                                : (c & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-        bool ok = len > 0 && i + len <= in.size();
-        std::uint32_t cp = len == 1 ? c : c & (0xFFu >> (len + 1));
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto d = static_cast<unsigned char>(in[i + k]);
-            ok = (d & 0xC0) == 0x80;
-            cp = cp << 6 | (d & 0x3F);
-        }
-        if (ok && len > 1) {
-            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (ok) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            out.push_back('?');
-            ++i;
-        }
-    }
-    return out;
-}
-
 bool endsWithWord(std::string& name, std::string_view word) {
     if (name.size() <= word.size()) return false;
     const std::size_t at = name.size() - word.size();
@@ -111,7 +77,7 @@ FontFace faceForName(std::string_view fontName) {
 }
 
 FontTextMetrics measureFontText(std::string_view utf8, std::string_view fontName, CGFloat size) {
-    const std::string text = validUtf8(utf8);
+    const std::string text = cleanText(utf8);
     SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     CairoPtr cr(cairo_create(s.get()));
     selectFace(cr.get(), fontName, size);
@@ -131,7 +97,7 @@ FontTextMetrics measureFontText(std::string_view utf8, std::string_view fontName
 void drawFontText(CGContextRef c, std::string_view utf8, const Affine& textFrame,
                   const FontTextStyle& style) {
     if (!c || !c->data || c->width == 0 || c->height == 0) return;
-    const std::string text = validUtf8(utf8);
+    const std::string text = cleanText(utf8);
     if (text.empty()) return;
     const double size = style.size > 0 ? style.size : 12;
     const bool fill = style.drawing != TextDrawing::Stroke;

@@ -10,41 +10,6 @@ using namespace q7n::cg::detail;
 
 namespace {
 
-// Cairo refuses text that is not UTF-8; bytes that are not part of a valid character become '?',
-// and the text ends at the first NUL.
-std::string cleanText(std::string_view in) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        if (c == 0) break;
-        std::size_t len = c < 0x80             ? 1
-                          : (c & 0xE0) == 0xC0 ? 2
-                          : (c & 0xF0) == 0xE0 ? 3
-                          : (c & 0xF8) == 0xF0 ? 4
-                                               : 0;
-        bool ok = len > 0 && i + len <= in.size();
-        std::uint32_t cp = len == 1 ? c : c & (0xFFu >> (len + 1));
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto d = static_cast<unsigned char>(in[i + k]);
-            ok = (d & 0xC0) == 0x80;
-            cp = cp << 6 | (d & 0x3F);
-        }
-        if (ok && len > 1) {
-            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (ok) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            out.push_back('?');
-            ++i;
-        }
-    }
-    return out;
-}
-
 void selectFont(cairo_t* cr, const q7n::cg::TextStyle& st) {
     cairo_select_font_face(cr, "Helvetica", CAIRO_FONT_SLANT_NORMAL,
                            st.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -143,6 +108,39 @@ void blurMask(cairo_surface_t* s) {
 } // namespace
 
 namespace q7n::cg {
+
+std::string detail::cleanText(std::string_view in) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c == 0) break;
+        std::size_t len = c < 0x80             ? 1
+                          : (c & 0xE0) == 0xC0 ? 2
+                          : (c & 0xF0) == 0xE0 ? 3
+                          : (c & 0xF8) == 0xF0 ? 4
+                                               : 0;
+        bool ok = len > 0 && i + len <= in.size();
+        std::uint32_t cp = len == 1 ? c : c & (0xFFu >> (len + 1));
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto d = static_cast<unsigned char>(in[i + k]);
+            ok = (d & 0xC0) == 0x80;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        if (ok && len > 1) {
+            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        }
+        if (ok) {
+            out.append(in.substr(i, len));
+            i += len;
+        } else {
+            out.push_back('?');
+            ++i;
+        }
+    }
+    return out;
+}
 
 CGSize measureText(std::string_view utf8, const TextStyle& style) {
     const std::string text = cleanText(utf8);
