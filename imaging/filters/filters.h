@@ -5,6 +5,7 @@
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/edges.h"
 #include "imaging/filters/grade.h"
+#include "imaging/filters/hi_class_grade.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/filters/hsl.h"
 #include "imaging/filters/pooled_filters.h"

@@ -167,6 +167,10 @@ void setBlurKernel(BlurKernel kernel) {
     gBlur.store(kernel);
 }
 
+BlurKernel blurKernel() {
+    return gBlur.load();
+}
+
 } // namespace q7n::filters
 
 namespace {
