@@ -2,6 +2,8 @@
 // rectangle; the image is written only after everything it is chosen from has been computed.
 #include "imaging/filters/hi_class_grade.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "imaging/filters/grade.h"
 #include "imaging/pixels/pixel_area.h"
+#include "platform/system/system_globals.h"
 
 // clang-format off
 const short patternHiGra3[9][25] = {
@@ -56,11 +59,13 @@ GWorldPtr copyOfRect(const PixelArea& a) {
     return w;
 }
 
-// Per pixel, the position of its 3 x 3 neighbourhood inside r with the smallest noise, scanning
-// row by row and keeping the first of equal values; then the pixel takes the blurred value there.
-template <typename Noise, typename Take> void pickQuietest(const Rect& r, Noise noise, Take take) {
-    for (int v = r.top; v < r.bottom; ++v)
-        for (int h = r.left; h < r.right; ++h) {
+// Per pixel of `over`, the position of its 3 x 3 neighbourhood inside r with the smallest noise,
+// scanning row by row and keeping the first of equal values; then the pixel takes the blurred
+// value there.
+template <typename Noise, typename Take>
+void pickQuietest(const Rect& over, const Rect& r, Noise noise, Take take) {
+    for (int v = over.top; v < over.bottom; ++v)
+        for (int h = over.left; h < over.right; ++h) {
             int bh = h, bv = v;
             UInt32 best = UINT32_MAX;
             bool any = false;
@@ -81,6 +86,10 @@ template <typename Noise, typename Take> void pickQuietest(const Rect& r, Noise 
             }
             take(h, v, bh, bv);
         }
+}
+
+template <typename Noise, typename Take> void pickQuietest(const Rect& r, Noise noise, Take take) {
+    pickQuietest(r, r, noise, take);
 }
 
 void hiClassGrade5Of16(const PixelArea& a, PixMapHandle pm) {
@@ -198,6 +207,75 @@ void getNoiseTrend(PixMapHandle src, PixMapHandle blurred, PixMapHandle out, con
         }
 }
 
+namespace {
+
+// The noise trend of the rectangle r into trend (rows of `stride` entries). The window sum of
+// (c - s)^2 is n c^2 - 2 c S1 + S2, with S1 and S2 the window sums of the source channel and of its
+// square: exact integers, so the same value as the direct sum. Column sums over the window's rows
+// roll down the rectangle; T holds them (32 bits while the largest window sum fits).
+template <typename T>
+bool noiseTrendOf(const PixelArea& s, const PixelArea& b, const Rect& r, int radius, UInt32* trend,
+                  std::size_t stride) {
+    const int w = r.right - r.left;
+    std::vector<T> planes;
+    try {
+        planes.assign(std::size_t(w) * 6, 0);
+    } catch (...) {
+        return false;
+    }
+    // col[k], k = 0..5: S1 of red, green, blue, then S2 of red, green, blue.
+    T* col[6];
+    for (int k = 0; k < 6; ++k) col[k] = planes.data() + std::size_t(k) * std::size_t(w);
+    auto addRow = [&](int vv, int sign) {
+        const UInt8* p = s.at(r.left, vv);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const T pr = p[1], pg = p[2], pb = p[3];
+            col[0][x] += sign * pr;
+            col[1][x] += sign * pg;
+            col[2][x] += sign * pb;
+            col[3][x] += sign * pr * pr;
+            col[4][x] += sign * pg * pg;
+            col[5][x] += sign * pb * pb;
+        }
+    };
+    for (int vv = r.top; vv < std::min<int>(r.bottom, r.top + radius); ++vv) addRow(vv, 1);
+    for (int v = r.top; v < r.bottom; ++v) {
+        if (v + radius < r.bottom) addRow(v + radius, 1);
+        if (v - radius - 1 >= r.top) addRow(v - radius - 1, -1);
+        const T rows = T(std::min<int>(r.bottom - 1, v + radius) - std::max<int>(r.top, v - radius) + 1);
+        UInt32* out = trend + std::size_t(v) * stride + std::size_t(r.left);
+        const UInt8* q = b.at(r.left, v);
+        auto one = [&](int x) {
+            const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
+            T sums[6] = {0, 0, 0, 0, 0, 0};
+            for (int k = 0; k < 6; ++k)
+                for (int xx = x0; xx <= x1; ++xx) sums[k] += col[k][xx];
+            const T n = rows * T(x1 - x0 + 1);
+            const T cr = q[4 * x + 1], cg = q[4 * x + 2], cb = q[4 * x + 3];
+            const T sum = n * (cr * cr + cg * cg + cb * cb) -
+                          2 * (cr * sums[0] + cg * sums[1] + cb * sums[2]) + sums[3] + sums[4] + sums[5];
+            out[x] = UInt32(sum / n);
+        };
+        if (radius == 1 && rows == 3 && w >= 3) {
+            // The 3 x 3 windows of the row's interior: straight-line code over the planes.
+            one(0);
+            for (int x = 1; x < w - 1; ++x) {
+                auto win = [&](int k) { return col[k][x - 1] + col[k][x] + col[k][x + 1]; };
+                const T cr = q[4 * x + 1], cg = q[4 * x + 2], cb = q[4 * x + 3];
+                const T sum = 9 * (cr * cr + cg * cg + cb * cb) -
+                              2 * (cr * win(0) + cg * win(1) + cb * win(2)) + win(3) + win(4) + win(5);
+                out[x] = UInt32(sum) / 9u;
+            }
+            one(w - 1);
+        } else {
+            for (int x = 0; x < w; ++x) one(x);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred, const Rect* rect,
                          int radius) {
     PixelArea s, b;
@@ -209,21 +287,15 @@ UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred,
     auto* trend = static_cast<UInt32*>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(UInt32)));
     if (!trend) return nullptr;
     std::memset(trend, 0xFF, count * sizeof(UInt32));
-    radius = std::max(radius, 0);
-    for (int v = r.top; v < r.bottom; ++v) {
-        UInt32* row = trend + std::size_t(v) * std::size_t(src->width);
-        const int v0 = std::max<int>(r.top, v - radius), v1 = std::min<int>(r.bottom - 1, v + radius);
-        for (int h = r.left; h < r.right; ++h) {
-            const Channels c = ch32(b.at(h, v));
-            const int h0 = std::max<int>(r.left, h - radius), h1 = std::min<int>(r.right - 1, h + radius);
-            UInt32 sum = 0;
-            for (int vv = v0; vv <= v1; ++vv) {
-                const UInt8* p = s.at(h0, vv);
-                for (int hh = h0; hh <= h1; ++hh, p += 4) sum += UInt32(dist2(c, ch32(p)));
-            }
-            const UInt32 n = UInt32((v1 - v0 + 1) * (h1 - h0 + 1));
-            row[h] = n == 9 ? sum / 9 : sum / n;
-        }
+    radius = std::clamp(radius, 0, 32767);
+    const long long window = (2LL * radius + 1) * (2LL * radius + 1);
+    // n c^2 over three channels, the largest term, stays below 2^31 for windows up to 11,000 pixels.
+    const bool narrow = window * 3 * 255 * 255 < (1LL << 31);
+    const bool done = narrow ? noiseTrendOf<std::int32_t>(s, b, r, radius, trend, src->width)
+                             : noiseTrendOf<std::int64_t>(s, b, r, radius, trend, src->width);
+    if (!done) {
+        std::free(trend);
+        return nullptr;
     }
     return trend;
 }
@@ -249,9 +321,63 @@ void vImageHiClassGrade5(vImage_Buffer* buffer, const Rect* rect) {
     PixelArea c;
     q7n::px::bufferOf(&copy, 32, c);
     const std::size_t width = buffer->width;
-    pickQuietest(
-        r, [&](int h, int v) { return trend[std::size_t(v) * width + std::size_t(h)]; },
-        [&](int h, int v, int bh, int bv) { std::memcpy(a.at(h, v), c.at(bh, bv), 4); });
+    auto noiseAt = [&](int h, int v) { return trend[std::size_t(v) * width + std::size_t(h)]; };
+    auto take = [&](int h, int v, int bh, int bv) { std::memcpy(a.at(h, v), c.at(bh, bv), 4); };
+    // The ring of the rectangle checks which neighbours lie inside; the interior needs no check.
+    const Rect inner{short(r.top + 1), short(r.left + 1), short(r.bottom - 1), short(r.right - 1)};
+    if (inner.bottom <= inner.top || inner.right <= inner.left) {
+        pickQuietest(r, noiseAt, take);
+        return;
+    }
+    pickQuietest(Rect{r.top, r.left, inner.top, r.right}, r, noiseAt, take);
+    pickQuietest(Rect{inner.bottom, r.left, r.bottom, r.right}, r, noiseAt, take);
+    pickQuietest(Rect{inner.top, r.left, inner.bottom, inner.left}, r, noiseAt, take);
+    pickQuietest(Rect{inner.top, inner.right, inner.bottom, r.right}, r, noiseAt, take);
+    auto* base = static_cast<UInt8*>(buffer->data);
+    const auto* blurredBase = static_cast<const UInt8*>(copy.data);
+    const std::size_t rowBytes = buffer->rowBytes;
+    for (int v = inner.top; v < inner.bottom; ++v) {
+        const UInt32* rows[3] = {trend + std::size_t(v - 1) * width, trend + std::size_t(v) * width,
+                                 trend + std::size_t(v + 1) * width};
+        UInt8* out = base + std::size_t(v) * rowBytes;
+        auto takeAt = [&](int h, int at) {
+            const UInt8* from =
+                blurredBase + std::size_t(v - 1 + at / 3) * rowBytes + std::size_t(h - 1 + at % 3) * 4;
+            std::memcpy(out + std::size_t(h) * 4, from, 4);
+        };
+        int h = inner.left;
+        if (gHasSSE) {
+            // Four pixels at a time. Inside the rectangle every noise value is below 2^31 (at most
+            // 3 x 255^2), so the signed comparison orders them as the unsigned one does.
+            for (; h + 4 <= inner.right; h += 4) {
+                auto load = [&](int k) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k / 3] + h - 1 + k % 3));
+                };
+                __m128i best = load(0), at = _mm_setzero_si128();
+                for (int k = 1; k < 9; ++k) {
+                    const __m128i n = load(k);
+                    const __m128i lower = _mm_cmpgt_epi32(best, n);
+                    best = _mm_or_si128(_mm_and_si128(lower, n), _mm_andnot_si128(lower, best));
+                    at = _mm_or_si128(_mm_and_si128(lower, _mm_set1_epi32(k)), _mm_andnot_si128(lower, at));
+                }
+                alignas(16) std::int32_t idx[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(idx), at);
+                for (int i = 0; i < 4; ++i) takeAt(h + i, idx[i]);
+            }
+        }
+        for (; h < inner.right; ++h) {
+            UInt32 best = rows[0][h - 1];
+            int at = 0;
+            for (int k = 1; k < 9; ++k) {
+                const UInt32 n = rows[k / 3][h - 1 + k % 3];
+                if (n < best) {
+                    best = n;
+                    at = k;
+                }
+            }
+            takeAt(h, at);
+        }
+    }
 }
 
 void hiClassGrade5(PixMapHandle pixMap, const Rect* rect) {

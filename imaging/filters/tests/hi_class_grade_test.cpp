@@ -9,6 +9,8 @@
 #include "imaging/filters/grade.h"
 #include "imaging/filters/hi_class_grade.h"
 #include "imaging/pixels/tests/noise_world.h"
+#include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::NoiseWorld;
 
@@ -236,4 +238,22 @@ TEST(NineRegions, AFlatSideWinsBesideAnEdge) {
         for (int v = 0; v < 9; ++v)
             for (int h = 0; h < 9; ++h) ASSERT_EQ(load16(w.at(h, v)) & 31, h < 4 ? 4 : 28) << h << "," << v;
     }
+}
+
+TEST(HiClassGrade5, VectorAndPlainChoicesGiveTheSameBytes) {
+    BlurGuard blur(boxBlur5);
+    for (Rect r : {Rect{0, 0, 13, 19}, Rect{2, 1, 12, 8}, Rect{4, 4, 7, 18}, Rect{0, 0, 2, 19}})
+        for (unsigned seed : {1u, 2u}) {
+            NoiseWorld plain(32, Rect{0, 0, 13, 19}, seed), vec(32, Rect{0, 0, 13, 19}, seed);
+            {
+                q7n::test::ScopedValue guard(gHasSSE, UInt8(0));
+                hiClassGrade5(plain.pm(), &r);
+            }
+            {
+                q7n::test::ScopedValue guard(gHasSSE, detectSSE());
+                hiClassGrade5(vec.pm(), &r);
+            }
+            ASSERT_EQ(plain.bytes(), vec.bytes())
+                << r.top << "," << r.left << "," << r.bottom << "," << r.right;
+        }
 }
