@@ -18,6 +18,7 @@
 #include "bench/ratio_reporter.h"
 #include "checks/matching/filters.h"
 #include "imaging/imaging.h"
+#include "imaging/vimage/bands_impl.h"
 #include "platform/system/system_globals.h"
 
 namespace {
@@ -87,12 +88,23 @@ void BM_OpenCV_Filter2D(benchmark::State& s) {
     DisposeGWorld(o);
 }
 
-void BM_Ours_HiClassGrade5(benchmark::State& s) {
+void hiClassGrade5Run(benchmark::State& s, int bandTasks) {
     q7n::filters::setBlurKernel(vImageBlur);
+    const int saved = q7n::vimage::bandTaskCount();
+    q7n::vimage::setBandTaskCount(bandTasks);
     GWorldPtr w = noiseWorld(4);
     PixMapHandle pm = GetGWorldPixMap(w);
     for (auto _ : s) hiClassGrade5(pm, &kAll);
     DisposeGWorld(w);
+    q7n::vimage::setBandTaskCount(saved);
+}
+// As the system runs it: the registered blur spreads its bands over the worker pool.
+void BM_Ours_HiClassGrade5(benchmark::State& s) {
+    hiClassGrade5Run(s, 0);
+}
+// Everything on the calling thread.
+void BM_Ours_HiClassGrade5_OneThread(benchmark::State& s) {
+    hiClassGrade5Run(s, 1);
 }
 void BM_OpenCV_Bilateral5(benchmark::State& s) {
     GWorldPtr w = noiseWorld(4);
@@ -108,12 +120,15 @@ BENCHMARK(BM_Ours_HiContrast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_LUT)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_Edge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_Filter2D)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_HiClassGrade5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_HiClassGrade5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours_HiClassGrade5_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCV_Bilateral5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     gHasSSE = detectSSE();
-    // Our operators run on one thread; so does OpenCV here, so the ratio compares kernels.
+    // Our operators run on one thread (only the registered blur inside hiClassGrade5 uses the worker
+    // pool, and is also timed without it); OpenCV runs on one thread too, so the ratios compare
+    // kernels, not how many processors a loaded machine lends each side.
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -128,8 +143,10 @@ int main(int argc, char** argv) {
                 ratio("BM_Ours_HiContrast", "BM_OpenCV_LUT"));
     std::printf("Edge / cv::filter2D 2x2 diagonal:        %.2f (aim <= 2)\n",
                 ratio("BM_Ours_Edge", "BM_OpenCV_Filter2D"));
-    std::printf("hiClassGrade5 / cv::bilateralFilter 5:   %.2f (aim <= 1.5)\n",
-                ratio("BM_Ours_HiClassGrade5", "BM_OpenCV_Bilateral5"));
+    std::printf("hiClassGrade5 / cv::bilateralFilter 5:   %.2f (aim <= 1.5; blur on the pool)\n",
+                ratio("BM_Ours_HiClassGrade5/real_time", "BM_OpenCV_Bilateral5"));
+    std::printf("hiClassGrade5 / cv::bilateralFilter 5:   %.2f (all on one thread)\n",
+                ratio("BM_Ours_HiClassGrade5_OneThread/real_time", "BM_OpenCV_Bilateral5"));
     benchmark::Shutdown();
     return 0;
 }

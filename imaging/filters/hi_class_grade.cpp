@@ -274,6 +274,74 @@ bool noiseTrendOf(const PixelArea& s, const PixelArea& b, const Rect& r, int rad
     return true;
 }
 
+// The vector twin of noiseTrendOf for 3 x 3 windows: the column sums of a pixel's four channels
+// are one vector of 32-bit lanes (alpha summed but masked out), squares and products come from
+// 16-bit multiply-adds (every factor is below 2^15: a channel, 9 channels' sum, 9 times a channel).
+bool noiseTrend3x3Vec(const PixelArea& s, const PixelArea& b, const Rect& r, UInt32* trend,
+                      std::size_t stride) {
+    const int w = r.right - r.left;
+    struct alignas(16) Lanes {
+        std::int32_t v[4];
+    };
+    std::vector<Lanes> store;
+    try {
+        store.assign(std::size_t(w) * 2, Lanes{});
+    } catch (...) {
+        return false;
+    }
+    auto* s1 = reinterpret_cast<__m128i*>(store.data());
+    __m128i* s2 = s1 + w;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colours = _mm_setr_epi32(0, -1, -1, -1);
+    auto widen = [&](const UInt8* p) {
+        std::int32_t bytes;
+        std::memcpy(&bytes, p, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    };
+    auto addRow = [&](int vv, bool subtract) {
+        const UInt8* p = s.at(r.left, vv);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const __m128i c = widen(p), c2 = _mm_madd_epi16(c, c);
+            s1[x] = subtract ? _mm_sub_epi32(s1[x], c) : _mm_add_epi32(s1[x], c);
+            s2[x] = subtract ? _mm_sub_epi32(s2[x], c2) : _mm_add_epi32(s2[x], c2);
+        }
+    };
+    addRow(r.top, false);
+    for (int v = r.top; v < r.bottom; ++v) {
+        if (v + 1 < r.bottom) addRow(v + 1, false);
+        if (v - 2 >= r.top) addRow(v - 2, true);
+        const int rows = std::min<int>(r.bottom - 1, v + 1) - std::max<int>(r.top, v - 1) + 1;
+        UInt32* out = trend + std::size_t(v) * stride + std::size_t(r.left);
+        const UInt8* q = b.at(r.left, v);
+        for (int x = 0; x < w; ++x, q += 4) {
+            const int x0 = std::max(0, x - 1), x1 = std::min(w - 1, x + 1);
+            __m128i w1, w2;
+            if (x0 + 2 == x1) {
+                w1 = _mm_add_epi32(_mm_add_epi32(s1[x0], s1[x0 + 1]), s1[x1]);
+                w2 = _mm_add_epi32(_mm_add_epi32(s2[x0], s2[x0 + 1]), s2[x1]);
+            } else {
+                w1 = s1[x0];
+                w2 = s2[x0];
+                for (int xx = x0 + 1; xx <= x1; ++xx) {
+                    w1 = _mm_add_epi32(w1, s1[xx]);
+                    w2 = _mm_add_epi32(w2, s2[xx]);
+                }
+            }
+            const int n = rows * (x1 - x0 + 1);
+            const __m128i c = widen(q);
+            const __m128i nc2 = _mm_madd_epi16(c, _mm_mullo_epi16(c, _mm_set1_epi32(n)));
+            const __m128i cw = _mm_madd_epi16(c, w1);
+            __m128i lanes = _mm_add_epi32(_mm_sub_epi32(nc2, _mm_add_epi32(cw, cw)), w2);
+            lanes = _mm_and_si128(lanes, colours);
+            lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+            lanes = _mm_add_epi32(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+            const auto sum = UInt32(_mm_cvtsi128_si32(lanes));
+            out[x] = n == 9 ? sum / 9u : sum / UInt32(n);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred, const Rect* rect,
@@ -286,13 +354,24 @@ UInt32* vImageNoiseTrend(const vImage_Buffer* src, const vImage_Buffer* blurred,
     const std::size_t count = std::size_t(src->width) * std::size_t(src->height);
     auto* trend = static_cast<UInt32*>(std::malloc(std::max<std::size_t>(count, 1) * sizeof(UInt32)));
     if (!trend) return nullptr;
-    std::memset(trend, 0xFF, count * sizeof(UInt32));
+    // All one bits outside the rectangle; inside, every entry is written below.
+    const std::size_t stride = src->width;
+    for (std::size_t v = 0; v < src->height; ++v) {
+        UInt32* row = trend + v * stride;
+        if (int(v) < r.top || int(v) >= r.bottom) {
+            std::memset(row, 0xFF, stride * sizeof(UInt32));
+            continue;
+        }
+        std::memset(row, 0xFF, std::size_t(r.left) * sizeof(UInt32));
+        std::memset(row + r.right, 0xFF, (stride - std::size_t(r.right)) * sizeof(UInt32));
+    }
     radius = std::clamp(radius, 0, 32767);
     const long long window = (2LL * radius + 1) * (2LL * radius + 1);
     // n c^2 over three channels, the largest term, stays below 2^31 for windows up to 11,000 pixels.
     const bool narrow = window * 3 * 255 * 255 < (1LL << 31);
-    const bool done = narrow ? noiseTrendOf<std::int32_t>(s, b, r, radius, trend, src->width)
-                             : noiseTrendOf<std::int64_t>(s, b, r, radius, trend, src->width);
+    const bool done = radius == 1 && gHasSSE ? noiseTrend3x3Vec(s, b, r, trend, src->width)
+                      : narrow               ? noiseTrendOf<std::int32_t>(s, b, r, radius, trend, src->width)
+                                             : noiseTrendOf<std::int64_t>(s, b, r, radius, trend, src->width);
     if (!done) {
         std::free(trend);
         return nullptr;
@@ -308,12 +387,17 @@ void vImageHiClassGrade5(vImage_Buffer* buffer, const Rect* rect) {
     q7n::filters::BlurKernel blur = q7n::filters::blurKernel();
     if (!blur) return;
     // The blurred copy (the caller's buffer keeps the originals the noise is measured against).
-    const std::size_t bytes = std::size_t(buffer->height) * buffer->rowBytes;
-    vImage_Buffer copy{std::malloc(std::max<std::size_t>(bytes, 1)), buffer->height, buffer->width,
-                       buffer->rowBytes};
+    // Only each row's pixels are copied: the buffer may lie over part of a larger map, whose last
+    // row ends before a whole row's bytes from the buffer's start.
+    const std::size_t rowLen = std::size_t(buffer->width) * 4;
+    if (buffer->height != 0 && rowLen > SIZE_MAX / buffer->height) return;
+    vImage_Buffer copy{std::malloc(std::max<std::size_t>(rowLen * buffer->height, 1)), buffer->height,
+                       buffer->width, rowLen};
     if (!copy.data) return;
     FreeOnExit copyOwner{copy.data};
-    std::memcpy(copy.data, buffer->data, bytes);
+    for (std::size_t v = 0; v < buffer->height; ++v)
+        std::memcpy(static_cast<UInt8*>(copy.data) + v * rowLen,
+                    static_cast<const UInt8*>(buffer->data) + v * buffer->rowBytes, rowLen);
     blur(&copy, 5);
     UInt32* trend = vImageNoiseTrend(buffer, &copy, &r, 1);
     if (!trend) return;
@@ -342,7 +426,7 @@ void vImageHiClassGrade5(vImage_Buffer* buffer, const Rect* rect) {
         UInt8* out = base + std::size_t(v) * rowBytes;
         auto takeAt = [&](int h, int at) {
             const UInt8* from =
-                blurredBase + std::size_t(v - 1 + at / 3) * rowBytes + std::size_t(h - 1 + at % 3) * 4;
+                blurredBase + std::size_t(v - 1 + at / 3) * copy.rowBytes + std::size_t(h - 1 + at % 3) * 4;
             std::memcpy(out + std::size_t(h) * 4, from, 4);
         };
         int h = inner.left;
@@ -387,17 +471,12 @@ void hiClassGrade5(PixMapHandle pixMap, const Rect* rect) {
         hiClassGrade5Of16(a, pixMap);
         return;
     }
-    if (!q7n::filters::blurKernel()) return;
-    GWorldPtr work = copyOfRect(a);
-    if (!work) return;
-    PixMapHandle wpm = GetGWorldPixMap(work);
-    vImage_Buffer buffer{GetPixBaseAddr(wpm), vImagePixelCount(a.height()), vImagePixelCount(a.width()),
-                         std::size_t(GetPixRowBytes(wpm))};
+    // A buffer laid over the rectangle's own pixels: the operator keeps its own blurred copy, so
+    // the image can be worked on in place.
+    vImage_Buffer buffer{a.at(a.r.left, a.r.top), vImagePixelCount(a.height()), vImagePixelCount(a.width()),
+                         std::size_t(a.pb.rowBytes)};
     const Rect whole{0, 0, short(a.height()), short(a.width())};
     vImageHiClassGrade5(&buffer, &whole);
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        std::memcpy(a.at(a.r.left, v), pixelAddress(wpm, a.r.left, v), std::size_t(a.width()) * 4);
-    DisposeGWorld(work);
 }
 
 void hiClassGrade(PixMapHandle pixMap, const Rect* rect) {

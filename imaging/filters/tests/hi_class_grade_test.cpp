@@ -135,31 +135,36 @@ TEST(HiClassGrade5, WithoutABlurThe32BitFormChangesNothing) {
 }
 
 TEST(NoiseTrend, BothFormsFollowTheWindowMean) {
-    // 32-bit buffers over noise worlds, radius 1 and 2; entries outside the rectangle all ones.
-    for (int radius : {1, 2}) {
-        NoiseWorld s(32, Rect{0, 0, 9, 11}, 7), b(32, Rect{0, 0, 9, 11}, 8);
-        vImage_Buffer sb{(**s.pm()).baseAddr, 9, 11, std::size_t(s.rowBytes())};
-        vImage_Buffer bb{(**b.pm()).baseAddr, 9, 11, std::size_t(b.rowBytes())};
-        Rect r{1, 2, 8, 10};
-        UInt32* t = vImageNoiseTrend(&sb, &bb, &r, radius);
-        ASSERT_NE(t, nullptr);
-        for (int v = 0; v < 9; ++v)
-            for (int h = 0; h < 11; ++h) {
-                UInt32 want = UINT32_MAX;
-                if (v >= r.top && v < r.bottom && h >= r.left && h < r.right) {
-                    long sum = 0, n = 0;
-                    for (int vv = std::max<int>(r.top, v - radius);
-                         vv <= std::min<int>(r.bottom - 1, v + radius); ++vv)
-                        for (int hh = std::max<int>(r.left, h - radius);
-                             hh <= std::min<int>(r.right - 1, h + radius); ++hh, ++n)
-                            for (int c = 1; c < 4; ++c)
-                                sum += (b.at(h, v)[c] - s.at(hh, vv)[c]) * (b.at(h, v)[c] - s.at(hh, vv)[c]);
-                    want = UInt32(sum / n);
+    // 32-bit buffers over noise worlds, radius 1 and 2, with and without the vector path; entries
+    // outside the rectangle all ones.
+    for (UInt8 sse : {UInt8(0), detectSSE()})
+        for (int radius : {1, 2}) {
+            q7n::test::ScopedValue guard(gHasSSE, sse);
+            NoiseWorld s(32, Rect{0, 0, 9, 11}, 7), b(32, Rect{0, 0, 9, 11}, 8);
+            vImage_Buffer sb{(**s.pm()).baseAddr, 9, 11, std::size_t(s.rowBytes())};
+            vImage_Buffer bb{(**b.pm()).baseAddr, 9, 11, std::size_t(b.rowBytes())};
+            Rect r{1, 2, 8, 10};
+            UInt32* t = vImageNoiseTrend(&sb, &bb, &r, radius);
+            ASSERT_NE(t, nullptr);
+            for (int v = 0; v < 9; ++v)
+                for (int h = 0; h < 11; ++h) {
+                    UInt32 want = UINT32_MAX;
+                    if (v >= r.top && v < r.bottom && h >= r.left && h < r.right) {
+                        long sum = 0, n = 0;
+                        for (int vv = std::max<int>(r.top, v - radius);
+                             vv <= std::min<int>(r.bottom - 1, v + radius); ++vv)
+                            for (int hh = std::max<int>(r.left, h - radius);
+                                 hh <= std::min<int>(r.right - 1, h + radius); ++hh, ++n)
+                                for (int c = 1; c < 4; ++c)
+                                    sum +=
+                                        (b.at(h, v)[c] - s.at(hh, vv)[c]) * (b.at(h, v)[c] - s.at(hh, vv)[c]);
+                        want = UInt32(sum / n);
+                    }
+                    ASSERT_EQ(t[v * 11 + h], want)
+                        << radius << " sse " << int(sse) << " at " << h << "," << v;
                 }
-                ASSERT_EQ(t[v * 11 + h], want) << radius << " at " << h << "," << v;
-            }
-        std::free(t);
-    }
+            std::free(t);
+        }
     // 16-bit: 5 x 5 windows.
     NoiseWorld s(16, Rect{0, 0, 8, 8}, 1), b(16, Rect{0, 0, 8, 8}, 2), o(16, Rect{0, 0, 8, 8}, 3),
         ref(16, Rect{0, 0, 8, 8}, 3);
