@@ -262,3 +262,30 @@ TEST(HiClassGrade5, VectorAndPlainChoicesGiveTheSameBytes) {
                 << r.top << "," << r.left << "," << r.bottom << "," << r.right;
         }
 }
+
+TEST(NineRegions, EqualSpreadsGoToTheLaterRegionOfEachOrder) {
+    // Around the centre of a 5 x 5 grey picture the right and the down regions have the same
+    // smallest spread (1800) with means 11 and 9; every other region is far noisier. The round
+    // order (... right, down-right, down ...) ends on down, the table order (... down, left,
+    // right ...) on right.
+    // clang-format off
+    const int grey[5][5] = {
+        { 0, 31,  0, 31,  0},
+        {31,  0, 31, 10, 10},
+        { 0, 31, 10, 10, 17},
+        { 0, 10, 10, 10, 10},
+        {31, 10,  3, 10,  0},
+    };
+    // clang-format on
+    struct Case {
+        void (*op)(PixMapHandle, const Rect*);
+        int want;
+    } cases[] = {{hiClassGrade, 9}, {hiClassGrade2, 11}};
+    for (auto c : cases) {
+        NoiseWorld w(16, Rect{0, 0, 5, 5}, 1);
+        paint(w, [&](int h, int v) { return grey[v][h]; });
+        Rect r{0, 0, 5, 5};
+        c.op(w.pm(), &r);
+        EXPECT_EQ(load16(w.at(2, 2)), UInt16(c.want << 10 | c.want << 5 | c.want)) << c.want;
+    }
+}
