@@ -10,8 +10,10 @@
 #include "camera/doal_gamma.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
+#include "imaging/filters/contrast.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/marker_kernels.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "model/objects/store_hooks.h"
@@ -97,6 +99,8 @@ void registerStartUp() {
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
+    // The hardest contrast curve is the run's band binarisation.
+    filters::setBandKernel(toBandWhite);
     // Contexts over ports and the painters that let the newer views' routines draw into them.
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.

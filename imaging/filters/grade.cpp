@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/vimage/vimage.h"
 #include "platform/base/not_yet.h"
@@ -167,6 +169,10 @@ void setBlurKernel(BlurKernel kernel) {
     gBlur.store(kernel);
 }
 
+BlurKernel blurKernel() {
+    return gBlur.load();
+}
+
 } // namespace q7n::filters
 
 namespace {
@@ -271,6 +277,75 @@ template <int BPP> void boxMean(PixMapHandle pm, const Rect& r, RectCopy& c, int
     }
 }
 
+// The vector twin of boxMean for 32-bit pixels: the four bytes of a pixel are summed together as
+// the lanes of one vector (alpha too, unused), and the rounded mean is one float division per
+// pixel. That division is exact: the dividend (sum + count / 2) is below 2^24 and the quotient
+// below 256, and with a count below 65,536 a quotient's distance to the next integer (at least
+// 1 / count) exceeds the float's rounding step there, so truncating gives floor, as the plain
+// twin's integer divide does. Larger windows use the plain twin.
+bool boxMeanVecFits(int rv, int rh) {
+    return long(2 * rv + 1) * long(2 * rh + 1) < 65536;
+}
+
+void boxMean4Vec(PixMapHandle pm, const Rect& r, RectCopy& c, int rv, int rh) {
+    const int w = c.width, h = c.height;
+    const __m128i zero = _mm_setzero_si128();
+    struct alignas(16) Lanes {
+        std::int32_t v[4];
+    };
+    std::vector<Lanes> store;
+    try {
+        store.assign(std::size_t(w), Lanes{});
+    } catch (...) {
+        return;
+    }
+    auto* sums = reinterpret_cast<__m128i*>(store.data());
+    // Column sums: add row `add`, subtract row `sub` (either may be absent, -1).
+    auto update = [&](int add, int sub) {
+        const UInt8* a = add >= 0 ? c.row(add) : nullptr;
+        const UInt8* d = sub >= 0 ? c.row(sub) : nullptr;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i va = a ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * x)) : zero;
+            const __m128i vd = d ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x)) : zero;
+            const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vd, zero));
+            const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vd, zero));
+            __m128i* s = sums + x;
+            s[0] = _mm_add_epi32(s[0], _mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16));
+            s[1] = _mm_add_epi32(s[1], _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16));
+            s[2] = _mm_add_epi32(s[2], _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16));
+            s[3] = _mm_add_epi32(s[3], _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16));
+        }
+        for (; x < w; ++x) {
+            int l[4];
+            for (int k = 0; k < 4; ++k) l[k] = (a ? a[4 * x + k] : 0) - (d ? d[4 * x + k] : 0);
+            sums[x] = _mm_add_epi32(sums[x], _mm_setr_epi32(l[0], l[1], l[2], l[3]));
+        }
+    };
+    for (int y = 0; y < std::min(rv, h); ++y) update(y, -1);
+    for (int y = 0; y < h; ++y) {
+        update(y + rv < h ? y + rv : -1, y - rv > 0 ? y - rv - 1 : -1);
+        const int rowCount = std::min(h - 1, y + rv) - std::max(0, y - rv) + 1;
+        __m128i run = zero;
+        for (int x = 0; x < std::min(rh, w); ++x) run = _mm_add_epi32(run, sums[x]);
+        UInt8* out = pixelAddress(pm, r.left, r.top + y);
+        for (int x = 0; x < w; ++x, out += 4) {
+            if (x + rh < w) run = _mm_add_epi32(run, sums[x + rh]);
+            if (x - rh > 0) run = _mm_sub_epi32(run, sums[x - rh - 1]);
+            const int count = rowCount * (std::min(w - 1, x + rh) - std::max(0, x - rh) + 1);
+            const __m128 n = _mm_cvtepi32_ps(_mm_add_epi32(run, _mm_set1_epi32(count / 2)));
+            const __m128i mean = _mm_cvttps_epi32(_mm_div_ps(n, _mm_set1_ps(float(count))));
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(mean, mean), zero);
+            const auto bytes = std::uint32_t(_mm_cvtsi128_si32(packed));
+            std::uint32_t old;
+            std::memcpy(&old, out, 4);
+            // Byte 0 in memory is alpha: the image's own is kept.
+            const std::uint32_t merged = (bytes & 0xFFFFFF00u) | (old & 0xFFu);
+            std::memcpy(out, &merged, 4);
+        }
+    }
+}
+
 } // namespace
 
 void GradeBig(PixMapHandle pixMap, const Rect* rect, short size, short mode) {
@@ -281,7 +356,9 @@ void GradeBig(PixMapHandle pixMap, const Rect* rect, short size, short mode) {
     if (mode == 2) rh = 1;
     RectCopy c;
     if (!c.take(pixMap, r)) return;
-    if (c.bpp == 4)
+    if (c.bpp == 4 && gHasSSE && mode != 4 && boxMeanVecFits(rv, rh))
+        boxMean4Vec(pixMap, r, c, rv, rh);
+    else if (c.bpp == 4)
         boxMean<4>(pixMap, r, c, rv, rh, mode == 4);
     else
         boxMean<2>(pixMap, r, c, rv, rh, mode == 4);

@@ -44,5 +44,7 @@ using ShadeKernel = long (*)(PixMapHandle pixMap, Rect rect);
 using BlurKernel = int (*)(vImage_Buffer* buffer, int size);
 void setShadeKernel(ShadeKernel kernel);
 void setBlurKernel(BlurKernel kernel);
+// The registered buffer blur; null while none is registered.
+BlurKernel blurKernel();
 
 } // namespace q7n::filters

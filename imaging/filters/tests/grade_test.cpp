@@ -186,3 +186,26 @@ TEST(GradeFilters, FilletGradeHorizontalDoesNotMixRows) {
 }
 
 } // namespace
+
+TEST(GradeBig, VectorAndPlainTwinsGiveTheSameBytes) {
+    // Widths around the four-pixel step, windows from none to wider than the rectangle, and a
+    // window too large for the vector path (it then takes the plain one).
+    const Rect rects[] = {{0, 0, 37, 41}, {3, 1, 20, 6}, {5, 5, 6, 12}, {2, 7, 40, 47}};
+    for (short mode : {0, 1, 2, 3, 4})
+        for (short size : {0, 1, 3, 7, 25, 200})
+            for (const Rect& r : rects) {
+                NoiseWorld plain(32, Rect{0, 0, 41, 49}, unsigned(size * 7 + mode)),
+                    vec(32, Rect{0, 0, 41, 49}, unsigned(size * 7 + mode));
+                {
+                    q7n::test::ScopedValue guard(gHasSSE, UInt8(0));
+                    GradeBig(plain.pm(), &r, size, mode);
+                }
+                {
+                    q7n::test::ScopedValue guard(gHasSSE, detectSSE());
+                    GradeBig(vec.pm(), &r, size, mode);
+                }
+                ASSERT_EQ(plain.bytes(), vec.bytes())
+                    << "mode " << mode << " size " << size << " rect " << r.top << "," << r.left << ","
+                    << r.bottom << "," << r.right;
+            }
+}
