@@ -2,5 +2,6 @@
 // worlds that the camera writes.
 #pragma once
 
+#include "camera/digitiser.h"
 #include "camera/doal_gamma.h"
 #include "imaging/pixels/live_view.h"
