@@ -62,7 +62,7 @@ OSErr FWEM_Close() {
 }
 
 OSErr FWEM_Capture(GWorldPtr, long, long, long) {
-    return FWEM_IsActive() ? kFWEMGrabNormally : kFWEMNotServed;
+    return kFWEMGrabNormally;
 }
 
 OSErr FWEM_getMinMaxValue(long inquiryOffset, long* min, long* max) {

@@ -31,7 +31,7 @@ bool FWEM_IsActive();
 // the grabber opens as usual.
 OSErr FWEM_Open();
 OSErr FWEM_Close();
-// Active: kFWEMGrabNormally.
+// Always kFWEMGrabNormally: no Camera Link grab is attached here.
 OSErr FWEM_Capture(GWorldPtr world, long xOffset, long yOffset, long mode);
 // Active: the range of an inquiry register (0 .. 255 for one not listed), served.
 OSErr FWEM_getMinMaxValue(long inquiryOffset, long* min, long* max);
