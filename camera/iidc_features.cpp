@@ -9,8 +9,8 @@ using q7n::camera::IIDCFeatureSettings;
 
 namespace {
 
-constexpr IIDCFeature entry(const char (&spec)[5], const char* name) {
-    return IIDCFeature{FOUR_CHAR_CODE(spec), name, 0, 0, 0, 0};
+constexpr IIDCFeature entry(const char (&fourcc)[5], const char* name) {
+    return IIDCFeature{FOUR_CHAR_CODE(fourcc), name, 0, 0, 0, 0};
 }
 
 // Capability bits of a usable feature, and of one with an automatic mode.
