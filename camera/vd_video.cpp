@@ -181,13 +181,13 @@ OSErr VDVideo::setVDContrast(UInt16* value) {
 
 OSErr VDVideo::getVDContrast(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (gIsHITACHI) {
         UInt32 reg = 0;
         OSErr err = getFWCamraRegister(&reg, kRegGamma);
         if (value) *value = UInt16(reg << 8);
         return err;
     }
-    if (!hasDigitiser()) return kVDNoFeature;
     return getControl(PictureControl::contrast, value);
 }
 
@@ -211,12 +211,12 @@ OSErr VDVideo::setVDSharpness(UInt16* value) {
 OSErr VDVideo::getVDSharpness(UInt16* value) {
     if (FWEM_getVDSharpness(value) == kFWEMServed) return 0;
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     UInt32 inquiry = 0;
     if (fwKind_ == 3 || fwKind_ == 4) {
         OSErr err = getFWCamraRegister(&inquiry, kRegSharpnessInquiry);
         if (fwKind_ == 4 && (err != 0 || (inquiry & 0x80000000u) == 0)) return kVDNotAvailable;
     }
-    if (!hasDigitiser()) return kVDNoFeature;
     OSErr err = getControl(PictureControl::sharpness, value);
     if (fwKind_ == 3 || fwKind_ == 4) {
         UInt32 reg = 0;
@@ -256,6 +256,7 @@ OSErr VDVideo::setVDBlack(UInt16* value) {
 
 OSErr VDVideo::getVDBlack(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (fwKind_) {
         UInt32 reg = 0;
         OSErr err = getFWCamraRegister(&reg, kRegWhiteBalance);
@@ -276,6 +277,7 @@ OSErr VDVideo::setVDWhite(UInt16* value) {
 
 OSErr VDVideo::getVDWhite(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (fwKind_) {
         UInt32 reg = 0;
         OSErr err = getFWCamraRegister(&reg, kRegWhiteBalance);
@@ -303,6 +305,7 @@ OSErr VDVideo::getVDGain(UInt16* value) {
         return 0;
     }
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatGain, value);
     if (!fwKind_) return kVDNoFeature;
     return readLensWord(req::kReqReadGain, value);
@@ -317,6 +320,7 @@ OSErr VDVideo::setVDZoom(UInt16* value) {
 
 OSErr VDVideo::getVDZoom(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (!fwKind_) return kVDNoFeature;
     return readLensWord(req::kReqReadZoom, value);
 }
@@ -331,6 +335,7 @@ OSErr VDVideo::setVDFocus(UInt16* value) {
 
 OSErr VDVideo::getVDFocus(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatFocus, value);
     if (!fwKind_) return kVDNoFeature;
     return readLensWord(req::kReqReadFocus, value);
