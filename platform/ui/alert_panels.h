@@ -20,6 +20,8 @@
 #include <string>
 
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 class ALRTs {
 public:

@@ -91,11 +91,12 @@ short CarbonIsDpControlActive(WindowRef window, short item);
 
 // The older alert call shapes are in platform/ui/alert_forwarders.h.
 
-// Files. The dialogs are the window toolkit's (FileDialogHooks); without one nothing is chosen.
+// Files. The dialogs are the window toolkit's (UtilityHooks); without one nothing is chosen.
 namespace q7n::ui {
 
-struct FileDialogHooks {
-    static constexpr const char* kHookBag = "platform.fileDialogs";
+// What these functions need of the window toolkit and the desktop: the file dialogs and speech.
+struct UtilityHooks {
+    static constexpr const char* kHookBag = "platform.controlUtilities";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
     // The chosen file, folder or destination; nothing when cancelled.
     Slot<std::optional<std::filesystem::path>()> chooseFile{
@@ -104,11 +105,15 @@ struct FileDialogHooks {
         "chooseFolder", [] { return std::optional<std::filesystem::path>(); }};
     Slot<std::optional<std::filesystem::path>(const std::string& defaultName)> chooseDestination{
         "chooseDestination", [](const std::string&) { return std::optional<std::filesystem::path>(); }};
+    // Speaks the UTF-8 text at the level (0 to 256) and returns once it is spoken or the time-out
+    // (seconds) has passed. No speech service on this desktop: nothing is said.
+    Slot<void(const std::string& text, int level, int timeoutSeconds)> speak{
+        "speak", [](const std::string&, int, int) {}};
 };
 
 } // namespace q7n::ui
 
-extern template class q7n::hooks::Hooks<q7n::ui::FileDialogHooks>;
+extern template class q7n::hooks::Hooks<q7n::ui::UtilityHooks>;
 
 Boolean GetFile(FSSpec* spec);
 // The chosen folder, as the FSSpec that names it.
@@ -139,22 +144,13 @@ short GetDockOrientation();
 // Posts a close event for the window; the posting's result.
 OSStatus sendCloseWindow(WindowRef window);
 
-// The window-model state behind the chores above.
 namespace q7n::ui {
 
-struct WindowChores {
-    bool hasToolbar = false;
-    Point minSize{}; // v, h; 0, 0 none
-    Point maxSize{}; // v, h; 0, 0 none
-    bool isDrawer = false;
-    bool drawerOpen = false;
-};
-
-// Null for a null window.
-WindowChores* windowChores(WindowRef window);
-// The window the last sendCloseWindow posted a close for (null when none is pending), taken.
+// The window the oldest pending close event names, taken from the queue; null when none waits.
 WindowRef takePostedClose();
 // The drawer of the process; null until made.
 WindowRef drawerWindow();
+// Forgets the drawer and the pending close events (tests).
+void resetWindowChores();
 
 } // namespace q7n::ui
