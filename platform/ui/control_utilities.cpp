@@ -196,14 +196,25 @@ void SetIconButtonColor(WindowRef window, UInt32 signature, UInt32 id, const RGB
         KillPicture(c->picture);
         c->picture = nullptr;
     }
+    // Recorded in a scratch world of its own, so that the caller's port and its recording are
+    // left alone.
+    const Rect frame{0, 0, kSwatchSide, kSwatchSide};
+    GWorldPtr scratch = nullptr;
+    if (NewGWorld(&scratch, 32, &frame, nullptr, nullptr, 0) != noErr || !scratch) return;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(scratch, nullptr);
     RGBColor saved{};
     GetForeColor(&saved);
-    const Rect frame{0, 0, kSwatchSide, kSwatchSide};
     PicHandle swatch = OpenPicture(&frame);
     RGBForeColor(colour);
     PaintRect(&frame);
     ClosePicture();
     RGBForeColor(&saved);
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(scratch);
+    if (!swatch) return;
     c->picture = swatch;
     c->contentType = kControlContentPictHandle;
     cuChanged(c);
