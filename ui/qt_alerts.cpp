@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +64,16 @@ private:
     UInt32 last_ = 0;
 };
 
+// Swallows Escape on a panel that gives it no button (Qt would otherwise press a lone button, or
+// one it takes for a cancel button).
+class NoEscape final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+};
+
 QMessageBox::Icon iconOf(AlertStyle style) {
     switch (style) {
     case AlertStyle::Critical:
@@ -96,7 +107,11 @@ int runMessageBox(const AlertPanel& panel, ModalSession& session) {
     }
     if (panel.buttons.empty()) codes[box.addButton(QMessageBox::Ok)] = 1;
     // Escape answers the last button only where the panel asks for it; elsewhere it does nothing.
-    box.setEscapeButton(panel.escapeOnLastButton && panel.buttons.size() > 1 ? last : nullptr);
+    NoEscape noEscape;
+    if (panel.escapeOnLastButton && panel.buttons.size() > 1)
+        box.setEscapeButton(last);
+    else
+        box.installEventFilter(&noEscape);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

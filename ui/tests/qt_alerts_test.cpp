@@ -31,7 +31,7 @@
 namespace q7n::ui {
 namespace {
 
-void ensureApplication() {
+void ensureAlertApplication() {
     if (QApplication::instance() != nullptr) return;
     static int argc = 1;
     static char name[] = "q7n_ui_tests";
@@ -51,7 +51,7 @@ struct PStr {
 class QtAlerts : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
+        ensureAlertApplication();
         registerQtAlerts();
     }
     void TearDown() override {
@@ -205,7 +205,7 @@ TEST_F(QtAlerts, FileDialogsAreQtsOwnAndCancelChoosesNothing) {
         EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
         dialog->setDirectory(QString::fromStdString(folder.string()));
         dialog->selectFile(QString::fromStdString((folder / "board.prg").string()));
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     ASSERT_TRUE(PutFile(&spec, *PStr("board.prg"), FOUR_CHAR_CODE("TEXT"), FOUR_CHAR_CODE("Q7N ")));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "board.prg");
