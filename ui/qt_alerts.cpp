@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
@@ -86,7 +87,23 @@ QMessageBox::Icon iconOf(AlertStyle style) {
     return QMessageBox::Warning;
 }
 
+struct Saved {
+    AlertHooks alerts;
+    SoundHooks sounds;
+    UtilityHooks utilities;
+};
+
+std::unique_ptr<Saved>& saved() {
+    static std::unique_ptr<Saved> s;
+    return s;
+}
+
 int runMessageBox(const AlertPanel& panel, ModalSession& session) {
+    // Widgets live on the main thread only: an alert from another thread is answered as without a
+    // toolkit (the log and the default button).
+    if (QCoreApplication::instance() == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return saved() ? saved()->alerts.runModal(panel, session) : headlessRunModal(panel, session);
     QMessageBox box;
     box.setIcon(iconOf(panel.style));
     box.setWindowTitle(QString::fromStdString(panel.title));
@@ -162,17 +179,6 @@ std::optional<std::filesystem::path> runFileDialog(QFileDialog::FileMode mode, b
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return std::filesystem::path(chosen.front().toStdString());
-}
-
-struct Saved {
-    AlertHooks alerts;
-    SoundHooks sounds;
-    UtilityHooks utilities;
-};
-
-std::unique_ptr<Saved>& saved() {
-    static std::unique_ptr<Saved> s;
-    return s;
 }
 
 BellPlayer gBell;

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/resources/resources.h"
@@ -186,6 +187,17 @@ TEST_F(QtAlerts, TheReturnKeyOnTheControllerLineClosesTheAlertUnlessABoardWaits)
         600);
     EXPECT_EQ(Note("Waiting for the board", "OK", "Stop", nullptr, nullptr), 1);
     EXPECT_TRUE(lineReadWhileOpen);
+}
+
+TEST_F(QtAlerts, AnAlertFromAnotherThreadIsAnsweredWithoutAWidget) {
+    bool returned = false;
+    std::thread worker([&] {
+        doError_vuzo_from_Thread(128, 61);
+        returned = true;
+    });
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(openAlertBox(), nullptr);
 }
 
 TEST_F(QtAlerts, FileDialogsAreQtsOwnAndCancelChoosesNothing) {
