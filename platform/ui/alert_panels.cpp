@@ -312,12 +312,6 @@ short manualAdjustMarker_Caution() {
                                           ALRTs::kStyleWarning));
 }
 
-short saveOr_Caution(short kind) {
-    return panelOneTwoThree(panelRunAlert(getSTR_ByID_ITEM(129, kind == 3 ? 3 : 17), panelTable("DITL133_1"),
-                                          panelTable("DITL133_2"), panelTable("DITL133_3"), "",
-                                          ALRTs::kStyleWarning));
-}
-
 void doError_vuzo_from_Thread(short list, short index) {
     q7n::alerts::toolkitMessage(q7n::res::indString(list, index).value_or(""), AlertStyle::Critical);
 }

@@ -126,6 +126,17 @@ short doCaution(short list, short index) {
     return toolkitCaution(numberedText(list, index), cautionFirst(), cautionSecond(), "");
 }
 
+short saveOr_Caution(short kind) {
+    AlertPanel panel;
+    panel.message = numberedText(129, kind == 3 ? 3 : 17);
+    panel.style = AlertStyle::Warning;
+    panel.keepsSerialEvents = true;
+    panel.buttons = {{alertTableText("DITL133_1", "Save"), 1},
+                     {alertTableText("DITL133_2", "Don't Save"), 2},
+                     {alertTableText("DITL133_3", "Cancel"), 3}};
+    return short(present(panel));
+}
+
 short doCautionNoIdle(short list, short index) {
     NoIdle guard;
     return doCaution(list, index);
