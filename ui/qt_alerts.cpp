@@ -5,6 +5,7 @@
 // timer that stops the session closes the box within one round (10 ms), and the code the box
 // returns is then the session's, never a button's.
 #include "ui/qt_alerts.h"
+#include "ui/qt/alert_box_impl.h"
 
 #include <QAbstractButton>
 #include <QApplication>

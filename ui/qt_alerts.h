@@ -11,14 +11,9 @@
 // Headless (the "offscreen" and "minimal" platforms, or no terminal) the bell is silent.
 #pragma once
 
-class QMessageBox;
-
 namespace q7n::ui {
 
 void registerQtAlerts();
 void unregisterQtAlerts();
-
-// The message box of the panel now open; null when none is (tests drive it).
-QMessageBox* openAlertBox();
 
 } // namespace q7n::ui

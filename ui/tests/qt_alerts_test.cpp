@@ -27,6 +27,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/control_utilities.h"
 #include "tests/support/test_support.h"
+#include "ui/qt/alert_box_impl.h"
 #include "ui/qt_alerts.h"
 
 namespace q7n::ui {
