@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,17 @@ TEST_F(AlertPanels, TextsComeFromTheTableTheListOrTheKey) {
     searchRecentFile("job.prg");
     EXPECT_EQ(last().message, "job.prg " + getSTR_ByID_ITEM(128, 61));
     EXPECT_EQ(titles().size(), 3u);
+}
+
+TEST_F(AlertPanels, EachAlertIsLoggedWithItsAnswer) {
+    presenter.answer(1);
+    EXPECT_EQ(Alert("Axis %d lost", "Retry", "Stop", nullptr, "check the cable"), 0);
+    std::ifstream in(q7n::folders::path(q7n::folders::Folder::Logs) / kLogFileName);
+    std::stringstream log;
+    log << in.rdbuf();
+    // The message is logged as text, never used as a format.
+    EXPECT_NE(log.str().find(">> Axis %d lost /check the cable"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("<< [0]"), std::string::npos) << log.str();
 }
 
 TEST_F(AlertPanels, LongPascalTextsAreCutAtAWholeCharacterNotDropped) {
