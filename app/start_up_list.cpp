@@ -15,8 +15,10 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "machine/controller_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
+#include "machine/pcb_sensor.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/toolbox/pictures.h"
@@ -24,6 +26,7 @@
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/shell_hooks.h"
 
@@ -73,6 +76,33 @@ void registerAlertServices() {
     auto& alerts = hooks::Hooks<ui::AlertServices>::get();
     alerts.idling = [](short mode) { return Idling3(mode, nullptr, 0); };
     alerts.clearModemBuffer = [] { services::machineServices().clearModemBuffer(); };
+
+    // The alert object's watch on the controller line, through the machine's one event-line reader.
+    alerts.GetModemLen = [] { return services::machineServices().GetModemLen(); };
+    alerts.GetModemLine = [](char* line) { return services::machineServices().GetModemLine(line); };
+    alerts.eventCode = [](std::string_view line) { return machine::parseEventLine(line).letter; };
+    alerts.PCBSensor_IsCustom_Brell = [] { return PCBSensor_IsCustom_Brell(); };
+    alerts.PCBSensor_IsWaitingInspection = [] {
+        return services::machineServices().PCBSensor_IsWaitingInspection();
+    };
+    alerts.PCBSensor_ChangeToRemovePCBState = [] { PCBSensor_ChangeToRemovePCBState(); };
+    alerts.DetectPCB = [](short code) { return services::machineServices().DetectPCB(code); };
+    // The line links are told that an alert is open.
+    alerts.resultServerAction = [](unsigned action) {
+        services::lineServices().TamoInterface_handleAction(short(action), nullptr);
+    };
+    alerts.lineControllerEvent = [](short event) { services::lineServices().VoskEvent(event, nullptr); };
+    // A critical alert pauses the machine: the pause button, live video, the loader's frames, the
+    // error signal and the buzzer.
+    alerts.activeCommandJob = [] { return ui::shellHooks().findCommandJob(); };
+    alerts.activePauseButton = [] { ui::shellHooks().activePauseButton(); };
+    alerts.unpauseVideo = [] { ui::shellHooks().unpauseVideo(); };
+    alerts.GetVelkoraInlineType = [] { return services::machineServices().GetVelkoraInlineType(); };
+    alerts.sendLoaderFrame = [](const char* frame) {
+        return services::machineServices().sendLoaderFrame(frame);
+    };
+    alerts.MMCBErrorSignal = [](bool on) { return services::machineServices().MMCBErrorSignal(on); };
+    alerts.PatrolLightBuzzerOFF = [] { services::machineServices().PatrolLightBuzzerOFF(); };
 }
 
 // The older windows' event dispatch, for the toolkit's modal loops and the wait-loop idle.

@@ -30,6 +30,7 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/qt/window_host_impl.h"
+#include "ui/qt_alerts.h"
 #include "ui/window.h"
 
 namespace q7n::ui {
@@ -612,11 +613,13 @@ void registerQtToolkit() {
     registerWindowHooks(*t);
     makeOverlay(*t);
     registerUiInputHooks();
+    registerQtAlerts();
 }
 
 void unregisterQtToolkit() {
     Toolkit* t = toolkit();
     if (!t) return;
+    unregisterQtAlerts();
     setEventSource(nullptr);
     input::inputState().setPump({});
     input::inputState().setHooks({});

@@ -1,6 +1,7 @@
 // The window toolkit's side of the seams the lower layers wait on: one application-wide event
 // filter feeding the input state, the pump of the polling loops, the event source of the event
-// calls, window titles, the screen's overlay world and the pop-up menus. Registered once at
+// calls, window titles, the screen's overlay world, the pop-up menus, and the alert panels, sounds
+// and file dialogs (ui/qt_alerts.h). Registered once at
 // start-up, after the Qt application object exists; main thread only.
 #pragma once
 

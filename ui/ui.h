@@ -10,6 +10,7 @@
 #include "ui/message_window.h"
 #include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
+#include "ui/qt_alerts.h"
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/board_map_services.h"

@@ -38,6 +38,8 @@ struct AlertPanel {
     // The older toolkit alerts (error, note, caution) keep the controller's serial events flowing
     // while they are open, in the toolkit's own way.
     bool keepsSerialEvents = false;
+    // Escape presses the last button (when there is more than one).
+    bool escapeOnLastButton = false;
 };
 
 // The run of one modal panel; a timer firing inside it may end it with a code.

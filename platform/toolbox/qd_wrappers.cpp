@@ -90,13 +90,6 @@ PicHandle QDGetPicture(short picID) {
     return GetPicture(picID);
 }
 
-OSStatus QDCreateEditTextControl(WindowRef, const Rect*, CFStringRef, Boolean, Boolean,
-                                 const ControlFontStyleRec*, ControlRef* outControl) {
-    Q7N_NOT_YET("QDCreateEditTextControl");
-    if (outControl) *outControl = nullptr;
-    return unimpErr;
-}
-
 // Forwarding wrappers.
 void QDSetPort(GrafPtr port) {
     SetPort(port);

@@ -230,7 +230,8 @@ OSErr QDDMGetDisplayMode(GDHandle theDevice, VDSwitchInfoRec* switchInfo);
 OSErr QDDMSetDisplayMode(GDHandle theDevice, UInt32 mode, UInt32* depthMode, UInt32 reserved,
                          Handle displayState);
 
-// Controls.
+// Controls. An edit-text control of the dialog-item model, which defines it
+// (platform/ui/control_utilities.cpp).
 OSStatus QDCreateEditTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text,
                                  Boolean isPassword, Boolean useInlineInput, const ControlFontStyleRec* style,
                                  ControlRef* outControl);

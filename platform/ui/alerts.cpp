@@ -126,17 +126,6 @@ short doCaution(short list, short index) {
     return toolkitCaution(numberedText(list, index), cautionFirst(), cautionSecond(), "");
 }
 
-int _Q7N_NSRunAlertPanel(const char* title, const char* informative, const char* defaultButton,
-                         const char* alternateButton, const char* otherButton) {
-    AlertPanel panel;
-    auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
-    panel.message = text(title).empty() ? alertTableText("Caution", "Caution") : text(title);
-    panel.informative = text(informative);
-    panel.style = AlertStyle::Critical;
-    panel.buttons = panelButtons(text(defaultButton), text(alternateButton), text(otherButton));
-    return present(panel);
-}
-
 short saveOr_Caution(short kind) {
     AlertPanel panel;
     panel.message = numberedText(129, kind == 3 ? 3 : 17);

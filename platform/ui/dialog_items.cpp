@@ -395,7 +395,8 @@ void setItemNum(DialogRef dialog, short item, long value) {
 }
 
 long getItemLimitNum(DialogRef dialog, short item, long min, long max) {
-    const long v = std::clamp(getItemNum(dialog, item), min, std::max(min, max));
+    // Raised to min, then lowered to max: max wins when the two cross.
+    const long v = std::min(std::max(getItemNum(dialog, item), min), max);
     setItemNum(dialog, item, v);
     return v;
 }

@@ -111,6 +111,7 @@ struct OpaqueControlRef {
     ControlRef parent = nullptr; // the control it is embedded in
     WindowRef window = nullptr;
     short iconNumber = 0;        // bevel buttons
+    short contentType = 0;       // bevel buttons: what iconNumber or picture names
     PicHandle picture = nullptr; // image wells: content of type 131, owned by the control
     bool visible = true;
     // The control's ID (signature, number) as panels find it; 0, 0 none.
@@ -146,6 +147,11 @@ struct OpaqueWindowPtr {
     GrafPtr port = nullptr;
     OpaqueDialogPtr* dialog = nullptr; // the dialog whose window this is
     UInt32 eventId = 0;                // names the window in an event's message; 0 until first asked
+    // Resize limits (v height, h width; 0, 0 none), the toolbar and the drawer state.
+    Point minSize{};
+    Point maxSize{};
+    bool hasToolbar = false;
+    bool drawerOpen = false;
     ~OpaqueWindowPtr();
 };
 

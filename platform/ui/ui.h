@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/ui/alert_forwarders.h"
+#include "platform/ui/alert_panels.h"
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/big_error_window.h"
+#include "platform/ui/control_utilities.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
