@@ -656,7 +656,8 @@ SInt32 MyDITL::doPopUpMenuVuzo(QWidget* window, const char* const* itemStr, SInt
 }
 
 SInt32 MyDITL::doPopUpMenuVuzo(QWidget* window, const QStringList& itemArray, SInt32 lastItem) {
-    QMenu menu(window);
+    QMenu menu;
+    (void)window;
     for (int i = 0; i < itemArray.size(); ++i) {
         QAction* item = doPopUpMenuVuzo_sub(&menu, itemArray[i]);
         item->setProperty("tag", i + 1);
@@ -702,7 +703,8 @@ SInt32 MyDITL::doPopUpMenuVuzo(QWidget* window, QMenu* menu, QPushButton* button
 }
 
 SInt32 MyDITL::doPopUpMenuVuzo_image(QWidget* window, const std::vector<QPixmap>& images, SInt32 lastItem) {
-    QMenu menu(window);
+    QMenu menu;
+    (void)window;
     for (std::size_t i = 0; i < images.size(); ++i) {
         auto* item = new QAction(QIcon(images[i]), QString(), &menu);
         item->setProperty("tag", int(i) + 1);

@@ -291,6 +291,12 @@ TEST_F(MyDITLTest, LocalisationWalkUsesTheTableAndKeepsUnknownTexts) {
     res::flush();
 }
 
+// Lets the window system finish the activations of windows that earlier tests showed and
+// closed: a late activation would close a pop-up menu as soon as it is shown.
+void settleWindows() {
+    QTest::qWait(50);
+}
+
 // Chooses the n-th action (1-based) of the pop-up menu once it is shown, or dismisses it (0).
 void chooseInMenu(QObject* owner, int n) {
     test::whenReady(owner, [n] {
@@ -305,6 +311,7 @@ void chooseInMenu(QObject* owner, int n) {
 }
 
 TEST_F(MyDITLTest, MenuFromStringsTicksAndDisables) {
+    settleWindows();
     QMenu* shown = nullptr;
     test::whenReady(window.get(), [&] {
         shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -332,6 +339,7 @@ TEST_F(MyDITLTest, MenuFromStringsTicksAndDisables) {
 }
 
 TEST_F(MyDITLTest, PreparedMenuNumbersItemsAndSubmenus) {
+    settleWindows();
     QMenu menu;
     QAction* x = menu.addAction("X");
     QMenu* ySub = menu.addMenu("Y");

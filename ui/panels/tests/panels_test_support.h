@@ -15,6 +15,8 @@ inline void ensureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
+    // A test window closing as the last one would otherwise end the next modal loop at once.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 // Runs step every 10 ms until it answers true (it has acted); used to drive a modal panel from
