@@ -129,6 +129,39 @@ TEST_F(NumberBox, DecimalNumbersRefuseOtherCharacters) {
     }
 }
 
+// ---- float-number panel ----
+
+TEST(FloatPanel, OkGivesTheValueCancelAndTextThatIsNoNumberDoNot) {
+    test::ensureApplication();
+    struct Case {
+        const char* typed;
+        bool ok;
+        int result;
+        float value;
+    } cases[] = {{"2.5", true, 1, 2.5f}, {"2.5", false, 0, 0.75f}, {"abc", true, 0, 0.75f}};
+    for (const auto& c : cases) {
+        test::whenReady(qApp, [&c] {
+            InputFloatNumVuzo* panel = sharedInputFloatNumVuzo();
+            if (!panel->window()->isVisible()) return false;
+            auto* field = panel->window()->findChild<QLineEdit*>();
+            EXPECT_EQ(field->text(), "0.75");
+            field->setText(c.typed);
+            auto button = [panel](int tag) {
+                for (auto* b : panel->window()->findChildren<QPushButton*>())
+                    if (b->property("tag").toInt() == tag) return b;
+                return static_cast<QPushButton*>(nullptr);
+            };
+            QTest::mouseClick(button(c.ok ? 1 : 2), Qt::LeftButton);
+            // A text that is no number cannot be taken: the panel stays until Cancel.
+            if (c.ok && panel->window()->isVisible()) QTest::mouseClick(button(2), Qt::LeftButton);
+            return true;
+        });
+        float value = 0.75f;
+        EXPECT_EQ(inputFloatNumVuzoWithTitle(&value, "Gain"), c.result) << c.typed;
+        EXPECT_EQ(value, c.value) << c.typed;
+    }
+}
+
 // ---- text-input panel ----
 
 TEST(InputStringPanel, CancelAndOverlongTextGiveTheDefault) {
