@@ -171,7 +171,7 @@ function(q7n_add_library dir)
     get_filename_component(leaf ${dir} NAME)
     add_test(NAME ${name}_umbrella
              COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DUMBRELLA=${leaf}.h -DPREFIX=${dir}
-                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckUmbrella.cmake)
+                     "-DEXCLUDE=${ARG_EXCLUDE}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckUmbrella.cmake)
 endfunction()
 
 function(q7n_export_targets)
