@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -32,11 +33,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/geometry/units.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "ui/qt/window_host_impl.h"
 #include "ui/services/shell_state.h"
@@ -961,6 +966,73 @@ void changeWindowHeight(QWidget* window, int height) {
     // Qt counts from the top, so keeping the top edge means keeping the position.
     window->resize(window->width(), height);
     window->update();
+}
+
+OSErr VuzoTrackMouseLocation(GrafPtr port, Point* where, unsigned short* code) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (port) SetPort(port);
+    auto& input = input::inputState();
+    auto local = [&input] {
+        Point p = input.mouse();
+        GlobalToLocal(&p);
+        return p;
+    };
+    Point at = local();
+    const bool wasDown = input.button();
+    for (;;) {
+        input.poll();
+        bool noted = false;
+        const Point now = local();
+        if (now.h != at.h || now.v != at.v) {
+            at = now;
+            noted = true;
+        }
+        const bool down = input.button();
+        if (down != wasDown) {
+            if (code) *code = down ? 1 : 2;
+            noted = true;
+        }
+        time::sleepMicros(1'000'000 / 120);
+        if (noted) break;
+    }
+    if (where) *where = at;
+    SetPort(saved);
+    return noErr;
+}
+
+CGImageRef PNG_CGImage(const char* name) {
+    if (!name || !*name) return nullptr;
+    auto bytes = res::rawFile(std::string(name) + ".png");
+    if (!bytes) return nullptr;
+    auto image = codec::decodePng(*bytes);
+    if (!image || image->width <= 0 || image->height <= 0) return nullptr;
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::move(image->pixels));
+    return cg::createImageOver(pixels->data(), image->width, image->height, 8, 32,
+                               std::size_t(image->width) * 4, kCGImageAlphaFirst, pixels);
+}
+
+namespace {
+std::vector<std::function<void()>>& mouseDownObservers() {
+    static std::vector<std::function<void()>> observers;
+    return observers;
+}
+} // namespace
+
+void UserItem::addMouseDownObserver(std::function<void()> observer) {
+    mouseDownObservers().push_back(std::move(observer));
+}
+
+void UserItem::removeMouseDownObservers() {
+    mouseDownObservers().clear();
+}
+
+void UserItem::mousePressEvent(QMouseEvent* event) {
+    // Observers may add or remove others: they run from a copy.
+    const auto observers = mouseDownObservers();
+    for (const auto& o : observers)
+        if (o) o();
+    event->accept();
 }
 
 SInt32 doPopUpMenu_cocoa(const char* items, SInt32 lastItem) {

@@ -18,11 +18,16 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+
+#include <functional>
 
 #include <vector>
 
 #include "platform/base/mac_types.h"
+#include "platform/qd/cg_context.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 class QAction;
 class QColor;
@@ -30,7 +35,7 @@ class QMenu;
 class QObject;
 class QPixmap;
 class QPushButton;
-class QWidget;
+class QMouseEvent;
 
 namespace q7n::ui {
 
@@ -167,6 +172,26 @@ QPointF CGGetGlobalMouse(Point* where);
 QPointF CGGetGlobalMouseUnFlip(Point* where);
 // New height, the top edge kept.
 void changeWindowHeight(QWidget* window, int height);
+// Waits until the mouse moves or its button changes: where gets the position in the port's
+// local coordinates (the current port when port is null), code 1 when the button went down and 2
+// when it came up (untouched when only the mouse moved). Polls the input state 120 times a
+// second. 0.
+OSErr VuzoTrackMouseLocation(GrafPtr port, Point* where, unsigned short* code);
+// The bundled picture name.png as an image the caller releases; null when missing or unreadable.
+CGImageRef PNG_CGImage(const char* name);
+
+// A view that only tells of a mouse-down in it: every observer of "UserItemMouseDown" runs, and
+// the press goes no further.
+class UserItem : public QWidget {
+public:
+    using QWidget::QWidget;
+    static void addMouseDownObserver(std::function<void()> observer);
+    static void removeMouseDownObservers();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
 // A context menu of the ";"-separated texts in the main window; the chosen number or -1, and -1
 // without a main window.
 SInt32 doPopUpMenu_cocoa(const char* items, SInt32 lastItem);

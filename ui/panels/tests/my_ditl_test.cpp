@@ -23,6 +23,7 @@
 
 #include "platform/geometry/units.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/my_ditl.h"
@@ -406,6 +407,69 @@ TEST_F(MyDITLTest, PlainControlFunctionsByKind) {
     EXPECT_FALSE(IsControlActive_(field));
     ActivateControl_(field);
     EXPECT_TRUE(IsControlActive_(field));
+}
+
+TEST_F(MyDITLTest, TrackingWaitsForAMoveOrAButtonChange) {
+    test::FakeClock clock;
+    auto& input = input::inputState();
+    input.reset();
+    input.mouseMoved(Point{40, 30});
+    struct Case {
+        int pollsBefore;
+        bool press;
+        Point moveTo;
+        unsigned short code;
+        Point where;
+    } cases[] = {{3, true, Point{40, 30}, 1, Point{40, 30}}, {2, false, Point{44, 31}, 0, Point{44, 31}}};
+    for (const auto& c : cases) {
+        int polls = 0;
+        input.setPump([&] {
+            if (++polls != c.pollsBefore) return;
+            if (c.press)
+                input.buttonPressed(c.moveTo);
+            else
+                input.mouseMoved(c.moveTo);
+        });
+        Point where{};
+        unsigned short code = 0;
+        EXPECT_EQ(VuzoTrackMouseLocation(nullptr, &where, &code), noErr);
+        EXPECT_EQ(polls, c.pollsBefore);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(where.h, c.where.h);
+        EXPECT_EQ(where.v, c.where.v);
+        input.buttonReleased(c.moveTo);
+    }
+    input.reset();
+}
+
+TEST_F(MyDITLTest, BundledPngBecomesAnImage) {
+    test::TempRoot root;
+    res::setFolder(root.path());
+    codec::ArgbImage image(3, 2);
+    for (auto& b : image.pixels) b = 0xFF;
+    auto png = codec::encodePng(image);
+    ASSERT_TRUE(png);
+    std::ofstream(root.path() / "mark.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    std::ofstream(root.path() / "broken.png") << "not a picture";
+    CGImageRef made = PNG_CGImage("mark");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(CGImageGetWidth(made), 3u);
+    CGImageRelease(made);
+    EXPECT_EQ(PNG_CGImage("missing"), nullptr);
+    EXPECT_EQ(PNG_CGImage("broken"), nullptr);
+    res::setFolder({});
+}
+
+TEST_F(MyDITLTest, UserItemTellsOfAMouseDown) {
+    auto* item = new UserItem(window.get());
+    item->resize(20, 20);
+    int told = 0;
+    UserItem::addMouseDownObserver([&told] { ++told; });
+    QTest::mouseClick(item, Qt::LeftButton);
+    UserItem::removeMouseDownObservers();
+    QTest::mouseClick(item, Qt::LeftButton);
+    EXPECT_EQ(told, 1);
 }
 
 } // namespace
