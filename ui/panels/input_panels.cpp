@@ -290,9 +290,11 @@ char* InPutStr(char* buffer, Point where, const Rect*) {
 char* InPutBox(WindowRef, const Rect* rect, const char* initial) {
     static char buffer[256];
     copyInto(buffer, sizeof buffer, initial ? initial : "");
-    Point corner{rect ? rect->bottom : short(0), rect ? rect->left : short(0)};
-    corner.v = rect ? rect->bottom : 0;
-    corner.h = rect ? rect->left : 0;
+    Point corner{};
+    if (rect) {
+        corner.v = rect->bottom;
+        corner.h = rect->left;
+    }
     LocalToGlobal(&corner);
     const QSize size = rect ? QSize(rect->right - rect->left, rect->bottom - rect->top) : QSize();
     // The rectangle's bottom left corner is where the box's bottom left corner goes.

@@ -129,6 +129,28 @@ TEST_F(NumberBox, DecimalNumbersRefuseOtherCharacters) {
     }
 }
 
+TEST_F(NumberBox, BoxOverARectangleGivesNullForAnEmptyText) {
+    struct Case {
+        const char* typed;  // null: Escape
+        const char* result; // null: no text
+    } cases[] = {{nullptr, "initial"}, {"", nullptr}, {"new", "new"}};
+    const Rect rect{10, 20, 30, 100};
+    for (const auto& c : cases) {
+        whenBoxOpen([&c, &rect](QLineEdit* field) {
+            EXPECT_EQ(field->window()->size(), QSize(rect.right - rect.left, rect.bottom - rect.top));
+            EXPECT_EQ(field->text(), "initial");
+            if (!c.typed) return QTest::keyClick(field, Qt::Key_Escape);
+            field->setText(c.typed);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        const char* got = InPutBox(nullptr, &rect, "initial");
+        if (c.result)
+            EXPECT_STREQ(got, c.result);
+        else
+            EXPECT_EQ(got, nullptr);
+    }
+}
+
 // ---- float-number panel ----
 
 TEST(FloatPanel, OkGivesTheValueCancelAndTextThatIsNoNumberDoNot) {
