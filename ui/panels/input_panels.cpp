@@ -110,6 +110,12 @@ QPoint boxPosition(Point where) {
     return QPoint(where.h, where.v);
 }
 
+// The panels made once live until the process ends and are never destroyed: at exit the
+// toolkit's own state may already be gone, and destroying a window then crashes.
+template <class Panel> Panel* keptForTheRun(Panel* panel) {
+    return panel;
+}
+
 } // namespace
 
 // ---- float-number panel ----
@@ -156,9 +162,9 @@ int InputFloatNumVuzo::open_InputFloatNumVuzo(float value, const char* title) {
 }
 
 InputFloatNumVuzo* sharedInputFloatNumVuzo() {
-    static std::unique_ptr<InputFloatNumVuzo> panel;
-    if (!panel && QGuiApplication::instance()) panel = std::make_unique<InputFloatNumVuzo>();
-    return panel.get();
+    static InputFloatNumVuzo* panel = nullptr;
+    if (!panel && QGuiApplication::instance()) panel = keptForTheRun(new InputFloatNumVuzo());
+    return panel;
 }
 
 int inputFloatNumVuzoWithTitle(float* value, const char* title) {
@@ -323,9 +329,9 @@ InputString::InputString() {
 InputString::~InputString() = default;
 
 InputString* InputString::getSharedController() {
-    static std::unique_ptr<InputString> shared;
-    if (!shared && QGuiApplication::instance()) shared.reset(new InputString());
-    return shared.get();
+    static InputString* shared = nullptr;
+    if (!shared && QGuiApplication::instance()) shared = keptForTheRun(new InputString());
+    return shared;
 }
 
 char* InputString::open_InputString_Win(const char* prompt, int secure) {
@@ -557,9 +563,9 @@ int PassWordInput::enterPassWord0(bool setUp, SInt32 mode, const char* password)
 }
 
 PassWordInput* sharedPassWordInput() {
-    static std::unique_ptr<PassWordInput> panel;
-    if (!panel && QGuiApplication::instance()) panel = std::make_unique<PassWordInput>();
-    return panel.get();
+    static PassWordInput* panel = nullptr;
+    if (!panel && QGuiApplication::instance()) panel = keptForTheRun(new PassWordInput());
+    return panel;
 }
 
 int Open_PassWordInput(int setUp, SInt32 mode) {
