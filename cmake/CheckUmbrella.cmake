@@ -5,6 +5,10 @@ cmake_minimum_required(VERSION 3.25)
 # it defaults to DIR's last component.
 file(GLOB_RECURSE headers RELATIVE ${DIR} ${DIR}/*.h)
 list(FILTER headers EXCLUDE REGEX "(^|/)tests/|_impl\\.h$")
+# Sub-folders that are libraries of their own (EXCLUDE, a list) answer to their own umbrella.
+foreach(sub ${EXCLUDE})
+    list(FILTER headers EXCLUDE REGEX "^${sub}/")
+endforeach()
 get_filename_component(root ${DIR} DIRECTORY)
 get_filename_component(dirname ${DIR} NAME)
 if(NOT PREFIX)

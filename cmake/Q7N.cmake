@@ -171,7 +171,7 @@ function(q7n_add_library dir)
     get_filename_component(leaf ${dir} NAME)
     add_test(NAME ${name}_umbrella
              COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DUMBRELLA=${leaf}.h -DPREFIX=${dir}
-                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckUmbrella.cmake)
+                     "-DEXCLUDE=${ARG_EXCLUDE}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckUmbrella.cmake)
 endfunction()
 
 function(q7n_export_targets)
@@ -182,7 +182,7 @@ function(q7n_export_targets)
          "find_dependency(PkgConfig)\n"
          "find_dependency(Threads)\n"
          "find_dependency(ZLIB)\nfind_dependency(PNG)\nfind_dependency(JPEG)\nfind_dependency(TIFF)\n"
-         "find_dependency(SQLite3)\nfind_dependency(nlohmann_json 3)\n"
+         "find_dependency(SQLite3)\nfind_dependency(nlohmann_json 3)\nfind_dependency(OpenSSL COMPONENTS Crypto)\n"
          "find_dependency(OpenCV 4 COMPONENTS core imgproc imgcodecs)\n"
          "find_dependency(Qt6 COMPONENTS Widgets)\n"
          "pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)\n"

@@ -66,3 +66,27 @@ Boolean getMyPassWord(char* out, long type) {
     SetProtectPassword(store);
     return out[0] != 0;
 }
+
+long putMyPassWord(const char* password, long type) {
+    const char* text = password ? password : "";
+    char store[4][256] = {};
+    if (!GetProtectPassword(store)) {
+        // Without a readable store only the operator's password has a place: the preference copy.
+        if (type == 1) {
+            const std::size_t n = strnlen(text, kPasswordCopyBytes);
+            for (std::size_t i = 0; i < kPasswordCopyBytes; ++i)
+                q7n::prefs::write<UInt8>(kPrefPasswordCopies + i, UInt8(i < n ? text[i] : 0));
+        }
+        return 1;
+    }
+    if (type >= 0 && type <= 2) {
+        std::memset(store[type], 0, sizeof store[type]);
+        std::memcpy(store[type], text, strnlen(text, 255));
+        SetProtectPassword(store);
+    }
+    return 1;
+}
+
+void clearPasswordCopy() {
+    q7n::prefs::write<SInt32>(kPrefPasswordCopies, 0);
+}

@@ -18,3 +18,9 @@ void setUserLevel(long level);
 // empty passwords when missing); an empty type-1 password falls back to the preference copy,
 // cut to 13 characters and written back into the store. True when the result is not empty.
 Boolean getMyPassWord(char* out, long type);
+// Stores text (cut to 255 bytes) as the password of type 0, 1 or 2. When the store cannot be
+// read, the operator's password (type 1) goes into the preference copy instead (16 bytes, no
+// terminator when full) and the others are dropped. Result 1.
+long putMyPassWord(const char* password, long type);
+// Empties the preference copy of the operator's password (its first word becomes 0).
+void clearPasswordCopy();

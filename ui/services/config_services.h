@@ -17,6 +17,10 @@ struct ConfigServices {
     // The operator's log-in; false when it failed or was cancelled. Without an operator list no
     // log-in is asked and it succeeds.
     Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
+    // Whether an operator of exactly the authorisation level has exactly this password in the
+    // operator list. Without an operator list no operator matches.
+    Slot<Boolean(SInt32 level, const char* password)> findUserOf{
+        "findUserOf", [](SInt32, const char*) { return Boolean(false); }};
     // Whether a side camera exists.
     Slot<bool()> hasSideCamera{"hasSideCamera", [] { return false; }};
 };

@@ -114,6 +114,33 @@ TEST_F(UserLevels, PreferenceCopyStartingWithAZeroWordIsNoPassword) {
     EXPECT_STREQ(out, "");
 }
 
+TEST_F(UserLevels, StoringOnePasswordKeepsTheOthers) {
+    char store[4][256] = {};
+    std::strcpy(store[0], "super");
+    std::strcpy(store[1], "oper");
+    std::strcpy(store[2], "prog");
+    ASSERT_EQ(SetProtectPassword(store), 1);
+    EXPECT_EQ(putMyPassWord("new-op", 1), 1);
+    EXPECT_EQ(putMyPassWord("", 2), 1);
+    char out[256];
+    EXPECT_TRUE(getMyPassWord(out, 0));
+    EXPECT_STREQ(out, "super");
+    EXPECT_TRUE(getMyPassWord(out, 1));
+    EXPECT_STREQ(out, "new-op");
+    EXPECT_FALSE(getMyPassWord(out, 2));
+}
+
+TEST_F(UserLevels, WithoutAStoreTheOperatorPasswordGoesToThePreferenceCopy) {
+    EXPECT_EQ(putMyPassWord("op-copy", 1), 1);
+    EXPECT_EQ(prefs::read<UInt8>(kPrefPasswordCopies), UInt8('o'));
+    EXPECT_EQ(prefs::read<UInt8>(kPrefPasswordCopies + 7), 0);
+    char out[256];
+    EXPECT_TRUE(getMyPassWord(out, 1));
+    EXPECT_STREQ(out, "op-copy");
+    clearPasswordCopy();
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPasswordCopies), 0);
+}
+
 TEST_F(UserLevels, SystemLightingLevelsReadAStoredZeroAsTheirDefault) {
     struct Case {
         long (*get)();
