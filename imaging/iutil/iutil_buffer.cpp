@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <map>
 
 #include "imaging/pixels/float_worlds.h"
@@ -92,7 +93,7 @@ struct Widen5 {
 };
 constexpr Widen5 kWiden5;
 
-void widen1555Row(const UInt8* s, UInt8* d, std::size_t n) {
+void widen1555RowPlain(const UInt8* s, UInt8* d, std::size_t n) {
     for (std::size_t x = 0; x < n; ++x, s += 2, d += 4) {
         const unsigned w = unsigned(s[0] << 8) | s[1];
         d[0] = 255;
@@ -100,6 +101,36 @@ void widen1555Row(const UInt8* s, UInt8* d, std::size_t n) {
         d[2] = kWiden5.t[(w >> 5) & 31];
         d[3] = kWiden5.t[w & 31];
     }
+}
+
+// Eight pixels a step: (c * 255 + 15) / 31 as a 16-bit multiply-high by 33826 and a shift by 4,
+// which is exact for every 5-bit c; the rest of the row goes to the plain loop.
+void widen1555RowSSE(const UInt8* s, UInt8* d, std::size_t n) {
+    const __m128i five = _mm_set1_epi16(31), k255 = _mm_set1_epi16(255), k15 = _mm_set1_epi16(15);
+    const __m128i magic = _mm_set1_epi16(static_cast<short>(33826));
+    auto widen = [&](__m128i c) {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, k255), k15), magic), 4);
+    };
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        const __m128i r = widen(_mm_and_si128(_mm_srli_epi16(v, 10), five));
+        const __m128i g = widen(_mm_and_si128(_mm_srli_epi16(v, 5), five));
+        const __m128i b = widen(_mm_and_si128(v, five));
+        const __m128i ar = _mm_or_si128(k255, _mm_slli_epi16(r, 8)); // bytes A, R
+        const __m128i gb = _mm_or_si128(g, _mm_slli_epi16(b, 8));    // bytes G, B
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm_unpacklo_epi16(ar, gb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), _mm_unpackhi_epi16(ar, gb));
+    }
+    widen1555RowPlain(s + 2 * x, d + 4 * x, n - x);
+}
+
+void widen1555Row(const UInt8* s, UInt8* d, std::size_t n) {
+    if (gHasSSE)
+        widen1555RowSSE(s, d, n);
+    else
+        widen1555RowPlain(s, d, n);
 }
 
 unsigned narrow(UInt8 r, UInt8 g, UInt8 b) {

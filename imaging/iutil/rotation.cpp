@@ -29,28 +29,52 @@ GWorldPtr rotationGWorld(GWorldPtr world, const Rect* rect, float angle) {
     if (r.right <= r.left || r.bottom <= r.top) return nullptr;
     GWorldPtr w32 = nullptr;
     if (NewGWorld(&w32, 32, &r, nullptr, nullptr, 0) != noErr || !w32) return nullptr;
-    copyBits(bitsOf(world), bitsOf(w32), &r, &r, 0, nullptr);
-
     PixMapHandle pm = GetGWorldPixMap(w32);
-    vImage_Buffer src{(**pm).baseAddr, vImagePixelCount(r.bottom - r.top), vImagePixelCount(r.right - r.left),
-                      std::size_t((**pm).rowBytes & 0x3FFF)};
-    vImage_Buffer dst = src;
-    dst.data = std::malloc(src.rowBytes * src.height);
-    if (!dst.data) {
+    vImage_Buffer turned{(**pm).baseAddr, vImagePixelCount(r.bottom - r.top),
+                         vImagePixelCount(r.right - r.left), std::size_t((**pm).rowBytes)};
+    const Pixel_8888 black = {255, 0, 0, 0};
+    const bool quarter = std::fmod(angle, 90.0f) == 0.0f;
+    std::uint8_t quarters = 0;
+    if (quarter) {
+        float a = std::fmod(angle, 360.0f);
+        if (a < 0) a += 360.0f;
+        quarters = std::uint8_t(int(a) / 90);
+    }
+    const float radians = float(double(angle) * 3.141592653589793 / 180.0);
+    auto turn = [&](const vImage_Buffer& from, const vImage_Buffer& to) {
+        if (quarter)
+            vImageRotate90_ARGB8888(&from, &to, quarters, black, kvImageBackgroundColorFill);
+        else
+            vImageRotate_ARGB8888(&from, &to, nullptr, radians, black, kvImageBackgroundColorFill);
+    };
+
+    const Rect& sb = (**spm).bounds;
+    const bool inside = r.top >= sb.top && r.left >= sb.left && r.bottom <= sb.bottom && r.right <= sb.right;
+    if ((**spm).pixelSize == 32 && inside && (**spm).baseAddr) {
+        // The rectangle turns straight from the source into the new world. The copy into a 32-bit
+        // world would make every pixel opaque first; channels turn independently and the
+        // background is opaque, so making the result opaque afterwards gives the same bytes.
+        vImage_Buffer from{(**spm).baseAddr + std::ptrdiff_t(r.top - sb.top) * (**spm).rowBytes +
+                               std::ptrdiff_t(r.left - sb.left) * 4,
+                           turned.height, turned.width, std::size_t((**spm).rowBytes)};
+        turn(from, turned);
+        for (std::size_t y = 0; y < turned.height; ++y) {
+            auto* row = static_cast<UInt8*>(turned.data) + y * turned.rowBytes;
+            for (std::size_t x = 0; x < turned.width; ++x) row[4 * x] = 255;
+        }
+        return w32;
+    }
+
+    copyBits(bitsOf(world), bitsOf(w32), &r, &r, 0, nullptr);
+    vImage_Buffer work = turned;
+    work.data = std::malloc(turned.rowBytes * turned.height);
+    if (!work.data) {
         DisposeGWorld(w32);
         return nullptr;
     }
-    const Pixel_8888 black = {255, 0, 0, 0};
-    if (std::fmod(angle, 90.0f) == 0.0f) {
-        float a = std::fmod(angle, 360.0f);
-        if (a < 0) a += 360.0f;
-        vImageRotate90_ARGB8888(&src, &dst, std::uint8_t(int(a) / 90), black, kvImageBackgroundColorFill);
-    } else {
-        const float radians = float(double(angle) * 3.141592653589793 / 180.0);
-        vImageRotate_ARGB8888(&src, &dst, nullptr, radians, black, kvImageBackgroundColorFill);
-    }
-    std::memcpy(src.data, dst.data, src.rowBytes * src.height);
-    std::free(dst.data);
+    turn(turned, work);
+    std::memcpy(turned.data, work.data, turned.rowBytes * turned.height);
+    std::free(work.data);
 
     if ((**spm).pixelSize != 16) return w32;
     GWorldPtr w16 = nullptr;

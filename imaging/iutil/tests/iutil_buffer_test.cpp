@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "imaging/pixels/tests/noise_world.h"
+#include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 using q7n::test::NoiseWorld;
 
@@ -315,4 +317,33 @@ TEST(IutilRecords, HalvingErasingAndReading) {
     Rect r;
     Iutil_GetRect(nullptr, &r);
     EXPECT_EQ(r.bottom, 0);
+}
+
+// The vector widening gives the plain loop's bytes for every word, at every row length.
+TEST(IutilRecords, VectorWideningMatchesPlain) {
+    const Rect whole{0, 0, 128, 256}; // every 15-bit word once, spare bit clear and set
+    NoiseWorld w(16, whole);
+    for (int v = 0; v < 128; ++v)
+        for (int h = 0; h < 256; ++h) {
+            const unsigned word = unsigned(v * 256 + h) * 2 + unsigned(v & 1);
+            w.at(h, v)[0] = UInt8(word >> 8);
+            w.at(h, v)[1] = UInt8(word);
+        }
+    for (short width : {256, 255, 9, 7, 1}) {
+        const Rect r{0, 0, 128, width};
+        BufRec plain, vec;
+        {
+            q7n::test::ScopedValue<UInt8> sse(gHasSSE, 0);
+            ASSERT_EQ(Iutil_GWorldToHollowOutvImageCreate(w.w, plain.get(), &r), 0);
+        }
+        {
+            q7n::test::ScopedValue<UInt8> sse(gHasSSE, 1);
+            ASSERT_EQ(Iutil_GWorldToHollowOutvImageCreate(w.w, vec.get(), &r), 0);
+        }
+        for (int y = 0; y < 128; ++y)
+            ASSERT_EQ(
+                std::memcmp(bufAt(plain->image, 0, y, 4), bufAt(vec->image, 0, y, 4), std::size_t(width) * 4),
+                0)
+                << width << " row " << y;
+    }
 }

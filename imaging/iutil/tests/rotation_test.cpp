@@ -66,9 +66,13 @@ TEST(Rotation, QuarterTurnsAreExactAndAgree) {
 TEST(Rotation, FreeAngleFollowsTheReferenceTurn) {
     NoiseWorld src(32, Rect{0, 0, 31, 41}, 32);
     for (int v = 0; v < 31; ++v)
-        for (int h = 0; h < 41; ++h) setArgb(src, h, v, 255, UInt8(h * 6), UInt8(v * 8), UInt8((h + v) * 3));
+        for (int h = 0; h < 41; ++h)
+            setArgb(src, h, v, UInt8(h * v), UInt8(h * 6), UInt8(v * 8), UInt8((h + v) * 3));
+    // The result is opaque whatever the source's alpha: the reference turns opaque pixels.
     OwnedWorld turned(rotationGWorld(src.w, nullptr, 30.0f));
     ASSERT_NE(turned.w, nullptr);
+    for (int v = 0; v < 31; ++v)
+        for (int h = 0; h < 41; ++h) src.at(h, v)[0] = 255;
     cv::Mat in(31, 41, CV_8UC4, (**src.pm()).baseAddr, std::size_t(src.rowBytes()));
     cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(20.0f, 15.0f), 30.0, 1.0), ref;
     cv::warpAffine(in, ref, m, in.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255, 0, 0, 0));
