@@ -21,6 +21,7 @@ constexpr float kWorstTotal = 4294967296.0f;
 
 std::atomic<unsigned> gThreads{0};
 thread_local std::vector<Point> tExamined;
+thread_local bool tRecordExamined = false;
 
 Rect imageRect(const Iutil_BufferRec& r) {
     Rect out;
@@ -104,8 +105,9 @@ bool runStage(const Stage& s, bool threaded, Point* best) {
     const std::size_t nx = std::size_t(std::max(0, s.x1 - s.x0)), ny = std::size_t(std::max(0, s.y1 - s.y0));
     const std::size_t candidates = nx * ny;
     if (candidates == 0) return false;
-    for (int y = s.y0; y < s.y1; ++y)
-        for (int x = s.x0; x < s.x1; ++x) tExamined.push_back(Point{short(y), short(x)});
+    if (tRecordExamined)
+        for (int y = s.y0; y < s.y1; ++y)
+            for (int x = s.x0; x < s.x1; ++x) tExamined.push_back(Point{short(y), short(x)});
 
     std::vector<float> values;
     if (threaded && nr > 0) {
@@ -166,6 +168,10 @@ bool runStage(const Stage& s, bool threaded, Point* best) {
 namespace q7n::iutil {
 void setMatchingThreads(unsigned n) {
     gThreads = n;
+}
+void recordExaminedCandidates(bool on) {
+    tRecordExamined = on;
+    tExamined.clear();
 }
 const std::vector<Point>& lastExaminedCandidates() {
     return tExamined;

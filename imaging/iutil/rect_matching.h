@@ -58,6 +58,8 @@ int Iutil_CalcMatchingRectValue_ThreadProc(Iutil_PlaneScoreWork* work);
 namespace q7n::iutil {
 // Worker threads of a threaded search (at least 2); 0 follows the machine.
 void setMatchingThreads(unsigned n);
-// The candidates the last search on this thread examined, in order (for tests of the visiting order).
+// While recording is on (off by default, per thread), a search keeps the candidates it examines,
+// in order, until the next search on the same thread; for tests of the visiting order.
+void recordExaminedCandidates(bool on);
 const std::vector<Point>& lastExaminedCandidates();
 } // namespace q7n::iutil

@@ -84,6 +84,10 @@ TEST(RectMatching, CandidatesAndTies) {
     paintShifted(b.get(), 40, Iutil_Planer8, 0, 0);
     const Rect rect{10, 10, 20, 20};
     Point centre, best;
+    struct Recording {
+        Recording() { q7n::iutil::recordExaminedCandidates(true); }
+        ~Recording() { q7n::iutil::recordExaminedCandidates(false); }
+    } recording;
     for (UInt8 threaded : {0, 1}) {
         // Identical images: the centre wins.
         Iutil_AutoRectsMatching(a.get(), b.get(), &rect, 1, Point{6, 6}, &centre, &best, threaded, 0);
