@@ -110,6 +110,16 @@ TEST(RectMatching, CandidatesAndTies) {
         EXPECT_EQ(best.v, 1);
         EXPECT_EQ(best.h, 1);
     }
+    // More tasks than a 16-bit count holds (128 x 128 candidates x 3 rectangles): all computed.
+    {
+        MatchRec big, same;
+        paintShifted(big.get(), 200, Iutil_Planer8, 0, 0);
+        paintShifted(same.get(), 200, Iutil_Planer8, 0, 0);
+        const Rect small[3] = {{10, 10, 14, 14}, {20, 30, 24, 34}, {40, 15, 44, 19}};
+        Iutil_AutoRectsMatching(big.get(), same.get(), small, 3, Point{128, 128}, &centre, &best, 1, 0);
+        EXPECT_EQ(best.v, 64);
+        EXPECT_EQ(best.h, 64);
+    }
     // Equal totals everywhere (no rectangles): the first candidate in y-then-x order wins.
     Iutil_AutoRectsMatching(a.get(), b.get(), nullptr, 0, Point{4, 4}, &centre, &best, 1, 0);
     EXPECT_EQ(best.v, 0);
