@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <map>
 
 #include "imaging/pixels/float_worlds.h"
@@ -103,14 +103,12 @@ void widen1555RowPlain(const UInt8* s, UInt8* d, std::size_t n) {
     }
 }
 
-// Eight pixels a step: (c * 255 + 15) / 31 as a 16-bit multiply-high by 33826 and a shift by 4,
-// which is exact for every 5-bit c; the rest of the row goes to the plain loop.
+// Eight pixels a step: (c * 255 + 15) / 31 equals (c * 527 + 23) >> 6 for every 5-bit c (the
+// test compares every word with the plain loop); the rest of the row goes to the plain loop.
 void widen1555RowSSE(const UInt8* s, UInt8* d, std::size_t n) {
-    const __m128i five = _mm_set1_epi16(31), k255 = _mm_set1_epi16(255), k15 = _mm_set1_epi16(15);
-    const __m128i magic = _mm_set1_epi16(static_cast<short>(33826));
-    auto widen = [&](__m128i c) {
-        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, k255), k15), magic), 4);
-    };
+    const __m128i five = _mm_set1_epi16(31), k255 = _mm_set1_epi16(255);
+    const __m128i k527 = _mm_set1_epi16(527), k23 = _mm_set1_epi16(23);
+    auto widen = [&](__m128i c) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, k527), k23), 6); };
     std::size_t x = 0;
     for (; x + 8 <= n; x += 8) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
@@ -126,8 +124,44 @@ void widen1555RowSSE(const UInt8* s, UInt8* d, std::size_t n) {
     widen1555RowPlain(s + 2 * x, d + 4 * x, n - x);
 }
 
+// The same sixteen pixels a step on processors with 256-bit integer vectors.
+__attribute__((target("avx2"))) inline __m256i widen5AVX2(__m256i c) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(527)), _mm256_set1_epi16(23)), 6);
+}
+
+__attribute__((target("avx2"))) void widen1555RowAVX2(const UInt8* s, UInt8* d, std::size_t n) {
+    const __m256i five = _mm256_set1_epi16(31), k255 = _mm256_set1_epi16(255);
+    std::size_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * x));
+        v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+        const __m256i r = widen5AVX2(_mm256_and_si256(_mm256_srli_epi16(v, 10), five));
+        const __m256i g = widen5AVX2(_mm256_and_si256(_mm256_srli_epi16(v, 5), five));
+        const __m256i b = widen5AVX2(_mm256_and_si256(v, five));
+        const __m256i ar = _mm256_or_si256(k255, _mm256_slli_epi16(r, 8));
+        const __m256i gb = _mm256_or_si256(g, _mm256_slli_epi16(b, 8));
+        // The unpacks work within 128-bit halves: pixels 0-3 and 8-11, then 4-7 and 12-15.
+        const __m256i lo = _mm256_unpacklo_epi16(ar, gb), hi = _mm256_unpackhi_epi16(ar, gb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x + 32),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    widen1555RowSSE(s + 2 * x, d + 4 * x, n - x);
+}
+
+bool hasAVX2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
 void widen1555Row(const UInt8* s, UInt8* d, std::size_t n) {
-    if (gHasSSE)
+    if (gHasSSE && hasAVX2())
+        widen1555RowAVX2(s, d, n);
+    else if (gHasSSE)
         widen1555RowSSE(s, d, n);
     else
         widen1555RowPlain(s, d, n);

@@ -59,8 +59,11 @@ GWorldPtr rotationGWorld(GWorldPtr world, const Rect* rect, float angle) {
                            turned.height, turned.width, std::size_t((**spm).rowBytes)};
         turn(from, turned);
         for (std::size_t y = 0; y < turned.height; ++y) {
-            auto* row = static_cast<UInt8*>(turned.data) + y * turned.rowBytes;
-            for (std::size_t x = 0; x < turned.width; ++x) row[4 * x] = 255;
+            // Rows of a world start 32-byte aligned in its block, so they can be walked as words;
+            // the alpha byte is the first in memory, the low byte of a host-order word.
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(static_cast<UInt8*>(turned.data) + y * turned.rowBytes);
+            for (std::size_t x = 0; x < turned.width; ++x) row[x] |= 0xFFu;
         }
         return w32;
     }
