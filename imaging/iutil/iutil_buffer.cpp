@@ -16,6 +16,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <map>
+#include <mutex>
 
 #include "imaging/pixels/float_worlds.h"
 #include "platform/system/system_globals.h"
@@ -33,21 +34,32 @@ struct SharedAlpha {
 };
 UInt8 ShareAChannel = 0;
 SharedAlpha Planer8AChannel, PlanerFAChannel;
-// References on shared alpha buffers: the layer's own and one per image using the buffer.
+// References on shared alpha buffers: the layer's own and one per image using the buffer. Every
+// disposal looks a plane up here, so the table has its own lock: images made without sharing may
+// be disposed on any thread while another thread makes a shared one.
+std::mutex gRefsLock;
 std::map<const void*, int>& sharedRefs() {
     static std::map<const void*, int> refs;
     return refs;
 }
 
+void addReference(const void* p, bool first) {
+    std::lock_guard<std::mutex> hold(gRefsLock);
+    if (first)
+        sharedRefs()[p] = 1;
+    else
+        ++sharedRefs()[p];
+}
+
 void releasePlane(void* p) {
     if (!p) return;
-    auto& refs = sharedRefs();
-    if (auto it = refs.find(p); it != refs.end()) {
-        if (--it->second == 0) {
+    {
+        std::lock_guard<std::mutex> hold(gRefsLock);
+        auto& refs = sharedRefs();
+        if (auto it = refs.find(p); it != refs.end()) {
+            if (--it->second > 0) return;
             refs.erase(it);
-            std::free(p);
         }
-        return;
     }
     std::free(p);
 }
@@ -287,6 +299,7 @@ void setAllocator(Allocator a) {
     gAllocator = a ? a : defaultAllocator;
 }
 int sharedAlphaReferences(const void* buffer) {
+    std::lock_guard<std::mutex> hold(gRefsLock);
     auto it = sharedRefs().find(buffer);
     return it == sharedRefs().end() ? 0 : it->second;
 }
@@ -334,7 +347,7 @@ OSErr Iutil_CreateImage(Iutil_BufferRec* rec, std::uint32_t height, std::uint32_
     } else {
         if (ShareAChannel) {
             rec->planeA.data = Iutil_CreateShareAChannel(type, bytes);
-            if (rec->planeA.data) ++sharedRefs()[rec->planeA.data];
+            if (rec->planeA.data) addReference(rec->planeA.data, false);
         } else {
             rec->planeA.data = gAllocator(bytes);
         }
@@ -389,7 +402,7 @@ void* Iutil_CreateShareAChannel(Iutil_type type, std::size_t size) {
     s.buffer = gAllocator(size);
     if (!s.buffer) return nullptr;
     s.size = size;
-    sharedRefs()[s.buffer] = 1;
+    addReference(s.buffer, true);
     return s.buffer;
 }
 

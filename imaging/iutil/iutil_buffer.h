@@ -14,8 +14,9 @@
 //   Each shared buffer is reference-counted: an image keeps its alpha plane alive however the
 //   layer replaces or frees the shared buffer later, and disposing of the image releases it.
 //   Nothing decides anything from alpha samples while they are shared.
-// - No locks: a record is used by one thread at a time, or only read by several. The sharing
-//   switch and shared buffers change only while no other thread creates or disposes an image.
+// - A record is used by one thread at a time, or only read by several. The sharing switch and the
+//   shared buffers change only while no other thread creates or disposes a planar image; the
+//   reference table alone is locked, so disposing of images on several threads is safe.
 #pragma once
 
 #include <cstddef>
