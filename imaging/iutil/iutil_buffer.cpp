@@ -295,6 +295,9 @@ std::size_t rowBytesFor(std::uint32_t width, Iutil_type type) {
     const std::size_t p = (std::size_t(width) + 16) & ~std::size_t(15);
     return p * std::size_t(bytesPerSample(type));
 }
+void* allocate(std::size_t bytes) {
+    return gAllocator(bytes);
+}
 void setAllocator(Allocator a) {
     gAllocator = a ? a : defaultAllocator;
 }

@@ -111,6 +111,8 @@ std::size_t rowBytesFor(std::uint32_t width, Iutil_type type);
 // Tests replace it to make allocations fail; nullptr restores the default.
 using Allocator = void* (*)(std::size_t bytes);
 void setAllocator(Allocator a);
+// A zero-filled block from the layer's allocator (freed with std::free); null without memory.
+void* allocate(std::size_t bytes);
 // References held on a shared alpha buffer (by the layer and by images); 0 for another pointer.
 int sharedAlphaReferences(const void* buffer);
 } // namespace q7n::iutil

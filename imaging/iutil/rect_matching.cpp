@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -109,29 +112,30 @@ bool runStage(const Stage& s, bool threaded, Point* best) {
         for (int y = s.y0; y < s.y1; ++y)
             for (int x = s.x0; x < s.x1; ++x) tExamined.push_back(Point{short(y), short(x)});
 
-    std::vector<float> values;
+    struct FreeBlock {
+        void operator()(Iutil_MatchingTask* p) const { std::free(p); }
+    };
+    std::unique_ptr<Iutil_MatchingTask[], FreeBlock> tasks;
     if (threaded && nr > 0) {
-        std::vector<Iutil_MatchingTask> tasks;
-        try {
-            tasks.resize(candidates * nr);
-            values.resize(candidates * nr);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        // The task array comes from the layer's allocator; without it the stage has no result.
+        if (candidates > SIZE_MAX / nr / sizeof(Iutil_MatchingTask)) return false;
+        tasks.reset(static_cast<Iutil_MatchingTask*>(
+            q7n::iutil::allocate(candidates * nr * sizeof(Iutil_MatchingTask))));
+        if (!tasks) return false;
         std::size_t i = 0;
         for (int y = s.y0; y < s.y1; ++y)
             for (int x = s.x0; x < s.x1; ++x)
                 for (const Rect& r : *s.rects)
                     tasks[i++] = Iutil_MatchingTask{
                         s.a, s.b, r, {short(s.ch), short(s.cv)}, {short(x), short(y)}, 0.0f};
-        const std::size_t n = tasks.size();
+        const std::size_t n = candidates * nr;
         const unsigned workers = unsigned(std::min<std::size_t>(workerCount(), n));
         std::vector<Iutil_MatchingTaskRange> shares(workers);
         std::vector<std::thread> threads;
         std::size_t ranThere = 0; // shares handed to a thread
         for (unsigned k = 0; k < workers; ++k) {
             const std::size_t from = n * k / workers, to = n * (k + 1) / workers;
-            shares[k] = Iutil_MatchingTaskRange{tasks.data() + from, to - from};
+            shares[k] = Iutil_MatchingTaskRange{tasks.get() + from, to - from};
         }
         try {
             for (; ranThere < workers; ++ranThere)
@@ -141,7 +145,6 @@ bool runStage(const Stage& s, bool threaded, Point* best) {
         }
         for (std::size_t k = ranThere; k < workers; ++k) Iutil_AutoRectsMatchingThread(&shares[k]);
         for (std::thread& t : threads) t.join();
-        for (std::size_t k = 0; k < n; ++k) values[k] = tasks[k].value;
     }
 
     float bestTotal = kWorstTotal;
@@ -151,9 +154,9 @@ bool runStage(const Stage& s, bool threaded, Point* best) {
         for (int x = s.x0; x < s.x1; ++x) {
             float total = 0.0f;
             for (std::size_t r = 0; r < nr; ++r, ++k)
-                total += threaded ? values[k]
-                                  : Iutil_CalcMatchingRectValue(s.a, s.b, &(*s.rects)[r], short(s.ch),
-                                                                short(s.cv), short(x), short(y));
+                total += tasks ? tasks[k].value
+                               : Iutil_CalcMatchingRectValue(s.a, s.b, &(*s.rects)[r], short(s.ch),
+                                                             short(s.cv), short(x), short(y));
             if (total < bestTotal) {
                 bestTotal = total;
                 *best = Point{short(y), short(x)};

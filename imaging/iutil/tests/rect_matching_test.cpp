@@ -164,3 +164,33 @@ TEST(RectMatching, Scores) {
     EXPECT_EQ(best.v, 5);
     EXPECT_EQ(best.h, 6);
 }
+
+// Without memory for the task array or the half-size images a search gives no result: the centre
+// is set, the best stays (0, 0), and nothing unmade is read.
+TEST(RectMatching, NoMemoryGivesNoResult) {
+    MatchRec a, b;
+    paintShifted(a.get(), 64, Iutil_Planer8, 2, 1);
+    paintShifted(b.get(), 64, Iutil_Planer8, 0, 0);
+    const Rect rect{20, 20, 40, 40};
+    struct NoMemory {
+        NoMemory() {
+            q7n::iutil::setAllocator([](std::size_t) -> void* { return nullptr; });
+        }
+        ~NoMemory() { q7n::iutil::setAllocator(nullptr); }
+    };
+    for (UInt8 coarse : {0, 1}) {
+        Point centre{-1, -1}, best{-1, -1};
+        {
+            NoMemory none;
+            Iutil_AutoRectsMatching(a.get(), b.get(), &rect, 1, Point{8, 8}, &centre, &best, 1, coarse);
+        }
+        EXPECT_EQ(centre.v, 4);
+        EXPECT_EQ(centre.h, 4);
+        EXPECT_EQ(best.v, 0) << int(coarse);
+        EXPECT_EQ(best.h, 0) << int(coarse);
+        // With memory the same search finds the shift.
+        Iutil_AutoRectsMatching(a.get(), b.get(), &rect, 1, Point{8, 8}, &centre, &best, 1, coarse);
+        EXPECT_EQ(best.v, 5);
+        EXPECT_EQ(best.h, 6);
+    }
+}
