@@ -7,6 +7,7 @@
 #include "imaging/formats/formats.h"
 #include "imaging/iutil/iutil.h"
 #include "imaging/numeric/numeric.h"
+#include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"

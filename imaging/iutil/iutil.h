@@ -1,4 +1,7 @@
-// The Iutil image layer: the turning of image worlds.
+// The Iutil image layer: image records and their conversions, rectangle matching, and the turning
+// and joining of image worlds.
 #pragma once
 
+#include "imaging/iutil/iutil_buffer.h"
+#include "imaging/iutil/rect_matching.h"
 #include "imaging/iutil/rotation.h"

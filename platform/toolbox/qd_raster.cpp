@@ -601,6 +601,8 @@ void drawShape(GrafPtr port, const Shape& shape, const Source& src) {
     IRect window = sect(drawWindow(port), shape.box);
     if (window.empty()) return;
     const PixMap& pm = **port->portPixMap;
+    // Float and 48-bit worlds hold numbers, not colours: nothing paints them.
+    if (pm.pixelSize == 48) return;
     Target t{reinterpret_cast<UInt8*>(pm.baseAddr), pm.rowBytes, toIRect(pm.bounds), pm.pixelSize};
     ModeContext m{t.depth, colourPixel(port->rgbFgColor, t.depth), colourPixel(port->rgbBkColor, t.depth),
                   colourPixel(port->rgbHiliteColor, t.depth), port->rgbOpColor};

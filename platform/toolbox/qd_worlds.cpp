@@ -27,6 +27,9 @@ bool validDepthFormat(UInt32 format, short* depth) {
     case k1MonochromePixelFormat:
         *depth = 1;
         return true;
+    case k48RGBPixelFormat:
+        *depth = 48;
+        return true;
     default:
         return false;
     }
@@ -88,7 +91,7 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
                 GDHandle aGDevice, GWorldFlags flags) {
     if (!offscreenGWorld || !boundsRect) return paramErr;
     if (pixelDepth == 0) pixelDepth = 32;
-    if (pixelDepth != 16 && pixelDepth != 32 && pixelDepth != 1) return paramErr;
+    if (pixelDepth != 16 && pixelDepth != 32 && pixelDepth != 1 && pixelDepth != 48) return paramErr;
     int width = boundsRect->right - boundsRect->left;
     int height = boundsRect->bottom - boundsRect->top;
     if (width < 0 || height < 0) return paramErr;
@@ -96,8 +99,9 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
     std::size_t bytes = std::size_t(rowBytes) * std::size_t(height);
     Ptr block = static_cast<Ptr>(std::calloc(bytes ? bytes : 1, 1));
     if (!block) return memFullErr;
-    QDErr err = NewGWorldFromPtr(offscreenGWorld, UInt32(pixelDepth), boundsRect, cTable, aGDevice, flags,
-                                 block, rowBytes);
+    const UInt32 format = pixelDepth == 48 ? k48RGBPixelFormat : UInt32(pixelDepth);
+    QDErr err =
+        NewGWorldFromPtr(offscreenGWorld, format, boundsRect, cTable, aGDevice, flags, block, rowBytes);
     if (err != noErr) {
         std::free(block);
         return err;
@@ -198,9 +202,10 @@ void setPixMapFormat(PixMap& m, short depth) {
     m.pixelType = depth == 1 ? 0 : RGBDirect;
     m.pixelSize = depth;
     m.cmpCount = depth == 1 ? 1 : 3;
-    m.cmpSize = depth == 16 ? 5 : depth == 32 ? 8 : 1;
+    m.cmpSize = depth == 16 ? 5 : depth == 32 ? 8 : depth == 48 ? 16 : 1;
     m.pixelFormat = depth == 16   ? k16BE555PixelFormat
                     : depth == 32 ? k32ARGBPixelFormat
+                    : depth == 48 ? k48RGBPixelFormat
                                   : k1MonochromePixelFormat;
     m.hRes = m.vRes = 72 << 16;
 }

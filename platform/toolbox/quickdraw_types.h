@@ -32,6 +32,9 @@ using CTabHandle = ColorTable**;
 constexpr OSType k16BE555PixelFormat = 0x00000010;
 constexpr OSType k32ARGBPixelFormat = 0x00000020;
 constexpr OSType k1MonochromePixelFormat = 0x00000001;
+// Three host-order 16-bit values per pixel (6 bytes); the float worlds of imaging/pixels keep
+// three floats in two such pixels. Drawing calls do not paint these worlds.
+constexpr OSType k48RGBPixelFormat = 0x62343872; // 'b48r'
 
 struct PixMap {
     Ptr baseAddr;
