@@ -5,4 +5,7 @@
 #include "camera/camera_kind.h"
 #include "camera/digitiser.h"
 #include "camera/doal_gamma.h"
+#include "camera/frame_copy.h"
+#include "camera/sim_camera_wire.h"
+#include "camera/sim_digitiser.h"
 #include "imaging/pixels/live_view.h"
