@@ -3,6 +3,7 @@
 // (unplugged, stalled, dropped frames, the simulator gone).
 #include "sim/sim.h"
 
+#include "camera/digitiser_config.h"
 #include "camera/sim_camera_wire.h"
 #include "camera/sim_digitiser.h"
 #include "imaging/pixels/pixels.h"
@@ -493,6 +494,26 @@ TEST(SimCamera, GarbledRequestsAreRefusedAndTheServerGoesOn) {
     ASSERT_EQ(rig.digitiser.open(), 0);
     World world(32, 1280, 960);
     EXPECT_EQ(rig.digitiser.grab(world.w, 1s), GrabResult::frame);
+}
+
+TEST(SimCamera, TheConfiguredSimulatedBackEndIsInstalledAndGrabs) {
+    Rig rig;
+    camera::DigitiserConfig cfg;
+    cfg.backEnd = camera::BackEnd::simulated;
+    cfg.simSocket = rig.camera.socketPath();
+    ASSERT_EQ(camera::openConfiguredDigitiser(cfg), 0);
+    ASSERT_TRUE(camera::hasDigitiser());
+    camera::Digitiser& d = camera::currentDigitiser();
+    EXPECT_EQ(d.frameFormat().width, 1280);
+    World world(32, 1280, 960);
+    EXPECT_EQ(d.grab(world.w, 1s), GrabResult::frame);
+    EXPECT_TRUE(sameBytes(world.bgr(), expectedFrame(rig.camera.boardImage(), {5000, 4000}, 200, 1280, 960)));
+    // Through the private channel as the facade speaks to it: the format inquiry register.
+    camera::RequestBlock b;
+    b.left = 0x100;
+    ASSERT_EQ(d.privateRequest(camera::kReqReadRegister, &b), 0);
+    EXPECT_EQ(UInt16(b.left), 0xE000);
+    camera::installDigitiser(nullptr);
 }
 
 } // namespace
