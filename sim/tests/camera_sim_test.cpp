@@ -496,6 +496,26 @@ TEST(SimCamera, GarbledRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(rig.digitiser.grab(world.w, 1s), GrabResult::frame);
 }
 
+TEST(SimCamera, NoiseWhenAskedForIsRepeatableAndKeepsTheMean) {
+    SimCameraOptions o;
+    o.format = 0;
+    o.noise = 3.0;
+    o.noiseSeed = 7;
+    Rig a(o), b(o);
+    ASSERT_EQ(a.digitiser.open(), 0);
+    ASSERT_EQ(b.digitiser.open(), 0);
+    World wa(32, 640, 480), wb(32, 640, 480);
+    ASSERT_EQ(a.digitiser.grab(wa.w, 1s), GrabResult::frame);
+    ASSERT_EQ(b.digitiser.grab(wb.w, 1s), GrabResult::frame);
+    const cv::Mat clean = expectedFrame(a.camera.boardImage(), {5000, 4000}, 200, 640, 480);
+    EXPECT_TRUE(sameBytes(wa.bgr(), wb.bgr())); // the same seed gives the same noise
+    cv::Mat differs;
+    cv::compare(wa.bgr().reshape(1), clean.reshape(1), differs, cv::CMP_NE);
+    EXPECT_GT(cv::countNonZero(differs), int(clean.total())); // most of the channels moved
+    const cv::Scalar m = cv::mean(wa.bgr()), want = cv::mean(clean);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m[c], want[c], 0.3) << c;
+}
+
 TEST(SimCamera, TheConfiguredSimulatedBackEndIsInstalledAndGrabs) {
     Rig rig;
     camera::DigitiserConfig cfg;
