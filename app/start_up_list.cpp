@@ -7,6 +7,7 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 
+#include "calibration/calibration.h"
 #include "camera/doal_gamma.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
@@ -101,6 +102,7 @@ void registerStartUp() {
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
+    calibration::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();

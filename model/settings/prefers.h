@@ -187,6 +187,10 @@ enum PrefersField : std::size_t {
     kPrefCustomerCode = 2049,         // byte: customer (line-interface) code; 6 the board-sensor customer
     kPrefTHTOutputs = 2134,           // bit 0: the THT machine's origin-success and error outputs are wired
 
+    // The camera.
+    kPrefCaptureWait = 4,    // capture wait of the bulk trigger, in units of 6 ticks (negative: ticks)
+    kPrefShutterIndex = 962, // logical shutter: the 1-based row of the camera's shutter table
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
