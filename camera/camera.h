@@ -1,6 +1,7 @@
 // Cameras, lighting and the Z axis: the video digitiser with its back ends (the simulator's camera,
 // V4L2) chosen by configuration, the camera object in front of it (with the Camera Link register
-// emulation, the IIDC features and the shutter tables), the bulk trigger state, the DOAL gamma mapping of captured worlds, and the live-view worlds that the camera writes.
+// emulation, the IIDC features and the shutter tables), the bulk trigger state, the DOAL gamma
+// mapping of captured worlds, and the live-view worlds that the camera writes.
 #pragma once
 
 #include "camera/bulk_trigger.h"
