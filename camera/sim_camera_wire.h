@@ -51,7 +51,7 @@ struct Reply {
     std::uint32_t magic = kMagic;
     std::uint32_t seq = 0;
     std::int32_t status = 0;
-    std::int16_t block[4] = {}; // Private: the block as the camera left it
+    std::int16_t block[4] = {}; // Private: the block as the camera left it; Hello: block[0] the mode
     // Hello and Grab: the frame geometry and, for Grab, the camera's frame number (numbers skipped
     // are frames the camera lost).
     std::uint32_t width = 0;

@@ -15,7 +15,9 @@
 // and g0 the camera's power-on value (2 for format 0, 20 for format 2). Shutter: 500 / s, s the
 // speed (1/s second) of the first row of the camera's shutter table whose register value is at
 // least the low 12 bits of register 0x81C (the last row when none is); the camera powers on at
-// 1/500 s. So an untouched camera under the power-on lights shows the board unchanged.
+// 1/500 s. So an untouched camera under the power-on lights shows the board unchanged. The other
+// picture controls (brightness, sharpness, white balance, hue, saturation, gamma) are kept in their
+// registers but leave the picture as it is.
 //
 // Registers 0x100 to 0x820 of the IIDC camera control space answer as such a camera's do: the
 // inquiry registers are fixed (writes leave them), the control registers keep what is written;
