@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr std::int64_t kTickMicros = 16666;
+constexpr std::int64_t kBulkTickMicros = 16666;
 
-bool unset(LongPoint p) {
+bool positionUnset(LongPoint p) {
     return p.h == -1 && p.v == -1;
 }
 
@@ -44,9 +44,9 @@ UInt8 CBulkTrigger::StopTrigger() {
 
 void CBulkTrigger::WaitCapture() {
     const SInt32 w = q7n::prefs::read<SInt32>(kPrefCaptureWait);
-    std::int64_t micros = kTickMicros;
-    if (w > 0) micros = std::int64_t(w) * 6 * kTickMicros;
-    if (w < 0) micros = -std::int64_t(w) * kTickMicros;
+    std::int64_t micros = kBulkTickMicros;
+    if (w > 0) micros = std::int64_t(w) * 6 * kBulkTickMicros;
+    if (w < 0) micros = -std::int64_t(w) * kBulkTickMicros;
     q7n::time::sleepMicros(micros);
 }
 
@@ -65,12 +65,12 @@ void CBulkTrigger::initBulkTrigger() {
 }
 
 LongPoint CBulkTrigger::getLastPosition() {
-    if (unset(lastPosition_)) lastPosition_ = startPosition_;
+    if (positionUnset(lastPosition_)) lastPosition_ = startPosition_;
     return lastPosition_;
 }
 
 void CBulkTrigger::setCurrentPosition(LongPoint p) {
-    if (unset(lastPosition_)) lastPosition_ = startPosition_;
+    if (positionUnset(lastPosition_)) lastPosition_ = startPosition_;
     lastPosition_ = p;
 }
 

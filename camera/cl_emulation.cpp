@@ -34,13 +34,13 @@ UInt16* emulatedRegister(long offset) {
     }
 }
 
-OSErr readInto(UInt16* value, UInt16 reg) {
+OSErr emulatedRead(UInt16* value, UInt16 reg) {
     if (!FWEM_IsActive()) return kFWEMNotServed;
     if (value) *value = reg;
     return kFWEMServed;
 }
 
-OSErr writeFrom(const UInt16* value, UInt16& reg) {
+OSErr emulatedWrite(const UInt16* value, UInt16& reg) {
     if (!FWEM_IsActive()) return kFWEMNotServed;
     if (value) reg = *value;
     return kFWEMServed;
@@ -92,22 +92,22 @@ OSErr FWEM_getMinMaxValue(long inquiryOffset, long* min, long* max) {
 }
 
 OSErr FWEM_getVDRealGain(UInt16* value) {
-    return readInto(value, gCLVirtualGain);
+    return emulatedRead(value, gCLVirtualGain);
 }
 OSErr FWEM_setVDRealGain(UInt16 value) {
-    return writeFrom(&value, gCLVirtualGain);
+    return emulatedWrite(&value, gCLVirtualGain);
 }
 OSErr FWEM_getVDSaturation(UInt16* value) {
-    return readInto(value, gCLVirtualSaturation);
+    return emulatedRead(value, gCLVirtualSaturation);
 }
 OSErr FWEM_setVDSaturation(const UInt16* value) {
-    return writeFrom(value, gCLVirtualSaturation);
+    return emulatedWrite(value, gCLVirtualSaturation);
 }
 OSErr FWEM_getVDSharpness(UInt16* value) {
-    return readInto(value, gCLVirtualSharpness);
+    return emulatedRead(value, gCLVirtualSharpness);
 }
 OSErr FWEM_setVDSharpness(const UInt16* value) {
-    return writeFrom(value, gCLVirtualSharpness);
+    return emulatedWrite(value, gCLVirtualSharpness);
 }
 
 OSErr FWEM_GetShutter(long* value) {

@@ -9,8 +9,8 @@ using q7n::camera::IIDCFeatureSettings;
 
 namespace {
 
-constexpr IIDCFeature entry(const char (&spec)[5], const char* name) {
-    return IIDCFeature{FOUR_CHAR_CODE(spec), name, 0, 0, 0, 0};
+constexpr IIDCFeature featureEntry(const char (&fourcc)[5], const char* name) {
+    return IIDCFeature{FOUR_CHAR_CODE(fourcc), name, 0, 0, 0, 0};
 }
 
 // Capability bits of a usable feature, and of one with an automatic mode.
@@ -26,14 +26,18 @@ Digitiser* rememberedDigitiser() {
 } // namespace
 
 const std::array<IIDCFeature, kIIDCFeatureCount> iiDCFeatureList0 = {{
-    entry("hue ", "Hue"),         entry("satu", "Saturation"),   entry("shrp", "Sharpness"),
-    entry("brit", "Brightness"),  entry("gain", "Gain"),         entry("iris", "Iris"),
-    entry("shtr", "Shutter"),     entry("xpsr", "Exposure"),     entry("whbu", "BalanceU"),
-    entry("whbv", "BalanceV"),    entry("gmma", "Gamma"),        entry("temp", "Temperature"),
-    entry("zoom", "Zoom"),        entry("fcus", "Focus"),        entry("pan ", "Pan"),
-    entry("tilt", "Tilt"),        entry("opft", "OpticalFL."),   entry("trgr", "Trigger"),
-    entry("cpsz", "CaptureSize"), entry("cpql", "CaptureQ"),     entry("fpnt", "FocusPoint"),
-    entry("eden", "EdgeEnhan"),   entry("lhnt", "LightingHint"),
+    featureEntry("hue ", "Hue"),          featureEntry("satu", "Saturation"),
+    featureEntry("shrp", "Sharpness"),    featureEntry("brit", "Brightness"),
+    featureEntry("gain", "Gain"),         featureEntry("iris", "Iris"),
+    featureEntry("shtr", "Shutter"),      featureEntry("xpsr", "Exposure"),
+    featureEntry("whbu", "BalanceU"),     featureEntry("whbv", "BalanceV"),
+    featureEntry("gmma", "Gamma"),        featureEntry("temp", "Temperature"),
+    featureEntry("zoom", "Zoom"),         featureEntry("fcus", "Focus"),
+    featureEntry("pan ", "Pan"),          featureEntry("tilt", "Tilt"),
+    featureEntry("opft", "OpticalFL."),   featureEntry("trgr", "Trigger"),
+    featureEntry("cpsz", "CaptureSize"),  featureEntry("cpql", "CaptureQ"),
+    featureEntry("fpnt", "FocusPoint"),   featureEntry("eden", "EdgeEnhan"),
+    featureEntry("lhnt", "LightingHint"),
 }};
 
 std::array<IIDCFeature, kIIDCFeatureRoom> iiDCFeatureList{};

@@ -46,16 +46,16 @@ UInt32 joinHalves(SInt16 high, SInt16 low) {
     return (UInt32(UInt16(high)) << 16) | UInt16(low);
 }
 
-OSErr getControl(PictureControl control, UInt16* value) {
+OSErr digitiserControl(PictureControl control, UInt16* value) {
     return currentDigitiser().getPictureControl(control, value);
 }
 
-OSErr setControl(PictureControl control, const UInt16* value) {
+OSErr setDigitiserControl(PictureControl control, const UInt16* value) {
     return currentDigitiser().setPictureControl(control, value ? *value : 0);
 }
 
 // The register range announced by an inquiry register: minimum bits 12 .. 23, maximum bits 0 .. 11.
-void inquiryRange(UInt32 inquiry, long* min, long* max) {
+void inquiryRangeBits(UInt32 inquiry, long* min, long* max) {
     *min = long((inquiry >> 12) & 0xFFF);
     *max = long(inquiry & 0xFFF);
 }
@@ -111,21 +111,21 @@ short VDVideo::getVideoChannel(long) {
 OSErr VDVideo::setVDHue(UInt16* value) {
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatHue, value ? *value : 0);
-    return setControl(PictureControl::hue, value);
+    return setDigitiserControl(PictureControl::hue, value);
 }
 
 OSErr VDVideo::getVDHue(UInt16* value) {
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatHue, value);
-    return getControl(PictureControl::hue, value);
+    return digitiserControl(PictureControl::hue, value);
 }
 
 OSErr VDVideo::setVDSaturation(UInt16* value) {
     if (FWEM_setVDSaturation(value) == kFWEMServed) return 0;
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatSaturation, value ? *value : 0);
-    return setControl(PictureControl::saturation, value);
+    return setDigitiserControl(PictureControl::saturation, value);
 }
 
 OSErr VDVideo::getVDSaturation(UInt16* value) {
@@ -133,7 +133,7 @@ OSErr VDVideo::getVDSaturation(UInt16* value) {
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatSaturation, value);
-    return getControl(PictureControl::saturation, value);
+    return digitiserControl(PictureControl::saturation, value);
 }
 
 OSErr VDVideo::setVDBrightness(UInt16* value) {
@@ -143,26 +143,26 @@ OSErr VDVideo::setVDBrightness(UInt16* value) {
         OSErr err = getFWCamraRegister(&inquiry, kRegBrightnessInquiry);
         if (err != 0) return err;
         long min = 0, max = 0;
-        inquiryRange(inquiry, &min, &max);
+        inquiryRangeBits(inquiry, &min, &max);
         UInt32 reg = (scaleToRegister(value ? *value : 0, min, max) & 0xFFF) | kControlManual;
         return setFWCamraRegister(&reg, kRegBrightness);
     }
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatBrightness, value ? *value : 0);
-    return setControl(PictureControl::brightness, value);
+    return setDigitiserControl(PictureControl::brightness, value);
 }
 
 OSErr VDVideo::getVDBrightness(UInt16* value) {
     if (value) *value = 0;
     if (!hasDigitiser()) return kVDNoFeature;
-    OSErr err = getControl(PictureControl::brightness, value);
+    OSErr err = digitiserControl(PictureControl::brightness, value);
     if (fwKind_ == 3 || fwKind_ == 4) {
         UInt32 inquiry = 0, reg = 0;
         err = getFWCamraRegister(&inquiry, kRegBrightnessInquiry);
         if (err == 0) err = getFWCamraRegister(&reg, kRegBrightness);
         if (err == 0) {
             long min = 0, max = 0;
-            inquiryRange(inquiry, &min, &max);
+            inquiryRangeBits(inquiry, &min, &max);
             if (value) *value = scaleFromRegister(reg & 0xFFF, min, max);
         }
     }
@@ -176,19 +176,19 @@ OSErr VDVideo::setVDContrast(UInt16* value) {
         return setFWCamraRegister(&reg, kRegGamma);
     }
     if (!hasDigitiser()) return kVDNoFeature;
-    return setControl(PictureControl::contrast, value);
+    return setDigitiserControl(PictureControl::contrast, value);
 }
 
 OSErr VDVideo::getVDContrast(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (gIsHITACHI) {
         UInt32 reg = 0;
         OSErr err = getFWCamraRegister(&reg, kRegGamma);
         if (value) *value = UInt16(reg << 8);
         return err;
     }
-    if (!hasDigitiser()) return kVDNoFeature;
-    return getControl(PictureControl::contrast, value);
+    return digitiserControl(PictureControl::contrast, value);
 }
 
 OSErr VDVideo::setVDSharpness(UInt16* value) {
@@ -199,31 +199,31 @@ OSErr VDVideo::setVDSharpness(UInt16* value) {
         if (err != 0) return err;
         if (fwKind_ == 4 && (inquiry & 0x80000000u) == 0) return 0;
         long min = 0, max = 0;
-        inquiryRange(inquiry, &min, &max);
+        inquiryRangeBits(inquiry, &min, &max);
         UInt32 reg = (scaleToRegister(value ? *value : 0, min, max) & 0xFFF) | kControlManual;
         return setFWCamraRegister(&reg, kRegSharpness);
     }
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatSharpness, value ? *value : 0);
-    return setControl(PictureControl::sharpness, value);
+    return setDigitiserControl(PictureControl::sharpness, value);
 }
 
 OSErr VDVideo::getVDSharpness(UInt16* value) {
     if (FWEM_getVDSharpness(value) == kFWEMServed) return 0;
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     UInt32 inquiry = 0;
     if (fwKind_ == 3 || fwKind_ == 4) {
         OSErr err = getFWCamraRegister(&inquiry, kRegSharpnessInquiry);
         if (fwKind_ == 4 && (err != 0 || (inquiry & 0x80000000u) == 0)) return kVDNotAvailable;
     }
-    if (!hasDigitiser()) return kVDNoFeature;
-    OSErr err = getControl(PictureControl::sharpness, value);
+    OSErr err = digitiserControl(PictureControl::sharpness, value);
     if (fwKind_ == 3 || fwKind_ == 4) {
         UInt32 reg = 0;
         err = getFWCamraRegister(&reg, kRegSharpness);
         if (err == 0) {
             long min = 0, max = 0;
-            inquiryRange(inquiry, &min, &max);
+            inquiryRangeBits(inquiry, &min, &max);
             if (value) *value = scaleFromRegister(reg & 0xFFF, min, max);
         }
     }
@@ -251,11 +251,12 @@ OSErr VDVideo::setVDBlack(UInt16* value) {
     if (fwKind_) return writeWhiteBalance(value ? *value : 0, true);
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatBalanceU, value ? *value : 0);
-    return setControl(PictureControl::blackLevel, value);
+    return setDigitiserControl(PictureControl::blackLevel, value);
 }
 
 OSErr VDVideo::getVDBlack(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (fwKind_) {
         UInt32 reg = 0;
         OSErr err = getFWCamraRegister(&reg, kRegWhiteBalance);
@@ -264,18 +265,19 @@ OSErr VDVideo::getVDBlack(UInt16* value) {
     }
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatBalanceU, value);
-    return getControl(PictureControl::blackLevel, value);
+    return digitiserControl(PictureControl::blackLevel, value);
 }
 
 OSErr VDVideo::setVDWhite(UInt16* value) {
     if (fwKind_) return writeWhiteBalance(value ? *value : 0, false);
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_setValue(kFeatBalanceV, value ? *value : 0);
-    return setControl(PictureControl::whiteLevel, value);
+    return setDigitiserControl(PictureControl::whiteLevel, value);
 }
 
 OSErr VDVideo::getVDWhite(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (fwKind_) {
         UInt32 reg = 0;
         OSErr err = getFWCamraRegister(&reg, kRegWhiteBalance);
@@ -284,7 +286,7 @@ OSErr VDVideo::getVDWhite(UInt16* value) {
     }
     if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatBalanceV, value);
-    return getControl(PictureControl::whiteLevel, value);
+    return digitiserControl(PictureControl::whiteLevel, value);
 }
 
 OSErr VDVideo::setVDGain(UInt16* value) {
@@ -303,6 +305,7 @@ OSErr VDVideo::getVDGain(UInt16* value) {
         return 0;
     }
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatGain, value);
     if (!fwKind_) return kVDNoFeature;
     return readLensWord(req::kReqReadGain, value);
@@ -317,6 +320,7 @@ OSErr VDVideo::setVDZoom(UInt16* value) {
 
 OSErr VDVideo::getVDZoom(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (!fwKind_) return kVDNoFeature;
     return readLensWord(req::kReqReadZoom, value);
 }
@@ -331,6 +335,7 @@ OSErr VDVideo::setVDFocus(UInt16* value) {
 
 OSErr VDVideo::getVDFocus(UInt16* value) {
     if (value) *value = 0;
+    if (!hasDigitiser()) return kVDNoFeature;
     if (iidc_) return iiDC_getValue(kFeatFocus, value);
     if (!fwKind_) return kVDNoFeature;
     return readLensWord(req::kReqReadFocus, value);
@@ -411,7 +416,7 @@ OSErr VDVideo::getMinMaxValue(long inquiryOffset, long* min, long* max) {
     UInt32 inquiry = 0;
     const OSErr err = getFWCamraRegister(&inquiry, inquiryOffset);
     long lo = 0, hi = 0;
-    inquiryRange(inquiry, &lo, &hi);
+    inquiryRangeBits(inquiry, &lo, &hi);
     if (min) *min = lo;
     if (max) *max = hi;
     return err;

@@ -52,6 +52,20 @@ TEST_F(CLEmulation, OutsideTheSXGAModeNothingIsServed) {
     EXPECT_EQ(CL_GetInterrupTiming(0), 0);
 }
 
+// Only the display modes with bit 2 (value 2) are served; the other large modes are not.
+TEST_F(CLEmulation, ActiveOnlyWithDisplayModeBit2) {
+    struct Case {
+        SInt32 face;
+        bool active;
+    };
+    for (Case c : {Case{0, false}, Case{1, false}, Case{4, false}, Case{8, false}, Case{16, false},
+                   Case{64, false}, Case{2, true}, Case{3, true}, Case{6, true}}) {
+        windowFace.set(c.face);
+        UInt16 gain = 0;
+        EXPECT_EQ(FWEM_getVDRealGain(&gain) == kFWEMServed, c.active) << c.face;
+    }
+}
+
 TEST_F(CLEmulation, RegistersStartWithTheirValuesAndAnswerInTheSXGAMode) {
     sxga();
     struct Case {

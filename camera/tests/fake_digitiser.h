@@ -146,15 +146,15 @@ public:
         kpRequests.push_back(words);
         return 0;
     }
-    OSErr getIIDCFeature(OSType spec, camera::IIDCFeatureSettings* out) override {
-        auto it = features.find(spec);
+    OSErr getIIDCFeature(OSType fourcc, camera::IIDCFeatureSettings* out) override {
+        auto it = features.find(fourcc);
         if (it == features.end()) return camera::kDigitiserFailed;
         *out = it->second;
         return 0;
     }
-    OSErr setIIDCFeature(OSType spec, const camera::IIDCFeatureSettings& in) override {
-        featureWrites.emplace_back(spec, in);
-        features[spec] = in;
+    OSErr setIIDCFeature(OSType fourcc, const camera::IIDCFeatureSettings& in) override {
+        featureWrites.emplace_back(fourcc, in);
+        features[fourcc] = in;
         return 0;
     }
 

@@ -30,9 +30,9 @@ TEST_F(IIDCFeatures, TheTableHoldsTheTwentyThreeFeaturesInOrder) {
     ASSERT_EQ(std::size(order), iiDCFeatureList0.size());
     for (std::size_t i = 0; i < std::size(order); ++i) {
         const char* s = order[i];
-        const OSType spec = (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) |
-                            (OSType(UInt8(s[2])) << 8) | OSType(UInt8(s[3]));
-        EXPECT_EQ(iiDCFeatureList0[i].specifier, spec) << s;
+        const OSType fourcc = (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) |
+                              (OSType(UInt8(s[2])) << 8) | OSType(UInt8(s[3]));
+        EXPECT_EQ(iiDCFeatureList0[i].specifier, fourcc) << s;
     }
 }
 
@@ -49,9 +49,9 @@ TEST_F(IIDCFeatures, GetparmsMarksMissingFeaturesAndCentresTheColourControls) {
     // A quarter of the span, rounded; the colour controls hold the middle of the range instead.
     EXPECT_DOUBLE_EQ(iiDC_find(FOUR_CHAR_CODE("shtr"))->value, 250);
     for (const char* s : {"brit", "gain", "hue ", "satu"}) {
-        const OSType spec = (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) |
-                            (OSType(UInt8(s[2])) << 8) | OSType(UInt8(s[3]));
-        EXPECT_DOUBLE_EQ(iiDC_find(spec)->value, 600) << s;
+        const OSType fourcc = (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) |
+                              (OSType(UInt8(s[2])) << 8) | OSType(UInt8(s[3]));
+        EXPECT_DOUBLE_EQ(iiDC_find(fourcc)->value, 600) << s;
     }
     // A feature without automatic mode says so in its flags.
     EXPECT_NE(iiDC_find(FOUR_CHAR_CODE("gain"))->flags & kIIDCNoAutoMode, 0u);
@@ -108,16 +108,16 @@ TEST_F(IIDCFeatures, NothingIsDoneWithoutAnIIDCDigitiser) {
 // Manual mode writes every available feature back with its automatic bit cleared; the exposure is
 // written with only bit 1 of its mode bits.
 TEST_F(IIDCFeatures, ManualModeForAllFeatures) {
-    for (auto& [spec, settings] : fake->features) settings.stateFlags = 0x2F;
+    for (auto& [fourcc, settings] : fake->features) settings.stateFlags = 0x2F;
     video.setIIDC(true);
     video.setIIDCManual();
     int written = 0;
-    for (const auto& [spec, settings] : fake->featureWrites) {
+    for (const auto& [fourcc, settings] : fake->featureWrites) {
         ++written;
-        if (spec == FOUR_CHAR_CODE("xpsr"))
+        if (fourcc == FOUR_CHAR_CODE("xpsr"))
             EXPECT_EQ(settings.stateFlags, 0x26u);
         else
-            EXPECT_EQ(settings.stateFlags & 0x08u, 0u) << std::hex << spec;
+            EXPECT_EQ(settings.stateFlags & 0x08u, 0u) << std::hex << fourcc;
     }
     // Every feature but the missing iris and the unusable sharpness.
     EXPECT_EQ(written, kIIDCFeatureCount - 2);

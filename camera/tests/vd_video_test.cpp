@@ -43,6 +43,7 @@ TEST_F(Facade, SXGAModeServesFromTheEmulationWithoutRegisterAccess) {
     EXPECT_EQ(v, 0x3400);
 
     EXPECT_EQ(fake->accesses.size(), 0u);
+    EXPECT_TRUE(fake->lens.empty());
 }
 
 // A logical shutter of 0 or past the limit becomes row 8, written into the low 12 bits of the
@@ -222,6 +223,27 @@ TEST_F(Facade, RegisterReadsAnswerByWhatIsThere) {
     EXPECT_EQ(h, 0);
     EXPECT_EQ(video.FWGetFlags(), -1);
     EXPECT_EQ(video.FWGetLostFrameCount(), -1);
+}
+
+// Without a digitiser every picture getter answers 1 with the value 0, whatever the camera kind.
+TEST_F(Facade, GettersWithoutADigitiserAnswerNoFeature) {
+    q7n::camera::installDigitiser(nullptr);
+    struct Case {
+        UInt8 kind;
+        SInt32 hitachi;
+        bool iidc;
+    };
+    for (Case c : {Case{0, 0, false}, Case{4, 0, false}, Case{3, 1, false}, Case{0, 0, true}}) {
+        video.setFWKind(c.kind);
+        hitachi.set(c.hitachi);
+        video.setIIDC(c.iidc);
+        for (short control = 1; control <= 10; ++control) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " control " << control);
+            UInt16 v = 1234;
+            EXPECT_EQ(video.getVDControls(&v, control), kVDNoFeature);
+            EXPECT_EQ(v, 0);
+        }
+    }
 }
 
 TEST_F(Facade, PrivateRequestsCarryGainCountersFlagsAndParameters) {
