@@ -3,9 +3,11 @@
 // (unplugged, stalled, dropped frames, the simulator gone).
 #include "sim/sim.h"
 
+#include "camera/camera_kind.h"
 #include "camera/digitiser_config.h"
 #include "camera/sim_camera_wire.h"
 #include "camera/sim_digitiser.h"
+#include "camera/vd_video.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/quickdraw.h"
 #include "pty_client.h"
@@ -534,6 +536,41 @@ TEST(SimCamera, TheConfiguredSimulatedBackEndIsInstalledAndGrabs) {
     ASSERT_EQ(d.privateRequest(camera::kReqReadRegister, &b), 0);
     EXPECT_EQ(UInt16(b.left), 0xE000);
     camera::installDigitiser(nullptr);
+}
+
+TEST(SimCamera, TheCameraObjectProbesAndSetsTheSimulatedCamera) {
+    for (int format : {0, 2}) {
+        SCOPED_TRACE(format);
+        SimCameraOptions o;
+        o.format = format;
+        Rig rig(o);
+        camera::DigitiserConfig cfg;
+        cfg.simSocket = rig.camera.socketPath();
+        ASSERT_EQ(camera::openConfiguredDigitiser(cfg), 0);
+        VDVideo video;
+        video.setFWKind(1);
+        Rect size{};
+        video.FWCurSize(&size);
+        EXPECT_EQ(isFWVideo, format == 2 ? 4 : 1);
+        EXPECT_EQ(size.right - size.left, format == 2 ? 1280 : 640);
+        EXPECT_EQ(size.bottom - size.top, format == 2 ? 960 : 480);
+        video.setFWKind(isFWVideo);
+        // The shutter the facade falls back on is the camera's own 1/500 s: the picture stays.
+        const UInt32 shutterBefore = rig.camera.registerValue(0x81C);
+        if (format == 2) {
+            EXPECT_EQ(video.SetShutter(0), 8);
+            EXPECT_EQ(rig.camera.registerValue(0x81C) & 0xFFF, shutterBefore & 0xFFF);
+        }
+        World world(32, size.right, size.bottom);
+        ASSERT_EQ(camera::currentDigitiser().grab(world.w, 1s), GrabResult::frame);
+        EXPECT_TRUE(sameBytes(
+            world.bgr(), expectedFrame(rig.camera.boardImage(), {5000, 4000}, 200, size.right, size.bottom)));
+        // The real gain goes to register 0x820, which the picture follows.
+        video.setVDRealGain((format == 2 ? 20 : 2) + 64);
+        EXPECT_EQ(rig.camera.registerValue(0x820) & 0xFFF, UInt32((format == 2 ? 20 : 2) + 64));
+        camera::installDigitiser(nullptr);
+        isFWVideo = 0;
+    }
 }
 
 } // namespace
