@@ -69,7 +69,8 @@ std::pair<std::string, short> clockText(long s) {
     char text[512];
     const std::string waiting = listText(kWaitingMessage);
     if (s > 3599)
-        std::snprintf(text, sizeof text, "%s %02ld:%02ld:%02ld", waiting.c_str(), s / 3600, (s / 60) % 60, s % 60);
+        std::snprintf(text, sizeof text, "%s %02ld:%02ld:%02ld", waiting.c_str(), s / 3600, (s / 60) % 60,
+                      s % 60);
     else
         std::snprintf(text, sizeof text, "%s %02ld:%02ld", waiting.c_str(), s / 60, s % 60);
     std::string out = text;

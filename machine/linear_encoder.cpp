@@ -190,13 +190,15 @@ bool ReadEncoderValue(LongPoint* p) {
 
 long EncoderScalableX(long v) {
     const float factor = q7n::prefs::read<float>(1698);
-    if ((gContType == 2 || gContType == 3) && (encoderPref(1694) & 2) && factor != 1.0f) return long(float(v) * factor);
+    if ((gContType == 2 || gContType == 3) && (encoderPref(1694) & 2) && factor != 1.0f)
+        return long(float(v) * factor);
     return v;
 }
 
 long EncoderScalableY(long v) {
     const float factor = q7n::prefs::read<float>(1702);
-    if ((gContType == 2 || gContType == 3) && (encoderPref(1694) & 2) && factor != 1.0f) return long(float(v) * factor);
+    if ((gContType == 2 || gContType == 3) && (encoderPref(1694) & 2) && factor != 1.0f)
+        return long(float(v) * factor);
     return v;
 }
 

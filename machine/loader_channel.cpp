@@ -71,7 +71,7 @@ constexpr long kQueryDelayTicks = 3;
 // The words the loader sends, by number. The last ten are never reached: a text beginning with
 // '!' is an error frame.
 constexpr const char* kLoaderReceiveStr[kLoaderWordCount] = {
-    "OK", "in",  "IN",  "OUT", "LC",  "LG0", "LG1", "LG2", "LG3", "EN",  "EX",  "WT",  "EJ",
+    "OK", "in",  "IN",  "OUT", "LC",  "LG0", "LG1", "LG2", "LG3", "EN",  "EX",  "WT", "EJ",
     "BA", "BIN", "!01", "!02", "!03", "!04", "!05", "!06", "!07", "!08", "!09", "!10"};
 
 enum LoaderWord : short { kWordIn = 1, kWordIN = 2, kWordEJ = 12, kWordBA = 13, kWordBIN = 14 };
@@ -168,7 +168,8 @@ void wordAction(short index) {
         break;
     case kWordBA:
     case kWordBIN:
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().handlePlacementAction(index == kWordBA ? 0 : 1);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().handlePlacementAction(index == kWordBA ? 0
+                                                                                                         : 1);
         break;
     default:
         break;
