@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // Z axis: 1 done (also when the machine has no type-3 Z axis).
 unsigned char moveZAxis(long position, bool absolute);

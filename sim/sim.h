@@ -2,6 +2,8 @@
 #pragma once
 
 #include "sim/board_profiles.h"
+#include "sim/encoder_sim.h"
+#include "sim/loader_sim.h"
 #include "sim/machine_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/sim_clock.h"
