@@ -9,6 +9,8 @@
 
 #include "machine/loader_sequencer.h"
 #include "machine/tests/loader_fixture.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
 namespace {
@@ -119,6 +121,40 @@ TEST_F(LoaderTest, InlineDefaultsReachThePreferenceRecord) {
         {1306, 2000},  {1314, -160}, {1318, -3000}, {1322, 4200}, {706, 1},  {1326, 99},
     };
     for (const auto& [offset, value] : expected) EXPECT_EQ(prefs::read<SInt32>(offset), value) << offset;
+}
+
+TEST(PassModeBannerTest, DrawnInGreenAboveTheBottomAndCentred) {
+    const Rect bounds = {0, 0, 200, 400};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    GrafPtr before = nullptr;
+    GetPort(&before);
+    const auto port = reinterpret_cast<GrafPtr>(world);
+    const short size = GetPortTextSize(reinterpret_cast<CGrafPtr>(world));
+    drawInlinePassMode(port, PascalString("Pass").p());
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm));
+    const long rowBytes = GetPixRowBytes(pm) & 0x3FFF;
+    int top = 1000, bottom = -1, left = 1000, right = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const std::uint8_t* p = base + y * rowBytes + x * 4; // A, R, G, B
+            if (p[2] > 128 && p[1] < 64 && p[3] < 64) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(bottom, 0) << "nothing green was drawn";
+    EXPECT_LE(bottom, 200 - 24 + 20) << "the baseline lies 24 pixels above the bottom";
+    EXPECT_GE(top, 200 - 24 - 80);
+    EXPECT_NEAR((left + right) / 2, 200, 40) << "centred";
+    EXPECT_EQ(GetPortTextSize(reinterpret_cast<CGrafPtr>(world)), size) << "text size put back";
+    GrafPtr after = nullptr;
+    GetPort(&after);
+    EXPECT_EQ(after, before) << "the previous port is current again";
+    DisposeGWorld(world);
 }
 
 } // namespace
