@@ -271,7 +271,14 @@ TEST_F(LoaderTest, CutFrameIsReportedAndTheFollowingFrameParsed) {
     };
     loader->cutNextFrame();
     loader->play({{0ms, "OK"}, {10ms, "OUT"}});
-    ASSERT_TRUE(pump([&] { return texts.size() >= 2; }));
+    // Read as the idle step reads: whole lines only.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (texts.size() < 2 && std::chrono::steady_clock::now() < until) {
+        char line[257];
+        GetModemLine(line);
+        machine::waitModemInput();
+    }
+    ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts, (std::vector<std::string>{kClearedCh2Notice, "\x02OUT"}));
     EXPECT_STREQ(gVelkoraInlineStr, "OUT");
 }
