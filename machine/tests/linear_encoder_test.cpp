@@ -8,6 +8,7 @@
 
 #include "machine/tests/loader_fixture.h"
 #include "platform/log/message_strings.h"
+#include "sim/stage_sim.h"
 
 namespace q7n::test {
 namespace {
@@ -88,6 +89,20 @@ TEST_F(LoaderTest, EncoderReplyFromTheBoardAndForeignTextHandedBack) {
     EXPECT_EQ(gCamWidthOffset, 8);
     EXPECT_EQ(gCamHeightOffset, 0) << "40 units (8 px) above the command";
     EXPECT_EQ(encoder->requests(), 2);
+}
+
+TEST_F(LoaderTest, EncoderMeasuresTheSimulatedStage) {
+    start();
+    sim::SimStage stage(*board, {1200, 3400});
+    encoder = std::make_unique<sim::SimEncoder>(*board, &stage);
+    encoder->setError(15, -5);
+    prefs::write<SInt32>(1694, 1);
+    gRealRobotPos = {1200, 3400};
+    EXPECT_TRUE(WriteEncoderCommand());
+    EXPECT_TRUE(SetCameraOffsetWithReading(true));
+    EXPECT_EQ(gCamWidthOffset, 11) << "3 px right of the command";
+    EXPECT_EQ(gCamHeightOffset, 9) << "1 px below";
+    encoder.reset();
 }
 
 TEST_F(LoaderTest, ReplyLineWithoutThreeCommasIsNoReply) {
