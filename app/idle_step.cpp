@@ -62,7 +62,6 @@ SInt32 gPassSerial = 0;
 SInt32 gPassRunIdle = 0;
 SInt32 gIdleCount = 0;
 SInt32 gStartupWait = 90;
-SInt32 gExtraBarcodeEraceReserve = 0;
 SInt16 gCursorUse = 0;
 SInt16 invalTv = 0;
 SInt16 gLanCommandKey = 0;

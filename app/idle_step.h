@@ -11,6 +11,7 @@
 #pragma once
 
 #include "imaging/cache/sleep_queue.h" // gSleepWakeUp: the wake mark the idle step clears
+#include "machine/loader_channel.h"    // gExtraBarcodeEraceReserve
 #include "platform/base/mac_types.h"
 
 // Set while an inspection step ran in this pass (or the side lamp is in full-field mode without
@@ -25,9 +26,9 @@ extern SInt32 gIdleCount;
 // Seconds the computer must have been up before passes are counted (90, or 60 with a side camera
 // and the angle camera).
 extern SInt32 gStartupWait;
-// Message-line erase counter: set by the barcode reader, cleared by every message-line write;
+// Message-line erase counter gExtraBarcodeEraceReserve (machine/loader_channel.h): set by the
+// loader channel when it shows a line reader's barcode, cleared by every message-line write;
 // counts passes while above 0, and from 6 on every pass clears the message line.
-extern SInt32 gExtraBarcodeEraceReserve;
 // 0 lets the idle step reset the cursor to the arrow; other values: a window set its own.
 extern SInt16 gCursorUse;
 // Asks for a redraw of the live view.

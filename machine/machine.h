@@ -1,6 +1,7 @@
 // The machine controller, the in-line loader and the serial devices.
 #pragma once
 
+#include "machine/barcode_wait.h"
 #include "machine/board_parameters.h"
 #include "machine/capture_serial_channel.h"
 #include "machine/command_channel.h"
@@ -14,7 +15,9 @@
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
 #include "machine/line_receivers.h"
+#include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
 #include "machine/loader_panel.h"
 #include "machine/loader_sequencer.h"
 #include "machine/loader_width.h"

@@ -10,7 +10,9 @@
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/doors_signals.h"
+#include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
+#include "machine/loader_sequencer.h"
 #include "machine/loader_width.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
@@ -29,9 +31,10 @@ void registerServices() {
     hooks::Hooks<files::CameraFileHooks>::get().getDOALSysRestrainLevel = [] {
         return GetDOALSysRestrainLevel();
     };
-    hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [](short axis) {
-        return readMMCBMoveLimit(axis);
-    };
+    auto& settings = hooks::Hooks<model::SettingsHooks>::get();
+    settings.readMMCBMoveLimit = [](short axis) { return readMMCBMoveLimit(axis); };
+    settings.initVelkoraInlineParam = [] { InitVelkoraInlineParam(); };
+    settings.setAllowTeliScreenOver = [](bool allow) { gAllowTeliScreenOver = allow ? 1 : 0; };
 
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.moveStage = [](long x, long y) { return Aptp(x, y); };
@@ -78,6 +81,8 @@ void registerServices() {
     s.SIDE_WLED_PWM = [] { return SIDE_WLED_PWM(); };
     s.SIDE_WLED_ON = [] { return SIDE_WLED_ON(); };
     s.SIDE_WLED_FF_OFF = [] { return SIDE_WLED_FF_OFF(); };
+    s.WriteEncoderCommand = [] { return WriteEncoderCommand(); };
+    s.SetCameraOffsetWithReading = [](short apply) { SetCameraOffsetWithReading(apply != 0); };
 }
 
 } // namespace q7n::machine

@@ -231,7 +231,13 @@ bool GetModemLineWithMaxLen(char* line, int maxLen) {
         }
         std::memcpy(line, begin, len);
         line[len] = 0;
-        if (!cr) return false; // incomplete: the text stays in the buffer
+        if (!cr) {
+            // Incomplete: the text stays in the buffer. A loader frame read here rather than byte by
+            // byte gets the same time to complete, so that a cut frame never runs into the next.
+            if (line[0] == kSTX && gNowReciveContB == 0)
+                gNowReciveContB = std::max<std::uint32_t>(q7n::time::ticks(), 1);
+            return false;
+        }
         gSerialEvent = SInt16(gSerialEvent + std::count(begin, begin + len, std::uint8_t(kEventByte)));
         dropHead(len + 1);
         if (line[0] == kSTX) {

@@ -3,10 +3,10 @@
 // The controller board and the in-line loader share one serial line. The bytes read from it are
 // kept in one buffer; unread data always begins at the buffer's start. A complete line is a run of
 // bytes ending in CR; a line feed at the head of a line is dropped. A line that begins with STX is
-// a loader text: it goes to the loader's receiver and never reaches a caller. A loader frame whose
-// STX was read byte by byte (GetModemLen) must complete within 7 ticks; otherwise the unread data
-// is discarded and the loader's receiver gets the notice "!*** Cleared Ch2 ***". Every event byte
-// (0x14) copied into a line raises gSerialEvent.
+// a loader text: it goes to the loader's receiver and never reaches a caller. A loader frame (its
+// STX read byte by byte by GetModemLen, or left incomplete by a line read) must complete within
+// 7 ticks; otherwise the unread data is discarded and the loader's receiver gets the notice
+// "!*** Cleared Ch2 ***". Every event byte (0x14) copied into a line raises gSerialEvent.
 //
 // Invariants: the buffer holds the largest unread data a caller allows (512 bytes), plus the
 // put-back store (1,023 characters), plus one driver read (4,096 bytes); reads never store past

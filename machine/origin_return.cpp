@@ -35,11 +35,11 @@ long movePCBCount = 0;
 
 namespace {
 
-constexpr short kMachineMessageList = 128;
+constexpr short kOriginMessageList = 128;
 constexpr short kOriginFailedMessage = 48;
 constexpr long kPassTicks = 60;
 
-q7n::machine::OriginHooks& up() {
+q7n::machine::OriginHooks& originUp() {
     return q7n::hooks::Hooks<q7n::machine::OriginHooks>::get();
 }
 
@@ -47,28 +47,28 @@ q7n::machine::MachineEventHooks& lamps() {
     return q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
 }
 
-SInt32 pref(std::size_t offset) {
+SInt32 originPref(std::size_t offset) {
     return q7n::prefs::read<SInt32>(offset);
 }
 
-bool send(const char* cmd, long ticks = 60) {
+bool originSend(const char* cmd, long ticks = 60) {
     return sendToRobot(cmd, ticks) != 0;
 }
 
 bool sendSpeed(short axis, long speed) {
     char cmd[40];
     std::snprintf(cmd, sizeof cmd, "/@%d9=13 %ld\r\n", axis + 1, speed);
-    return send(cmd);
+    return originSend(cmd);
 }
 
-bool isRgbDoal2() {
+bool originRgbDoal2() {
     return gHasDOAL2 != 0 && gMMCBIs198_RGB != 0;
 }
 
 // The lights that go off for the search on machines that want it.
 void lightsOffForSearch() {
     if (!gTurnOffWLED) return;
-    if (isRgbDoal2()) {
+    if (originRgbDoal2()) {
         sendToRobot("O-20\r", 60);
         lamps().setSideLamp(0);
         if (gHML_GREEN_STAT) {
@@ -106,10 +106,10 @@ void afterSearch() {
     bool widthDone = false;
     if (gVelkoraInlineType != 0 && !hasPCBOnLoader()) {
         q7n::time::sleepTicks(30);
-        widthDone = send("Z4\r\n", 900);
+        widthDone = originSend("Z4\r\n", 900);
         if (widthDone && MMCBOriginWSpeed != 0) {
-            send("/@49=13 500\r\n");
-            if (!send("Z4\r\n", 900)) DebugPrintfWithTime("Z4:500 timeout");
+            originSend("/@49=13 500\r\n");
+            if (!originSend("Z4\r\n", 900)) DebugPrintfWithTime("Z4:500 timeout");
             sendSpeed(3, MMCBOriginWSpeed);
             RemoveCheckOriginSpeed(3, MMCBOriginWSpeed);
         }
@@ -117,22 +117,22 @@ void afterSearch() {
         if (widthDone) eventOut(27);
     }
     if (gOneTimeMoveZ == 0 || gGotoOriginDeZAxisZeroPos) {
-        up().moveUpDownCamZeroPoint(0);
+        originUp().moveUpDownCamZeroPoint(0);
         ++gOneTimeMoveZ;
     }
     eventOut(3);
 }
 
 short originEnd(short result) {
-    up().preparationOverlay(false);
+    originUp().preparationOverlay(false);
     if (result != 0) {
         gNowOriginPosition = 1;
     } else {
         // The stage's place is not known: the next move must not trust it.
         needGotoOrigin = 1;
-        doMemError(kMachineMessageList, kOriginFailedMessage);
+        doMemError(kOriginMessageList, kOriginFailedMessage);
     }
-    if (q7n::prefs::read<UInt8>(2074) & 2) up().xml_remove_autostart(1);
+    if (q7n::prefs::read<UInt8>(2074) & 2) originUp().xml_remove_autostart(1);
     return result;
 }
 
@@ -140,7 +140,7 @@ short originEnd(short result) {
 
 unsigned char gotoOriginSub(bool videoIdle) {
     long divisor = gContType == 3 ? 500 : 3000;
-    const long n = std::max(pref(kPrefStageTravelX), pref(kPrefStageTravelY)) / divisor;
+    const long n = std::max(originPref(kPrefStageTravelX), originPref(kPrefStageTravelY)) / divisor;
     const bool live = videoIdle;
     unsigned char result = 0;
     long pass = 0;
@@ -156,7 +156,7 @@ unsigned char gotoOriginSub(bool videoIdle) {
             } else if (line[0] != 0) {
                 result = 255;
                 if (errorEvent && gContType == 2) {
-                    send("S\r\n");
+                    originSend("S\r\n");
                     eventOut(5);
                     errorEvent = 0;
                 }
@@ -218,7 +218,7 @@ bool RemoveCheckOriginSpeed(short axis, long speed) {
 bool MMCBOriginSuccessSignal(bool on) {
     const bool wired = gMMCBIsTHT && (q7n::prefs::read<UInt8>(2134) & 1);
     if (on) {
-        const bool r = send(wired ? "O3\r\n" : "B03\r\n");
+        const bool r = originSend(wired ? "O3\r\n" : "B03\r\n");
         if (wired)
             DebugPrintfWithTime("[MMCBOriginSuccessSignal] ON res:%d", int(r));
         else
@@ -226,21 +226,21 @@ bool MMCBOriginSuccessSignal(bool on) {
         return r;
     }
     if (!wired) return false;
-    const bool r = send("O-3\r\n");
+    const bool r = originSend("O-3\r\n");
     DebugPrintfWithTime("[MMCBOriginSuccessSignal] OFF res:%d", int(r));
     return r;
 }
 
 short gotoOrigin(bool askLoader) {
     needGotoOrigin = 0;
-    up().forgetUpDownCamCalibration();
+    originUp().forgetUpDownCamCalibration();
     q7n::services::calibrationServices().ResetTempCalibrate();
-    if (isRgbDoal2())
+    if (originRgbDoal2())
         gSideLampFF_Mode = false;
     else
         lamps().setSideLamp(0);
     lamps().setSideLampLevel(0);
-    lamps().setSideLampLevel(pref(kPrefSideLampLevel));
+    lamps().setSideLampLevel(originPref(kPrefSideLampLevel));
     clearModemBuffer();
 
     lightsOffForSearch();
@@ -248,14 +248,14 @@ short gotoOrigin(bool askLoader) {
     if (askLoader && (GetVelkoraInlineSensor() & 0x0f) != 0) {
         if (doCaution(155, 1) != 3) return originEnd(0);
     }
-    up().preparationOverlay(true);
+    originUp().preparationOverlay(true);
     MMCBOriginSuccessSignal(false);
 
     const char* command = "";
     if (gContType == 1 || gContType == 3) {
         command = "Z\r\n";
     } else if (gContType == 2) {
-        send("B09\r\n");
+        originSend("B09\r\n");
         if (gMMCBIsTHT) moveZAxisOriginWait();
         moveBackUpPlateOrigin();
         if (!markingPenOrigin()) return originEnd(0);
@@ -271,7 +271,7 @@ short gotoOrigin(bool askLoader) {
     }
     if (!eventOut(10)) return originEnd(0);
 
-    if (up().commandKeyHeld()) Q7N_NOT_YET("origin low speed value?");
+    if (originUp().commandKeyHeld()) Q7N_NOT_YET("origin low speed value?");
 
     if (!eventOut(8)) return originEnd(0);
     if (!gMMCBIsTHT && !moveZAxisOrigin()) return originEnd(0);
@@ -291,16 +291,16 @@ short gotoOrigin(bool askLoader) {
 }
 
 bool checkInterOrg(long* count) {
-    const SInt32 every = pref(120);
+    const SInt32 every = originPref(120);
     if (every == 0) return true;
     if (*count < every) {
         ++*count;
         return true;
     }
-    up().periodicNotice(true);
+    originUp().periodicNotice(true);
     bool moved = false;
     if (gContType == 1 || gContType == 3)
-        moved = Aptp(pref(kPrefStageTravelX) - 500, 500);
+        moved = Aptp(originPref(kPrefStageTravelX) - 500, 500);
     else if (gContType == 2)
         moved = Aptp(realPos.h, realPos.v);
     bool result = false;
@@ -310,8 +310,8 @@ bool checkInterOrg(long* count) {
         result = gotoOrigin(false) != 0;
         gVelkoraInlineType = savedInline;
     }
-    up().periodicNotice(false);
+    originUp().periodicNotice(false);
     *count = 0;
-    for (int i = 0; i < 3; ++i) up().doSGIdleIdle();
+    for (int i = 0; i < 3; ++i) originUp().doSGIdleIdle();
     return result;
 }

@@ -2,9 +2,7 @@
 // answers its failure result.
 #include "machine/controller_setup.h"
 #include "machine/extra_axis_unit.h"
-#include "machine/loader_channel.h"
 #include "machine/loader_panel.h"
-#include "machine/loader_sequencer.h"
 #include "platform/base/not_yet.h"
 
 int ePI04M_DetectAxis(int) {
@@ -21,24 +19,18 @@ bool WriteMMCBPenUpStroke() {
     return false;
 }
 
-void getSequensorVersion() {
-    Q7N_NOT_YET("getSequensorVersion");
-}
-
 Boolean gCanMoveWidth = 0;
 
 void SetClinchStat(short) {
     Q7N_NOT_YET("SetClinchStat");
 }
 
-bool moveBackUpPlate(long) {
-    Q7N_NOT_YET("moveBackUpPlate");
-    return false;
+void StopLoader() {
+    Q7N_NOT_YET("StopLoader");
 }
 
-bool hasPCBOnLoader() {
-    Q7N_NOT_YET("hasPCBOnLoader");
-    return false;
+void doPCBEjectAuto() {
+    Q7N_NOT_YET("doPCBEjectAuto");
 }
 
 bool ePI04M_HasAxis(int) {
@@ -46,18 +38,31 @@ bool ePI04M_HasAxis(int) {
     return false;
 }
 
-// Until the sequencer is built, no machine has its Z axis or back-up plate: nothing to move.
-bool moveZAxisOrigin() {
-    Q7N_NOT_YET("moveZAxisOrigin");
-    return true;
+CAxis* ePI04M_GetAxis(int) {
+    Q7N_NOT_YET("ePI04M_GetAxis");
+    return nullptr;
 }
 
-bool moveZAxisOriginWait() {
-    Q7N_NOT_YET("moveZAxisOriginWait");
-    return true;
+short CAxis::Aptp(long) {
+    Q7N_NOT_YET("CAxis::Aptp");
+    return 0;
 }
 
-bool moveBackUpPlateOrigin() {
-    Q7N_NOT_YET("moveBackUpPlateOrigin");
-    return true;
+short CAxis::Iptp(long) {
+    Q7N_NOT_YET("CAxis::Iptp");
+    return 0;
+}
+
+short CAxis::Origin(double) {
+    Q7N_NOT_YET("CAxis::Origin");
+    return 0;
+}
+
+void CAxis::setZeroPoint(unsigned long) {
+    Q7N_NOT_YET("CAxis::setZeroPoint");
+}
+
+long CAxis::currentPosition(int) {
+    Q7N_NOT_YET("CAxis::currentPosition");
+    return 0;
 }

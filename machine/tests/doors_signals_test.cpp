@@ -142,7 +142,8 @@ TEST_F(BoardSafetyTest, LoaderWidthMovesOnceAndRemembersTheWidth) {
     EXPECT_TRUE(moveLoaderWidth(3000, true));
     ClearLastLoaderWidthMem();
     EXPECT_TRUE(moveLoaderWidth(3000, false));
-    EXPECT_EQ(commands(), (std::vector<std::string>{"J,,,2950", "J,,,2950"}));
+    // The checked move asks the loader's board sensor first (no reply: no board).
+    EXPECT_EQ(commands(), (std::vector<std::string>{"\x02LI=", "J,,,2950", "J,,,2950"}));
     EXPECT_EQ(gCallFromThread, 0);
 }
 

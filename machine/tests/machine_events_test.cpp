@@ -310,7 +310,8 @@ TEST_F(MachineEventsTest, ReleaseWithoutPlateMovesTheWidthAndTellsTheLoader) {
     prefs::write<SInt32>(1262, 3000);
     clear();
     EXPECT_EQ(eventOut(28), 1);
-    EXPECT_EQ(transcript(), (std::vector<std::string>{"J,,,-3000", "<STX>LW3000"}));
+    // The width check asks the loader's board sensor first (no reply: no board).
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"<STX>LI=", "J,,,-3000", "<STX>LW3000"}));
 }
 
 TEST_F(MachineEventsTest, SignalTowerOnMMCBWithoutLoaderStillWritesTheFrame) {
@@ -352,6 +353,7 @@ TEST_F(MachineEventsTest, OriginReturnTranscripts) {
           "/@19=",
           "/@29=",
           "E",
+          "<STX>LI=", // the loader's board sensor is asked before the width axis moves
           "Z4",
           "B03",
           "<STX>Z"}},

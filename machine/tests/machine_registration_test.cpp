@@ -3,6 +3,7 @@
 
 #include "files/file_hooks.h"
 #include "machine/controller_flags.h"
+#include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
@@ -92,6 +93,28 @@ TEST(MachineRegistrationTest, SensorAndOutputsAnswerFromTheMachine) {
     EXPECT_FALSE(s.PCBCheckAvailable(false));
     gMMCBHasPCBCheckSensor = savedSensor;
     gPCBCheckSensorOn = savedState;
+}
+
+TEST(MachineRegistrationTest, InlineDefaultsAndScreenOverReachTheSettings) {
+    hooks::Hooks<model::SettingsHooks>::Scoped settings;
+    hooks::Hooks<services::MachineServices>::Scoped services;
+    Handle savedPrefs = gPreH;
+    gPreH = NewHandleClear(kPrefersSize);
+    const UInt8 savedOver = gAllowTeliScreenOver;
+    machine::registerServices();
+    auto& h = hooks::Hooks<model::SettingsHooks>::get();
+    h.initVelkoraInlineParam();
+    EXPECT_EQ(prefs::read<SInt32>(1262), 15000);
+    EXPECT_EQ(prefs::read<SInt32>(1322), 4200);
+    h.setAllowTeliScreenOver(false);
+    EXPECT_EQ(gAllowTeliScreenOver, 0);
+    h.setAllowTeliScreenOver(true);
+    EXPECT_EQ(gAllowTeliScreenOver, 1);
+    EXPECT_TRUE(services::machineServices().WriteEncoderCommand.isSet());
+    EXPECT_TRUE(services::machineServices().SetCameraOffsetWithReading.isSet());
+    gAllowTeliScreenOver = savedOver;
+    DisposeHandle(gPreH);
+    gPreH = savedPrefs;
 }
 
 } // namespace

@@ -46,7 +46,8 @@ struct SettingsHooks {
                                                          Q7N_NOT_YET("AgingPaneENDIAN_Convert");
                                                          return false;
                                                      }};
-    Slot<void()> initVelkoraInlineParam{"initVelkoraInlineParam", Debt{"InitVelkoraInlineParam"}};
+    // Without the machine layer there is no in-line loader: its words stay as they are.
+    Slot<void()> initVelkoraInlineParam{"initVelkoraInlineParam", [] {}};
 
     // Inspection run: the first `count` marker records of the preference record to defaults.
     Slot<void(short count)> iniRobotMarkers{"iniRobotMarkers", [](short) { Q7N_NOT_YET("iniRobotMarkers"); }};

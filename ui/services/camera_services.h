@@ -43,6 +43,8 @@ struct CameraServices {
     Slot<long()> FWPtpWait{"FWPtpWait", [] { return 0L; }};
     // The up-down camera type (1 the standard Z camera; 0 none).
     Slot<long()> getHasUpDownCam{"getHasUpDownCam", [] { return 0L; }};
+    // The up-down camera's raised flag (no up-down camera: nothing raised).
+    Slot<void(long raised)> setPosUpDownCam{"setPosUpDownCam", [](long) {}};
     // Reads the camera's row shutter into value; 0 when it was read.
     Slot<long(long* value)> FWEM_GetRowShutter{"FWEM_GetRowShutter", [](long*) { return -1L; }};
     // The KP-FD32F camera's value offset, and the video digitizer's set-up.

@@ -54,6 +54,11 @@ struct InspectionRunServices {
     Slot<bool()> canFlushWorld{"canFlushWorld", [] { return true; }};
     // Whether the run's set-up is still busy.
     Slot<bool()> setContRun_Busy{"setContRun_Busy", [] { return false; }};
+    // Clears the finished results of the last board; starts a run (0: a new board); the operator's
+    // break of a waiting run (0 go on). Without the run layer there is nothing to clear or start.
+    Slot<void()> clearFinsh{"clearFinsh", [] {}};
+    Slot<void(short mode)> setContRun{"setContRun", [](short) {}};
+    Slot<short()> inspectBreak{"inspectBreak", [] { return short(0); }};
     // One step of the running inspection; true when the run has ended (without the run layer
     // there is nothing to run, so it ends at once).
     Slot<bool(WindowRef window, short cmd)> checkingObj{"checkingObj", notYetCheckingObj};

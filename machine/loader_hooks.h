@@ -1,0 +1,74 @@
+// What the in-line loader's channel, the board barcode wait and the linear encoder ask of the
+// layers above the machine: the main window's run button and program name, the printout's block
+// barcode table, the line links that take a board barcode, the remote-control partner, the
+// keyboard barcode panel, the review server's error line and the board view's pixel scale.
+//
+// Until an owner registers, each slot answers as a machine without that feature: no main window
+// (no button to light, no program name), no printout store (no block barcode kept), no line link,
+// trace system or remote partner (nothing is told), no keyboard panel (no code typed), no review
+// server link (nothing sent), and the board view's plain scale from the preference record.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/system/hooks.h"
+
+namespace q7n::machine {
+
+// Stage units to board-view pixels at zoom 1 with the preference record's resolution.
+long plainRealToPixelZoom(long real);
+
+struct LoaderHooks {
+    static constexpr const char* kHookBag = "machine.loader";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Main window: lights a command button (6 Run); clears the object selection; the open
+    // program's name.
+    Slot<void(short button, short on)> hiliteGpButton{"hiliteGpButton", [](short, short) {}};
+    Slot<void()> resetSelObj{"resetSelObj", [] {}};
+    Slot<std::string()> GetInspectionName{"GetInspectionName", [] { return std::string(); }};
+
+    // Printout store: the block barcode table (block -1 is the whole board); a barcode turned into
+    // the board's serial code.
+    Slot<std::string(long block)> getBlockBarCodeNumber{"getBlockBarCodeNumber",
+                                                        [](long) { return std::string(); }};
+    Slot<void(std::string_view text, long block)> addBlockBarCodeNumber{"addBlockBarCodeNumber",
+                                                                        [](std::string_view, long) {}};
+    Slot<std::string(std::string_view barcode)> BarcodeToSerialCode{
+        "BarcodeToSerialCode", [](std::string_view b) { return std::string(b); }};
+
+    // Line links: the WVD link takes the board barcode; the trace system's per-block barcodes and
+    // its variant V; the line server's serial number; the remote-control partner's key.
+    Slot<void(std::string_view barcode)> WVD_TCPSendData{"WVD_TCPSendData", [](std::string_view) {}};
+    Slot<bool()> BTQ_setMultiBarcode{"BTQ_setMultiBarcode", [] { return false; }};
+    Slot<bool(long flag)> IsBTQ_V_SettingFlag{"IsBTQ_V_SettingFlag", [](long) { return false; }};
+    Slot<void(std::string_view serial)> ZUREdorivSetSerialNumber{"ZUREdorivInterface::SetSerialNumber",
+                                                                 [](std::string_view) {}};
+    Slot<void(char key)> RemoteControlSendKey{"RemoteControl_SendPacket", [](char) {}};
+
+    // The keyboard barcode panel: 1 when a code was entered; whether it still needs confirming.
+    Slot<int()> getBarCode_Keyboard{"getBarCode_Keyboard", [] { return 0; }};
+    Slot<bool()> barcodeNeedOk{"gBarcodeNeedOk", [] { return false; }};
+    Slot<void()> clearBarcodeNeedOk{"clearBarcodeNeedOk", [] {}};
+
+    // The message line of a long wait: its text, blink interval in ticks and colour; cleared with
+    // an empty text. Without a main window it reaches nothing.
+    Slot<void(std::string_view text, short blinkTicks, bool blue)> waitMessage{
+        "CMessage", [](std::string_view, short, bool) {}};
+
+    // Review server: whether the LAN link is connected; an error line shown there (empty clears).
+    Slot<bool()> lanConnected{"gConnected", [] { return false; }};
+    Slot<void(std::string_view text)> SendErrorStrings{"SendErrorStrings", [](std::string_view) {}};
+
+    // Board view: stage units to pixels at zoom 1.
+    Slot<long(long real)> realToPixelZoom{"realToPixelZoom", plainRealToPixelZoom};
+};
+
+inline LoaderHooks& loaderHooks() {
+    return q7n::hooks::Hooks<LoaderHooks>::get();
+}
+
+} // namespace q7n::machine
+
+extern template class q7n::hooks::Hooks<q7n::machine::LoaderHooks>;
