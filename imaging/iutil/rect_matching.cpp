@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -32,8 +33,8 @@ Rect imageRect(const Iutil_BufferRec& r) {
     return out;
 }
 
-bool inside(const Rect& r, const Rect& box) {
-    return r.top >= box.top && r.left >= box.left && r.bottom <= box.bottom && r.right <= box.right;
+bool areaInside(const Rect& r, const Rect& box) {
+    return RectInRect(&r, &box);
 }
 
 // T (read in the first image) and U (read in the second), or false when the score is a miss.
@@ -51,7 +52,7 @@ bool scoreAreas(const Iutil_BufferRec& a, const Iutil_BufferRec& b, const Rect& 
     OffsetRect(u, short(-dh), short(-dv));
     // Both areas lie in the images for any sound input; a second image smaller than the first
     // must not be read past its edge.
-    return inside(*t, A) && inside(*u, imageRect(b));
+    return areaInside(*t, A) && areaInside(*u, imageRect(b));
 }
 
 template <class T, class Acc>

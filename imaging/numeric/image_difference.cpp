@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/pixels/pixel_area.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -21,8 +22,8 @@ constexpr SInt32 k8BitScale = 256;
 using q7n::px::mapOf;
 using q7n::px::PixelArea;
 
-bool inside(const Rect& r, const Rect& b) {
-    return r.left >= b.left && r.top >= b.top && r.right <= b.right && r.bottom <= b.bottom;
+bool mapsHold(const Rect& r, const Rect& b) {
+    return RectInRect(&r, &b);
 }
 
 // The two maps and the areas compared, checked: same depth, both areas inside their maps.
@@ -37,7 +38,7 @@ bool pairOf(PixMapHandle p1, PixMapHandle p2, const Rect* r, const Rect* r2, Pai
     out.height = r->bottom - r->top;
     if (out.width <= 0 || out.height <= 0) return false;
     const Rect second{r2->top, r2->left, short(r2->top + out.height), short(r2->left + out.width)};
-    if (!inside(*r, out.a.bounds()) || !inside(second, out.b.bounds())) return false;
+    if (!mapsHold(*r, out.a.bounds()) || !mapsHold(second, out.b.bounds())) return false;
     out.left = r->left, out.top = r->top, out.left2 = r2->left, out.top2 = r2->top;
     return true;
 }
