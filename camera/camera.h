@@ -2,5 +2,7 @@
 // worlds that the camera writes.
 #pragma once
 
+#include "camera/camera_kind.h"
+#include "camera/digitiser.h"
 #include "camera/doal_gamma.h"
 #include "imaging/pixels/live_view.h"

@@ -1,0 +1,33 @@
+// Which camera is fitted: the process-wide kind flags the camera path sets while it opens and
+// clears when it closes, and the camera object's global. Every part of the camera layer reads
+// them; only the camera layer writes them.
+#pragma once
+
+#include "machine/lighting_state.h"
+#include "platform/base/mac_types.h"
+
+class VDVideo;
+
+// FireWire digitiser kind: 0 none; 1 a camera of IIDC format 0 (640 x 480 class); 3 a camera of
+// IIDC format 1; 4 a camera of IIDC format 2 (also used by the large display modes).
+extern UInt8 isFWVideo;
+// The grabber's device is the IIDC FireWire digitiser: picture controls go through IIDC features.
+extern UInt8 isIIDC;
+// A format-2 camera of the CS-FS20CC2 type: shutter writes also set bit 25 of the shutter register.
+extern UInt8 isCSFS20CC2;
+// Capture-board kind: 0 none, 2, 4, 8 or 16. Nothing in this system detects such a board, so it
+// stays 0 unless something sets it before the camera path opens.
+extern SInt32 isPCIVideo;
+// USB 3 camera kind: 0 none, 4, 8, 17 or 18; stays 0 like the capture-board kind.
+extern SInt32 isUSB3Video;
+// The FireWire camera was unplugged while running.
+extern UInt8 hotUnPlugFW;
+// The picture is turned by 180 degrees (by the camera or by the grab).
+extern UInt8 gRotate;
+// The camera's frame rate in frames per second; 30 until the mode chooser says otherwise.
+extern SInt32 gFrameRate;
+
+// The one camera object, from the opening of the camera path until it closes; null otherwise.
+extern VDVideo* gVideo;
+// The camera object every caller reaches the camera through (null when no camera path is open).
+VDVideo* GetFrontWindowVideoClass();
