@@ -7,7 +7,9 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 
-#include "camera/doal_gamma.h"
+#include "app/main_window_controller.h"
+#include "camera/camera_hooks.h"
+#include "camera/camera_registration.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "inspection/check_one.h"
@@ -33,6 +35,14 @@ void registerInspectionRunServices() {
     auto& run = services::inspectionRunServices();
     run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
     run.disposeDCell = [] { disposeDCell(); };
+}
+
+// The live view's geometry, owned by the main window, for the camera layer.
+void registerLiveViewGeometry() {
+    auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
+    live.tvRect = [] { return tvRect; };
+    live.tvRect2 = [] { return tvRect2; };
+    live.findCommandJob = [] { return hooks::Hooks<machine::ShellHooks>::get().findCommandJob(); };
 }
 
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
@@ -101,6 +111,8 @@ void registerStartUp() {
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
+    camera::registerServices();
+    registerLiveViewGeometry();
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();

@@ -2,7 +2,13 @@
 // worlds that the camera writes.
 #pragma once
 
+#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
+#include "camera/camera_registration.h"
+#include "camera/camera_worlds.h"
 #include "camera/digitiser.h"
 #include "camera/doal_gamma.h"
+#include "camera/frame_kernels.h"
+#include "camera/live_capture.h"
+#include "camera/live_view.h"
 #include "imaging/pixels/live_view.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "imaging/pixels/live_view.h"
+#include "platform/toolbox/qd_copy.h"
 
 namespace q7n::camera {
 
@@ -75,8 +76,8 @@ void resizeLiveWorlds(const Rect& view) {
             gVDWorld = gWorld;
         } else {
             const short width = short(view.right - view.left), height = short(view.bottom - view.top);
-            Rect frame{short(view.top - height / 2), short(view.left - width / 2), short(view.bottom + height / 2),
-                       short(view.right + width / 2)};
+            Rect frame{short(view.top - height / 2), short(view.left - width / 2),
+                       short(view.bottom + height / 2), short(view.right + width / 2)};
             gVDWorld = newLockedWorld(frame);
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "camera/camera_registration.h"
 #include "imaging/tasks/mp_tasks.h"
 
 namespace {
@@ -71,7 +72,8 @@ void Turn180gWorld(GWorldPtr world) {
                             rec.rect1 = q7n::tasks::bandOf(pairs, int(numProcessors), i);
                         });
     if (!pooled)
-        Turn180Rows16(reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm)), GetPixRowBytes(pm), width, height);
+        Turn180Rows16(reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm)), GetPixRowBytes(pm), width,
+                      height);
 }
 
 void GetCornerLuminance(const vImage_Buffer* buffer, float out[4], long margin) {
@@ -93,3 +95,11 @@ void GetCornerLuminance(const vImage_Buffer* buffer, float out[4], long margin) 
         out[c] = float(sum) / float(kCornerSquare * kCornerSquare) / 3.0f;
     }
 }
+
+namespace q7n::camera {
+
+void registerTurnJob() {
+    tasks::setJobKernel(kMPJobTurn180, turn180Task);
+}
+
+} // namespace q7n::camera

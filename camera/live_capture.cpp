@@ -14,30 +14,23 @@
 #include "camera/live_view.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/qd_copy.h"
 #include "ui/services/camera_services.h"
 
-SInt16 isFWVideo = 0;
-Boolean isIIDC = false;
-Boolean gIsHITACHI = false;
-SInt32 isPCIVideo = 0;
-SInt32 isUSB3Video = 0;
-SInt16 gFWKind = 0;
-Boolean gFWUnplugged = false;
 SInt16 gPlayThru = 0;
 SInt16 nowScreen = 0;
 SInt16 invalTv = 1;
 std::uint64_t gSGIdleTime = 0;
 UInt8 notResponding = 0;
 Boolean gAfter_screen180 = false;
-Boolean gRotate = false;
 SInt16 gCamWidthOffset = 8;
 SInt16 gCamHeightOffset = 8;
-SInt32 gFrameRate = 30;
 
 namespace q7n::camera {
 
@@ -51,12 +44,14 @@ constexpr long kMaxPtpWaitMs = 33;
 // The open path: the digitiser is open and the worlds are made.
 bool gPathOpen = false;
 bool gPaused = false;
+// Whether gSGIdleTime holds the time of a grab of this open path.
+bool gGrabbed = false;
 // The camera's own frame, before the turn and the cut into the frame world.
 GWorldPtr gGrabWorld = nullptr;
 
 void message(const std::string& text) {
     reportFault("camera", text);
-    hooks::Hooks<LiveViewHooks>::get().showMessage(text);
+    q7n::hooks::Hooks<LiveViewHooks>::get().showMessage(text);
 }
 
 void dropGrabWorld() {
@@ -103,12 +98,6 @@ void cutIntoFrameWorld(GWorldPtr grab, GWorldPtr frame) {
 void runEventPasses(long n) {
     auto& shell = hooks::Hooks<machine::ShellHooks>::get();
     for (long i = 0; i < n; ++i) shell.systemTask();
-}
-
-UInt16 be16(const VDUserPara& p, std::size_t field) {
-    UInt16 v = 0;
-    std::memcpy(&v, reinterpret_cast<const char*>(&p) + field, 2);
-    return v;
 }
 
 } // namespace
@@ -159,21 +148,20 @@ short setUpRecode() {
         return 0;
     }
     const FrameFormat format = dig.frameFormat();
-    isIIDC = dig.isIIDC();
-    isFWVideo = 1;
+    isIIDC = dig.isIIDC() ? 1 : 0;
     const std::string input = dig.inputName();
-    gIsHITACHI = input.find("HITACHI-KOKUSAI") != std::string::npos;
-    const Rect view = hooks::Hooks<LiveViewHooks>::get().tvRect();
+    gIsHITACHI = input.find("HITACHI-KOKUSAI") != std::string::npos ? 1 : 0;
+    const Rect view = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect();
     const short vw = short(view.right - view.left), vh = short(view.bottom - view.top);
     Rect frame = view;
     if (format.width >= 1280 && format.height >= 960) {
         // The large format: a frame world twice the live view around it.
-        gFWKind = 4;
+        isFWVideo = 4;
         q7n::prefs::write<SInt32>(kPrefStartupSet1010, 1);
         frame = Rect{short(view.top - vh / 2), short(view.left - vw / 2), short(view.bottom + vh / 2),
                      short(view.right + vw / 2)};
     } else if (format.width > 0 && format.height > 0) {
-        gFWKind = 1;
+        isFWVideo = 1;
         frame = Rect{0, 0, 480, 640};
     } else {
         message("unknow IIDC camera");
@@ -200,7 +188,7 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     auto& keys = q7n::input::inputState();
     const bool commandOption = keys.keyDown(0x37) && keys.keyDown(0x3A);
     if (testPicture != 0 || commandOption) {
-        const Rect view = hooks::Hooks<LiveViewHooks>::get().tvRect();
+        const Rect view = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect();
         Rect frame = view;
         if (isRenewalWindowFace != 0) {
             const short vw = short(view.right - view.left), vh = short(view.bottom - view.top);
@@ -220,19 +208,21 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     }
     if (setUpRecode() == 0) {
         doCloseRecode();
-        const Rect view = hooks::Hooks<LiveViewHooks>::get().tvRect();
+        const Rect view = q7n::hooks::Hooks<LiveViewHooks>::get().tvRect();
         if (gWorld == nullptr) makeLiveWorlds(view, view);
         if (gVDWorld != nullptr) {
             // A black live view tells the operator that no camera answers.
             PixMapHandle pm = GetGWorldPixMap(gVDWorld);
-            std::memset(GetPixBaseAddr(pm), 0, std::size_t(GetPixRowBytes(pm)) * std::size_t((**pm).bounds.bottom - (**pm).bounds.top));
+            std::memset(GetPixBaseAddr(pm), 0,
+                        std::size_t(GetPixRowBytes(pm)) *
+                            std::size_t((**pm).bounds.bottom - (**pm).bounds.top));
         }
         gCameraOpenError = 1;
         return;
     }
     // The camera is mounted upside down; the grab turns its picture back.
     gAfter_screen180 = true;
-    gRotate = true;
+    gRotate = 1;
     const SInt32 shutter = q7n::prefs::read<SInt32>(kPrefLogicalShutter);
     (void)shutter;
     setMyVD();
@@ -250,13 +240,13 @@ void doCloseRecode() {
     dropGrabWorld();
     disposeLiveWorlds();
     isFWVideo = 0;
-    isIIDC = false;
-    gIsHITACHI = false;
-    gFWKind = 0;
-    gFWUnplugged = false;
+    isIIDC = 0;
+    gIsHITACHI = 0;
+    hotUnPlugFW = 0;
     gSGIdleTime = 0;
+    gGrabbed = false;
     gAfter_screen180 = false;
-    gRotate = false;
+    gRotate = 0;
     gPathOpen = false;
     gPaused = false;
     invalTv = 1;
@@ -322,8 +312,9 @@ void updateVdh() {
 void setMyVD() {
     Digitiser& dig = currentDigitiser();
     char line[160];
-    std::snprintf(line, sizeof line, "setMyVD(%d) PCI:%ld USB3:%ld FWVideo:%d gVideo:%p", int(readStoredPara().setNeed),
-                  long(isPCIVideo), long(isUSB3Video), int(isFWVideo), static_cast<void*>(&dig));
+    std::snprintf(line, sizeof line, "setMyVD(%d) PCI:%ld USB3:%ld FWVideo:%d gVideo:%p",
+                  int(readStoredPara().setNeed), long(isPCIVideo), long(isUSB3Video), int(isFWVideo),
+                  static_cast<void*>(&dig));
     q7n::reportFault("camera", line);
     VDUserPara p = readStoredPara();
     if (p.setNeed != 0) {
@@ -332,7 +323,7 @@ void setMyVD() {
         updateVdh(&p);
         p.input = 1;
         p.setNeed = 0;
-        if (isPCIVideo != 0 && (gFWKind == 3 || gFWKind == 4)) {
+        if (isPCIVideo != 0 && (isFWVideo == 3 || isFWVideo == 4)) {
             p.gain = 32;
             p.white = 0x7C00;
             p.black = 0x9200;
@@ -342,7 +333,7 @@ void setMyVD() {
             p.white = 0xA147;
             p.black = 0xA147;
             dig.setLensControl(LensControl::gain, SInt16(p.gain));
-        } else if (gFWKind == 3 || gFWKind == 4) {
+        } else if (isFWVideo == 3 || isFWVideo == 4) {
             p.gain = 20;
             p.white = 0x9800;
             p.black = 0x8600;
@@ -371,11 +362,8 @@ short captureWithSelectMode(short mode) {
     (void)mode;
     if (gVDWorld == nullptr || !gPathOpen) return 0;
     Digitiser& dig = currentDigitiser();
-    // An unplugged camera has no frame to give: the frame world keeps the last one, and the answer
-    // says so.
-    if (gFWUnplugged) return 0;
     const std::uint64_t now = q7n::time::microseconds();
-    runEventPasses(eventPassesBefore(gSGIdleTime == 0 ? 0 : now - gSGIdleTime, gFWKind));
+    runEventPasses(eventPassesBefore(gGrabbed ? now - gSGIdleTime : 0, isFWVideo));
     GWorldPtr grab = grabWorld();
     if (grab == nullptr) return 0;
     const std::uint64_t start = q7n::time::microseconds();
@@ -383,9 +371,14 @@ short captureWithSelectMode(short mode) {
         const std::uint64_t spent = q7n::time::microseconds() - start;
         const std::uint64_t left = spent >= kNotRespondingMicros ? 1 : kNotRespondingMicros - spent;
         const GrabResult r = dig.grab(grab, std::chrono::microseconds(left));
-        if (r == GrabResult::frame) break;
+        if (r == GrabResult::frame) {
+            hotUnPlugFW = 0;
+            break;
+        }
         if (r == GrabResult::noFrame) {
-            gFWUnplugged = true;
+            // An unplugged camera has no frame to give: the frame world keeps the last one, and
+            // the answer says so.
+            hotUnPlugFW = 1;
             return 0;
         }
         if (r == GrabResult::gone) {
@@ -396,7 +389,8 @@ short captureWithSelectMode(short mode) {
             UInt32 flags = 0;
             dig.getFlags(&flags);
             char text[64];
-            std::snprintf(text, sizeof text, "Not responding or hot replug %08lX", static_cast<unsigned long>(flags));
+            std::snprintf(text, sizeof text, "Not responding or hot replug %08lX",
+                          static_cast<unsigned long>(flags));
             message(text);
             return 0;
         }
@@ -404,6 +398,7 @@ short captureWithSelectMode(short mode) {
     if (gAfter_screen180 && gRotate) Turn180gWorld(grab);
     cutIntoFrameWorld(grab, gVDWorld);
     gSGIdleTime = q7n::time::microseconds();
+    gGrabbed = true;
     aidBrightnessIrregularity();
     return 1;
 }

@@ -16,20 +16,14 @@
 
 #include <cstdint>
 
-#include "platform/base/mac_types.h"
+#include "camera/camera_kind.h"
 #include "model/settings/prefers.h"
+#include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// Camera kind flags, set while the path opens. isFWVideo: 0 none, 1 a FireWire camera, 3 the
-// small-frame digitiser kinds, 4 the large-frame kinds.
-extern SInt16 isFWVideo;
-extern Boolean isIIDC;
-extern Boolean gIsHITACHI;
-extern SInt32 isPCIVideo;
-extern SInt32 isUSB3Video;
-// The FireWire camera kind (1 .. 5; 0 none) and whether it was unplugged while running.
-extern SInt16 gFWKind;
-extern Boolean gFWUnplugged;
+// The kind flags (isFWVideo, isIIDC, hotUnPlugFW, gRotate ...) are those of camera_kind.h; this
+// path sets them while it opens and clears them when it closes.
+// gIsHITACHI (machine/lighting_state.h): the camera names itself "HITACHI-KOKUSAI".
 // Grabber state: play-through (the digitiser draws into the window), the live view shown on
 // screen, a redraw owed, the microsecond time of the last grab, a USB 3 camera stopped answering.
 extern SInt16 gPlayThru;
@@ -39,11 +33,9 @@ extern std::uint64_t gSGIdleTime;
 extern UInt8 notResponding;
 // The grab turns the picture (the camera delivers it upside down).
 extern Boolean gAfter_screen180;
-extern Boolean gRotate;
-// Cut of the camera frame into the frame world; frame rate of the camera.
+// Cut of the camera frame into the frame world.
 extern SInt16 gCamWidthOffset;
 extern SInt16 gCamHeightOffset;
-extern SInt32 gFrameRate;
 
 // Opens the camera path for the window; gCameraOpenError = 1 when it cannot be opened. A non-zero
 // test-picture flag (or Command and Option held) opens the test-picture mode without camera.

@@ -72,7 +72,8 @@ void blendOverlay() {
     const Rect tv = view().tvRect();
     Rect to = worldBounds(gWorld);
     if (pic.right - pic.left == tv.right - tv.left && testBlendMask) {
-        CopyMask(bitsOf(testPic), bitsOf(testBlendMask), bitsOf(gWorld), &pic, &worldBounds(testBlendMask), &to);
+        const Rect mask = worldBounds(testBlendMask);
+        CopyMask(bitsOf(testPic), bitsOf(testBlendMask), bitsOf(gWorld), &pic, &mask, &to);
         return;
     }
     CGrafPtr savedPort = nullptr;
@@ -169,7 +170,7 @@ void doSGIdle(WindowRef window, short job) {
         afterCopy(window, job, 0);
         return;
     }
-    if (gFWUnplugged) {
+    if (hotUnPlugFW) {
         const std::uint32_t now = q7n::time::ticks();
         if (now - gUnpluggedTick >= 60) gUnpluggedTick = now;
     }
@@ -218,8 +219,8 @@ void gWorld2gMainWin(GWorldPtr world) {
     CGrafPtr port = GetWindowPort(gMainWin);
     if (port == nullptr) return;
     const Rect from = view().tvRect2(), to = view().tvRect();
-    q7n::qd::copyBits(bitsOf(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, srcCopy,
-                      nullptr);
+    copyBits(bitsOf(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, srcCopy,
+             nullptr);
 }
 
 short preparPicGet2(OBJHandle obj, short flag) {

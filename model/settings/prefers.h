@@ -188,10 +188,10 @@ enum PrefersField : std::size_t {
     kPrefTHTOutputs = 2134,           // bit 0: the THT machine's origin-success and error outputs are wired
 
     // The camera path.
-    kPrefVdcSet = 628,          // the 22-byte camera user parameters (VDUserPara)
-    kPrefLogicalShutter = 962,  // camera's logical shutter index
-    kPrefDisplayFlags = 1690,   // bits 0x7D choose the large display modes
-    kPrefFWDarkLevel = 1822,    // darkening of the frame while the camera calibration is open; 100 none
+    kPrefVdcSet = 628,         // the 22-byte camera user parameters (VDUserPara)
+    kPrefLogicalShutter = 962, // camera's logical shutter index
+    kPrefDisplayFlags = 1690,  // bits 0x7D choose the large display modes
+    kPrefFWDarkLevel = 1822,   // darkening of the frame while the camera calibration is open; 100 none
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
