@@ -30,7 +30,7 @@ extern SInt32 gStartupWait;
 extern SInt32 gExtraBarcodeEraceReserve;
 // 0 lets the idle step reset the cursor to the arrow; other values: a window set its own.
 extern SInt16 gCursorUse;
-// Asks for a redraw of the live view.
+// Asks for a redraw of the live view (the camera path's flag, camera/live_capture.h).
 extern SInt16 invalTv;
 // A remote key received outside the idle step, consumed by the next poll.
 extern SInt16 gLanCommandKey;

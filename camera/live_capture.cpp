@@ -25,7 +25,7 @@
 
 SInt16 gPlayThru = 0;
 SInt16 nowScreen = 0;
-SInt16 invalTv = 1;
+SInt16 invalTv = 0;
 std::uint64_t gSGIdleTime = 0;
 UInt8 notResponding = 0;
 Boolean gAfter_screen180 = false;
