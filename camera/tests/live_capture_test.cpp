@@ -11,10 +11,13 @@
 #include "camera/tests/fake_digitiser.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
 #include "tests/support/pool_guard.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/shell_state.h"
 
 namespace {
 
@@ -417,6 +420,37 @@ TEST(LiveViewState, ScaleMappingAndBlendState) {
     q7n::camera::disposeLiveWorlds();
     if (testBlendMask) DisposeGWorld(testBlendMask);
     testBlendMask = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// After a live-view step the main window's port shows the board world's tvRect2 rectangle at the
+// live view's place; nothing outside the live view is touched.
+TEST_F(LiveView, StepShowsTheBoardWorldInTheMainWindow) {
+    doSetUpRecode(nullptr, 0);
+    Rect content{0, 0, 600, 800};
+    GWorldPtr port = nullptr;
+    ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
+    PixMapHandle ppm = GetGWorldPixMap(port);
+    std::memset(GetPixBaseAddr(ppm), 0x11, std::size_t(GetPixRowBytes(ppm)) * 600);
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped windowScope;
+    WindowRef window = reinterpret_cast<WindowRef>(this);
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [window, port](WindowRef w) -> CGrafPtr {
+        return w == window ? port : nullptr;
+    };
+    q7n::test::ScopedValue<WindowRef> mainWin(gMainWin, window);
+    doSGIdle(window, 1);
+    const Rect tv{20, 20, 492, 652};
+    for (int y : {int(tv.top), tv.top + 100, tv.bottom - 1})
+        for (int x : {int(tv.left), tv.left + 77, tv.right - 1})
+            ASSERT_EQ(pixelAt(port, x, y), pixelAt(gWorld, x - tv.left, y - tv.top)) << x << "," << y;
+    EXPECT_EQ(pixelAt(port, 5, 5), 0x1111) << "outside the live view";
+    EXPECT_EQ(pixelAt(port, tv.right + 3, tv.top), 0x1111);
+    // The board world holds the frame at half scale (the digital zoom is off).
+    EXPECT_EQ(pixelAt(gWorld, 10, 7), pixelAt(gVDWorld, 20, 14));
+    DisposeGWorld(port);
 }
 
 } // namespace
