@@ -251,6 +251,14 @@ void MachineSimulator::setStatus(std::string_view query, bool on) {
     status_[std::string(query)] = on;
 }
 
+void MachineSimulator::setOutput(int n, bool on) {
+    std::lock_guard lock(mutex_);
+    if (on)
+        outputs_.insert(n);
+    else
+        outputs_.erase(n);
+}
+
 bool MachineSimulator::output(int n) const {
     std::lock_guard lock(mutex_);
     return outputs_.contains(n);

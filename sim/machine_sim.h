@@ -144,6 +144,8 @@ public:
     void setStatus(std::string_view query, bool on);
     // Output `n` is on (switched by "O<n>" and "O-<n>").
     bool output(int n) const;
+    // Switches output `n` as the test's hand on the machine would (no line traffic).
+    void setOutput(int n, bool on);
     bool doorOpen() const { return input(kDoorInput) != 0; }
     static constexpr int kDoorInput = 6;
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "sim/board_profiles.h"
+#include "sim/camera_sim.h"
+#include "sim/light_sim.h"
 #include "sim/machine_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/sim_clock.h"

@@ -2,22 +2,80 @@
 // of the chosen profile, prints the slave path (one line on stdout) for the system to open as its
 // controller port, and runs until SIGTERM or SIGINT.
 //
-//     q7n_machine_sim [profile]      (default MMCB-198; --list prints the profiles)
+//     q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] [--board-image FILE]
+//                     [--resolution R]]
+//
+// The profile defaults to MMCB-198; --list prints the profiles. With --camera the simulator also
+// runs its stage and the camera that looks at the board through it, listening on SOCKET (the
+// simulated digitiser connects there): format 2 (1280 x 960) unless told, the generated board
+// unless a picture file is given, resolution R (the preference record's first word, 200 unless
+// told).
 #include "sim/sim.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <pthread.h>
 #include <string_view>
 
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(
+        stderr,
+        "q7n_machine_sim: %s\nusage: q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] "
+        "[--board-image FILE] [--resolution R]] | --list\n",
+        why);
+    return 2;
+}
+
+// A whole decimal number, or nothing.
+std::optional<int> wholeNumber(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < -1000000 || v > 1000000) return std::nullopt;
+    return int(v);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    std::string_view name = argc > 1 ? std::string_view(argv[1]) : std::string_view("MMCB-198");
-    if (name == "--list") {
-        for (const auto& p : q7n::sim::boardProfiles())
-            std::printf("%s\t%s\n", p.name.c_str(), p.verReply.c_str());
-        return 0;
+    std::string_view name = "MMCB-198";
+    bool camera = false;
+    q7n::sim::SimCameraOptions cameraOptions;
+    bool nameGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--list") {
+            for (const auto& p : q7n::sim::boardProfiles())
+                std::printf("%s\t%s\n", p.name.c_str(), p.verReply.c_str());
+            return 0;
+        }
+        if (arg == "--camera" || arg == "--camera-format" || arg == "--board-image" ||
+            arg == "--resolution") {
+            if (!hasValue) return usage("an option without its value");
+            const char* value = argv[++i];
+            if (arg == "--camera") {
+                cameraOptions.socketPath = value;
+                camera = true;
+            } else if (arg == "--board-image") {
+                cameraOptions.boardImagePath = value;
+            } else {
+                const std::optional<int> n = wholeNumber(value);
+                if (!n) return usage("not a number");
+                (arg == "--resolution" ? cameraOptions.resolution : cameraOptions.format) = *n;
+            }
+            continue;
+        }
+        if (arg.starts_with("--") || nameGiven) return usage("unknown argument");
+        name = arg;
+        nameGiven = true;
     }
+    if (!camera && !cameraOptions.boardImagePath.empty()) return usage("--board-image needs --camera");
     const q7n::sim::BoardProfile* profile = q7n::sim::findBoardProfile(name);
     if (!profile) {
         std::fprintf(stderr, "q7n_machine_sim: no board profile \"%.*s\" (--list shows them)\n",
@@ -34,10 +92,17 @@ int main(int argc, char** argv) {
 
     try {
         q7n::sim::MachineSimulator sim(*profile);
+        std::unique_ptr<q7n::sim::SimStage> stage;
+        std::unique_ptr<q7n::sim::SimCamera> cam;
+        if (camera) {
+            stage = std::make_unique<q7n::sim::SimStage>(sim);
+            cam = std::make_unique<q7n::sim::SimCamera>(sim, *stage, cameraOptions);
+        }
         std::printf("%s\n", sim.slavePath().c_str());
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        if (cam) cam->stop();
         sim.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "q7n_machine_sim: %s\n", e.what());

@@ -1,6 +1,10 @@
 // The demo's simulator program: prints the slave path, answers on it, ends cleanly on a signal.
 #include "pty_client.h"
 
+#include "camera/sim_digitiser.h"
+#include "platform/toolbox/quickdraw.h"
+#include "sim/sim.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -8,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -94,11 +99,62 @@ TEST(MachineSimProgram, ServesTheChosenBoardUntilASignal) {
     }
 }
 
-TEST(MachineSimProgram, RefusesAnUnknownProfile) {
-    Running program({"MMCB-999"});
+TEST(MachineSimProgram, RefusesAnUnknownProfileOrAGarbledOption) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"MMCB-999"},
+        {"--camera"},
+        {"--camera", "/tmp/x.sock", "--resolution", "2x"},
+        {"--board-image", "/tmp/board.png"},
+        {"--frobnicate"},
+        {"MMCB-198", "MMCB"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        Running program(args);
+        ASSERT_GT(program.pid, 0);
+        EXPECT_EQ(program.line(), "");
+        EXPECT_EQ(program.exitStatus(), 2);
+    }
+}
+
+TEST(MachineSimProgram, HostsTheCameraAndAKilledSimulatorLeavesNoHang) {
+    const std::string socket =
+        (std::filesystem::temp_directory_path() / ("q7n-simprog-" + std::to_string(::getpid()) + ".sock"))
+            .string();
+    Running program({"--camera", socket, "--camera-format", "0"});
     ASSERT_GT(program.pid, 0);
-    EXPECT_EQ(program.line(), "");
-    EXPECT_EQ(program.exitStatus(), 2);
+    ASSERT_TRUE(program.line().starts_with("/dev/"));
+    camera::SimDigitiser digitiser(socket);
+    ASSERT_EQ(digitiser.open(), 0);
+    EXPECT_EQ(digitiser.frameFormat().width, 640);
+    GWorldPtr world = nullptr;
+    Rect bounds{0, 0, 480, 640};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    // The stage stands at 0,0: the frame shows the generated board's corner, the same picture in
+    // every process, turned by 180 degrees (the board in the frame's top-left quarter).
+    EXPECT_EQ(digitiser.grab(world, std::chrono::seconds(1)), camera::GrabResult::frame);
+    const cv::Mat board = generatedBoardImage();
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const UInt8*>((**pm).baseAddr);
+    int mismatches = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const UInt8* p = base + std::ptrdiff_t(y) * (**pm).rowBytes + x * 4;
+            const cv::Vec3b& want = board.at<cv::Vec3b>(239 - y, 319 - x);
+            mismatches += p[1] != want[2] || p[2] != want[1] || p[3] != want[0];
+        }
+    EXPECT_EQ(mismatches, 0);
+
+    ::kill(program.pid, SIGKILL);
+    const int killed = program.pid;
+    EXPECT_EQ(program.exitStatus(), 128 + SIGKILL);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(digitiser.grab(world, std::chrono::seconds(5)), camera::GrabResult::gone);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    DisposeGWorld(world);
+    // What a killed simulator leaves behind.
+    ::shm_unlink(("/q7nSimCamera." + std::to_string(killed) + ".0").c_str());
+    std::filesystem::remove(socket);
 }
 
 } // namespace

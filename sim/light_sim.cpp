@@ -1,0 +1,104 @@
+#include "sim/light_sim.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace q7n::sim {
+
+struct SimLights::Levels {
+    std::mutex mutex;
+    int doal = 0;
+    int white = 255;
+    int green = 0;
+    int blue = 0;
+};
+
+namespace {
+
+// The comma-separated fields after the command word; blanks around a field are dropped.
+std::vector<std::string> levelFields(std::string_view line, std::size_t word) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : line.substr(word)) {
+        if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c != ' ' && c != '\r' && c != '\n') {
+            field.push_back(c);
+        }
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+// Field i as a level 0..255; a missing, empty or garbled field leaves `level` as it was.
+void takeLevel(const std::vector<std::string>& fields, std::size_t i, int& level) {
+    if (i >= fields.size() || fields[i].empty()) return;
+    char* end = nullptr;
+    const long v = std::strtol(fields[i].c_str(), &end, 10);
+    if (*end != 0 || v < 0) return;
+    level = v > 255 ? 255 : int(v);
+}
+
+} // namespace
+
+std::array<double, 3> lightFactors(const LightState& l) {
+    const double base = (l.whiteOn ? l.white / 255.0 : 0.0) + (l.doalOn ? l.doal / 255.0 : 0.0);
+    return {base, base + (l.greenOn ? l.green / 255.0 : 0.0), base + (l.blueOn ? l.blue / 255.0 : 0.0)};
+}
+
+SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::make_shared<Levels>()) {
+    board.setOutput(kWhiteOutput, true);
+    // The handlers hold the levels, not the lights object, which may go first.
+    auto levels = levels_;
+    board.addCommand("PWM", [levels](std::string_view line) {
+        const auto f = levelFields(line, 3);
+        std::lock_guard lock(levels->mutex);
+        takeLevel(f, 1, levels->doal);
+        takeLevel(f, 2, levels->white);
+        return Answer{};
+    });
+    board.addCommand("WPWM", [levels](std::string_view line) {
+        const auto f = levelFields(line, 4);
+        std::lock_guard lock(levels->mutex);
+        takeLevel(f, 1, levels->doal);
+        takeLevel(f, 2, levels->white);
+        takeLevel(f, 3, levels->green);
+        takeLevel(f, 4, levels->blue);
+        return Answer{};
+    });
+    board.addCommand("2PWM", [levels](std::string_view line) {
+        const auto f = levelFields(line, 4);
+        std::lock_guard lock(levels->mutex);
+        takeLevel(f, 0, levels->green);
+        takeLevel(f, 1, levels->blue);
+        return Answer{};
+    });
+}
+
+LightState SimLights::state() const {
+    LightState s;
+    s.doalOn = board_->output(kDoalOutput);
+    s.whiteOn = board_->output(kWhiteOutput);
+    s.greenOn = board_->output(kGreenOutput);
+    s.blueOn = board_->output(kBlueOutput);
+    std::lock_guard lock(levels_->mutex);
+    s.doal = levels_->doal;
+    s.white = levels_->white;
+    s.green = levels_->green;
+    s.blue = levels_->blue;
+    return s;
+}
+
+void SimLights::setLevels(int white, int doal, int green, int blue) {
+    std::lock_guard lock(levels_->mutex);
+    levels_->white = white;
+    levels_->doal = doal;
+    levels_->green = green;
+    levels_->blue = blue;
+}
+
+} // namespace q7n::sim
