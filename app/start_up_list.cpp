@@ -8,8 +8,8 @@
 #include "app/idling.h"
 
 #include "app/main_window_controller.h"
-#include "camera/camera_hooks.h"
 #include "camera/camera_registration.h"
+#include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "inspection/check_one.h"

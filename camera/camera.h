@@ -2,7 +2,6 @@
 // worlds that the camera writes.
 #pragma once
 
-#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
 #include "camera/camera_worlds.h"
@@ -11,6 +10,7 @@
 #include "camera/frame_copy.h"
 #include "camera/frame_kernels.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/sim_camera_wire.h"
 #include "camera/sim_digitiser.h"

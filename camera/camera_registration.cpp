@@ -1,9 +1,9 @@
 #include "camera/camera_registration.h"
 
-#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_gamma.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"

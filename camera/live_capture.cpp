@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "camera/camera_hooks.h"
 #include "camera/camera_worlds.h"
 #include "camera/digitiser.h"
 #include "camera/frame_kernels.h"
+#include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "camera/camera_hooks.h"
 #include "camera/camera_worlds.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/qd/copy_bits.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "camera/camera.h"
-#include "camera/tests/fake_digitiser.h"
+#include "camera/tests/scripted_digitiser.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using q7n::camera::GrabResult;
-using q7n::test::FakeDigitiser;
+using q7n::test::ScriptedDigitiser;
 
 UInt16 pixelAt(GWorldPtr w, int x, int y) {
     PixMapHandle pm = GetGWorldPixMap(w);
@@ -147,13 +147,13 @@ protected:
     q7n::test::FakeClock clock;
     q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
-    FakeDigitiser* dig = nullptr;
+    ScriptedDigitiser* dig = nullptr;
     std::vector<std::string> messages;
     int eventPasses = 0;
 
     void SetUp() override {
         gPreH = NewHandleClear(sizeof(Prefers));
-        auto owned = std::make_unique<FakeDigitiser>();
+        auto owned = std::make_unique<ScriptedDigitiser>();
         dig = owned.get();
         q7n::camera::installDigitiser(std::move(owned));
         auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
@@ -178,7 +178,7 @@ protected:
         for (int y : {0, 1, fh / 2, fh - 1})
             for (int x : {0, 3, fw / 2, fw - 1}) {
                 const int cx = dig->width - 1 - (x + dx), cy = dig->height - 1 - (y + dy);
-                ASSERT_EQ(pixelAt(gVDWorld, x, y), FakeDigitiser::pixel(cx, cy, frame)) << x << "," << y;
+                ASSERT_EQ(pixelAt(gVDWorld, x, y), ScriptedDigitiser::pixel(cx, cy, frame)) << x << "," << y;
             }
     }
 };

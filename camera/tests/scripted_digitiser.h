@@ -14,7 +14,7 @@
 
 namespace q7n::test {
 
-class FakeDigitiser final : public camera::Digitiser {
+class ScriptedDigitiser final : public camera::Digitiser {
 public:
     using GrabResult = camera::GrabResult;
 
