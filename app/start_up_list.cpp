@@ -8,6 +8,7 @@
 #include "app/idling.h"
 
 #include "app/main_window_controller.h"
+#include "calibration/calibration.h"
 #include "camera/camera_registration.h"
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
@@ -113,6 +114,7 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    calibration::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();

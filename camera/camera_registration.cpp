@@ -1,5 +1,6 @@
 #include "camera/camera_registration.h"
 
+#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_gamma.h"
 #include "camera/live_capture.h"
@@ -45,6 +46,12 @@ void registerServices() {
     s.isFWVideo = [] { return isFWVideo != 0; };
     s.isUSB3Video = [] { return isUSB3Video != 0; };
     s.getNowDZoom2 = [] { return gNowDZoom2; };
+
+    auto& live = liveCaptureHooks();
+    live.sgidle = [] { return sgidle(); };
+    live.CaptureCenter = [] { return CaptureCenter(); };
+    live.doSGIdleIdle = [] { doSGIdleIdle(); };
+    live.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
 
     auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
     kinds.isFWVideo = [] { return isFWVideo != 0; };

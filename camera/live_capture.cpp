@@ -223,7 +223,7 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     // The camera is mounted upside down; the grab turns its picture back.
     gAfter_screen180 = true;
     gRotate = 1;
-    const SInt32 shutter = q7n::prefs::read<SInt32>(kPrefLogicalShutter);
+    const SInt32 shutter = q7n::prefs::read<SInt32>(kPrefShutterIndex);
     (void)shutter;
     setMyVD();
     gPlayThru = 0;

@@ -7,6 +7,10 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
+namespace q7n::camera {
+class Digitiser;
+}
+
 namespace q7n::services {
 
 struct CalibrationServices {
@@ -27,6 +31,11 @@ struct CalibrationServices {
     Slot<void(WindowRef window, const Rect* rect)> Calibrate{"Calibrate", [](WindowRef, const Rect*) {}};
     // Clears the temporary gain sets; how many were in use.
     Slot<long()> ClearFWTempGainMyGain{"ClearFWTempGainMyGain", [] { return 0L; }};
+    // Chooses and sets the FireWire camera's video mode through its digitiser: 0 when no FireWire
+    // camera answers, 1 or 2 for a format-0 camera, 3 format 1, 4 format 2, 104 format 2 at 15
+    // frames per second on a 1394b link.
+    Slot<short(camera::Digitiser* digitiser)> choiceFWModes{"choiceFWModes",
+                                                            [](camera::Digitiser*) { return short(0); }};
 };
 
 inline CalibrationServices& calibrationServices() {

@@ -1,0 +1,4 @@
+// Camera and lighting calibration.
+#pragma once
+
+#include "calibration/fw_modes.h"
