@@ -9,6 +9,7 @@
 
 #include "camera/camera_worlds.h"
 #include "camera/digitiser.h"
+#include "camera/digitiser_config.h"
 #include "camera/frame_kernels.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
@@ -138,15 +139,20 @@ bool cameraPathOpen() {
 
 short setUpRecode() {
     if (gPathOpen) return 1;
-    Digitiser& dig = currentDigitiser();
-    if (!dig.present()) {
-        message("Not find VideoDigitizerComponent");
-        return 0;
-    }
-    if (dig.open() != 0) {
+    // The configured back end on the first opening; a digitiser already installed (closed by an
+    // earlier doCloseRecode, or put there by whoever supplies the camera) is opened again, which
+    // reconnects it.
+    if (!hasDigitiser()) {
+        const OSErr err = openConfiguredDigitiser();
+        if (err != 0 || !hasDigitiser()) {
+            message("Not find VideoDigitizerComponent");
+            return 0;
+        }
+    } else if (currentDigitiser().open() != 0) {
         message("Can't open defaultComponent");
         return 0;
     }
+    Digitiser& dig = currentDigitiser();
     const FrameFormat format = dig.frameFormat();
     isIIDC = dig.isIIDC() ? 1 : 0;
     const std::string input = dig.inputName();

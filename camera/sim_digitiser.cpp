@@ -17,7 +17,7 @@ namespace wire = simwire;
 
 namespace {
 
-std::int64_t nowMicros() {
+std::int64_t simNowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -42,7 +42,7 @@ UInt32 controlRegister(PictureControl control) {
     return 0x800;
 }
 
-constexpr UInt32 kControlOn = 0x82000000;
+constexpr UInt32 kSimControlOn = 0x82000000;
 
 } // namespace
 
@@ -128,9 +128,9 @@ SimDigitiser::Exchange SimDigitiser::exchange(wire::Request& q, wire::Reply& r,
         drop();
         return Exchange::broken;
     }
-    const std::int64_t deadline = nowMicros() + timeout.count();
+    const std::int64_t deadline = simNowMicros() + timeout.count();
     for (;;) {
-        const std::int64_t left = deadline - nowMicros();
+        const std::int64_t left = deadline - simNowMicros();
         if (left <= 0) return Exchange::timedOut;
         pollfd p{fd_, POLLIN, 0};
         const int n = ::poll(&p, 1, int((left + 999) / 1000));
@@ -372,13 +372,13 @@ OSErr SimDigitiser::getPictureControl(PictureControl control, UInt16* value) {
 OSErr SimDigitiser::setPictureControl(PictureControl control, UInt16 value) {
     const UInt32 offset = controlRegister(control);
     const UInt32 raw = value >> 8;
-    UInt32 reg = kControlOn | raw;
+    UInt32 reg = kSimControlOn | raw;
     if (control == PictureControl::blackLevel || control == PictureControl::whiteLevel) {
         UInt32 old = 0;
         const OSErr err = readRegister(offset, &old);
         if (err != 0) return err;
-        reg = control == PictureControl::blackLevel ? (kControlOn | (old & 0xFFF) | (raw << 12))
-                                                    : (kControlOn | (old & 0xFFF000) | raw);
+        reg = control == PictureControl::blackLevel ? (kSimControlOn | (old & 0xFFF) | (raw << 12))
+                                                    : (kSimControlOn | (old & 0xFFF000) | raw);
     }
     return writeRegister(offset, &reg);
 }

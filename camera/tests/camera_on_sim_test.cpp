@@ -92,6 +92,8 @@ protected:
     void TearDown() override {
         doCloseRecode();
         camera::installDigitiser(nullptr);
+        UserDefaults::standard().remove(kCameraSimSocketKey);
+        UserDefaults::standard().remove(kCameraBackEndKey);
         camera.reset();
         origin.reset();
         stage.reset();
@@ -103,9 +105,10 @@ protected:
         o.format = 2;
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
     }
-    // The camera path opens on the simulator's camera, as the configured back end would.
+    // The camera path opens the back end the user defaults name: the simulator's camera.
     void openPath() {
-        camera::installDigitiser(std::make_unique<camera::SimDigitiser>(socket));
+        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
+        UserDefaults::standard().set(kCameraSimSocketKey, socket);
         doSetUpRecode(nullptr, 0);
         ASSERT_EQ(gCameraOpenError, 0);
         ASSERT_TRUE(cameraPathOpen());
@@ -185,9 +188,11 @@ TEST_F(CameraOnSimulator, FaultsAnswerNoFrame) {
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(3)) << "no hang";
     camera.reset();
 
+    // The next start of the path connects afresh to the simulator started again.
     startCamera();
     doCloseRecode();
-    openPath();
+    doSetUpRecode(nullptr, 0);
+    ASSERT_EQ(gCameraOpenError, 0);
     EXPECT_EQ(capture(), 1);
 }
 

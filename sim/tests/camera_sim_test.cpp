@@ -3,6 +3,7 @@
 // (unplugged, stalled, dropped frames, the simulator gone).
 #include "sim/sim.h"
 
+#include "camera/digitiser_config.h"
 #include "camera/sim_camera_wire.h"
 #include "camera/sim_digitiser.h"
 #include "imaging/pixels/pixels.h"
@@ -493,6 +494,46 @@ TEST(SimCamera, GarbledRequestsAreRefusedAndTheServerGoesOn) {
     ASSERT_EQ(rig.digitiser.open(), 0);
     World world(32, 1280, 960);
     EXPECT_EQ(rig.digitiser.grab(world.w, 1s), GrabResult::frame);
+}
+
+TEST(SimCamera, NoiseWhenAskedForIsRepeatableAndKeepsTheMean) {
+    SimCameraOptions o;
+    o.format = 0;
+    o.noise = 3.0;
+    o.noiseSeed = 7;
+    Rig a(o), b(o);
+    ASSERT_EQ(a.digitiser.open(), 0);
+    ASSERT_EQ(b.digitiser.open(), 0);
+    World wa(32, 640, 480), wb(32, 640, 480);
+    ASSERT_EQ(a.digitiser.grab(wa.w, 1s), GrabResult::frame);
+    ASSERT_EQ(b.digitiser.grab(wb.w, 1s), GrabResult::frame);
+    const cv::Mat clean = expectedFrame(a.camera.boardImage(), {5000, 4000}, 200, 640, 480);
+    EXPECT_TRUE(sameBytes(wa.bgr(), wb.bgr())); // the same seed gives the same noise
+    cv::Mat differs;
+    cv::compare(wa.bgr().reshape(1), clean.reshape(1), differs, cv::CMP_NE);
+    EXPECT_GT(cv::countNonZero(differs), int(clean.total())); // most of the channels moved
+    const cv::Scalar m = cv::mean(wa.bgr()), want = cv::mean(clean);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m[c], want[c], 0.3) << c;
+}
+
+TEST(SimCamera, TheConfiguredSimulatedBackEndIsInstalledAndGrabs) {
+    Rig rig;
+    camera::DigitiserConfig cfg;
+    cfg.backEnd = camera::BackEnd::simulated;
+    cfg.simSocket = rig.camera.socketPath();
+    ASSERT_EQ(camera::openConfiguredDigitiser(cfg), 0);
+    ASSERT_TRUE(camera::hasDigitiser());
+    camera::Digitiser& d = camera::currentDigitiser();
+    EXPECT_EQ(d.frameFormat().width, 1280);
+    World world(32, 1280, 960);
+    EXPECT_EQ(d.grab(world.w, 1s), GrabResult::frame);
+    EXPECT_TRUE(sameBytes(world.bgr(), expectedFrame(rig.camera.boardImage(), {5000, 4000}, 200, 1280, 960)));
+    // Through the private channel as the facade speaks to it: the format inquiry register.
+    camera::RequestBlock b;
+    b.left = 0x100;
+    ASSERT_EQ(d.privateRequest(camera::kReqReadRegister, &b), 0);
+    EXPECT_EQ(UInt16(b.left), 0xE000);
+    camera::installDigitiser(nullptr);
 }
 
 } // namespace
