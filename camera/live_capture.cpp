@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "camera/camera_worlds.h"
@@ -13,6 +14,7 @@
 #include "camera/frame_kernels.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
+#include "camera/vd_video.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
@@ -47,6 +49,8 @@ bool gPathOpen = false;
 bool gPaused = false;
 // Whether gSGIdleTime holds the time of a grab of this open path.
 bool gGrabbed = false;
+// The camera object of the open path (gVideo points at it).
+std::unique_ptr<VDVideo> gCameraObject;
 // The camera's own frame, before the turn and the cut into the frame world.
 GWorldPtr gGrabWorld = nullptr;
 
@@ -180,6 +184,10 @@ short setUpRecode() {
         return 0;
     }
     setDigitalZoom(dig.hasDigitalZoom() || gWorld != gVDWorld ? 0 : -1);
+    gCameraObject = std::make_unique<VDVideo>();
+    gVideo = gCameraObject.get();
+    gVideo->setWorld(gWorld);
+    gVideo->setFWKind(isFWVideo);
     gPathOpen = true;
     gPaused = false;
     return 1;
@@ -229,8 +237,9 @@ void doSetUpRecode(WindowRef window, short testPicture) {
     // The camera is mounted upside down; the grab turns its picture back.
     gAfter_screen180 = true;
     gRotate = 1;
-    const SInt32 shutter = q7n::prefs::read<SInt32>(kPrefShutterIndex);
-    (void)shutter;
+    gVideo->setWindow(window);
+    const long shutter = gVideo->SetShutter(q7n::prefs::read<SInt32>(kPrefShutterIndex));
+    q7n::prefs::write<SInt32>(kPrefShutterIndex, SInt32(shutter));
     setMyVD();
     gPlayThru = 0;
     nowScreen = 0;
@@ -243,6 +252,8 @@ void doCloseRecode() {
     // Isochronous transfer off before the camera is let go.
     dig.writeRegister(0x614, &off);
     dig.close();
+    gVideo = nullptr;
+    gCameraObject.reset();
     dropGrabWorld();
     disposeLiveWorlds();
     isFWVideo = 0;
@@ -295,6 +306,13 @@ void updateVdh(VDUserPara* para) {
 
 namespace {
 
+// The first start of a capture board or USB 3 camera applies its default gain and shutter at once.
+void applyGainAndShutter(UInt16 gain, long shutter) {
+    if (gVideo == nullptr) return;
+    q7n::prefs::write<SInt32>(kPrefShutterIndex, SInt32(gVideo->SetShutter(shutter)));
+    gVideo->setVDRealGain(gain);
+}
+
 VDUserPara readStoredPara() {
     VDUserPara p{};
     if (Prefers* rec = q7n::prefs::record()) p = rec->vdcset;
@@ -333,12 +351,12 @@ void setMyVD() {
             p.gain = 32;
             p.white = 0x7C00;
             p.black = 0x9200;
-            dig.setLensControl(LensControl::gain, SInt16(p.gain));
+            applyGainAndShutter(p.gain, 9);
         } else if (isUSB3Video != 0) {
             p.gain = 26;
             p.white = 0xA147;
             p.black = 0xA147;
-            dig.setLensControl(LensControl::gain, SInt16(p.gain));
+            applyGainAndShutter(p.gain, 8);
         } else if (isFWVideo == 3 || isFWVideo == 4) {
             p.gain = 20;
             p.white = 0x9800;
@@ -358,9 +376,15 @@ void setMyVD() {
     dig.setPictureControl(PictureControl::sharpness, p.sharpness);
     dig.setPictureControl(PictureControl::saturation, p.saturation);
     if (isFWVideo != 0) {
-        dig.setLensControl(LensControl::gain, SInt16(p.gain));
-        dig.setPictureControl(PictureControl::whiteLevel, p.white);
-        dig.setPictureControl(PictureControl::blackLevel, p.black);
+        if (gVideo != nullptr) {
+            gVideo->setVDRealGain(p.gain);
+            gVideo->setVDWhite(&p.white);
+            gVideo->setVDBlack(&p.black);
+        } else {
+            dig.setLensControl(LensControl::gain, SInt16(p.gain));
+            dig.setPictureControl(PictureControl::whiteLevel, p.white);
+            dig.setPictureControl(PictureControl::blackLevel, p.black);
+        }
     }
 }
 

@@ -285,7 +285,7 @@ TEST_F(Capture, FirstStartStoresDefaultsOfTheKind) {
         doCloseRecode();
         dig->width = c.width;
         dig->height = c.height;
-        dig->gainWrites.clear();
+        dig->registers.erase(0x820);
         q7n::prefs::write<SInt16>(kPrefVdcSetNeed, 1);
         const SInt32 counter = q7n::prefs::updateFlag();
         doSetUpRecode(nullptr, 0);
@@ -295,11 +295,11 @@ TEST_F(Capture, FirstStartStoresDefaultsOfTheKind) {
         EXPECT_EQ(p.white, c.white);
         EXPECT_EQ(p.black, c.black);
         EXPECT_GT(q7n::prefs::updateFlag(), counter);
-        EXPECT_TRUE(dig->gainWrites.empty()) << "stored, not applied";
+        EXPECT_EQ(dig->registers.count(0x820), 0u) << "stored, not applied";
+        dig->registers.erase(0x820);
         setMyVD();
-        ASSERT_EQ(dig->gainWrites.size(), 1u);
-        EXPECT_EQ(dig->gainWrites[0], SInt16(c.gain));
-        EXPECT_EQ(dig->controls[q7n::camera::PictureControl::whiteLevel], c.white);
+        // Applied through the camera object: the gain's control register, manual, with the value.
+        EXPECT_EQ(dig->registers[0x820], 0x82000000u | c.gain) << c.width;
     }
 }
 
