@@ -9,6 +9,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/qd/copy_bits.h"
@@ -91,6 +92,8 @@ void blendOverlay() {
 // Steps 5 to 7 of the live-view step: the side-lamp frames, the overlays and the show. False when
 // the step ends early (the side-lamp mode has just made its second worlds, or a grab failed).
 bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
+    // Without a window, and for job 6, the frame only goes into the board world.
+    if (window == nullptr || job == 6) return true;
     gRedWorldPtr = nullptr;
     auto& o = overlays();
     if (o.sideLampFixedFrame()) {
@@ -116,7 +119,6 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
             q7n::camera::copyPrimaryToSecond(true);
         }
     }
-    if (window == nullptr || job == 6) return true;
     if (nowScreen == 1) {
         if (invalTv != 0) {
             o.objects(job);
@@ -152,10 +154,6 @@ void doSGIdle(WindowRef window, short job) {
         if (sgidle() == 0) return;
         const std::uint64_t grabMicros = q7n::time::microseconds() - start;
         VDWorld2World();
-        if (window == nullptr || job == 6) {
-            afterCopy(nullptr, job, grabMicros);
-            return;
-        }
         afterCopy(window, job, grabMicros);
         return;
     }
@@ -219,8 +217,12 @@ void gWorld2gMainWin(GWorldPtr world) {
     CGrafPtr port = GetWindowPort(gMainWin);
     if (port == nullptr) return;
     const Rect from = view().tvRect2(), to = view().tvRect();
+    // A board drawn turned is shown turned back, through a temporary world.
+    GWorldPtr turned = gNCAngle != 0 ? rotationGWorld(world, nullptr, -float(gNCAngle)) : nullptr;
+    if (turned != nullptr) world = turned;
     copyBits(bitsOf(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, srcCopy,
              nullptr);
+    if (turned != nullptr) DisposeGWorld(turned);
 }
 
 short preparPicGet2(OBJHandle obj, short flag) {
@@ -273,12 +275,17 @@ void endPicGet(short mode) {
 
 short aidBrightnessIrregularity() {
     if (gFullAngle == 0 || gVDWorld == nullptr) return 0;
+    Rect b = worldBounds(gVDWorld);
+    Rect turnedArea{b.top, b.left, short(b.bottom - 1), short(b.right - 1)};
+    if (GWorldPtr turned = rotationGWorld(gVDWorld, &turnedArea, float(gFullAngle))) {
+        CopyBits(bitsOf(turned), bitsOf(gVDWorld), &turnedArea, &turnedArea, srcCopy, nullptr);
+        DisposeGWorld(turned);
+    }
     // The angle is printed at the frame's left edge so that the operator sees the frame is turned.
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
     GetGWorld(&savedPort, &savedDevice);
     SetGWorld(gVDWorld, nullptr);
-    const Rect b = worldBounds(gVDWorld);
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%d", int(gFullAngle));
     MoveTo(b.left, short(b.top + 12));

@@ -195,6 +195,14 @@ TEST_F(Capture, GrabTurnsAndCutsTheCentre) {
     EXPECT_NE(gWorld, gVDWorld);
     EXPECT_EQ(capture(), 1);
     expectTurnedCentre(dig->frameNumber);
+    // A frame shown at an angle is turned inside its bounds less the last row and column.
+    {
+        const int w = widthOf(gVDWorld), h = heightOf(gVDWorld);
+        const UInt16 before = pixelAt(gVDWorld, 100, 200);
+        q7n::test::ScopedValue<SInt32> angle(gFullAngle, 180);
+        aidBrightnessIrregularity();
+        EXPECT_EQ(pixelAt(gVDWorld, w - 2 - 100, h - 2 - 200), before);
+    }
     // capture(n) grabs n + 1 times.
     const int before = dig->grabs;
     EXPECT_EQ(capture(short(2)), 1);
@@ -450,6 +458,16 @@ TEST_F(LiveView, StepShowsTheBoardWorldInTheMainWindow) {
     EXPECT_EQ(pixelAt(port, tv.right + 3, tv.top), 0x1111);
     // The board world holds the frame at half scale (the digital zoom is off).
     EXPECT_EQ(pixelAt(gWorld, 10, 7), pixelAt(gVDWorld, 20, 14));
+    // A board world drawn turned by 180 degrees is shown turned back; the world itself stays.
+    const UInt16 corner = pixelAt(gWorld, 0, 0);
+    {
+        q7n::test::ScopedValue<SInt32> angle(gNCAngle, 180);
+        gWorld2gMainWin(nullptr);
+    }
+    EXPECT_EQ(pixelAt(port, tv.right - 1, tv.bottom - 1), corner);
+    EXPECT_EQ(pixelAt(port, tv.left, tv.top),
+              pixelAt(gWorld, tv.right - tv.left - 1, tv.bottom - tv.top - 1));
+    EXPECT_EQ(pixelAt(gWorld, 0, 0), corner);
     DisposeGWorld(port);
 }
 
