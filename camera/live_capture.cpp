@@ -32,8 +32,6 @@ SInt16 invalTv = 0;
 std::uint64_t gSGIdleTime = 0;
 UInt8 notResponding = 0;
 Boolean gAfter_screen180 = false;
-SInt16 gCamWidthOffset = 8;
-SInt16 gCamHeightOffset = 8;
 
 namespace q7n::camera {
 

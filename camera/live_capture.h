@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "camera/camera_kind.h"
+#include "machine/linear_encoder.h" // gCamWidthOffset, gCamHeightOffset: the cut of the frame
 #include "model/settings/prefers.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -33,9 +34,6 @@ extern std::uint64_t gSGIdleTime;
 extern UInt8 notResponding;
 // The grab turns the picture (the camera delivers it upside down).
 extern Boolean gAfter_screen180;
-// Cut of the camera frame into the frame world.
-extern SInt16 gCamWidthOffset;
-extern SInt16 gCamHeightOffset;
 
 // Opens the camera path for the window; gCameraOpenError = 1 when it cannot be opened. A non-zero
 // test-picture flag (or Command and Option held) opens the test-picture mode without camera.
