@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -74,6 +75,7 @@ private:
     void startWorker();
     void stopWorker();
     void deliver(double value);
+    bool hasTargetAndAction();
     void applyProportion();
 
     std::atomic<bool> run_{false};
@@ -83,7 +85,8 @@ private:
     double knobProportion_ = 1.0;
     QObject* target__ = nullptr;
     Action theAction__;
-    std::mutex actionMutex_; // guards target__/theAction__ against the worker's check
+    std::mutex mutex_;             // guards target__/theAction__ against the worker's check, and wake_
+    std::condition_variable wake_; // ends the worker's wait early when the knob is released
     std::thread worker_;
 };
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QTabWidget>
 #include <QVariantAnimation>
@@ -63,7 +64,7 @@ private:
     QRect imageRect_;
     std::unique_ptr<TabViewAnimation> animation_;
     std::unique_ptr<QImage> transitionImage_;
-    QWidget* hiddenPage_ = nullptr;
+    QPointer<QWidget> hiddenPage_;
 };
 
 } // namespace q7n::ui

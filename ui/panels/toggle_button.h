@@ -143,3 +143,5 @@ private:
 };
 
 } // namespace q7n::ui
+
+extern template class q7n::hooks::Hooks<q7n::ui::ToggleButtonHooks>;
