@@ -29,8 +29,8 @@ MyScroller::~MyScroller() {
     stopWorker();
 }
 
-bool MyScroller::isCompatibleWithOverlayScrollers(const QMetaObject* cls) {
-    return cls == &MyScroller::staticMetaObject;
+bool MyScroller::isCompatibleWithOverlayScrollers(const std::type_info& cls) {
+    return cls == typeid(MyScroller);
 }
 
 void MyScroller::setTarget_(QObject* target) {

@@ -18,10 +18,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 
 #include "platform/base/mac_types.h"
-
-class QMetaObject;
 
 namespace q7n::ui {
 
@@ -35,7 +34,7 @@ public:
     ~MyScroller() override;
 
     // True only for MyScroller itself, not for a class derived from it.
-    static bool isCompatibleWithOverlayScrollers(const QMetaObject* cls);
+    static bool isCompatibleWithOverlayScrollers(const std::type_info& cls);
 
     QObject* target_() const { return target__; }
     void setTarget_(QObject* target);
