@@ -119,8 +119,8 @@ void MyScroller::mouseReleaseEvent(QMouseEvent* event) {
 
 void MyScroller::startWorker() {
     stopWorker();
-    worker_ = std::thread([this] {
-        double remembered = position_.load();
+    // Remembered here, not when the thread gets going: a move right after the press counts.
+    worker_ = std::thread([this, remembered = position_.load()]() mutable {
         while (run_.load()) {
             {
                 std::unique_lock lock(mutex_);

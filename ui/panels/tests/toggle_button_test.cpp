@@ -322,7 +322,8 @@ TEST_F(PopUpFixture, HoldShowsTheMenuThenFires) {
     closeMenuWhenShown();
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(sent.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.empty(); }, 10000));
+    EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(menuShown, 1);
     EXPECT_EQ(sentWhenMenuShown, 0u); // the action follows the menu
     EXPECT_FALSE(button->isChecked());
