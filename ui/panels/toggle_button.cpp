@@ -64,6 +64,8 @@ QWidget* contentViewOf(QWidget* w) {
 MyToggleButton::MyToggleButton(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setProperty("className", QStringLiteral("MyToggleButton"));
+    // Only the mouse works it: a key press would toggle it without the action.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 MyToggleButton::~MyToggleButton() = default;

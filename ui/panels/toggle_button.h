@@ -78,7 +78,8 @@ public:
     // Not owned; the owner keeps it alive (a deleted menu reads as none).
     QMenu* popMenu() const;
     void setPopMenu(QMenu* menu);
-    // Screen location of the last press.
+    // Screen location of the last press, in Qt's global coordinates (y downward), so that the
+    // pointer can be put back there with QCursor::setPos.
     QPointF mouseLocation() const { return mouseLocation_; }
     void setMouseLocation(QPointF p) { mouseLocation_ = p; }
     QSizeF relativePosition() const { return relativePosition_; }
