@@ -11,6 +11,7 @@
 #include "camera/doal_gamma.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
+#include "editor/boardview/boardview_registration.h"
 #include "imaging/filters/contrast.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
@@ -136,6 +137,7 @@ void registerStartUp() {
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
+    boardview::registerServices();
     calibration::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
