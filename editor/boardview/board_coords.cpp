@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "camera/camera_kind.h"
 #include "camera/vd_video.h"
@@ -13,6 +15,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/units.h"
 #include "platform/qd/copy_bits.h"
+#include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/inspection_run_services.h"
@@ -202,8 +205,11 @@ struct GridPatterns {
 GridPatterns& gridPatterns() {
     static GridPatterns p;
     if (!p.loaded) {
+        // A pattern resource is its eight bytes; a missing or short one leaves the pattern empty.
         auto load = [](short id, Pattern* out) {
-            if (PatHandle h = GetPattern(id); h && *h) *out = **h;
+            auto bytes = q7n::res::rawFile("Pattern_" + std::to_string(id) + ".dat");
+            if (bytes && bytes->size() >= sizeof(out->pat))
+                std::memcpy(out->pat, bytes->data(), sizeof(out->pat));
         };
         load(128, &p.hGray);
         load(129, &p.vGray);
@@ -269,6 +275,9 @@ void ScaleLine::press(Point start) {
     x_ = start.h;
     active_ = true;
     PenMode(patXor);
+    // The line of length 0 is drawn too, so that the first move's erase takes it away instead of
+    // leaving the start pixel inverted against the rest of the line.
+    line();
 }
 
 void ScaleLine::move(short h) {
