@@ -132,7 +132,7 @@ short arrangeBlock() {
     bool created = false;
     for (OBJ** o = head; o; o = next(o)) {
         ++count;
-        if (!isObjInfoRecord(q7n::obj::dataHandle(o)) && setBeginningDay(o)) created = true;
+        if (!getObjInfoHandle(o) && setBeginningDay(o)) created = true;
     }
     if (created) {
         long n = 0;
@@ -371,6 +371,157 @@ Boolean doUnBlocking(short block) {
     }
     viewHooks().updateMap();
     return Boolean(UInt8(arrangeBlock()));
+}
+
+namespace {
+
+struct CellMean {
+    bool any = false;
+    double h = 0, v = 0;
+};
+
+// The mean cell position (move point) of the objects of a block that carry no work mark.
+CellMean blockMean(SInt16 block) {
+    double sh = 0, sv = 0;
+    long n = 0;
+    for (OBJ** o = getHeadObj(); o; o = next(o)) {
+        if ((**o).blockNo != block || (**o).refCon != 0) continue;
+        sh += double((**o).moveX);
+        sv += double((**o).moveY);
+        ++n;
+    }
+    if (n == 0) return {};
+    return CellMean{true, sh / double(n), sv / double(n)};
+}
+
+LongPoint renumberStart() {
+    auto cellOf = [](SInt16 kind) -> OBJ** {
+        for (OBJ** o = getHeadObj(); o; o = next(o))
+            if ((**o).kind == kind && (**o).blockNo == 0) return o;
+        return nullptr;
+    };
+    if (OBJ** m = cellOf(-2)) return LongPoint{(**m).moveX, (**m).moveY};
+    LongPoint p{0, 0};
+    if (OBJ** m = cellOf(-1)) p = LongPoint{(**m).moveX, (**m).moveY};
+    if (p.h == 0 || p.v == 0) {
+        SInt16 lowest = 0;
+        OBJ** first = nullptr;
+        for (OBJ** o = getHeadObj(); o; o = next(o)) {
+            SInt16 b = (**o).blockNo;
+            if (b > 0 && (lowest == 0 || b < lowest)) {
+                lowest = b;
+                first = o;
+            }
+        }
+        if (first) p = LongPoint{(**first).moveX, (**first).moveY};
+    }
+    return p;
+}
+
+} // namespace
+
+void renumberBlocksByDistance() {
+    int highest = 0;
+    for (OBJ** o = getHeadObj(); o; o = next(o)) highest = std::max(highest, int((**o).blockNo));
+    LongPoint start = renumberStart();
+    double ph = start.h, pv = start.v;
+    ClearObjRefcon();
+    int nextNumber = 1;
+    for (int pass = 0; pass < highest; ++pass) {
+        int winner = 0;
+        float best = 2147483648.0f;
+        CellMean winnerMean;
+        for (int b = 1; b <= highest; ++b) {
+            CellMean m = blockMean(SInt16(b));
+            if (!m.any || (m.h == ph && m.v == pv)) continue;
+            float d = float(std::sqrt((m.h - ph) * (m.h - ph) + (m.v - pv) * (m.v - pv)));
+            if (d < best) {
+                best = d;
+                winner = b;
+                winnerMean = m;
+            }
+        }
+        if (winner == 0) continue;
+        setBlockNo(winner, nextNumber++);
+        ph = winnerMean.h;
+        pv = winnerMean.v;
+    }
+    ClearObjRefcon();
+    arrangeBlock();
+}
+
+Boolean blockEdit(OBJ** obj) {
+    if (!obj || (**obj).blockNo == 0) return false;
+    const SInt16 block = (**obj).blockNo;
+    int markers = 0, objects = 0;
+    bool special = false;
+    Rect marks{0, 0, 0, 0};
+    for (OBJ** o = getHeadObj(); o; o = next(o)) {
+        if ((**o).blockNo != block) continue;
+        special = special || (blockFlags(o) & kObjBlockSpecial);
+        if ((**o).flags & kObjFlagHidden) continue;
+        SInt16 kind = (**o).kind;
+        if (kind == -1 || kind == -2)
+            ++markers;
+        else
+            ++objects;
+        Rect cell = (**o).kindRect;
+        if (EmptyRect(&marks))
+            marks = cell;
+        else
+            UnionRect(&marks, &cell, &marks);
+    }
+    viewHooks().shadeCellMapBlock(marks);
+
+    char title[32];
+    std::snprintf(title, sizeof title, "Block No.%d", int(block));
+    const bool hidden = (blockFlags(obj) & kObjBlockHidden) != 0;
+    const std::string first = localized(hidden ? "Block_enable" : "Block_disable");
+    const short item = viewHooks().doPopUpMenu_MENU159(title, first.c_str());
+    const bool separated = (q7n::prefs::read<UInt8>(kPrefSeparatedFlags) & 0x2) != 0;
+    switch (item) {
+    case 1:
+        blockShowHide(block, hidden);
+        break;
+    case 2:
+        doUnBlocking(block);
+        break;
+    case 3: {
+        char info[160];
+        std::snprintf(info, sizeof info, "Information Block No.%d\rMarkers %d\rObjects %d", int(block),
+                      markers, objects);
+        std::string text = info;
+        if (special) text += "\ris a special block.";
+        const short request = viewHooks().Open_UpDownCam_Win(text.c_str(), block);
+        if (request == 2) {
+            renumberBlocksByDistance();
+            viewHooks().updateMap();
+        } else if (request == 4) {
+            ClearObjRefcon();
+            if (viewHooks().Open_OptimizeBlock_Win(getMaxBlockNo()) != 0) {
+                ClearObjRefcon();
+                arrangeBlock();
+            }
+            viewHooks().updateMap();
+        }
+        break;
+    }
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        if (separated) {
+            setMachineNumberInBlock(block, item - 5);
+            return true;
+        }
+        viewHooks().updateMap();
+        return false;
+    default:
+        viewHooks().updateMap();
+        return false;
+    }
+    upeddata = 1;
+    return true;
 }
 
 void blockShowHide(short block, Boolean show) {

@@ -60,6 +60,8 @@ struct BoardViewHooks {
                                                      }};
     // Application shell: redraws the cell map.
     Slot<void()> updateMap{"updateMap", [] {}};
+    // Cell map: shades a block's rectangle (relative to the cell map) on its drawing layer.
+    Slot<void(Rect r)> shadeCellMapBlock{"shadeCellMapBlock", [](Rect) {}};
     // Inspection run: the block marker's record follows its moved frame or move point.
     Slot<void(OBJ** marker)> resizeMarker{"resizeMarker", [](OBJ**) { Q7N_NOT_YET("resizeMarker"); }};
     Slot<void(OBJ** marker)> updateMarkerPosition{"updateMarkerPosition",
