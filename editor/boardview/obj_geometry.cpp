@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
@@ -18,6 +19,16 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+
+// The board view's names of bytes that the record names after another use.
+static_assert(std::size_t(kObjDisplayFrame) == kObjViewRect && std::size_t(kObjResultByte) == kObjInspected &&
+              std::size_t(kObjFilterState) == kObjChangeBits &&
+              std::size_t(kObjSizeParam) == kObjDefaultParam &&
+              std::size_t(kObjNgMarkLink) == kObjFilterFlags &&
+              std::size_t(kObjFindMargins) == kObjSearchMargins &&
+              std::size_t(kObjFindMargins2) == kObjSearchMargins2 &&
+              std::size_t(kObjBlockHeight) == kObjZMovePoint &&
+              std::size_t(kObjZFocusOrder) == kObjKindBytes460);
 
 namespace q7n::boardview {
 
@@ -70,6 +81,22 @@ void rebuildRotatedPoly(PolyHandle poly, const Rect& r, short angle) {
         p->polyPoints[i] = Point{short(std::int32_t(c.v)), short(std::int32_t(c.h))};
     }
     makePolyBBox(poly);
+}
+
+// A cell aid's position-adjustment list measures against the move point it was made at; a
+// shifted move point becomes its new reference.
+constexpr std::size_t kAdjustReferenceX = 24, kAdjustReferenceY = 28;
+
+void setCellAidReference(OBJ** obj) {
+    UniObj** cell = getUniversalHandle(obj, kCellAid2TypeUniversal);
+    if (!cell || GetHandleSize(reinterpret_cast<Handle>(cell)) < long(q7n::uni::kCellAidList + 4)) return;
+    UInt32 id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(*cell) + q7n::uni::kCellAidList, 4);
+    Handle list = IdToHandle(id);
+    if (!list || GetHandleSize(list) < long(kAdjustReferenceY + 4)) return;
+    const SInt32 x = (**obj).moveX, y = (**obj).moveY;
+    std::memcpy(*list + kAdjustReferenceX, &x, 4);
+    std::memcpy(*list + kAdjustReferenceY, &y, 4);
 }
 
 } // namespace
@@ -135,6 +162,7 @@ void OffsetMovePoint(OBJ** obj, long dx, long dy) {
     (**obj).moveY = SInt32((**obj).moveY + dy);
     if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
     forEachPackChild(obj, [&](OBJ** child) { OffsetMovePoint(child, dx, dy); });
+    setCellAidReference(obj);
 }
 
 LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint) {

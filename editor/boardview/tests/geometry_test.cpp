@@ -1,10 +1,12 @@
 // Object geometry: shifts with and without their side effects, markers and packs, move points,
 // resizing with the size-dependent parameters, and memory sizes.
+#include <cstring>
 #include <vector>
 
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "model/objects/store_hooks.h"
+#include "model/objects/universal_handle.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -137,6 +139,18 @@ TEST_F(GeometryTest, MovePointsAndTheBoardPositionOfTheFrameCentre) {
     p = GetAbsMovePoint(o, LongPoint{1000, 2000});
     EXPECT_EQ(p.h, 1200);
     EXPECT_EQ(p.v, 2130);
+
+    // A cell aid's adjustment list takes the shifted move point as its reference.
+    UniObj** cell = newUniversalHandleTypes(o, kCellAid2TypeUniversal);
+    ASSERT_NE(cell, nullptr);
+    Handle list = NewHandleClear(long(q7n::uni::kAdjustListSize));
+    const UInt32 id = HandleToId(list);
+    std::memcpy(reinterpret_cast<char*>(*cell) + q7n::uni::kCellAidList, &id, 4);
+    OffsetMovePoint(o, 5, 6);
+    SInt32 ref[2];
+    std::memcpy(ref, *list + 24, 8);
+    EXPECT_EQ(ref[0], 1015);
+    EXPECT_EQ(ref[1], 1986);
 
     OBJ** marker = shaped(-1, Rect{0, 0, 10, 10});
     SetMovePoint(marker, 1, 1);
