@@ -21,6 +21,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
@@ -143,18 +144,23 @@ short arrangeBlock() {
         }
     }
 
-    std::vector<SortEntry> entries;
-    try {
-        entries.resize(std::size_t(count) + 1);
-    } catch (const std::bad_alloc&) {
-        return memLessMsg();
-    }
+    // The entries come from the memory the program watches, so that a shortage is told to the
+    // operator and leaves the list as it was.
+    Ptr memory = newPtrClear(long((std::size_t(count) + 1) * sizeof(SortEntry)));
+    if (!memory) return memLessMsg();
+    struct FreeEntries {
+        Ptr p;
+        ~FreeEntries() { DisposePtr(p); }
+    } freeEntries{memory};
+    auto* first = reinterpret_cast<SortEntry*>(memory);
+    for (std::size_t i = 0; i <= std::size_t(count); ++i) new (first + i) SortEntry{};
+    std::span<SortEntry> entries(first, std::size_t(count) + 1);
     {
         std::size_t i = 0;
         for (OBJ** o = head; o; o = next(o), ++i)
             entries[i] = SortEntry{o, (**o).blockNo, 0, objectNumber(o), groupKeyOf(o)};
     }
-    auto body = std::span(entries).first(std::size_t(count));
+    auto body = entries.first(std::size_t(count));
 
     // Group indexes become 1, 2, 3 ... in the order of (group number, old index).
     std::stable_sort(body.begin(), body.end(), [](const SortEntry& a, const SortEntry& b) {

@@ -8,6 +8,8 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "model/objects/obj_info.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/store_hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/camera_services.h"
 
@@ -105,6 +107,22 @@ TEST_F(BlocksTest, ArrangementEdgeCases) {
     EXPECT_EQ(getObjNumber(a), 1);
     EXPECT_EQ(getObjNumber(b), 0);
     EXPECT_EQ(getObjNumber(c), 2);
+}
+
+TEST_F(BlocksTest, ShortMemoryLeavesTheListAsItWas) {
+    make(1, kKindRECT, 2, 2);
+    make(2, kKindRECT, 1, 1);
+    make(3, kKindKADO, 3, 1);
+    int quits = 0;
+    hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [&] { ++quits; };
+    setFreeMemory(64);
+    EXPECT_EQ(arrangeBlock(), 0);
+    setFreeMemory(std::int64_t(1) << 40);
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(presenter.messages.empty()) << "the operator is told";
+    gQuit = 0;
+    arrangeBlock();
+    EXPECT_EQ(order(), (std::vector<int>{3, 2, 1}));
 }
 
 TEST_F(BlocksTest, RefusalsComeInOrderAndChangeNoBlockNumber) {
