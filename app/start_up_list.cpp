@@ -13,6 +13,7 @@
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
+#include "editor/boardview/boardview_registration.h"
 #include "imaging/filters/contrast.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
@@ -148,6 +149,7 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    boardview::registerServices();
     calibration::registerServices();
     registerInspectionRunServices();
     registerIdleStep();

@@ -230,6 +230,50 @@ enum ObjOffset : std::size_t {
     kObjPicSlots = 1238,
 };
 
+// Fields of the board view, the blocks and the run's block sequence, by meaning. Several share
+// their place with a member named above after another use of the same bytes.
+enum ObjBoardOffset : std::size_t {
+    kObjDisplayFrame = 18,      // Rect: frame as last drawn in the board image
+    kObjResultByte = 54,        // UInt8: 3 judged NG in this run, 0 no result
+    kObjFilterState = 60,       // UInt16: settings of its own that differ from its stamp
+    kObjSizeParam = 66,         // SInt16: size parameter
+    kObjNgMarkLink = 74,        // SInt16: of an "MKNG" object, the block it marks
+    kObjFindMargins = 78,       // UInt16: high byte vertical, low byte horizontal
+    kObjRealCentreX = 128,      // SInt32: cached board position x (0: compute again)
+    kObjFindMargins2 = 182,     // UInt16: second margin pair
+    kObjRealCentreY = 190,      // SInt32: cached board position y
+    kObjBadBlockLink = 260,     // SInt16: of a "B_NB" object, the block it marks
+    kObjBadBlockLinkKept = 262, // UInt8: 0 the "B_NB" object lies outside the block it marks
+    kObjPackCode = 392,         // SInt16: of a pack, its code field
+    kObjMoveCorrectionX = 394,  // SInt32: move-point correction
+    kObjMoveCorrectionY = 398,  // SInt32
+    kObjZFocusSubType = 420,    // SInt16: of a z-focus stamp (kind 199), its stage 0 or 1
+    kObjBlockHeight = 440,      // SInt32: up-down camera height of the block, stage units
+    kObjZFocusOrder = 460,      // UInt8: 0 ordinary, 1 and 2 after the rest of the block
+};
+
+// Block flags (+188).
+enum : UInt16 {
+    kObjBlockHidden = 0x1,
+    kObjBlockPending = 0x2,
+    kObjBlockSkipped = 0x4,
+    kObjBlockSpecial = 0x8,
+};
+// The z-focus stamp kind.
+constexpr SInt16 kKindZFocus = 199;
+
+namespace q7n::obj {
+// A field of the record by its offset, in host order.
+template <typename T> inline T get(OBJ** o, std::size_t offset) {
+    T v;
+    std::memcpy(&v, reinterpret_cast<const char*>(*o) + offset, sizeof(T));
+    return v;
+}
+template <typename T> inline void set(OBJ** o, std::size_t offset, T value) {
+    std::memcpy(reinterpret_cast<char*>(*o) + offset, &value, sizeof(T));
+}
+} // namespace q7n::obj
+
 // A new record is this long, zero-filled; slot 0 of the pictures lies inside it.
 constexpr long kObjBaseSize = 1242;
 constexpr int kMaxObjPictures = 24;

@@ -2,6 +2,7 @@
 // bag at start-up; until then each entry answers as a board view without A/B side mode.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -27,6 +28,50 @@ struct BoardViewServices {
     // The selected object's stamp number and filter state; false when nothing is selected.
     Slot<bool(SInt16* stampNumber, SInt16* filterState)> selectedStampState{
         "selectedStampState", [](SInt16*, SInt16*) { return false; }};
+
+    // Blocks of the inspection run. Until the board view registers, a board has no blocks: the
+    // run inspects the whole list first (pushBlock answers the head), nothing is pending, no block
+    // is skipped and no block test applies.
+    Slot<OBJ**(long block, unsigned char on)> pushBlock{"pushBlock",
+                                                        [](long, unsigned char) -> OBJ** { return nullptr; }};
+    Slot<OBJ**()> popBlock{"popBlock", []() -> OBJ** { return nullptr; }};
+    Slot<OBJ**()> popZFocusWithBlock{"popZFocusWithBlock", []() -> OBJ** { return nullptr; }};
+    Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
+    Slot<void()> pushNGBlock{"pushNGBlock", [] {}};
+    Slot<OBJ**(short block)> popNGBlock{"popNGBlock", [](short) -> OBJ** { return nullptr; }};
+    Slot<short(short block, unsigned char on)> ignoreThisBlock{"ignoreThisBlock",
+                                                               [](short, unsigned char) { return short(0); }};
+    Slot<short(OBJ** mark)> blockInMark{"blockInMark", [](OBJ**) { return short(0); }};
+    Slot<short(OBJ** mark)> blockInMark2{"blockInMark2", [](OBJ**) { return short(0); }};
+    Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};
+    Slot<OBJ**(short kind, OBJ** obj)> getMarkerInBlock{"getMarkerInBlock",
+                                                        [](short, OBJ**) -> OBJ** { return nullptr; }};
+    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
+    // The operator brings the marker under the cross lines: 6 accepted (where holds the pointed
+    // centre), 7 cancelled; cancelled until the board view registers.
+    Slot<short(WindowRef window, Point* where)> manualAdjustMarker{
+        "manualAdjustMarker", [](WindowRef, Point*) { return short(7); }};
+
+    // Digital zoom and the board conversions (no camera: level -1; the preference resolution).
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
+    Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> realToPixelZoom{"realToPixelZoom",
+                                                             [](long, unsigned char) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> pixelToRealZoom{"pixelToRealZoom",
+                                                             [](long, unsigned char) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
+                                                                    [](long, unsigned char) { return 0L; }};
+    Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
+        "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
+
+    // Object geometry.
+    Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
+    Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};
+    Slot<void(OBJ** obj, long dh, long dv)> OffsetObjExceptCash{"OffsetObjExceptCash",
+                                                                [](OBJ**, long, long) {}};
+    Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
+    Slot<Boolean(OBJ** obj, Rect frame)> ReSizeObj{"ReSizeObj", [](OBJ**, Rect) -> Boolean { return false; }};
 };
 
 inline BoardViewServices& boardViewServices() {

@@ -1,0 +1,346 @@
+// Board coordinates, digital zoom front end, frame transforms, grid, scale line and position meter.
+#include "editor/boardview/board_coords.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "camera/camera_kind.h"
+#include "camera/vd_video.h"
+#include "editor/boardview/view_hooks.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/geometry/units.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/resources/resources.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/inspection_run_services.h"
+
+UInt8 gGridEnable = 0;
+
+namespace q7n::boardview {
+
+namespace {
+
+// The division of the pixel side: a resolution of 0 gives 0 instead of a division fault.
+long divideBy(std::int32_t num, std::int32_t r) {
+    return r == 0 ? 0 : long(num / r);
+}
+
+bool zoomedNow() {
+    return getNowDZoom2() == 1;
+}
+
+} // namespace
+
+SInt32 resolution() {
+    return q7n::prefs::read<SInt32>(kPrefResolution);
+}
+SInt32 distResolution() {
+    return q7n::prefs::read<SInt32>(kPrefDistResolution);
+}
+
+// The integer forms keep the 32-bit arithmetic of the board units: the callers keep |a x R|
+// within 32 bits, and the wrap is the same on every machine.
+static std::int32_t mul32(long a, std::int32_t b) {
+    return std::int32_t(std::uint32_t(std::int32_t(a)) * std::uint32_t(b));
+}
+
+long realToPixel(long a) {
+    return long(mul32(a, resolution()) / 1000);
+}
+long realToPixelZoom(long a, unsigned char zoomed) {
+    return long(mul32(a, resolution()) / (zoomed == 1 ? 500 : 1000));
+}
+long realToPixelZoom(long a) {
+    return realToPixelZoom(a, zoomedNow() ? 1 : 0);
+}
+double realToPixelDouble(double x) {
+    return double(resolution()) * x / 1000.0;
+}
+double realToPixelZoomDouble(double x, unsigned char zoomed) {
+    return double(resolution()) * x / (zoomed == 1 ? 500.0 : 1000.0);
+}
+double realToPixelZoomDouble(double x) {
+    return realToPixelZoomDouble(x, zoomedNow() ? 1 : 0);
+}
+long pixelToReal(long a) {
+    return divideBy(mul32(a, 1000), resolution());
+}
+long pixelToRealZoom(long a, unsigned char zoomed) {
+    return divideBy(mul32(a, zoomed == 1 ? 500 : 1000), resolution());
+}
+long pixelToRealZoom(long a) {
+    return pixelToRealZoom(a, zoomedNow() ? 1 : 0);
+}
+long pixelToRealForDist(long a) {
+    return divideBy(mul32(a, 1000), distResolution());
+}
+long pixelToRealForDistZoom(long a, unsigned char zoomed) {
+    return divideBy(mul32(a, zoomed == 1 ? 500 : 1000), distResolution());
+}
+double pixelToReal(double x) {
+    SInt32 r = resolution();
+    return r == 0 ? 0.0 : x * 1000.0 / double(r);
+}
+double pixelToRealZoom(double x, unsigned char zoomed) {
+    SInt32 r = resolution();
+    return r == 0 ? 0.0 : x * (zoomed == 1 ? 500.0 : 1000.0) / double(r);
+}
+double pixelToRealZoom(double x) {
+    return pixelToRealZoom(x, zoomedNow() ? 1 : 0);
+}
+
+// ---- digital zoom -------------------------------------------------------------------------------
+
+short getNowDZoom2() {
+    VDVideo* video = GetFrontWindowVideoClass();
+    return video ? short(video->getNowDZoom2()) : short(-1);
+}
+
+short DZoom2(unsigned char level) {
+    VDVideo* video = GetFrontWindowVideoClass();
+    if (!video) return -1;
+    video->DZoom2(level);
+    return short(video->getNowDZoom2());
+}
+
+short ffDZoom2() {
+    VDVideo* video = GetFrontWindowVideoClass();
+    if (!video) return -1;
+    video->ffDZoom2();
+    short level = short(video->getNowDZoom2());
+    if (level == 1 && gSelObj && !viewHooks().boardWorldIsLiveFrame()) viewHooks().ShowZoomObjFrame(gSelObj);
+    return level;
+}
+
+// ---- frame transforms ---------------------------------------------------------------------------
+
+void zoomRectUp(Rect* r, Point c) {
+    Point m = Rect2Center(r);
+    OffsetRect(r, short(m.h - c.h), short(m.v - c.v));
+    InsetRect21(r);
+}
+
+void zoomRectDown(Rect* r, Point c) {
+    Point m = Rect2Center(r);
+    OffsetRect(r, short(-((m.h - c.h) / 2)), short(-((m.v - c.v) / 2)));
+    InsetRect12(r);
+}
+
+Rect currentTvRect() {
+    return hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect();
+}
+
+void GetZoomUnZoomFrame(Rect* r, short zoomAttr, Point c) {
+    short level = getNowDZoom2();
+    if (zoomAttr != 0 && level == 0)
+        zoomRectDown(r, c);
+    else if (zoomAttr == 0 && level == 1)
+        zoomRectUp(r, c);
+}
+
+void GetZoomUnZoomFrame(Rect* r, short zoomAttr) {
+    Rect tv = currentTvRect();
+    GetZoomUnZoomFrame(r, zoomAttr, Rect2Center(&tv));
+}
+
+static bool hasZoomAttr(OBJ** obj) {
+    return ((**obj).flags & kObjFlagZoomed) != 0;
+}
+
+short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed) {
+    if (!obj || !r) return -1;
+    Rect tv = currentTvRect();
+    Point c = Rect2Center(&tv);
+    if (toZoomed == 1 && !hasZoomAttr(obj)) {
+        zoomRectUp(r, c);
+        return 0;
+    }
+    if (toZoomed == 0 && hasZoomAttr(obj)) {
+        zoomRectDown(r, c);
+        return 1;
+    }
+    return -1;
+}
+
+void AdjustZoomUnZoomFramePosition(OBJ** obj, Rect* r, short toZoomed) {
+    if (!obj || !r) return;
+    LongPoint move{(**obj).moveX, (**obj).moveY};
+    services::inspectionRunServices().aidPosoition(&move);
+    LongPoint stage = getRealPos();
+    if (stage.h == move.h && stage.v == move.v) return;
+    long dh = stage.h - move.h, dv = stage.v - move.v;
+    long ph, pv;
+    if (toZoomed == 1 && !hasZoomAttr(obj)) {
+        ph = realToPixelZoom(dh, 0);
+        pv = realToPixelZoom(dv, 0);
+    } else if (toZoomed == 0 && hasZoomAttr(obj)) {
+        ph = realToPixelZoom(dh, 1);
+        pv = realToPixelZoom(dv, 1);
+    } else {
+        ph = realToPixelZoom(dh);
+        pv = realToPixelZoom(dv);
+    }
+    OffsetRect(r, short(ph), short(pv));
+}
+
+// ---- grid, scale, meters ------------------------------------------------------------------------
+
+void setResetGrid() {
+    gGridEnable ^= 1;
+}
+
+namespace {
+
+struct GridPatterns {
+    Pattern hGray{}, vGray{}, hLtGray{}, vLtGray{};
+    bool loaded = false;
+};
+
+GridPatterns& gridPatterns() {
+    static GridPatterns p;
+    if (!p.loaded) {
+        // A pattern resource is its eight bytes; a missing or short one leaves the pattern empty.
+        auto load = [](short id, Pattern* out) {
+            auto bytes = q7n::res::rawFile("Pattern_" + std::to_string(id) + ".dat");
+            if (bytes && bytes->size() >= sizeof(out->pat))
+                std::memcpy(out->pat, bytes->data(), sizeof(out->pat));
+        };
+        load(128, &p.hGray);
+        load(129, &p.vGray);
+        load(130, &p.hLtGray);
+        load(131, &p.vLtGray);
+        p.loaded = true;
+    }
+    return p;
+}
+
+void hLine(short v, short left, short right) {
+    MoveTo(left, v);
+    LineTo(right, v);
+}
+void vLine(short h, short top, short bottom) {
+    MoveTo(h, top);
+    LineTo(h, bottom);
+}
+
+} // namespace
+
+void drawGrid(CGrafPtr port, const Rect* r, long pitch) {
+    if (!(gGridEnable & 1) || !port || !r) return;
+    if (pitch == 0) pitch = resolution();
+    // A pitch that is not positive would never carry the lines past the rectangle.
+    if (pitch <= 0) return;
+    if (getNowDZoom2() == 1) pitch *= 2;
+    GridPatterns& pats = gridPatterns();
+
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    PenState pen{};
+    GetPenState(&pen);
+    PenMode(patXor);
+    PenSize(1, 1);
+    Point c = Rect2Center(r);
+    hLine(c.v, r->left, r->right);
+    vLine(c.h, r->top, r->bottom);
+    for (long i = 1;; ++i) {
+        double d = double(pitch) * (0.5 * double(i)) / 10.0;
+        PenPat(i & 1 ? &pats.vLtGray : &pats.vGray);
+        if (double(c.v) + d < double(r->bottom)) {
+            hLine(short(std::int32_t(double(c.v) + d)), r->left, r->right);
+            hLine(short(std::int32_t(double(c.v) - d)), r->left, r->right);
+        }
+        if (double(c.h) + d > double(r->right)) break;
+        PenPat(i & 1 ? &pats.hLtGray : &pats.hGray);
+        vLine(short(std::int32_t(double(c.h) + d)), r->top, r->bottom);
+        vLine(short(std::int32_t(double(c.h) - d)), r->top, r->bottom);
+    }
+    SetPenState(&pen);
+    SetPort(saved);
+}
+
+void ScaleLine::line() const {
+    MoveTo(start_.h, start_.v);
+    LineTo(x_, start_.v);
+}
+
+void ScaleLine::press(Point start) {
+    start_ = start;
+    x_ = start.h;
+    active_ = true;
+    PenMode(patXor);
+    // The line of length 0 is drawn too, so that the first move's erase takes it away instead of
+    // leaving the start pixel inverted against the rest of the line.
+    line();
+}
+
+void ScaleLine::move(short h) {
+    if (!active_ || h == x_) return;
+    line();
+    x_ = h;
+    line();
+}
+
+void ScaleLine::release() {
+    if (!active_) return;
+    active_ = false;
+    PenMode(patCopy);
+}
+
+void doScale(Point start) {
+    auto& input = input::inputState();
+    ScaleLine scale;
+    scale.press(start);
+    while (true) {
+        input.poll();
+        if (!input.button()) break;
+        Point m = input.mouse();
+        GlobalToLocal(&m);
+        scale.move(m.h);
+    }
+    scale.release();
+}
+
+namespace {
+Point gLastMeterPoint{0, 0};
+}
+
+void resetPositionMeter() {
+    gLastMeterPoint = Point{0, 0};
+}
+
+bool drawPositionMeter(Point mouse) {
+    Rect tv = currentTvRect();
+    if (!PtInRect(mouse, &tv)) return false;
+    if (mouse.h == gLastMeterPoint.h && mouse.v == gLastMeterPoint.v) return false;
+    Point c = Rect2Center(&tv);
+    LongPoint stage = getRealPos();
+    long x = stage.h + pixelToRealZoom(long(c.h - mouse.h));
+    long y = stage.v + pixelToRealZoom(long(c.v - mouse.v));
+    viewHooks().drawXYMeter(x, y);
+    gLastMeterPoint = mouse;
+    return true;
+}
+
+void getXYMeterStr(long x, long y, char* out) {
+    char xs[kLengthTextSize]{}, ys[kLengthTextSize]{};
+    robLong2Str(xs, SInt32(x));
+    robLong2Str(ys, SInt32(y));
+    std::snprintf(out, 2 * kLengthTextSize + 8, "X=%s,Y=%s", xs, ys);
+}
+
+long GetRectSize(Rect r) {
+    return long(r.right - r.left) * long(r.bottom - r.top);
+}
+
+short mm2DotConvert(char* s) {
+    return viewHooks().Open_MM2DotConvert(s);
+}
+
+} // namespace q7n::boardview

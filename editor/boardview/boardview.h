@@ -1,0 +1,10 @@
+// The board view and object editing: board coordinates and digital zoom, object geometry, board
+// blocks and the blocks of the inspection run.
+#pragma once
+
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/run_blocks.h"
+#include "editor/boardview/view_hooks.h"

@@ -1,0 +1,55 @@
+#include "editor/boardview/boardview_registration.h"
+
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/run_blocks.h"
+#include "files/file_hooks.h"
+#include "model/objects/edit_hooks.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
+#include "ui/services/board_view_services.h"
+
+namespace q7n::boardview {
+
+void registerServices() {
+    auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
+    edit.pixelToRealZoom = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
+    edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
+    hooks::Hooks<model::PackHooks>::get().offsetObj = [](OBJ** obj, long dh, long dv) {
+        OffsetObj(obj, dh, dv);
+    };
+    hooks::Hooks<model::StampHooks>::get().arrangeBoardBlocks = [] { arrangeBlock(); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock = [] { arrangeBlock(); };
+
+    auto& s = services::boardViewServices();
+    s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
+    s.popBlock = [] { return popBlock(); };
+    s.popZFocusWithBlock = [] { return popZFocusWithBlock(); };
+    s.getRemainBlock = [] { return getRemainBlock(); };
+    s.pushNGBlock = [] { pushNGBlock(); };
+    s.popNGBlock = [](short block) { return popNGBlock(block); };
+    s.ignoreThisBlock = [](short block, unsigned char on) { return ignoreThisBlock(block, on); };
+    s.blockInMark = [](OBJ** mark) { return blockInMark(mark); };
+    s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
+    s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
+    s.getMarkerInBlock = [](short kind, OBJ** obj) { return getMarkerInBlock(kind, obj); };
+    s.arrangeBlock = [] { return arrangeBlock(); };
+    s.manualAdjustMarker = [](WindowRef window, Point* where) { return manualAdjustMarker(window, where); };
+    s.getNowDZoom2 = [] { return getNowDZoom2(); };
+    s.DZoom2 = [](unsigned char level) { return DZoom2(level); };
+    s.realToPixel = [](long a) { return realToPixel(a); };
+    s.realToPixelZoom = [](long a, unsigned char zoomed) { return realToPixelZoom(a, zoomed); };
+    s.pixelToRealZoom = [](long a, unsigned char zoomed) { return pixelToRealZoom(a, zoomed); };
+    s.pixelToRealForDistZoom = [](long a, unsigned char zoomed) { return pixelToRealForDistZoom(a, zoomed); };
+    s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
+        return GetInTvObjeFrame(obj, r, toZoomed);
+    };
+    s.ClearObjRefcon = [] { ClearObjRefcon(); };
+    s.OffsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };
+    s.OffsetObjExceptCash = [](OBJ** obj, long dh, long dv) { OffsetObjExceptCash(obj, dh, dv); };
+    s.SetMovePoint = [](OBJ** obj, long x, long y) { SetMovePoint(obj, x, y); };
+    s.ReSizeObj = [](OBJ** obj, Rect frame) { return ReSizeObj(obj, frame); };
+}
+
+} // namespace q7n::boardview

@@ -1,0 +1,262 @@
+// Object offsets, move points, resizing, work marks and memory sizes.
+#include "editor/boardview/obj_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/view_hooks.h"
+#include "model/objects/edit_hooks.h"
+#include "model/objects/obj_groups.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_handle.h"
+#include "model/stamps/pack_record.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/geometry/rotation.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+
+// The board view's names of bytes that the record names after another use.
+static_assert(std::size_t(kObjDisplayFrame) == kObjViewRect && std::size_t(kObjResultByte) == kObjInspected &&
+              std::size_t(kObjFilterState) == kObjChangeBits &&
+              std::size_t(kObjSizeParam) == kObjDefaultParam &&
+              std::size_t(kObjNgMarkLink) == kObjFilterFlags &&
+              std::size_t(kObjFindMargins) == kObjSearchMargins &&
+              std::size_t(kObjFindMargins2) == kObjSearchMargins2 &&
+              std::size_t(kObjBlockHeight) == kObjZMovePoint &&
+              std::size_t(kObjZFocusOrder) == kObjKindBytes460);
+
+namespace q7n::boardview {
+
+namespace {
+
+using q7n::obj::get;
+using q7n::obj::set;
+
+bool isMarkerKind(OBJ** obj) {
+    UInt16 kind = UInt16((**obj).kind);
+    return kind == 0xFFFE || kind == 0xFFFF;
+}
+
+// The children of a pack, in entry order.
+template <class F> void forEachPackChild(OBJ** pack, F f) {
+    if ((**pack).kind != kKindPACK) return;
+    SymbolObjUni** rec = q7n::pack::record(pack);
+    if (!rec) return;
+    for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i)
+        if (OBJ** child = q7n::pack::instance(rec, i)) f(child);
+}
+
+void clearCachedBoardPosition(OBJ** obj) {
+    set<SInt32>(obj, kObjRealCentreX, 0);
+    set<SInt32>(obj, kObjRealCentreY, 0);
+}
+
+void shiftGeometry(OBJ** obj, long dh, long dv) {
+    auto h = short(dh), v = short(dv);
+    OffsetRect(&(**obj).rect, h, v);
+    if (RgnHandle mask = q7n::obj::maskRgn(obj)) OffsetRgn(mask, h, v);
+    if (PolyHandle poly = q7n::obj::poly(obj)) OffsetPoly(poly, h, v);
+    if ((**obj).rollRectFlag) OffsetRect(&(**obj).rect2, h, v);
+    if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) viewHooks().resizeMarker(obj);
+    forEachPackChild(obj, [&](OBJ** child) { OffsetObj(child, dh, dv); });
+}
+
+// The polygon of a rotated rectangle: its four corners turned about its centre, closed.
+void rebuildRotatedPoly(PolyHandle poly, const Rect& r, short angle) {
+    DoublePoint corners[4];
+    FrameRectAngle(&r, &r, angle, corners);
+    constexpr long kPoints = 5;
+    SetHandleSize(reinterpret_cast<Handle>(poly),
+                  long(sizeof(short) + sizeof(Rect) + kPoints * sizeof(Point)));
+    if (MemError() != noErr) return;
+    MacPolygon* p = *poly;
+    p->polySize = short(sizeof(short) + sizeof(Rect) + kPoints * sizeof(Point));
+    for (int i = 0; i < int(kPoints); ++i) {
+        const DoublePoint& c = corners[i % 4];
+        p->polyPoints[i] = Point{short(std::int32_t(c.v)), short(std::int32_t(c.h))};
+    }
+    makePolyBBox(poly);
+}
+
+// A cell aid's position-adjustment list measures against the move point it was made at; a
+// shifted move point becomes its new reference.
+constexpr std::size_t kAdjustReferenceX = 24, kAdjustReferenceY = 28;
+
+void setCellAidReference(OBJ** obj) {
+    UniObj** cell = getUniversalHandle(obj, kCellAid2TypeUniversal);
+    if (!cell || GetHandleSize(reinterpret_cast<Handle>(cell)) < long(q7n::uni::kCellAidList + 4)) return;
+    UInt32 id = 0;
+    std::memcpy(&id, reinterpret_cast<const char*>(*cell) + q7n::uni::kCellAidList, 4);
+    Handle list = IdToHandle(id);
+    if (!list || GetHandleSize(list) < long(kAdjustReferenceY + 4)) return;
+    const SInt32 x = (**obj).moveX, y = (**obj).moveY;
+    std::memcpy(*list + kAdjustReferenceX, &x, 4);
+    std::memcpy(*list + kAdjustReferenceY, &y, 4);
+}
+
+} // namespace
+
+UInt16 scaleMarginWord(UInt16 word, float rh, float rv) {
+    auto scale = [](unsigned byte, float r) -> unsigned {
+        if (byte == 0) return 0;
+        float v = std::max(float(byte) * r, 1.0f);
+        return std::min(unsigned(v), 255u);
+    };
+    unsigned hi = scale(word >> 8, rv), lo = scale(word & 0xFF, rh);
+    return UInt16((hi << 8) | lo);
+}
+
+void OffsetObj(OBJ** obj, long dh, long dv) {
+    if (!obj || (dh == 0 && dv == 0)) return;
+    clearCachedBoardPosition(obj);
+    shiftGeometry(obj, dh, dv);
+    hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+}
+
+void OffsetObjExceptCash(OBJ** obj, long dh, long dv) {
+    if (!obj || (dh == 0 && dv == 0)) return;
+    shiftGeometry(obj, dh, dv);
+}
+
+void OffsetObjects(OBJ** obj, long dh, long dv) {
+    if (!obj) return;
+    constexpr SInt16 kMovesAlone = 0x1, kMovedWithGroup = 0x8;
+    SInt16 groupFlags = (**obj).groupFlags;
+    if ((**obj).groupNo != 0 && !(groupFlags & kMovesAlone)) {
+        if (groupFlags & kMovedWithGroup) return;
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        if (GetGroupObj(obj, &first, &last) > 0 && first) {
+            for (OBJ** o = first; o; o = q7n::obj::next(o)) {
+                if ((**o).groupNo == (**obj).groupNo) {
+                    OffsetObj(o, dh, dv);
+                    (**o).groupFlags = SInt16((**o).groupFlags | kMovedWithGroup);
+                }
+                if (o == last) break;
+            }
+            return;
+        }
+    }
+    OffsetObj(obj, dh, dv);
+}
+
+void SetMovePoint(OBJ** obj, long x, long y) {
+    if (!obj) return;
+    (**obj).moveX = SInt32(x);
+    (**obj).moveY = SInt32(y);
+    if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
+    forEachPackChild(obj, [&](OBJ** child) { SetMovePoint(child, x, y); });
+}
+
+void OffsetMovePoint(OBJ** obj, long dx, long dy) {
+    if (!obj) return;
+    set<SInt32>(obj, kObjMoveCorrectionX, 0);
+    set<SInt32>(obj, kObjMoveCorrectionY, 0);
+    clearCachedBoardPosition(obj);
+    (**obj).moveX = SInt32((**obj).moveX + dx);
+    (**obj).moveY = SInt32((**obj).moveY + dy);
+    if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
+    forEachPackChild(obj, [&](OBJ** child) { OffsetMovePoint(child, dx, dy); });
+    setCellAidReference(obj);
+}
+
+LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint) {
+    if (!obj) return movePoint;
+    Rect frame = (**obj).rect;
+    Rect tv = currentTvRect();
+    Point c = Rect2Center(&frame), t = Rect2Center(&tv);
+    unsigned char zoomed = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
+    return LongPoint{SInt32(movePoint.h + pixelToRealZoom(long(t.h - c.h), zoomed)),
+                     SInt32(movePoint.v + pixelToRealZoom(long(t.v - c.v), zoomed))};
+}
+
+Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams) {
+    if (!obj) return false;
+    Rect old = (**obj).rect;
+    if (EqualRect(&old, &newFrame)) return true;
+    int oldW = old.right - old.left, oldH = old.bottom - old.top;
+    int newW = newFrame.right - newFrame.left, newH = newFrame.bottom - newFrame.top;
+    if (oldW == newW && oldH == newH) {
+        OffsetObj(obj, newFrame.left - old.left, newFrame.top - old.top);
+        return true;
+    }
+    Rect frame = old;
+    MapRect(&frame, &old, &newFrame);
+    if (RgnHandle mask = q7n::obj::maskRgn(obj)) MapRgn(mask, &old, &newFrame);
+    if (PolyHandle poly = q7n::obj::poly(obj)) {
+        if ((**obj).rollRectFlag) {
+            Rect r2 = (**obj).rect2;
+            double w = double(r2.right - r2.left), h = double(r2.bottom - r2.top);
+            double sw = oldW ? w * double(newW) / double(oldW) : w;
+            double sh = oldH ? h * double(newH) / double(oldH) : h;
+            Rect scaled{0, 0, short(std::int32_t(sh)), short(std::int32_t(sw))};
+            Point c = Rect2Center(&newFrame), m = Rect2Center(&scaled);
+            OffsetRect(&scaled, short(c.h - m.h), short(c.v - m.v));
+            if (!EmptyRect(&scaled)) {
+                (**obj).rect2 = scaled;
+                rebuildRotatedPoly(poly, scaled, short((**obj).rollAngle % 360));
+                frame = (**poly).polyBBox;
+            }
+        } else {
+            MapPoly(poly, &old, &newFrame);
+        }
+    }
+    if (scaleParams && oldW != 0 && oldH != 0) {
+        float rh = float(newW) / float(oldW), rv = float(newH) / float(oldH);
+        UInt16 m1 = get<UInt16>(obj, kObjFindMargins);
+        if (m1) set<UInt16>(obj, kObjFindMargins, scaleMarginWord(m1, rh, rv));
+        if ((**obj).kind != kKindCHIP) {
+            UInt16 m2 = get<UInt16>(obj, kObjFindMargins2);
+            if (m2) set<UInt16>(obj, kObjFindMargins2, scaleMarginWord(m2, rh, rv));
+            SInt16 kind = (**obj).kind;
+            if (kind >= 0 && kind <= 7 && ((0x9F >> kind) & 1)) {
+                SInt16 size = get<SInt16>(obj, kObjSizeParam);
+                long scaled = long(float(size) * (rh + rv) * 0.5f);
+                set<SInt16>(obj, kObjSizeParam, SInt16(std::clamp(scaled, 4L, 999L)));
+            }
+        }
+    }
+    hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle(obj);
+    ReSizePicture(obj, frame);
+    (**obj).rect = frame;
+    if ((**obj).stampNo != 0) set<UInt8>(obj, kObjFilterState, UInt8(get<UInt8>(obj, kObjFilterState) | 9));
+    return true;
+}
+
+Boolean ReSizeObj(OBJ** obj, Rect newFrame) {
+    return ResizeObjParam(obj, newFrame, false);
+}
+
+void ClearObjRefcon() {
+    ::clearRefcon(getHeadObj());
+}
+
+long GetObjSize(OBJ** obj) {
+    if (!obj) return 0;
+    using namespace q7n::obj;
+    auto bytes = [](Handle h) { return h ? GetHandleSize(h) : 0L; };
+    long n = GetHandleSize(asHandle(obj));
+    n += bytes(reinterpret_cast<Handle>(maskRgn(obj))) + bytes(dataHandle(obj));
+    n += bytes(reinterpret_cast<Handle>(poly(obj))) + bytes(blockMarker(obj)) + bytes(pastResult(obj));
+    n += getObjUniversalHandleSize(obj);
+    long slots = std::min<long>((**obj).picNum, picSlotCapacity(obj));
+    for (long i = 0; i < slots; ++i) n += bytes(reinterpret_cast<Handle>(picSlot(obj, int(i))));
+    return n;
+}
+
+std::int64_t GetSideObjSize(long side) {
+    long saved = gSide;
+    gSide = side;
+    std::int64_t total = 0;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) total += GetObjSize(o);
+    total += viewHooks().getGlobalViewSize(side);
+    gSide = saved;
+    return total;
+}
+
+} // namespace q7n::boardview

@@ -1,0 +1,33 @@
+// Primitive edits of an object's geometry: shifting its drawn frame, mask and polygon, setting or
+// shifting its move point, resizing it with its size-dependent parameters, the work marks, and
+// the memory an object or a side holds.
+//
+// Invariant kept by the callers: the board position of an object's frame centre is its move point
+// plus the board equivalent of (TV centre - frame centre); every geometry edit here zeroes the
+// cached board position so that it is computed again.
+#pragma once
+
+#include <cstdint>
+
+#include "model/objects/obj_record.h"
+#include "platform/geometry/geometry_types.h"
+
+namespace q7n::boardview {
+
+void OffsetObj(OBJ** obj, long dh, long dv);
+void OffsetObjExceptCash(OBJ** obj, long dh, long dv);
+void OffsetObjects(OBJ** obj, long dh, long dv);
+void SetMovePoint(OBJ** obj, long x, long y);
+void OffsetMovePoint(OBJ** obj, long dx, long dy);
+LongPoint GetAbsMovePoint(OBJ** obj, LongPoint movePoint);
+Boolean ResizeObjParam(OBJ** obj, Rect newFrame, Boolean scaleParams);
+Boolean ReSizeObj(OBJ** obj, Rect newFrame);
+void ClearObjRefcon();
+long GetObjSize(OBJ** obj);
+std::int64_t GetSideObjSize(long side);
+
+// One find-area margin word (high byte vertical, low byte horizontal) scaled by rv and rh: a
+// byte that was 0 stays 0, any other becomes at least 1.
+UInt16 scaleMarginWord(UInt16 word, float rh, float rv);
+
+} // namespace q7n::boardview

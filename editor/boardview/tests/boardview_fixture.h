@@ -1,0 +1,66 @@
+// Fixture of the board view tests: empty sides, a preference record with the resolutions, a
+// scripted camera whose digital-zoom level the test sets, and a TV picture of 640 x 480.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "camera/camera_kind.h"
+#include "camera/vd_video.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/view_hooks.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/qd/copy_bits.h"
+
+namespace q7n::test {
+
+// A camera whose zoom level is what the test says; it counts what it was asked.
+class ScriptedCamera : public VDVideo {
+public:
+    SInt16 level = 0;
+    int queries = 0;
+    std::vector<short> requests;
+    OSErr DZoom2(short on) override {
+        requests.push_back(on);
+        if (level >= 0) level = on ? 1 : 0;
+        return level >= 0 ? 0 : kVDNotAvailable;
+    }
+    OSErr ffDZoom2() override { return DZoom2(level == 1 ? 0 : 1); }
+    SInt16 getNowDZoom2() override {
+        ++queries;
+        return level;
+    }
+};
+
+class BoardViewTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        setResolution(500);
+        prefs::write<SInt32>(kPrefDistResolution, 400);
+        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [this] { return tv; };
+        gVideo = nullptr;
+    }
+    void TearDown() override {
+        gVideo = nullptr;
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+    static void setResolution(SInt32 r) { prefs::write<SInt32>(kPrefResolution, r); }
+    // The camera in front, at a zoom level.
+    void camera(SInt16 level) {
+        cam.level = level;
+        gVideo = &cam;
+    }
+
+    Rect tv{0, 0, 480, 640};
+    ScriptedCamera cam;
+    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvHooks;
+    hooks::Hooks<boardview::BoardViewHooks>::Scoped savedViewHooks;
+};
+
+} // namespace q7n::test

@@ -1,0 +1,285 @@
+// Object geometry: shifts with and without their side effects, markers and packs, move points,
+// resizing with the size-dependent parameters, and memory sizes.
+#include <cstring>
+#include <vector>
+
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/tests/boardview_fixture.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_handle.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::boardview;
+using q7n::obj::get;
+using q7n::obj::set;
+
+class GeometryTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle = [this](OBJ** o) {
+            disposed.push_back(o);
+        };
+        boardview::viewHooks().resizeMarker = [this](OBJ** o) { markerUpdates.push_back(o); };
+        boardview::viewHooks().updateMarkerPosition = [this](OBJ** o) { markerUpdates.push_back(o); };
+    }
+
+    // An object with a frame, a mask region, a rectangular polygon, find-area margins, a size
+    // parameter and a cached board position.
+    OBJ** shaped(SInt16 kind, Rect frame) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).rect = frame;
+        RgnHandle mask = NewRgn();
+        RectRgn(mask, &frame);
+        (**o).maskRgn = q7n::obj::toId(mask);
+        PolyHandle poly = OpenPoly();
+        MoveTo(frame.left, frame.top);
+        LineTo(frame.right, frame.top);
+        LineTo(frame.right, frame.bottom);
+        LineTo(frame.left, frame.bottom);
+        LineTo(frame.left, frame.top);
+        ClosePoly();
+        (**o).poly = q7n::obj::toId(poly);
+        set<UInt16>(o, kObjFindMargins, 0x0A14);
+        set<UInt16>(o, kObjFindMargins2, 0x0102);
+        set<SInt16>(o, kObjSizeParam, 100);
+        set<SInt32>(o, kObjRealCentreX, 77);
+        set<SInt32>(o, kObjRealCentreY, 88);
+        return o;
+    }
+    static Rect maskBox(OBJ** o) { return (**q7n::obj::maskRgn(o)).rgnBBox; }
+    static Rect polyBox(OBJ** o) { return (**q7n::obj::poly(o)).polyBBox; }
+
+    std::vector<OBJ**> disposed, markerUpdates;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
+};
+
+TEST_F(GeometryTest, OffsetMovesTheDrawnGeometryAndForgetsTheCaches) {
+    const Rect f{10, 20, 30, 60};
+    OBJ** o = shaped(kKindRECT, f);
+    (**o).rect2 = Rect{1, 2, 3, 4};
+    Rect polyMoved = polyBox(o);
+    OffsetRect(&polyMoved, 5, -3);
+    OffsetObj(o, 0, 0);
+    EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 77) << "a shift by nothing touches nothing";
+    EXPECT_TRUE(disposed.empty());
+
+    OffsetObj(o, 5, -3);
+    const Rect moved{7, 25, 27, 65};
+    EXPECT_TRUE(EqualRect(&(**o).rect, &moved));
+    Rect m = maskBox(o), p = polyBox(o);
+    EXPECT_TRUE(EqualRect(&m, &moved));
+    EXPECT_TRUE(EqualRect(&p, &polyMoved));
+    const Rect r2{1, 2, 3, 4};
+    EXPECT_TRUE(EqualRect(&(**o).rect2, &r2)) << "not a rotated rectangle";
+    EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 0);
+    EXPECT_EQ(get<SInt32>(o, kObjRealCentreY), 0);
+    EXPECT_EQ(disposed, (std::vector<OBJ**>{o}));
+
+    (**o).rollRectFlag = 1;
+    set<SInt32>(o, kObjRealCentreX, 9);
+    OffsetObjExceptCash(o, 1, 1);
+    const Rect r2moved{2, 3, 4, 5};
+    EXPECT_TRUE(EqualRect(&(**o).rect2, &r2moved));
+    EXPECT_EQ(get<SInt32>(o, kObjRealCentreX), 9) << "the caches stay";
+    EXPECT_EQ(disposed.size(), 1u);
+}
+
+TEST_F(GeometryTest, MarkerRecordFollowsOnlyWhenTheMarkerHasOne) {
+    OBJ** bare = shaped(-1, Rect{0, 0, 10, 10});
+    OBJ** held = shaped(-2, Rect{0, 0, 10, 10});
+    (**held).blockMarker = q7n::obj::toId(NewHandleClear(16));
+    OffsetObj(bare, 4, 4);
+    EXPECT_EQ((**bare).rect.left, 4);
+    OffsetObj(held, 4, 4);
+    EXPECT_EQ(markerUpdates, (std::vector<OBJ**>{held}));
+}
+
+TEST_F(GeometryTest, GroupMovesOnceAsAWhole) {
+    std::vector<OBJ**> g;
+    for (int i = 0; i < 3; ++i) {
+        OBJ** o = shaped(kKindRECT, Rect{0, 0, 10, 10});
+        (**o).groupNo = 4;
+        (**o).groupSubNo = 1;
+        g.push_back(o);
+    }
+    OBJ** alone = shaped(kKindRECT, Rect{0, 0, 10, 10});
+    (**alone).groupNo = 4;
+    (**alone).groupSubNo = 2;
+    (**alone).groupFlags = 0x1; // moves on its own
+    OffsetObjects(g[1], 3, 0);
+    OffsetObjects(g[0], 3, 0); // already moved with its group
+    OffsetObjects(alone, 2, 0);
+    for (OBJ** o : g) EXPECT_EQ((**o).rect.left, 3);
+    EXPECT_EQ((**alone).rect.left, 2);
+}
+
+TEST_F(GeometryTest, MovePointsAndTheBoardPositionOfTheFrameCentre) {
+    OBJ** o = shaped(kKindRECT, Rect{100, 100, 120, 140}); // centre (120, 110); TV centre (320, 240)
+    set<SInt32>(o, kObjMoveCorrectionX, 5);
+    SetMovePoint(o, 1000, 2000);
+    EXPECT_EQ(get<SInt32>(o, kObjMoveCorrectionX), 5) << "setting keeps the correction";
+    OffsetMovePoint(o, 10, -20);
+    EXPECT_EQ(int((**o).moveX), 1010);
+    EXPECT_EQ(int((**o).moveY), 1980);
+    EXPECT_EQ(get<SInt32>(o, kObjMoveCorrectionX), 0);
+    EXPECT_EQ(get<SInt32>(o, kObjRealCentreY), 0);
+    EXPECT_TRUE(markerUpdates.empty());
+
+    camera(1); // the object's own flag decides, not the view's level
+    LongPoint p = GetAbsMovePoint(o, LongPoint{1000, 2000});
+    EXPECT_EQ(p.h, 1400);
+    EXPECT_EQ(p.v, 2260);
+    (**o).flags |= kObjFlagZoomed;
+    p = GetAbsMovePoint(o, LongPoint{1000, 2000});
+    EXPECT_EQ(p.h, 1200);
+    EXPECT_EQ(p.v, 2130);
+
+    // A cell aid's adjustment list takes the shifted move point as its reference.
+    UniObj** cell = newUniversalHandleTypes(o, kCellAid2TypeUniversal);
+    ASSERT_NE(cell, nullptr);
+    Handle list = NewHandleClear(long(q7n::uni::kAdjustListSize));
+    const UInt32 id = HandleToId(list);
+    std::memcpy(reinterpret_cast<char*>(*cell) + q7n::uni::kCellAidList, &id, 4);
+    OffsetMovePoint(o, 5, 6);
+    SInt32 ref[2];
+    std::memcpy(ref, *list + 24, 8);
+    EXPECT_EQ(ref[0], 1015);
+    EXPECT_EQ(ref[1], 1986);
+
+    OBJ** marker = shaped(-1, Rect{0, 0, 10, 10});
+    SetMovePoint(marker, 1, 1);
+    OffsetMovePoint(marker, 1, 1);
+    EXPECT_EQ(markerUpdates, (std::vector<OBJ**>{marker, marker}));
+}
+
+TEST_F(GeometryTest, ResizeCases) {
+    struct Case {
+        const char* name;
+        SInt16 kind, stamp;
+        Rect to;
+        Boolean scale;
+        UInt16 margins, margins2;
+        SInt16 size;
+        UInt8 filterState;
+    } cases[] = {
+        // From a frame of 100 x 50 at (0, 0).
+        {"pure shift keeps everything", kKindRECT, 3, {10, 20, 60, 120}, true, 0x0A14, 0x0102, 100, 0},
+        {"no scaling keeps the parameters", kKindRECT, 0, {0, 0, 100, 200}, false, 0x0A14, 0x0102, 100, 0},
+        {"double size", kKindRECT, 0, {0, 0, 100, 200}, true, 0x1428, 0x0204, 200, 0},
+        {"a stamped object marks its filter state",
+         kKindRECT,
+         3,
+         {0, 0, 100, 200},
+         true,
+         0x1428,
+         0x0204,
+         200,
+         9},
+        {"a chip keeps its second pair and size",
+         kKindCHIP,
+         0,
+         {0, 0, 100, 200},
+         true,
+         0x1428,
+         0x0102,
+         100,
+         0},
+        {"an IC gap keeps its size", kKindICGAP, 0, {0, 0, 100, 200}, true, 0x1428, 0x0204, 100, 0},
+        {"small margins stay at least 1", kKindOVAL, 0, {0, 0, 15, 30}, true, 0x0306, 0x0101, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect from{0, 0, 50, 100};
+        OBJ** o = shaped(c.kind, from);
+        (**o).stampNo = c.stamp;
+        Rect polyExpect = polyBox(o);
+        MapRect(&polyExpect, &from, &c.to);
+        disposed.clear();
+        EXPECT_TRUE(ResizeObjParam(o, c.to, c.scale));
+        EXPECT_TRUE(EqualRect(&(**o).rect, &c.to));
+        Rect m = maskBox(o), p = polyBox(o);
+        EXPECT_TRUE(EqualRect(&m, &c.to));
+        EXPECT_TRUE(EqualRect(&p, &polyExpect));
+        EXPECT_EQ(get<UInt16>(o, kObjFindMargins), c.margins);
+        EXPECT_EQ(get<UInt16>(o, kObjFindMargins2), c.margins2);
+        EXPECT_EQ(get<SInt16>(o, kObjSizeParam), c.size);
+        EXPECT_EQ(get<UInt8>(o, kObjFilterState), c.filterState);
+        EXPECT_EQ(disposed.size(), 1u);
+    }
+    OBJ** same = shaped(kKindRECT, Rect{0, 0, 50, 100});
+    (**same).stampNo = 2;
+    disposed.clear();
+    EXPECT_TRUE(ReSizeObj(same, Rect{0, 0, 50, 100}));
+    EXPECT_TRUE(disposed.empty()) << "the same frame changes nothing";
+    EXPECT_EQ(get<UInt8>(same, kObjFilterState), 0);
+}
+
+TEST_F(GeometryTest, SizeParameterAndMarginScalingBounds) {
+    struct Case {
+        SInt16 size;
+        Rect to; // from 100 x 100
+        SInt16 expect;
+    } cases[] = {{10, {0, 0, 20, 20}, 4}, {800, {0, 0, 200, 200}, 999}, {100, {0, 0, 50, 150}, 100}};
+    for (const Case& c : cases) {
+        OBJ** o = shaped(kKindRECT, Rect{0, 0, 100, 100});
+        set<SInt16>(o, kObjSizeParam, c.size);
+        ResizeObjParam(o, c.to, true);
+        EXPECT_EQ(get<SInt16>(o, kObjSizeParam), c.expect) << c.size;
+    }
+    struct Margin {
+        UInt16 in;
+        float rh, rv;
+        UInt16 out;
+    } margins[] = {
+        {0x0101, 0.3f, 0.3f, 0x0101},                               // 1 x 0.3 stays 1
+        {0x000A, 2.0f, 2.0f, 0x0014},                               // a 0 byte stays 0
+        {0x0A00, 0.5f, 0.5f, 0x0500}, {0x0203, 0.5f, 3.0f, 0x0601}, // vertical from rv, horizontal from rh
+        {0x00C8, 2.0f, 1.0f, 0x00FF},                               // a byte holds no more than 255
+    };
+    for (const Margin& m : margins) EXPECT_EQ(scaleMarginWord(m.in, m.rh, m.rv), m.out) << m.in;
+}
+
+TEST_F(GeometryTest, RotatedRectangleIsRebuiltAndTurned) {
+    OBJ** o = shaped(kKindPOLY, Rect{0, 0, 40, 40});
+    (**o).rollRectFlag = 1;
+    (**o).rect2 = Rect{10, 0, 30, 40};
+    (**o).rollAngle = 450; // 90 degrees
+    EXPECT_TRUE(ResizeObjParam(o, Rect{0, 0, 80, 80}, false));
+    // The 80 x 40 rectangle about (40, 40), turned by 90 degrees, stands 40 wide and 80 high.
+    const Rect r2{20, 0, 60, 80};
+    EXPECT_TRUE(EqualRect(&(**o).rect2, &r2));
+    const Rect frame = (**o).rect;
+    EXPECT_NEAR(frame.right - frame.left, 40, 2);
+    EXPECT_NEAR(frame.bottom - frame.top, 80, 2);
+}
+
+TEST_F(GeometryTest, MemorySizesOfAnObjectAndASide) {
+    OBJ** a = shaped(kKindRECT, Rect{0, 0, 10, 10});
+    OBJ** b = newObj();
+    const long expectA = GetHandleSize(q7n::obj::asHandle(a)) +
+                         GetHandleSize(reinterpret_cast<Handle>(q7n::obj::maskRgn(a))) +
+                         GetHandleSize(reinterpret_cast<Handle>(q7n::obj::poly(a)));
+    EXPECT_EQ(GetObjSize(a), expectA);
+    EXPECT_EQ(GetObjSize(b), GetHandleSize(q7n::obj::asHandle(b)));
+    boardview::viewHooks().getGlobalViewSize = [](long side) { return side == kSideA ? 1000L : 0L; };
+    gSide = kSideB;
+    EXPECT_EQ(GetSideObjSize(kSideA), std::int64_t(expectA) + GetObjSize(b) + 1000);
+    EXPECT_EQ(gSide, kSideB);
+    EXPECT_EQ(GetSideObjSize(kSideB), 0);
+    gSide = kSideA;
+
+    (**a).refCon = 5;
+    (**b).refCon = 6;
+    ClearObjRefcon();
+    EXPECT_EQ(int((**a).refCon), 0);
+    EXPECT_EQ(int((**b).refCon), 0);
+}
+
+} // namespace
+} // namespace q7n::test

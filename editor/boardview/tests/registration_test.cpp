@@ -1,0 +1,59 @@
+// The board view's registration: the model, the program load and the run reach the board view's
+// own operations through their hook bags once it is registered.
+#include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/tests/boardview_fixture.h"
+#include "files/file_hooks.h"
+#include "model/objects/edit_hooks.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
+#include "ui/services/board_view_services.h"
+
+namespace q7n::test {
+namespace {
+
+class RegistrationTest : public BoardViewTest {
+protected:
+    hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
+    hooks::Hooks<model::PackHooks>::Scoped savedPack;
+    hooks::Hooks<model::StampHooks>::Scoped savedStamp;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
+    hooks::Hooks<services::BoardViewServices>::Scoped savedServices;
+};
+
+TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
+    auto& s = services::boardViewServices();
+    OBJ** blocked = newObj();
+    (**blocked).blockNo = 1;
+    EXPECT_EQ(s.manualAdjustMarker(nullptr, nullptr), 7) << "cancelled before registration";
+    boardview::registerServices();
+
+    // The edit hooks convert with the board view's rule: a resolution of 0 gives 0.
+    setResolution(0);
+    EXPECT_EQ(hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom(5, 0), 0);
+    setResolution(500);
+    EXPECT_EQ(hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom(5, 1), 5);
+
+    // The program load and the stamp code arrange the blocks: the object without a block first.
+    OBJ** plain = newObj();
+    hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock();
+    EXPECT_EQ(getHeadObj(), plain);
+    (**plain).blockNo = 2;
+    hooks::Hooks<model::StampHooks>::get().arrangeBoardBlocks();
+    EXPECT_EQ(getHeadObj(), blocked);
+
+    // The pack code's shift leaves a shift by nothing alone, like the board view's own.
+    (**plain).rect = Rect{0, 0, 10, 10};
+    hooks::Hooks<model::PackHooks>::get().offsetObj(plain, 3, 4);
+    EXPECT_EQ((**plain).rect.left, 3);
+
+    // The run's services.
+    EXPECT_EQ(s.pushBlock(0, 1), nullptr) << "every object lies in a block";
+    EXPECT_EQ(s.popBlock(), blocked);
+    EXPECT_EQ(s.getMarkerInBlock(kKindRECT, plain), plain);
+    camera(1);
+    EXPECT_EQ(s.getNowDZoom2(), 1);
+    EXPECT_EQ(s.realToPixelZoom(1000, 2), 500);
+}
+
+} // namespace
+} // namespace q7n::test

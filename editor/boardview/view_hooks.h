@@ -1,0 +1,93 @@
+// Calls from the board view to the parts of the system that are built above it or not yet at all:
+// the run's zoomed object frame, the position display, the millimetre-to-dot panel, the block menu
+// (menu 159), the block information and height panels of the up-down camera, the block order
+// window, the cell map's redraw and the marker and pack records that follow a moved object.
+//
+// Until an owner registers, each slot answers as a cancelled panel or menu (no choice, nothing
+// changed) and logs its debt once; the redraws and record updates do nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::boardview {
+
+struct BoardViewHooks {
+    static constexpr const char* kHookBag = "editor.boardView";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Inspection run: whether the board image world is the live frame world; shows the selected
+    // object's frame on the zoomed camera view.
+    Slot<bool()> boardWorldIsLiveFrame{"boardWorldIsLiveFrame", [] { return true; }};
+    Slot<void(OBJ** obj)> ShowZoomObjFrame{"ShowZoomObjFrame",
+                                           [](OBJ**) { Q7N_NOT_YET("ShowZoomObjFrame"); }};
+    // Re-check message: the board position under the mouse in the main window's display.
+    Slot<void(long x, long y)> drawXYMeter{"drawXYMeter", [](long, long) { Q7N_NOT_YET("drawXYMeter"); }};
+    // Global views: the millimetre-to-dot panel (0: cancelled) and the block menu (0: no choice).
+    Slot<short(char* text)> Open_MM2DotConvert{"Open_MM2DotConvert", [](char*) {
+                                                   Q7N_NOT_YET("Open_MM2DotConvert");
+                                                   return short(0);
+                                               }};
+    Slot<short(const char* title, const char* firstItem)> doPopUpMenu_MENU159{
+        "doPopUpMenu_MENU159", [](const char*, const char*) {
+            Q7N_NOT_YET("doPopUpMenu_MENU159");
+            return short(0);
+        }};
+    // Cameras: the block information panel (0: closed without a request) and the block height
+    // choice (false: cancelled).
+    Slot<short(const char* text, short block)> Open_UpDownCam_Win{"Open_UpDownCam_Win",
+                                                                  [](const char*, short) {
+                                                                      Q7N_NOT_YET("Open_UpDownCam_Win");
+                                                                      return short(0);
+                                                                  }};
+    Slot<bool(const std::vector<long>& heights, long* chosen)> selectMovePointZ{
+        "selectMovePointZ", [](const std::vector<long>&, long*) {
+            Q7N_NOT_YET("selectMovePointZ");
+            return false;
+        }};
+    // Whether a z-focus stamp exists (the block then gets no height of its own).
+    Slot<bool()> existZFocusStamp{"existZFocusStamp", [] { return false; }};
+    // Program editing tools: the block order window (0: nothing changed).
+    Slot<long(long maxBlock)> Open_OptimizeBlock_Win{"Open_OptimizeBlock_Win", [](long) {
+                                                         Q7N_NOT_YET("Open_OptimizeBlock_Win");
+                                                         return 0L;
+                                                     }};
+    // Application shell: redraws the cell map.
+    Slot<void()> updateMap{"updateMap", [] {}};
+    // Cell map: shades a block's rectangle (relative to the cell map) on its drawing layer.
+    Slot<void(Rect r)> shadeCellMapBlock{"shadeCellMapBlock", [](Rect) {}};
+    // Inspection run: the block marker's record follows its moved frame or move point.
+    Slot<void(OBJ** marker)> resizeMarker{"resizeMarker", [](OBJ**) { Q7N_NOT_YET("resizeMarker"); }};
+    Slot<void(OBJ** marker)> updateMarkerPosition{"updateMarkerPosition",
+                                                  [](OBJ**) { Q7N_NOT_YET("updateMarkerPosition"); }};
+    // Application shell and cameras, for the manual marker adjustment: enlarge (1) or restore
+    // (0) the live view over the TV picture; highlight a main-window button; redraw the window;
+    // give buttons 6 and 7 their red mask or take it away; the main-window button under a global
+    // point (0 none); ask for the cross lines on the next live copy; let the stage follow the
+    // mouse near the edge of the live view.
+    Slot<void(WindowRef window, Rect tv, short enlarge)> reLocateSGScreen{
+        "reLocateSGScreen", [](WindowRef, Rect, short) { Q7N_NOT_YET("reLocateSGScreen"); }};
+    Slot<void(short button, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
+    Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
+    Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
+    Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
+    Slot<void()> requestCrossLine{"requestCrossLine", [] {}};
+    Slot<void(Point global)> walkRoundForNCEdit{"walkRoundForNCEdit",
+                                                [](Point) { Q7N_NOT_YET("walkRoundForNCEdit"); }};
+    // Global views: the bytes of a side's global view.
+    Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
+};
+
+inline BoardViewHooks& viewHooks() {
+    return hooks::Hooks<BoardViewHooks>::get();
+}
+
+} // namespace q7n::boardview
+
+extern template class q7n::hooks::Hooks<q7n::boardview::BoardViewHooks>;
