@@ -13,6 +13,7 @@
 #include "imaging/formats/bitmap_worlds.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/cg_turned_images.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/ns_images.h"
 #include "platform/qd/pictures.h"
@@ -248,10 +249,11 @@ NSImagePtr Image2ARGBImage(const NSImage* image, NSRect src, NSSize size) {
     const double sx = size.width / src.size.width, sy = size.height / src.size.height;
     CGContextSetBlendMode(ctx.context, kCGBlendModeNormal);
     CGContextSetAlpha(ctx.context, 1.0);
-    CGContextDrawImage(ctx.context,
-                       CGRectMake(float(-src.origin.x * sx), float(-src.origin.y * sy),
-                                  float(image->size().width * sx), float(image->size().height * sy)),
-                       cg.image);
+    q7n::cg::drawImageThroughTransform(ctx.context,
+                                       CGRectMake(float(-src.origin.x * sx), float(-src.origin.y * sy),
+                                                  float(image->size().width * sx),
+                                                  float(image->size().height * sy)),
+                                       cg.image);
     return imageOfRep(rep);
 }
 
@@ -280,7 +282,7 @@ void Pic2Vimage_Buffer_Angle(PicHandle picture, float angle, vImage_Buffer* buff
             CGContextTranslateCTM(ctx.context, CGFloat(W), CGFloat(H));
         CGContextRotateCTM(ctx.context, CGFloat(double(angle) * kPiForTurns / 180.0));
     }
-    CGContextDrawImage(ctx.context, CGRectMake(0, 0, float(W), float(H)), pict.image);
+    q7n::cg::drawImageThroughTransform(ctx.context, CGRectMake(0, 0, float(W), float(H)), pict.image);
 }
 
 NSImagePtr Pic2NSImage_Angle(PicHandle picture, float angle) {
@@ -328,8 +330,8 @@ NSImagePtr CropRotateNSImage(const NSImage* image, NSRect rect, float angle, boo
             CGContextTranslateCTM(ctx.context, CGFloat(-cx), CGFloat(-cy));
             CGContextSetBlendMode(ctx.context, kCGBlendModeNormal);
             CGContextSetAlpha(ctx.context, 1.0);
-            CGContextDrawImage(ctx.context, CGRectMake(0, 0, image->size().width, image->size().height),
-                               cg.image);
+            q7n::cg::drawImageThroughTransform(
+                ctx.context, CGRectMake(0, 0, image->size().width, image->size().height), cg.image);
         }
     }
     // The result is an RGBA bitmap of packed rows.

@@ -95,7 +95,8 @@ enum class CopyKind { to16, to32, to32pixels };
 
 void copyImageToWorld(const NSImage* image, GWorldPtr world, CopyKind kind) {
     LockedWorld w(world);
-    if (!w.ok()) return;
+    // A world of the other depth would be written with pixels of the wrong size, past its rows.
+    if (!w.ok() || w.depth() != (kind == CopyKind::to16 ? 16 : 32)) return;
     std::shared_ptr<NSBitmapImageRep> holder;
     const NSBitmapImageRep* rep = sourceBitmap(image, holder);
     if (!rep || !rep->bitmapData()) return;

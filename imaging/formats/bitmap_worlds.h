@@ -20,7 +20,8 @@ NSBitmapImageRep* getBitmapRep(const NSImage* image);
 
 // Copies into an existing world from its first pixel row and column: the representation's size
 // in points decides how many columns and rows (the bitmap's pixel counts for the "pixels" form).
-// An image whose first representation is no bitmap is drawn into one at its size first.
+// An image whose first representation is no bitmap is drawn into one at its size first. A world
+// of the other depth is left alone.
 //   16: 3 or 4 samples (alpha ignored) → 16-bit pixels;
 //   32: 3 samples → 255, R, G, B; 4 samples alpha first → the four bytes as they are, else 255
 //       and R, G, B; other sample counts copy nothing;

@@ -412,6 +412,26 @@ std::shared_ptr<NSBitmapImageRep> decodeTiff(std::span<const std::uint8_t> data,
     const bool alpha = extraCount > 0 && extraTypes &&
                        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
     const bool straight = alpha && extraTypes[0] == EXTRASAMPLE_UNASSALPHA;
+    // Plain 8-bit strips of RGB, RGBA or grey are read as they are stored, so that straight
+    // alpha and colour come back exactly; anything else goes through the library's RGBA reader.
+    std::uint16_t bits = 0, samples = 0, planar = 0, photometric = 0, orientation = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool rgb = photometric == PHOTOMETRIC_RGB && (samples == 3 || (samples == 4 && alpha));
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
+    if (bits == 8 && planar == PLANARCONFIG_CONTIG && orientation == ORIENTATION_TOPLEFT &&
+        !TIFFIsTiled(tif.get()) && (rgb || grey) && TIFFScanlineSize(tif.get()) == tmsize_t(w) * samples) {
+        auto rep = NSBitmapImageRep::make(long(w), long(h), samples,
+                                          straight ? NSBitmapFormatAlphaNonpremultiplied : 0);
+        if (!rep) return fail("no memory for the TIFF pixels");
+        for (std::uint32_t y = 0; y < h; ++y)
+            if (TIFFReadScanline(tif.get(), rep->row(long(y)), y, 0) < 0)
+                return fail("the TIFF pixels cannot be decoded");
+        return rep;
+    }
     std::vector<std::uint32_t> raster(std::size_t(w) * h);
     if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
         return fail("the TIFF pixels cannot be decoded");

@@ -157,9 +157,9 @@ namespace q7n::cocoa {
 // The bitmap's TIFF encoding (RGB, or RGBA with its alpha marked premultiplied or not as the
 // bitmap's format says; alpha-first samples are stored alpha last, as TIFF has it).
 std::optional<std::vector<std::uint8_t>> encodeTiff(const NSBitmapImageRep& rep);
-// A bitmap decoded from TIFF data: 3 samples without alpha, else 4 samples, R, G, B, A,
-// premultiplied when the file's alpha is, not premultiplied otherwise. Null for damaged data,
-// with the library's reason in error.
+// A bitmap decoded from TIFF data: 1 sample for 8-bit grey, 3 samples for other pictures without
+// alpha, else 4 samples, R, G, B, A, premultiplied when the file's alpha is, not otherwise. Null for damaged
+// data, with the library's reason in error.
 std::shared_ptr<NSBitmapImageRep> decodeTiff(std::span<const std::uint8_t> data, std::string* error);
 // Writes bytes to the file through a hidden file in the same folder and a rename; false (the old
 // file untouched) when any step fails, with the reason in error.
