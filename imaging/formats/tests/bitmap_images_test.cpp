@@ -316,6 +316,55 @@ TEST(BitmapWorlds, WorldIntoAnExistingBitmapLeavesAlphaAlone) {
     }
 }
 
+TEST(BitmapWorlds, TiffDecodedUnionAndPixelMapWorlds) {
+    auto rep = codedBitmapRep(4, 2, 4, NSBitmapFormatAlphaNonpremultiplied);
+    for (long y = 0; y < 2; ++y)
+        for (long x = 0; x < 4; ++x) rep->row(y)[4 * x + 3] = 255;
+    NSImagePtr image = imageHolding(rep, NSMakeSize(8, 4)); // shown at twice its pixel size
+    // Natural pixel size, or scaled to the image's size.
+    GWorldPtr natural = NSImage2GWorld_ByTiff(image.get());
+    GWorldPtr sized = NewGWorldFromNSImage(image.get());
+    ASSERT_TRUE(natural && sized);
+    Rect b{};
+    EXPECT_EQ(GetPortBounds(natural, &b)->right, 4);
+    EXPECT_EQ(GetPortBounds(sized, &b)->right, 8);
+    const UInt8* n = reinterpret_cast<UInt8*>(GetPixBaseAddr(GetGWorldPixMap(natural))) +
+                     GetPixRowBytes(GetGWorldPixMap(natural)) + 3 * 4;
+    const UInt8* s = reinterpret_cast<UInt8*>(GetPixBaseAddr(GetGWorldPixMap(sized))) +
+                     3 * GetPixRowBytes(GetGWorldPixMap(sized)) + 7 * 4;
+    const UInt8 expect[4] = {255, 16 + 12 + 1, 16 + 12 + 2, 16 + 12 + 3};
+    EXPECT_EQ(std::memcmp(n, expect, 4), 0);
+    EXPECT_EQ(std::memcmp(s, expect, 4), 0);
+    DisposeGWorld(natural);
+    DisposeGWorld(sized);
+
+    // Two images joined at their placements: the result covers both.
+    NSImagePtr a = imageHolding(codedBitmapRep(2, 2, 3, 0), NSMakeSize(2, 2));
+    NSImagePtr c = imageHolding(codedBitmapRep(3, 1, 3, 0), NSMakeSize(3, 1));
+    NSRect placement{};
+    NSImagePtr joined =
+        CreateUnionImage(a.get(), NSMakeRect(0, 0, 2, 2), c.get(), NSMakeRect(4, 3, 3, 1), &placement);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(placement.size.width, 7);
+    EXPECT_EQ(placement.size.height, 4);
+    EXPECT_EQ(joined->size().width, 7);
+
+    // A pixel map's rectangle, opaque, white beyond the map.
+    BitmapWorld w(32, 3, 3);
+    w.fill(0x20);
+    NSImagePtr part = PixMapToNSImageWithRect(w.pm(), Rect{2, 2, 4, 4});
+    ASSERT_TRUE(part);
+    const UInt8 inside[4] = {0x20, 0x20, 0x20, 255}, white[4] = {255, 255, 255, 255};
+    EXPECT_EQ(std::memcmp(imageRgbaAt(*part, 0, 0), inside, 4), 0);
+    EXPECT_EQ(std::memcmp(imageRgbaAt(*part, 1, 1), white, 4), 0);
+
+    // Fitted into a view frame twice the rectangle's size.
+    NSImagePtr fitted = NSGWorld2Image(w.w, Rect{0, 0, 3, 3}, NSMakeRect(0, 0, 12, 6));
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->size().width, 6);
+    EXPECT_EQ(fitted->size().height, 6);
+}
+
 // --- ARGB images and buffers ---
 
 TEST(ArgbImages, PackedBufferRoundTripCopiesIntoNewMemory) {
@@ -443,6 +492,28 @@ TEST(ArgbImages, ImagePartIsMeasuredFromTheBottomLeft) {
     // Without an ARGB form the image itself comes back.
     NSImagePtr empty = std::make_shared<NSImage>(NSMakeSize(4, 4));
     EXPECT_EQ(Image2Image(empty, NSMakeRect(0, 0, 2, 2)), empty);
+}
+
+TEST(ArgbImages, SourceRectangleIsScaledIntoANewArgbImage) {
+    auto rep = NSBitmapImageRep::make(4, 4, 3, 0);
+    for (long y = 0; y < 4; ++y)
+        for (long x = 0; x < 4; ++x) rep->row(y)[3 * x] = UInt8(x * 10 + y);
+    NSImagePtr image = imageHolding(rep, NSMakeSize(4, 4));
+    // The top-right quarter (x 2-3, y 2-3 from the bottom = rows 0-1 from the top) at its size.
+    NSImagePtr out = Image2ARGBImage(image.get(), NSMakeRect(2, 2, 2, 2), NSMakeSize(2, 2));
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(checkARGB(out.get()));
+    const NSBitmapImageRep* o = getBitmapRep(out.get());
+    EXPECT_EQ(o->row(0)[1], 20);
+    EXPECT_EQ(o->row(1)[4 + 1], 31);
+    EXPECT_EQ(o->row(1)[4], 255);
+    // Doubled: the new size, the quarter's colours (sampled between its pixels).
+    NSImagePtr doubled = Image2ARGBImage(image.get(), NSMakeRect(2, 2, 2, 2), NSMakeSize(4, 4));
+    ASSERT_TRUE(doubled);
+    EXPECT_EQ(getBitmapRep(doubled.get())->pixelsWide(), 4);
+    EXPECT_EQ(getBitmapRep(doubled.get())->row(3)[3 * 4 + 1], 31);
+    EXPECT_EQ(makeThumbnail(image.get()), 1);
+    EXPECT_EQ(makeThumbnail(nullptr), 0);
 }
 
 TEST(ArgbImages, PicturesTurnByQuarterTurns) {
