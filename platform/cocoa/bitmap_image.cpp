@@ -42,20 +42,11 @@ void tiffHandler(const char* module, const char* fmt, va_list ap) {
 
 void tiffWarning(const char*, const char*, va_list) {}
 
-void installTiffHandlers() {
-    static const bool once = [] {
-        TIFFSetErrorHandler(tiffHandler);
-        TIFFSetWarningHandler(tiffWarning);
-        return true;
-    }();
-    (void)once;
-}
-
 // Collects the library's first message for the life of one call.
 class TiffMessages {
 public:
     TiffMessages() : saved_(tiffMessage) {
-        installTiffHandlers();
+        q7n::cocoa::installTiffHandlers();
         tiffMessage = &text_;
     }
     ~TiffMessages() { tiffMessage = saved_; }
@@ -336,6 +327,15 @@ std::shared_ptr<NSImage> NSImage::imageWithContentsOfFile(const std::filesystem:
 }
 
 namespace q7n::cocoa {
+
+void installTiffHandlers() {
+    static const bool once = [] {
+        TIFFSetErrorHandler(tiffHandler);
+        TIFFSetWarningHandler(tiffWarning);
+        return true;
+    }();
+    (void)once;
+}
 
 std::optional<std::vector<std::uint8_t>> encodeTiff(const NSBitmapImageRep& rep) {
     TiffMessages messages;

@@ -154,6 +154,10 @@ using NSDataPtr = std::shared_ptr<NSData>;
 
 namespace q7n::cocoa {
 
+// The one place libtiff's messages go: kept for the caller during the calls below, dropped
+// otherwise, never printed. Every user of the library installs it first.
+void installTiffHandlers();
+
 // The bitmap's TIFF encoding (RGB, or RGBA with its alpha marked premultiplied or not as the
 // bitmap's format says; alpha-first samples are stored alpha last, as TIFF has it).
 std::optional<std::vector<std::uint8_t>> encodeTiff(const NSBitmapImageRep& rep);
