@@ -23,25 +23,25 @@ namespace {
 
 constexpr double kPiForTurns = 3.14159265358979323846;
 
-void putLe32(std::uint8_t* p, std::uint32_t v) {
+void putPackedWord(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
     p[2] = std::uint8_t(v >> 16);
     p[3] = std::uint8_t(v >> 24);
 }
 
-std::uint32_t getLe32(const std::uint8_t* p) {
+std::uint32_t getPackedWord(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
 
-NSImagePtr imageOfRep(std::shared_ptr<NSBitmapImageRep> rep) {
+NSImagePtr argbImageOfRep(std::shared_ptr<NSBitmapImageRep> rep) {
     auto image = std::make_shared<NSImage>(rep->size());
     image->addRepresentation(std::move(rep));
     return image;
 }
 
-std::filesystem::path expandTilde(const char* path) {
+std::filesystem::path expandHomeTilde(const char* path) {
     std::string p = path ? path : "";
     if (!p.empty() && p[0] == '~' && (p.size() == 1 || p[1] == '/')) {
         const char* home = std::getenv("HOME");
@@ -51,35 +51,35 @@ std::filesystem::path expandTilde(const char* path) {
 }
 
 // A zeroed 32-bit buffer with a bitmap context over it; the context is released with the holder.
-struct ContextOver {
+struct ArgbContextOver {
     CGContextRef context = nullptr;
-    explicit ContextOver(const vImage_Buffer& buffer)
+    explicit ArgbContextOver(const vImage_Buffer& buffer)
         : context(q7n::cg::createContext(buffer, 32, nullptr)) {}
-    ~ContextOver() {
+    ~ArgbContextOver() {
         if (context) CGContextRelease(context);
     }
-    ContextOver(const ContextOver&) = delete;
-    ContextOver& operator=(const ContextOver&) = delete;
+    ArgbContextOver(const ArgbContextOver&) = delete;
+    ArgbContextOver& operator=(const ArgbContextOver&) = delete;
 };
 
-struct ImageRef {
+struct ArgbImageRef {
     CGImageRef image;
-    explicit ImageRef(CGImageRef i) : image(i) {}
-    ~ImageRef() {
+    explicit ArgbImageRef(CGImageRef i) : image(i) {}
+    ~ArgbImageRef() {
         if (image) CGImageRelease(image);
     }
-    ImageRef(const ImageRef&) = delete;
-    ImageRef& operator=(const ImageRef&) = delete;
+    ArgbImageRef(const ArgbImageRef&) = delete;
+    ArgbImageRef& operator=(const ArgbImageRef&) = delete;
 };
 
-bool zeroedBuffer(long width, long height, vImage_Buffer* buffer) {
+bool zeroedArgbBuffer(long width, long height, vImage_Buffer* buffer) {
     if (!makeVimage_Buffer(width, height, buffer) || !buffer->data) return false;
     std::memset(buffer->data, 0, buffer->rowBytes * buffer->height);
     return true;
 }
 
 // The rectangle of the 32-bit source, cut to its size, into a new buffer of the cut size.
-bool cutBuffer(const vImage_Buffer& src, Rect rect, vImage_Buffer* out) {
+bool cutArgbBuffer(const vImage_Buffer& src, Rect rect, vImage_Buffer* out) {
     const long top = std::max<long>(rect.top, 0), left = std::max<long>(rect.left, 0);
     const long bottom = std::min<long>(rect.bottom, long(src.height));
     const long right = std::min<long>(rect.right, long(src.width));
@@ -135,7 +135,7 @@ NSImagePtr setImage_ARGB(const NSImage* image) {
             }
         }
     }
-    NSImagePtr out = imageOfRep(rep);
+    NSImagePtr out = argbImageOfRep(rep);
     out->setCacheMode(NSImageCacheNever);
     return out;
 }
@@ -171,10 +171,10 @@ NSDataPtr vImage2NSData(const vImage_Buffer* buffer) {
     if (!buffer) return nullptr;
     const std::size_t pixels = buffer->data ? buffer->height * buffer->rowBytes : 0;
     std::vector<std::uint8_t> bytes(kPackedBufferHeaderSize + pixels);
-    putLe32(bytes.data(), 0);
-    putLe32(bytes.data() + kPackedHeightOffset, std::uint32_t(buffer->height));
-    putLe32(bytes.data() + kPackedWidthOffset, std::uint32_t(buffer->width));
-    putLe32(bytes.data() + kPackedRowBytesOffset, std::uint32_t(buffer->rowBytes));
+    putPackedWord(bytes.data(), 0);
+    putPackedWord(bytes.data() + kPackedHeightOffset, std::uint32_t(buffer->height));
+    putPackedWord(bytes.data() + kPackedWidthOffset, std::uint32_t(buffer->width));
+    putPackedWord(bytes.data() + kPackedRowBytesOffset, std::uint32_t(buffer->rowBytes));
     if (pixels) std::memcpy(bytes.data() + kPackedBufferHeaderSize, buffer->data, pixels);
     return std::make_shared<NSData>(std::move(bytes));
 }
@@ -187,9 +187,9 @@ int NSData2vImage(const NSData* data, vImage_Buffer* buffer) {
         return 0;
     }
     const std::uint8_t* p = data->bytes();
-    const std::uint64_t height = getLe32(p + kPackedHeightOffset);
-    const std::uint64_t width = getLe32(p + kPackedWidthOffset);
-    const std::uint64_t rowBytes = getLe32(p + kPackedRowBytesOffset);
+    const std::uint64_t height = getPackedWord(p + kPackedHeightOffset);
+    const std::uint64_t width = getPackedWord(p + kPackedWidthOffset);
+    const std::uint64_t rowBytes = getPackedWord(p + kPackedRowBytesOffset);
     // Rows must hold at least 16-bit pixels, and the data every row the header announces.
     if (height == 0 || width == 0 || rowBytes < width * 2 ||
         height * rowBytes > data->length() - kPackedBufferHeaderSize) {
@@ -212,7 +212,7 @@ NSImagePtr vImage2NSImage(const vImage_Buffer* buffer) {
                                       long(buffer->rowBytes));
     if (!rep) return nullptr;
     std::memcpy(rep->bitmapData(), buffer->data, buffer->rowBytes * buffer->height);
-    return imageOfRep(rep);
+    return argbImageOfRep(rep);
 }
 
 NSImagePtr Image2Image(const NSImagePtr& image, NSRect rect) {
@@ -230,7 +230,7 @@ NSImagePtr Image2Image(const NSImagePtr& image, NSRect rect) {
     if (w <= 0 || h <= 0) return nullptr;
     const Rect qd{short(top), short(left), short(top + h), short(left + w)};
     vImage_Buffer part{};
-    if (!cutBuffer(src, qd, &part)) return nullptr;
+    if (!cutArgbBuffer(src, qd, &part)) return nullptr;
     NSImagePtr out = vImage2NSImage(&part);
     std::free(part.data);
     return out;
@@ -240,11 +240,11 @@ NSImagePtr Image2ARGBImage(const NSImage* image, NSRect src, NSSize size) {
     if (!image || NSIsEmptyRect(src)) return nullptr;
     auto rep = MakeNewImageRep_ARGB(long(size.width), long(size.height));
     if (!rep) return nullptr;
-    ImageRef cg(CGImageCreateWithNSImage(image));
+    ArgbImageRef cg(CGImageCreateWithNSImage(image));
     if (!cg.image) return nullptr;
     const vImage_Buffer over{rep->bitmapData(), vImagePixelCount(rep->pixelsHigh()),
                              vImagePixelCount(rep->pixelsWide()), std::size_t(rep->bytesPerRow())};
-    ContextOver ctx(over);
+    ArgbContextOver ctx(over);
     if (!ctx.context) return nullptr;
     const double sx = size.width / src.size.width, sy = size.height / src.size.height;
     CGContextSetBlendMode(ctx.context, kCGBlendModeNormal);
@@ -254,7 +254,7 @@ NSImagePtr Image2ARGBImage(const NSImage* image, NSRect src, NSSize size) {
                                                   float(image->size().width * sx),
                                                   float(image->size().height * sy)),
                                        cg.image);
-    return imageOfRep(rep);
+    return argbImageOfRep(rep);
 }
 
 void Pic2Vimage_Buffer_Angle(PicHandle picture, float angle, vImage_Buffer* buffer) {
@@ -266,12 +266,12 @@ void Pic2Vimage_Buffer_Angle(PicHandle picture, float angle, vImage_Buffer* buff
     const long W = long(frame.right) - frame.left, H = long(frame.bottom) - frame.top;
     if (W <= 0 || H <= 0) return;
     const bool quarter = angle == 90.0f || angle == 270.0f;
-    if (!zeroedBuffer(quarter ? H : W, quarter ? W : H, buffer)) {
+    if (!zeroedArgbBuffer(quarter ? H : W, quarter ? W : H, buffer)) {
         *buffer = vImage_Buffer{};
         return;
     }
-    ImageRef pict(PicHandle2CGImage(picture));
-    ContextOver ctx(*buffer);
+    ArgbImageRef pict(PicHandle2CGImage(picture));
+    ArgbContextOver ctx(*buffer);
     if (!pict.image || !ctx.context) return;
     if (angle != 0.0f) {
         if (angle == 90.0f)
@@ -317,12 +317,12 @@ NSImagePtr CropRotateNSImage(const NSImage* image, NSRect rect, float angle, boo
     if (!image) return nullptr;
     const long w = long(std::floor(rect.size.width)), h = long(std::floor(rect.size.height));
     vImage_Buffer buffer{};
-    if (w <= 0 || h <= 0 || !zeroedBuffer(w, h, &buffer)) return nullptr;
+    if (w <= 0 || h <= 0 || !zeroedArgbBuffer(w, h, &buffer)) return nullptr;
     const double cx = aboutImageCentre ? image->size().width / 2.0 : rect.origin.x + rect.size.width / 2.0;
     const double cy = aboutImageCentre ? image->size().height / 2.0 : rect.origin.y + rect.size.height / 2.0;
     {
-        ImageRef cg(CGImageCreateWithNSImage(image));
-        ContextOver ctx(buffer);
+        ArgbImageRef cg(CGImageCreateWithNSImage(image));
+        ArgbContextOver ctx(buffer);
         if (cg.image && ctx.context) {
             // The centre of rotation goes to the middle of the result, turned there.
             CGContextTranslateCTM(ctx.context, CGFloat(w / 2.0), CGFloat(h / 2.0));
@@ -350,7 +350,7 @@ NSImagePtr CropRotateNSImage(const NSImage* image, NSRect rect, float angle, boo
         }
     }
     std::free(buffer.data);
-    return rep ? imageOfRep(rep) : nullptr;
+    return rep ? argbImageOfRep(rep) : nullptr;
 }
 
 void GWorldToTiffFile(GWorldPtr world, const char* path) {
@@ -363,7 +363,7 @@ void GWorldToTiffFile(GWorldPtr world, const char* path) {
     std::string error;
     if (!tiff) {
         q7n::reportFault("tiff", "the world cannot be encoded as TIFF");
-    } else if (!q7n::cocoa::writeFileReplacing(expandTilde(path), *tiff, &error)) {
+    } else if (!q7n::cocoa::writeFileReplacing(expandHomeTilde(path), *tiff, &error)) {
         q7n::reportFault("tiff", error);
     }
 }
@@ -374,7 +374,7 @@ int vImageToTiffFile(const vImage_Buffer* buffer, const char* path, bool createF
                                       alphaFirst ? NSBitmapFormatAlphaFirst : 0, long(buffer->rowBytes));
     if (!rep) return -1;
     std::memcpy(rep->bitmapData(), buffer->data, buffer->rowBytes * buffer->height);
-    const std::filesystem::path file = expandTilde(path);
+    const std::filesystem::path file = expandHomeTilde(path);
     if (createFolder && file.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);

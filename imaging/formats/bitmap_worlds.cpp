@@ -14,9 +14,9 @@
 namespace {
 
 // A world's pixels while they are locked; the lock ends with the view.
-class LockedWorld {
+class BitmapLockedWorld {
 public:
-    explicit LockedWorld(GWorldPtr world) {
+    explicit BitmapLockedWorld(GWorldPtr world) {
         if (!world) return;
         pm_ = GetGWorldPixMap(world);
         if (!pm_ || !*pm_ || !LockPixels(pm_)) {
@@ -29,11 +29,11 @@ public:
         bounds_ = (*pm_)->bounds;
         if (depth_ != 16 && depth_ != 32) base_ = nullptr;
     }
-    ~LockedWorld() {
+    ~BitmapLockedWorld() {
         if (pm_) UnlockPixels(pm_);
     }
-    LockedWorld(const LockedWorld&) = delete;
-    LockedWorld& operator=(const LockedWorld&) = delete;
+    BitmapLockedWorld(const BitmapLockedWorld&) = delete;
+    BitmapLockedWorld& operator=(const BitmapLockedWorld&) = delete;
 
     bool ok() const { return base_ != nullptr; }
     int depth() const { return depth_; }
@@ -51,13 +51,13 @@ private:
     Rect bounds_{};
 };
 
-void put16(std::uint8_t* p, unsigned r, unsigned g, unsigned b) {
+void putBitmapPixel16(std::uint8_t* p, unsigned r, unsigned g, unsigned b) {
     const unsigned v = ((r << 7) & 0x7C00) | ((g & 0xF8) << 2) | (b >> 3);
     p[0] = std::uint8_t(v >> 8);
     p[1] = std::uint8_t(v);
 }
 
-void get16(const std::uint8_t* p, std::uint8_t rgb[3]) {
+void getBitmapPixel16(const std::uint8_t* p, std::uint8_t rgb[3]) {
     const unsigned v = unsigned(p[0]) << 8 | p[1];
     rgb[0] = std::uint8_t((v >> 7) & 0xF8);
     rgb[1] = std::uint8_t((v >> 2) & 0xF8);
@@ -65,9 +65,9 @@ void get16(const std::uint8_t* p, std::uint8_t rgb[3]) {
 }
 
 // The world pixel at p as R, G, B, A.
-void worldRgba(const std::uint8_t* p, int depth, std::uint8_t out[4]) {
+void worldPixelRgba(const std::uint8_t* p, int depth, std::uint8_t out[4]) {
     if (depth == 16) {
-        get16(p, out);
+        getBitmapPixel16(p, out);
         out[3] = 255;
     } else {
         out[0] = p[1];
@@ -78,34 +78,34 @@ void worldRgba(const std::uint8_t* p, int depth, std::uint8_t out[4]) {
 }
 
 // Offset of the colour samples in a pixel of the bitmap: 1 for alpha-first four samples.
-int colourOffset(const NSBitmapImageRep& rep) {
+int bitmapColourOffset(const NSBitmapImageRep& rep) {
     return rep.samplesPerPixel() == 4 && (rep.bitmapFormat() & NSBitmapFormatAlphaFirst) ? 1 : 0;
 }
 
 // The bitmap a copy reads from: the first representation when it is a bitmap, else the image
 // drawn into one at its size (kept alive by holder).
-const NSBitmapImageRep* sourceBitmap(const NSImage* image, std::shared_ptr<NSBitmapImageRep>& holder) {
+const NSBitmapImageRep* copySourceBitmap(const NSImage* image, std::shared_ptr<NSBitmapImageRep>& holder) {
     if (!image || image->representations().empty()) return nullptr;
     if (NSBitmapImageRep* rep = getBitmapRep(image)) return rep;
     holder = image->lockFocusBitmap();
     return holder.get();
 }
 
-enum class CopyKind { to16, to32, to32pixels };
+enum class BitmapCopyKind { to16, to32, to32pixels };
 
-void copyImageToWorld(const NSImage* image, GWorldPtr world, CopyKind kind) {
-    LockedWorld w(world);
+void copyImageToWorld(const NSImage* image, GWorldPtr world, BitmapCopyKind kind) {
+    BitmapLockedWorld w(world);
     // A world of the other depth would be written with pixels of the wrong size, past its rows.
-    if (!w.ok() || w.depth() != (kind == CopyKind::to16 ? 16 : 32)) return;
+    if (!w.ok() || w.depth() != (kind == BitmapCopyKind::to16 ? 16 : 32)) return;
     std::shared_ptr<NSBitmapImageRep> holder;
-    const NSBitmapImageRep* rep = sourceBitmap(image, holder);
+    const NSBitmapImageRep* rep = copySourceBitmap(image, holder);
     if (!rep || !rep->bitmapData()) return;
     const int samples = rep->samplesPerPixel();
     // Samples other than 3 or 4 are read as 4 at 16 bits; at 32 bits they copy nothing.
     const int step = samples == 3 ? 3 : 4;
-    if (kind != CopyKind::to16 && samples != 3 && samples != 4) return;
+    if (kind != BitmapCopyKind::to16 && samples != 3 && samples != 4) return;
     long cols = 0, rows = 0;
-    if (kind == CopyKind::to32pixels) {
+    if (kind == BitmapCopyKind::to32pixels) {
         cols = rep->pixelsWide();
         rows = rep->pixelsHigh();
     } else {
@@ -116,13 +116,13 @@ void copyImageToWorld(const NSImage* image, GWorldPtr world, CopyKind kind) {
     cols = std::min({cols, rep->bytesPerRow() / step, w.width()});
     rows = std::min({rows, rep->pixelsHigh(), w.height()});
     const bool keepAlpha =
-        kind == CopyKind::to32 && samples == 4 && (rep->bitmapFormat() & NSBitmapFormatAlphaFirst);
+        kind == BitmapCopyKind::to32 && samples == 4 && (rep->bitmapFormat() & NSBitmapFormatAlphaFirst);
     for (long y = 0; y < rows; ++y) {
         const std::uint8_t* s = rep->row(y);
         std::uint8_t* d = w.row(y);
         for (long x = 0; x < cols; ++x, s += step) {
-            if (kind == CopyKind::to16) {
-                put16(d + 2 * x, s[0], s[1], s[2]);
+            if (kind == BitmapCopyKind::to16) {
+                putBitmapPixel16(d + 2 * x, s[0], s[1], s[2]);
             } else if (keepAlpha) {
                 std::memcpy(d + 4 * x, s, 4);
             } else {
@@ -133,7 +133,7 @@ void copyImageToWorld(const NSImage* image, GWorldPtr world, CopyKind kind) {
     }
 }
 
-GWorldPtr newWorld(long width, long height, short depth) {
+GWorldPtr newBitmapWorld(long width, long height, short depth) {
     if (width < 1 || height < 1 || width > 32767 || height > 32767) return nullptr;
     const Rect bounds{0, 0, short(height), short(width)};
     GWorldPtr world = nullptr;
@@ -141,22 +141,22 @@ GWorldPtr newWorld(long width, long height, short depth) {
     return world;
 }
 
-void copyImageToNewWorld(const NSImage* image, GWorldPtr* out, short depth, CopyKind kind) {
+void copyImageToNewWorld(const NSImage* image, GWorldPtr* out, short depth, BitmapCopyKind kind) {
     if (!out) return;
     *out = nullptr;
     if (!image) return;
     long w = long(image->size().width), h = long(image->size().height);
-    if (kind == CopyKind::to32pixels) {
+    if (kind == BitmapCopyKind::to32pixels) {
         if (NSBitmapImageRep* rep = getBitmapRep(image)) {
             w = rep->pixelsWide();
             h = rep->pixelsHigh();
         }
     }
-    *out = newWorld(w, h, depth);
+    *out = newBitmapWorld(w, h, depth);
     if (*out) copyImageToWorld(image, *out, kind);
 }
 
-NSImagePtr imageOf(std::shared_ptr<NSBitmapImageRep> rep, NSSize size) {
+NSImagePtr bitmapImageOf(std::shared_ptr<NSBitmapImageRep> rep, NSSize size) {
     auto image = std::make_shared<NSImage>(size);
     rep->setSize(size);
     image->addRepresentation(std::move(rep));
@@ -164,11 +164,11 @@ NSImagePtr imageOf(std::shared_ptr<NSBitmapImageRep> rep, NSSize size) {
 }
 
 // The rect of the pixels (world or pixel map) as an aligned RGBA bitmap; outside them white.
-NSImagePtr rectImage(const LockedWorld* w, Rect rect, bool opaque) {
+NSImagePtr rectBitmapImage(const BitmapLockedWorld* w, Rect rect, bool opaque) {
     const long rw = long(rect.right) - rect.left, rh = long(rect.bottom) - rect.top;
     auto rep = MakeNewImageRep(rw, rh);
     if (!rep) return nullptr;
-    NSImagePtr image = imageOf(rep, NSMakeSize(float(rw), float(rh)));
+    NSImagePtr image = bitmapImageOf(rep, NSMakeSize(float(rw), float(rh)));
     if (!w || !w->ok()) return image;
     const Rect& b = w->bounds();
     const Rect in{std::max(rect.top, b.top), std::max(rect.left, b.left), std::min(rect.bottom, b.bottom),
@@ -179,7 +179,7 @@ NSImagePtr rectImage(const LockedWorld* w, Rect rect, bool opaque) {
     for (long y = in.top; y < in.bottom; ++y) {
         std::uint8_t* d = rep->row(y - rect.top) + 4 * (in.left - rect.left);
         for (long x = in.left; x < in.right; ++x, d += 4) {
-            worldRgba(w->at(x - b.left, y - b.top), w->depth(), d);
+            worldPixelRgba(w->at(x - b.left, y - b.top), w->depth(), d);
             if (opaque) d[3] = 255;
         }
     }
@@ -194,27 +194,27 @@ NSBitmapImageRep* getBitmapRep(const NSImage* image) {
 }
 
 void CopyNSImageToGWorld16(const NSImage* image, GWorldPtr world) {
-    copyImageToWorld(image, world, CopyKind::to16);
+    copyImageToWorld(image, world, BitmapCopyKind::to16);
 }
 
 void CopyNSImageToGWorld32(const NSImage* image, GWorldPtr world) {
-    copyImageToWorld(image, world, CopyKind::to32);
+    copyImageToWorld(image, world, BitmapCopyKind::to32);
 }
 
 void CopyNSImageToGWorld32pixels(const NSImage* image, GWorldPtr world) {
-    copyImageToWorld(image, world, CopyKind::to32pixels);
+    copyImageToWorld(image, world, BitmapCopyKind::to32pixels);
 }
 
 void CopyNSImageToNewGWorld16(const NSImage* image, GWorldPtr* out) {
-    copyImageToNewWorld(image, out, 16, CopyKind::to16);
+    copyImageToNewWorld(image, out, 16, BitmapCopyKind::to16);
 }
 
 void CopyNSImageToNewGWorld32(const NSImage* image, GWorldPtr* out) {
-    copyImageToNewWorld(image, out, 32, CopyKind::to32);
+    copyImageToNewWorld(image, out, 32, BitmapCopyKind::to32);
 }
 
 void CopyNSImageToNewGWorld32pixels(const NSImage* image, GWorldPtr* out) {
-    copyImageToNewWorld(image, out, 32, CopyKind::to32pixels);
+    copyImageToNewWorld(image, out, 32, BitmapCopyKind::to32pixels);
 }
 
 GWorldPtr NSImage2GWorld(const NSImage* image) {
@@ -230,21 +230,21 @@ GWorldPtr NSImage2GWorldByPixels(const NSImage* image) {
 }
 
 NSImagePtr GWorldToNSImage(GWorldPtr world) {
-    LockedWorld w(world);
+    BitmapLockedWorld w(world);
     if (!w.ok()) return nullptr;
     auto rep = NSBitmapImageRep::make(w.width(), w.height(), 4, 0);
     if (!rep) return nullptr;
     for (long y = 0; y < w.height(); ++y) {
         std::uint8_t* d = rep->row(y);
-        for (long x = 0; x < w.width(); ++x, d += 4) worldRgba(w.at(x, y), w.depth(), d);
+        for (long x = 0; x < w.width(); ++x, d += 4) worldPixelRgba(w.at(x, y), w.depth(), d);
     }
-    return imageOf(rep, NSMakeSize(float(w.width()), float(w.height())));
+    return bitmapImageOf(rep, NSMakeSize(float(w.width()), float(w.height())));
 }
 
 NSImagePtr GWorld2NSImage(GWorldPtr world, Rect rect) {
-    if (!world) return rectImage(nullptr, rect, false);
-    LockedWorld w(world);
-    return rectImage(&w, rect, false);
+    if (!world) return rectBitmapImage(nullptr, rect, false);
+    BitmapLockedWorld w(world);
+    return rectBitmapImage(&w, rect, false);
 }
 
 NSImagePtr GWorld2NSImage(GWorldPtr world) {
@@ -257,11 +257,11 @@ NSImagePtr GWorld2NSImage(GWorldPtr world) {
 NSImagePtr NSGWorld2Image(GWorldPtr world) {
     GWorldPtr wide = nullptr;
     {
-        LockedWorld w(world);
+        BitmapLockedWorld w(world);
         if (!w.ok()) return nullptr;
         if (w.depth() == 32) return GWorldToNSImage(world);
         // Widen through the copy emulation, as every other 16-to-32 copy of the system does.
-        wide = newWorld(w.width(), w.height(), 32);
+        wide = newBitmapWorld(w.width(), w.height(), 32);
         if (!wide) return nullptr;
         const Rect from = w.bounds();
         const Rect to{0, 0, short(w.height()), short(w.width())};
@@ -276,7 +276,7 @@ NSImagePtr NSGWorld2Image(GWorldPtr world) {
 NSImagePtr NSGWorld2Image(GWorldPtr world, Rect src, Rect dst) {
     if (!world) return nullptr;
     const Rect to{0, 0, short(dst.bottom - dst.top), short(dst.right - dst.left)};
-    GWorldPtr temp = newWorld(to.right, to.bottom, 32);
+    GWorldPtr temp = newBitmapWorld(to.right, to.bottom, 32);
     if (!temp) return nullptr;
     QDCopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)),
                reinterpret_cast<const BitMap*>(*GetGWorldPixMap(temp)), &src, &to, srcCopy, nullptr);
@@ -301,7 +301,7 @@ NSImagePtr NSPic2Image(PicHandle picture) {
     Rect frame{};
     QDGetPictureBounds(picture, &frame);
     OffsetRect(&frame, short(-frame.left), short(-frame.top));
-    GWorldPtr world = newWorld(frame.right, frame.bottom, 32);
+    GWorldPtr world = newBitmapWorld(frame.right, frame.bottom, 32);
     if (!world) return nullptr;
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
@@ -317,7 +317,7 @@ NSImagePtr NSPic2Image(PicHandle picture) {
 int DrawImage2GWorld(const NSImage* image, GWorldPtr world, Rect rect) {
     NSBitmapImageRep* rep = getBitmapRep(image);
     if (rep && rep->bitmapData()) {
-        LockedWorld w(world);
+        BitmapLockedWorld w(world);
         if (!w.ok()) return 1;
         const int samples = rep->samplesPerPixel();
         if (samples != 3 && samples != 4) return 1;
@@ -325,13 +325,13 @@ int DrawImage2GWorld(const NSImage* image, GWorldPtr world, Rect rect) {
         const long top = std::max(rect.top, b.top), left = std::max(rect.left, b.left);
         const long bottom = std::min({long(rect.bottom), long(b.bottom), long(rect.top) + rep->pixelsHigh()});
         const long right = std::min({long(rect.right), long(b.right), long(rect.left) + rep->pixelsWide()});
-        const int off = colourOffset(*rep);
+        const int off = bitmapColourOffset(*rep);
         for (long y = top; y < bottom; ++y) {
             const std::uint8_t* s = rep->row(y - rect.top) + samples * (left - rect.left) + off;
             for (long x = left; x < right; ++x, s += samples) {
                 std::uint8_t* d = w.at(x - b.left, y - b.top);
                 if (w.depth() == 16) {
-                    put16(d, s[0], s[1], s[2]);
+                    putBitmapPixel16(d, s[0], s[1], s[2]);
                 } else {
                     d[0] = 255;
                     std::memcpy(d + 1, s, 3);
@@ -355,17 +355,17 @@ int DrawImage2GWorld(const NSImage* image, GWorldPtr world, Rect rect) {
 
 void CopyGWorld2NSImage(GWorldPtr world, NSImage* image) {
     NSBitmapImageRep* rep = getBitmapRep(image);
-    LockedWorld w(world);
+    BitmapLockedWorld w(world);
     if (!rep || !w.ok()) return;
     const int samples = rep->samplesPerPixel();
     if (samples != 3 && samples != 4) return;
-    const int off = colourOffset(*rep);
+    const int off = bitmapColourOffset(*rep);
     const long rows = std::min(rep->pixelsHigh(), w.height()), cols = std::min(rep->pixelsWide(), w.width());
     for (long y = 0; y < rows; ++y) {
         std::uint8_t* d = rep->row(y) + off;
         for (long x = 0; x < cols; ++x, d += samples) {
             std::uint8_t rgba[4];
-            worldRgba(w.at(x, y), w.depth(), rgba);
+            worldPixelRgba(w.at(x, y), w.depth(), rgba);
             std::memcpy(d, rgba, 3);
         }
     }
@@ -387,11 +387,11 @@ NSImagePtr PixMapToNSImageWithRect(PixMapHandle map, Rect rect) {
     for (long y = top; y < bottom; ++y) {
         std::uint8_t* d = rep->row(y - rect.top) + 4 * (left - rect.left);
         for (long x = left; x < right; ++x, d += 4) {
-            worldRgba(base + (y - b.top) * pm.rowBytes + (x - b.left) * bpp, pm.pixelSize, d);
+            worldPixelRgba(base + (y - b.top) * pm.rowBytes + (x - b.left) * bpp, pm.pixelSize, d);
             d[3] = 255;
         }
     }
-    return imageOf(rep, NSMakeSize(float(rw), float(rh)));
+    return bitmapImageOf(rep, NSMakeSize(float(rw), float(rh)));
 }
 
 NSImagePtr CreateUnionImage(const NSImage* a, NSRect ra, const NSImage* b, NSRect rb, NSRect* placement) {
@@ -431,8 +431,8 @@ GWorldPtr worldFromTiff(const NSImage* image, bool imageSize) {
         if (!scaled) return nullptr;
         rep = scaled.get();
     }
-    GWorldPtr world = newWorld(rep->pixelsWide(), rep->pixelsHigh(), 32);
-    LockedWorld w(world);
+    GWorldPtr world = newBitmapWorld(rep->pixelsWide(), rep->pixelsHigh(), 32);
+    BitmapLockedWorld w(world);
     if (!w.ok()) return world;
     for (long y = 0; y < w.height(); ++y) {
         std::uint8_t* d = w.row(y);

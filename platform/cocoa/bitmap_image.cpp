@@ -59,7 +59,7 @@ private:
     std::string text_;
 };
 
-struct MemoryFile {
+struct TiffMemoryFile {
     std::vector<std::uint8_t> bytes;
     const std::uint8_t* readData = nullptr;
     std::size_t size = 0;
@@ -68,7 +68,7 @@ struct MemoryFile {
 };
 
 tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffMemoryFile*>(h);
     if (n <= 0 || f->pos >= f->size) return 0;
     const std::size_t k = std::min(std::size_t(n), f->size - f->pos);
     std::memcpy(buf, (f->writing ? f->bytes.data() : f->readData) + f->pos, k);
@@ -77,7 +77,7 @@ tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
 }
 
 tmsize_t memWrite(thandle_t h, void* buf, tmsize_t n) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffMemoryFile*>(h);
     if (!f->writing || n < 0) return -1;
     const std::size_t end = f->pos + std::size_t(n);
     if (end > f->bytes.size()) f->bytes.resize(end);
@@ -88,7 +88,7 @@ tmsize_t memWrite(thandle_t h, void* buf, tmsize_t n) {
 }
 
 toff_t memSeek(thandle_t h, toff_t off, int whence) {
-    auto* f = static_cast<MemoryFile*>(h);
+    auto* f = static_cast<TiffMemoryFile*>(h);
     std::int64_t base = whence == SEEK_CUR   ? std::int64_t(f->pos)
                         : whence == SEEK_END ? std::int64_t(f->size)
                                              : 0;
@@ -107,7 +107,7 @@ int memClose(thandle_t) {
 }
 
 toff_t memSize(thandle_t h) {
-    return toff_t(static_cast<MemoryFile*>(h)->size);
+    return toff_t(static_cast<TiffMemoryFile*>(h)->size);
 }
 
 int memMap(thandle_t, void**, toff_t*) {
@@ -121,12 +121,12 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr openMemory(MemoryFile& f, const char* mode) {
+TiffPtr openTiffMemory(TiffMemoryFile& f, const char* mode) {
     return TiffPtr(
         TIFFClientOpen("memory", mode, &f, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap));
 }
 
-std::shared_ptr<NSImage> imageOfBitmap(std::shared_ptr<NSBitmapImageRep> rep) {
+std::shared_ptr<NSImage> nsImageOfBitmap(std::shared_ptr<NSBitmapImageRep> rep) {
     auto image = std::make_shared<NSImage>(rep->size());
     image->addRepresentation(std::move(rep));
     return image;
@@ -300,7 +300,7 @@ std::shared_ptr<NSImage> NSImage::imageWithData(std::span<const std::uint8_t> da
             q7n::reportFault("tiff", "unreadable TIFF data: " + error);
             return nullptr;
         }
-        return imageOfBitmap(std::move(rep));
+        return nsImageOfBitmap(std::move(rep));
     }
     std::optional<q7n::codec::ArgbImage> argb =
         q7n::codec::hasPngSignature(data) ? q7n::codec::decodePng(data) : q7n::codec::decodeJpeg(data);
@@ -309,7 +309,7 @@ std::shared_ptr<NSImage> NSImage::imageWithData(std::span<const std::uint8_t> da
         return nullptr;
     }
     auto rep = bitmapOfArgb(*argb);
-    return rep ? imageOfBitmap(std::move(rep)) : nullptr;
+    return rep ? nsImageOfBitmap(std::move(rep)) : nullptr;
 }
 
 std::shared_ptr<NSImage> NSImage::imageWithContentsOfFile(const std::filesystem::path& file) {
@@ -339,10 +339,10 @@ void installTiffHandlers() {
 
 std::optional<std::vector<std::uint8_t>> encodeTiff(const NSBitmapImageRep& rep) {
     TiffMessages messages;
-    MemoryFile f;
+    TiffMemoryFile f;
     f.writing = true;
     {
-        TiffPtr tif = openMemory(f, "w");
+        TiffPtr tif = openTiffMemory(f, "w");
         if (!tif) return std::nullopt;
         const int samples = rep.samplesPerPixel();
         const auto w = std::uint32_t(rep.pixelsWide()), h = std::uint32_t(rep.pixelsHigh());
@@ -395,10 +395,10 @@ std::shared_ptr<NSBitmapImageRep> decodeTiff(std::span<const std::uint8_t> data,
         if (error) *error = messages.text(why);
         return nullptr;
     };
-    MemoryFile f;
+    TiffMemoryFile f;
     f.readData = data.data();
     f.size = data.size();
-    TiffPtr tif = openMemory(f, "rm");
+    TiffPtr tif = openTiffMemory(f, "rm");
     if (!tif) return fail("not a TIFF stream");
     std::uint32_t w = 0, h = 0;
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
