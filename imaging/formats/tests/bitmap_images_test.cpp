@@ -542,6 +542,14 @@ TEST(ArgbImages, PicturesTurnByQuarterTurns) {
         EXPECT_EQ(p[2], 0) << c.angle;
         std::free(b.data);
     }
+    // A free angle keeps the picture's own size; what the turned picture does not cover is zero.
+    vImage_Buffer free45{};
+    Pic2Vimage_Buffer_Angle(pic.pict, 45, &free45);
+    ASSERT_TRUE(free45.data);
+    EXPECT_EQ(free45.width, 100u);
+    EXPECT_EQ(free45.height, 50u);
+    EXPECT_EQ(argbBufferAt(free45, 99, 49)[0], 0);
+    std::free(free45.data);
     NSImagePtr turned = Pic2NSImage_Angle(pic.pict, 90);
     ASSERT_TRUE(turned);
     EXPECT_TRUE(checkARGB(turned.get()));
