@@ -82,8 +82,8 @@ int vImageToTiffFile(const vImage_Buffer* buffer, const char* path, bool createF
 // Reads every pixel of a bitmap drawn from the image; 1, or 0 for a null image.
 int makeThumbnail(const NSImage* image);
 
-// fnfErr (and so on) as the file system answers; 0 without touching spec for a folder; for a
-// file 0 and its specification.
+// fnfErr (and so on) as the file system answers; 0 without touching the FSSpec for a folder; for a
+// file 0 and its FSSpec.
 OSErr GetRefNumFromFullPath(const char* path, FSSpec* spec);
 // The string form: the path as a C string of at most 1,023 bytes.
 OSErr GetRefNumFromFullPath(std::string_view path, FSSpec* spec);

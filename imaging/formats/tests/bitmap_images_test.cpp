@@ -681,14 +681,14 @@ TEST(TiffFiles, DamagedFilesGiveAClearErrorAndStayAsTheyWere) {
     EXPECT_TRUE(NSImage::imageWithContentsOfFile(file));
 }
 
-TEST(TiffFiles, FullPathsGiveSpecificationsForFilesOnly) {
+TEST(TiffFiles, FullPathsGiveFSSpecsForFilesOnly) {
     q7n::test::TempRoot root;
     const auto file = root.path() / "item.dat";
     std::ofstream(file) << "x";
     FSSpec spec{};
     spec.name[0] = 0;
     EXPECT_EQ(GetRefNumFromFullPath(root.path().c_str(), &spec), noErr);
-    EXPECT_EQ(spec.name[0], 0) << "a folder gives no specification";
+    EXPECT_EQ(spec.name[0], 0) << "a folder fills no FSSpec";
     EXPECT_EQ(GetRefNumFromFullPath(file.c_str(), &spec), noErr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "item.dat");
     EXPECT_EQ(GetRefNumFromFullPath(std::string_view((root.path() / "missing").string()), &spec), fnfErr);
