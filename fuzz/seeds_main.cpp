@@ -10,8 +10,10 @@
 #include "app/event_datagram.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
+#include "imaging/formats/argb_images.h"
 #include "model/model.h"
 #include "model/settings/preference_files.h"
+#include "platform/cocoa/bitmap_image.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
@@ -68,6 +70,21 @@ void images() {
                      tag + (packing == pict::DirectPacking::Unpacked ? "-direct.pict" : "-packed.pict"),
                      *pict);
         if (auto pict = pict::encodeJpeg(img, frame, 80)) seed("pict", tag + "-jpeg.pict", *pict);
+        Bytes rows = img.pixels;
+        const vImage_Buffer buffer{rows.data(), vImagePixelCount(img.height), vImagePixelCount(img.width),
+                                   std::size_t(img.width) * 4};
+        if (NSDataPtr packed = vImage2NSData(&buffer))
+            seed("packed_buffer", tag + ".vimage",
+                 Bytes(packed->bytes(), packed->bytes() + packed->length()));
+        for (NSBitmapFormat format :
+             {NSBitmapFormat(0), NSBitmapFormatAlphaFirst, NSBitmapFormatAlphaNonpremultiplied}) {
+            auto rep = NSBitmapImageRep::make(img.width, img.height, 4, format);
+            std::memcpy(rep->bitmapData(), rows.data(), rows.size());
+            if (auto tiff = q7n::cocoa::encodeTiff(*rep))
+                seed("tiff", tag + "-" + std::to_string(format) + ".tiff", *tiff);
+        }
+        auto grey = NSBitmapImageRep::make(img.width, img.height, 1, 0);
+        if (auto tiff = q7n::cocoa::encodeTiff(*grey)) seed("tiff", tag + "-grey.tiff", *tiff);
     }
 }
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/cocoa/bitmap_image.h"
 #include "platform/toolbox/frame_limits.h"
 
 namespace q7n::formats {
@@ -20,18 +20,10 @@ struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
-void quiet() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandler(nullptr);
-    });
-}
-
 } // namespace
 
 std::optional<codec::ArgbImage> readTiff(const std::filesystem::path& file) {
-    quiet();
+    q7n::cocoa::installTiffHandlers();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(file.c_str(), "r"));

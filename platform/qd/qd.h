@@ -9,6 +9,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/marks.h"
+#include "platform/qd/ns_images.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/region_masks.h"
 #include "platform/qd/view_ports.h"
