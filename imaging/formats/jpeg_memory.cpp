@@ -30,7 +30,9 @@ boolean emptyOutputBuffer(j_compress_ptr cinfo) {
     MemoryDest* dest = memoryDest(cinfo);
     if (!dest || !dest->blocks) return FALSE;
     std::vector<Block>& blocks = *dest->blocks;
-    if (!blocks.empty()) blocks.back().used = kJpegMemoryBlockSize - long(dest->pub.free_in_buffer);
+    // The library hands a block back only when it is full. Its free count is not to be read here:
+    // the entropy coder keeps its own copy while it writes, and the one in the manager is stale.
+    if (!blocks.empty()) blocks.back().used = kJpegMemoryBlockSize;
     auto* block = static_cast<UInt8*>(std::malloc(std::size_t(kJpegMemoryBlockSize)));
     if (!block) return FALSE;
     try {

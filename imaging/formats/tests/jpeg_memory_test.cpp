@@ -270,6 +270,30 @@ TEST(JpegMemory, DestinationBlocksAndCopies) {
     EXPECT_EQ(jpeg_memory_writesize(nullptr), 0);
 }
 
+TEST(JpegMemory, OutputOfManyBlocksDecodesCleanly) {
+    // Noisy pixels make output of many blocks, handed back by the entropy coder in mid-scan.
+    q7n::test::TempRoot root;
+    World src(32, 600, 400);
+    unsigned seed = 7;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600 * 4; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            src.row(y)[x] = UInt8(seed >> 16);
+        }
+    UInt32 length = 0;
+    Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 400, 600}, 95, &length);
+    ASSERT_NE(jpeg, nullptr);
+    ASSERT_GT(length, UInt32(8 * kJpegMemoryBlockSize));
+    EXPECT_EQ(UInt8(jpeg[length - 2]), 0xFF);
+    EXPECT_EQ(UInt8(jpeg[length - 1]), 0xD9);
+    AlertCounter alerts;
+    GWorldPtr out = nullptr;
+    ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, 32), noErr);
+    EXPECT_EQ(AlertCounter::messages, std::vector<std::string>{}) << "complete data decode without a warning";
+    DisposeGWorld(out);
+    DisposePtr(jpeg);
+}
+
 TEST(JpegMemory, TruncatedDataWarnsOnceAndKeepsTheSize) {
     q7n::test::TempRoot root;
     World src(32, 256, 128);
