@@ -1,6 +1,8 @@
-// Image formats: PNG pictures inside picture handles, JPEG of world rectangles in memory.
+// Image formats: PNG pictures inside picture handles, JPEG of world rectangles in memory and JPEG
+// files.
 #pragma once
 
+#include "imaging/formats/jpeg_files.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/formats/jpeg_world_buffer.h"
 #include "imaging/formats/png_pictures.h"

@@ -37,6 +37,44 @@ void installErrorManager(j_common_ptr cinfo, ErrorManager* err) {
     err->warnings = 0;
 }
 
+void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality) {
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const short depth = GetPixDepth(pm);
+    const Rect bounds = (**pm).bounds;
+    const long width = rect.right - rect.left;
+    cinfo->image_width = JDIMENSION(width);
+    cinfo->image_height = JDIMENSION(rect.bottom - rect.top);
+    if (depth == 32) {
+        // The world's A, R, G, B rows go to the library as they are.
+        cinfo->input_components = 4;
+        cinfo->in_color_space = JCS_EXT_ARGB;
+    } else {
+        cinfo->input_components = 3;
+        cinfo->in_color_space = JCS_RGB;
+    }
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    const long rowBytes = GetPixRowBytes(pm);
+    auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) +
+                 std::ptrdiff_t(rect.top - bounds.top) * rowBytes +
+                 std::ptrdiff_t(rect.left - bounds.left) * (depth == 32 ? 4 : 2);
+    JSAMPARRAY rgb = depth == 32 ? nullptr
+                                 : (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                               JPOOL_IMAGE, JDIMENSION(width * 3), 1);
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        UInt8* row = base + std::ptrdiff_t(cinfo->next_scanline) * rowBytes;
+        if (depth == 32) {
+            JSAMPROW in = row;
+            jpeg_write_scanlines(cinfo, &in, 1);
+        } else {
+            row16ToRgb(row, width, rgb[0]);
+            jpeg_write_scanlines(cinfo, rgb, 1);
+        }
+    }
+    jpeg_finish_compress(cinfo);
+}
+
 void row16ToRgb(const UInt8* src, long width, UInt8* rgb) {
     for (long x = 0; x < width; ++x, src += 2, rgb += 3) {
         const unsigned p = unsigned(src[0]) << 8 | src[1];

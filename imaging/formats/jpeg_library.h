@@ -24,6 +24,11 @@ struct ErrorManager {
 // Sets up the manager and makes it the object's error manager.
 void installErrorManager(j_common_ptr cinfo, ErrorManager* err);
 
+// Compresses rect of the world (inside its bounds, pixels locked; 16- or 32-bit) into the object's
+// destination: three components, library defaults, the quality with baseline tables. Runs under the
+// caller's setjmp.
+void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality);
+
 // One row of a 16-bit world (big-endian 1-5-5-5 words) as R, G, B bytes and back.
 void row16ToRgb(const UInt8* src, long width, UInt8* rgb);
 void rgbToRow16(const UInt8* rgb, long width, UInt8* dst);

@@ -116,42 +116,7 @@ void encode(EncodeJob* job) {
     }
     jpeg_create_compress(&cinfo);
     jpeg_memory_dest(&cinfo);
-    PixMapHandle pm = GetGWorldPixMap(job->world);
-    const short depth = GetPixDepth(pm);
-    const Rect bounds = (**pm).bounds;
-    const long width = job->rect.right - job->rect.left;
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(job->rect.bottom - job->rect.top);
-    if (depth == 32) {
-        // The world's A, R, G, B rows go to the library as they are.
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_EXT_ARGB;
-    } else {
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-    }
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, job->quality, TRUE);
-    const long rowBytes = GetPixRowBytes(pm);
-    auto* base =
-        reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(job->rect.top - bounds.top) * rowBytes;
-    const int pixelBytes = depth == 32 ? 4 : 2;
-    const std::ptrdiff_t left = std::ptrdiff_t(job->rect.left - bounds.left) * pixelBytes;
-    JSAMPARRAY rgb = depth == 32 ? nullptr
-                                 : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                              JPOOL_IMAGE, JDIMENSION(width * 3), 1);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        UInt8* row = base + std::ptrdiff_t(cinfo.next_scanline) * rowBytes + left;
-        if (depth == 32) {
-            JSAMPROW in = row;
-            jpeg_write_scanlines(&cinfo, &in, 1);
-        } else {
-            q7n::jpeg::row16ToRgb(row, width, rgb[0]);
-            jpeg_write_scanlines(&cinfo, rgb, 1);
-        }
-    }
-    jpeg_finish_compress(&cinfo);
+    q7n::jpeg::compressWorldRect(&cinfo, job->world, job->rect, job->quality);
     const long total = jpeg_memory_writesize(&cinfo);
     job->block = NewPtr(Size(total));
     if (job->block) {
