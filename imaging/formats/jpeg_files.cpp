@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/formats/jpeg_library.h"
+#include "imaging/formats/jpeg_library_impl.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/toolbox/frame_limits.h"

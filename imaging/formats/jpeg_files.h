@@ -1,6 +1,6 @@
 // JPEG files: reading a JPEG file into a new image world (with a marker parser of its own that
 // finds the size and colour kind first), writing a rectangle of a world as a JPEG file, and the
-// whole-board writer of 16-bit worlds. The codec is the JPEG library (jpeg_library.h): its
+// whole-board writer of 16-bit worlds. The codec is the JPEG library (jpeg_library_impl.h): its
 // messages are shown and a damaged file ends in an error result, never in the end of the program.
 //
 // Files are read and written through one 32 KiB buffer, so a board image of any size never has to

@@ -1,5 +1,5 @@
 // The JPEG library's error manager and the 16-bit row conversions.
-#include "imaging/formats/jpeg_library.h"
+#include "imaging/formats/jpeg_library_impl.h"
 
 #include "platform/base/pascal_strings.h"
 #include "platform/ui/alerts.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/formats/jpeg_library.h"
+#include "imaging/formats/jpeg_library_impl.h"
 #include "platform/toolbox/frame_limits.h"
 
 #include <jerror.h>

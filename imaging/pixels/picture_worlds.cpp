@@ -14,6 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/string_wrappers.h"
 
 Q7N_HOOK_BAG(q7n::pixels::PictureWorldHooks)
 
@@ -55,6 +56,23 @@ struct SavedWorld {
     SavedWorld(const SavedWorld&) = delete;
     SavedWorld& operator=(const SavedWorld&) = delete;
 };
+
+void drawCaption(GWorldPtr world, short x, const char* text) {
+    if (!world || !text) return;
+    SavedWorld saved;
+    SetGWorld(world, nullptr);
+    TextFont(kFontIDTimes);
+    TextFace(bold);
+    TextSize(12);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&white);
+    const Rect bounds = (**GetGWorldPixMap(world)).bounds;
+    MoveTo(short(bounds.left + x), bounds.bottom);
+    Str255 p;
+    p[0] = UInt8(std::min<std::size_t>(std::strlen(text), 255));
+    std::memcpy(p + 1, text, p[0]);
+    DrawString(p);
+}
 
 constexpr OSType kTextType = FOUR_CHAR_CODE("TEXT");
 constexpr OSType kTextCreator = FOUR_CHAR_CODE("ttxt");
@@ -206,6 +224,20 @@ OSErr ImageUti_EraseRect(GWorldPtr world, Rect r) {
         std::memset(base + std::ptrdiff_t(y - bounds.top) * rowBytes + from, 0, std::size_t(to - from));
     SetPixelsState(pm, state);
     return noErr;
+}
+
+void drawOffset(GWorldPtr world, Point p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "offset X:%d Y:%d", int(p.h), int(p.v));
+    drawCaption(world, 20, text);
+}
+
+void printRect(GWorldPtr world, const Rect* r) {
+    if (!r) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "(t:%d, l:%d, b:%d, r:%d)", int(r->top), int(r->left), int(r->bottom),
+                  int(r->right));
+    drawCaption(world, 100, text);
 }
 
 void SaveText(const char* text, long length) {

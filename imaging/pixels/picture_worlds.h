@@ -63,6 +63,12 @@ void ClearGWorld(GWorldPtr world);
 // pixel), 4 at 32, 2 at 16, 1 otherwise. Rows and bytes outside the world are left alone. 0.
 OSErr ImageUti_EraseRect(GWorldPtr world, Rect r);
 
+// Debugging captions drawn in 12-point bold Times, white, with their baseline on the world's bottom
+// edge: "offset X:%d Y:%d" (p.h, p.v) at x = 20, "(t:%d, l:%d, b:%d, r:%d)" at x = 100. The
+// current world stays.
+void drawOffset(GWorldPtr world, Point p);
+void printRect(GWorldPtr world, const Rect* r);
+
 // Asks for a file with the save dialog (default "TEXT.txt", type 'TEXT') and writes the text to it
 // (creator 'ttxt'), replacing an existing file. A file error other than "not found" on replacing
 // is shown and nothing is written.

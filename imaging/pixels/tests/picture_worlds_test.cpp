@@ -211,6 +211,31 @@ TEST(PictureWorlds, SaveTextWritesTheChosenFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "hello");
 }
 
+TEST(PictureWorlds, CaptionsDrawWhiteAtTheBottom) {
+    PicWorld w(32, 200, 40);
+    w.fill(0);
+    drawOffset(w.w, Point{12, 34});
+    auto whiteRows = [&](int fromX, int toX) {
+        int top = 40, bottom = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = fromX; x < toX; ++x)
+                if (w.row(y)[4 * x + 1] > 0x80) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return std::pair(top, bottom);
+    };
+    const auto [top, bottom] = whiteRows(0, 200);
+    EXPECT_GT(top, 20) << "the caption sits at the bottom edge";
+    EXPECT_LT(bottom, 40);
+    EXPECT_EQ(whiteRows(0, 18).second, -1) << "nothing left of x = 20";
+    w.fill(0);
+    const Rect r{1, 2, 3, 4};
+    printRect(w.w, &r);
+    EXPECT_EQ(whiteRows(0, 98).second, -1) << "nothing left of x = 100";
+    EXPECT_GE(whiteRows(100, 200).second, 0);
+}
+
 TEST(PictureWorlds, WindowPictureIsNotSupported) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(getWindowPicture(nullptr, Rect{0, 0, 10, 10}, true), nullptr);
