@@ -15,6 +15,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/dialog_items.h"
 
 Q7N_HOOK_BAG(q7n::pixels::PictureWorldHooks)
 
@@ -224,6 +225,17 @@ OSErr ImageUti_EraseRect(GWorldPtr world, Rect r) {
         std::memset(base + std::ptrdiff_t(y - bounds.top) * rowBytes + from, 0, std::size_t(to - from));
     SetPixelsState(pm, state);
     return noErr;
+}
+
+void MoveWinWin(WindowRef w1, WindowRef w2, short side) {
+    if (!w1 || !w2 || (side != 0 && side != 1)) return;
+    // The frame's width around the content, from the windows' structure and content rectangles.
+    const short frameLeft = short(w2->content.left - w2->structure.left);
+    const short frameTop = short(w2->content.top - w2->structure.top);
+    if (side == 1)
+        MoveWindow(w2, short(w1->structure.right + frameLeft), w1->content.top, true);
+    else
+        MoveWindow(w2, w1->content.left, short(w1->structure.bottom + frameTop), true);
 }
 
 void drawOffset(GWorldPtr world, Point p) {

@@ -63,6 +63,11 @@ void ClearGWorld(GWorldPtr world);
 // pixel), 4 at 32, 2 at 16, 1 otherwise. Rows and bytes outside the world are left alone. 0.
 OSErr ImageUti_EraseRect(GWorldPtr world, Rect r);
 
+// Moves w2 next to w1 without changing its size and brings it to the front: side 1 puts w2's frame
+// right of w1's frame with the same content top, side 0 puts it below w1's frame with the same
+// content left; other sides do nothing.
+void MoveWinWin(WindowRef w1, WindowRef w2, short side);
+
 // Debugging captions drawn in 12-point bold Times, white, with their baseline on the world's bottom
 // edge: "offset X:%d Y:%d" (p.h, p.v) at x = 20, "(t:%d, l:%d, b:%d, r:%d)" at x = 100. The
 // current world stays.

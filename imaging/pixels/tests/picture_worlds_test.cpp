@@ -9,10 +9,12 @@
 
 #include "imaging/pixels/picture_worlds.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -234,6 +236,65 @@ TEST(PictureWorlds, CaptionsDrawWhiteAtTheBottom) {
     printRect(w.w, &r);
     EXPECT_EQ(whiteRows(0, 98).second, -1) << "nothing left of x = 100";
     EXPECT_GE(whiteRows(100, 200).second, 0);
+}
+
+TEST(PictureWorlds, MoveWinWinPlacesTheSecondWindowBesideOrBelow) {
+    struct Case {
+        short side;
+        Rect want; // w2's content afterwards
+    };
+    // w1: content (100, 50)-(300, 250), title bar 22 high; w2: content 80 wide, 60 high.
+    const Case cases[] = {
+        {1, Rect{100, 250, 160, 330}}, {0, Rect{322, 50, 382, 130}}, {2, Rect{500, 500, 560, 580}}};
+    for (const Case& c : cases) {
+        WindowRef w1 = q7n::ui::newWindow(Rect{100, 50, 300, 250});
+        WindowRef w2 = q7n::ui::newWindow(Rect{500, 500, 560, 580});
+        MoveWinWin(w1, w2, c.side);
+        EXPECT_EQ(w2->content.top, c.want.top) << c.side;
+        EXPECT_EQ(w2->content.left, c.want.left) << c.side;
+        EXPECT_EQ(w2->content.bottom, c.want.bottom) << c.side;
+        EXPECT_EQ(w2->content.right, c.want.right) << c.side;
+        if (c.side == 0 || c.side == 1) {
+            EXPECT_EQ(FrontWindow(), w2) << c.side;
+        }
+        q7n::ui::disposeWindow(w2);
+        q7n::ui::disposeWindow(w1);
+    }
+}
+
+TEST(PictureWorlds, DrawWorldFitsAndCentresTheSource) {
+    // The window's port is a 32-bit world of 100 x 60.
+    static PicWorld* screen = nullptr;
+    PicWorld port(32, 100, 60);
+    screen = &port;
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped scoped;
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [](WindowRef) { return screen->w; };
+    WindowRef window = q7n::ui::newWindow(Rect{0, 0, 60, 100});
+    PicWorld src(32, 20, 10);
+    src.fill(0xFF);
+    struct Case {
+        Rect src, dst;
+        Rect painted; // where white lands; empty: nothing drawn
+    };
+    const Case cases[] = {
+        {Rect{0, 0, 10, 20}, Rect{0, 0, 60, 100}, Rect{5, 0, 55, 100}}, // 2:1 fitted to the width
+        {Rect{0, 0, 10, 20}, Rect{10, 10, 20, 30}, Rect{10, 10, 20, 30}},
+        {Rect{0, 0, 0, 20}, Rect{0, 0, 60, 100}, Rect{}}, // an empty source
+        {Rect{0, 0, 10, 20}, Rect{5, 5, 5, 50}, Rect{}},  // an empty destination
+    };
+    for (const Case& c : cases) {
+        port.fill(0);
+        DrawWorld(src.w, window, c.src, c.dst);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const bool inside =
+                    y >= c.painted.top && y < c.painted.bottom && x >= c.painted.left && x < c.painted.right;
+                ASSERT_EQ(port.row(y)[4 * x + 1], inside ? 0xFF : 0) << x << ", " << y;
+            }
+    }
+    DrawWorld(nullptr, window, Rect{0, 0, 10, 20}, Rect{0, 0, 60, 100});
+    DrawWorld(src.w, nullptr, Rect{0, 0, 10, 20}, Rect{0, 0, 60, 100});
+    q7n::ui::disposeWindow(window);
 }
 
 TEST(PictureWorlds, WindowPictureIsNotSupported) {
