@@ -107,6 +107,31 @@ TEST(PictureWorlds, PicturesOfWorldsHoldSixteenBitPixels) {
     EXPECT_EQ(getWorldPicture(nullptr, Rect{0, 0, 8, 8}), nullptr);
 }
 
+TEST(PictureWorlds, ReNewPictureRecordsPixelsAndKeepsTheReservedWord) {
+    PicWorld src(32, 24, 12);
+    src.fill(0xC0);
+    PicHandle old = getWorldPicture(src.w, Rect{0, 0, 12, 24});
+    ASSERT_NE(old, nullptr);
+    ASSERT_GE(GetHandleSize(reinterpret_cast<Handle>(old)), 40);
+    const UInt8 mark[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::memcpy(reinterpret_cast<char*>(*old) + 36, mark, 4);
+    PicHandle fresh = reNewPicture(old);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(*fresh) + 36, mark, 4), 0);
+    Rect frame{};
+    QDGetPictureBounds(fresh, &frame);
+    EXPECT_EQ(frame.right, 24);
+    EXPECT_EQ(frame.bottom, 12);
+    PicWorld back;
+    back.w = GetPictureWorld(fresh, short(32));
+    ASSERT_NE(back.w, nullptr);
+    EXPECT_EQ(back.row(6)[4 * 12 + 2] & 0xF8, 0xC0) << "the pixels come through";
+    KillPicture(fresh);
+    KillPicture(old);
+    EXPECT_EQ(reNewPicture(nullptr), nullptr);
+}
+
 TEST(PictureWorlds, LightnessAtBothDepths) {
     struct Case {
         short depth;
