@@ -1,5 +1,7 @@
-// JPEG streams: the platform's decoder, and the decoder of JPEG data into 16- and 32-bit worlds.
+// JPEG streams: the platform's decoder, the decoder of JPEG data into 16- and 32-bit worlds, and
+// the JPEG file reader with its own marker parse.
 #include "fuzz/fuzz_support.h"
+#include "imaging/formats/jpeg_files.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "platform/toolbox/image_codecs.h"
 
@@ -16,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             DisposeGWorld(world);
         }
     }
+    const std::size_t handles = q7n::fuzz::liveHandles();
+    const FSSpec file = q7n::fuzz::inputFile("input.jpg", {data, size});
+    GWorldPtr world = nullptr;
+    if (ReadJPEG(&file, &world) == noErr && world) DisposeGWorld(world);
+    q7n::fuzz::expectHandlesBack(handles, "jpeg");
     return 0;
 }
