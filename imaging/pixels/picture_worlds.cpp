@@ -238,6 +238,67 @@ void MoveWinWin(WindowRef w1, WindowRef w2, short side) {
         MoveWindow(w2, w1->content.left, short(w1->structure.bottom + frameTop), true);
 }
 
+void DrawMask8ICon(GWorldPtr world, Rect r, short pictID, short frame) {
+    if (!world || frame < 0 || frame > 2) return;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const short depth = GetPixDepth(pm);
+    if (depth != 16 && depth != 32) return;
+    PicHandle pic = GetPicture(pictID);
+    if (!pic) return;
+    Rect picFrame{};
+    QDGetPictureBounds(pic, &picFrame);
+    const short width = short(picFrame.right - picFrame.left);
+    const short quarter = short((picFrame.bottom - picFrame.top) / 4);
+    if (width <= 0 || quarter <= 0) return;
+    // The picture's pixels, at 32 bits whatever the world's depth.
+    const Rect local{0, 0, short(quarter * 4), width};
+    GWorldPtr icons = nullptr;
+    if (NewGWorld(&icons, 32, &local, nullptr, nullptr, 0) != noErr || !icons) return;
+    {
+        SavedWorld saved;
+        SetGWorld(icons, nullptr);
+        DrawPicture(pic, &local);
+    }
+    PixMapHandle ipm = GetGWorldPixMap(icons);
+    const auto* iconBase = reinterpret_cast<const UInt8*>(GetPixBaseAddr(ipm));
+    const long iconRow = GetPixRowBytes(ipm);
+    const Rect bounds = (**pm).bounds;
+    const GWorldFlags state = GetPixelsState(pm);
+    LockPixels(pm);
+    auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    const long rowBytes = GetPixRowBytes(pm);
+    const unsigned full = depth == 16 ? 31 : 255;
+    for (long y = 0; y < quarter; ++y) {
+        const long wy = r.top + y;
+        if (wy < bounds.top || wy >= bounds.bottom) continue;
+        const UInt8* icon = iconBase + std::ptrdiff_t(frame * quarter + y) * iconRow;
+        const UInt8* mask = iconBase + std::ptrdiff_t(3 * quarter + y) * iconRow;
+        UInt8* row = base + std::ptrdiff_t(wy - bounds.top) * rowBytes;
+        for (long x = 0; x < width; ++x) {
+            const long wx = r.left + x;
+            if (wx < bounds.left || wx >= bounds.right) continue;
+            const unsigned m = depth == 16 ? unsigned(mask[4 * x + 1]) >> 3 : mask[4 * x + 1];
+            auto blend = [&](unsigned iconValue, unsigned worldValue) {
+                return (iconValue * (full - m) + worldValue * m) / full;
+            };
+            if (depth == 32) {
+                UInt8* p = row + std::ptrdiff_t(wx - bounds.left) * 4;
+                for (int k = 1; k < 4; ++k) p[k] = UInt8(blend(icon[4 * x + k], p[k]));
+            } else {
+                UInt8* p = row + std::ptrdiff_t(wx - bounds.left) * 2;
+                const unsigned v = unsigned(p[0]) << 8 | p[1];
+                const unsigned out = (v & 0x8000) | blend(icon[4 * x + 1] >> 3, (v >> 10) & 31) << 10 |
+                                     blend(icon[4 * x + 2] >> 3, (v >> 5) & 31) << 5 |
+                                     blend(icon[4 * x + 3] >> 3, v & 31);
+                p[0] = UInt8(out >> 8);
+                p[1] = UInt8(out);
+            }
+        }
+    }
+    SetPixelsState(pm, state);
+    DisposeGWorld(icons);
+}
+
 void drawOffset(GWorldPtr world, Point p) {
     char text[64];
     std::snprintf(text, sizeof text, "offset X:%d Y:%d", int(p.h), int(p.v));

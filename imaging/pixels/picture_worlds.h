@@ -68,6 +68,13 @@ OSErr ImageUti_EraseRect(GWorldPtr world, Rect r);
 // content left; other sides do nothing.
 void MoveWinWin(WindowRef w1, WindowRef w2, short side);
 
+// Draws icon `frame` (0 to 2) of the picture resource pictID into the world at r's top-left. The
+// picture stacks four images of a quarter of its height each: three icons, then their mask. Each
+// pixel is blended with the world's pixel by the mask's red channel on the world's channel scale
+// (31 at 16 bits, 255 at 32 bits: the world's pixel stays; 0: the icon's). Nothing for a missing
+// picture or world, another frame, or another depth.
+void DrawMask8ICon(GWorldPtr world, Rect r, short pictID, short frame);
+
 // Debugging captions drawn in 12-point bold Times, white, with their baseline on the world's bottom
 // edge: "offset X:%d Y:%d" (p.h, p.v) at x = 20, "(t:%d, l:%d, b:%d, r:%d)" at x = 100. The
 // current world stays.

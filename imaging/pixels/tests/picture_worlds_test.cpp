@@ -10,7 +10,9 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
+#include "platform/resources/resources.h"
 #include "platform/services/machine_info.h"
+#include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
@@ -320,6 +322,51 @@ TEST(PictureWorlds, DrawWorldFitsAndCentresTheSource) {
     DrawWorld(nullptr, window, Rect{0, 0, 10, 20}, Rect{0, 0, 60, 100});
     DrawWorld(src.w, nullptr, Rect{0, 0, 10, 20}, Rect{0, 0, 60, 100});
     q7n::ui::disposeWindow(window);
+}
+
+TEST(PictureWorlds, MaskedIconBlendsByTheMasksRed) {
+    // A resource picture 4 wide, 16 high: icons red, green, blue, then a mask whose columns are
+    // 0 (icon), 255 (world) and 128 (half) and 0 again.
+    q7n::test::TempRoot root;
+    q7n::res::setFolder(root.path());
+    q7n::codec::ArgbImage strip(4, 16);
+    for (long y = 0; y < 16; ++y)
+        for (long x = 0; x < 4; ++x) {
+            UInt8* p = strip.row(y) + 4 * x;
+            p[0] = 255;
+            const long image = y / 4;
+            if (image < 3) {
+                p[1 + image] = 255;
+            } else {
+                const UInt8 m = x == 1 ? 255 : x == 2 ? 128 : 0;
+                p[1] = p[2] = p[3] = m;
+            }
+        }
+    std::filesystem::create_directories(root.path() / "PICT");
+    const auto png = q7n::codec::encodePng(strip);
+    ASSERT_TRUE(png.has_value());
+    std::ofstream(root.path() / "PICT" / "30123.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+
+    PicWorld w(32, 10, 10);
+    w.fill(0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) w.row(y)[4 * x + 3] = 200; // the world is blue 200
+    DrawMask8ICon(w.w, Rect{2, 3, 0, 0}, 30123, 1);             // the green icon
+    const UInt8* row = w.row(3);
+    EXPECT_EQ(row[4 * 3 + 2], 255) << "mask 0: the icon";
+    EXPECT_EQ(row[4 * 3 + 3], 0);
+    EXPECT_EQ(row[4 * 4 + 2], 0) << "mask 255: the world";
+    EXPECT_EQ(row[4 * 4 + 3], 200);
+    EXPECT_NEAR(row[4 * 5 + 2], 127, 1) << "mask 128: half of each";
+    EXPECT_NEAR(row[4 * 5 + 3], 100, 1);
+    EXPECT_EQ(w.row(6)[4 * 3 + 3], 200) << "one quarter of the picture high only";
+    EXPECT_EQ(w.row(1)[4 * 3 + 3], 200);
+    // Past the world's edge nothing is written; a fourth frame draws nothing.
+    DrawMask8ICon(w.w, Rect{8, 8, 0, 0}, 30123, 0);
+    DrawMask8ICon(w.w, Rect{0, 0, 0, 0}, 30123, 3);
+    EXPECT_EQ(w.row(0)[4 * 0 + 3], 200);
+    q7n::res::setFolder({});
 }
 
 TEST(PictureWorlds, WindowPictureIsNotSupported) {
