@@ -23,7 +23,7 @@ constexpr Fixed kFixedOne = 0x10000;
 constexpr Fixed kCentimetresPerInch = 0x28A3D;
 
 // Reads one byte; false at the end of the file or on an error (kept in *err).
-bool readByte(short refNum, UInt8* byte, OSErr* err) {
+bool readFileByte(short refNum, UInt8* byte, OSErr* err) {
     long count = 1;
     *err = FSRead(refNum, &count, byte);
     if (*err == noErr && count == 1) return true;
@@ -31,14 +31,14 @@ bool readByte(short refNum, UInt8* byte, OSErr* err) {
     return false;
 }
 
-bool readWord(short refNum, UInt16* word, OSErr* err) {
+bool readFileWord(short refNum, UInt16* word, OSErr* err) {
     UInt8 b[2];
-    if (!readByte(refNum, &b[0], err) || !readByte(refNum, &b[1], err)) return false;
+    if (!readFileByte(refNum, &b[0], err) || !readFileByte(refNum, &b[1], err)) return false;
     *word = UInt16(b[0] << 8 | b[1]);
     return true;
 }
 
-OSErr skipBytes(short refNum, long count) {
+OSErr skipFileBytes(short refNum, long count) {
     return count > 0 ? SetFPos(refNum, fsFromMark, count) : OSErr(noErr);
 }
 
@@ -47,10 +47,10 @@ OSErr skipBytes(short refNum, long count) {
 OSErr findNextMarker(short refNum, UInt8* marker) {
     OSErr err = noErr;
     UInt8 b = 0;
-    if (!readByte(refNum, &b, &err)) return err;
+    if (!readFileByte(refNum, &b, &err)) return err;
     if (b == 0xFF) {
         while (b == 0xFF)
-            if (!readByte(refNum, &b, &err)) return err;
+            if (!readFileByte(refNum, &b, &err)) return err;
     }
     if (b != 0) {
         *marker = b;
@@ -58,10 +58,10 @@ OSErr findNextMarker(short refNum, UInt8* marker) {
     }
     // A stuffed zero: entropy-coded data run until a 0xFF followed by something other than 0.
     for (;;) {
-        if (!readByte(refNum, &b, &err)) return err;
+        if (!readFileByte(refNum, &b, &err)) return err;
         if (b != 0xFF) continue;
         while (b == 0xFF)
-            if (!readByte(refNum, &b, &err)) return err;
+            if (!readFileByte(refNum, &b, &err)) return err;
         if (b != 0) {
             *marker = b;
             return noErr;
@@ -73,12 +73,12 @@ OSErr findNextMarker(short refNum, UInt8* marker) {
 OSErr skipLength(short refNum) {
     OSErr err = noErr;
     UInt16 length = 0;
-    if (!readWord(refNum, &length, &err)) return err;
+    if (!readFileWord(refNum, &length, &err)) return err;
     if (length < 2) return paramErr;
-    return skipBytes(refNum, long(length) - 2);
+    return skipFileBytes(refNum, long(length) - 2);
 }
 
-Fixed resolution(UInt8 units, UInt16 density) {
+Fixed jfifResolution(UInt8 units, UInt16 density) {
     switch (units) {
     case 0:
         return Fixed(72 * long(density) * kFixedOne);
@@ -92,46 +92,47 @@ Fixed resolution(UInt8 units, UInt16 density) {
 OSErr handleAPP(short refNum, UInt8 marker, ImageDescription* desc, bool* inThumbnail) {
     OSErr err = noErr;
     UInt16 length = 0;
-    if (!readWord(refNum, &length, &err)) return err;
+    if (!readFileWord(refNum, &length, &err)) return err;
     if (length < 2) return paramErr;
-    if (marker != 0xE0 || length < 16) return skipBytes(refNum, long(length) - 2);
+    if (marker != 0xE0 || length < 16) return skipFileBytes(refNum, long(length) - 2);
     UInt8 id[5];
     for (UInt8& b : id)
-        if (!readByte(refNum, &b, &err)) return err;
+        if (!readFileByte(refNum, &b, &err)) return err;
     if (std::memcmp(id, "JFIF", 4) == 0) {
         UInt16 version = 0, h = 0, v = 0;
         UInt8 units = 0;
-        if (!readWord(refNum, &version, &err)) return err;
+        if (!readFileWord(refNum, &version, &err)) return err;
         if (version < 0x0100) return paramErr;
         desc->version = short(version);
-        if (!readByte(refNum, &units, &err) || !readWord(refNum, &h, &err) || !readWord(refNum, &v, &err))
+        if (!readFileByte(refNum, &units, &err) || !readFileWord(refNum, &h, &err) ||
+            !readFileWord(refNum, &v, &err))
             return err;
-        desc->hRes = resolution(units, h);
-        desc->vRes = resolution(units, v);
-        return skipBytes(refNum, long(length) - 14);
+        desc->hRes = jfifResolution(units, h);
+        desc->vRes = jfifResolution(units, v);
+        return skipFileBytes(refNum, long(length) - 14);
     }
     if (std::memcmp(id, "JFXX", 4) == 0) {
         UInt8 code = 0;
-        if (!readByte(refNum, &code, &err)) return err;
+        if (!readFileByte(refNum, &code, &err)) return err;
         if (code == 0x10) {
             // A JPEG thumbnail: its own markers follow, up to its end-of-image marker.
             *inThumbnail = true;
             return noErr;
         }
         // Palette and RGB thumbnails are plain pixels without markers and end with the segment.
-        if (code == 0x11 || code == 0x13) return skipBytes(refNum, long(length) - 8);
+        if (code == 0x11 || code == 0x13) return skipFileBytes(refNum, long(length) - 8);
         return paramErr;
     }
-    return skipBytes(refNum, long(length) - 7);
+    return skipFileBytes(refNum, long(length) - 7);
 }
 
 OSErr handleSOF(short refNum, ImageDescription* desc, Rect* rect) {
     OSErr err = noErr;
     UInt16 length = 0, lines = 0, samples = 0;
     UInt8 precision = 0, components = 0;
-    if (!readWord(refNum, &length, &err) || !readByte(refNum, &precision, &err) ||
-        !readWord(refNum, &lines, &err) || !readWord(refNum, &samples, &err) ||
-        !readByte(refNum, &components, &err))
+    if (!readFileWord(refNum, &length, &err) || !readFileByte(refNum, &precision, &err) ||
+        !readFileWord(refNum, &lines, &err) || !readFileWord(refNum, &samples, &err) ||
+        !readFileByte(refNum, &components, &err))
         return err;
     if (length < 8) return paramErr;
     // A height of 0 would come later in the data, which neither this parse nor the decoder
@@ -148,7 +149,7 @@ OSErr handleSOF(short refNum, ImageDescription* desc, Rect* rect) {
         return paramErr;
     desc->width = short(samples);
     desc->height = short(lines);
-    if ((err = skipBytes(refNum, long(length) - 8)) != noErr) return err;
+    if ((err = skipFileBytes(refNum, long(length) - 8)) != noErr) return err;
     *rect = Rect{0, 0, short(lines), short(samples)};
     return noErr;
 }
@@ -157,8 +158,8 @@ OSErr handleSOS(short refNum) {
     OSErr err = noErr;
     UInt16 length = 0;
     UInt8 n = 0;
-    if (!readWord(refNum, &length, &err) || !readByte(refNum, &n, &err)) return err;
-    return skipBytes(refNum, 2 * long(n));
+    if (!readFileWord(refNum, &length, &err) || !readFileByte(refNum, &n, &err)) return err;
+    return skipFileBytes(refNum, 2 * long(n));
 }
 
 // The file source: the decoder reads through the record's buffer, refilled by DataLoadingProc.
@@ -265,7 +266,7 @@ struct FileDest {
     JOCTET* buffer;
 };
 
-void flush(FileDest* dest, long count) {
+void flushFileDest(FileDest* dest, long count) {
     if (count <= 0) return;
     // After a write error the rest is dropped: the error is returned once the library is done.
     if (dest->err == noErr) dest->err = DataUnloadProc(dest->buffer, count, dest->refNum);
@@ -280,14 +281,14 @@ void fileInitDestination(j_compress_ptr cinfo) {
 
 boolean fileEmptyOutputBuffer(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<FileDest*>(cinfo->dest);
-    flush(dest, kJPEGFileBufferSize); // the library hands the buffer back only when it is full
+    flushFileDest(dest, kJPEGFileBufferSize); // the library hands the buffer back only when it is full
     fileInitDestination(cinfo);
     return TRUE;
 }
 
 void fileTermDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<FileDest*>(cinfo->dest);
-    flush(dest, kJPEGFileBufferSize - long(dest->pub.free_in_buffer));
+    flushFileDest(dest, kJPEGFileBufferSize - long(dest->pub.free_in_buffer));
 }
 
 struct FileEncodeJob {
@@ -327,7 +328,7 @@ void encodeFile(FileEncodeJob* job) {
     jpeg_destroy_compress(&cinfo);
 }
 
-bool writableDepth(GWorldPtr world) {
+bool jpegWritableDepth(GWorldPtr world) {
     const short depth = GetPixDepth(GetGWorldPixMap(world));
     return depth == 16 || depth == 32;
 }
@@ -422,7 +423,7 @@ OSErr DataLoadingProc(Ptr* dataP, long bytesNeeded, JPEGLoadingRecord* record) {
     if (!dataP) {
         const long skip = std::max(bytesNeeded, 0L);
         record->fileRemaining -= std::min(skip, record->fileRemaining);
-        return skipBytes(record->refNum, skip);
+        return skipFileBytes(record->refNum, skip);
     }
     if (*dataP && bytesNeeded >= 0 && *dataP + bytesNeeded < record->bufferEnd) return noErr;
     const long capacity = long(record->bufferEnd - record->bufferStart);
@@ -442,14 +443,14 @@ OSErr DataLoadingProc(Ptr* dataP, long bytesNeeded, JPEGLoadingRecord* record) {
 UInt16 ReadWord(short refNum) {
     OSErr err = noErr;
     UInt16 word = 0;
-    readWord(refNum, &word, &err);
+    readFileWord(refNum, &word, &err);
     return word;
 }
 
 UInt8 ReadByte(short refNum) {
     OSErr err = noErr;
     UInt8 byte = 0;
-    readByte(refNum, &byte, &err);
+    readFileByte(refNum, &byte, &err);
     return byte;
 }
 
@@ -503,7 +504,7 @@ OSErr ReadJPEG(const FSSpec* spec, GWorldPtr* world) {
 }
 
 OSErr DataUnloadProc(const void* data, long count, short refNum) {
-    if (!data) return skipBytes(refNum, count);
+    if (!data) return skipFileBytes(refNum, count);
     return FSWrite(refNum, &count, data);
 }
 
@@ -539,7 +540,7 @@ OSErr GetQTCompressedPict(GWorldPtr world) {
 OSErr SaveJPEG(GWorldPtr world, const Rect* rect, const FSSpec* spec) {
     removeCinemaGearComponent();
     if (!world || !GetGWorldPixMap(world)) return memFullErr;
-    if (!rect || !spec || !writableDepth(world)) return paramErr;
+    if (!rect || !spec || !jpegWritableDepth(world)) return paramErr;
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect bounds = (**pm).bounds;
     const Rect r{std::max(rect->top, bounds.top), std::max(rect->left, bounds.left),
@@ -570,7 +571,7 @@ OSErr SaveJPEG(GWorldPtr world, const Rect* rect, const FSSpec* spec) {
 }
 
 OSErr SaveLargeWorld2JPEG(const FSSpec* spec, OSType creator, GWorldPtr world, short quality) {
-    if (!spec || !world || !GetGWorldPixMap(world) || !writableDepth(world)) return paramErr;
+    if (!spec || !world || !GetGWorldPixMap(world) || !jpegWritableDepth(world)) return paramErr;
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect bounds = (**pm).bounds;
     // The image runs from (0, 0) to the bounds' bottom right.

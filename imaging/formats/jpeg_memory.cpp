@@ -14,14 +14,14 @@
 
 namespace {
 
-struct Block {
+struct MemoryBlock {
     UInt8* address;
     long used;
 };
 
 struct MemoryDest {
     jpeg_destination_mgr pub;
-    std::vector<Block>* blocks;
+    std::vector<MemoryBlock>* blocks;
 };
 
 MemoryDest* memoryDest(j_compress_ptr cinfo);
@@ -29,14 +29,14 @@ MemoryDest* memoryDest(j_compress_ptr cinfo);
 boolean emptyOutputBuffer(j_compress_ptr cinfo) {
     MemoryDest* dest = memoryDest(cinfo);
     if (!dest || !dest->blocks) return FALSE;
-    std::vector<Block>& blocks = *dest->blocks;
+    std::vector<MemoryBlock>& blocks = *dest->blocks;
     // The library hands a block back only when it is full. Its free count is not to be read here:
     // the entropy coder keeps its own copy while it writes, and the one in the manager is stale.
     if (!blocks.empty()) blocks.back().used = kJpegMemoryBlockSize;
     auto* block = static_cast<UInt8*>(std::malloc(std::size_t(kJpegMemoryBlockSize)));
     if (!block) return FALSE;
     try {
-        blocks.push_back(Block{block, 0});
+        blocks.push_back(MemoryBlock{block, 0});
     } catch (const std::bad_alloc&) {
         std::free(block);
         return FALSE;
@@ -50,7 +50,7 @@ void initDestination(j_compress_ptr cinfo) {
     MemoryDest* dest = memoryDest(cinfo);
     dest->pub.next_output_byte = nullptr;
     dest->pub.free_in_buffer = 0;
-    if (!dest->blocks) dest->blocks = new (std::nothrow) std::vector<Block>;
+    if (!dest->blocks) dest->blocks = new (std::nothrow) std::vector<MemoryBlock>;
     if (!emptyOutputBuffer(cinfo)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
 }
 
@@ -102,7 +102,7 @@ struct EncodeJob {
 };
 
 // Everything between setjmp and a possible longjmp is plain data reached through the job.
-void encode(EncodeJob* job) {
+void encodeToMemory(EncodeJob* job) {
     jpeg_compress_struct cinfo{};
     q7n::jpeg::ErrorManager err;
     q7n::jpeg::installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), &err);
@@ -139,7 +139,7 @@ struct DecodeJob {
     OSErr result = noErr;
 };
 
-void decode(DecodeJob* job) {
+void decodeFromMemory(DecodeJob* job) {
     jpeg_decompress_struct cinfo{};
     q7n::jpeg::ErrorManager err;
     q7n::jpeg::installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), &err);
@@ -217,7 +217,7 @@ long jpeg_memory_writesize(jpeg_compress_struct* cinfo) {
     MemoryDest* dest = memoryDest(cinfo);
     if (!dest || !dest->blocks) return 0;
     long total = 0;
-    for (const Block& b : *dest->blocks) total += b.used;
+    for (const MemoryBlock& b : *dest->blocks) total += b.used;
     return total;
 }
 
@@ -225,7 +225,7 @@ int jpeg_memory_fillbuffer(jpeg_compress_struct* cinfo, void* target, long size)
     MemoryDest* dest = memoryDest(cinfo);
     if (!dest || !dest->blocks || !target || size <= 0 || size > jpeg_memory_writesize(cinfo)) return 0;
     auto* out = static_cast<UInt8*>(target);
-    for (const Block& b : *dest->blocks) {
+    for (const MemoryBlock& b : *dest->blocks) {
         if (size <= 0) break;
         const long n = std::min(b.used, size);
         std::memcpy(out, b.address, std::size_t(n));
@@ -238,7 +238,7 @@ int jpeg_memory_fillbuffer(jpeg_compress_struct* cinfo, void* target, long size)
 void jpeg_memory_destroy(jpeg_compress_struct* cinfo) {
     MemoryDest* dest = memoryDest(cinfo);
     if (!dest || !dest->blocks) return;
-    for (const Block& b : *dest->blocks) std::free(b.address);
+    for (const MemoryBlock& b : *dest->blocks) std::free(b.address);
     delete dest->blocks;
     dest->blocks = nullptr;
 }
@@ -246,7 +246,7 @@ void jpeg_memory_destroy(jpeg_compress_struct* cinfo) {
 std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo) {
     std::vector<long> used;
     if (MemoryDest* dest = memoryDest(cinfo); dest && dest->blocks)
-        for (const Block& b : *dest->blocks) used.push_back(b.used);
+        for (const MemoryBlock& b : *dest->blocks) used.push_back(b.used);
     return used;
 }
 
@@ -280,7 +280,7 @@ Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length) {
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
     EncodeJob job{world, r, std::clamp<int>(quality, 0, 100)};
-    encode(&job);
+    encodeToMemory(&job);
     SetPixelsState(pm, state);
     if (length) *length = job.length;
     return job.block;
@@ -292,7 +292,7 @@ OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth) 
     if (depth != 16 && depth != 32) return paramErr;
     if (!data || length <= 0) return paramErr;
     DecodeJob job{data, length, depth};
-    decode(&job);
+    decodeFromMemory(&job);
     *world = job.world;
     return job.result;
 }

@@ -35,32 +35,32 @@ short PictureWorldHooks::defaultDiskError(short err) {
 
 namespace {
 
-bool emptyRect(const Rect& r) {
+bool hasNoArea(const Rect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-Rect intersect(const Rect& a, const Rect& b) {
+Rect clipToWorld(const Rect& a, const Rect& b) {
     return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
                 std::min(a.right, b.right)};
 }
 
-const BitMap* bitsOf(GWorldPtr world) {
+const BitMap* worldBitMap(GWorldPtr world) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
 }
 
 // The current port and device, put back when it goes.
-struct SavedWorld {
+struct CurrentWorldKeeper {
     CGrafPtr port = nullptr;
     GDHandle device = nullptr;
-    SavedWorld() { GetGWorld(&port, &device); }
-    ~SavedWorld() { SetGWorld(port, device); }
-    SavedWorld(const SavedWorld&) = delete;
-    SavedWorld& operator=(const SavedWorld&) = delete;
+    CurrentWorldKeeper() { GetGWorld(&port, &device); }
+    ~CurrentWorldKeeper() { SetGWorld(port, device); }
+    CurrentWorldKeeper(const CurrentWorldKeeper&) = delete;
+    CurrentWorldKeeper& operator=(const CurrentWorldKeeper&) = delete;
 };
 
-void drawCaption(GWorldPtr world, short x, const char* text) {
+void drawWorldCaption(GWorldPtr world, short x, const char* text) {
     if (!world || !text) return;
-    SavedWorld saved;
+    CurrentWorldKeeper saved;
     SetGWorld(world, nullptr);
     TextFont(kFontIDTimes);
     TextFace(bold);
@@ -84,7 +84,7 @@ GWorldPtr GetPictureWorld(PicHandle pic, Rect r, short depth) {
     if (!pic) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, depth, &r, nullptr, nullptr, 0) != noErr || !world) return nullptr;
-    SavedWorld saved;
+    CurrentWorldKeeper saved;
     SetGWorld(world, nullptr);
     DrawPicture(pic, &r);
     return world;
@@ -110,18 +110,18 @@ PicHandle reNewPicture(PicHandle pic) {
     Rect frame{};
     QDGetPictureBounds(pic, &frame);
     GWorldPtr world = nullptr;
-    if (emptyRect(frame) || NewGWorld(&world, 16, &frame, nullptr, nullptr, 0) != noErr || !world)
+    if (hasNoArea(frame) || NewGWorld(&world, 16, &frame, nullptr, nullptr, 0) != noErr || !world)
         return nullptr;
     PicHandle fresh = nullptr;
     {
-        SavedWorld saved;
+        CurrentWorldKeeper saved;
         SetGWorld(world, nullptr);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
         RGBBackColor(&white);
         EraseRect(&frame);
         DrawPicture(pic, &frame);
         fresh = OpenPicture(&frame);
-        CopyBits(bitsOf(world), bitsOf(world), &frame, &frame, srcCopy, nullptr);
+        CopyBits(worldBitMap(world), worldBitMap(world), &frame, &frame, srcCopy, nullptr);
         ClosePicture();
     }
     DisposeGWorld(world);
@@ -140,7 +140,7 @@ PicHandle getWindowPicture(WindowRef, Rect, Boolean) {
 }
 
 void DrawWorld(GWorldPtr world, WindowRef window, Rect src, Rect dst) {
-    if (!world || !window || emptyRect(src) || emptyRect(dst)) return;
+    if (!world || !window || hasNoArea(src) || hasNoArea(dst)) return;
     CGrafPtr port = GetWindowPort(window);
     if (!port) return;
     GrafPtr saved = nullptr;
@@ -152,8 +152,8 @@ void DrawWorld(GWorldPtr world, WindowRef window, Rect src, Rect dst) {
     PixMapHandle pm = GetGWorldPixMap(world);
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
-    CopyBits(bitsOf(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &src, &working, srcCopy,
-             nullptr);
+    CopyBits(worldBitMap(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &src, &working,
+             srcCopy, nullptr);
     SetPixelsState(pm, state);
     SetPort(saved);
 }
@@ -164,9 +164,9 @@ float GetLightness(GWorldPtr world, Rect r) {
     const short depth = GetPixDepth(pm);
     if (depth != 16 && depth != 32) return 0;
     const Rect bounds = (**pm).bounds;
-    const Rect area = intersect(r, bounds);
+    const Rect area = clipToWorld(r, bounds);
     // An empty rectangle has no mean; it would divide by zero.
-    if (emptyRect(area)) return 0;
+    if (hasNoArea(area)) return 0;
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
     const long rowBytes = GetPixRowBytes(pm);
@@ -194,7 +194,7 @@ float GetLightness(GWorldPtr world, Rect r) {
 
 void ClearGWorld(GWorldPtr world) {
     if (!world) return;
-    SavedWorld saved;
+    CurrentWorldKeeper saved;
     SetGWorld(world, nullptr);
     RGBColor background{};
     GetBackColor(&background);
@@ -255,7 +255,7 @@ void DrawMask8ICon(GWorldPtr world, Rect r, short pictID, short frame) {
     GWorldPtr icons = nullptr;
     if (NewGWorld(&icons, 32, &local, nullptr, nullptr, 0) != noErr || !icons) return;
     {
-        SavedWorld saved;
+        CurrentWorldKeeper saved;
         SetGWorld(icons, nullptr);
         DrawPicture(pic, &local);
     }
@@ -302,7 +302,7 @@ void DrawMask8ICon(GWorldPtr world, Rect r, short pictID, short frame) {
 void drawOffset(GWorldPtr world, Point p) {
     char text[64];
     std::snprintf(text, sizeof text, "offset X:%d Y:%d", int(p.h), int(p.v));
-    drawCaption(world, 20, text);
+    drawWorldCaption(world, 20, text);
 }
 
 void printRect(GWorldPtr world, const Rect* r) {
@@ -310,7 +310,7 @@ void printRect(GWorldPtr world, const Rect* r) {
     char text[96];
     std::snprintf(text, sizeof text, "(t:%d, l:%d, b:%d, r:%d)", int(r->top), int(r->left), int(r->bottom),
                   int(r->right));
-    drawCaption(world, 100, text);
+    drawWorldCaption(world, 100, text);
 }
 
 void SaveText(const char* text, long length) {
