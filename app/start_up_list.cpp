@@ -14,7 +14,10 @@
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
+#include "files/program_file.h"
+#include "files/program_save.h"
 #include "imaging/filters/contrast.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
@@ -124,6 +127,15 @@ void registerEventDispatch() {
     hooks::Hooks<IdleShell>::get().EventLoop2 = [](EventRecord& event) { return EventLoop2(event) != 0; };
 }
 
+// The program files' save dialog and file-error alert for the image utilities.
+void registerPictureWorldServices() {
+    auto& bag = hooks::Hooks<pixels::PictureWorldHooks>::get();
+    bag.getSaveFileName = [](FSSpec* spec, long, OSType type) {
+        return ::getSaveFileName(spec, nullptr, type);
+    };
+    bag.diskError = [](short err) { return ::diskError(err); };
+}
+
 } // namespace
 
 void registerWindowToolkit() {
@@ -156,6 +168,7 @@ void registerStartUp() {
     registerPictureHooks();
     registerAlertServices();
     registerEventDispatch();
+    registerPictureWorldServices();
 }
 
 } // namespace q7n::app

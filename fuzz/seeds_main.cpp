@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target, made by the system's own writers, into the folder
 // given as the only argument: <folder>/<target>/<name>. CTest runs it before the replays, so that
 // the corpus follows the writers and no binary seed is kept in the repository.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -53,6 +54,19 @@ q7n::codec::ArgbImage gradient(long w, long h, bool opaque) {
     return img;
 }
 
+// The JPEG with a JPEG thumbnail in a JFXX segment after its first segment (the JFIF one), as
+// cameras write them: the file reader's marker parse passes over the thumbnail's own markers.
+Bytes withJfxxThumbnail(const Bytes& jpeg, const Bytes& thumb) {
+    const std::size_t after = std::min(jpeg.size(), 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]));
+    const std::size_t length = 2 + 5 + 1 + thumb.size();
+    Bytes segment{0xFF, 0xE0, std::uint8_t(length >> 8), std::uint8_t(length), 'J', 'F', 'X', 'X', 0, 0x10};
+    segment.insert(segment.end(), thumb.begin(), thumb.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(after));
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(after), jpeg.end());
+    return out;
+}
+
 void images() {
     using namespace q7n;
     for (bool opaque : {true, false}) {
@@ -62,7 +76,11 @@ void images() {
             seed("png", tag + ".png", *png);
             seed("png", tag + "-marked.png", codec::withPngMarkRoom(*png));
         }
-        if (auto jpeg = codec::encodeJpeg(img, 80)) seed("jpeg", tag + ".jpg", *jpeg);
+        if (auto jpeg = codec::encodeJpeg(img, 80)) {
+            seed("jpeg", tag + ".jpg", *jpeg);
+            if (auto thumb = codec::encodeJpeg(gradient(4, 4, true), 50); thumb && jpeg->size() > 6)
+                seed("jpeg", tag + "-thumbnail.jpg", withJfxxThumbnail(*jpeg, *thumb));
+        }
         const Rect frame{0, 0, 9, 12};
         for (auto packing : {pict::DirectPacking::Unpacked, pict::DirectPacking::PackBitsComponent})
             if (auto pict = pict::encodeDirectBits(img, frame, packing))

@@ -9,6 +9,7 @@
 #include "imaging/numeric/numeric.h"
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"

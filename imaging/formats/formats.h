@@ -1,9 +1,10 @@
-// Image formats: PNG pictures inside picture handles, JPEG of world rectangles in memory, bitmap
-// images to and from worlds, ARGB images and buffers, TIFF files.
+// Image formats: PNG pictures inside picture handles, JPEG of world rectangles in memory and JPEG
+// files, bitmap images to and from worlds, ARGB images and buffers, TIFF files.
 #pragma once
 
 #include "imaging/formats/argb_images.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "imaging/formats/jpeg_files.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/formats/jpeg_world_buffer.h"
 #include "imaging/formats/png_pictures.h"

@@ -1,93 +1,289 @@
-// JPEG of world rectangles to and from memory, on the platform's JPEG codec: the world's pixels
-// are converted to and from the codec's A, R, G, B rows by the rules of the header.
+// JPEG of world rectangles to and from memory: the block destination, the memory source and the
+// two conversions built on them.
 #include "imaging/formats/jpeg_memory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <span>
+#include <new>
 
-#include "platform/base/pascal_strings.h"
-#include "platform/log/debug_log.h"
-#include "platform/toolbox/image_codecs.h"
-#include "platform/ui/alerts.h"
+#include "imaging/formats/jpeg_library_impl.h"
+#include "platform/toolbox/frame_limits.h"
+
+#include <jerror.h>
 
 namespace {
 
-using q7n::codec::ArgbImage;
+struct MemoryBlock {
+    UInt8* address;
+    long used;
+};
 
-void reportFailure(const char* text) {
-    Write2LogPrintf("%s", text);
-    Str255 p;
-    q7n::toPascal(text, p);
-    doErrorOut2(p);
+struct MemoryDest {
+    jpeg_destination_mgr pub;
+    std::vector<MemoryBlock>* blocks;
+};
+
+MemoryDest* memoryDest(j_compress_ptr cinfo);
+
+boolean emptyOutputBuffer(j_compress_ptr cinfo) {
+    MemoryDest* dest = memoryDest(cinfo);
+    if (!dest || !dest->blocks) return FALSE;
+    std::vector<MemoryBlock>& blocks = *dest->blocks;
+    // The library hands a block back only when it is full. Its free count is not to be read here:
+    // the entropy coder keeps its own copy while it writes, and the one in the manager is stale.
+    if (!blocks.empty()) blocks.back().used = kJpegMemoryBlockSize;
+    auto* block = static_cast<UInt8*>(std::malloc(std::size_t(kJpegMemoryBlockSize)));
+    if (!block) return FALSE;
+    try {
+        blocks.push_back(MemoryBlock{block, 0});
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        return FALSE;
+    }
+    dest->pub.next_output_byte = block;
+    dest->pub.free_in_buffer = std::size_t(kJpegMemoryBlockSize);
+    return TRUE;
 }
 
-// One row of the world, from column `left` on, as A, R, G, B bytes.
-void rowToArgb(const UInt8* src, long width, short depth, UInt8* argb) {
-    for (long x = 0; x < width; ++x, argb += 4) {
-        argb[0] = 0xFF;
-        if (depth == 32) {
-            std::memcpy(argb + 1, src + 4 * x + 1, 3);
-            continue;
-        }
-        const unsigned p = unsigned(src[2 * x]) << 8 | src[2 * x + 1];
-        argb[1] = UInt8((p >> 7) & 0xF8);
-        argb[2] = UInt8((p >> 2) & 0xF8);
-        argb[3] = UInt8((p << 3) & 0xF8);
-    }
+void initDestination(j_compress_ptr cinfo) {
+    MemoryDest* dest = memoryDest(cinfo);
+    dest->pub.next_output_byte = nullptr;
+    dest->pub.free_in_buffer = 0;
+    if (!dest->blocks) dest->blocks = new (std::nothrow) std::vector<MemoryBlock>;
+    if (!emptyOutputBuffer(cinfo)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
 }
 
-void argbToRow(const UInt8* argb, long width, short depth, UInt8* dst) {
-    for (long x = 0; x < width; ++x, argb += 4) {
-        if (depth == 32) {
-            dst[4 * x] = 0xFF;
-            std::memcpy(dst + 4 * x + 1, argb + 1, 3);
-            continue;
-        }
-        const unsigned p =
-            ((unsigned(argb[1]) << 7) & 0x7C00) | ((unsigned(argb[2]) & 0xF8) << 2) | (argb[3] >> 3);
-        dst[2 * x] = UInt8(p >> 8);
-        dst[2 * x + 1] = UInt8(p);
+void termDestination(j_compress_ptr cinfo) {
+    MemoryDest* dest = memoryDest(cinfo);
+    if (dest->blocks && !dest->blocks->empty())
+        dest->blocks->back().used = kJpegMemoryBlockSize - long(dest->pub.free_in_buffer);
+}
+
+MemoryDest* memoryDest(j_compress_ptr cinfo) {
+    if (!cinfo || !cinfo->dest || cinfo->dest->init_destination != initDestination) return nullptr;
+    return reinterpret_cast<MemoryDest*>(cinfo->dest);
+}
+
+struct MemorySource {
+    jpeg_source_mgr pub;
+    JOCTET endMarker[2];
+};
+
+void memoryInitSource(j_decompress_ptr) {}
+void memoryTermSource(j_decompress_ptr) {}
+
+boolean memoryFillInputBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
+    if (src->pub.bytes_in_buffer > 0) return TRUE;
+    // The data ended before the image did: what was decoded stays, the rest reads as ended.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->endMarker[0] = 0xFF;
+    src->endMarker[1] = JPEG_EOI;
+    src->pub.next_input_byte = src->endMarker;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void memorySkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    const std::size_t n = std::min(std::size_t(count), src->bytes_in_buffer);
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+}
+
+struct EncodeJob {
+    GWorldPtr world;
+    Rect rect;
+    int quality;
+    Ptr block = nullptr;
+    UInt32 length = 0;
+};
+
+// Everything between setjmp and a possible longjmp is plain data reached through the job.
+void encodeToMemory(EncodeJob* job) {
+    jpeg_compress_struct cinfo{};
+    q7n::jpeg::ErrorManager err;
+    q7n::jpeg::installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), &err);
+    if (setjmp(err.jump)) {
+        jpeg_memory_destroy(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        if (job->block) DisposePtr(job->block);
+        job->block = nullptr;
+        job->length = 0;
+        return;
     }
+    jpeg_create_compress(&cinfo);
+    jpeg_memory_dest(&cinfo);
+    q7n::jpeg::compressWorldRect(&cinfo, job->world, job->rect, job->quality);
+    const long total = jpeg_memory_writesize(&cinfo);
+    job->block = NewPtr(Size(total));
+    if (job->block) {
+        jpeg_memory_fillbuffer(&cinfo, job->block, total);
+        job->length = UInt32(total);
+    }
+    jpeg_memory_destroy(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+}
+
+// Every 8 x 8 block takes at least two bits of Huffman-coded data (a DC code and an end of block),
+// so a stream holds at most 256 pixels a byte; a header that claims more is damaged.
+constexpr std::uint64_t kJpegMostPixelsPerByte = 256;
+
+struct DecodeJob {
+    const void* data;
+    long length;
+    short depth;
+    GWorldPtr world = nullptr;
+    OSErr result = noErr;
+};
+
+void decodeFromMemory(DecodeJob* job) {
+    jpeg_decompress_struct cinfo{};
+    q7n::jpeg::ErrorManager err;
+    q7n::jpeg::installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), &err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (job->world) DisposeGWorld(job->world);
+        job->world = nullptr;
+        job->result = paramErr;
+        return;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_memory_src(&cinfo, job->data, job->length);
+    jpeg_read_header(&cinfo, TRUE);
+    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    if (!q7n::frameWithinLimit(cinfo.image_width, cinfo.image_height) ||
+        pixels > std::uint64_t(job->length) * kJpegMostPixelsPerByte) {
+        q7n::reportRefusedFrame("JPEG", cinfo.image_width, cinfo.image_height, std::size_t(job->length));
+        jpeg_destroy_decompress(&cinfo);
+        job->result = paramErr;
+        return;
+    }
+    // RGB (or A, R, G, B) output whatever the data's components, so that every row the library
+    // hands back has the width the conversion reads.
+    cinfo.out_color_space = job->depth == 32 ? JCS_EXT_ARGB : JCS_RGB;
+    jpeg_calc_output_dimensions(&cinfo);
+    const Rect bounds{0, 0, short(cinfo.output_height), short(cinfo.output_width)};
+    if (NewGWorld(&job->world, job->depth, &bounds, nullptr, nullptr, 0) != noErr || !job->world) {
+        job->world = nullptr;
+        jpeg_destroy_decompress(&cinfo);
+        job->result = memFullErr;
+        return;
+    }
+    PixMapHandle pm = GetGWorldPixMap(job->world);
+    const GWorldFlags state = GetPixelsState(pm);
+    LockPixels(pm);
+    const long rowBytes = GetPixRowBytes(pm);
+    auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    JSAMPARRAY rgb = job->depth == 32
+                         ? nullptr
+                         : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                      JDIMENSION(cinfo.output_width * 3), 1);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        UInt8* row = base + std::ptrdiff_t(cinfo.output_scanline) * rowBytes;
+        if (job->depth == 32) {
+            JSAMPROW out = row;
+            jpeg_read_scanlines(&cinfo, &out, 1);
+        } else {
+            jpeg_read_scanlines(&cinfo, rgb, 1);
+            q7n::jpeg::rgbToRow16(rgb[0], long(cinfo.output_width), row);
+        }
+    }
+    SetPixelsState(pm, state);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
 }
 
 } // namespace
+
+void jpeg_memory_dest(jpeg_compress_struct* cinfo) {
+    if (!cinfo) return;
+    if (!memoryDest(cinfo)) {
+        auto* dest = static_cast<MemoryDest*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemoryDest)));
+        dest->blocks = nullptr;
+        dest->pub.init_destination = initDestination;
+        dest->pub.empty_output_buffer = emptyOutputBuffer;
+        dest->pub.term_destination = termDestination;
+        cinfo->dest = &dest->pub;
+    }
+    jpeg_memory_destroy(cinfo);
+}
+
+long jpeg_memory_writesize(jpeg_compress_struct* cinfo) {
+    MemoryDest* dest = memoryDest(cinfo);
+    if (!dest || !dest->blocks) return 0;
+    long total = 0;
+    for (const MemoryBlock& b : *dest->blocks) total += b.used;
+    return total;
+}
+
+int jpeg_memory_fillbuffer(jpeg_compress_struct* cinfo, void* target, long size) {
+    MemoryDest* dest = memoryDest(cinfo);
+    if (!dest || !dest->blocks || !target || size <= 0 || size > jpeg_memory_writesize(cinfo)) return 0;
+    auto* out = static_cast<UInt8*>(target);
+    for (const MemoryBlock& b : *dest->blocks) {
+        if (size <= 0) break;
+        const long n = std::min(b.used, size);
+        std::memcpy(out, b.address, std::size_t(n));
+        out += n;
+        size -= n;
+    }
+    return 0;
+}
+
+void jpeg_memory_destroy(jpeg_compress_struct* cinfo) {
+    MemoryDest* dest = memoryDest(cinfo);
+    if (!dest || !dest->blocks) return;
+    for (const MemoryBlock& b : *dest->blocks) std::free(b.address);
+    delete dest->blocks;
+    dest->blocks = nullptr;
+}
+
+std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo) {
+    std::vector<long> used;
+    if (MemoryDest* dest = memoryDest(cinfo); dest && dest->blocks)
+        for (const MemoryBlock& b : *dest->blocks) used.push_back(b.used);
+    return used;
+}
+
+void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long length) {
+    if (!cinfo) return;
+    if (!cinfo->src || cinfo->src->fill_input_buffer != memoryFillInputBuffer)
+        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
+    jpeg_source_mgr* src = cinfo->src;
+    src->init_source = memoryInitSource;
+    src->fill_input_buffer = memoryFillInputBuffer;
+    src->skip_input_data = memorySkipInputData;
+    src->resync_to_restart = jpeg_resync_to_restart;
+    src->term_source = memoryTermSource;
+    src->next_input_byte = static_cast<const JOCTET*>(data);
+    src->bytes_in_buffer = data && length > 0 ? std::size_t(length) : 0;
+}
 
 Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length) {
     if (length) *length = 0;
     if (!world) return nullptr;
     PixMapHandle pm = GetGWorldPixMap(world);
     if (!pm || !GetPixBaseAddr(pm)) return nullptr;
+    // Rows of another depth are narrower than 16-bit rows: reading them as such would run past them.
     const short depth = GetPixDepth(pm);
     if (depth != 16 && depth != 32) return nullptr;
     const Rect bounds = (**pm).bounds;
     const Rect r{std::max(rect.top, bounds.top), std::max(rect.left, bounds.left),
                  std::min(rect.bottom, bounds.bottom), std::min(rect.right, bounds.right)};
     if (r.right <= r.left || r.bottom <= r.top) return nullptr;
-
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
-    ArgbImage image(r.right - r.left, r.bottom - r.top);
-    const SInt32 rowBytes = GetPixRowBytes(pm);
-    const int bytesPerPixel = depth / 8;
-    for (long y = 0; y < image.height; ++y) {
-        const auto* src = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) +
-                          std::ptrdiff_t(r.top - bounds.top + y) * rowBytes +
-                          std::ptrdiff_t(r.left - bounds.left) * bytesPerPixel;
-        rowToArgb(src, image.width, depth, image.row(y));
-    }
+    EncodeJob job{world, r, std::clamp<int>(quality, 0, 100)};
+    encodeToMemory(&job);
     SetPixelsState(pm, state);
-
-    const auto jpeg = q7n::codec::encodeJpeg(image, std::clamp<int>(quality, 0, 100));
-    if (!jpeg || jpeg->empty()) {
-        reportFailure("JPEG compression failed");
-        return nullptr;
-    }
-    Ptr block = NewPtr(Size(jpeg->size()));
-    if (!block) return nullptr;
-    std::memcpy(block, jpeg->data(), jpeg->size());
-    if (length) *length = UInt32(jpeg->size());
-    return block;
+    if (length) *length = job.length;
+    return job.block;
 }
 
 OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth) {
@@ -95,21 +291,8 @@ OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth) 
     *world = nullptr;
     if (depth != 16 && depth != 32) return paramErr;
     if (!data || length <= 0) return paramErr;
-    const auto image =
-        q7n::codec::decodeJpeg(std::span(static_cast<const std::uint8_t*>(data), std::size_t(length)));
-    if (!image) {
-        reportFailure("JPEG data could not be read");
-        return paramErr;
-    }
-    const Rect bounds{0, 0, short(image->height), short(image->width)};
-    if (NewGWorld(world, depth, &bounds, nullptr, nullptr, 0) != noErr || !*world) {
-        *world = nullptr;
-        return memFullErr;
-    }
-    PixMapHandle pm = GetGWorldPixMap(*world);
-    const SInt32 rowBytes = GetPixRowBytes(pm);
-    for (long y = 0; y < image->height; ++y)
-        argbToRow(image->row(y), image->width, depth,
-                  reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(y) * rowBytes);
-    return noErr;
+    DecodeJob job{data, length, depth};
+    decodeFromMemory(&job);
+    *world = job.world;
+    return job.result;
 }

@@ -1,5 +1,5 @@
 // JPEG compression of an image world into memory and decompression of JPEG data held in memory
-// into a new world, through the platform's JPEG codec.
+// into a new world, through the JPEG library with a memory destination and a memory source.
 //
 // Worlds are 16-bit (big-endian 1-5-5-5 words) or 32-bit (A, R, G, B bytes). The JPEG data is
 // three-component RGB at the library's 0..100 quality with baseline tables. Pixel rules:
@@ -7,12 +7,18 @@
 //   32-bit   -> the red, green and blue bytes; alpha is dropped
 //   R, G, B  -> 16-bit ((R << 7) & 0x7C00) | ((G & 0xF8) << 2) | (B >> 3); 32-bit alpha 255
 //
-// Data that cannot be compressed or read is reported in the log and an error alert; the call then
-// fails (no data, or an error result) and the program goes on.
+// Every message of the library is written to the log and shown in an error alert, the first
+// warning of a call only (the others are counted). Data that cannot be compressed or read makes
+// the call fail (no data, or an error result) with everything it held freed; the program goes on.
 #pragma once
+
+#include <vector>
 
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+
+struct jpeg_compress_struct;
+struct jpeg_decompress_struct;
 
 // Compresses the rectangle of the world (clipped to its bounds) into a new block that the caller
 // frees with DisposePtr; length receives its size. Null and length 0 when there is no world, the
@@ -21,6 +27,29 @@ Ptr IJG_GWorld2jpeg(GWorldPtr world, Rect rect, short quality, UInt32* length);
 
 // Decodes JPEG data into a new world of depth 16 or 32 with bounds (0, 0, height, width), which
 // the caller disposes with DisposeGWorld. 0 on success, -50 for another depth, missing data or
-// data the library cannot read, -108 when no world could be made. Data cut short decodes as if
-// the image ended there.
+// data the library cannot read, -108 when no world could be made. Data cut short decodes at the
+// full size as if the image ended there (one warning shown). One-component (grey) data give grey
+// pixels.
 OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth);
+
+// The memory destination: the library's output goes into an ordered list of blocks of
+// kJpegMemoryBlockSize bytes, appended as the library fills them and copied out once at the end.
+// Order: jpeg_memory_dest, compress, jpeg_memory_writesize, jpeg_memory_fillbuffer,
+// jpeg_memory_destroy (also after a failed compression), jpeg_destroy_compress.
+inline constexpr long kJpegMemoryBlockSize = 16384;
+// Makes the object's destination the memory destination (once per object); the list is empty.
+void jpeg_memory_dest(jpeg_compress_struct* cinfo);
+// The bytes written so far: the sum of the blocks' used counts (0 without object or destination).
+long jpeg_memory_writesize(jpeg_compress_struct* cinfo);
+// Copies the first size bytes of the output into target. Nothing is copied for a missing target,
+// a size of 0 or less, or a size beyond the bytes written. Returns 0.
+int jpeg_memory_fillbuffer(jpeg_compress_struct* cinfo, void* target, long size);
+// Frees every block and the list.
+void jpeg_memory_destroy(jpeg_compress_struct* cinfo);
+// The used counts of the blocks in output order (empty without a list).
+std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo);
+
+// The memory source: the library reads data[0, length), which the caller keeps for the decode.
+// When the data run out before the image ends, the library is given an end-of-image marker and
+// warned once per time it asks.
+void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long length);

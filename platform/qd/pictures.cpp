@@ -101,8 +101,35 @@ PicHandle GWorld2PicHandle(GWorldPtr world, const Rect* rect) {
 }
 
 PicHandle getWorldPicture(GWorldPtr world, Rect rect) {
-    PicHandle picture = GWorld2PicHandle(world, &rect);
-    if (!picture) std::printf("*** getWorldPicture Error! ****\n");
+    PicHandle picture = nullptr;
+    if (world && !emptyRect(&rect)) {
+        PixMapHandle pm = QDGetGWorldPixMap(world);
+        const GWorldFlags state = GetPixelsState(pm);
+        LockPixels(pm);
+        GWorldPtr sixteen = nullptr;
+        // Pictures are always made of 16-bit pixels: a 32-bit world goes through a 16-bit copy.
+        if (GetPixDepth(pm) == 32) {
+            if (NewGWorld(&sixteen, 16, &rect, nullptr, nullptr, 0) == noErr && sixteen) {
+                CopyBits(reinterpret_cast<const BitMap*>(*pm),
+                         reinterpret_cast<const BitMap*>(*QDGetGWorldPixMap(sixteen)), &rect, &rect, srcCopy,
+                         nullptr);
+            }
+        }
+        if (GetPixDepth(pm) != 32 || sixteen) picture = GWorld2PicHandle(sixteen ? sixteen : world, &rect);
+        if (sixteen) DisposeGWorld(sixteen);
+        SetPixelsState(pm, state);
+    }
+    if (!picture) {
+        std::printf("*** getWorldPicture Error! ****\n");
+        return nullptr;
+    }
+    // A picture whose first word is 0xFFFF is no picture.
+    if (GetHandleSize(reinterpret_cast<Handle>(picture)) >= 2 &&
+        reinterpret_cast<const UInt8*>(*picture)[0] == 0xFF &&
+        reinterpret_cast<const UInt8*>(*picture)[1] == 0xFF) {
+        KillPicture(picture);
+        return nullptr;
+    }
     return picture;
 }
 

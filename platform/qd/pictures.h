@@ -26,8 +26,10 @@ CGImageRef PicHandle2CGImage(PicHandle picture);
 // CopyBits of rect onto itself, QDClosePicture); the previous port comes back. Null for a null
 // world or an empty rect.
 PicHandle GWorld2PicHandle(GWorldPtr world, const Rect* rect);
-// GWorld2PicHandle for code that names the rect by value; on failure it prints
-// "*** getWorldPicture Error! ****" to the standard output and gives null.
+// GWorld2PicHandle for code that names the rect by value, always of 16-bit pixels: a 32-bit world
+// is copied (rect to rect) into a 16-bit world of bounds rect first. The world's pixels are locked
+// for it. On failure it prints "*** getWorldPicture Error! ****" to the standard output and gives
+// null; a picture whose first word is 0xFFFF is disposed of and null given.
 PicHandle getWorldPicture(GWorldPtr world, Rect rect);
 // A new version-2 picture of the buffer's rows as they are (32-bit direct bits, unpacked), of
 // height × row bytes + 128 bytes; null when the buffer is not rect's size or its row bytes do not

@@ -2,9 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#include <jpeglib.h>
+
 #include "imaging/formats/jpeg_memory.h"
+#include "platform/system/alert_hook.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -146,6 +154,253 @@ TEST(JpegMemory, DataCutShortDecodesToTheFullSize) {
     EXPECT_EQ(b.bottom, 64);
     DisposeGWorld(out);
     DisposePtr(jpeg);
+}
+
+// Counts the error alerts shown while it lives.
+struct AlertCounter {
+    q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped scoped;
+    static inline std::vector<std::string> messages;
+    AlertCounter() {
+        messages.clear();
+        q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [](const q7n::ui::AlertPanel& panel,
+                                                                    q7n::ui::ModalSession&) {
+            messages.push_back(panel.message);
+            return 1;
+        };
+    }
+};
+
+TEST(JpegMemory, SixteenBitPixelRules) {
+    struct Case {
+        unsigned word;
+        int rgb[3];
+    };
+    const Case cases[] = {{0x7FFF, {248, 248, 248}},
+                          {0x7C00, {248, 0, 0}},
+                          {0x03E0, {0, 248, 0}},
+                          {0x001F, {0, 0, 248}},
+                          {0x0000, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        World w(16, 8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                w.row(y)[2 * x] = UInt8(c.word >> 8);
+                w.row(y)[2 * x + 1] = UInt8(c.word);
+            }
+        UInt32 length = 0;
+        Ptr jpeg = IJG_GWorld2jpeg(w.w, Rect{0, 0, 8, 8}, 100, &length);
+        ASSERT_NE(jpeg, nullptr);
+        GWorldPtr out = nullptr;
+        ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, 32), noErr);
+        World decoded(32, 1, 1);
+        DisposeGWorld(decoded.w);
+        decoded.w = out;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(decoded.row(3)[4 * 3 + 1 + k], c.rgb[k], 2) << std::hex << c.word;
+        DisposePtr(jpeg);
+    }
+    // White decodes into the 16-bit word with every colour bit set and bit 15 clear.
+    World white(32, 8, 8);
+    for (int y = 0; y < 8; ++y) std::memset(white.row(y), 0xFF, 32);
+    UInt32 length = 0;
+    Ptr jpeg = IJG_GWorld2jpeg(white.w, Rect{0, 0, 8, 8}, 100, &length);
+    ASSERT_NE(jpeg, nullptr);
+    GWorldPtr out = nullptr;
+    ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, 16), noErr);
+    World decoded(16, 1, 1);
+    DisposeGWorld(decoded.w);
+    decoded.w = out;
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(unsigned(decoded.row(4)[2 * x]) << 8 | decoded.row(4)[2 * x + 1], 0x7FFFu);
+    DisposePtr(jpeg);
+}
+
+// Drives the destination the way the library does: bytes written one by one, the block handed
+// back whenever it is full.
+struct DestinationRun {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    DestinationRun() {
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        jpeg_memory_dest(&cinfo);
+    }
+    ~DestinationRun() {
+        jpeg_memory_destroy(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+    }
+    void write(long count) {
+        (*cinfo.dest->init_destination)(&cinfo);
+        for (long i = 0; i < count; ++i) {
+            *cinfo.dest->next_output_byte++ = JOCTET(i * 7);
+            if (--cinfo.dest->free_in_buffer == 0) {
+                ASSERT_TRUE((*cinfo.dest->empty_output_buffer)(&cinfo));
+            }
+        }
+        (*cinfo.dest->term_destination)(&cinfo);
+    }
+};
+
+TEST(JpegMemory, DestinationBlocksAndCopies) {
+    struct Case {
+        long bytes;
+        std::vector<long> blocks;
+    };
+    const Case cases[] = {{0, {0}},
+                          {1, {1}},
+                          {16383, {16383}},
+                          {16384, {16384, 0}},
+                          {16385, {16384, 1}},
+                          {40000, {16384, 16384, 7232}}};
+    for (const Case& c : cases) {
+        DestinationRun run;
+        run.write(c.bytes);
+        EXPECT_EQ(jpeg_memory_blocks(&run.cinfo), c.blocks) << c.bytes;
+        EXPECT_EQ(jpeg_memory_writesize(&run.cinfo), c.bytes);
+        std::vector<UInt8> out(std::size_t(c.bytes) + 1, 0xEE);
+        jpeg_memory_fillbuffer(&run.cinfo, out.data(), c.bytes + 1);
+        EXPECT_EQ(out, std::vector<UInt8>(out.size(), 0xEE)) << "total + 1 copies nothing, " << c.bytes;
+        if (c.bytes == 0) continue;
+        jpeg_memory_fillbuffer(&run.cinfo, out.data(), c.bytes);
+        bool same = true;
+        for (long i = 0; i < c.bytes; ++i) same = same && out[std::size_t(i)] == UInt8(i * 7);
+        EXPECT_TRUE(same) << c.bytes;
+        EXPECT_EQ(out.back(), 0xEE) << "nothing past the size";
+    }
+    EXPECT_EQ(jpeg_memory_writesize(nullptr), 0);
+}
+
+TEST(JpegMemory, OutputOfManyBlocksDecodesCleanly) {
+    // Noisy pixels make output of many blocks, handed back by the entropy coder in mid-scan.
+    q7n::test::TempRoot root;
+    World src(32, 600, 400);
+    unsigned seed = 7;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600 * 4; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            src.row(y)[x] = UInt8(seed >> 16);
+        }
+    UInt32 length = 0;
+    Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 400, 600}, 95, &length);
+    ASSERT_NE(jpeg, nullptr);
+    ASSERT_GT(length, UInt32(8 * kJpegMemoryBlockSize));
+    EXPECT_EQ(UInt8(jpeg[length - 2]), 0xFF);
+    EXPECT_EQ(UInt8(jpeg[length - 1]), 0xD9);
+    AlertCounter alerts;
+    GWorldPtr out = nullptr;
+    ASSERT_EQ(Jpeg2Gworld(jpeg, long(length), &out, 32), noErr);
+    EXPECT_EQ(AlertCounter::messages, std::vector<std::string>{}) << "complete data decode without a warning";
+    DisposeGWorld(out);
+    DisposePtr(jpeg);
+}
+
+TEST(JpegMemory, TruncatedDataWarnsOnceAndKeepsTheSize) {
+    q7n::test::TempRoot root;
+    World src(32, 256, 128);
+    paint(src, 32, 256, 128);
+    UInt32 length = 0;
+    Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 128, 256}, 90, &length);
+    ASSERT_NE(jpeg, nullptr);
+    for (short depth : {short(16), short(32)}) {
+        AlertCounter alerts;
+        GWorldPtr out = nullptr;
+        ASSERT_EQ(Jpeg2Gworld(jpeg, long(length) / 3, &out, depth), noErr);
+        const Rect b = (**GetGWorldPixMap(out)).bounds;
+        EXPECT_EQ(b.right, 256);
+        EXPECT_EQ(b.bottom, 128);
+        EXPECT_EQ(AlertCounter::messages.size(), 1u) << "only the first warning is shown";
+        DisposeGWorld(out);
+    }
+    DisposePtr(jpeg);
+}
+
+// A small JPEG of one grey component.
+std::vector<UInt8> greyJpeg(int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<UInt8> row(std::size_t(width), 200);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<UInt8> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+TEST(JpegMemory, GreyDataDecodeToGreyPixels) {
+    const auto grey = greyJpeg(37, 9);
+    for (short depth : {short(16), short(32)}) {
+        GWorldPtr out = nullptr;
+        ASSERT_EQ(Jpeg2Gworld(grey.data(), long(grey.size()), &out, depth), noErr);
+        World decoded(depth, 1, 1);
+        DisposeGWorld(decoded.w);
+        decoded.w = out;
+        int rgb[3];
+        readRgb(decoded, depth, 36, 8, rgb);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgb[k], depth == 32 ? 200 : 200 & 0xF8, 2);
+    }
+}
+
+TEST(JpegMemory, DamagedStreamsFailWithAMessage) {
+    q7n::test::TempRoot root;
+    World src(32, 64, 48);
+    paint(src, 32, 64, 48);
+    UInt32 length = 0;
+    Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 48, 64}, 75, &length);
+    ASSERT_NE(jpeg, nullptr);
+    const std::vector<UInt8> good(jpeg, jpeg + length);
+    DisposePtr(jpeg);
+    // Offset of the frame header's marker.
+    std::size_t sof = 0;
+    for (std::size_t i = 0; i + 1 < good.size(); ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
+    ASSERT_GT(sof, 0u);
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<UInt8>& bytes, std::size_t sof);
+    };
+    const Case cases[] = {
+        {"zero lines", [](std::vector<UInt8>& b, std::size_t at) { b[at + 5] = b[at + 6] = 0; }},
+        {"zero samples per line", [](std::vector<UInt8>& b, std::size_t at) { b[at + 7] = b[at + 8] = 0; }},
+        {"five components", [](std::vector<UInt8>& b, std::size_t at) { b[at + 9] = 5; }},
+        {"no start of image", [](std::vector<UInt8>& b, std::size_t) { b[1] = 0; }},
+        {"ends before the frame header", [](std::vector<UInt8>& b, std::size_t at) { b.resize(at); }},
+        {"garbage in the quantisation table",
+         [](std::vector<UInt8>& b, std::size_t) {
+             for (std::size_t i = 0; i + 1 < b.size(); ++i)
+                 if (b[i] == 0xFF && b[i + 1] == 0xDB) {
+                     b[i + 4] = 0x7F; // table number 15 at a 16-bit precision
+                     break;
+                 }
+         }},
+    };
+    for (const Case& c : cases) {
+        auto bad = good;
+        c.damage(bad, sof);
+        AlertCounter alerts;
+        GWorldPtr out = reinterpret_cast<GWorldPtr>(1);
+        EXPECT_EQ(Jpeg2Gworld(bad.data(), long(bad.size()), &out, 32), paramErr) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
+        EXPECT_FALSE(AlertCounter::messages.empty()) << c.what << ": the library's message is shown";
+    }
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+// The JPEG library's error manager and pixel rows shared by the memory and file paths.
+//
+// Every message of the library is shown to the operator (written to the log and an error alert).
+// Of the warnings of one compression or decompression only the first is shown; the others are
+// counted. A fatal error shows its message and jumps back to the call that set `jump`, which frees
+// everything the call holds and returns an error: the program never ends on bad data.
+#pragma once
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::jpeg {
+
+struct ErrorManager {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    long warnings = 0; // every warning of the call, the shown one included
+};
+
+// Sets up the manager and makes it the object's error manager.
+void installErrorManager(j_common_ptr cinfo, ErrorManager* err);
+
+// Compresses rect of the world (inside its bounds, pixels locked; 16- or 32-bit) into the object's
+// destination: three components, library defaults, the quality with baseline tables. Runs under the
+// caller's setjmp.
+void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality);
+
+// One row of a 16-bit world (big-endian 1-5-5-5 words) as R, G, B bytes and back.
+void row16ToRgb(const UInt8* src, long width, UInt8* rgb);
+void rgbToRow16(const UInt8* rgb, long width, UInt8* dst);
+
+} // namespace q7n::jpeg
