@@ -41,8 +41,8 @@ long fillHoles(const PixelArea& a, const std::function<bool(UInt32)>& matches, U
 // One line with the selective rule: a gap closed by a right run that ends at another pixel is
 // filled when shorter than min(maxGap, percent of both runs); the right run then opens the next
 // gap. A right run that reaches the line's end closes nothing.
-long fillLineSelective(int count, const std::function<bool(int)>& matches, const std::function<void(int)>& fill,
-                       long percent, long maxGap) {
+long fillLineSelective(int count, const std::function<bool(int)>& matches,
+                       const std::function<void(int)>& fill, long percent, long maxGap) {
     enum { kBefore, kLeftRun, kGap, kRightRun } state = kBefore;
     long filled = 0, leftRun = 0, gap = 0, rightRun = 0;
     int gapStart = 0;
@@ -91,8 +91,8 @@ long fillLineSelective(int count, const std::function<bool(int)>& matches, const
     return filled;
 }
 
-long fillHolesSelective(const PixelArea& a, const std::function<bool(UInt32)>& matches, UInt32 value, long percent,
-                        long maxGap) {
+long fillHolesSelective(const PixelArea& a, const std::function<bool(UInt32)>& matches, UInt32 value,
+                        long percent, long maxGap) {
     long n = 0;
     for (int v = a.r.top; v < a.r.bottom; ++v)
         n += fillLineSelective(

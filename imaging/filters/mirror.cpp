@@ -85,7 +85,8 @@ short reversHorizontal(PixMapHandle map, Rect* rect) {
     int bpp = 0;
     if (!mrArea(map, rect, r, bpp)) return 1;
     const bool vector = gHasSSE != 0;
-    for (int v = r.top; v < r.bottom; ++v) mrReverseRow(pixelAddress(map, r.left, v), r.right - r.left, bpp, vector);
+    for (int v = r.top; v < r.bottom; ++v)
+        mrReverseRow(pixelAddress(map, r.left, v), r.right - r.left, bpp, vector);
     return 1;
 }
 
@@ -127,7 +128,8 @@ void makeHueSatuPic(PixMapHandle map, long hueShift, long satuShift) {
                 auto up = [](int c) { return static_cast<unsigned short>(c << 11 | (c >> 1) << 7); };
                 rgb = {up((w >> 10) & 31), up((w >> 5) & 31), up(w & 31)};
             } else {
-                rgb = {static_cast<unsigned short>(p[1] * 257), static_cast<unsigned short>(p[2] * 257), static_cast<unsigned short>(p[3] * 257)};
+                rgb = {static_cast<unsigned short>(p[1] * 257), static_cast<unsigned short>(p[2] * 257),
+                       static_cast<unsigned short>(p[3] * 257)};
             }
             HSLColor hsl;
             myRGB2HSL(&rgb, &hsl);
@@ -144,7 +146,8 @@ void makeHueSatuPic(PixMapHandle map, long hueShift, long satuShift) {
             if (bpp == 2)
                 store16(p, UInt16((rgb.red >> 11) << 10 | (rgb.green >> 11) << 5 | rgb.blue >> 11));
             else
-                store32(p, 0xFF000000u | UInt32(rgb.red >> 8) << 16 | UInt32(rgb.green >> 8) << 8 | (rgb.blue >> 8));
+                store32(p, 0xFF000000u | UInt32(rgb.red >> 8) << 16 | UInt32(rgb.green >> 8) << 8 |
+                               (rgb.blue >> 8));
         }
     }
 }

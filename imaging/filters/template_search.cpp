@@ -58,12 +58,13 @@ inline __m128i tsSwapped(const UInt8* p) {
 
 inline __m128i tsSquaredDistance8(__m128i a, __m128i b) {
     const __m128i five = _mm_set1_epi16(31);
-    const __m128i dr = _mm_sub_epi16(_mm_and_si128(_mm_srli_epi16(a, 10), five),
-                                     _mm_and_si128(_mm_srli_epi16(b, 10), five));
-    const __m128i dg = _mm_sub_epi16(_mm_and_si128(_mm_srli_epi16(a, 5), five),
-                                     _mm_and_si128(_mm_srli_epi16(b, 5), five));
+    const __m128i dr =
+        _mm_sub_epi16(_mm_and_si128(_mm_srli_epi16(a, 10), five), _mm_and_si128(_mm_srli_epi16(b, 10), five));
+    const __m128i dg =
+        _mm_sub_epi16(_mm_and_si128(_mm_srli_epi16(a, 5), five), _mm_and_si128(_mm_srli_epi16(b, 5), five));
     const __m128i db = _mm_sub_epi16(_mm_and_si128(a, five), _mm_and_si128(b, five));
-    return _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(dr, dr), _mm_madd_epi16(dg, dg)), _mm_madd_epi16(db, db));
+    return _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(dr, dr), _mm_madd_epi16(dg, dg)),
+                         _mm_madd_epi16(db, db));
 }
 
 unsigned long tsRowDistanceVector(const UInt8* img, const UInt8* tpl, const UInt8* msk, int width) {
@@ -123,7 +124,8 @@ long tsEdgeRowVector(const UInt8* row0, const UInt8* row1, int count) {
         // Each channel's cross is at most 2 × 31² = 1922 and 3g at most 5766: 16-bit lanes hold them.
         __m128i g = _mm_max_epi16(tsChannelCross(a, b, c, d, 10), tsChannelCross(a, b, c, d, 5));
         g = _mm_max_epi16(g, tsChannelCross(a, b, c, d, 0));
-        const __m128i e = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(g, _mm_set1_epi16(3)), 5), _mm_set1_epi16(31));
+        const __m128i e =
+            _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(g, _mm_set1_epi16(3)), 5), _mm_set1_epi16(31));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(e, _mm_set1_epi16(1)));
     }
     alignas(16) SInt32 lanes[4];
@@ -175,7 +177,7 @@ template <class Visit> void tsRingWalk(Point start, const Rect& p, long budget, 
         if (n == 0) {
             segment(true, sv, sh, sh);
         } else {
-            segment(true, sv - n, sh - n, sh + n);         // top, left to right
+            segment(true, sv - n, sh - n, sh + n);          // top, left to right
             segment(false, sh + n, sv - n + 1, sv + n);     // right, downward
             segment(true, sv + n, sh + n - 1, sh - n);      // bottom, right to left
             segment(false, sh - n, sv + n - 1, sv - n + 1); // left, upward
@@ -248,7 +250,8 @@ short VecFind16WithMask(GWorldPtr image, GWorldPtr mask, GWorldPtr* templates, R
         q7n::px::PixelArea tp;
         const bool usable = q7n::px::mapOf(GetGWorldPixMap(templates[t]), tp) && tp.depth() == 16 &&
                             templRect->left >= tp.pb.bounds.left && templRect->top >= tp.pb.bounds.top &&
-                            templRect->right <= tp.pb.bounds.right && templRect->bottom <= tp.pb.bounds.bottom;
+                            templRect->right <= tp.pb.bounds.right &&
+                            templRect->bottom <= tp.pb.bounds.bottom;
         const long budget = points[t].h == -1 && points[t].v == -1 ? 1 : positions;
         points[t] = Point{0, 0};
         if (!usable) continue;
