@@ -39,27 +39,34 @@ struct CsSums {
     unsigned long long r = 0, g = 0, b = 0;
 };
 
-// Channel sums of a 32-bit row, four pixels per step: each channel's bytes are masked out and
-// added horizontally (sum of absolute differences against zero).
+// Channel sums of a 32-bit row: the bytes are widened to 16-bit lanes (alpha, red, green, blue of
+// two pixels) and added up; every 128 steps, before a lane could pass 65535, the lanes are moved
+// into 64-bit totals.
 CsSums csRowSums32Vector(const UInt8* p, int width) {
-    const __m128i mr = _mm_set1_epi32(0x0000FF00), mg = _mm_set1_epi32(0x00FF0000),
-                  mb = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
-    __m128i ar = zero, ag = zero, ab = zero;
+    const __m128i zero = _mm_setzero_si128();
+    unsigned long long total[4] = {0, 0, 0, 0};
+    auto flush = [&](__m128i acc) {
+        alignas(16) UInt16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        for (int c = 0; c < 4; ++c) total[c] += unsigned(lanes[c]) + lanes[c + 4];
+    };
     int x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x));
-        ar = _mm_add_epi64(ar, _mm_sad_epu8(_mm_and_si128(v, mr), zero));
-        ag = _mm_add_epi64(ag, _mm_sad_epu8(_mm_and_si128(v, mg), zero));
-        ab = _mm_add_epi64(ab, _mm_sad_epu8(_mm_and_si128(v, mb), zero));
+    // Eight pixels per step into two accumulators, so that the additions do not wait on each other.
+    while (x + 8 <= width) {
+        __m128i acc0 = zero, acc1 = zero;
+        const int end = std::min(width - 7, x + 8 * 128);
+        for (; x < end; x += 8) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x + 16));
+            acc0 =
+                _mm_add_epi16(acc0, _mm_add_epi16(_mm_unpacklo_epi8(v0, zero), _mm_unpackhi_epi8(v0, zero)));
+            acc1 =
+                _mm_add_epi16(acc1, _mm_add_epi16(_mm_unpacklo_epi8(v1, zero), _mm_unpackhi_epi8(v1, zero)));
+        }
+        flush(acc0);
+        flush(acc1);
     }
-    alignas(16) unsigned long long l[2];
-    CsSums s;
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), ar);
-    s.r = l[0] + l[1];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), ag);
-    s.g = l[0] + l[1];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), ab);
-    s.b = l[0] + l[1];
+    CsSums s{total[1], total[2], total[3]};
     for (; x < width; ++x) {
         s.r += p[4 * x + 1];
         s.g += p[4 * x + 2];
