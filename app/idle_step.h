@@ -31,7 +31,7 @@ extern SInt32 gStartupWait;
 // counts passes while above 0, and from 6 on every pass clears the message line.
 // 0 lets the idle step reset the cursor to the arrow; other values: a window set its own.
 extern SInt16 gCursorUse;
-// Asks for a redraw of the live view.
+// Asks for a redraw of the live view (the camera path's flag, camera/live_capture.h).
 extern SInt16 invalTv;
 // A remote key received outside the idle step, consumed by the next poll.
 extern SInt16 gLanCommandKey;

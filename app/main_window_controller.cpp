@@ -16,6 +16,7 @@
 #include "app/main_window_setup.h"
 #include "app/main_window_shell_steps.h"
 #include "app/quit.h"
+#include "camera/camera_worlds.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/view_zoom.h"
@@ -446,27 +447,8 @@ void WinQ7NController::mainWinInit() {
             gYWinmm = SInt32(height) * 1000 / resolution;
             if (std::memcmp(&area, &tvRect, sizeof(Rect)) == 0) break;
             tvRect = area;
-            if (gWorld != nullptr) {
-                UnlockPixels(GetGWorldPixMap(gWorld));
-                DisposeGWorld(gWorld);
-                gWorld = nullptr;
-            }
-            if (NewGWorld(&gWorld, 16, &tvRect, nullptr, nullptr, 0) == 0 && gWorld != nullptr) {
-                LockPixels(GetGWorldPixMap(gWorld));
-            } else {
-                gWorld = nullptr;
-            }
-            if (gVDWorld != nullptr) {
-                DisposeGWorld(gVDWorld);
-                gVDWorld = nullptr;
-                Rect video = tvRect;
-                video.left = short(video.left - width / 2);
-                video.right = short(video.right + width / 2);
-                video.top = short(video.top - height / 2);
-                video.bottom = short(video.bottom + height / 2);
-                if (NewGWorld(&gVDWorld, 16, &video, nullptr, nullptr, 0) != 0) gVDWorld = nullptr;
-            }
-            gZoomRect = tvRect;
+            // The camera owns its worlds: it makes them again around the new live view.
+            camera::resizeLiveWorlds(tvRect);
             break;
         }
         default:

@@ -7,8 +7,10 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 
+#include "app/main_window_controller.h"
 #include "calibration/calibration.h"
-#include "camera/doal_gamma.h"
+#include "camera/camera_registration.h"
+#include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/filters/contrast.h"
@@ -39,6 +41,14 @@ void registerInspectionRunServices() {
     auto& run = services::inspectionRunServices();
     run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
     run.disposeDCell = [] { disposeDCell(); };
+}
+
+// The live view's geometry, owned by the main window, for the camera layer.
+void registerLiveViewGeometry() {
+    auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
+    live.tvRect = [] { return tvRect; };
+    live.tvRect2 = [] { return tvRect2; };
+    live.findCommandJob = [] { return hooks::Hooks<machine::ShellHooks>::get().findCommandJob(); };
 }
 
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
@@ -136,6 +146,8 @@ void registerStartUp() {
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
+    camera::registerServices();
+    registerLiveViewGeometry();
     calibration::registerServices();
     registerInspectionRunServices();
     registerIdleStep();

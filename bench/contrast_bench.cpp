@@ -133,20 +133,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* ref) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(ref);
-        return (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-                   ? a->second / b->second
-                   : 0.0;
-    };
     std::printf("HiContrast / cv::LUT:                    %.2f (aim <= 1.5)\n",
-                ratio("BM_Ours_HiContrast", "BM_OpenCV_LUT"));
+                reporter.ratio("BM_Ours_HiContrast", "BM_OpenCV_LUT"));
     std::printf("Edge / cv::filter2D 2x2 diagonal:        %.2f (aim <= 2)\n",
-                ratio("BM_Ours_Edge", "BM_OpenCV_Filter2D"));
+                reporter.ratio("BM_Ours_Edge", "BM_OpenCV_Filter2D"));
     std::printf("hiClassGrade5 / cv::bilateralFilter 5:   %.2f (aim <= 1.5; blur on the pool)\n",
-                ratio("BM_Ours_HiClassGrade5/real_time", "BM_OpenCV_Bilateral5"));
+                reporter.ratio("BM_Ours_HiClassGrade5/real_time", "BM_OpenCV_Bilateral5"));
     std::printf("hiClassGrade5 / cv::bilateralFilter 5:   %.2f (all on one thread)\n",
-                ratio("BM_Ours_HiClassGrade5_OneThread/real_time", "BM_OpenCV_Bilateral5"));
+                reporter.ratio("BM_Ours_HiClassGrade5_OneThread/real_time", "BM_OpenCV_Bilateral5"));
     benchmark::Shutdown();
     return 0;
 }

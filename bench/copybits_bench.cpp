@@ -95,16 +95,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* ref) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(ref);
-        return (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-                   ? a->second / b->second
-                   : 0.0;
-    };
     std::printf("copyBits 32 -> 32 / memcpy:               %.2f (aim <= 1.3)\n",
-                ratio("BM_copyBits32/min_time:1.000", "BM_memcpy32/min_time:1.000"));
+                reporter.ratio("BM_copyBits32/min_time:1.000", "BM_memcpy32/min_time:1.000"));
     std::printf("copyBits 16 -> 32 / byte swap + cvtColor: %.2f (aim <= 1.5)\n",
-                ratio("BM_copyBits16to32/min_time:1.000", "BM_cvtColor16to32/min_time:1.000"));
+                reporter.ratio("BM_copyBits16to32/min_time:1.000", "BM_cvtColor16to32/min_time:1.000"));
     benchmark::Shutdown();
     return 0;
 }

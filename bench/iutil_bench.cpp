@@ -151,19 +151,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* ref) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(ref);
-        return (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-                   ? a->second / b->second
-                   : 0.0;
-    };
     std::printf("rotationGWorld 45 / warpAffine:                         %.2f (aim <= 1.3)\n",
-                ratio("BM_rotationGWorld45/min_time:1.000", "BM_warpAffine45/min_time:1.000"));
-    std::printf("GWorldTovImageCreate 1555 -> 8888 / swap + cvtColor:    %.2f (aim <= 1.5)\n",
-                ratio("BM_GWorldTovImage1555to8888/min_time:1.000", "BM_cvtColor1555to8888/min_time:1.000"));
+                reporter.ratio("BM_rotationGWorld45/min_time:1.000", "BM_warpAffine45/min_time:1.000"));
+    std::printf(
+        "GWorldTovImageCreate 1555 -> 8888 / swap + cvtColor:    %.2f (aim <= 1.5)\n",
+        reporter.ratio("BM_GWorldTovImage1555to8888/min_time:1.000", "BM_cvtColor1555to8888/min_time:1.000"));
     std::printf("rectangle matching speed-up, one thread / threaded:     %.2f (aim >= 1.6)\n",
-                ratio("BM_matchingOneThread/min_time:1.000/real_time",
-                      "BM_matchingThreaded/min_time:1.000/real_time"));
+                reporter.ratio("BM_matchingOneThread/min_time:1.000/real_time",
+                               "BM_matchingThreaded/min_time:1.000/real_time"));
     benchmark::Shutdown();
     return 0;
 }

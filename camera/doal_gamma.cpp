@@ -77,7 +77,7 @@ void Aid_DOAL_Gamma(GWorldPtr) {}
 
 namespace q7n::camera {
 
-void registerPoolJobs() {
+void registerDOALGammaJob() {
     tasks::setJobKernel(kMPJobDOALGamma, [](MPTaskRec* r) -> SInt32 {
         DOAL_Gamma(r->world1, r->rect1);
         return 0;

@@ -18,7 +18,7 @@ void Aid_DOAL_Gamma(GWorldPtr world);
 
 namespace q7n::camera {
 
-// Registers the DOAL gamma with the worker task pool (called once at start-up).
-void registerPoolJobs();
+// Registers the DOAL gamma with the worker task pool (through registerPoolJobs).
+void registerDOALGammaJob();
 
 } // namespace q7n::camera

@@ -97,6 +97,7 @@ bool hookable(unsigned long base) {
     case kMPJobAdjustPosSamplingY:
     case kMPJobPaintColor:
     case kMPJobDOALGamma:
+    case kMPJobTurn180:
     case kMPJobGaussianBlur:
     case kMPJobBWbySaturation:
         return true;

@@ -82,7 +82,8 @@ enum : unsigned long {
     kMPJobAdjustPosSamplingY = 482,
     kMPJobPaintColor = 505,
     kMPJobDOALGamma = 529,
-    kMPJobLast = 552, // above: the task answers -1 and ends
+    kMPJobTurn180 = 553,
+    kMPJobLast = 576, // above: the task answers -1 and ends
 };
 
 // The number of tasks: processors scheduled by the system, at most 8; 1 when making the pool

@@ -188,8 +188,11 @@ enum PrefersField : std::size_t {
     kPrefTHTOutputs = 2134,           // bit 0: the THT machine's origin-success and error outputs are wired
 
     // The camera.
-    kPrefCaptureWait = 4,    // capture wait of the bulk trigger, in units of 6 ticks (negative: ticks)
-    kPrefShutterIndex = 962, // logical shutter: the 1-based row of the camera's shutter table
+    kPrefCaptureWait = 4,     // capture wait of the bulk trigger, in units of 6 ticks (negative: ticks)
+    kPrefShutterIndex = 962,  // logical shutter: the 1-based row of the camera's shutter table
+    kPrefVdcSet = 628,        // the 22-byte camera user parameters (VDUserPara)
+    kPrefDisplayFlags = 1690, // bits 0x7D choose the large display modes
+    kPrefFWDarkLevel = 1822,  // darkening of the frame while the camera calibration is open; 100 none
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,

@@ -1,0 +1,81 @@
+#include "camera/camera_registration.h"
+
+#include "camera/camera_hooks.h"
+#include "camera/camera_kind.h"
+#include "camera/doal_gamma.h"
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "files/file_hooks.h"
+#include "imaging/pixels/live_view.h"
+#include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
+#include "machine/origin_return.h"
+#include "model/objects/store_hooks.h"
+#include "ui/services/camera_services.h"
+
+Q7N_HOOK_BAG(q7n::camera::LiveViewHooks)
+Q7N_HOOK_BAG(q7n::camera::LiveOverlayHooks)
+Q7N_HOOK_BAG(q7n::camera::PictureGrabHooks)
+
+namespace q7n::camera {
+
+namespace {
+
+long liveWidth() {
+    const Rect r = hooks::Hooks<LiveViewHooks>::get().tvRect();
+    return r.right - r.left;
+}
+
+long liveHeight() {
+    const Rect r = hooks::Hooks<LiveViewHooks>::get().tvRect();
+    return r.bottom - r.top;
+}
+
+} // namespace
+
+void registerServices() {
+    auto& s = services::cameraServices();
+    s.doSetUpRecode = [](WindowRef window, short flag) { doSetUpRecode(window, flag); };
+    s.doCloseRecode = [] { doCloseRecode(); };
+    s.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
+    s.doSGPause = [] { doSGPause(); };
+    s.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
+    s.FWPtpWait = [] { return FWPtpWait(); };
+    s.setMyVD = [] { setMyVD(); };
+    s.isFWVideo = [] { return isFWVideo != 0; };
+    s.isUSB3Video = [] { return isUSB3Video != 0; };
+    s.getNowDZoom2 = [] { return gNowDZoom2; };
+
+    auto& live = liveCaptureHooks();
+    live.sgidle = [] { return sgidle(); };
+    live.CaptureCenter = [] { return CaptureCenter(); };
+    live.doSGIdleIdle = [] { doSGIdleIdle(); };
+    live.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
+
+    auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
+    kinds.isFWVideo = [] { return isFWVideo != 0; };
+    kinds.isUSB3Video = [] { return long(isUSB3Video); };
+    kinds.isPCIVideo = [] { return long(isPCIVideo); };
+    kinds.isHITACHI = [] { return gIsHITACHI != 0; };
+    kinds.frameRate = [] { return long(gFrameRate); };
+    kinds.sgIdleIdle2 = [] { doSGIdleIdle2(); };
+    kinds.capture = [] { capture(); };
+
+    hooks::Hooks<machine::OriginHooks>::get().doSGIdleIdle = [] { doSGIdleIdle(); };
+
+    // Zoomed objects exist only with the FireWire camera, so a loaded program keeps their flag
+    // while one is fitted.
+    hooks::Hooks<model::ObjectStoreHooks>::get().isFireWireCamera = [] { return isFWVideo != 0; };
+
+    auto& save = hooks::Hooks<files::CameraFileHooks>::get();
+    save.liveViewWidth = [] { return liveWidth(); };
+    save.liveViewHeight = [] { return liveHeight(); };
+}
+
+void registerPoolJobs() {
+    registerDOALGammaJob();
+    registerTurnJob();
+}
+
+} // namespace q7n::camera

@@ -1,0 +1,15 @@
+// The camera layer's part of the start-up list: its answers to the shell's camera services, the
+// machine layer's camera slots, the object store's and the program save's camera questions, and
+// its pixel kernels in the worker task pool.
+#pragma once
+
+namespace q7n::camera {
+
+// Fills the hook bags that the layers below and the shell read (once, at start-up).
+void registerServices();
+// Registers the camera's band-split kernels with the worker task pool (before its first job).
+void registerPoolJobs();
+// Registers the frame turn with the worker task pool.
+void registerTurnJob();
+
+} // namespace q7n::camera

@@ -1,0 +1,78 @@
+// What the camera path asks of the layers above it: the main window's live-view geometry, where
+// its messages go, and the drawing the live view lays over the board world (objects, grid, cross
+// line, screen map, result ...), each by the subsystem that owns it. Until the owners register,
+// the geometry is the starting live view (320 x 240 at (20, 20)), messages go to the log only and
+// nothing is drawn over the picture, as on a machine without those windows.
+#pragma once
+
+#include <string_view>
+
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::camera {
+
+struct LiveViewHooks {
+    static constexpr const char* kHookBag = "camera.liveView";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // The live-view rectangle in the main window, and the rectangle of the board world shown there.
+    Slot<Rect()> tvRect{"tvRect", [] { return Rect{20, 20, 260, 340}; }};
+    Slot<Rect()> tvRect2{"tvRect2", [] { return Rect{20, 20, 260, 340}; }};
+    // A message of the camera path for the operator (it is always logged as well).
+    Slot<void(std::string_view text)> showMessage{"cameraMessage", [](std::string_view) {}};
+    // The job of the active toolbar command.
+    Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
+};
+
+// The live view's overlays, in the order the step draws them. Each receives the job of the step.
+struct LiveOverlayHooks {
+    static constexpr const char* kHookBag = "camera.liveOverlays";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    Slot<void(short job)> absorptionStamp{"absorptionStamp", [](short) {}};
+    Slot<void(short job)> idleExtras{"SGIdleExtras", [](short) {}};
+    Slot<void(short job)> grid{"drawGrid", [](short) {}};
+    Slot<void(short job)> objects{"drawObjects", [](short) {}};
+    Slot<void(short job)> stereoArea{"stereoArea", [](short) {}};
+    Slot<void(short job)> crossLine{"crossLine", [](short) {}};
+    Slot<void(short job)> screenMap{"screenMap", [](short) {}};
+    Slot<void(short job)> inspectionResult{"inspectionResult", [](short) {}};
+    // True while a pack object is being edited (the board world then stays out of the window).
+    Slot<bool()> editingPack{"gPackInObj", [] { return false; }};
+    Slot<void(short job)> outlinePackOrSelection{"outlinePackOrSelection", [](short) {}};
+    // The side-lamp fixed-frame mode, and whether its red frame becomes the primary one.
+    Slot<bool()> sideLampFixedFrame{"gSideLampFF_Mode", [] { return false; }};
+    Slot<bool()> redFrameIsPrimary{"gSideLampFF_Mode_PicUpRed", [] { return false; }};
+    // Which board world holds the red frame: true for the second one.
+    Slot<bool()> redInSecondWorlds{"GetRedWorld", [] { return false; }};
+};
+
+} // namespace q7n::camera
+
+extern template class q7n::hooks::Hooks<q7n::camera::LiveViewHooks>;
+extern template class q7n::hooks::Hooks<q7n::camera::LiveOverlayHooks>;
+
+struct OBJ;
+
+namespace q7n::camera {
+
+// What an object's picture grab asks of the camera calibration: the object's temporary lighting,
+// gain and shutter (true when anything changed), its undoing, the side lamp's state (2 flip-flop)
+// and the red-screen capture of the inspection run (true when the red frame landed in the primary
+// frame world). Until registered: no temporary calibration, no side lamp.
+struct PictureGrabHooks {
+    static constexpr const char* kHookBag = "camera.pictureGrab";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    Slot<bool(OBJ** obj)> SetTempCalibrate{"SetTempCalibrate", [](OBJ**) { return false; }};
+    Slot<void(short mode)> RestoreTempCalibrate{"RestoreTempCalibrate", [](short) {}};
+    Slot<long()> getSideLampOnOff{"getSideLampOnOff", [] { return 0L; }};
+    Slot<void(long mode)> setSideLamp{"setSideLamp", [](long) {}};
+    Slot<bool()> CaptureRedScreen{"CaptureRedScreen", [] { return false; }};
+};
+
+} // namespace q7n::camera
+
+extern template class q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>;

@@ -1,0 +1,362 @@
+// The live view. Every function runs on the main thread; the board and frame worlds it writes
+// are changed only through camera_worlds.h or by pixel copies into worlds that already exist.
+#include "camera/live_view.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "camera/camera_worlds.h"
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "imaging/iutil/rotation.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/world_copies.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/qd_copy.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/shell_state.h"
+
+SInt16 gPassDoSGIdle = 0;
+GWorldPtr gRedWorldPtr = nullptr;
+SInt16 doNotCopy2gMainWin = 0;
+GWorldPtr testPic = nullptr;
+GWorldPtr testBlendMask = nullptr;
+SInt16 synthesize = 0;
+SInt32 gFullAngle = 0;
+SInt32 gNCAngle = 0;
+double tvRect2Scale = 1.0;
+
+using q7n::camera::LiveOverlayHooks;
+using q7n::camera::LiveViewHooks;
+using q7n::camera::PictureGrabHooks;
+using q7n::camera::worldBounds;
+
+namespace {
+
+short gRememberedJob = 0;
+std::uint32_t gUnpluggedTick = 0;
+
+LiveViewHooks& view() {
+    return q7n::hooks::Hooks<LiveViewHooks>::get();
+}
+LiveOverlayHooks& overlays() {
+    return q7n::hooks::Hooks<LiveOverlayHooks>::get();
+}
+
+const BitMap* bitsOf(GWorldPtr w) {
+    return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
+}
+
+void copyWorld(GWorldPtr from, GWorldPtr to) {
+    if (!from || !to || from == to) return;
+    const Rect a = worldBounds(from), b = worldBounds(to);
+    CopyBits(bitsOf(from), bitsOf(to), &a, &b, srcCopy, nullptr);
+}
+
+bool hasCamera() {
+    return cameraPathOpen();
+}
+
+// The frame time of the camera kind: a second grab of the side-lamp mode waits for a new frame.
+std::uint64_t frameTimeMicros() {
+    return 16000;
+}
+
+// The blend overlay: through the 50 % mask when the test picture is as wide as the live view,
+// else in blend mode at a third of its strength.
+void blendOverlay() {
+    if (!testPic || synthesize == 0 || !gWorld) return;
+    const Rect pic = worldBounds(testPic);
+    const Rect tv = view().tvRect();
+    Rect to = worldBounds(gWorld);
+    if (pic.right - pic.left == tv.right - tv.left && testBlendMask) {
+        const Rect mask = worldBounds(testBlendMask);
+        CopyMask(bitsOf(testPic), bitsOf(testBlendMask), bitsOf(gWorld), &pic, &mask, &to);
+        return;
+    }
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(gWorld, nullptr);
+    RGBColor op{0x5555, 0x5555, 0x5555};
+    OpColor(&op);
+    CopyBits(bitsOf(testPic), bitsOf(gWorld), &pic, &to, blend, nullptr);
+    RGBColor after{0x001D, 0x001D, 0x001D};
+    OpColor(&after);
+    SetGWorld(savedPort, savedDevice);
+}
+
+// Steps 5 to 7 of the live-view step: the side-lamp frames, the overlays and the show. False when
+// the step ends early (the side-lamp mode has just made its second worlds, or a grab failed).
+bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
+    // Without a window, and for job 6, the frame only goes into the board world.
+    if (window == nullptr || job == 6) return true;
+    gRedWorldPtr = nullptr;
+    auto& o = overlays();
+    if (o.sideLampFixedFrame()) {
+        if (gWorld2 == nullptr || gVDWorld2 == nullptr) {
+            q7n::camera::makeSecondWorlds();
+            return false;
+        }
+        if (hasCamera() && grabMicros < frameTimeMicros()) {
+            if (sgidle() == 0) return false;
+            VDWorld2World();
+        }
+        q7n::camera::copyPrimaryToSecond(false);
+        if (hasCamera()) {
+            if (sgidle() == 0) return false;
+            VDWorld2World();
+        }
+        gRedWorldPtr = gVDWorld;
+        const bool redInSecond = o.redInSecondWorlds();
+        if (redInSecond) gRedWorldPtr = gVDWorld2;
+        if (o.redFrameIsPrimary()) {
+            if (redInSecond) q7n::camera::swapPrimaryAndSecondWorlds();
+        } else if (!redInSecond) {
+            q7n::camera::copyPrimaryToSecond(true);
+        }
+    }
+    if (nowScreen == 1) {
+        if (invalTv != 0) {
+            o.objects(job);
+            gWorld2gMainWin(nullptr);
+            invalTv = 0;
+        }
+        return true;
+    }
+    if (job == 2) o.absorptionStamp(job);
+    o.idleExtras(job);
+    o.grid(job);
+    o.objects(job);
+    o.stereoArea(job);
+    if (job == 2 || job == 3) o.crossLine(job);
+    blendOverlay();
+    o.screenMap(job);
+    o.inspectionResult(job);
+    if (!o.editingPack() && doNotCopy2gMainWin == 0) gWorld2gMainWin(nullptr);
+    o.outlinePackOrSelection(job);
+    return true;
+}
+
+} // namespace
+
+void doSGIdle(WindowRef window, short job) {
+    if (gPassDoSGIdle != 0) return;
+    if (job == -1)
+        job = gRememberedJob;
+    else
+        gRememberedJob = job;
+    if (hasCamera()) {
+        const std::uint64_t start = q7n::time::microseconds();
+        if (sgidle() == 0) return;
+        const std::uint64_t grabMicros = q7n::time::microseconds() - start;
+        VDWorld2World();
+        afterCopy(window, job, grabMicros);
+        return;
+    }
+    if (testPic != nullptr) {
+        if (gVDWorld == gWorld)
+            copyWorld(testPic, gWorld);
+        else
+            copyWorld(testPic, gVDWorld);
+        aidBrightnessIrregularity();
+        q7n::services::cameraServices().SelectDOALWorld(gVDWorld);
+        VDWorld2World();
+        afterCopy(window, job, 0);
+        return;
+    }
+    if (hotUnPlugFW) {
+        const std::uint32_t now = q7n::time::ticks();
+        if (now - gUnpluggedTick >= 60) gUnpluggedTick = now;
+    }
+}
+
+void doSGIdle() {
+    doSGIdle(gMainWin, view().findCommandJob());
+}
+
+void doSGIdle_ForRobot() {
+    doSGIdle(gMainWin, 1);
+}
+
+void doSGIdleIdle() {
+    if (q7n::services::cameraServices().nowTriggerMode()) return;
+    if (!hasCamera()) return;
+    if (testPic != nullptr && synthesize == 0) copyWorld(testPic, gVDWorld);
+    if (capture() == 0) return;
+    VDWorld2World();
+    if (nowScreen == 0 && gPlayThru == 0 && doNotCopy2gMainWin == 0) gWorld2gMainWin(nullptr);
+}
+
+void doSGIdleIdle2() {
+    doSGIdleIdle();
+}
+
+short adjustScaleTvRect2(Rect* rect) {
+    if (!rect) return 0;
+    const Rect tv = view().tvRect(), tv2 = view().tvRect2();
+    if (tvRect2Scale == 1.0 || EqualRect(&tv, &tv2)) return 0;
+    const double cx = (rect->left + rect->right) / 2.0, cy = (rect->top + rect->bottom) / 2.0;
+    const long w = long((rect->right - rect->left) * tvRect2Scale);
+    const long h = long((rect->bottom - rect->top) * tvRect2Scale);
+    const long ncx = tv.left + long((cx - tv2.left) * tvRect2Scale);
+    const long ncy = tv.top + long((cy - tv2.top) * tvRect2Scale);
+    rect->left = short(ncx - w / 2);
+    rect->right = short(rect->left + w);
+    rect->top = short(ncy - h / 2);
+    rect->bottom = short(rect->top + h);
+    return 1;
+}
+
+void gWorld2gMainWin(GWorldPtr world) {
+    if (world == nullptr) world = gWorld;
+    if (world == nullptr || gMainWin == nullptr) return;
+    CGrafPtr port = GetWindowPort(gMainWin);
+    if (port == nullptr) return;
+    const Rect from = view().tvRect2(), to = view().tvRect();
+    // A board drawn turned is shown turned back, through a temporary world.
+    GWorldPtr turned = gNCAngle != 0 ? rotationGWorld(world, nullptr, -float(gNCAngle)) : nullptr;
+    if (turned != nullptr) world = turned;
+    copyBits(bitsOf(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, srcCopy,
+             nullptr);
+    if (turned != nullptr) DisposeGWorld(turned);
+}
+
+short preparPicGet2(OBJHandle obj, short flag) {
+    (void)flag;
+    auto& grab = q7n::hooks::Hooks<PictureGrabHooks>::get();
+    short got = 0;
+    const UInt32 savedFlags = obj && *obj ? (**obj).flags : 0;
+    if (hasCamera()) {
+        doSGUnPause();
+        if (grab.SetTempCalibrate(obj)) {
+            doSGIdleIdle();
+            doSGIdleIdle();
+        }
+        got = capture();
+        if (got != 0 && gWorld != gVDWorld) {
+            if (grab.getSideLampOnOff() == 2 && savedFlags != 0x200) {
+                doSGIdleIdle();
+                if (grab.CaptureRedScreen() && q7n::camera::makeSecondWorlds()) {
+                    q7n::camera::swapPrimaryAndSecondWorlds();
+                    gRedWorldPtr = gVDWorld2;
+                }
+            }
+            VDWorld2WorldToCenter();
+        }
+        doSGPause();
+    } else if (testPic != nullptr) {
+        grab.SetTempCalibrate(obj);
+        copyWorld(testPic, gVDWorld == gWorld ? gWorld : gVDWorld);
+        const SInt16 zoom = gNowDZoom2;
+        q7n::camera::setDigitalZoom(0);
+        aidBrightnessIrregularity();
+        VDWorld2World();
+        q7n::camera::setDigitalZoom(zoom);
+        got = 1;
+    }
+    if (obj && *obj) (**obj).flags = savedFlags;
+    return got;
+}
+
+short preparPicGet(OBJHandle obj) {
+    return preparPicGet2(obj, 0);
+}
+
+void endPicGet(short mode) {
+    auto& grab = q7n::hooks::Hooks<PictureGrabHooks>::get();
+    doSGUnPause();
+    grab.RestoreTempCalibrate(mode);
+    if (mode == 0) grab.setSideLamp(0);
+}
+
+short aidBrightnessIrregularity() {
+    if (gFullAngle == 0 || gVDWorld == nullptr) return 0;
+    Rect b = worldBounds(gVDWorld);
+    Rect turnedArea{b.top, b.left, short(b.bottom - 1), short(b.right - 1)};
+    if (GWorldPtr turned = rotationGWorld(gVDWorld, &turnedArea, float(gFullAngle))) {
+        CopyBits(bitsOf(turned), bitsOf(gVDWorld), &turnedArea, &turnedArea, srcCopy, nullptr);
+        DisposeGWorld(turned);
+    }
+    // The angle is printed at the frame's left edge so that the operator sees the frame is turned.
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(gVDWorld, nullptr);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d", int(gFullAngle));
+    MoveTo(b.left, short(b.top + 12));
+    DrawText(text, 0, short(n));
+    SetGWorld(savedPort, savedDevice);
+    return 0;
+}
+
+void makeBlendMask(const Rect* rect) {
+    if (testBlendMask != nullptr || rect == nullptr) return;
+    if (NewGWorld(&testBlendMask, 16, rect, nullptr, nullptr, 0) != 0) {
+        testBlendMask = nullptr;
+        return;
+    }
+    // The grey pattern: every other pixel, alternating by row.
+    PixMapHandle pm = GetGWorldPixMap(testBlendMask);
+    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
+    const long rb = GetPixRowBytes(pm);
+    const long w = rect->right - rect->left, h = rect->bottom - rect->top;
+    for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+            const bool on = ((x + y) & 1) == 0;
+            base[y * rb + 2 * x] = on ? 0x00 : 0x7F;
+            base[y * rb + 2 * x + 1] = on ? 0x00 : 0xFF;
+        }
+}
+
+void doSwitchTestPicture() {
+    Rect r = gVDWorld ? worldBounds(gVDWorld) : view().tvRect();
+    if (testPic == nullptr) {
+        if (NewGWorld(&testPic, 16, &r, nullptr, nullptr, 0) != 0) {
+            testPic = nullptr;
+            return;
+        }
+        makeBlendMask(&r);
+    }
+    // No test picture ships with the system: the picture is the port's pen over its rectangle.
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(testPic, nullptr);
+    PaintRect(&r);
+    SetGWorld(savedPort, savedDevice);
+}
+
+void setBlendPicture(const Rect* rect) {
+    if (!rect) return;
+    GWorldPtr source = gWorld;
+    if (gNowDZoom2 == 1 && gVDWorld != gWorld) source = gVDWorld;
+    if (!source) return;
+    clearBlendPicture();
+    makeBlendMask(rect);
+    if (NewGWorld(&testPic, 16, rect, nullptr, nullptr, 0) != 0) {
+        testPic = nullptr;
+        return;
+    }
+    CopyBits(bitsOf(source), bitsOf(testPic), rect, rect, srcCopy, nullptr);
+    synthesize = 1;
+}
+
+void clearBlendPicture() {
+    if (testPic) DisposeGWorld(testPic);
+    testPic = nullptr;
+    synthesize = 0;
+}
+
+void synthesizeOnOff() {
+    synthesize = testPic != nullptr && synthesize == 0 ? 1 : 0;
+}
+
+short getSynthesizeStat() {
+    if (testPic == nullptr) return 0;
+    return synthesize != 0 ? 2 : 1;
+}

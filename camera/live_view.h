@@ -1,0 +1,58 @@
+// The live view: the step that grabs, copies the frame into the board world, draws the overlays
+// and shows the board world in the main window's live view; the lighter step without overlays;
+// the bracket around one object's picture grab; the test picture and blend overlay; the rotation
+// display. Main thread only.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw.h"
+
+// Non-zero skips the live-view step.
+extern SInt16 gPassDoSGIdle;
+// The frame world holding this step's side-lamp (red) frame, or null.
+extern GWorldPtr gRedWorldPtr;
+// Non-zero keeps the board world out of the main window.
+extern SInt16 doNotCopy2gMainWin;
+// The test picture or blend picture, its 50 % mask, and whether it is blended over the view.
+extern GWorldPtr testPic;
+extern GWorldPtr testBlendMask;
+extern SInt16 synthesize;
+// Degrees the live frame is turned by (0 none), and the board world when shown.
+extern SInt32 gFullAngle;
+extern SInt32 gNCAngle;
+// Scale between tvRect2 and tvRect (1.0 none).
+extern double tvRect2Scale;
+
+// The full live-view step for a window and a job (-1: the previous job; 6: grab and copy only).
+void doSGIdle(WindowRef window, short job);
+// The step for the main window with the active command's job; with job 1 while the stage moves.
+void doSGIdle();
+void doSGIdle_ForRobot();
+// The lighter step: grab, copy into the board world and show it when the view is off screen.
+void doSGIdleIdle();
+void doSGIdleIdle2();
+
+// Shows a world (null: the board world) in the main window's live view: its tvRect2 rectangle
+// into tvRect.
+void gWorld2gMainWin(GWorldPtr world);
+// Maps a rectangle from tvRect2 to tvRect; 1 when it changed it.
+short adjustScaleTvRect2(Rect* rect);
+
+// One object's picture, with its lighting and gain; flag 1 keeps its DOAL world for the
+// calibration. 1 when a frame was taken.
+short preparPicGet2(OBJHandle obj, short flag);
+short preparPicGet(OBJHandle obj);
+void endPicGet(short mode);
+
+// The rotation display of the frame (gFullAngle); 0.
+short aidBrightnessIrregularity();
+
+// Test picture and blend overlay.
+void doSwitchTestPicture();
+void makeBlendMask(const Rect* rect);
+void setBlendPicture(const Rect* rect);
+void clearBlendPicture();
+void synthesizeOnOff();
+// 0 no test picture, 1 present but not blended, 2 blended.
+short getSynthesizeStat();
