@@ -10,10 +10,12 @@
 #include "app/main_window_controller.h"
 #include "calibration/calibration.h"
 #include "camera/camera_registration.h"
+#include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/filters/contrast.h"
+#include "imaging/filters/red_world.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
@@ -142,6 +144,8 @@ void registerStartUp() {
     inspection::registerPackChecks();
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
+    // The red world's new frame is a grab of the live capture.
+    hooks::Hooks<filters::RedWorldHooks>::get().capture = [] { return Boolean(capture() == 1); };
     // Contexts over ports and the painters that let the newer views' routines draw into them.
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.

@@ -163,18 +163,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* ref) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(ref);
-        return (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-                   ? a->second / b->second
-                   : 0.0;
-    };
     std::printf("VecFind16WithMask / cv::matchTemplate SQDIFF: %.2f (aim <= 3)\n",
-                ratio("BM_Ours_VecFind16WithMask", "BM_OpenCV_MatchTemplate"));
+                reporter.ratio("BM_Ours_VecFind16WithMask", "BM_OpenCV_MatchTemplate"));
     std::printf("getAverageRGB / cv::mean:                     %.2f (aim <= 1.5)\n",
-                ratio("BM_Ours_GetAverageRGB", "BM_OpenCV_Mean"));
+                reporter.ratio("BM_Ours_GetAverageRGB", "BM_OpenCV_Mean"));
     std::printf("reversHorizontal / cv::flip:                  %.2f (aim <= 1.5)\n",
-                ratio("BM_Ours_ReversHorizontal", "BM_OpenCV_Flip"));
+                reporter.ratio("BM_Ours_ReversHorizontal", "BM_OpenCV_Flip"));
     benchmark::Shutdown();
     return 0;
 }
