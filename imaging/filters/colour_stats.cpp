@@ -51,20 +51,26 @@ CsSums csRowSums32Vector(const UInt8* p, int width) {
         for (int c = 0; c < 4; ++c) total[c] += unsigned(lanes[c]) + lanes[c + 4];
     };
     int x = 0;
-    // Eight pixels per step into two accumulators, so that the additions do not wait on each other.
-    while (x + 8 <= width) {
-        __m128i acc0 = zero, acc1 = zero;
-        const int end = std::min(width - 7, x + 8 * 128);
-        for (; x < end; x += 8) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x + 16));
-            acc0 =
-                _mm_add_epi16(acc0, _mm_add_epi16(_mm_unpacklo_epi8(v0, zero), _mm_unpackhi_epi8(v0, zero)));
-            acc1 =
-                _mm_add_epi16(acc1, _mm_add_epi16(_mm_unpacklo_epi8(v1, zero), _mm_unpackhi_epi8(v1, zero)));
+    // Sixteen pixels per step into four accumulators, so that the additions do not wait on each
+    // other.
+    auto widened = [zero](const UInt8* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero));
+    };
+    while (x + 16 <= width) {
+        __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+        const int end = std::min(width - 15, x + 16 * 128);
+        for (; x < end; x += 16) {
+            const UInt8* q = p + 4 * x;
+            acc0 = _mm_add_epi16(acc0, widened(q));
+            acc1 = _mm_add_epi16(acc1, widened(q + 16));
+            acc2 = _mm_add_epi16(acc2, widened(q + 32));
+            acc3 = _mm_add_epi16(acc3, widened(q + 48));
         }
         flush(acc0);
         flush(acc1);
+        flush(acc2);
+        flush(acc3);
     }
     CsSums s{total[1], total[2], total[3]};
     for (; x < width; ++x) {

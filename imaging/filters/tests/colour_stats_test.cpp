@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,28 @@ TEST(ColourStatistics, VectorAndPlainSumsAgree) {
         EXPECT_EQ(a.green, b.green) << width;
         EXPECT_EQ(a.blue, b.blue) << width;
         EXPECT_EQ(la, lb) << width;
+    }
+}
+
+// Long rows of bright pixels: the vector sums must carry over lanes that would overflow.
+TEST(ColourStatistics, VectorSumsOfLongBrightRows) {
+    for (short width : {short(2047), short(2048), short(4200)}) {
+        NoiseWorld w(32, Rect{0, 0, 2, width});
+        csFill(w, 0xFFFFFEFD);
+        Rect r{0, 0, 2, width};
+        RGBColor a, b;
+        {
+            ScopedValue s(gHasSSE, UInt8(0));
+            getAverageRGB(w.pm(), &r, &a);
+        }
+        {
+            ScopedValue s(gHasSSE, UInt8(1));
+            getAverageRGB(w.pm(), &r, &b);
+        }
+        EXPECT_EQ(b.red, a.red) << width;
+        EXPECT_EQ(b.green, a.green) << width;
+        EXPECT_EQ(b.blue, a.blue) << width;
+        EXPECT_EQ(b.blue, std::min(65535L, 2L * width * 253 / (2L * width / 256))) << width;
     }
 }
 
