@@ -10,6 +10,7 @@
 #include "app/main_window_controller.h"
 #include "calibration/calibration.h"
 #include "camera/camera_registration.h"
+#include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
@@ -17,6 +18,7 @@
 #include "files/program_file.h"
 #include "files/program_save.h"
 #include "imaging/filters/contrast.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
@@ -155,6 +157,8 @@ void registerStartUp() {
     inspection::registerPackChecks();
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
+    // The red world's new frame is a grab of the live capture.
+    hooks::Hooks<filters::RedWorldHooks>::get().capture = [] { return Boolean(capture() == 1); };
     // Contexts over ports and the painters that let the newer views' routines draw into them.
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
