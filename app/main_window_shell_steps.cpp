@@ -8,16 +8,8 @@ void SetMenuBar_Vuzo(short) {
     Q7N_NOT_YET("SetMenuBar_Vuzo");
 }
 
-void hiliteButton(short, short) {
-    Q7N_NOT_YET("hiliteButton");
-}
-
 void SwitchSideMain(short) {
     Q7N_NOT_YET("SwitchSideMain");
-}
-
-void initButtons1() {
-    Q7N_NOT_YET("initButtons1");
 }
 
 void initButtons2() {
