@@ -121,6 +121,8 @@ void registerEventDispatch() {
     hooks::Hooks<IdleShell>::get().EventLoop2 = [](EventRecord& event) { return EventLoop2(event) != 0; };
 }
 
+} // namespace
+
 // The command row, the message line and the machine's button events, for the toolkit, the idle
 // step, the model's information line and the program loader.
 void registerCommandRow() {
@@ -163,8 +165,6 @@ void registerCommandRow() {
         drawMsg(text);
     };
 }
-
-} // namespace
 
 void registerWindowToolkit() {
     ui::registerQtToolkit();
