@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "app/command_row_services.h"
+#include "app/idle_shell.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/message_line.h"
@@ -316,6 +317,11 @@ bool checkStopButtonArea(Point where, Rect* r) {
     return contains(both, where);
 }
 
+bool checkStopButtonArea2() {
+    Rect r{};
+    return checkStopButtonArea(idleShell().mouseInMainWindow(), &r);
+}
+
 bool workerClickButton(const Point* where) {
     if (where == nullptr) return false;
     switch (findButton(*where)) {
@@ -509,6 +515,19 @@ short sideButtonDraw() {
     }
     const short state = getHilite(kButtonSide);
     return state < 3 ? state : 0;
+}
+
+void displaySwitchSideButton() {
+    if (QWidget* side = getButton(kButtonSide)) side->update();
+}
+
+void drawButton() {
+    if (records() == nullptr) return;
+    commandRowServices().calcMoveButtonArea();
+    DrawLANStatICon();
+    drawMsg();
+    idleShell().updateDropFrame(1);
+    sideButtonDraw();
 }
 
 void push_ButtonForRealCheck(short type) {

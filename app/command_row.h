@@ -107,6 +107,8 @@ short findButton(Point where);
 short findMessage_box(Point where);
 void getButtonRect(short number, Rect* r);
 bool checkStopButtonArea(Point where, Rect* r);
+// The same for the mouse's position in the main window.
+bool checkStopButtonArea2();
 bool workerClickButton(const Point* where);
 
 // A click on the row: the toggle button has already changed its state.
@@ -136,6 +138,10 @@ void drawTool(int tool);
 void setSwitchSideImage(int mode);
 // The side switch follows the edit mode and the side; its state (0, 1 or 2 in edit mode).
 short sideButtonDraw();
+void displaySwitchSideButton();
+// The row's status parts of the main window: the live view's move-button areas, the LAN icon,
+// the message line with its current text, the cell and preview area, the side switch.
+void drawButton();
 
 // Locks the row for marking (type 1) and robot marking editing (type 2), and releases it.
 void push_ButtonForRealCheck(short type);

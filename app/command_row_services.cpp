@@ -189,4 +189,8 @@ std::string CommandRowServices::defaultCurrentStampName() {
     return {};
 }
 
+void CommandRowServices::defaultCalcMoveButtonArea() {
+    Q7N_NOT_YET("calcMoveButtonArea");
+}
+
 } // namespace q7n::app

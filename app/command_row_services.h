@@ -44,6 +44,8 @@ struct CommandRowServices {
     Slot<void(bool movable)> setMainWindowMovable{"setMainWindowMovable", defaultSetMainWindowMovable};
     // The current stamp's name (the stamp chosen for the stamp tool); empty when none.
     Slot<std::string()> currentStampName{"currentStampName", defaultCurrentStampName};
+    // Recomputes the eight move-button areas around the live view.
+    Slot<void()> calcMoveButtonArea{"calcMoveButtonArea", defaultCalcMoveButtonArea};
     // Whether histogram sampling is active (an icon of the message line).
     Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
 
@@ -132,6 +134,7 @@ struct CommandRowServices {
     static bool defaultInspectedMarksDiffer();
     static bool defaultPCBCheckAvailable(bool show);
     static std::string defaultCurrentStampName();
+    static void defaultCalcMoveButtonArea();
 };
 
 inline CommandRowServices& commandRowServices() {

@@ -16,10 +16,6 @@ void initButtons2() {
     Q7N_NOT_YET("initButtons2");
 }
 
-void drawButton() {
-    Q7N_NOT_YET("drawButton");
-}
-
 void setRelativePosition2(const Rect&) {
     Q7N_NOT_YET("setRelativePosition2");
 }

@@ -17,8 +17,6 @@ void SwitchSideMain(short flag);
 
 // Registers the cell buttons of the loaded layout (the command buttons: command_row.h).
 void initButtons2();
-// Draws the command buttons.
-void drawButton();
 // Places the preview picture relative to the preview area (window coordinates).
 void setRelativePosition2(const Rect& previewArea);
 // Places the cell buttons again after the window changed its size.
