@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "app/command_row_services.h"
 #include "app/idle_shell.h"
@@ -59,6 +60,8 @@ struct Registry {
     QPointer<QMenu> toolMenu;
     QPointer<QMenu> ejectMenu;
     bool pushPopButtonFlag = false;
+    // The receiver of the buttons' clicks: a new registry drops the connections of the old one.
+    std::unique_ptr<QObject> clicks;
 };
 Registry reg;
 
@@ -173,9 +176,9 @@ void setCommandMenus(QMenu* toolMenu, QMenu* ejectMenu) {
 void initButtons1() {
     WinQ7NController* controller = myMainWinQ7N;
     if (controller == nullptr) return;
-    if (reg.owner != controller) reg.records.clear();
     reg.owner = controller;
     reg.records.clear();
+    reg.clicks = std::make_unique<QObject>();
     for (int tag : kRegistryTags) {
         QWidget* control = controller->searchTagID(tag);
         if (control == nullptr) continue;
@@ -202,7 +205,7 @@ void initButtons1() {
         if (number == kButtonSide) record.switchSide = 0;
         reg.records.push_back(record);
         if (auto* b = qobject_cast<QAbstractButton*>(control))
-            QObject::connect(b, &QAbstractButton::clicked, b, [b] { button1Action(b); });
+            QObject::connect(b, &QAbstractButton::clicked, reg.clicks.get(), [b] { button1Action(b); });
     }
     setStateOf(getButton(kButtonSelect), true);
 }
@@ -211,6 +214,11 @@ void releaseButtons() {
     reg.records.clear();
     reg.owner = nullptr;
     reg.pushPopButtonFlag = false;
+    reg.clicks.reset();
+}
+
+void releaseButtonsOf(const WinQ7NController* controller) {
+    if (controller != nullptr && reg.owner == controller) releaseButtons();
 }
 
 short getHilite(short number) {

@@ -79,8 +79,9 @@ QWidget* getButton(short number);
 
 // Builds the registry from the current main window's layout and switches button 1 on.
 void initButtons1();
-// Forgets the registry (the controller that built it goes away).
+// Forgets the registry; the second form only when that controller built it (it goes away).
 void releaseButtons();
+void releaseButtonsOf(const WinQ7NController* controller);
 
 // A button's on state; 0 when absent.
 short getHilite(short number);

@@ -9,6 +9,7 @@
 #include "machine/fixed_positions.h"
 #include "machine/machine_events.h"
 #include "machine/origin_return.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -191,6 +192,14 @@ std::string CommandRowServices::defaultCurrentStampName() {
 
 void CommandRowServices::defaultCalcMoveButtonArea() {
     Q7N_NOT_YET("calcMoveButtonArea");
+}
+
+long CommandRowServices::defaultStageY() {
+    return realPos.v;
+}
+
+long CommandRowServices::defaultBoardPutY() {
+    return prefs::read<SInt32>(kPrefBoardPutY);
 }
 
 } // namespace q7n::app

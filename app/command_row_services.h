@@ -68,8 +68,8 @@ struct CommandRowServices {
     // The controller's error signal.
     Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
     // The stage's Y and the board put position's Y, in stage units.
-    Slot<long()> stageY{"stageY", [] { return 0L; }};
-    Slot<long()> boardPutY{"boardPutY", [] { return 0L; }};
+    Slot<long()> stageY{"stageY", defaultStageY};
+    Slot<long()> boardPutY{"boardPutY", defaultBoardPutY};
     // Clears the previous results (false when they cannot be cleared), the continuous-run flag
     // and a fresh run, the world list's flush permission.
     Slot<bool()> clearFinsh{"clearFinsh", defaultClearFinsh};
@@ -135,6 +135,8 @@ struct CommandRowServices {
     static bool defaultPCBCheckAvailable(bool show);
     static std::string defaultCurrentStampName();
     static void defaultCalcMoveButtonArea();
+    static long defaultStageY();
+    static long defaultBoardPutY();
 };
 
 inline CommandRowServices& commandRowServices() {

@@ -169,6 +169,7 @@ TEST_F(CommandRowFixture, HitTestsAndTheOperatorsClickableButtons) {
 }
 
 TEST_F(CommandRowFixture, AClickOnStopStopsTheTriggerAndHandsTheButtonToTheMainWindow) {
+    app::initButtons1(); // registered again: still one action per click
     onlyOn({6});
     gEjectTool = 2;
     button(app::kButtonStop)->click();
