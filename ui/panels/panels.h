@@ -1,5 +1,11 @@
-// The toolkit's Qt panels: the panel base class and the input panels.
+// The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
+// scrollers and tab view.
 #pragma once
 
+#include "ui/panels/button_tints.h"
 #include "ui/panels/input_panels.h"
+#include "ui/panels/mix_check_box.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/scrollers.h"
+#include "ui/panels/tab_view.h"
+#include "ui/panels/toggle_button.h"
