@@ -1,19 +1,19 @@
 // The command row: the registry of its buttons, the group rule, the active command, the hit tests,
 // the clicks and their follow-up, the tool and side pictures, the lock and the LAN icon.
 //
-// A control is treated as a toggle button by its class name ("MyToggleButton"); its behaviour
-// settings (doNotTurnOff, NotToggle, ovalMask, popMenu, redMask, timer, the pictures) are written
-// as properties of that name, so that a layout whose controls are plain push buttons still gives
-// a working row. The on state of a plain button is its checked state.
+// A control of the row is a toggle button (MyToggleButton) or, in a layout that has none, a plain
+// button; both keep the on state as their checked state. Only toggle buttons take the behaviour
+// settings (doNotTurnOff, NotToggle, ovalMask, popMenu, redMask) and send their action through
+// their target; a plain button sends it with its click. The Run button's delay time is the toggle
+// button's timer, or a property of the same name on a plain button. The picture names are kept as
+// the properties "image" and "alternateImage"; a toggle button also shows the pictures.
 #include "app/command_row.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +31,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/toggle_button.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/shell_state.h"
@@ -75,8 +76,43 @@ bool inGroup(int number) {
     return std::find(kGroup.begin(), kGroup.end(), number) != kGroup.end();
 }
 
-bool isToggleButton(const QWidget* control) {
-    return control != nullptr && ui::classNameOf(control) == QLatin1String("MyToggleButton");
+ui::MyToggleButton* toggleOf(QWidget* control) {
+    return dynamic_cast<ui::MyToggleButton*>(control);
+}
+
+bool isToggleButton(QWidget* control) {
+    return toggleOf(control) != nullptr;
+}
+
+double timerOf(QWidget* control) {
+    if (control == nullptr) return 0;
+    if (auto* t = toggleOf(control)) return t->timer();
+    return control->property("timer").toDouble();
+}
+
+void setTimerOf(QWidget* control, double time) {
+    if (control == nullptr) return;
+    if (auto* t = toggleOf(control))
+        t->setTimer(time);
+    else
+        control->setProperty("timer", time);
+}
+
+QImage pictureNamed(const QString& name) {
+    QImage image;
+    if (auto bytes = res::rawFile(name.toStdString()))
+        image.loadFromData(bytes->data(), int(bytes->size()), "PNG");
+    return image;
+}
+
+void setPictureNames(QWidget* control, const QString& normal, const QString& pressed) {
+    control->setProperty("image", normal);
+    control->setProperty("alternateImage", pressed);
+    if (auto* t = toggleOf(control)) {
+        t->setImage(pictureNamed(normal));
+        if (!pressed.isEmpty()) t->setAlternateImage(pictureNamed(pressed));
+    }
+    control->update();
 }
 
 bool stateOf(const QWidget* control) {
@@ -185,27 +221,31 @@ void initButtons1() {
         const int number = tag - 100;
         control->setFocusPolicy(Qt::NoFocus);
         if (auto* b = qobject_cast<QAbstractButton*>(control)) b->setCheckable(true);
-        const bool toggle = isToggleButton(control);
+        ui::MyToggleButton* toggle = toggleOf(control);
         static constexpr std::array<int, 8> kStayOn = {1, 2, 3, 4, 6, 7, 8, 10};
-        if (toggle && std::find(kStayOn.begin(), kStayOn.end(), number) != kStayOn.end()) {
-            control->setProperty("doNotTurnOff", true);
-            if (number == kButtonDraw)
-                control->setProperty("popMenu", QVariant::fromValue<QObject*>(reg.toolMenu));
+        if (toggle != nullptr && std::find(kStayOn.begin(), kStayOn.end(), number) != kStayOn.end()) {
+            toggle->setDoNotTurnOff(1);
+            if (number == kButtonDraw) toggle->setPopMenu(reg.toolMenu);
             if (number == kButtonEject) {
-                control->setProperty("popMenu", QVariant::fromValue<QObject*>(reg.ejectMenu));
-                control->setProperty("NotToggle", true);
+                toggle->setPopMenu(reg.ejectMenu);
+                toggle->setNotToggle(1);
             }
         }
-        if (toggle && windowFace() != 0 && number >= kButtonRunMode && number <= kButtonPause)
-            control->setProperty("ovalMask", true);
+        if (toggle != nullptr && windowFace() != 0 && number >= kButtonRunMode && number <= kButtonPause)
+            toggle->setOvalMask(1);
         ButtonRecord record;
         record.button = control;
         record.tag = tag;
         record.buttonID = number;
         if (number == kButtonSide) record.switchSide = 0;
         reg.records.push_back(record);
-        if (auto* b = qobject_cast<QAbstractButton*>(control))
+        if (toggle != nullptr) {
+            toggle->setTarget(reg.clicks.get());
+            toggle->setAction(
+                [](QObject*, QObject* sender) { button1Action(qobject_cast<QWidget*>(sender)); });
+        } else if (auto* b = qobject_cast<QAbstractButton*>(control)) {
             QObject::connect(b, &QAbstractButton::clicked, reg.clicks.get(), [b] { button1Action(b); });
+        }
     }
     setStateOf(getButton(kButtonSelect), true);
 }
@@ -229,10 +269,10 @@ void hiliteButton(short number, short state) {
     if (records() == nullptr) return;
     if (number == kButtonSelect) {
         if (QWidget* run = getButton(kButtonRun)) {
-            const double timer = run->property("timer").toDouble();
+            const double timer = timerOf(run);
             if (timer != 0) {
                 if (timer > absoluteNow()) return;
-                run->setProperty("timer", 0.0);
+                setTimerOf(run, 0.0);
             }
         }
     }
@@ -263,12 +303,11 @@ void activePauseButton() {
 }
 
 void delayRunButton(double time) {
-    if (QWidget* run = getButton(kButtonRun)) run->setProperty("timer", time);
+    setTimerOf(getButton(kButtonRun), time);
 }
 
 double getButtonTimer(short number) {
-    QWidget* b = getButton(number);
-    return b == nullptr ? 0.0 : b->property("timer").toDouble();
+    return timerOf(getButton(number));
 }
 
 void setTempHilite() {
@@ -365,11 +404,9 @@ void button1Action(QWidget* sender) {
     auto& services = commandRowServices();
     if (gEjectTool != 0 && tag == 104 && isToggleButton(sender)) {
         // The pointer goes back where the button was pressed, so that the pop-up's choice does not
-        // leave it over another button.
-        const QPointF at = sender->property("mouseDownPoint").toPointF();
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const int height = screen != nullptr ? screen->geometry().height() : 0;
-        services.moveMouse(int(at.x()), int(height - at.y()));
+        // leave it over another button (the press location is already top-down).
+        const QPointF at = toggleOf(sender)->mouseLocation();
+        services.moveMouse(int(at.x()), int(at.y()));
     }
     if (tag == 107) services.StopTriggerSequence();
     trackButton_item = number;
@@ -567,10 +604,10 @@ bool pushPopButtonFlag() {
 }
 
 void button_redMask(short number, short mode) {
-    QWidget* b = getButton(number);
-    if (!isToggleButton(b)) return;
-    b->setProperty("redMask", mode != 0);
-    b->update();
+    if (auto* t = toggleOf(getButton(number))) {
+        t->setRedMask(mode != 0);
+        t->update();
+    }
 }
 
 void DrawLANStatICon() {
@@ -583,10 +620,10 @@ void DrawLANStatICon() {
         icon->setVisible(true);
         const bool connected = commandRowServices().lanConnected();
         if (connected && stateOf(icon)) {
-            icon->setProperty("image", QStringLiteral("168.png"));
+            setPictureNames(icon, QStringLiteral("168.png"), QString());
             setStateOf(icon, false);
         } else if (!connected && !stateOf(icon)) {
-            icon->setProperty("image", QStringLiteral("168_.png"));
+            setPictureNames(icon, QStringLiteral("168_.png"), QString());
             setStateOf(icon, true);
         }
     } else {
@@ -595,17 +632,17 @@ void DrawLANStatICon() {
 }
 
 namespace {
-bool drawABCycle(QPainter& painter, const QRect& bounds) {
+bool drawABCycle(QPainter& painter, const QRectF& bounds) {
     if (prefs::read<SInt32>(kPrefABAlternating) == 0) return false;
     static const QImage picture = [] {
         QImage image;
-        if (auto bytes = res::rawFile("images/ABCycle.png"))
+        if (auto bytes = res::rawFile("ABCycle.png"))
             image.loadFromData(bytes->data(), int(bytes->size()), "PNG");
         return image;
     }();
     if (picture.isNull()) return false;
-    const QRect at(bounds.center().x() - picture.width() / 2, bounds.center().y() - picture.height() / 2,
-                   picture.width(), picture.height());
+    const QRectF at(bounds.center().x() - picture.width() / 2.0, bounds.center().y() - picture.height() / 2.0,
+                    picture.width(), picture.height());
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(kABCycleOpacity);
@@ -615,7 +652,7 @@ bool drawABCycle(QPainter& painter, const QRect& bounds) {
 }
 } // namespace
 
-bool DrawABABsequenceX_vuzo(QPainter* painter, const QRect& bounds) {
+bool DrawABABsequenceX_vuzo(QPainter* painter, const QRectF& bounds) {
     if (prefs::read<SInt32>(kPrefABAlternating) == 0) return false;
     if (painter != nullptr) return drawABCycle(*painter, bounds);
     if (QWidget* side = getButton(kButtonSide)) side->update();

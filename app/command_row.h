@@ -28,7 +28,7 @@
 
 class QMenu;
 class QPainter;
-class QRect;
+class QRectF;
 
 extern SInt32 gNowTool;
 extern char selectToolName[256];
@@ -159,6 +159,6 @@ inline constexpr double kABCycleOpacity = 0.6;
 // With a painter (the side switch drawing itself), draws "ABCycle.png" at its own size centred in
 // the bounds at that opacity when A/B alternation is on; without one the side switch is
 // redisplayed. True when it drew.
-bool DrawABABsequenceX_vuzo(QPainter* painter, const QRect& bounds);
+bool DrawABABsequenceX_vuzo(QPainter* painter, const QRectF& bounds);
 
 } // namespace q7n::app

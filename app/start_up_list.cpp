@@ -31,6 +31,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "ui/panels/toggle_button.h"
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
@@ -160,6 +161,10 @@ void registerCommandRow() {
         drawMsg(text);
         RGBForeColor(&before);
         if (saved != nullptr) SetPort(saved);
+    };
+    // The side switch draws the A/B cycle picture into itself.
+    ui::toggleButtonHooks().DrawABABsequenceX_vuzo = [](QPainter& painter, const QRectF& bounds) {
+        DrawABABsequenceX_vuzo(&painter, bounds);
     };
     hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [](std::string_view text) {
         drawMsg(text);

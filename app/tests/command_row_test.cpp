@@ -14,6 +14,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
 #include "tests/support/scoped_value.h"
+#include "ui/panels/toggle_button.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/line_services.h"
 
@@ -327,6 +328,88 @@ TEST_F(CommandRowFixture, CursorFollowsTheButtonThatIsOn) {
     onlyOn({3});
     EXPECT_EQ(app::setJobCus(3), 3);
     EXPECT_EQ(calls, (std::vector<std::string>{"setCursor(150)", "setCursor(128)"}));
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The row built from toggle buttons, as the layouts of the machine have it.
+class ToggleRowTest : public CommandRowFixture {
+protected:
+    void SetUp() override {
+        CommandRowFixture::SetUp();
+        app::releaseButtons();
+        for (int tag : {101, 102, 103, 104, 105, 106, 107, 108, 110, 111, 119}) {
+            QWidget* old = controller->searchTagID(tag);
+            ASSERT_NE(old, nullptr) << tag;
+            auto* toggle = new ui::MyToggleButton(old->parentWidget());
+            toggle->setGeometry(old->geometry());
+            toggle->setProperty("tag", tag);
+            delete old;
+        }
+        app::setCommandMenus(&toolMenu, &ejectMenu);
+    }
+    void TearDown() override {
+        app::setCommandMenus(nullptr, nullptr);
+        CommandRowFixture::TearDown();
+    }
+    ui::MyToggleButton* toggle(short number) {
+        return dynamic_cast<ui::MyToggleButton*>(app::getButton(number));
+    }
+
+    QMenu toolMenu;
+    QMenu ejectMenu;
+};
+
+TEST_F(ToggleRowTest, SetUpByButtonAndWindowFace) {
+    for (SInt32 face : {0, 16}) {
+        ScopedValue<SInt32> windowFace(isRenewalWindowFace, face);
+        app::initButtons1();
+        for (const app::ButtonRecord& r : *app::myButtoms1()) {
+            const short n = short(r.buttonID);
+            ui::MyToggleButton* t = toggle(n);
+            ASSERT_NE(t, nullptr) << n;
+            const bool staysOn = n <= 4 || (n >= 6 && n <= 8) || n == 10;
+            EXPECT_EQ(t->doNotTurnOff() != 0, staysOn) << n;
+            EXPECT_EQ(t->NotToggle() != 0, n == 4) << n;
+            EXPECT_EQ(t->popMenu(), n == 2 ? &toolMenu : n == 4 ? &ejectMenu : nullptr) << n;
+            EXPECT_EQ(t->ovalMask() != 0, face != 0 && n >= 5 && n <= 8) << n;
+            EXPECT_EQ(t->focusPolicy(), Qt::NoFocus) << n;
+        }
+        for (const app::ButtonRecord& r : *app::myButtoms1()) toggle(short(r.buttonID))->setOvalMask(0);
+    }
+}
+
+TEST_F(ToggleRowTest, ActionOfAToggleButtonIsTheRowsClickAndTheRunDelayIsItsTimer) {
+    app::initButtons1();
+    app::initButtons1(); // registered again: still one action
+    toggle(10)->setChecked(true);
+    toggle(10)->sendAction();
+    EXPECT_EQ(calls, std::vector<std::string>{"send2gMainWin item 10"});
+
+    app::delayRunButton(12.5);
+    EXPECT_EQ(toggle(6)->timer(), 12.5);
+    EXPECT_EQ(app::getButtonTimer(6), 12.5);
+
+    app::button_redMask(7, 1);
+    EXPECT_TRUE(toggle(7)->redMask());
+    app::button_redMask(7, 0);
+    EXPECT_FALSE(toggle(7)->redMask());
+}
+
+TEST_F(ToggleRowTest, EjectChoicePutsThePointerBackWhereTheButtonWasPressed) {
+    app::initButtons1();
+    std::vector<std::pair<int, int>> moves;
+    app::commandRowServices().moveMouse = [&](int h, int v) { moves.emplace_back(h, v); };
+    toggle(4)->setMouseLocation(QPointF(300, 620));
+    toggle(4)->sendAction(); // no choice pending
+    app::EjectChoiceAction("Home");
+    toggle(4)->sendAction();
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{300, 620}}));
+    EXPECT_EQ(gEjectTool, 0);
 }
 
 } // namespace

@@ -175,8 +175,8 @@ enum PrefersField : std::size_t {
     kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
 
     // The main window's command row and message line.
-    kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
-    kPrefBoardPutY = 52,            // board put position Y
+    kPrefBoardPutX = 48,             // board put position X (the same words as the first stage limits)
+    kPrefBoardPutY = 52,             // board put position Y
     kPrefABAlternating = 1106,       // A/B alternating inspection: 0 off, 1 on, 2 on in its second variant
     kPrefMagnifierMode = 1686,       // message-line magnifier: 0 off, 1, 2 (stepped by clicks on its icon)
     kPrefStopLiveImage = 1966,       // not 0: the live image is stopped
