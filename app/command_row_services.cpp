@@ -3,7 +3,9 @@
 #include "app/command_row_services.h"
 
 #include "app/event_dispatch.h"
+#include "app/main_window_functions.h"
 #include "camera/bulk_trigger.h"
+#include "files/file_hooks.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_identity.h"
 #include "machine/fixed_positions.h"
@@ -80,8 +82,8 @@ bool CommandRowServices::defaultLanConnected() {
     return gConnected == 1;
 }
 
-void CommandRowServices::defaultSetMainWindowMovable(bool) {
-    Q7N_NOT_YET("setMainWindowMovable");
+void CommandRowServices::defaultSetMainWindowMovable(bool movable) {
+    setMainWindowVuzoMoveable(movable);
 }
 
 void CommandRowServices::defaultForwardToRemoteClient(char letter) {
@@ -164,7 +166,7 @@ short CommandRowServices::defaultGotoOrigin(bool askLoader) {
 }
 
 void CommandRowServices::defaultClearSelection() {
-    Q7N_NOT_YET("clearSelection");
+    hooks::Hooks<files::InspectionFileHooks>::get().resetSelObj();
 }
 
 bool CommandRowServices::defaultSomeObjectInspected() {
