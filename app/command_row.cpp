@@ -634,12 +634,9 @@ void DrawLANStatICon() {
 namespace {
 bool drawABCycle(QPainter& painter, const QRectF& bounds) {
     if (prefs::read<SInt32>(kPrefABAlternating) == 0) return false;
-    static const QImage picture = [] {
-        QImage image;
-        if (auto bytes = res::rawFile("ABCycle.png"))
-            image.loadFromData(bytes->data(), int(bytes->size()), "PNG");
-        return image;
-    }();
+    // Read once found; a missing picture is looked for again at the next drawing.
+    static QImage picture;
+    if (picture.isNull()) picture = pictureNamed(QStringLiteral("ABCycle.png"));
     if (picture.isNull()) return false;
     const QRectF at(bounds.center().x() - picture.width() / 2.0, bounds.center().y() - picture.height() / 2.0,
                     picture.width(), picture.height());

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/command_row.h"
 #include "app/tests/command_row_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/toggle_button.h"
@@ -410,6 +413,54 @@ TEST_F(ToggleRowTest, EjectChoicePutsThePointerBackWhereTheButtonWasPressed) {
     toggle(4)->sendAction();
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{300, 620}}));
     EXPECT_EQ(gEjectTool, 0);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(CommandRowFixture, ABCyclePictureIsDrawnCentredAtSixTenthsOpacityOnlyWhenAlternating) {
+    TempRoot root;
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((root.path() / "ABCycle.png").string()), "PNG"));
+    res::setFolder(root.path());
+    const struct {
+        SInt32 alternating;
+        bool drawn;
+    } cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& c : cases) {
+        prefs::write<SInt32>(kPrefABAlternating, c.alternating);
+        QImage canvas(20, 20, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            EXPECT_EQ(app::DrawABABsequenceX_vuzo(&painter, QRectF(0, 0, 20, 20)), c.drawn);
+        }
+        const QColor centre = canvas.pixelColor(10, 10);
+        EXPECT_EQ(canvas.pixelColor(2, 2), QColor(Qt::white));
+        if (c.drawn) {
+            // white under red at 0.6: green and blue keep 0.4 of 255
+            EXPECT_EQ(centre.red(), 255);
+            EXPECT_NEAR(centre.green(), 102, 2);
+            EXPECT_NEAR(centre.blue(), 102, 2);
+            EXPECT_EQ(canvas.pixelColor(7, 7), QColor(Qt::white)); // 4 x 4 at (8, 8)
+        } else {
+            EXPECT_EQ(centre, QColor(Qt::white));
+        }
+    }
+    res::setFolder({});
+}
+
+TEST_F(CommandRowFixture, StampToolShowsTheStampsName) {
+    EXPECT_FALSE(app::changeToStampTool());
+    stampName = "QFP-64";
+    EXPECT_TRUE(app::changeToStampTool());
+    EXPECT_EQ(gNowTool, 3);
+    EXPECT_STREQ(messageView()->char_Message, "QFP-64");
+    EXPECT_EQ(onButtons(), std::vector<short>{2});
 }
 
 } // namespace
