@@ -173,21 +173,21 @@ enum PrefersField : std::size_t {
     kPrefReviewLanLink = 1498,        // not 0: the review-server LAN link is on
     kPrefLanCellMode = 1514,          // not 0: the overlay link's cell mode over the LAN link
     kPrefLanRemoteKeys = 1518,        // not 0: remote keys come over the LAN link
+    kPrefStampDockOptions = 1766,     // bit 2: the stamp dock; the word is also the page-out watch's
+    kPrefReopenLastProgram = 1990,    // not 0: the last program is re-opened at start
+    kPrefSleepLevelOption = 2014,     // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefRemoteControl = 2166,        // not 0: remote control with a partner machine is in use
+    kPrefResultServerPort = 2214,     // 16-bit: customer result server port
+    kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
 
     // The main window's command row and message line.
-    kPrefBoardPutX = 48,             // board put position X (the same words as the first stage limits)
-    kPrefBoardPutY = 52,             // board put position Y
-    kPrefABAlternating = 1106,       // A/B alternating inspection: 0 off, 1 on, 2 on in its second variant
-    kPrefMagnifierMode = 1686,       // message-line magnifier: 0 off, 1, 2 (stepped by clicks on its icon)
-    kPrefStopLiveImage = 1966,       // not 0: the live image is stopped
-    kPrefSideCamDebugWord = 1974,    // option bits; bit 15 the side-camera debug
-    kPrefBarcodeNumberCheck = 1530,  // byte: bit 7 the barcode number check
-    kPrefStampDockOptions = 1766,    // bit 2: the stamp dock; the word is also the page-out watch's
-    kPrefReopenLastProgram = 1990,   // not 0: the last program is re-opened at start
-    kPrefSleepLevelOption = 2014,    // 1: white-LED sleep level 0, HML outputs to 0 at quit
-    kPrefRemoteControl = 2166,       // not 0: remote control with a partner machine is in use
-    kPrefResultServerPort = 2214,    // 16-bit: customer result server port
-    kPrefResultServerTimeout = 2216, // byte: its time-out in seconds
+    kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
+    kPrefBoardPutY = 52,            // board put position Y
+    kPrefABAlternating = 1106,      // A/B alternating inspection: 0 off, 1 on, 2 on in its second variant
+    kPrefMagnifierMode = 1686,      // message-line magnifier: 0 off, 1, 2 (stepped by clicks on its icon)
+    kPrefStopLiveImage = 1966,      // not 0: the live image is stopped
+    kPrefSideCamDebugWord = 1974,   // option bits; bit 15 the side-camera debug
+    kPrefBarcodeNumberCheck = 1530, // byte: bit 7 the barcode number check
 
     // Doors, sensors, the signal tower and the controller's error reports.
     kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back
