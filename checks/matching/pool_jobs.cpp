@@ -1,10 +1,12 @@
 #include "checks/matching/pool_jobs.h"
 
 #include "checks/matching/doal_red.h"
+#include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_profile_search.h"
 #include "imaging/filters/grade.h"
+#include "imaging/numeric/fft2d.h"
 #include "imaging/tasks/mp_tasks.h"
 
 namespace q7n::matching {
@@ -22,6 +24,7 @@ void registerPoolJobs() {
     });
     filters::setShadeKernel(VecShade);
     filters::setBlurKernel(vImageBlur);
+    numeric::setLbpKernel(vImage_LBP);
 }
 
 } // namespace q7n::matching
