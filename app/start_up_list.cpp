@@ -26,6 +26,7 @@
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
 #include "model/objects/store_hooks.h"
+#include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/ui/alert_services.h"
@@ -169,6 +170,8 @@ void registerStartUp() {
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
+    // The block finders' limits live in the preference record.
+    model::registerBlockFindingSettings();
 }
 
 } // namespace q7n::app
