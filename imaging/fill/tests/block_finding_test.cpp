@@ -244,6 +244,36 @@ TEST_P(BlockFinders, SecondFinderAlphaStopsAboveZero) {
     EXPECT_EQ(img.countOf(0xFFFFFF00u), 300);
 }
 
+TEST_P(BlockFinders, SeedStackOverflowReturnsNoneAndFreesTheList) {
+    // A block listed first, then (with lattice) full rows joined by every other column, each row
+    // leaving hundreds of pending seeds.
+    auto image = [](bool lattice) {
+        std::vector<std::string> rows(70, std::string(1000, '.'));
+        for (int v = 1; v < 4; ++v) rows[v].replace(1, 3, "###");
+        for (int v = 6; lattice && v < 69; ++v)
+            for (int h = 1; h < 999; ++h)
+                if (v % 2 == 0 || h % 2 == 1) rows[v][h] = '#';
+        return rows;
+    };
+    settings.minArea = 1;
+    settings.maxAspect = 100;
+    for (bool second : {false, true})
+        for (bool lattice : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (second ? "second finder" : "first finder") << " lattice " << lattice);
+            FillWorld img(d, image(lattice), ink(d), ground(d)), other(d, image(lattice), ink(d), ground(d));
+            PaintParamHandle list = find(img, other, 2, second);
+            // The plain 32-bit fill of the second finder nests instead of stacking seeds: the
+            // lattice does not overflow it (and is too thin to be listed).
+            if (lattice && !(second && d == 32)) {
+                EXPECT_EQ(list, nullptr);
+            } else {
+                EXPECT_EQ(PaintParamCount(list), 1);
+            }
+            DisposePaintParam(list);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, BlockFinders, ::testing::Values(short(16), short(32)),
                          [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
