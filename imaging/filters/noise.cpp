@@ -2,6 +2,7 @@
 #include "imaging/filters/noise.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,20 +146,41 @@ void postering(PixMapHandle map, Rect* rect, short shift, short level) {
     // One table for every channel value on the 5-bit scale.
     int band[32];
     for (int c = 0; c < 32; ++c) band[c] = c > hi ? 31 : c > lo ? 16 : 0;
+    if (a.depth() == 16) {
+        // Every stored word (as it lies in memory) straight to its stored result.
+        std::vector<UInt16> table(65536);
+        for (unsigned w = 0; w < 65536; ++w) {
+            UInt16 out;
+            const UInt16 host = UInt16(w);
+            UInt8 bytes[2];
+            std::memcpy(bytes, &host, 2);
+            const UInt16 value = UInt16(bytes[0] << 8 | bytes[1]); // the stored word, high byte first
+            const UInt16 result =
+                UInt16(band[(value >> 10) & 31] << 10 | band[(value >> 5) & 31] << 5 | band[value & 31]);
+            const UInt8 outBytes[2] = {UInt8(result >> 8), UInt8(result)};
+            std::memcpy(&out, outBytes, 2);
+            table[w] = out;
+        }
+        for (int v = a.r.top; v < a.r.bottom; ++v) {
+            UInt8* p = a.at(a.r.left, v);
+            for (int h = a.r.left; h < a.r.right; ++h, p += 2) {
+                UInt16 w;
+                std::memcpy(&w, p, 2);
+                w = table[w];
+                std::memcpy(p, &w, 2);
+            }
+        }
+        return;
+    }
+    UInt8 byteTable[256];
+    for (int c = 0; c < 256; ++c) byteTable[c] = _16to32Table[band[c >> 3]];
     for (int v = a.r.top; v < a.r.bottom; ++v) {
         UInt8* p = a.at(a.r.left, v);
-        if (a.depth() == 16) {
-            for (int h = a.r.left; h < a.r.right; ++h, p += 2) {
-                const UInt16 w = load16(p);
-                store16(p, UInt16(band[(w >> 10) & 31] << 10 | band[(w >> 5) & 31] << 5 | band[w & 31]));
-            }
-        } else {
-            for (int h = a.r.left; h < a.r.right; ++h, p += 4) {
-                p[0] = 255;
-                p[1] = _16to32Table[band[p[1] >> 3]];
-                p[2] = _16to32Table[band[p[2] >> 3]];
-                p[3] = _16to32Table[band[p[3] >> 3]];
-            }
+        for (int h = a.r.left; h < a.r.right; ++h, p += 4) {
+            p[0] = 255;
+            p[1] = byteTable[p[1]];
+            p[2] = byteTable[p[2]];
+            p[3] = byteTable[p[3]];
         }
     }
 }
