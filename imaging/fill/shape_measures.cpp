@@ -5,8 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/pixel_area.h"
-#include "platform/base/not_yet.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 
 using q7n::px::PixelArea;
 
@@ -152,12 +155,68 @@ void OverLay(PixMapHandle map, Rect rect, short, short) {
     });
 }
 
-void makeContendPicture(Rect, short) {
-    Q7N_NOT_YET("makeContendPicture");
+namespace {
+
+// The picture resource drawn into a 16-bit world at its own size; null without it.
+GWorldPtr pictureWorld16(short pictureId) {
+    PicHandle pic = GetPicture(pictureId);
+    if (!pic) return nullptr;
+    Rect frame{};
+    QDGetPictureBounds(pic, &frame);
+    if (frame.right <= frame.left || frame.bottom <= frame.top) return nullptr;
+    return GetPictureWorld(pic, frame, 16);
 }
 
-void blendContendPicture(OpaqueGrafPtr*, short) {
-    Q7N_NOT_YET("blendContendPicture");
+const BitMap* bitsOf(GWorldPtr w) {
+    return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
+}
+
+} // namespace
+
+void makeContendPicture(Rect target, short pictureId) {
+    const short w = short(target.right - target.left), h = short(target.bottom - target.top);
+    if (w < 20 || h < 20) return;
+    GWorldPtr src = pictureWorld16(pictureId);
+    if (!src) return;
+    GWorldPtr dst = nullptr;
+    const Rect bounds{0, 0, h, w};
+    if (MyNewGWorld(&dst, 16, &bounds) == noErr && dst) {
+        // The top-left 30 x 30 pixels as nine 10 x 10 cells: corners unscaled, edges stretched
+        // along their length, the centre both ways.
+        const Rect pic = (**GetGWorldPixMap(src)).bounds;
+        const short sx[4] = {short(pic.left), short(pic.left + 10), short(pic.left + 20),
+                             short(pic.left + 30)};
+        const short sy[4] = {short(pic.top), short(pic.top + 10), short(pic.top + 20), short(pic.top + 30)};
+        const short dx[4] = {0, 10, short(w - 10), w};
+        const short dy[4] = {0, 10, short(h - 10), h};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const Rect from{sy[row], sx[col], sy[row + 1], sx[col + 1]};
+                const Rect to{dy[row], dx[col], dy[row + 1], dx[col + 1]};
+                QDCopyBits(bitsOf(src), bitsOf(dst), &from, &to, srcCopy, nullptr);
+            }
+        // Nobody takes the scaled picture: it goes with the world.
+        MyDisposeGWorld(dst);
+    }
+    MyDisposeGWorld(src);
+}
+
+void blendContendPicture(OpaqueGrafPtr* port, short pictureId) {
+    if (!port) return;
+    GWorldPtr src = pictureWorld16(pictureId);
+    if (!src) return;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    const RGBColor half{0x7FFF, 0x7FFF, 0x7FFF}, none{0, 0, 0};
+    OpColor(&half);
+    const Rect from = (**GetGWorldPixMap(src)).bounds;
+    const Rect to = (**GetPortPixMap(port)).bounds;
+    QDCopyBits(bitsOf(src), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, blend,
+               nullptr);
+    OpColor(&none);
+    SetPort(saved);
+    MyDisposeGWorld(src);
 }
 
 void OpenSatUpClass() {}

@@ -8,4 +8,5 @@
 #include "imaging/filters/hi_class_grade.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/filters/hsl.h"
+#include "imaging/filters/noise.h"
 #include "imaging/filters/pooled_filters.h"
