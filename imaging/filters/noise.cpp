@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/formats/argb_images.h"
 #include "imaging/pixels/pixel_area.h"
+#include "platform/base/not_yet.h"
+#include "platform/cocoa/bitmap_image.h"
 #include "platform/system/folders.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -118,23 +119,28 @@ long getNoiseLevelAndPict(OpaqueGrafPtr* port, Rect rect) {
     PixelArea a;
     if (!portArea(port, rect, a)) return 0;
     if (a.depth() == 16) return getNoiseLevel(port, rect);
-    GWorldPtr work = nullptr;
-    Rect bounds = a.pb.bounds;
-    if (MyNewGWorld(&work, 32, &bounds) != noErr || !work) return 0;
-    PixelArea w;
-    q7n::px::mapOf(GetGWorldPixMap(work), w);
-    for (int v = w.r.top; v < w.r.bottom; ++v)
-        for (int h = w.r.left; h < w.r.right; ++h) w.set(h, v, 0xFFFFFFFFu);
+    // The picture has the world's size: white, each pixel of the range red at v * 8.
+    const Rect& bounds = a.pb.bounds;
+    const long width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    auto picture = NSBitmapImageRep::make(width, height, 3, 0);
+    if (picture)
+        for (long y = 0; y < height; ++y) std::memset(picture->row(y), 255, std::size_t(width) * 3);
     long sum = 0;
     forEdgeRange(a, [&](int h, int v, int g) {
         const int value = std::min(3 * g, 31);
         sum += value;
-        w.set(h, v, 0xFF000000u | UInt32(value * 8) << 16);
+        if (!picture) return;
+        UInt8* p = picture->row(v - bounds.top) + 3 * (h - bounds.left);
+        p[0] = UInt8(value * 8);
+        p[1] = p[2] = 0;
     });
-    const std::string path =
-        (q7n::folders::path(q7n::folders::Folder::Documents) / "noiseworld.tiff").string();
-    GWorldToTiffFile(work, path.c_str());
-    MyDisposeGWorld(work);
+    const auto file = q7n::folders::path(q7n::folders::Folder::Documents) / "noiseworld.tiff";
+    const auto tiff = picture ? q7n::cocoa::encodeTiff(*picture) : std::nullopt;
+    std::string error;
+    if (!tiff)
+        q7n::reportFault("noise", "the noise picture cannot be encoded as TIFF");
+    else if (!q7n::cocoa::writeFileReplacing(file, *tiff, &error))
+        q7n::reportFault("noise", error);
     return sum;
 }
 

@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "imaging/filters/noise.h"
+#include "platform/cocoa/bitmap_image.h"
 #include "platform/system/folders.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
@@ -86,7 +90,17 @@ TEST_P(NoiseLevel, PictureGoesToTheDocumentsFolder) {
     const auto file = q7n::folders::path(q7n::folders::Folder::Documents) / "noiseworld.tiff";
     if (GetParam() == 32) {
         EXPECT_EQ(level, 31 * 11 * 15); // the raw scale
-        EXPECT_TRUE(std::filesystem::exists(file));
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        auto picture = q7n::cocoa::decodeTiff(bytes, nullptr);
+        ASSERT_NE(picture, nullptr);
+        // Red at 8 times the pixel's value inside the range, white in the last row and column.
+        const int samples = picture->samplesPerPixel();
+        EXPECT_EQ(picture->row(0)[0], 248);
+        EXPECT_EQ(picture->row(0)[1], 0);
+        EXPECT_EQ(picture->row(11)[0], 255);
+        EXPECT_EQ(picture->row(11)[1], 255);
+        EXPECT_EQ(picture->row(0)[samples * 15 + 1], 255);
     } else {
         EXPECT_EQ(level, 31 * 11 * 15); // the edge count
         EXPECT_FALSE(std::filesystem::exists(file));
