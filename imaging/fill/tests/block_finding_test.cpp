@@ -96,6 +96,11 @@ TEST(FilteringFill, EachRejectFlagAndItsLimit) {
          {".....", ".#.#.", ".###.", "....."},
          with([](auto& s) { s.maxGapPercent = 20; }),
          0},
+        // The gap opens a row, so only the column pass closes it.
+        {"gap closed down a column",
+         {".....", ".##..", "..#..", ".##..", "....."},
+         with([](auto& s) { s.maxGapPercent = 19; }),
+         kBlockGapShare},
         {"gap too long to close",
          {"......", ".#..#.", ".####.", "......"},
          with([](auto& s) { s.maxGapPercent = 0; }),
