@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
@@ -56,6 +61,30 @@ CGRect layerRect(const Rect& r, const Rect& area) {
                   {CGFloat(r.right - r.left), CGFloat(r.bottom - r.top)}};
 }
 
+// The rectangle's outline as four strokes along its path (right, up, left, down from its origin),
+// each with the dash phase it would have reached on the whole path. Drawing an edge touches only
+// the pixels near it, where one stroke of the whole outline would go over its whole inside. The
+// corner squares a mitred outline fills belong to the horizontal edges (grown by half the line
+// width at each end) and the vertical edges stop short of them, so that no pixel is drawn twice
+// (which would invert it back under difference blending). phase < 0: solid.
+void strokeRectByEdges(CGContextRef c, CGRect r, CGFloat phase) {
+    const CGFloat x0 = r.origin.x, y0 = r.origin.y, x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    const CGFloat w = r.size.width, h = r.size.height, half = 0.5;
+    struct Edge {
+        CGFloat ax, ay, bx, by, along;
+    } edges[] = {{x0 - half, y0, x1 + half, y0, -half},
+                 {x1, y0 + half, x1, y1 - half, w + half},
+                 {x1 + half, y1, x0 - half, y1, w + h - half},
+                 {x0, y1 - half, x0, y0 + half, 2 * w + h + half}};
+    for (const Edge& e : edges) {
+        if (phase >= 0) CGContextSetLineDash(c, phase + e.along, kDash, 2);
+        CGContextBeginPath(c);
+        CGContextMoveToPoint(c, e.ax, e.ay);
+        CGContextAddLineToPoint(c, e.bx, e.by);
+        CGContextStrokePath(c);
+    }
+}
+
 } // namespace
 
 GrayOverlayState& grayOverlay() {
@@ -90,8 +119,10 @@ void drawGrayRect_Rect(CGContextRef c) {
         CGContextSetRGBStrokeColor(c, 1, 1, 1, 1);
         CGContextSetBlendMode(c, kCGBlendModeDifference);
         CGContextSetLineWidth(c, 1);
+        CGFloat dashPhase = -1;
         if (s.grayPenMode != 0) {
-            CGContextSetLineDash(c, CGFloat(s.grayAntCount), kDash, 2);
+            dashPhase = CGFloat(s.grayAntCount);
+            CGContextSetLineDash(c, dashPhase, kDash, 2);
             if (s.grayRectType == kGrayMulti || s.grayRectType == kGrayPoly) {
                 const double now = clockFn();
                 if (now - s.tt >= kSlowDashStep) {
@@ -109,7 +140,7 @@ void drawGrayRect_Rect(CGContextRef c) {
         case kGrayRect:
         case kGrayMulti:
             CGContextSetShouldAntialias(c, false);
-            CGContextStrokeRect(c, r);
+            strokeRectByEdges(c, r, dashPhase);
             break;
         case kGrayOval:
             CGContextSetShouldAntialias(c, true);
@@ -133,9 +164,70 @@ void drawGrayRect_Rect(CGContextRef c) {
     s.grayRectType = kGrayNone;
 }
 
+namespace {
+
+// Blocks for the outline copies. The layer keeps the copy it shows until the next one replaces
+// it, so in a steady stream of outlines one block comes back for every one taken; reusing them
+// spares the fresh pages (and their first-touch faults) of a new block of several megabytes at
+// every mouse move. Blocks of another size are dropped.
+class CopyBlocks {
+public:
+    std::shared_ptr<void> take(std::size_t size) {
+        void* block = nullptr;
+        {
+            std::lock_guard lock(mu_);
+            if (size_ != size) {
+                for (void* b : spare_) std::free(b);
+                spare_.clear();
+                size_ = size;
+            }
+            if (!spare_.empty()) {
+                block = spare_.back();
+                spare_.pop_back();
+            }
+        }
+        if (block == nullptr) block = std::malloc(size);
+        if (block == nullptr) return nullptr;
+        return std::shared_ptr<void>(block, [this, size](void* b) { give(b, size); });
+    }
+
+private:
+    static constexpr std::size_t kKept = 3;
+    void give(void* block, std::size_t size) {
+        std::lock_guard lock(mu_);
+        if (size == size_ && spare_.size() < kKept) {
+            spare_.push_back(block);
+            return;
+        }
+        std::free(block);
+    }
+    std::mutex mu_;
+    std::size_t size_ = 0;
+    std::vector<void*> spare_;
+};
+
+CopyBlocks& copyBlocks() {
+    // Never destroyed: images released during the program's exit still hand their blocks back.
+    static auto* blocks = new CopyBlocks;
+    return *blocks;
+}
+
+CGImageRef copyOfBase(CGImageRef base) {
+    if (!cg::hasContextLayout(base)) return CGImageCreateCopy(base);
+    const std::size_t rowBytes = CGImageGetBytesPerRow(base), height = CGImageGetHeight(base);
+    std::shared_ptr<void> block = copyBlocks().take(rowBytes * height);
+    if (block == nullptr) return nullptr;
+    std::memcpy(block.get(), cg::imagePixels(base), rowBytes * height);
+    void* data = block.get();
+    return cg::createImageOver(data, long(CGImageGetWidth(base)), long(height), 8, 32, rowBytes,
+                               kCGImageAlphaPremultipliedFirst, std::move(block));
+}
+
+} // namespace
+
 CGImageRef grayOverlayImage(CGImageRef base, short type, CGRect r, short penMode) {
     if (base == nullptr) return nullptr;
-    CGImageRef copy = CGImageCreateCopy(base);
+    CGImageRef copy = copyOfBase(base);
     if (copy == nullptr) return nullptr;
     CGContextRef c = CGBitmapContextCreate(cg::imagePixels(copy), CGImageGetWidth(copy),
                                            CGImageGetHeight(copy), 8, CGImageGetBytesPerRow(copy),

@@ -69,6 +69,7 @@ protected:
 
     std::vector<short> clicks_;
     Rect savedTv_{};
+    hooks::Hooks<app::IdleShell>::Scoped idleScope_;
 };
 
 TEST_F(MainViews, BaseImageIsZeroFilledWithPaddedRowsAndReplacedOnlyOnASizeChange) {
