@@ -2,6 +2,7 @@
 #include "app/main_image_views.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -107,8 +108,11 @@ void MainMyImageView::mousePressEvent(QMouseEvent* event) {
     using namespace q7n::app;
     if (pushPopButtonFlag()) return;
     commandRowServices().send2gMainWin(short(event->type() == QEvent::MouseButtonDblClick ? 2 : 1));
-    // Keep the idle step running while the button stays down.
+    // Keep the idle step running while the button stays down; events are taken meanwhile, so the
+    // release that ends the wait can arrive.
     while (StillDown()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!StillDown()) break;
         if (myMainWinQ7N != nullptr) CocoaMainWindowIdle();
         QThread::msleep(50);
     }

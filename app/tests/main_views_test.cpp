@@ -333,6 +333,19 @@ TEST_F(MainViews, PaintingARegionOnTheMainWindowChangesTheViewImageInsideTheRegi
     DisposeRgn(l);
 }
 
+TEST_F(MainViews, ImageViewClicksAreHandedOnUnlessTheButtonsAreLocked) {
+    MainMyImageView view;
+    view.setTag(1);
+    view.resize(100, 20);
+    for (bool locked : {false, true}) {
+        clicks_.clear();
+        if (locked) app::push_ButtonForRealCheck(1);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+        if (locked) app::pop_ButtonForRealCheck(1);
+        EXPECT_EQ(clicks_, locked ? std::vector<short>{} : std::vector<short>{1}) << locked;
+    }
+}
+
 // The image button, driven by press and release; the hold timer's end is called directly.
 class ImageButton : public ::testing::Test {
 protected:
