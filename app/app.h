@@ -29,3 +29,4 @@
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/system_process.h"
+#include "app/view_seams.h"
