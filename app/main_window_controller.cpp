@@ -16,6 +16,7 @@
 #include "app/main_window_setup.h"
 #include "app/main_window_shell_steps.h"
 #include "app/quit.h"
+#include "app/view_seams.h"
 #include "camera/camera_worlds.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
@@ -320,6 +321,7 @@ void WinQ7NController::registerWindowHooks() {
         return state;
     };
     hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return tvRect; };
+    registerViewSeams(this);
 }
 
 void WinQ7NController::clearWindowHooks() {
@@ -328,6 +330,7 @@ void WinQ7NController::clearWindowHooks() {
     hooks.mainView = [](int) -> MainMyView* { return nullptr; };
     hooks.viewFrame = [](MainMyView*) { return CGRectZero; };
     hooks.contentBounds = [](MainMyView*) -> std::optional<CGRect> { return std::nullopt; };
+    clearViewSeams();
 }
 
 // Start-up, in this order: the remote partner; the background; placement at the top left of
@@ -467,6 +470,8 @@ void WinQ7NController::assignMY_View() {
     for (QObject* child : qtWindow_->children()) {
         if (auto* view = dynamic_cast<MainMyView*>(child)) views.push_back(view);
     }
+    // Each view's layers, as soon as the layout has given it its identifier.
+    for (MainMyView* view : views) view->setUpCALayers();
     if (gOSVersion >= kOSVersion107) {
         for (MainMyView* view : views) {
             const QString id = view->property("identifier").toString();

@@ -413,7 +413,7 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
 
 // Masked copy from a 32-bit source: the source pixels the mask leaves out are cleared in a copy
 // of the source rectangle, which is then copied with mode 38 (only pixels that kept their alpha).
-void maskedCopy(const BitMap* src, const BitMap* dst, const Rect& srcRect, const Rect& dstRect,
+void maskedCopy(const BitMap* src, const CopyBitsMap& d, const Rect& srcRect, const Rect& dstRect,
                 RgnHandle mask) {
     vImage_Buffer m{};
     if (!Rgn2Vimage_Buffer(mask, &m)) return;
@@ -455,9 +455,8 @@ void maskedCopy(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
         std::free(m.data);
         m = s;
     }
-    CopyBitsMap s, d;
+    CopyBitsMap s;
     newSetPixBaseParam(src, &s);
-    newSetPixBaseParam(dst, &d);
     Rect part{};
     if (!sect(srcRect, s.bounds, part)) return;
     WorkImage work;
@@ -477,6 +476,31 @@ void maskedCopy(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
         }
     }
     copyMaps(work.map, d, srcRect, dstRect, subOver, 0);
+}
+
+// Masked copy into a window: into the main window only, where it lands in the image of the view
+// that holds the destination rectangle (which then shows it), or in the window's own pixels when
+// no view holds it. Other windows' maps take nothing.
+void maskedWindowCopy(const BitMap* src, const BitMap* dst, const Rect& srcRect, const Rect& dstRect,
+                      RgnHandle mask) {
+    auto& hooks = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
+    const BitMap* mainMap = hooks.mainWindowPixMap();
+    if (!mainMap || dst != mainMap) return;
+    q7n::qd::LayerImage img;
+    if (hooks.findLayer(dstRect, &img) && img.data) {
+        vImage_Buffer b{img.data, vImagePixelCount(heightOf(img.viewRect)),
+                        vImagePixelCount(widthOf(img.viewRect)), img.rowBytes};
+        CopyBitsMap d;
+        newSetPixBaseParam(&b, &img.viewRect, img.depth, &d);
+        maskedCopy(src, d, srcRect, dstRect, mask);
+        hooks.layerImageChanged(img, false);
+        if (!hooks.threadEnd()) hooks.redrawView(img.item);
+        return;
+    }
+    if (!hasPixels(dst)) return;
+    CopyBitsMap d;
+    newSetPixBaseParam(dst, &d);
+    maskedCopy(src, d, srcRect, dstRect, mask);
 }
 
 } // namespace
@@ -579,8 +603,14 @@ void copyBits(const BitMap* src, const BitMap* dst, const Rect* srcRect, const R
             CopyBits(src, dst, srcRect, dstRect, mode, mask);
             return;
         }
-        if (emptyRect(*srcRect) || emptyRect(*dstRect) || isWindowMap(src) || isWindowMap(dst)) return;
-        maskedCopy(src, dst, *srcRect, *dstRect, mask);
+        if (emptyRect(*srcRect) || emptyRect(*dstRect) || isWindowMap(src)) return;
+        if (isWindowMap(dst)) {
+            maskedWindowCopy(src, dst, *srcRect, *dstRect, mask);
+            return;
+        }
+        CopyBitsMap d;
+        newSetPixBaseParam(dst, &d);
+        maskedCopy(src, d, *srcRect, *dstRect, mask);
         return;
     }
     if (emptyRect(*srcRect) || emptyRect(*dstRect)) return;

@@ -3,7 +3,9 @@
 // with a transfer mode, optionally through a mask region, and to or from the main window, whose
 // views show their content as layer images. The pixel work is done here on the maps' memory; only
 // the cases not covered (a mask with a source of other than 32 bits, a window that is not the main
-// window's, a window copy without a layer image) go to the toolbox's CopyBits (qd_copy.h).
+// window's, a window copy without a layer image) go to the toolbox's CopyBits (qd_copy.h). A
+// masked copy into the main window lands in the image of the view holding the destination (or
+// the window's own pixels when no view holds it); into any other window it copies nothing.
 //
 // Maps are BitMap pointers to the leading fields of a PixMap record, as QDCopyBits takes them
 // (callers pass *pixMapHandle). Transfer modes, by depth pair (s source, d destination pixel):
