@@ -28,10 +28,6 @@ void SwitchSide2(short, short) {
     Q7N_NOT_YET("SwitchSide2");
 }
 
-void MainVuzoKeyDownMain(EventRecord*) {
-    Q7N_NOT_YET("MainVuzoKeyDownMain");
-}
-
 void workerModeMenu(runloop::TimerId timer) {
     Q7N_NOT_YET("workerModeMenu");
     // Without the menu there is nothing to wait for: the timer ends here.
