@@ -5,6 +5,7 @@
 
 #include "app/command_row.h"
 #include "app/command_row_services.h"
+#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
@@ -65,7 +66,7 @@ bool inRect(Point p, const Rect& r) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-void log(MainKeysServices& s, const char* format, short item) {
+void logTrack(MainKeysServices& s, const char* format, short item) {
     if (!s.operationLog()) return;
     char line[96];
     std::snprintf(line, sizeof line, format, item);
@@ -353,7 +354,7 @@ void actOnButton(MainKeysServices& s, short button, short command) {
             s.hiliteButton(command, 1);
             return;
         }
-        if (button == kButtonRun) std::printf("D");
+        if (button == kButtonRun) idleShell().xc_printf("D");
         s.CommandOperationStopRunEject(button, command);
         break;
     case kButtonStop:
@@ -428,12 +429,12 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
         return;
     }
     if (!s.trackButton(button)) return;
-    log(s, "-----> Main(mouseDown) trackButton item:%d", button);
+    logTrack(s, "-----> Main(mouseDown) trackButton item:%d", button);
     if (button == kButtonMessageLine)
         clickOnMessageLine(s, local);
     else
         actOnButton(s, button, command);
-    log(s, "<----- Main(mouseDown) trackButton item:%d", button);
+    logTrack(s, "<----- Main(mouseDown) trackButton item:%d", button);
 }
 
 // --- supervisor window and user levels ---
