@@ -45,6 +45,7 @@
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 namespace q7n::app {
