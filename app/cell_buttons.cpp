@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -487,6 +488,40 @@ Rect previewPictureRect(const Rect& previewArea, const Rect& source, bool enlarg
     const short left = short(target.left + (tw - sw) / 2);
     const short top = short(target.top + (th - sh) / 2);
     return Rect{top, left, short(top + sh), short(left + sw)};
+}
+
+namespace {
+QImage& pictureWorld() {
+    static QImage world;
+    return world;
+}
+} // namespace
+
+const QImage& previewPictureWorld() {
+    return pictureWorld();
+}
+
+void preViewPicWdPic(const QImage& image) {
+    auto& s = cellButtonServices();
+    if (s.analyzeFromVuzo()) return;
+    const Rect area = gPreviewRect;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return;
+    QImage& world = pictureWorld();
+    if (world.width() != width || world.height() != height)
+        world = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    const int grey = kPreviewBackground >> 8;
+    world.fill(QColor(grey, grey, grey));
+    if (!image.isNull()) {
+        const Rect local{0, 0, short(height), short(width)};
+        const Rect source{0, 0, short(std::min(image.height(), 32767)),
+                          short(std::min(image.width(), 32767))};
+        const Rect r = previewPictureRect(local, source, s.enlargeSmallPreviews());
+        QPainter painter(&world);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), image);
+    }
+    s.copyPreviewToWindow(world, area);
 }
 
 // --- the hand-over of clicks ---

@@ -8,6 +8,7 @@
 // Calls outward go through CellButtonServices. Main thread only.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -93,6 +94,12 @@ struct CellButtonServices {
     Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
     // Hand-over of clicks: the debug overlay, the mouse, the main window's own controls and its
     // mouse-down handling.
+    // The image or picture preview: whether a stamp analysis of the editor runs, whether small
+    // previews are enlarged, and the copy of the drawn world onto the main window's preview area.
+    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
+    Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
+    Slot<void(const QImage& world, const Rect& area)> copyPreviewToWindow{
+        "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
     Slot<void(const char* text)> debugOverlay{"debugOverlay", [](const char*) {}};
     Slot<Point()> mouseGlobal{"mouseGlobal", [] { return Point{}; }};
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
@@ -160,6 +167,11 @@ void DrawPreviewPictureSlider(OBJ** object, long index);
 Rect previewPictureRect(const Rect& previewArea, const Rect& source, bool enlargeSmall);
 // The preview area's background (red, green and blue).
 inline constexpr UInt16 kPreviewBackground = 0xDE00;
+// Shows an image in the preview area (gPreviewRect): a light grey world the area's size with the
+// image fitted into it, copied onto the main window. Nothing while the editor analyses a stamp.
+void preViewPicWdPic(const QImage& image);
+// The world the last call drew (null before the first).
+const QImage& previewPictureWorld();
 // Hands a click on a view of the main window to its mouse-down handling.
 void send2gMainWin(short clickCount);
 

@@ -383,5 +383,34 @@ TEST_F(CellButtonsTest, PreviewPictureFitting) {
     }
 }
 
+TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
+    const Rect savedArea = gPreviewRect;
+    gPreviewRect = Rect{100, 10, 265, 210};
+    std::vector<Rect> copied;
+    cellButtonServices().copyPreviewToWindow = [&](const QImage& world, const Rect& area) {
+        EXPECT_EQ(world.size(), QSize(200, 165));
+        copied.push_back(area);
+    };
+    QImage red(30, 20, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    preViewPicWdPic(red);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].top, 100);
+    EXPECT_EQ(copied[0].left, 10);
+    const QImage& world = previewPictureWorld();
+    EXPECT_EQ(world.pixel(0, 0), qRgb(0xDE, 0xDE, 0xDE));
+    EXPECT_EQ(world.pixel(199, 164), qRgb(0xDE, 0xDE, 0xDE));
+    // Not enlarged: the image keeps its size, centred in the target below the title strip.
+    const int left = 2 + (196 - 30) / 2, top = 16 + (147 - 20) / 2;
+    EXPECT_EQ(world.pixel(left, top), qRgb(255, 0, 0));
+    EXPECT_EQ(world.pixel(left + 29, top + 19), qRgb(255, 0, 0));
+    EXPECT_EQ(world.pixel(left + 30, top + 19), qRgb(0xDE, 0xDE, 0xDE));
+
+    cellButtonServices().analyzeFromVuzo = [] { return true; };
+    preViewPicWdPic(red);
+    EXPECT_EQ(copied.size(), 1u) << "nothing while the editor analyses a stamp";
+    gPreviewRect = savedArea;
+}
+
 } // namespace
 } // namespace q7n::app
