@@ -117,6 +117,9 @@ OBJ** CellButtonServices::defaultSelectedObject() {
 bool CellButtonServices::defaultButtonLock() {
     return pushPopButtonFlag();
 }
+bool CellButtonServices::defaultIsRoboType() {
+    return app::isRoboType();
+}
 short CellButtonServices::defaultCautionAlert(short list, short item) {
     return doCaution_vuzo(list, item);
 }

@@ -50,7 +50,7 @@ struct CellButtonServices {
     Slot<long(OBJ** object)> pictureCount{"pictureCount", [](OBJ**) { return 0L; }};
     // Whether the command row's button lock is in force.
     Slot<bool()> buttonLock{"pushPopButtonFlag", defaultButtonLock};
-    Slot<bool()> isRoboType{"isRoboType", [] { return false; }};
+    Slot<bool()> isRoboType{"isRoboType", defaultIsRoboType};
     // The map's drawing (the robot layout refreshes its step table instead), the cell buttons of
     // the selected object, the live view's screen map, the picture shown in the preview area.
     Slot<void()> drawMap{"updateMap", [] { Q7N_NOT_YET("updateMap"); }};
@@ -107,6 +107,7 @@ struct CellButtonServices {
 
     static OBJ** defaultSelectedObject();
     static bool defaultButtonLock();
+    static bool defaultIsRoboType();
     static short defaultCautionAlert(short list, short item);
     static void defaultNoteAlert(short list, short item);
     static void defaultErrorText(const char* text);

@@ -155,6 +155,35 @@ TEST_F(CellButtonsTest, GroupRulesOfTheClicks) {
     EXPECT_TRUE(calls.empty()) << "a disabled button does nothing";
 }
 
+TEST_F(CellButtonsTest, ActiveItemsAreEnabledOnAndVisible) {
+    button4Draw(select());
+    EXPECT_EQ(getDropActiveItem(), 0);
+    button(2)->setChecked(true);
+    button(3)->setChecked(true);
+    EXPECT_EQ(getDropActiveItem(), 2);
+    setButtonInactive(2, true);
+    EXPECT_EQ(getDropActiveItem(), 3);
+    button(3)->hide();
+    EXPECT_EQ(getDropActiveItem(), 0);
+    EXPECT_EQ(getCellEditGroupHiliteItem(), 3) << "hidden buttons still count for the group";
+
+    Rect r{};
+    getButton2Rect(4, &r);
+    const Point onFour{short(r.top + 1), short(r.left + 1)};
+    EXPECT_EQ(dropHilite(onFour, 4), 4);
+    EXPECT_FALSE(button(4)->isDown()) << "at the limit nothing is highlighted";
+    EXPECT_EQ(dropHilite(onFour, 5), 4);
+    EXPECT_TRUE(button(4)->isDown());
+    EXPECT_FALSE(button(4)->isChecked()) << "the highlight is not the state";
+}
+
+TEST_F(CellButtonsTest, RobotLayoutRefreshesOnlyItsStepTable) {
+    cellButtonServices().isRoboType = [] { return true; };
+    cellButtonServices().updateRoboTypeTable = [this] { note("stepTable"); };
+    updateMap();
+    EXPECT_EQ(calls, std::vector<std::string>{"stepTable"});
+}
+
 TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
     struct Case {
         long pictures;
