@@ -209,7 +209,11 @@ void getButton2Rect(short number, Rect* r) {
 }
 
 void hiliteButton2(short number, bool on) {
-    if (auto* b = cellAsButton(getButton2(number))) b->setDown(on);
+    auto* b = cellAsButton(getButton2(number));
+    if (!b) return;
+    b->setDown(on);
+    // Painted at once: the callers go on into modal menus before the event loop turns again.
+    if (b->isVisible()) b->repaint();
 }
 
 bool getEnabled2(short number) {
@@ -263,7 +267,7 @@ short updateCellEditGroupButton() {
 void button4Draw(OBJ** object) {
     const bool withObject = object && *object;
     for (short n = 1; n <= 4; ++n) {
-        hiliteButton2(n, false);
+        if (auto* b = cellAsButton(getButton2(n))) b->setDown(false);
         cellSetEnabled(n, withObject);
     }
     for (short n = kCellEditMenu; n <= kBlendMenu; ++n) cellSetHidden(n, withObject);
