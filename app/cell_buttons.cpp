@@ -15,8 +15,10 @@
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
+#include "app/message_line.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -119,6 +121,20 @@ bool CellButtonServices::defaultButtonLock() {
 }
 bool CellButtonServices::defaultIsRoboType() {
     return app::isRoboType();
+}
+void CellButtonServices::defaultDebugOverlay(const char* text) {
+    xc_printf("%s", text);
+}
+Point CellButtonServices::defaultMouseGlobal() {
+    // Read with the main window's port current, then made global.
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+    Point p{};
+    GetMouse(&p);
+    LocalToGlobal(&p);
+    if (saved != nullptr) SetPort(saved);
+    return p;
 }
 short CellButtonServices::defaultCautionAlert(short list, short item) {
     return doCaution_vuzo(list, item);

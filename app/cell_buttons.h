@@ -100,14 +100,16 @@ struct CellButtonServices {
     Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
     Slot<void(const QImage& world, const Rect& area)> copyPreviewToWindow{
         "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
-    Slot<void(const char* text)> debugOverlay{"debugOverlay", [](const char*) {}};
-    Slot<Point()> mouseGlobal{"mouseGlobal", [] { return Point{}; }};
+    Slot<void(const char* text)> debugOverlay{"debugOverlay", defaultDebugOverlay};
+    Slot<Point()> mouseGlobal{"mouseGlobal", defaultMouseGlobal};
     Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
     Slot<void(Point global, short clicks)> mouseDownMain{"MainVuzoMouseDownMain", defaultMouseDownMain};
 
     static OBJ** defaultSelectedObject();
     static bool defaultButtonLock();
     static bool defaultIsRoboType();
+    static void defaultDebugOverlay(const char* text);
+    static Point defaultMouseGlobal();
     static short defaultCautionAlert(short list, short item);
     static void defaultNoteAlert(short list, short item);
     static void defaultErrorText(const char* text);
