@@ -3,6 +3,7 @@
 
 #include "app/app_delegate.h"
 #include "app/apple_events.h"
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/documents.h"
@@ -16,6 +17,7 @@
 #include "app/lamps.h"
 #include "app/machine_buttons.h"
 #include "app/main_image_views.h"
+#include "app/main_keys.h"
 #include "app/main_menu.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"

@@ -2,6 +2,7 @@
 // subsystems through their services bags.
 #include "app/command_row_services.h"
 
+#include "app/cell_buttons.h"
 #include "app/event_dispatch.h"
 #include "app/main_window_functions.h"
 #include "camera/bulk_trigger.h"
@@ -46,8 +47,8 @@ void CommandRowServices::defaultPostShellEvent(long command) {
     });
 }
 
-void CommandRowServices::defaultSend2gMainWin(short) {
-    Q7N_NOT_YET("send2gMainWin");
+void CommandRowServices::defaultSend2gMainWin(short flag) {
+    app::send2gMainWin(flag);
 }
 
 void CommandRowServices::defaultStopTriggerSequence() {

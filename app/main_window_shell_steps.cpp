@@ -12,24 +12,8 @@ void SwitchSideMain(short) {
     Q7N_NOT_YET("SwitchSideMain");
 }
 
-void initButtons2() {
-    Q7N_NOT_YET("initButtons2");
-}
-
-void setRelativePosition2(const Rect&) {
-    Q7N_NOT_YET("setRelativePosition2");
-}
-
-void rePositionCellButtons() {
-    Q7N_NOT_YET("rePositionCellButtons");
-}
-
 void SwitchSide2(short, short) {
     Q7N_NOT_YET("SwitchSide2");
-}
-
-void MainVuzoKeyDownMain(EventRecord*) {
-    Q7N_NOT_YET("MainVuzoKeyDownMain");
 }
 
 void workerModeMenu(runloop::TimerId timer) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/command_row.h"
+#include "app/main_keys.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/events.h"
@@ -23,8 +24,6 @@ void setRelativePosition2(const Rect& previewArea);
 void rePositionCellButtons();
 // Switches the displayed side (1 side B) of a double-sided program.
 void SwitchSide2(short side, short flag);
-// The main window's key handling of one key-down record.
-void MainVuzoKeyDownMain(EventRecord* event);
 // The operator's menu on the title strip; runs from a repeating timer that it stops itself.
 void workerModeMenu(runloop::TimerId timer);
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/event_dispatch.h"
@@ -9,6 +10,7 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/main_keys.h"
 #include "app/message_line.h"
 
 #include "app/main_window_controller.h"
@@ -46,6 +48,7 @@
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 namespace q7n::app {
@@ -169,6 +172,8 @@ void registerCommandRow() {
     idle.serialButton = [](const char* line, short job) { return serialButton(line, job); };
     idle.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
     idle.DrawLANStatICon = [] { DrawLANStatICon(); };
+    idle.updateDropFrame = [](short flag) { updateDropFrame(flag); };
+    idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
     // The information line of the model: in blue when asked, else in the port's colour.
     hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,

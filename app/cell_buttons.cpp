@@ -1,0 +1,580 @@
+// The cell buttons, the preview slider, the cell-edit and blend-level menus, the refresh of the
+// map and the preview, and the hand-over of clicks on the main window's views.
+#include "app/cell_buttons.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/command_row.h"
+#include "app/main_keys.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_shell_steps.h"
+#include "app/message_line.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_panels.h"
+#include "ui/panels/toggle_button.h"
+#include "ui/services/shell_state.h"
+
+SInt16 gSelPicNum = 0;
+
+Q7N_HOOK_BAG(q7n::app::CellButtonServices);
+
+namespace q7n::app {
+
+namespace {
+
+constexpr std::array<int, 8> kCellTags = {201, 202, 203, 204, 209, 210, 211, 212};
+constexpr short kCellEditMenu = 9;
+constexpr short kMapNormal = 10;
+constexpr short kMapZoom = 11;
+constexpr short kBlendMenu = 12;
+constexpr short kCautionDeleteList = 129;
+constexpr short kCautionDeleteItem = 83;
+constexpr short kNoArrangementList = 151;
+constexpr short kNoArrangementItem = 3;
+constexpr const char* kUndecidedLimit = "Because an undecided limit remains, I cannot carry it out.";
+constexpr std::array<const char*, 9> kBlendTitles = {"NO",  "12%", "25%", "40%", "50%",
+                                                     "60%", "75%", "90%", "100%"};
+
+struct CellRecord {
+    QPointer<QWidget> button;
+    int tag = 0;
+    int buttonID = 0;
+    QPoint relative; // offset from the preview view's origin (map-side buttons)
+};
+
+struct CellRegistry {
+    const WinQ7NController* owner = nullptr;
+    std::vector<CellRecord> records;
+    PreviewSlider slider;
+    QPoint sliderRelative;
+    std::unique_ptr<QObject> clicks;
+} cellReg;
+
+SInt32 stampBlendLevel = 1;
+long arrangementCount = 0;
+
+std::vector<CellRecord>* cellRecords() {
+    if (cellReg.owner == nullptr || cellReg.owner != myMainWinQ7N) return nullptr;
+    return &cellReg.records;
+}
+
+CellRecord* cellRecordOf(short number) {
+    auto* list = cellRecords();
+    if (!list) return nullptr;
+    for (auto& r : *list)
+        if (r.buttonID == number) return &r;
+    return nullptr;
+}
+
+QAbstractButton* cellAsButton(QWidget* w) {
+    return qobject_cast<QAbstractButton*>(w);
+}
+
+bool cellIsOn(QWidget* w) {
+    auto* b = cellAsButton(w);
+    return b && b->isChecked();
+}
+
+void cellSetOn(QWidget* w, bool on) {
+    if (auto* b = cellAsButton(w)) b->setChecked(on);
+}
+
+Rect cellRectOf(const QWidget* w) {
+    const QRect g = w->geometry();
+    return Rect{short(g.top()), short(g.left()), short(g.top() + g.height()), short(g.left() + g.width())};
+}
+
+bool cellContains(const Rect& r, Point p) {
+    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+void cellSetEnabled(short number, bool enabled) {
+    if (QWidget* w = getButton2(number)) w->setEnabled(enabled);
+}
+
+void cellSetHidden(short number, bool hidden) {
+    if (QWidget* w = getButton2(number)) w->setHidden(hidden);
+}
+
+} // namespace
+
+// --- defaults ---
+
+OBJ** CellButtonServices::defaultSelectedObject() {
+    return gSelObj;
+}
+bool CellButtonServices::defaultButtonLock() {
+    return pushPopButtonFlag();
+}
+bool CellButtonServices::defaultIsRoboType() {
+    return app::isRoboType();
+}
+void CellButtonServices::defaultDebugOverlay(const char* text) {
+    xc_printf("%s", text);
+}
+Point CellButtonServices::defaultMouseGlobal() {
+    // Read with the main window's port current, then made global.
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+    Point p{};
+    GetMouse(&p);
+    LocalToGlobal(&p);
+    if (saved != nullptr) SetPort(saved);
+    return p;
+}
+short CellButtonServices::defaultCautionAlert(short list, short item) {
+    return doCaution_vuzo(list, item);
+}
+void CellButtonServices::defaultNoteAlert(short list, short item) {
+    doNote_vuzo(list, item);
+}
+void CellButtonServices::defaultErrorText(const char* text) {
+    Str255 p{};
+    CopyCStringToPascal(text, p);
+    doError2_vuzo(p);
+}
+long CellButtonServices::defaultBlendLevel() {
+    return stampBlendLevel;
+}
+void CellButtonServices::defaultSetBlendLevel(long level) {
+    stampBlendLevel = SInt32(level);
+}
+void CellButtonServices::defaultRaisePrefsChange() {
+    prefs::setUpdateFlag(prefs::updateFlag() + 1);
+}
+void CellButtonServices::defaultMouseDownMain(Point global, short clicks) {
+    MainVuzoMouseDownMain(global, clicks);
+}
+
+// --- the registry ---
+
+void initButtons2() {
+    WinQ7NController* controller = myMainWinQ7N;
+    if (controller == nullptr) return;
+    cellReg.owner = controller;
+    cellReg.records.clear();
+    cellReg.slider = PreviewSlider{};
+    cellReg.clicks = std::make_unique<QObject>();
+    for (int tag : kCellTags) {
+        QWidget* control = controller->searchTagID(tag);
+        CellRecord record;
+        record.tag = tag;
+        record.buttonID = tag - 200;
+        record.button = control;
+        if (control) {
+            control->setFocusPolicy(Qt::NoFocus);
+            if (auto* b = cellAsButton(control)) b->setCheckable(true);
+            if (auto* toggle = dynamic_cast<ui::MyToggleButton*>(control); toggle && record.buttonID >= 9) {
+                toggle->setDoNotTurnOff(1);
+                if (record.buttonID == kCellEditMenu || record.buttonID == kBlendMenu) {
+                    toggle->setNotToggle(1);
+                    toggle->setNotMenuDelay(1);
+                }
+            }
+            if (auto* toggle = dynamic_cast<ui::MyToggleButton*>(control)) {
+                toggle->setTarget(cellReg.clicks.get());
+                toggle->setAction(
+                    [](QObject*, QObject* sender) { button2Action(qobject_cast<QWidget*>(sender)); });
+            } else if (auto* b = cellAsButton(control)) {
+                QObject::connect(b, &QAbstractButton::clicked, cellReg.clicks.get(),
+                                 [b] { button2Action(b); });
+            }
+        }
+        cellReg.records.push_back(record);
+    }
+    button4Draw(nullptr);
+}
+
+void releaseButtons2() {
+    cellReg = CellRegistry{};
+}
+
+const PreviewSlider& previewSlider() {
+    return cellReg.slider;
+}
+
+QWidget* getButtonByTag2(int tag) {
+    auto* list = cellRecords();
+    if (!list) return nullptr;
+    for (auto& r : *list)
+        if (r.tag == tag) return r.button;
+    return nullptr;
+}
+
+QWidget* getButton2(short number) {
+    CellRecord* r = cellRecordOf(number);
+    return r ? r->button.data() : nullptr;
+}
+
+void getButton2Rect(short number, Rect* r) {
+    if (QWidget* w = getButton2(number); w && r) *r = cellRectOf(w);
+}
+
+void hiliteButton2(short number, bool on) {
+    auto* b = cellAsButton(getButton2(number));
+    if (!b) return;
+    b->setDown(on);
+    // Painted at once: the callers go on into modal menus before the event loop turns again.
+    if (b->isVisible()) b->repaint();
+}
+
+bool getEnabled2(short number) {
+    QWidget* w = getButton2(number);
+    return w && w->isEnabled();
+}
+
+bool getButtonInactive(short number) {
+    QWidget* w = getButton2(number);
+    return w && !w->isEnabled();
+}
+
+void setButtonInactive(short number, bool inactive) {
+    cellSetEnabled(number, !inactive);
+}
+
+short findButton2(Point where) {
+    auto* list = cellRecords();
+    if (!list) return 0;
+    for (auto& r : *list)
+        if (r.button && cellContains(cellRectOf(r.button), where)) return short(r.buttonID);
+    return 0;
+}
+
+short dropHilite(Point where, short limit) {
+    const short number = findButton2(where);
+    if (number > 0 && number < limit) hiliteButton2(number, true);
+    return number;
+}
+
+short getDropActiveItem() {
+    for (short n = 1; n <= 4; ++n) {
+        QWidget* w = getButton2(n);
+        if (w && w->isEnabled() && cellIsOn(w) && !w->isHidden()) return n;
+    }
+    return 0;
+}
+
+short getCellEditGroupHiliteItem() {
+    auto* list = cellRecords();
+    if (!list) return 0;
+    for (auto& r : *list)
+        if (r.button && r.button->isEnabled() && cellIsOn(r.button)) return short(r.buttonID);
+    return 0;
+}
+
+short updateCellEditGroupButton() {
+    return 0;
+}
+
+void button4Draw(OBJ** object) {
+    const bool withObject = object && *object;
+    for (short n = 1; n <= 4; ++n) {
+        if (auto* b = cellAsButton(getButton2(n))) b->setDown(false);
+        cellSetEnabled(n, withObject);
+    }
+    for (short n = kCellEditMenu; n <= kBlendMenu; ++n) cellSetHidden(n, withObject);
+    cellReg.slider.hidden = !withObject;
+}
+
+// --- clicks ---
+
+void Like_a_matrix2(QWidget* sender) {
+    if (!sender) return;
+    const int tag = sender->property("tag").toInt();
+    if (tag >= 201 && tag <= 204) {
+        cellSetOn(sender, false);
+        return;
+    }
+    if (tag == 210) cellSetOn(getButton2(kMapZoom), false);
+    if (tag == 211) cellSetOn(getButton2(kMapNormal), false);
+}
+
+void button2Action(QWidget* sender) {
+    if (!sender || !sender->isEnabled()) return;
+    Like_a_matrix2(sender);
+    if (sender->property("tag").toInt() == 209) return;
+    send2gMainWin(0);
+}
+
+void moveSlider(double value) {
+    cellReg.slider.value = std::clamp(value, 0.0, cellReg.slider.maximum);
+    auto& s = cellButtonServices();
+    if (OBJ** object = s.selectedObject(); object && *object)
+        preViewPic(object, long(cellReg.slider.value + 0.5));
+}
+
+// --- menus ---
+
+long blendLevelOfTitle(const QString& title) {
+    for (std::size_t i = 0; i < kBlendTitles.size(); ++i)
+        if (title == QLatin1String(kBlendTitles[i])) return long(i + 1);
+    return 0;
+}
+
+void BlendLevelAction(QMenu* menu, QAction* chosen) {
+    if (menu)
+        for (QAction* a : menu->actions()) a->setChecked(false);
+    long level = 0;
+    if (chosen) {
+        level = blendLevelOfTitle(chosen->data().toString());
+        if (level != 0) {
+            chosen->setCheckable(true);
+            chosen->setChecked(true);
+        }
+    }
+    auto& s = cellButtonServices();
+    s.setBlendLevel(level);
+    s.raisePrefsChange();
+    updateMap();
+}
+
+namespace {
+
+void cellEditWithView(CellButtonServices& s, CellEdit edit) {
+    const bool checked = s.checkAllCells();
+    const bool edited = s.editCells(edit);
+    if (checked && edited) s.editGlobalView(edit);
+    ++upeddata;
+}
+
+void arrangeAllCells(CellButtonServices& s) {
+    if (!s.canArrangeCells()) {
+        s.errorText(kUndecidedLimit);
+        return;
+    }
+    if (s.optionHeld()) {
+        if (s.arrangeCells(2, 1) == -1) {
+            s.outOfMemory();
+            return;
+        }
+    } else {
+        arrangementCount = s.arrangeCells(1, 1);
+        if (arrangementCount == 0) {
+            s.noteAlert(kNoArrangementList, kNoArrangementItem);
+            return;
+        }
+        if (arrangementCount == -1 || s.arrangeCells(1, 0) == -1) {
+            s.outOfMemory();
+            return;
+        }
+    }
+    s.afterArrangement();
+    ++upeddata;
+}
+
+} // namespace
+
+void CellMenuAction(const QString& represented) {
+    auto& s = cellButtonServices();
+    const auto simple = [&](CellEdit edit) {
+        s.editCells(edit);
+        ++upeddata;
+    };
+    if (represented == QLatin1String("Multi duplicate"))
+        simple(CellEdit::Duplicate);
+    else if (represented == QLatin1String("Delete Cell")) {
+        if (s.cautionAlert(kCautionDeleteList, kCautionDeleteItem) == 1) simple(CellEdit::Delete);
+    } else if (represented == QLatin1String("Turn 180 Cell"))
+        cellEditWithView(s, CellEdit::Turn180);
+    else if (represented == QLatin1String("Flip Horizontal Cell"))
+        cellEditWithView(s, CellEdit::FlipHorizontal);
+    else if (represented == QLatin1String("Flip Vertical Cell"))
+        cellEditWithView(s, CellEdit::FlipVertical);
+    else if (represented == QLatin1String("Turn +90 Cell"))
+        simple(CellEdit::TurnPlus90);
+    else if (represented == QLatin1String("Turn -90 Cell"))
+        simple(CellEdit::TurnMinus90);
+    else if (represented == QLatin1String("Assign to Block"))
+        simple(CellEdit::AssignBlock);
+    else if (represented == QLatin1String("Cell optimization"))
+        arrangeAllCells(s);
+    updateMap();
+}
+
+bool MapEditButton(Point where) {
+    auto& s = cellButtonServices();
+    const short number = findButton2(where);
+    if (s.operationLog()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "       MapEditButton() item:%d", number);
+        s.OutputOperationLog(line);
+    }
+    if (number == kBlendMenu) {
+        hiliteButton2(kBlendMenu, true);
+        Point global = where;
+        LocalToGlobal(&global);
+        FlushEvents(mDownMask | mUpMask, 0);
+        const short item = s.popUpBlendMenu(Point{global.v, short(global.h + 5)}, s.blendLevel());
+        if (item != 0) {
+            s.setBlendLevel(item);
+            s.raisePrefsChange();
+            updateMap();
+        }
+        hiliteButton2(kBlendMenu, false);
+    } else if (number == kCellEditMenu) {
+        hiliteButton2(kCellEditMenu, true);
+        Rect r{};
+        getButton2Rect(kCellEditMenu, &r);
+        if (s.popUpCellEditMenu(Point{r.bottom, where.h})) updateDropFrame(1);
+        hiliteButton2(kCellEditMenu, false);
+    }
+    return number != 0;
+}
+
+// --- map and preview ---
+
+void updateMap() {
+    auto& s = cellButtonServices();
+    if (s.isRoboType()) {
+        s.updateRoboTypeTable();
+        return;
+    }
+    s.drawMap();
+}
+
+void updateDropFrame(short) {
+    auto& s = cellButtonServices();
+    if (s.buttonLock()) return;
+    updateMap();
+    OBJ** object = s.selectedObject();
+    s.updateCellButtons(object);
+    if (!object || !*object) {
+        s.drawScreenMap();
+    } else if (((*object)->flags & 1u) == 0) {
+        const long count = s.pictureCount(object);
+        gSelPicNum = SInt16(std::clamp<long>(gSelPicNum, 0, std::max<long>(count, 0)));
+        preViewPic(object, gSelPicNum);
+        DrawPreviewPictureSlider(object, gSelPicNum);
+    }
+    if (s.loaderWindowWanted()) s.openLoaderWindow();
+}
+
+void preViewPic(OBJ** object, long index) {
+    cellButtonServices().drawPreviewPicture(object, index);
+}
+
+void DrawPreviewPictureSlider(OBJ** object, long index) {
+    const long count = object && *object ? cellButtonServices().pictureCount(object) : 0;
+    if (count == 1) {
+        cellReg.slider.maximum = 0.01;
+        cellReg.slider.tickMarks = 1;
+    } else {
+        cellReg.slider.maximum = count > 1 ? double(count - 1) : 0.0;
+        cellReg.slider.tickMarks = int(cellReg.slider.maximum) + 1;
+    }
+    cellReg.slider.value = double(index);
+}
+
+Rect previewPictureRect(const Rect& previewArea, const Rect& source, bool enlargeSmall) {
+    Rect target{short(previewArea.top + 15), previewArea.left, short(previewArea.bottom - 1),
+                previewArea.right};
+    target = Rect{short(target.top + 1), short(target.left + 2), short(target.bottom - 1),
+                  short(target.right - 2)};
+    const int tw = target.right - target.left, th = target.bottom - target.top;
+    int sw = source.right - source.left, sh = source.bottom - source.top;
+    if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0)
+        return Rect{target.top, target.left, target.top, target.left};
+    if (enlargeSmall) {
+        const double scale = std::min(double(tw) / sw, double(th) / sh);
+        if (tw / sw >= 4 || th / sh >= 4) {
+            sw *= 3;
+            sh *= 3;
+        } else {
+            sw = int(sw * scale);
+            sh = int(sh * scale);
+        }
+        sw -= 4;
+        sh -= 4;
+    }
+    // Shrink to fit, never enlarge, keeping the proportions.
+    if (sw > tw || sh > th) {
+        const double shrink = std::min(double(tw) / sw, double(th) / sh);
+        sw = std::max(1, int(sw * shrink));
+        sh = std::max(1, int(sh * shrink));
+    }
+    sw = std::max(sw, 1);
+    sh = std::max(sh, 1);
+    const short left = short(target.left + (tw - sw) / 2);
+    const short top = short(target.top + (th - sh) / 2);
+    return Rect{top, left, short(top + sh), short(left + sw)};
+}
+
+namespace {
+QImage& pictureWorld() {
+    static QImage world;
+    return world;
+}
+} // namespace
+
+const QImage& previewPictureWorld() {
+    return pictureWorld();
+}
+
+void preViewPicWdPic(const QImage& image) {
+    auto& s = cellButtonServices();
+    if (s.analyzeFromVuzo()) return;
+    const Rect area = gPreviewRect;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return;
+    QImage& world = pictureWorld();
+    if (world.width() != width || world.height() != height)
+        world = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    const int grey = kPreviewBackground >> 8;
+    world.fill(QColor(grey, grey, grey));
+    if (!image.isNull()) {
+        const Rect local{0, 0, short(height), short(width)};
+        const Rect source{0, 0, short(std::min(image.height(), 32767)),
+                          short(std::min(image.width(), 32767))};
+        const Rect r = previewPictureRect(local, source, s.enlargeSmallPreviews());
+        QPainter painter(&world);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), image);
+    }
+    s.copyPreviewToWindow(world, area);
+}
+
+// --- the hand-over of clicks ---
+
+void send2gMainWin(short clickCount) {
+    auto& s = cellButtonServices();
+    ++full_block_timer_idle;
+    s.debugOverlay(" +");
+    const Point mouse = s.mouseGlobal();
+    if (!s.carbonControlUnder(mouse))
+        s.mouseDownMain(mouse, clickCount > 0 ? short(clickCount - 1) : short(0));
+    if (full_block_timer_idle > 0) --full_block_timer_idle;
+}
+
+// --- positions after a resize ---
+
+void setRelativePosition2(const Rect& previewArea) {
+    const QPoint origin(previewArea.left, previewArea.top);
+    for (auto& r : cellReg.records)
+        if (r.buttonID >= kCellEditMenu && r.button && dynamic_cast<ui::MyToggleButton*>(r.button.data()))
+            r.relative = r.button->pos() - origin;
+}
+
+void rePositionCellButtons() {
+    auto& s = cellButtonServices();
+    if (s.isRoboType()) return;
+    const QPoint origin(gPreviewRect.left, gPreviewRect.top);
+    for (auto& r : cellReg.records)
+        if (r.buttonID >= kCellEditMenu && r.button && dynamic_cast<ui::MyToggleButton*>(r.button.data()))
+            r.button->move(origin + r.relative);
+}
+
+} // namespace q7n::app

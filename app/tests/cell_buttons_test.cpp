@@ -1,0 +1,445 @@
+// The cell buttons of the VGA main window, offscreen, with every call outward recorded.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cell_buttons.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_shell_steps.h"
+#include "app/tests/qt_application.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::app {
+namespace {
+
+class CellButtonsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureApplication();
+        auto& s = cellButtonServices();
+        s.selectedObject = [this] { return selected; };
+        s.pictureCount = [this](OBJ**) { return pictures; };
+        s.buttonLock = [this] { return locked; };
+        s.drawMap = [this] { note("drawMap"); };
+        s.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
+        s.drawScreenMap = [this] { note("drawScreenMap"); };
+        s.drawPreviewPicture = [this](OBJ**, long i) { note("preViewPic " + std::to_string(i)); };
+        s.editCells = [this](CellEdit e) {
+            note("editCells " + std::to_string(int(e)));
+            return editWorks;
+        };
+        s.checkAllCells = [this] { return checkWorks; };
+        s.editGlobalView = [this](CellEdit e) { note("editGlobalView " + std::to_string(int(e))); };
+        s.cautionAlert = [this](short l, short i) {
+            note("caution " + std::to_string(l) + "/" + std::to_string(i));
+            return cautionAnswer;
+        };
+        s.noteAlert = [this](short l, short i) {
+            note("note " + std::to_string(l) + "/" + std::to_string(i));
+        };
+        s.outOfMemory = [this] { note("outOfMemory"); };
+        s.errorText = [this](const char* t) { note(std::string("error ") + t); };
+        s.blendLevel = [this] { return blend; };
+        s.setBlendLevel = [this](long l) { blend = l; };
+        s.raisePrefsChange = [this] { ++prefsChanges; };
+        s.mouseGlobal = [] { return Point{40, 50}; };
+        s.mouseDownMain = [this](Point, short clicks) {
+            note("mouseDown " + std::to_string(clicks) + " block " + std::to_string(full_block_timer_idle));
+        };
+        savedUpeddata = upeddata;
+        controller = std::make_unique<WinQ7NController>("VGA");
+        ASSERT_TRUE(controller->loadWindowOnly());
+        myMainWinQ7N = controller.get();
+        initButtons2();
+        calls.clear();
+    }
+    void TearDown() override {
+        releaseButtons2();
+        controller.reset();
+        myMainWinQ7N = nullptr;
+        upeddata = savedUpeddata;
+        if (objectHandle) DisposeHandle(objectHandle);
+    }
+
+    void note(const std::string& c) { calls.push_back(c); }
+    bool called(const std::string& c) const {
+        for (const auto& x : calls)
+            if (x == c) return true;
+        return false;
+    }
+    QAbstractButton* button(short n) { return qobject_cast<QAbstractButton*>(getButton2(n)); }
+    OBJ** select() {
+        objectHandle = NewHandleClear(long(sizeof(OBJ)));
+        selected = reinterpret_cast<OBJ**>(objectHandle);
+        return selected;
+    }
+
+    hooks::Hooks<CellButtonServices>::Scoped scoped;
+    std::unique_ptr<WinQ7NController> controller;
+    std::vector<std::string> calls;
+    Handle objectHandle = nullptr;
+    OBJ** selected = nullptr;
+    long pictures = 0;
+    bool locked = false;
+    bool editWorks = true;
+    bool checkWorks = true;
+    short cautionAnswer = 1;
+    long blend = 1;
+    int prefsChanges = 0;
+    short savedUpeddata = 0;
+};
+
+TEST_F(CellButtonsTest, TheRegistryFindsEveryCellButtonOfTheLayout) {
+    for (short n : {1, 2, 3, 4, 9, 10, 11, 12}) {
+        ASSERT_NE(button(n), nullptr) << n;
+        EXPECT_EQ(getButtonByTag2(200 + n), button(n));
+        Rect r{};
+        getButton2Rect(n, &r);
+        EXPECT_EQ(findButton2(Point{short(r.top + 1), short(r.left + 1)}), n);
+    }
+    EXPECT_EQ(getButton2(5), nullptr);
+    Rect untouched{1, 2, 3, 4};
+    getButton2Rect(5, &untouched);
+    EXPECT_TRUE(untouched.top == 1 && untouched.left == 2 && untouched.bottom == 3 && untouched.right == 4);
+    EXPECT_EQ(findButton2(Point{0, 0}), 0);
+
+    // Another controller makes the registry find nothing.
+    myMainWinQ7N = nullptr;
+    EXPECT_EQ(getButton2(1), nullptr);
+    EXPECT_FALSE(getEnabled2(1));
+    EXPECT_FALSE(getButtonInactive(1));
+}
+
+TEST_F(CellButtonsTest, ButtonsFollowTheSelection) {
+    button4Draw(nullptr);
+    for (short n : {1, 2, 3, 4}) EXPECT_TRUE(getButtonInactive(n)) << n;
+    for (short n : {9, 10, 11, 12}) EXPECT_FALSE(button(n)->isHidden()) << n;
+    EXPECT_TRUE(previewSlider().hidden);
+
+    button4Draw(select());
+    for (short n : {1, 2, 3, 4}) EXPECT_TRUE(getEnabled2(n)) << n;
+    for (short n : {9, 10, 11, 12}) EXPECT_TRUE(button(n)->isHidden()) << n;
+    EXPECT_FALSE(previewSlider().hidden);
+}
+
+TEST_F(CellButtonsTest, GroupRulesOfTheClicks) {
+    button4Draw(select());
+    button(3)->click();
+    EXPECT_FALSE(button(3)->isChecked()) << "picture buttons are off after their click";
+    EXPECT_EQ(calls, std::vector<std::string>{"mouseDown 0 block 1"});
+
+    button(10)->setChecked(true);
+    button(11)->click();
+    EXPECT_TRUE(button(11)->isChecked());
+    EXPECT_FALSE(button(10)->isChecked());
+    button(10)->click();
+    EXPECT_TRUE(button(10)->isChecked());
+    EXPECT_FALSE(button(11)->isChecked());
+
+    calls.clear();
+    button4Draw(nullptr);
+    button(9)->click();
+    EXPECT_TRUE(calls.empty()) << "the cell-edit menu does the work of its button";
+    setButtonInactive(12, true);
+    button2Action(button(12));
+    EXPECT_TRUE(calls.empty()) << "a disabled button does nothing";
+}
+
+TEST_F(CellButtonsTest, ActiveItemsAreEnabledOnAndVisible) {
+    button4Draw(select());
+    EXPECT_EQ(getDropActiveItem(), 0);
+    button(2)->setChecked(true);
+    button(3)->setChecked(true);
+    EXPECT_EQ(getDropActiveItem(), 2);
+    setButtonInactive(2, true);
+    EXPECT_EQ(getDropActiveItem(), 3);
+    button(3)->hide();
+    EXPECT_EQ(getDropActiveItem(), 0);
+    EXPECT_EQ(getCellEditGroupHiliteItem(), 3) << "hidden buttons still count for the group";
+
+    Rect r{};
+    getButton2Rect(4, &r);
+    const Point onFour{short(r.top + 1), short(r.left + 1)};
+    EXPECT_EQ(dropHilite(onFour, 4), 4);
+    EXPECT_FALSE(button(4)->isDown()) << "at the limit nothing is highlighted";
+    EXPECT_EQ(dropHilite(onFour, 5), 4);
+    EXPECT_TRUE(button(4)->isDown());
+    EXPECT_FALSE(button(4)->isChecked()) << "the highlight is not the state";
+}
+
+TEST_F(CellButtonsTest, RobotLayoutRefreshesOnlyItsStepTable) {
+    cellButtonServices().isRoboType = [] { return true; };
+    cellButtonServices().updateRoboTypeTable = [this] { note("stepTable"); };
+    updateMap();
+    EXPECT_EQ(calls, std::vector<std::string>{"stepTable"});
+}
+
+TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
+    struct Case {
+        long pictures;
+        double maximum;
+        int ticks;
+    } cases[] = {{1, 0.01, 1}, {0, 0, 1}, {2, 1, 2}, {5, 4, 5}};
+    select();
+    for (const auto& c : cases) {
+        pictures = c.pictures;
+        DrawPreviewPictureSlider(selected, 0);
+        EXPECT_DOUBLE_EQ(previewSlider().maximum, c.maximum) << c.pictures;
+        EXPECT_EQ(previewSlider().tickMarks, c.ticks) << c.pictures;
+    }
+}
+
+TEST_F(CellButtonsTest, RefreshClampsThePictureIndexBothWays) {
+    struct Case {
+        SInt16 from;
+        long pictures;
+        SInt16 to;
+    } cases[] = {{7, 3, 3}, {-2, 3, 0}, {2, 3, 2}, {4, 0, 0}};
+    select();
+    for (const auto& c : cases) {
+        calls.clear();
+        gSelPicNum = c.from;
+        pictures = c.pictures;
+        updateDropFrame(1);
+        EXPECT_EQ(gSelPicNum, c.to) << c.from;
+        EXPECT_TRUE(called("preViewPic " + std::to_string(c.to))) << c.from;
+        EXPECT_DOUBLE_EQ(previewSlider().value, c.to);
+    }
+    gSelPicNum = 0;
+}
+
+TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
+    locked = true;
+    select();
+    updateDropFrame(1);
+    EXPECT_TRUE(calls.empty());
+    locked = false;
+    selected = nullptr;
+    updateDropFrame(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"drawMap", "updateCellButtons", "drawScreenMap"}));
+}
+
+TEST_F(CellButtonsTest, BlendLevelOfTheMenusTitles) {
+    struct Case {
+        const char* title;
+        long level;
+    } cases[] = {{"NO", 1}, {"12%", 2}, {"50%", 5}, {"100%", 9}, {"33%", 0}, {"no", 0}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(blendLevelOfTitle(QString::fromLatin1(c.title)), c.level) << c.title;
+
+    QMenu menu;
+    QAction* none = menu.addAction("NO");
+    none->setData(QStringLiteral("NO"));
+    QAction* half = menu.addAction("50%");
+    half->setData(QStringLiteral("50%"));
+    half->setCheckable(true);
+    half->setChecked(true);
+    QAction* odd = menu.addAction("odd");
+    odd->setData(QStringLiteral("odd"));
+
+    BlendLevelAction(&menu, none);
+    EXPECT_EQ(blend, 1);
+    EXPECT_TRUE(none->isChecked());
+    EXPECT_FALSE(half->isChecked());
+    EXPECT_EQ(prefsChanges, 1);
+    EXPECT_TRUE(called("drawMap"));
+
+    BlendLevelAction(&menu, odd);
+    EXPECT_EQ(blend, 0);
+    EXPECT_FALSE(none->isChecked());
+    EXPECT_EQ(prefsChanges, 2);
+}
+
+TEST_F(CellButtonsTest, CellEditMenu) {
+    struct Case {
+        const char* what;
+        short answer;
+        bool check;
+        bool edit;
+        std::vector<std::string> calls;
+        int changes;
+    } cases[] = {
+        {"Delete Cell", 2, true, true, {"caution 129/83", "drawMap"}, 0},
+        {"Delete Cell", 1, true, true, {"caution 129/83", "editCells 1", "drawMap"}, 1},
+        {"Turn 180 Cell", 1, true, true, {"editCells 2", "editGlobalView 2", "drawMap"}, 1},
+        {"Turn 180 Cell", 1, false, true, {"editCells 2", "drawMap"}, 1},
+        {"Flip Vertical Cell", 1, true, false, {"editCells 4", "drawMap"}, 1},
+        {"Turn -90 Cell", 1, true, true, {"editCells 6", "drawMap"}, 1},
+        {"unknown", 1, true, true, {"drawMap"}, 0},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        const short before = upeddata;
+        cautionAnswer = c.answer;
+        checkWorks = c.check;
+        editWorks = c.edit;
+        CellMenuAction(QString::fromLatin1(c.what));
+        EXPECT_EQ(calls, c.calls) << c.what << " answer " << c.answer;
+        EXPECT_EQ(upeddata - before, c.changes) << c.what;
+    }
+}
+
+TEST_F(CellButtonsTest, CellOptimization) {
+    struct Case {
+        const char* what;
+        bool possible;
+        bool option;
+        long count;
+        long second;
+        std::vector<std::string> calls;
+        int changes;
+    } cases[] = {
+        {"impossible",
+         false,
+         false,
+         5,
+         5,
+         {"error Because an undecided limit remains, I cannot carry it out.", "drawMap"},
+         0},
+        {"nothing to arrange", true, false, 0, 5, {"arrange 1,1", "note 151/3", "drawMap"}, 0},
+        {"counting out of memory", true, false, -1, 5, {"arrange 1,1", "outOfMemory", "drawMap"}, 0},
+        {"arranging out of memory",
+         true,
+         false,
+         4,
+         -1,
+         {"arrange 1,1", "arrange 1,0", "outOfMemory", "drawMap"},
+         0},
+        {"arranged", true, false, 4, 4, {"arrange 1,1", "arrange 1,0", "after", "drawMap"}, 1},
+        {"second method", true, true, 4, 4, {"arrange 2,1", "after", "drawMap"}, 1},
+    };
+    auto& s = cellButtonServices();
+    for (const auto& c : cases) {
+        calls.clear();
+        const short before = upeddata;
+        s.canArrangeCells = [&] { return c.possible; };
+        s.optionHeld = [&] { return c.option; };
+        s.arrangeCells = [&](int method, int mode) {
+            note("arrange " + std::to_string(method) + "," + std::to_string(mode));
+            return mode == 1 && method == 1 ? c.count : c.second;
+        };
+        s.afterArrangement = [this] { note("after"); };
+        CellMenuAction(QStringLiteral("Cell optimization"));
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(upeddata - before, c.changes) << c.what;
+    }
+}
+
+TEST_F(CellButtonsTest, ClicksHandedOverWithTheIdleBlockedMeanwhile) {
+    struct Case {
+        short clickCount;
+        bool control;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, false, {"mouseDown 0 block 1"}},
+        {1, false, {"mouseDown 0 block 1"}},
+        {3, false, {"mouseDown 2 block 1"}},
+        {1, true, {}},
+    };
+    auto& s = cellButtonServices();
+    const SInt32 saved = full_block_timer_idle;
+    full_block_timer_idle = 0;
+    for (const auto& c : cases) {
+        calls.clear();
+        s.carbonControlUnder = [&](Point) { return c.control; };
+        send2gMainWin(c.clickCount);
+        EXPECT_EQ(calls, c.calls) << c.clickCount;
+        EXPECT_EQ(full_block_timer_idle, 0);
+    }
+    full_block_timer_idle = saved;
+}
+
+TEST_F(CellButtonsTest, MapEditButtonPopsTheMenusOfItsButtons) {
+    auto& s = cellButtonServices();
+    std::vector<std::string> logged;
+    s.operationLog = [] { return true; };
+    s.OutputOperationLog = [&](const char* line) { logged.emplace_back(line); };
+    s.popUpBlendMenu = [this](Point, long current) {
+        note("blendMenu " + std::to_string(current));
+        return short(7);
+    };
+    s.popUpCellEditMenu = [this](Point) {
+        note("cellMenu");
+        return false;
+    };
+    Rect r{};
+    getButton2Rect(12, &r);
+    EXPECT_TRUE(MapEditButton(Point{short(r.top + 2), short(r.left + 2)}));
+    EXPECT_EQ(blend, 7);
+    EXPECT_EQ(prefsChanges, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"blendMenu 1", "drawMap"}));
+    EXPECT_FALSE(button(12)->isDown());
+
+    calls.clear();
+    EXPECT_FALSE(MapEditButton(Point{0, 0}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"       MapEditButton() item:12", "       MapEditButton() item:0"}));
+}
+
+TEST_F(CellButtonsTest, PreviewPictureFitting) {
+    // The preview area 200 wide and 165 high leaves a target of 196 x 147 from (2, 16).
+    const Rect area{0, 0, 165, 200};
+    struct Case {
+        const char* what;
+        Rect source;
+        bool enlarge;
+        short width, height;
+    } cases[] = {
+        {"small stays its size", {0, 0, 20, 30}, false, 30, 20},
+        {"small enlarged at most 300 %", {0, 0, 20, 30}, true, 86, 56},
+        {"a little small fills the target", {0, 0, 100, 120}, true, 172, 143},
+        {"large shrinks keeping its shape", {0, 0, 294, 392}, false, 196, 147},
+    };
+    for (const auto& c : cases) {
+        const Rect r = previewPictureRect(area, c.source, c.enlarge);
+        EXPECT_EQ(r.right - r.left, c.width) << c.what;
+        EXPECT_EQ(r.bottom - r.top, c.height) << c.what;
+        EXPECT_GE(r.left, 2) << c.what;
+        EXPECT_GE(r.top, 16) << c.what;
+        EXPECT_LE(r.right, 198) << c.what;
+        EXPECT_LE(r.bottom, 163) << c.what;
+    }
+}
+
+TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
+    const Rect savedArea = gPreviewRect;
+    gPreviewRect = Rect{100, 10, 265, 210};
+    std::vector<Rect> copied;
+    cellButtonServices().copyPreviewToWindow = [&](const QImage& world, const Rect& area) {
+        EXPECT_EQ(world.size(), QSize(200, 165));
+        copied.push_back(area);
+    };
+    QImage red(30, 20, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    preViewPicWdPic(red);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].top, 100);
+    EXPECT_EQ(copied[0].left, 10);
+    const QImage& world = previewPictureWorld();
+    EXPECT_EQ(world.pixel(0, 0), qRgb(0xDE, 0xDE, 0xDE));
+    EXPECT_EQ(world.pixel(199, 164), qRgb(0xDE, 0xDE, 0xDE));
+    // Not enlarged: the image keeps its size, centred in the target below the title strip.
+    const int left = 2 + (196 - 30) / 2, top = 16 + (147 - 20) / 2;
+    EXPECT_EQ(world.pixel(left, top), qRgb(255, 0, 0));
+    EXPECT_EQ(world.pixel(left + 29, top + 19), qRgb(255, 0, 0));
+    EXPECT_EQ(world.pixel(left + 30, top + 19), qRgb(0xDE, 0xDE, 0xDE));
+
+    cellButtonServices().analyzeFromVuzo = [] { return true; };
+    preViewPicWdPic(red);
+    EXPECT_EQ(copied.size(), 1u) << "nothing while the editor analyses a stamp";
+    gPreviewRect = savedArea;
+}
+
+} // namespace
+} // namespace q7n::app
