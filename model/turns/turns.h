@@ -2,4 +2,5 @@
 #pragma once
 
 #include "model/turns/obj_turns.h"
+#include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
