@@ -313,8 +313,10 @@ TEST(PixTurns, RollPictureKeepsUnmappedPixelsAndTurnsQuartersExactly) {
 // The 37-degree angled copies of a small picture, frozen as golden images. Set
 // Q7N_WRITE_GOLDEN=1 to write them anew after a deliberate change.
 std::string ptGoldenPath(const char* name) {
-    const char* root = std::getenv("Q7N_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/model/turns/tests/data/" + name;
+    if (const char* root = std::getenv("Q7N_SOURCE_DIR"))
+        return std::string(root) + "/model/turns/tests/data/" + name;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data/" + name;
 }
 
 void ptCheckGolden(const char* name, const std::vector<UInt8>& bytes) {
