@@ -11,6 +11,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
+#include "model/turns/pict_marks_impl.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/base/not_yet.h"
@@ -63,18 +64,6 @@ void orTurnPixels(GWorldPtr wa, const Rect& ra, GWorldPtr wb, const Rect& rb, lo
             reversVertical(pb, &r);
         }
     }
-}
-
-UInt32 orTag(PicHandle p) {
-    UInt32 tag = 0;
-    if (p && *p && GetHandleSize(reinterpret_cast<Handle>(p)) >= 40)
-        std::memcpy(&tag, reinterpret_cast<char*>(*p) + 36, 4);
-    return tag;
-}
-
-void orSetTag(PicHandle p, UInt32 tag) {
-    if (p && *p && GetHandleSize(reinterpret_cast<Handle>(p)) >= 40)
-        std::memcpy(reinterpret_cast<char*>(*p) + 36, &tag, 4);
 }
 
 } // namespace
@@ -322,7 +311,6 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
     for (int i = 0; i < (**obj).picNum && ok; ++i) {
         PicHandle pic = q7n::obj::picSlot(obj, i);
         if (!pic) continue;
-        const UInt32 tag = orTag(pic);
         SetGWorld(wa, nullptr);
         DrawPicture(pic, oldRect);
         SetGWorld(port, device);
@@ -333,13 +321,15 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
             ok = false;
             break;
         }
-        if (!EqualRect(&(**turned).picFrame, &target)) {
+        Rect frame{};
+        QDGetPictureBounds(turned, &frame);
+        if (!EqualRect(&frame, &target)) {
             KillPicture(turned);
             doStopAlert2(q7n::PascalString("OpenPicture Rect Error").p());
             ok = false;
             break;
         }
-        orSetTag(turned, tag);
+        q7n::turns::pictCarryMarks(pic, turned);
         KillPicture(pic);
         q7n::obj::setPicSlot(obj, i, turned);
     }
