@@ -198,7 +198,7 @@ void doRollObjOne(OBJ** obj, short degrees, double cx, double cy) {
             Rect m = r;
             getMapRect(obj, k, &m);
             DisposeRgn(mask);
-            (**obj).maskRgn = toId(turned);
+            (**obj).maskRgn = q7n::obj::toId(turned);
             Rect from{};
             GetRegionBounds(turned, &from);
             myMapRgn(turned, &from, &m);

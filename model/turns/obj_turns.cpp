@@ -81,7 +81,7 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
         if (!flipped) {
             (**obj).kind = 0;
         } else {
-            (**obj).maskRgn = toId(flipped);
+            (**obj).maskRgn = q7n::obj::toId(flipped);
             Rect from{};
             GetRegionBounds(flipped, &from);
             myMapRgn(flipped, &from, &m);
@@ -278,7 +278,7 @@ void turnCopyMask(OBJ** from, OBJ** to, short codeOrAngle, UInt8) {
     }
     Rect m = (**to).rect;
     getMapRect(from, applied, &m);
-    (**to).maskRgn = toId(region);
+    (**to).maskRgn = q7n::obj::toId(region);
     Rect b{};
     GetRegionBounds(region, &b);
     myMapRgn(region, &b, &m);
@@ -302,7 +302,7 @@ void turnCopyPoly(OBJ** from, OBJ** to, short codeOrAngle, UInt8) {
     if (!h) return;
     std::memcpy(*h, *src, std::size_t(bytes));
     auto* p = reinterpret_cast<PolyHandle>(h);
-    (**to).poly = toId(p);
+    (**to).poly = q7n::obj::toId(p);
     const bool agrees = tcAgrees(from, to), square = tcSquare(to);
     switch (a) {
     case 0:

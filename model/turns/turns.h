@@ -3,5 +3,6 @@
 
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
+#include "model/turns/pict_turns.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"

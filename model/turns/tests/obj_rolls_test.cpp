@@ -139,7 +139,7 @@ TEST_F(ObjRoll, MaskRegionTurnsWithTheObject) {
     SetRectRgn(part, 10, 10, 20, 30); // left column
     UnionRgn(m, part, m);
     DisposeRgn(part);
-    (**o).maskRgn = toId(m);
+    (**o).maskRgn = q7n::obj::toId(m);
     doRollObjOne(o, 90, 30.5, 20.5);
     RgnHandle turned = q7n::obj::maskRgn(o);
     ASSERT_NE(turned, nullptr);

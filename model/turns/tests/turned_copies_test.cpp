@@ -94,7 +94,7 @@ TEST_F(TurnedCopies, MaskCopiedUnturnedOntoAnAgreeingTargetAndTurnedOtherwise) {
         (**stamp).rect = Rect{0, 0, 20, 40};
         RgnHandle m = NewRgn();
         SetRectRgn(m, 0, 0, 40, 20);
-        (**stamp).maskRgn = toId(m);
+        (**stamp).maskRgn = q7n::obj::toId(m);
         OBJ** target = newObj();
         (**target).rect = c.target;
         (**target).kind = 1;
@@ -115,7 +115,7 @@ TEST_F(TurnedCopies, PolygonCopiedTurnedToTheTarget) {
     auto* p = reinterpret_cast<PolyHandle>(h);
     const Rect r = (**stamp).rect;
     rectPoly(p, &r);
-    (**stamp).poly = toId(p);
+    (**stamp).poly = q7n::obj::toId(p);
     OBJ** target = newObj();
     (**target).rect = Rect{100, 100, 140, 120}; // portrait
     turnCopyPoly(stamp, target, 90, 1);
