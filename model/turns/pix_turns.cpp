@@ -12,6 +12,8 @@
 #include "imaging/filters/mirror.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
+#include "model/objects/obj_record.h"
+#include "model/settings/prefers.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/fixed_point.h"
 #include "platform/geometry/rect_geometry.h"
@@ -281,4 +283,38 @@ void CopyBitsAngleA(PixMapHandle source, PixMapHandle target, const Rect* r, lon
         break;
     }
     if (conv) DisposeGWorld(conv);
+}
+
+GWorldPtr rollRectPicture(GWorldPtr w, OBJ** obj) {
+    if (!w || !obj || (**obj).rollRectFlag == 0) return nullptr;
+    Rect r{};
+    getPolyUnionRect(obj, &r);
+    if ((**obj).flags & kObjFlagTurnGrowsByMargin) {
+        int m;
+        if (const UInt16 word = (**obj).searchMargins) {
+            m = std::max(word & 0xFF, word >> 8);
+        } else {
+            // A zero divisor in the settings gives no margin rather than a fault.
+            const SInt32 div = q7n::prefs::read<SInt32>(9 * 4);
+            m = div > 0 ? std::max((r.right - r.left) / div, (r.bottom - r.top) / div) : 0;
+        }
+        const int b = (**obj).searchMargin != 0 ? (**obj).searchMargin : q7n::prefs::read<SInt32>(2 * 4);
+        const int g = m + b + b / 2;
+        InsetRect(&r, short(-g), short(-g));
+    }
+    if ((**obj).kind == kKindST05) InsetRect(&r, -12, -12);
+    Rect s = r;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width < height)
+        InsetRect(&s, short(-(height - width) / 2), 0);
+    else
+        InsetRect(&s, 0, short(-(width - height) / 2));
+    PixMapHandle pm = GetGWorldPixMap(w);
+    GWorldPtr backup = nullptr;
+    if (NewGWorld(&backup, GetPixDepth(pm), &s, nullptr, nullptr, 0) != noErr || !backup) return nullptr;
+    Rect common{};
+    if (SectRect(&s, &(**pm).bounds, &common))
+        myCopyBits(pm, GetGWorldPixMap(backup), &common, &common, srcCopy, nullptr);
+    rollPicture(w, &r, (**obj).rollAngle);
+    return backup;
 }

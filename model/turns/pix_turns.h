@@ -36,3 +36,9 @@ void rollPicture(GWorldPtr w, const Rect* r, double degrees);
 // cannot be made nothing is drawn. r must lie inside both maps.
 void CopyBitsAngleA(PixMapHandle source, PixMapHandle target, const Rect* r, long degrees, short dh,
                     short dv);
+
+struct OBJ;
+// A rotated-rectangle object's area laid upright in the world with rollPicture; the backup of the
+// square around the area (the caller restores and disposes it), or null when the object is no
+// rotated rectangle or the backup cannot be made.
+GWorldPtr rollRectPicture(GWorldPtr w, OBJ** obj);

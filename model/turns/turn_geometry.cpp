@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/objects/obj_record.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -193,4 +198,30 @@ CGRect CGMapRect(CGRect r, CGRect from, CGRect to) {
     return CGRectMake((float(r.origin.x) - float(from.origin.x)) * sx + float(to.origin.x),
                       (float(r.origin.y) - float(from.origin.y)) * sy + float(to.origin.y),
                       float(r.size.width) * sx, float(r.size.height) * sy);
+}
+
+short getPolyUnionRect(OBJ** obj, Rect* out) {
+    if (!obj || !out) return 1;
+    PolyHandle p = q7n::obj::poly(obj);
+    if ((**obj).rollRectFlag != 0 && p) {
+        const Rect box = (**p).polyBBox;
+        Rect upright = (**obj).rect2;
+        arrangeRect(&upright, &box, &upright);
+        (**obj).rect2 = upright;
+        UnionRect(&upright, &box, out);
+    } else {
+        *out = (**obj).rect;
+    }
+    return 1;
+}
+
+Boolean clipInTvRect(Rect* r) {
+    if (!r) return false;
+    Rect tv = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect();
+    InsetRect(&tv, 1, 1);
+    if (r->left >= tv.left && r->top >= tv.top && r->right <= tv.right && r->bottom <= tv.bottom) return true;
+    Rect clipped{};
+    if (!SectRect(r, &tv, &clipped)) clipped = Rect{0, 0, 0, 0};
+    *r = clipped;
+    return false;
 }

@@ -50,3 +50,12 @@ void rollPoint4(double cx, double cy, double degrees, long* x, long* y);
 CGRect rollCRRect(double cx, double cy, short degrees, CGRect r);
 // r mapped from the frame `from` onto the frame `to`.
 CGRect CGMapRect(CGRect r, CGRect from, CGRect to);
+
+struct OBJ;
+// The area an object covers with its outline: for a rotated rectangle its upright rectangle,
+// re-centred on the polygon's bounding box (and stored back), united with that box; for any other
+// object its rectangle. Always 1.
+short getPolyUnionRect(OBJ** obj, Rect* out);
+// True when r lies inside the camera frame inset by 1 (edges included); otherwise r is clipped to
+// that frame and the result is false.
+Boolean clipInTvRect(Rect* r);

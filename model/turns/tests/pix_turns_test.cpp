@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/pixels/pixels.h"
+#include "model/objects/tests/store_fixture.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/fixed_point.h"
@@ -381,6 +382,43 @@ TEST(FixedPoint, ConversionsRoundAsWrittenDown) {
         long want;
     } rounds[] = {{1.5, 2}, {-1.5, -1}, {2.49, 2}, {-2.51, -3}, {0.0, 0}};
     for (const auto& c : rounds) EXPECT_EQ(Fix2Long(X2Fix(c.x)), c.want) << c.x;
+}
+
+} // namespace
+
+namespace {
+
+class RollRect : public q7n::test::StoreTest {};
+
+TEST_F(RollRect, RotatedRectangleIsLaidUprightWithABackupOfItsSquare) {
+    const Rect b{0, 0, 60, 80};
+    GWorldPtr w = ptWorld(32, b, 41);
+    const auto all = worldArea(w, b);
+    OBJ** o = newObj();
+    EXPECT_EQ(rollRectPicture(w, o), nullptr) << "not a rotated rectangle";
+    (**o).rollRectFlag = 1;
+    (**o).rollAngle = 90;
+    (**o).rect = Rect{20, 30, 31, 51}; // 21 x 11
+    (**o).rect2 = (**o).rect;
+    Handle h = NewHandleClear(30);
+    const Rect r = (**o).rect;
+    rectPoly(reinterpret_cast<PolyHandle>(h), &r);
+    (**o).poly = q7n::obj::toId(reinterpret_cast<PolyHandle>(h));
+    GWorldPtr backup = rollRectPicture(w, o);
+    ASSERT_NE(backup, nullptr);
+    Rect s{};
+    GetPortBounds(backup, &s);
+    EXPECT_EQ(s.right - s.left, s.bottom - s.top) << "a square";
+    // The backup holds the pixels as they were before the turn.
+    EXPECT_EQ(worldArea(backup, s), [&] {
+        std::vector<UInt8> out;
+        for (int v = s.top; v < s.bottom; ++v)
+            out.insert(out.end(), all.begin() + (v * 80 + s.left) * 4, all.begin() + (v * 80 + s.right) * 4);
+        return out;
+    }());
+    EXPECT_NE(worldArea(w, b), all) << "the area was turned";
+    DisposeGWorld(backup);
+    DisposeGWorld(w);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "model/turns/turn_geometry.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -78,6 +81,32 @@ TEST(PointTurns, CGRectTurnsThroughTwoCornersAndMapsBetweenFrames) {
     EXPECT_FLOAT_EQ(m.origin.y, 2.5f);
     EXPECT_FLOAT_EQ(m.size.width, 5.0f);
     EXPECT_FLOAT_EQ(m.size.height, 5.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PointTurns, ClipInTvRectKeepsWhatTouchesTheInsetFrameFromInside) {
+    auto& hooks = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
+    const auto saved = hooks.tvRect;
+    hooks.tvRect = [] { return Rect{0, 0, 480, 640}; };
+    struct Case {
+        Rect r;
+        bool inside;
+        Rect after;
+    };
+    const Case cases[] = {
+        {{1, 1, 479, 639}, true, {1, 1, 479, 639}},
+        {{0, 10, 20, 30}, false, {1, 10, 20, 30}},
+        {{400, 600, 500, 700}, false, {400, 600, 479, 639}},
+    };
+    for (const Case& c : cases) {
+        Rect r = c.r;
+        EXPECT_EQ(bool(clipInTvRect(&r)), c.inside);
+        EXPECT_TRUE(EqualRect(&r, &c.after)) << r.top << "," << r.left << "," << r.bottom << "," << r.right;
+    }
+    hooks.tvRect = saved;
 }
 
 } // namespace
