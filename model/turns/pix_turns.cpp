@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
@@ -17,7 +18,13 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/fixed_point.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/marks.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 
 namespace {
 
@@ -317,4 +324,118 @@ GWorldPtr rollRectPicture(GWorldPtr w, OBJ** obj) {
         myCopyBits(pm, GetGWorldPixMap(backup), &common, &common, srcCopy, nullptr);
     rollPicture(w, &r, (**obj).rollAngle);
     return backup;
+}
+
+namespace {
+
+// The closed outline of r turned clockwise by the angle about r's centre; null without memory.
+PolyHandle ptTurnedOutline(const Rect& r, long degrees) {
+    Handle h = NewHandleClear(30);
+    if (!h) return nullptr;
+    auto* p = reinterpret_cast<PolyHandle>(h);
+    rectPoly(p, &r);
+    rollPoly(p, degrees, nullptr);
+    return p;
+}
+
+template <int BPP>
+void ptAngleB(PixMapHandle s, PixMapHandle t, const Rect& sr, long a, const UInt8* marker) {
+    const PixMap& tp = **t;
+    const Rect S = tp.bounds;
+    const Point m = Rect2Center(&S);
+    const double rad = double(360 - a) * ptPi / 180.0;
+    const Fixed fc = X2Fix(std::cos(rad)), fs = X2Fix(std::sin(rad));
+    for (int y = S.top; y < S.bottom; ++y) {
+        const Fixed fy = Long2Fix(y - m.v);
+        const Fixed ys = FixMul(fy, fs), yc = FixMul(fy, fc);
+        UInt8* dst = pixelAddress(t, S.left, y);
+        for (int x = S.left; x < S.right; ++x, dst += BPP) {
+            if (std::memcmp(dst, marker, BPP) == 0) continue;
+            const Fixed fx = Long2Fix(x - m.h);
+            const Fixed u = Fixed(std::uint32_t(FixMul(fx, fc)) - std::uint32_t(ys));
+            const Fixed w = Fixed(std::uint32_t(FixMul(fx, fs)) + std::uint32_t(yc));
+            const long sh = std::clamp<long>(Fix2Long(u) + m.h, sr.left, sr.right - 1);
+            const long sv = std::clamp<long>(Fix2Long(w) + m.v, sr.top, sr.bottom - 1);
+            std::memcpy(dst, pixelAddress(s, int(sh), int(sv)), BPP);
+        }
+    }
+}
+
+} // namespace
+
+void CopyBitsAngleB(PixMapHandle source, PixMapHandle target, const Rect* sr, const Rect* tr, long degrees,
+                    short mode) {
+    if (!ptDepthOk(source) || !target || !sr || !tr || sr->right <= sr->left || sr->bottom <= sr->top) return;
+    const int depth = (**source).pixelSize;
+    if (depth != 16 && depth != 32) return;
+    const int sw = sr->right - sr->left, sh = sr->bottom - sr->top;
+    const int side = int(std::sqrt(double(sw) * sw + double(sh) * sh)) + 2;
+    Rect S{0, 0, short(side), short(side)};
+    arrangeRect(&S, sr, &S);
+    PolyHandle o1 = ptTurnedOutline(*tr, degrees);
+    if (!o1) return;
+    const Rect D = (**o1).polyBBox;
+    DisposeHandle(reinterpret_cast<Handle>(o1));
+    GWorldPtr T = nullptr;
+    if (NewGWorld(&T, short(depth), &S, nullptr, nullptr, 0) != noErr || !T) return;
+    PixMapHandle tp = GetGWorldPixMap(T);
+    // White with alpha 0 at 32 bits, all ones at 16: no painted pixel takes these values.
+    const UInt8 marker32[4] = {0x00, 0xFF, 0xFF, 0xFF}, marker16[2] = {0xFF, 0xFF};
+    const UInt8* marker = depth == 32 ? marker32 : marker16;
+    for (int y = S.top; y < S.bottom; ++y) {
+        UInt8* p = pixelAddress(tp, S.left, y);
+        for (int x = S.left; x < S.right; ++x, p += depth / 8) std::memcpy(p, marker, std::size_t(depth / 8));
+    }
+    PolyHandle o2 = ptTurnedOutline(*sr, degrees);
+    if (!o2) {
+        DisposeGWorld(T);
+        return;
+    }
+    long a = degrees % 360;
+    if (a < 0) a += 360;
+    {
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(T, nullptr);
+        ForeColor(blackColor);
+        PaintPoly(o2);
+        SetGWorld(port, device);
+    }
+    if (depth == 16)
+        ptAngleB<2>(source, tp, *sr, a, marker);
+    else
+        ptAngleB<4>(source, tp, *sr, a, marker);
+
+    const Rect K = (**o2).polyBBox;
+    myMapPoly(o2, &K, &D);
+    RgnHandle M = NewRgn();
+    if (M) {
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(T, nullptr);
+        OpenRgn();
+        FramePoly(o2);
+        CloseRgn(M);
+        SetGWorld(port, device);
+        if (mode != 0) {
+            if (RgnHandle P = myBitMapToRegion(tp, S, mode)) {
+                RgnHandle k = NewRgn();
+                if (k) {
+                    RectRgn(k, &K);
+                    DiffRgn(k, M, M);
+                    XorRgn(M, P, M);
+                    DisposeRgn(k);
+                }
+                DisposeRgn(P);
+            }
+        }
+        const BitMap* main = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().mainWindowPixMap();
+        if (main && main == reinterpret_cast<const BitMap*>(*target))
+            CopyBits(reinterpret_cast<const BitMap*>(*tp), main, &K, &D, srcCopy, M);
+        DisposeRgn(M);
+    }
+    DisposeHandle(reinterpret_cast<Handle>(o2));
+    DisposeGWorld(T);
 }

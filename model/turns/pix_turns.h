@@ -42,3 +42,9 @@ struct OBJ;
 // square around the area (the caller restores and disposes it), or null when the object is no
 // rotated rectangle or the backup cannot be made.
 GWorldPtr rollRectPicture(GWorldPtr w, OBJ** obj);
+
+// The source rectangle's content laid clockwise by the angle onto the turned outline of tr, in the
+// main window's pixel map only (any other target receives nothing). Depths 16 and 32. With a
+// non-zero mode the pixels that mode selects in the turned content shape the mask as well.
+void CopyBitsAngleB(PixMapHandle source, PixMapHandle target, const Rect* sr, const Rect* tr, long degrees,
+                    short mode);

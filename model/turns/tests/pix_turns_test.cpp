@@ -14,6 +14,8 @@
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/fixed_point.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -419,6 +421,39 @@ TEST_F(RollRect, RotatedRectangleIsLaidUprightWithABackupOfItsSquare) {
     EXPECT_NE(worldArea(w, b), all) << "the area was turned";
     DisposeGWorld(backup);
     DisposeGWorld(w);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PixTurns, AngledCopyOntoAnOutlineDrawsOnlyIntoTheMainWindow) {
+    for (short depth : {short(16), short(32)}) {
+        const Rect b{0, 0, 60, 80}, r{10, 12, 31, 43};
+        GWorldPtr src = ptWorld(depth, b, 51), dst = ptWorld(depth, b, 52);
+        PixMapHandle sp = GetGWorldPixMap(src), dp = GetGWorldPixMap(dst);
+        const auto before = worldArea(dst, b);
+        auto& hooks = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
+        const auto saved = hooks.mainWindowPixMap;
+        hooks.mainWindowPixMap = []() -> const BitMap* { return nullptr; };
+        CopyBitsAngleB(sp, dp, &r, &r, 30, 0);
+        EXPECT_EQ(worldArea(dst, b), before) << "not the main window: nothing drawn";
+
+        // Into the main window at 0 degrees: the inside of r is copied in place.
+        const BitMap* mainMap = reinterpret_cast<const BitMap*>(*dp);
+        hooks.mainWindowPixMap = [mainMap] { return mainMap; };
+        CopyBitsAngleB(sp, dp, &r, &r, 0, 0);
+        const int bpp = depth / 8;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 1; x < r.right - 1; ++x)
+                ASSERT_EQ(0, std::memcmp(pixelAddress(dp, x, y), pixelAddress(sp, x, y), bpp))
+                    << x << "," << y;
+        // Outside the outline's box nothing changed.
+        EXPECT_EQ(0, std::memcmp(pixelAddress(dp, 70, 50), before.data() + (50 * 80 + 70) * bpp, bpp));
+        hooks.mainWindowPixMap = saved;
+        DisposeGWorld(src);
+        DisposeGWorld(dst);
+    }
 }
 
 } // namespace
