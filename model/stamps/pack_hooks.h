@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "model/objects/obj_record.h"
+#include "model/turns/obj_rolls.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
@@ -83,11 +84,9 @@ struct PackHooks {
                                                                return nullptr;
                                                            }};
     // Turning an object about a point by an angle in degrees; false when the pictures failed.
-    Slot<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj{"doRollObj",
-                                                                       [](OBJ**, short, double, double) {
-                                                                           Q7N_NOT_YET("doRollObj");
-                                                                           return false;
-                                                                       }};
+    Slot<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj{
+        "doRollObj",
+        [](OBJ** obj, short angle, double cx, double cy) { return ::doRollObj(obj, angle, cx, cy) != 0; }};
     // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator).
     Slot<void(OBJ** stamp, long flag)> setTimeStamp{"setTimeStamp",
                                                     [](OBJ**, long) { Q7N_NOT_YET("SetTimeStamp"); }};

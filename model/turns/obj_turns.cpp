@@ -1,16 +1,25 @@
-// Object turns and flips. The flip of one object mirrors its outline, polygon, marks and angles;
-// its mask region and pictures need the rasterising of the editing tools and are left as they are,
-// with a log line.
+// Object flips, and turned copies of a stamp's mask, polygon and pictures into an object.
 #include "model/turns/obj_turns.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/fill/image_regions.h"
+#include "imaging/filters/mirror.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
+#include "model/turns/obj_rolls.h"
+#include "model/turns/pict_marks_impl.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/qd/marks.h"
+#include "platform/qd/pictures.h"
+#include "platform/services/machine_info.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 
 namespace {
 
@@ -49,11 +58,35 @@ void doRollAntenna(OBJ** obj) {
 }
 
 Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, short code) {
-    (void)oldRect;
     if (!obj) return true;
     const UInt32 savedFlags = (**obj).flags;
     if (!window) (**obj).flags |= kObjFlagStampPicLocked;
-    if ((**obj).maskRgn != 0) Q7N_NOT_YET("doMirrorRgn");
+    if (!((**obj).flags & kObjFlagStampPicLocked)) disposePicHandle(obj);
+    if (RgnHandle mask = q7n::obj::maskRgn(obj)) {
+        // The mask keeps its offset inside the rectangle, mirrored along the flip axis.
+        Rect b{};
+        GetRegionBounds(mask, &b);
+        Rect m = b;
+        OffsetRect(&m, short(newRect.left - oldRect.left), short(newRect.top - oldRect.top));
+        if (code == 1) {
+            const int off = b.top - oldRect.top;
+            OffsetRect(&m, 0, short((newRect.bottom - newRect.top) - (b.bottom - b.top) - 2 * off));
+        } else {
+            const int off = b.left - oldRect.left;
+            OffsetRect(&m, short((newRect.right - newRect.left) - (b.right - b.left) - 2 * off), 0);
+        }
+        RgnHandle flipped = doMirrorRgn(mask, code);
+        DisposeRgn(mask);
+        (**obj).maskRgn = 0;
+        if (!flipped) {
+            (**obj).kind = 0;
+        } else {
+            (**obj).maskRgn = q7n::obj::toId(flipped);
+            Rect from{};
+            GetRegionBounds(flipped, &from);
+            myMapRgn(flipped, &from, &m);
+        }
+    }
 
     if (PolyHandle p = q7n::obj::poly(obj)) {
         mirrorPoly(p, code);
@@ -81,7 +114,7 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
         }
     }
     if ((**obj).kind < 0) Q7N_NOT_YET("resizeMarker");
-    if ((**obj).picNum > 0) Q7N_NOT_YET("doMirrorPicture");
+    if (!window || ((**obj).flags & kObjFlagStampPicLocked)) doMirrorPicture(obj, &newRect, code);
     (**obj).flags = savedFlags;
 
     if ((**obj).kind == kKindBC39) {
@@ -100,18 +133,230 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
     return true;
 }
 
-void turnCopyMask(OBJ** from, OBJ** to, short, UInt8) {
-    if (!from || !to) return;
-    Q7N_NOT_YET("turnCopyMask");
+RgnHandle doMirrorRgn(RgnHandle region, short code) {
+    if (!region) return nullptr;
+    Rect b{};
+    GetRegionBounds(region, &b);
+    if (b.right <= b.left || b.bottom <= b.top) return nullptr;
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, getDepth(), &b, nullptr, nullptr, 0) != noErr || !w) return nullptr;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(w, nullptr);
+    EraseRect(&b);
+    ForeColor(blackColor);
+    PaintRgn(region);
+    SetGWorld(port, device);
+    PixMapHandle pm = GetGWorldPixMap(w);
+    if (code == 1)
+        reversVertical(pm, &b);
+    else
+        reversHorizontal(pm, &b);
+    RgnHandle out = myBitMapToRegion(pm, b, kRgnSelectNotWhite);
+    DisposeGWorld(w);
+    return out;
 }
 
-void turnCopyPoly(OBJ** from, OBJ** to, short, UInt8) {
-    if (!from || !to) return;
-    Q7N_NOT_YET("turnCopyPoly");
+RgnHandle doMirrorRgn_(RgnHandle region, short code) {
+    return doMirrorRgn(region, code);
 }
 
-Boolean turnCopyPict(OBJ** from, OBJ** to, short) {
+Boolean doMirrorPicture(OBJ** obj, const Rect* r, short code) {
+    if (!obj || !r || (**obj).picNum <= 0) return false;
+    if (!q7n::obj::picSlot(obj, 0)) Q7N_NOT_YET("get_copyobjPic");
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, getDepth(), r, nullptr, nullptr, 0) != noErr || !w) return false;
+    PixMapHandle pm = GetGWorldPixMap(w);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    Boolean ok = true;
+    for (int i = 0; i < (**obj).picNum; ++i) {
+        PicHandle pic = q7n::obj::picSlot(obj, i);
+        if (!pic) continue;
+        SetGWorld(w, nullptr);
+        EraseRect(r);
+        DrawPicture(pic, r);
+        SetGWorld(port, device);
+        Rect area = *r;
+        if (code == 1)
+            reversVertical(pm, &area);
+        else
+            reversHorizontal(pm, &area);
+        PicHandle flipped = getWorldPicture(w, *r);
+        if (!flipped) {
+            // The slot keeps its old picture rather than losing it.
+            ok = false;
+            continue;
+        }
+        q7n::turns::pictCarryMarks(pic, flipped);
+        KillPicture(pic);
+        q7n::obj::setPicSlot(obj, i, flipped);
+    }
+    SetGWorld(port, device);
+    DisposeGWorld(w);
+    return ok;
+}
+
+namespace {
+
+// Landscape 1, portrait -1, square 0.
+int tcShape(const Rect& r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    return w > h ? 1 : (h > w ? -1 : 0);
+}
+
+// The target is not square and has the source's orientation.
+bool tcAgrees(OBJ** from, OBJ** to) {
+    const int t = tcShape((**to).rect);
+    return t != 0 && t == tcShape((**from).rect);
+}
+
+bool tcSquare(OBJ** to) {
+    return tcShape((**to).rect) == 0;
+}
+
+} // namespace
+
+void turnCopyMask(OBJ** from, OBJ** to, short codeOrAngle, UInt8) {
+    if (!from || !to) return;
+    if (RgnHandle old = q7n::obj::maskRgn(to)) DisposeRgn(old);
+    (**to).maskRgn = 0;
+    const int a = normalizeTurnAngle(codeOrAngle);
+    RgnHandle src = q7n::obj::maskRgn(from);
+    const bool agrees = tcAgrees(from, to), square = tcSquare(to);
+    RgnHandle region = nullptr;
+    long applied = 0;
+    auto copy = [&] {
+        RgnHandle c = src ? NewRgn() : nullptr;
+        if (c) CopyRgn(src, c);
+        return c;
+    };
+    switch (a) {
+    case 0:
+        if (!square && !agrees) {
+            region = doRollRgn(src, -90);
+            applied = -90;
+        } else {
+            region = copy();
+        }
+        break;
+    case 90:
+        if (!square && agrees) {
+            region = copy();
+        } else {
+            region = doRollRgn(src, 90);
+            applied = 90;
+        }
+        break;
+    case 180: {
+        region = doRollRgn(src, 90);
+        applied = 90;
+        if (region && (square || agrees)) {
+            RgnHandle twice = doRollRgn(region, 90);
+            DisposeRgn(region);
+            region = twice;
+            applied = 180;
+        }
+        break;
+    }
+    case 270:
+        if (!square && agrees) {
+            region = copy();
+        } else {
+            region = doRollRgn(src, -90);
+            applied = 270;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!region) {
+        (**to).kind = 0;
+        return;
+    }
+    Rect m = (**to).rect;
+    getMapRect(from, applied, &m);
+    (**to).maskRgn = q7n::obj::toId(region);
+    Rect b{};
+    GetRegionBounds(region, &b);
+    myMapRgn(region, &b, &m);
+    if (IsRegionRectangular(region)) {
+        GetRegionBounds(region, &b);
+        const Rect t = (**to).rect;
+        if (std::abs(b.right - t.right) == 1) b.right = t.right;
+        if (std::abs(b.bottom - t.bottom) == 1) b.bottom = t.bottom;
+        RectRgn(region, &b);
+    }
+}
+
+void turnCopyPoly(OBJ** from, OBJ** to, short codeOrAngle, UInt8) {
+    if (!from || !to) return;
+    disposePolyHandle(to);
+    const int a = normalizeTurnAngle(codeOrAngle);
+    PolyHandle src = q7n::obj::poly(from);
+    if (!src || (a != 0 && a != 90 && a != 180 && a != 270)) return;
+    const long bytes = std::min<long>((**src).polySize, GetHandleSize(reinterpret_cast<Handle>(src)));
+    Handle h = NewHandle(bytes);
+    if (!h) return;
+    std::memcpy(*h, *src, std::size_t(bytes));
+    auto* p = reinterpret_cast<PolyHandle>(h);
+    (**to).poly = q7n::obj::toId(p);
+    const bool agrees = tcAgrees(from, to), square = tcSquare(to);
+    switch (a) {
+    case 0:
+        if (!square && !agrees) rollPoly(p, -90, nullptr);
+        break;
+    case 90:
+        if (square || !agrees) rollPoly(p, -90, nullptr);
+        break;
+    case 180:
+        rollPoly(p, (square || agrees) ? 180 : 90, nullptr);
+        break;
+    default:
+        if (square || !agrees) rollPoly(p, 90, nullptr);
+        break;
+    }
+    Rect m = (**to).rect;
+    getMapRect(from, a == 90 ? 1 : a == 180 ? 2 : a == 270 ? 3 : 0, &m);
+    const Rect box = (**p).polyBBox;
+    myMapPoly(p, &box, &m);
+}
+
+Boolean turnCopyPict(OBJ** from, OBJ** to, short codeOrAngle) {
     if (!from || !to) return false;
-    Q7N_NOT_YET("turnCopyPict");
-    return false;
+    disposePicHandle(to);
+    const bool agrees = tcAgrees(from, to), square = tcSquare(to);
+    const Rect src = (**from).rect, dst = (**to).rect;
+    int a;
+    if (codeOrAngle == 0) {
+        a = 0;
+    } else if (codeOrAngle == 1 || codeOrAngle == -3 || codeOrAngle == 90 || codeOrAngle == -270) {
+        a = 90;
+    } else if (codeOrAngle == 2 || codeOrAngle == -2 || codeOrAngle == 180 || codeOrAngle == -180) {
+        a = 180;
+    } else if (codeOrAngle == 3 || codeOrAngle == -1 || codeOrAngle == 270 || codeOrAngle == -90) {
+        a = 270;
+    } else {
+        return true;
+    }
+    Boolean result = dupPicture(from, to);
+    switch (a) {
+    case 0:
+        if (!square && !agrees) result = doRollPicture(to, &src, &dst, -90);
+        break;
+    case 90:
+        if (square || !agrees) result = doRollPicture(to, &src, &dst, 90);
+        break;
+    case 180:
+        if (!square && !agrees) result = doRollPicture(to, &src, &dst, 90);
+        result = doMirrorPicture(to, &dst, 0);
+        result = doMirrorPicture(to, &dst, 1);
+        break;
+    default:
+        if (square || !agrees) result = doRollPicture(to, &src, &dst, -90);
+        break;
+    }
+    return result;
 }

@@ -1,7 +1,4 @@
-// Turning and flipping objects, and turned copies of a stamp's mask, polygon and pictures into an
-// object. The flip of one object mirrors its outline, polygon, mirror marks and angles; the flip of
-// its mask and pictures and the turned copies need the rasterising of regions and pictures by the
-// editing tools: they write a log line and change nothing.
+// Flipping objects, and turned copies of a stamp's mask, polygon and pictures into an object.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -12,6 +9,13 @@ void doRollAntenna(OBJ** obj);
 // Flips one object from its old rectangle into the new one (code 0 left to right, 1 top to
 // bottom), toggling its mirror marks (+204 bits 3 and 2); true.
 Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, short code);
+// A new region flipped top to bottom (code 1) or left to right; null for an empty region or no
+// memory. doMirrorRgn_ is the same.
+RgnHandle doMirrorRgn(RgnHandle region, short code);
+RgnHandle doMirrorRgn_(RgnHandle region, short code);
+// The object's pictures flipped within r; a picture that cannot be recorded anew stays as it was
+// and the result is false. No pictures give false.
+Boolean doMirrorPicture(OBJ** obj, const Rect* r, short code);
 // The source's mask, polygon or pictures copied into the target, turned by a rotation code
 // (0..3, -1..-3) or angle and fitted to the target's rectangle.
 void turnCopyMask(OBJ** from, OBJ** to, short codeOrAngle, UInt8 unused);

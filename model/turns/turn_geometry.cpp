@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/objects/obj_record.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -120,4 +125,103 @@ Rect rollPoly(PolyHandle poly, long degrees, const Point* centre) {
     }
     makePolyBBox(poly);
     return (**poly).polyBBox;
+}
+
+void fRollPoint(float cx, float cy, float degrees, FloatPoint* p) {
+    if (degrees == 0.0f || !p) return;
+    const float rad = float(double(degrees) * kPi / 180.0);
+    const float s = std::sin(rad), k = std::cos(rad);
+    const float dx = p->x - cx, dy = p->y - cy;
+    p->x = cx + (dx * k - dy * s);
+    p->y = cy + (dx * s + dy * k);
+}
+
+void rollPoint(long cx, long cy, double sinA, double cosA, long* x, long* y) {
+    const double dx = double(*x - cx), dy = double(*y - cy);
+    const double nx = dx * cosA - dy * sinA, ny = dx * sinA + dy * cosA;
+    if (nx == dx && ny == dy) return;
+    *x = cx + roundHalfAway(nx);
+    *y = cy + roundHalfAway(ny);
+}
+
+void rollPoint(float cx, float cy, float sinA, float cosA, float* x, float* y) {
+    const float dx = *x - cx, dy = *y - cy;
+    *x = cx + (dx * cosA - dy * sinA);
+    *y = cy + (dx * sinA + dy * cosA);
+}
+
+void rollPoint(double cx, double cy, double degrees, Point* p) {
+    if (degrees == 0.0 || !p) return;
+    long x = p->h, y = p->v;
+    const double rad = degrees * kPi / 180.0;
+    rollPoint(long(cx), long(cy), std::sin(rad), std::cos(rad), &x, &y);
+    p->h = short(x);
+    p->v = short(y);
+}
+
+void rollPoint2(long cx, long cy, double degrees, long* x, long* y) {
+    if (degrees == 0.0) return;
+    const double rad = degrees * kPi / 180.0;
+    rollPoint(cx, cy, std::sin(rad), std::cos(rad), x, y);
+}
+
+void rollPoint3(long cx, long cy, double radians, long* x, long* y) {
+    const double s = std::sin(radians), k = std::cos(radians);
+    const double dx = double(*x - cx), dy = double(*y - cy);
+    *x = cx + roundHalfAway(dx * k - dy * s);
+    *y = cy + roundHalfAway(dx * s + dy * k);
+}
+
+void rollPoint4(double cx, double cy, double degrees, long* x, long* y) {
+    if (degrees == 0.0) return;
+    const double rad = degrees * kPi / 180.0, s = std::sin(rad), k = std::cos(rad);
+    const double dx = double(*x) - cx, dy = double(*y) - cy;
+    *x = long(cx + (dx * k - dy * s));
+    *y = long(cy + (dx * s + dy * k));
+}
+
+CGRect rollCRRect(double cx, double cy, short degrees, CGRect r) {
+    const int a = normalizeTurnAngle(degrees);
+    if (a == 0) return r;
+    DoublePoint p1{double(r.origin.y), double(r.origin.x)};
+    DoublePoint p2{double(r.origin.y + r.size.height), double(r.origin.x + r.size.width)};
+    fRollPoint(cx, cy, a, &p1);
+    fRollPoint(cx, cy, a, &p2);
+    const float x0 = float(std::min(p1.h, p2.h)), x1 = float(std::max(p1.h, p2.h));
+    const float y0 = float(std::min(p1.v, p2.v)), y1 = float(std::max(p1.v, p2.v));
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+CGRect CGMapRect(CGRect r, CGRect from, CGRect to) {
+    const float sx = float(to.size.width) / float(from.size.width);
+    const float sy = float(to.size.height) / float(from.size.height);
+    return CGRectMake((float(r.origin.x) - float(from.origin.x)) * sx + float(to.origin.x),
+                      (float(r.origin.y) - float(from.origin.y)) * sy + float(to.origin.y),
+                      float(r.size.width) * sx, float(r.size.height) * sy);
+}
+
+short getPolyUnionRect(OBJ** obj, Rect* out) {
+    if (!obj || !out) return 1;
+    PolyHandle p = q7n::obj::poly(obj);
+    if ((**obj).rollRectFlag != 0 && p) {
+        const Rect box = (**p).polyBBox;
+        Rect upright = (**obj).rect2;
+        arrangeRect(&upright, &box, &upright);
+        (**obj).rect2 = upright;
+        UnionRect(&upright, &box, out);
+    } else {
+        *out = (**obj).rect;
+    }
+    return 1;
+}
+
+Boolean clipInTvRect(Rect* r) {
+    if (!r) return false;
+    Rect tv = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect();
+    InsetRect(&tv, 1, 1);
+    if (r->left >= tv.left && r->top >= tv.top && r->right <= tv.right && r->bottom <= tv.bottom) return true;
+    Rect clipped{};
+    if (!SectRect(r, &tv, &clipped)) clipped = Rect{0, 0, 0, 0};
+    *r = clipped;
+    return false;
 }

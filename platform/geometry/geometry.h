@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/geometry/dda_line.h"
+#include "platform/geometry/fixed_point.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/geometry/long_rect.h"
 #include "platform/geometry/quad_remap.h"

@@ -1,0 +1,340 @@
+// Turning one object about a point.
+#include "model/turns/obj_rolls.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/fill/image_regions.h"
+#include "imaging/filters/mirror.h"
+#include "imaging/iutil/rotation.h"
+#include "imaging/pixels/world_copies.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/turns/pict_marks_impl.h"
+#include "model/turns/pix_turns.h"
+#include "model/turns/turn_geometry.h"
+#include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/qd/marks.h"
+#include "platform/qd/pictures.h"
+#include "platform/services/machine_info.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+
+namespace {
+
+constexpr UInt32 orKeepPictures = 0x40000; // turn the own pictures instead of capturing anew
+constexpr UInt32 orSelected = 0x4;
+constexpr short orPackKind = 14;
+constexpr short orBadMarkKind = 9;
+
+bool orQuarter(long a) {
+    return a == 90 || a == 270 || a == -90 || a == -270;
+}
+
+// Two erased worlds at the working depth; false (none kept) when either cannot be made.
+bool orWorlds(const Rect& a, const Rect& b, GWorldPtr* wa, GWorldPtr* wb) {
+    *wa = *wb = nullptr;
+    const short depth = getDepth();
+    if (NewGWorld(wa, depth, &a, nullptr, nullptr, 0) != noErr || !*wa) return false;
+    if (NewGWorld(wb, depth, &b, nullptr, nullptr, 0) != noErr || !*wb) {
+        DisposeGWorld(*wa);
+        *wa = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// Turns the pixels of a's rect into b's rect by a quarter or half turn (or copies them).
+void orTurnPixels(GWorldPtr wa, const Rect& ra, GWorldPtr wb, const Rect& rb, long a) {
+    PixMapHandle pa = GetGWorldPixMap(wa), pb = GetGWorldPixMap(wb);
+    if (a == 90) {
+        turnCCW90Pix(pa, pb, &ra, &rb);
+    } else if (a == 270 || a == -90) {
+        turnCW90Pix(pa, pb, &ra, &rb);
+    } else {
+        myCopyBits(pa, pb, &ra, &rb, srcCopy, nullptr);
+        if (a == 180 || a == -180) {
+            Rect r = rb;
+            reversHorizontal(pb, &r);
+            reversVertical(pb, &r);
+        }
+    }
+}
+
+} // namespace
+
+void exactRectCentre(const Rect& r, float* cx, float* cy) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    *cx = float((r.left + r.right) * 0.5 + (w % 2 == 0 ? 0.5 : 0.0));
+    *cy = float((r.top + r.bottom) * 0.5 + (h % 2 == 0 ? 0.5 : 0.0));
+}
+
+RgnHandle doRollRgn(RgnHandle region, long degrees) {
+    if (!region) return nullptr;
+    const long a = normalizeTurnAngle(int(degrees));
+    Rect b{};
+    GetRegionBounds(region, &b);
+    if (b.right <= b.left || b.bottom <= b.top) return nullptr;
+    if (a == 0) {
+        RgnHandle copy = NewRgn();
+        if (copy) CopyRgn(region, copy);
+        return copy;
+    }
+    Rect t = b;
+    if (orQuarter(a))
+        t = Rect{b.top, b.left, short(b.top + (b.right - b.left)), short(b.left + (b.bottom - b.top))};
+    arrangeRect(&t, &b, &t);
+    GWorldPtr wa = nullptr, wb = nullptr;
+    if (!orWorlds(b, t, &wa, &wb)) return nullptr;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(wb, nullptr);
+    EraseRect(&t);
+    SetGWorld(wa, nullptr);
+    EraseRect(&b);
+    ForeColor(blackColor);
+    PaintRgn(region);
+    SetGWorld(port, device);
+    if (a % 90 == 0) {
+        orTurnPixels(wa, b, wb, t, a);
+    } else if (GWorldPtr turned = rotationGWorld(wa, &b, float(a))) {
+        DisposeGWorld(wb);
+        wb = turned;
+    }
+    RgnHandle out = myBitMapToRegion(GetGWorldPixMap(wb), t, kRgnSelectNotWhite);
+    DisposeGWorld(wa);
+    DisposeGWorld(wb);
+    return out;
+}
+
+void getMapRect(OBJ** obj, long codeOrAngle, Rect* m) {
+    if (!obj || !m) return;
+    int e;
+    switch (codeOrAngle) {
+    case 0:
+        e = 0;
+        break;
+    case 1:
+        e = -90;
+        break;
+    case 2:
+    case -2:
+        e = 180;
+        break;
+    case 3:
+    case -1:
+        e = 90;
+        break;
+    case -3:
+        e = -90;
+        break;
+    default:
+        e = normalizeTurnAngle(int(codeOrAngle));
+        if (e == 90)
+            e = 270;
+        else if (e == 270)
+            e = 90;
+        break;
+    }
+    Rect r1 = (**obj).rect, r2 = r1;
+    if (PolyHandle p = q7n::obj::poly(obj)) r2 = (**p).polyBBox;
+    if (RgnHandle mask = q7n::obj::maskRgn(obj)) GetRegionBounds(mask, &r2);
+    const double cx = (r1.left + r1.right) * 0.5, cy = (r1.top + r1.bottom) * 0.5;
+    rollRect(cx, cy, short(e), &r1);
+    rollRect(cx, cy, short(e), &r2);
+    MapRect(&r2, &r1, m);
+    *m = r2;
+}
+
+void rollBadMarkOffset(OBJ** obj, short degrees) {
+    if (!obj || degrees == 0) return;
+    long x = (**obj).badMarkX, y = (**obj).badMarkY;
+    rollPoint2(0, 0, degrees, &x, &y);
+    (**obj).badMarkX = SInt16(x);
+    (**obj).badMarkY = SInt16(y);
+}
+
+void doRollObjOne(OBJ** obj, short degrees, double cx, double cy) {
+    if (!obj) return;
+    const Rect old = (**obj).rect;
+    float ex = 0, ey = 0;
+    exactRectCentre(old, &ex, &ey);
+    if ((**obj).exactCentreX == 0.0f) (**obj).exactCentreX = ex;
+    if ((**obj).exactCentreY == 0.0f) (**obj).exactCentreY = ey;
+    const int a = normalizeTurnAngle(degrees);
+    if (!((**obj).flags & orKeepPictures)) disposePicHandle(obj);
+
+    Rect r = old;
+    fRollRect(cx, cy, short(-a), &r);
+    float rx = 0, ry = 0;
+    exactRectCentre(r, &rx, &ry);
+    const int dx = int(std::trunc((**obj).exactCentreX - rx)),
+              dy = int(std::trunc((**obj).exactCentreY - ry));
+    if (dx != 0 || dy != 0) {
+        // Small drifts snap back onto the stored centre; a real move takes the new centre.
+        const int tol = (**obj).kind == orPackKind ? 2 : 1;
+        if (std::abs(dx) <= tol && std::abs(dy) <= tol) {
+            OffsetRect(&r, short(dx), short(dy));
+        } else {
+            (**obj).exactCentreX = ex;
+            (**obj).exactCentreY = ey;
+        }
+    }
+
+    if (RgnHandle mask = q7n::obj::maskRgn(obj)) {
+        RgnHandle turned = doRollRgn(mask, a);
+        if (!turned) {
+            DisposeRgn(mask);
+            (**obj).maskRgn = 0;
+            (**obj).kind = 0;
+        } else {
+            const long k = a == 90 ? 1 : (a == 180 || a == -180) ? 2 : (a == 270 || a == -90) ? 3 : 0;
+            Rect m = r;
+            getMapRect(obj, k, &m);
+            DisposeRgn(mask);
+            (**obj).maskRgn = q7n::obj::toId(turned);
+            Rect from{};
+            GetRegionBounds(turned, &from);
+            myMapRgn(turned, &from, &m);
+            if (IsRegionRectangular(turned)) {
+                Rect nb{};
+                GetRegionBounds(turned, &nb);
+                if (std::abs(nb.right - r.right) == 1) nb.right = r.right;
+                if (std::abs(nb.bottom - r.bottom) == 1) nb.bottom = r.bottom;
+                RectRgn(turned, &nb);
+            }
+        }
+    }
+
+    if (PolyHandle p = q7n::obj::poly(obj)) {
+        const bool rolled = (**obj).rollRectFlag != 0;
+        if (rolled) {
+            Rect upright = (**obj).rect2;
+            rectPoly(p, &upright);
+            const int turnBy = (**obj).rollAngle + a;
+            (**obj).rollAngle = SInt16(turnBy % 360);
+            rollPoly(p, turnBy, nullptr);
+        } else {
+            rollPoly(p, 360 - a, nullptr);
+        }
+        const Rect from = (**p).polyBBox;
+        myMapPoly(p, &from, &r);
+        if (rolled) {
+            Rect upright = (**obj).rect2;
+            centerRectRect(&r, &upright);
+            (**obj).rect2 = upright;
+        }
+    }
+
+    (**obj).rect = r;
+    (**obj).flags &= ~UInt32(0x17F);
+    (**obj).inspected = 0;
+    if ((**obj).kind == orBadMarkKind) rollBadMarkOffset(obj, short(a));
+}
+
+Boolean doRollObj(OBJ** obj, short degrees, double cx, double cy) {
+    if (!obj) return true;
+    int a = degrees;
+    if (a >= 361) a %= 360;
+    if (a < 0) a = a % 360 + (a % 360 < 0 ? 360 : 0);
+    if (a == 0 || a == 360) return true;
+    if (a == 270) a = -90;
+    const Rect old = (**obj).rect;
+    doRollObjOne(obj, short(a), cx, cy);
+    (**obj).flags |= orSelected;
+    if ((**obj).stampNo != 0) {
+        const int f = UInt16((**obj).rollFlag);
+        int q = f & 0x7FFF;
+        int top = f & 0x8000;
+        if (a == 180)
+            q = (q + 2) % 4;
+        else if (a == 90)
+            q -= 1;
+        else if (a == -90)
+            q += 1;
+        if (q > 3) q = 0;
+        if (q < 0) q += 4;
+        if (a == 90 || a == -90) top ^= 0x8000;
+        (**obj).rollFlag = SInt16(UInt16(top | q));
+    }
+    if (a == 90 || a == -90) {
+        const UInt16 m = (**obj).searchMargins;
+        if (m != 0 && (**obj).rollRectFlag == 0) (**obj).searchMargins = UInt16((m >> 8) | (m << 8));
+    }
+    if ((**obj).kind < 0) Q7N_NOT_YET("resizeMarker");
+    if ((**obj).flags & orKeepPictures) {
+        const Rect now = (**obj).rect;
+        return doRollPicture(obj, &old, &now, short(a));
+    }
+    return true;
+}
+
+Boolean checkEqualRect(const Rect* oldRect, Rect* newRect, short degrees, UInt8 alert) {
+    const int ow = oldRect->right - oldRect->left, oh = oldRect->bottom - oldRect->top;
+    Rect t = *newRect;
+    if (degrees == 90 || degrees == 270 || degrees == -90) {
+        t.right = short(t.left + oh);
+        t.bottom = short(t.top + ow);
+    }
+    arrangeRect(&t, newRect, &t);
+    if (EqualRect(&t, newRect)) return true;
+    const int nw = newRect->right - newRect->left, nh = newRect->bottom - newRect->top;
+    const int tw = t.right - t.left, th = t.bottom - t.top;
+    if (tw - nw > 2 || th - nh > 2) {
+        if (alert) doStopAlert2(q7n::PascalString("Can't copy picture\r Not equal rectangle").p());
+        return false;
+    }
+    newRect->right = short(newRect->left + tw);
+    newRect->bottom = short(newRect->top + th);
+    return true;
+}
+
+Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short degrees) {
+    if (!obj || degrees == 0 || (**obj).picNum <= 0 || !q7n::obj::picSlot(obj, 0)) return true;
+    Rect target = *newRect;
+    if (!checkEqualRect(oldRect, &target, degrees, 0)) {
+        Q7N_NOT_YET("doRollPicture refit");
+        return false;
+    }
+    GWorldPtr wa = nullptr, wb = nullptr;
+    if (!orWorlds(*oldRect, target, &wa, &wb)) return false;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    Boolean ok = true;
+    for (int i = 0; i < (**obj).picNum && ok; ++i) {
+        PicHandle pic = q7n::obj::picSlot(obj, i);
+        if (!pic) continue;
+        SetGWorld(wa, nullptr);
+        DrawPicture(pic, oldRect);
+        SetGWorld(port, device);
+        orTurnPixels(wa, *oldRect, wb, target, degrees);
+        PicHandle turned = getWorldPicture(wb, target);
+        if (!turned) {
+            doStopAlert2(q7n::PascalString("OpenPicture Memory Error").p());
+            ok = false;
+            break;
+        }
+        Rect frame{};
+        QDGetPictureBounds(turned, &frame);
+        if (!EqualRect(&frame, &target)) {
+            KillPicture(turned);
+            doStopAlert2(q7n::PascalString("OpenPicture Rect Error").p());
+            ok = false;
+            break;
+        }
+        q7n::turns::pictCarryMarks(pic, turned);
+        KillPicture(pic);
+        q7n::obj::setPicSlot(obj, i, turned);
+    }
+    SetGWorld(port, device);
+    DisposeGWorld(wa);
+    DisposeGWorld(wb);
+    return ok;
+}

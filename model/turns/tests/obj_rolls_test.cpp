@@ -1,0 +1,173 @@
+// Turning one object: the exact centre snapping, the rotation flag, the size check, the mask.
+#include <cstring>
+
+#include "model/objects/tests/store_fixture.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/turns/obj_rolls.h"
+#include "platform/toolbox/regions.h"
+
+namespace {
+
+class ObjRoll : public q7n::test::StoreTest {};
+
+void orCentre(const Rect& r, double* cx, double* cy) {
+    float x = 0, y = 0;
+    exactRectCentre(r, &x, &y);
+    *cx = x;
+    *cy = y;
+}
+
+TEST_F(ObjRoll, FourQuarterTurnsAboutTheOwnCentreGiveTheSameRectangle) {
+    const Rect rects[] = {{10, 10, 30, 50}, {11, 3, 16, 12}, {0, 0, 7, 4}, {100, 200, 131, 260}};
+    for (short kind : {short(0), short(14)})
+        for (short a : {short(90), short(-90), short(180)})
+            for (const Rect& r : rects) {
+                OBJ** o = newObj();
+                (**o).kind = kind;
+                (**o).rect = r;
+                for (int i = 0; i < (a == 180 ? 2 : 4); ++i) {
+                    double cx = 0, cy = 0;
+                    orCentre((**o).rect, &cx, &cy);
+                    doRollObjOne(o, a, cx, cy);
+                }
+                EXPECT_TRUE(EqualRect(&(**o).rect, &r))
+                    << a << " " << r.left << "," << r.top << " kind " << kind;
+                if (a == 90) {
+                    // One quarter turn exchanges width and height.
+                    double cx = 0, cy = 0;
+                    orCentre(r, &cx, &cy);
+                    doRollObjOne(o, 90, cx, cy);
+                    EXPECT_EQ((**o).rect.right - (**o).rect.left, r.bottom - r.top);
+                    EXPECT_EQ((**o).rect.bottom - (**o).rect.top, r.right - r.left);
+                }
+            }
+}
+
+TEST_F(ObjRoll, ATurnFarAwayResetsTheStoredCentre) {
+    OBJ** o = newObj();
+    (**o).rect = Rect{10, 10, 30, 50};
+    doRollObjOne(o, 90, 0.0, 0.0);
+    // Turned by 90 about the origin (counter-clockwise): the rectangle moved far; the stored
+    // centre is that of the rectangle before the turn.
+    EXPECT_FLOAT_EQ((**o).exactCentreX, 30.5f);
+    EXPECT_FLOAT_EQ((**o).exactCentreY, 20.5f);
+    EXPECT_LT((**o).rect.top, 0);
+}
+
+TEST_F(ObjRoll, RollObjMovesTheRotationFlagAndKeepsOtherAnglesStill) {
+    struct Case {
+        short angle;
+        UInt16 before, after;
+        bool turns;
+    };
+    const Case cases[] = {
+        {0, 0x0001, 0x0001, false},  {360, 0x0001, 0x0001, false}, {-360, 0x0001, 0x0001, false},
+        {270, 0x0001, 0x8002, true}, {-90, 0x0003, 0x8000, true},  {90, 0x0000, 0x8003, true},
+        {90, 0x8002, 0x0001, true},  {180, 0x8003, 0x8001, true},  {-180, 0x0002, 0x0000, true},
+        {450, 0x0001, 0x8000, true},
+    };
+    for (const Case& c : cases) {
+        OBJ** o = newObj();
+        (**o).stampNo = 3;
+        (**o).rollFlag = SInt16(c.before);
+        const Rect r{10, 10, 30, 50};
+        (**o).rect = r;
+        double cx = 0, cy = 0;
+        orCentre(r, &cx, &cy);
+        EXPECT_TRUE(doRollObj(o, c.angle, cx, cy)) << c.angle;
+        EXPECT_EQ(UInt16((**o).rollFlag), c.after) << c.angle;
+        EXPECT_EQ(!EqualRect(&(**o).rect, &r), c.turns && c.angle != 180 && c.angle != -180) << c.angle;
+    }
+}
+
+TEST_F(ObjRoll, QuarterTurnsSwapTheSearchMarginsExceptOnRotatedRectangles) {
+    for (SInt16 rolled : {SInt16(0), SInt16(1)}) {
+        OBJ** o = newObj();
+        (**o).rect = Rect{10, 10, 30, 50};
+        (**o).searchMargins = 0x0305;
+        (**o).rollRectFlag = rolled;
+        (**o).rect2 = (**o).rect;
+        doRollObj(o, 90, 30.5, 20.5);
+        EXPECT_EQ((**o).searchMargins, rolled ? 0x0305 : 0x0503);
+    }
+}
+
+TEST_F(ObjRoll, SizeCheckWidensUpToTwoPixelsAndRefusesThree) {
+    struct Case {
+        Rect oldR;
+        Rect newR;
+        short angle;
+        bool ok;
+        Rect want;
+    };
+    const Case cases[] = {
+        {{0, 0, 20, 40}, {0, 0, 40, 20}, 90, true, {0, 0, 40, 20}},
+        {{0, 0, 20, 40}, {0, 0, 40, 18}, 90, true, {0, -1, 40, 19}},
+        {{0, 0, 20, 40}, {0, 0, 40, 17}, 90, false, {0, 0, 40, 17}},
+        {{0, 0, 20, 40}, {0, 0, 40, 30}, 270, true, {0, 0, 40, 20}},  // much wider: narrowed
+        {{0, 0, 20, 40}, {0, 0, 37, 20}, -90, false, {0, 0, 37, 20}}, // 3 short in height
+        {{0, 0, 20, 40}, {0, 0, 17, 60}, 180, true, {0, 0, 17, 60}},  // half turns are not checked
+    };
+    for (const Case& c : cases) {
+        Rect n = c.newR;
+        EXPECT_EQ(bool(checkEqualRect(&c.oldR, &n, c.angle, 0)), c.ok) << c.newR.right << " " << c.angle;
+        EXPECT_EQ(n.right - n.left, c.want.right - c.want.left) << c.newR.right << " " << c.angle;
+        EXPECT_EQ(n.bottom - n.top, c.want.bottom - c.want.top) << c.newR.right << " " << c.angle;
+        EXPECT_EQ(n.left, c.newR.left) << "widened from its own top-left";
+    }
+}
+
+TEST_F(ObjRoll, BadMarkOffsetTurnsAboutTheOrigin) {
+    OBJ** o = newObj();
+    (**o).badMarkX = 10;
+    (**o).badMarkY = 0;
+    rollBadMarkOffset(o, 90);
+    EXPECT_EQ((**o).badMarkX, 0);
+    EXPECT_EQ((**o).badMarkY, 10);
+    rollBadMarkOffset(o, 0);
+    EXPECT_EQ((**o).badMarkY, 10);
+}
+
+TEST_F(ObjRoll, MaskRegionTurnsWithTheObject) {
+    // An L-shaped mask over a 20 x 40 object: after a counter-clockwise quarter turn the mask
+    // covers a 40 x 20 area with the missing corner moved accordingly.
+    OBJ** o = newObj();
+    (**o).rect = Rect{10, 10, 30, 50};
+    (**o).kind = 1;
+    RgnHandle m = NewRgn(), part = NewRgn();
+    SetRectRgn(m, 10, 10, 50, 20);    // top band
+    SetRectRgn(part, 10, 10, 20, 30); // left column
+    UnionRgn(m, part, m);
+    DisposeRgn(part);
+    (**o).maskRgn = q7n::obj::toId(m);
+    doRollObjOne(o, 90, 30.5, 20.5);
+    RgnHandle turned = q7n::obj::maskRgn(o);
+    ASSERT_NE(turned, nullptr);
+    Rect b{};
+    GetRegionBounds(turned, &b);
+    EXPECT_EQ(b.right - b.left, 20);
+    EXPECT_EQ(b.bottom - b.top, 40);
+    const Rect r = (**o).rect;
+    // The old top band (read left to right) is the new left column (read upwards); the old left
+    // column is the new bottom band. The old bottom-right corner is now top-right: outside.
+    Point in1{short(r.top + 2), short(r.left + 2)}, in2{short(r.bottom - 2), short(r.right - 2)},
+        out{short(r.top + 2), short(r.right - 2)};
+    EXPECT_TRUE(PtInRgn(in1, turned));
+    EXPECT_TRUE(PtInRgn(in2, turned));
+    EXPECT_FALSE(PtInRgn(out, turned));
+    EXPECT_EQ(doRollRgn(nullptr, 90), nullptr);
+    RgnHandle empty = NewRgn();
+    EXPECT_EQ(doRollRgn(empty, 90), nullptr);
+    DisposeRgn(empty);
+}
+
+TEST_F(ObjRoll, PacksTurnTheirObjectsThroughTheRealTurn) {
+    OBJ** o = newObj();
+    (**o).rect = Rect{10, 10, 30, 50};
+    // The slot's own answer, as packs find it when nothing else is registered.
+    q7n::model::PackHooks fresh;
+    EXPECT_TRUE(fresh.doRollObj(o, 90, 30.5, 20.5));
+    EXPECT_EQ((**o).rect.right - (**o).rect.left, 20);
+}
+
+} // namespace
