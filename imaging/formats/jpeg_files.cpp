@@ -185,12 +185,7 @@ boolean fileFillInputBuffer(j_decompress_ptr cinfo) {
             return TRUE;
         }
     }
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    src->endMarker[0] = 0xFF;
-    src->endMarker[1] = JPEG_EOI;
-    src->pub.next_input_byte = src->endMarker;
-    src->pub.bytes_in_buffer = 2;
-    return TRUE;
+    return q7n::jpeg::feedEndOfImage(cinfo, src->endMarker);
 }
 
 void fileSkipInputData(j_decompress_ptr cinfo, long count) {

@@ -75,6 +75,15 @@ void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, 
     jpeg_finish_compress(cinfo);
 }
 
+boolean feedEndOfImage(j_decompress_ptr cinfo, JOCTET (&marker)[2]) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    marker[0] = 0xFF;
+    marker[1] = JPEG_EOI;
+    cinfo->src->next_input_byte = marker;
+    cinfo->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
 void row16ToRgb(const UInt8* src, long width, UInt8* rgb) {
     for (long x = 0; x < width; ++x, src += 2, rgb += 3) {
         const unsigned p = unsigned(src[0]) << 8 | src[1];

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "platform/toolbox/quickdraw.h"
@@ -28,6 +29,11 @@ void installErrorManager(j_common_ptr cinfo, ErrorManager* err);
 // destination: three components, library defaults, the quality with baseline tables. Runs under the
 // caller's setjmp.
 void compressWorldRect(j_compress_ptr cinfo, GWorldPtr world, const Rect& rect, int quality);
+
+// The source's data ended before the image did: warns once through the error manager and hands the
+// library a fake end-of-image marker (kept in `marker`, which must outlive the decode), so that what
+// was decoded stays and the rest reads as ended.
+boolean feedEndOfImage(j_decompress_ptr cinfo, JOCTET (&marker)[2]);
 
 // One row of a 16-bit world (big-endian 1-5-5-5 words) as R, G, B bytes and back.
 void row16ToRgb(const UInt8* src, long width, UInt8* rgb);

@@ -77,12 +77,7 @@ boolean memoryFillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
     if (src->pub.bytes_in_buffer > 0) return TRUE;
     // The data ended before the image did: what was decoded stays, the rest reads as ended.
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    src->endMarker[0] = 0xFF;
-    src->endMarker[1] = JPEG_EOI;
-    src->pub.next_input_byte = src->endMarker;
-    src->pub.bytes_in_buffer = 2;
-    return TRUE;
+    return q7n::jpeg::feedEndOfImage(cinfo, src->endMarker);
 }
 
 void memorySkipInputData(j_decompress_ptr cinfo, long count) {
