@@ -7,4 +7,5 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/run_blocks.h"
+#include "editor/boardview/view_direction.h"
 #include "editor/boardview/view_hooks.h"
