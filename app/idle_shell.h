@@ -31,8 +31,8 @@ struct IdleShell {
     // The shell's debug print.
     Slot<void(std::string_view text)> xc_printf{"xc_printf", [](std::string_view) {}};
     // The command a controller button line (null: the remote-control receiver's event) makes of
-    // the working command; without the button handling the command stays.
-    Slot<short(const char* line, short job)> serialButton{"serialButton", notYetSerialButton};
+    // the working command.
+    Slot<short(const char* line, short job)> serialButton{"serialButton", defaultSerialButton};
     // The mouse in the main window's coordinates.
     Slot<Point()> mouseInMainWindow{"mouseInMainWindow", [] { return Point{}; }};
     // The kind of the next pending event (0 none).
@@ -77,7 +77,7 @@ struct IdleShell {
     // The main window's key handling.
     Slot<void(EventRecord& event)> MainVuzoKeyDownMain{"MainVuzoKeyDownMain", [](EventRecord&) {}};
 
-    static short notYetSerialButton(const char* line, short job);
+    static short defaultSerialButton(const char* line, short job);
     static short defaultFindCommandJob();
     static void defaultActivePauseButton();
     static long defaultUserLevel();

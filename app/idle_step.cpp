@@ -19,6 +19,7 @@
 
 #include "app/idle_shell.h"
 #include "app/idling.h"
+#include "app/machine_buttons.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "imaging/cache/sleep_queue.h"
@@ -28,7 +29,6 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
-#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -71,9 +71,8 @@ SInt32 gSideCamWindowOpenDisable = 0;
 
 namespace q7n::app {
 
-short IdleShell::notYetSerialButton(const char*, short job) {
-    Q7N_NOT_YET("serialButton");
-    return job;
+short IdleShell::defaultSerialButton(const char* line, short job) {
+    return app::serialButton(line, job);
 }
 short IdleShell::defaultFindCommandJob() {
     return ui::shellHooks().findCommandJob();

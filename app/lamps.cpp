@@ -52,7 +52,7 @@ void fullFieldOff() {
     gDOAL_FF_Stat = 0;
 }
 
-long prefWord(std::size_t offset) {
+long lampPrefWord(std::size_t offset) {
     return q7n::prefs::read<SInt32>(offset);
 }
 
@@ -106,7 +106,7 @@ void channelToSleep(const HMLChannel& c) {
 }
 
 void channelToWorkingLevel(const HMLChannel& c) {
-    const long level = prefWord(c.workingLevelOffset);
+    const long level = lampPrefWord(c.workingLevelOffset);
     switchChannelFor(c, level);
     setChannelLevel(c, level);
 }
@@ -137,7 +137,7 @@ void storeRowShutter() {
     if (services::cameraServices().FWEM_GetRowShutter(&shutter) == 0)
         q7n::prefs::write<SInt32>(kPrefRowShutter, SInt32(shutter));
     else
-        shutter = prefWord(kPrefRowShutter);
+        shutter = lampPrefWord(kPrefRowShutter);
     q7n::prefs::write<SInt32>(kPrefRowShutterCopy, SInt32(shutter));
 }
 
@@ -253,7 +253,7 @@ void lightsAtQuit() {
         gWLED_Sleep_PWM = kSleepLevel;
         if (camera.getHasUpDownCam() == 1)
             gWLED_Sleep_PWM = kSleepLevelUpDownCam;
-        else if (prefWord(kPrefSleepLevelOption) == 1)
+        else if (lampPrefWord(kPrefSleepLevelOption) == 1)
             gWLED_Sleep_PWM = 0;
 
         const SInt32 wanted = gWLED_PWM;
@@ -279,7 +279,7 @@ void lightsAtQuit() {
             gDOAL_Stat = 0;
         }
 
-        if (hml && prefWord(kPrefSleepLevelOption) == 1) {
+        if (hml && lampPrefWord(kPrefSleepLevelOption) == 1) {
             if (calibration.getSideLampLevel2() != 0) {
                 calibration.setSideLampLevel(0);
                 calibration.setSideLamp(1);
@@ -310,7 +310,7 @@ void lightsAtStart() {
         takeSystemLevels(true);
         whiteLEDOn();
         doalOn();
-        calibration.setSideLampLevel(prefWord(kPrefSideLampLevel));
+        calibration.setSideLampLevel(lampPrefWord(kPrefSideLampLevel));
         calibration.setSideLamp(1);
         gHasSideLamp = 0;
         gHasDOAL = 0;
@@ -332,15 +332,15 @@ void lightsAtStart() {
 
         if (hml) {
             send("O25\r\n");
-            sendHMLOutputLevel(prefWord(kPrefHMLOutputLevel));
+            sendHMLOutputLevel(lampPrefWord(kPrefHMLOutputLevel));
             storeRowShutter();
-            calibration.setSideLampLevel(prefWord(kPrefSideLampLevel));
+            calibration.setSideLampLevel(lampPrefWord(kPrefSideLampLevel));
             calibration.setSideLamp(1);
             hmlGreenToWorkingLevel();
             hmlBlueToWorkingLevel();
-            gHML_RED_PWM2 = SInt32(prefWord(kPrefSideLampLevel));
-            gHML_GREEN_PWM2 = SInt32(prefWord(kPrefHMLGreenLevel));
-            gHML_BLUE_PWM2 = SInt32(prefWord(kPrefHMLBlueLevel));
+            gHML_RED_PWM2 = SInt32(lampPrefWord(kPrefSideLampLevel));
+            gHML_GREEN_PWM2 = SInt32(lampPrefWord(kPrefHMLGreenLevel));
+            gHML_BLUE_PWM2 = SInt32(lampPrefWord(kPrefHMLBlueLevel));
             camera.setDOAL_USE_MIX_RED();
         } else if (gHasRedWhiteSideLED) {
             if (send("O-23\r")) send("O-24\r");

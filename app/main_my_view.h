@@ -3,6 +3,8 @@
 // layout files place them; the controller numbers them once at start-up (assignMY_View).
 #pragma once
 
+#include <QColor>
+#include <QString>
 #include <QWidget>
 
 struct MainMyView : public QWidget {
@@ -10,4 +12,13 @@ struct MainMyView : public QWidget {
 
     // The item number; 0 for a view the controller did not assign.
     int itemID = 0;
+
+    // The message line's model (item 1): its text, text size (0: the view's own), colour, inverse
+    // video for the next drawing (the view clears it after drawing) and the comma-separated
+    // pictures drawn at the left of the text.
+    char char_Message[256] = {};
+    short textsize = 0;
+    QColor fontColor = Qt::black;
+    bool invert = false;
+    QString iconImageName;
 };

@@ -247,6 +247,7 @@ WinQ7NController::WinQ7NController(std::string layoutName) : layoutName_(std::mo
 
 WinQ7NController::~WinQ7NController() {
     timerStop();
+    releaseButtonsOf(this);
     if (userLevelMenuTimer_ != 0) runloop::RunLoop::main().invalidate(userLevelMenuTimer_);
     if (window_ != nullptr) {
         clearWindowHooks();

@@ -8,24 +8,12 @@ void SetMenuBar_Vuzo(short) {
     Q7N_NOT_YET("SetMenuBar_Vuzo");
 }
 
-void hiliteButton(short, short) {
-    Q7N_NOT_YET("hiliteButton");
-}
-
 void SwitchSideMain(short) {
     Q7N_NOT_YET("SwitchSideMain");
 }
 
-void initButtons1() {
-    Q7N_NOT_YET("initButtons1");
-}
-
 void initButtons2() {
     Q7N_NOT_YET("initButtons2");
-}
-
-void drawButton() {
-    Q7N_NOT_YET("drawButton");
 }
 
 void setRelativePosition2(const Rect&) {

@@ -2,6 +2,7 @@
 // menu bar of the user level, the command buttons and the side switch.
 #pragma once
 
+#include "app/command_row.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/events.h"
@@ -11,16 +12,11 @@ namespace q7n::app {
 
 // The menu bar of a layout (0 full, 2 operator).
 void SetMenuBar_Vuzo(short layout);
-// Highlights (1) or clears (0) a button of the command row.
-void hiliteButton(short button, short state);
 // Switches the main window's display to the current side (gSide).
 void SwitchSideMain(short flag);
 
-// Registers the command buttons and the cell buttons of the loaded layout.
-void initButtons1();
+// Registers the cell buttons of the loaded layout (the command buttons: command_row.h).
 void initButtons2();
-// Draws the command buttons.
-void drawButton();
 // Places the preview picture relative to the preview area (window coordinates).
 void setRelativePosition2(const Rect& previewArea);
 // Places the cell buttons again after the window changed its size.

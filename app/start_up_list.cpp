@@ -2,21 +2,28 @@
 
 #include <string_view>
 
+#include "app/command_row.h"
+#include "app/command_row_services.h"
 #include "app/event_dispatch.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
+#include "app/machine_buttons.h"
+#include "app/message_line.h"
 
 #include "app/main_window_controller.h"
 #include "calibration/calibration.h"
 #include "camera/camera_registration.h"
+#include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
 #include "imaging/filters/contrast.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
@@ -25,10 +32,14 @@
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "ui/panels/toggle_button.h"
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
@@ -138,6 +149,53 @@ void registerPictureWorldServices() {
 
 } // namespace
 
+// The command row, the message line and the machine's button events, for the toolkit, the idle
+// step, the model's information line and the program loader.
+void registerCommandRow() {
+    auto& shell = ui::shellHooks();
+    shell.findCommandJob = [] { return findCommandJob(); };
+    shell.activePauseButton = [] { activePauseButton(); };
+    shell.drawMsg = [](std::string_view text) { drawMsg(text); };
+    shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
+
+    auto& idle = hooks::Hooks<IdleShell>::get();
+    idle.findCommandJob = [] { return findCommandJob(); };
+    idle.activeStopButton = [] { activeStopButton(); };
+    idle.activePauseButton = [] { activePauseButton(); };
+    idle.activeRunButton = [] { activeRunButton(); };
+    idle.hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
+    idle.xc_printf = [](std::string_view text) { xc_printf("%.*s", int(text.size()), text.data()); };
+    idle.serialButton = [](const char* line, short job) { return serialButton(line, job); };
+    idle.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+    idle.DrawLANStatICon = [] { DrawLANStatICon(); };
+
+    // The information line of the model: in blue when asked, else in the port's colour.
+    hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,
+                                                                  bool blue) {
+        if (!blue) {
+            drawMsg(text);
+            return;
+        }
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+        RGBColor before{};
+        GetForeColor(&before);
+        const RGBColor kBlue{0, 0, 0xFFFF};
+        RGBForeColor(&kBlue);
+        drawMsg(text);
+        RGBForeColor(&before);
+        if (saved != nullptr) SetPort(saved);
+    };
+    // The side switch draws the A/B cycle picture into itself.
+    ui::toggleButtonHooks().DrawABABsequenceX_vuzo = [](QPainter& painter, const QRectF& bounds) {
+        DrawABABsequenceX_vuzo(&painter, bounds);
+    };
+    hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [](std::string_view text) {
+        drawMsg(text);
+    };
+}
+
 void registerWindowToolkit() {
     ui::registerQtToolkit();
 }
@@ -155,6 +213,8 @@ void registerStartUp() {
     inspection::registerPackChecks();
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
+    // The red world's new frame is a grab of the live capture.
+    hooks::Hooks<filters::RedWorldHooks>::get().capture = [] { return Boolean(capture() == 1); };
     // Contexts over ports and the painters that let the newer views' routines draw into them.
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
@@ -169,6 +229,7 @@ void registerStartUp() {
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
+    registerCommandRow();
 }
 
 } // namespace q7n::app

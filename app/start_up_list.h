@@ -6,6 +6,9 @@
 namespace q7n::app {
 
 void registerStartUp();
+// The command row's and the message line's part of it (the toolkit's, the idle step's, the model's
+// and the loader's calls to them).
+void registerCommandRow();
 // The window toolkit's side of the seams (the Qt event filter, event source, window hooks and the
 // screen overlay): once the Qt application object exists.
 void registerWindowToolkit();

@@ -20,7 +20,6 @@
 #include "ui/services/shell_state.h"
 
 SInt16 gPassDoSGIdle = 0;
-GWorldPtr gRedWorldPtr = nullptr;
 SInt16 doNotCopy2gMainWin = 0;
 GWorldPtr testPic = nullptr;
 GWorldPtr testBlendMask = nullptr;

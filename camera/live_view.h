@@ -4,14 +4,15 @@
 // display. Main thread only.
 #pragma once
 
+#include "imaging/filters/red_world.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw.h"
 
 // Non-zero skips the live-view step.
 extern SInt16 gPassDoSGIdle;
-// The frame world holding this step's side-lamp (red) frame, or null.
-extern GWorldPtr gRedWorldPtr;
+// gRedWorldPtr, the frame world holding this step's side-lamp (red) frame or null, is the red
+// world's (imaging/filters/red_world.h), which GetRedWorld also sets.
 // Non-zero keeps the board world out of the main window.
 extern SInt16 doNotCopy2gMainWin;
 // The test picture or blend picture, its 50 % mask, and whether it is blended over the view.

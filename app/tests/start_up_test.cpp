@@ -12,6 +12,7 @@
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "files/program_file.h"
+#include "imaging/filters/red_world.h"
 #include "inspection/diff_cell_grid.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
@@ -323,6 +324,13 @@ TEST(StartUpList, RegistersTheRunsDifferenceCells) {
     EXPECT_NE(gDCellPtr, nullptr);
     run.disposeDCell();
     EXPECT_EQ(gDCellPtr, nullptr);
+}
+
+// The red world takes its new frame from the live capture instead of answering the previous one.
+TEST(StartUpList, RedWorldGrabsThroughTheLiveCapture) {
+    q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::Scoped scope;
+    q7n::app::registerStartUp();
+    EXPECT_TRUE(q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get().capture.isSet());
 }
 
 // Ports get bitmap contexts, and the newer views' routines a painter for a port.

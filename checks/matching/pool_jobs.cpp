@@ -5,6 +5,7 @@
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_profile_search.h"
 #include "imaging/filters/grade.h"
+#include "imaging/filters/template_search.h"
 #include "imaging/tasks/mp_tasks.h"
 
 namespace q7n::matching {
@@ -22,6 +23,7 @@ void registerPoolJobs() {
     });
     filters::setShadeKernel(VecShade);
     filters::setBlurKernel(vImageBlur);
+    filters::setVecFind16Kernel(cvVecFind16);
 }
 
 } // namespace q7n::matching

@@ -38,6 +38,73 @@ long fillHoles(const PixelArea& a, const std::function<bool(UInt32)>& matches, U
     return n;
 }
 
+// One line with the selective rule: a gap closed by a right run that ends at another pixel is
+// filled when shorter than min(maxGap, percent of both runs); the right run then opens the next
+// gap. A right run that reaches the line's end closes nothing.
+long fillLineSelective(int count, const std::function<bool(int)>& matches,
+                       const std::function<void(int)>& fill, long percent, long maxGap) {
+    enum { kBefore, kLeftRun, kGap, kRightRun } state = kBefore;
+    long filled = 0, leftRun = 0, gap = 0, rightRun = 0;
+    int gapStart = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool m = matches(i);
+        switch (state) {
+        case kBefore:
+            if (m) {
+                state = kLeftRun;
+                leftRun = 1;
+            }
+            break;
+        case kLeftRun:
+            if (m) {
+                ++leftRun;
+            } else {
+                state = kGap;
+                gapStart = i;
+                gap = 1;
+            }
+            break;
+        case kGap:
+            if (m) {
+                state = kRightRun;
+                rightRun = 1;
+            } else {
+                ++gap;
+            }
+            break;
+        case kRightRun:
+            if (m) {
+                ++rightRun;
+                break;
+            }
+            if (gap < std::min(maxGap, percent * (leftRun + rightRun) / 100)) {
+                for (int k = gapStart; k < gapStart + gap; ++k) fill(k);
+                filled += gap;
+            }
+            leftRun = rightRun;
+            state = kGap;
+            gapStart = i;
+            gap = 1;
+            break;
+        }
+    }
+    return filled;
+}
+
+long fillHolesSelective(const PixelArea& a, const std::function<bool(UInt32)>& matches, UInt32 value,
+                        long percent, long maxGap) {
+    long n = 0;
+    for (int v = a.r.top; v < a.r.bottom; ++v)
+        n += fillLineSelective(
+            a.r.right - a.r.left, [&](int i) { return matches(a.get(a.r.left + i, v)); },
+            [&](int i) { a.set(a.r.left + i, v, value); }, percent, maxGap);
+    for (int h = a.r.left; h < a.r.right; ++h)
+        n += fillLineSelective(
+            a.r.bottom - a.r.top, [&](int i) { return matches(a.get(h, a.r.top + i)); },
+            [&](int i) { a.set(h, a.r.top + i, value); }, percent, maxGap);
+    return n;
+}
+
 } // namespace
 
 long Anaume(PixMapHandle map, Rect rect, short colour) {
@@ -85,4 +152,20 @@ void Symmetric(PixMapHandle map, Rect rect, short foreground, short background) 
         const int start = top + (bottom - count - top) / 2;
         for (int v = start; v < start + count; ++v) a.set(h, v, fg);
     }
+}
+
+long Anaume(PixMapHandle map, Rect rect, short colour, long percent, long maxGap) {
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a) || a.pb.depth != 16) return 0;
+    const UInt32 c = UInt16(colour);
+    return fillHolesSelective(
+        a, [c](UInt32 p) { return p == c; }, c, percent, maxGap);
+}
+
+long Anaume32(PixMapHandle map, Rect rect, unsigned long colour, long percent, long maxGap) {
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a) || a.pb.depth != 32) return 0;
+    const UInt32 rgb = UInt32(colour) & 0x00FFFFFFu;
+    return fillHolesSelective(
+        a, [rgb](UInt32 p) { return (p & 0x00FFFFFFu) == rgb; }, 0xFF000000u | rgb, percent, maxGap);
 }

@@ -55,7 +55,7 @@ struct ObjectEditHooks {
     Slot<void()> calcSheetUndo{"calcSheetUndo", [] {}};
     Slot<void()> clearCalcSheetUndo{"clearCalcSheetUndo", [] {}};
     Slot<void(WindowPtr window, std::string_view text, bool blue)> drawInfoLine{
-        "drawInfoLine", [](WindowPtr, std::string_view, bool) { Q7N_NOT_YET("drawMsg"); }};
+        "drawInfoLine", [](WindowPtr, std::string_view, bool) {}};
 
     // Global view: the object's point in the global view (x, y).
     Slot<std::pair<long, long>(OBJ** obj)> globalViewPoint{"globalViewPoint",

@@ -180,6 +180,15 @@ enum PrefersField : std::size_t {
     kPrefResultServerPort = 2214,     // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216,  // byte: its time-out in seconds
 
+    // The main window's command row and message line.
+    kPrefBoardPutX = 48,            // board put position X (the same words as the first stage limits)
+    kPrefBoardPutY = 52,            // board put position Y
+    kPrefABAlternating = 1106,      // A/B alternating inspection: 0 off, 1 on, 2 on in its second variant
+    kPrefMagnifierMode = 1686,      // message-line magnifier: 0 off, 1, 2 (stepped by clicks on its icon)
+    kPrefStopLiveImage = 1966,      // not 0: the live image is stopped
+    kPrefSideCamDebugWord = 1974,   // option bits; bit 15 the side-camera debug
+    kPrefBarcodeNumberCheck = 1530, // byte: bit 7 the barcode number check
+
     // Doors, sensors, the signal tower and the controller's error reports.
     kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back
     kPrefLoaderClampAllowance = 1270, // in-line loader: clamp allowance

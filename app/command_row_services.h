@@ -1,0 +1,148 @@
+// What the command row, the message line and the machine's button events ask of the rest of the
+// system. Each slot is filled where it is defined with the call the shell makes today (the machine
+// layer, the inspection run's services, the model), or with the answer of a machine where that
+// feature is not configured; tests replace the bag inside Hooks<CommandRowServices>::Scoped to
+// record what a click or a button line did.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::app {
+
+struct CommandRowServices {
+    static constexpr const char* kHookBag = "app.commandRow";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // --- the command row ---
+    // The application's own posted event (2 hides the stamp palette, 4 opens the global view).
+    Slot<void(long command)> postShellEvent{"postShellEvent", defaultPostShellEvent};
+    // Hands the click on the row to the main window's mouse-down handling.
+    Slot<void(short flag)> send2gMainWin{"send2gMainWin", defaultSend2gMainWin};
+    // Stops the bulk-trigger capture sequence at once.
+    Slot<void()> StopTriggerSequence{"StopTriggerSequence", defaultStopTriggerSequence};
+    // Moves the mouse pointer (global coordinates, top-left origin).
+    Slot<void(int h, int v)> moveMouse{"moveMouse", [](int, int) {}};
+    // Shows the stamp palette.
+    Slot<void(bool show)> sendStampPalette{"sendStampPalette", defaultSendStampPalette};
+    // Whether the high-speed mode of the configuration table is on.
+    Slot<bool()> isHiSpeedMode{"isHiSpeedMode", defaultIsHiSpeedMode};
+    // An error alert of a numbered list (list 128).
+    Slot<void(short list, short item)> doError{"doError_vuzo", defaultDoError};
+    // Opens the global view.
+    Slot<void()> openGlobalView{"openGlobalView", defaultOpenGlobalView};
+    // Sets a cursor resource (0: the arrow).
+    Slot<void(short number)> setCursor{"setCursor", defaultSetCursor};
+    // Whether the LAN link is connected.
+    Slot<bool()> lanConnected{"lanConnected", defaultLanConnected};
+    // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
+    Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
+    // Lets the main window be moved (true) or not.
+    Slot<void(bool movable)> setMainWindowMovable{"setMainWindowMovable", defaultSetMainWindowMovable};
+    // The current stamp's name (the stamp chosen for the stamp tool); empty when none.
+    Slot<std::string()> currentStampName{"currentStampName", defaultCurrentStampName};
+    // Recomputes the eight move-button areas around the live view.
+    Slot<void()> calcMoveButtonArea{"calcMoveButtonArea", defaultCalcMoveButtonArea};
+    // Whether histogram sampling is active (an icon of the message line).
+    Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
+
+    // --- the machine's button events ---
+    // The remote-control receiver's emulated key (0: none) and clearing it.
+    Slot<char()> remoteKey{"remoteKey", [] { return char(0); }};
+    Slot<void()> clearRemoteKey{"clearRemoteKey", [] {}};
+    // Forwards a key letter to a connected remote-control client (packet 3, 0, letter).
+    Slot<void(char letter)> forwardToRemoteClient{"forwardToRemoteClient", defaultForwardToRemoteClient};
+    // Reports a controller error to the operator and the LAN link; 0 when it stays unresolved.
+    Slot<short(short code, const char* text)> doSDXError{"doSDXError", defaultDoSDXError};
+    // The serial layer holds received data; one whole line (false: none or a partial one).
+    Slot<long()> GetModemLen{"GetModemLen", defaultGetModemLen};
+    Slot<bool(char* line)> GetModemLine{"GetModemLine", defaultGetModemLine};
+    // The board-check sensor's letter.
+    Slot<short(short letter)> DetectPCB{"DetectPCB", defaultDetectPCB};
+    // The in-line loader type (0 none) and one loader frame through the machine's one sender.
+    Slot<long()> inlineType{"GetVelkoraInlineType", defaultInlineType};
+    Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame", defaultSendLoaderFrame};
+    // The controller's error signal.
+    Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
+    // The stage's Y and the board put position's Y, in stage units.
+    Slot<long()> stageY{"stageY", defaultStageY};
+    Slot<long()> boardPutY{"boardPutY", defaultBoardPutY};
+    // Clears the previous results (false when they cannot be cleared), the continuous-run flag
+    // and a fresh run, the world list's flush permission.
+    Slot<bool()> clearFinsh{"clearFinsh", defaultClearFinsh};
+    Slot<void(short mode)> setContRun{"setContRun", defaultSetContRun};
+    Slot<bool()> canFlushWorld{"canFlushWorld", defaultCanFlushWorld};
+    // Clears the continuous-run flag (without the run layer there is none).
+    Slot<void()> clearContinuousRun{"clearContinuousRun", [] {}};
+    // The lighting world, the temporary camera calibration, the door, the up-down camera type.
+    Slot<void(short world)> setLightWorld{"setLightWorld", defaultSetLightWorld};
+    Slot<void()> resetTempCalibration{"resetTempCalibration", [] {}};
+    Slot<bool()> CloseDoor{"CloseDoor", defaultCloseDoor};
+    Slot<long()> upDownCameraType{"upDownCameraType", defaultUpDownCameraType};
+    // Closes the global view.
+    Slot<void()> closeGlobalView{"closeGlobalView", defaultCloseGlobalView};
+    // Machine events, the loader panel's start button, the put position and the origin.
+    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
+    Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton", defaultActiveLoaderButton};
+    Slot<bool()> movePCBPutPosition{"movePCBPutPosition", defaultMovePCBPutPosition};
+    Slot<short(bool askLoader)> gotoOrigin{"gotoOrigin", defaultGotoOrigin};
+    // The side-camera view control.
+    Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
+    // Clears the object selection of the current side.
+    Slot<void()> clearSelection{"clearSelection", defaultClearSelection};
+    // The inspected marks of the current side's objects: whether some object carries one, and
+    // whether they differ between objects.
+    Slot<bool()> someObjectInspected{"someObjectInspected", defaultSomeObjectInspected};
+    Slot<bool()> inspectedMarksDiffer{"inspectedMarksDiffer", defaultInspectedMarksDiffer};
+    // Whether the board check allows a start (show: tell the operator when not).
+    Slot<bool(bool show)> PCBCheckAvailable{"PCBCheckAvailable", defaultPCBCheckAvailable};
+
+    static void defaultPostShellEvent(long command);
+    static void defaultSend2gMainWin(short flag);
+    static void defaultStopTriggerSequence();
+    static void defaultSendStampPalette(bool show);
+    static bool defaultIsHiSpeedMode();
+    static void defaultDoError(short list, short item);
+    static void defaultOpenGlobalView();
+    static void defaultSetCursor(short number);
+    static bool defaultLanConnected();
+    static void defaultSetMainWindowMovable(bool movable);
+    static void defaultForwardToRemoteClient(char letter);
+    static short defaultDoSDXError(short code, const char* text);
+    static long defaultGetModemLen();
+    static bool defaultGetModemLine(char* line);
+    static short defaultDetectPCB(short letter);
+    static long defaultInlineType();
+    static bool defaultSendLoaderFrame(const char* frame);
+    static bool defaultWriteErrorSignal(bool on);
+    static bool defaultClearFinsh();
+    static void defaultSetContRun(short mode);
+    static bool defaultCanFlushWorld();
+    static void defaultSetLightWorld(short world);
+    static bool defaultCloseDoor();
+    static long defaultUpDownCameraType();
+    static void defaultCloseGlobalView();
+    static long defaultEventOut(long event);
+    static void defaultActiveLoaderButton(short a, short b);
+    static bool defaultMovePCBPutPosition();
+    static short defaultGotoOrigin(bool askLoader);
+    static void defaultClearSelection();
+    static bool defaultSomeObjectInspected();
+    static bool defaultInspectedMarksDiffer();
+    static bool defaultPCBCheckAvailable(bool show);
+    static std::string defaultCurrentStampName();
+    static void defaultCalcMoveButtonArea();
+    static long defaultStageY();
+    static long defaultBoardPutY();
+};
+
+inline CommandRowServices& commandRowServices() {
+    return hooks::Hooks<CommandRowServices>::get();
+}
+
+} // namespace q7n::app
+
+extern template class q7n::hooks::Hooks<q7n::app::CommandRowServices>;

@@ -1,0 +1,106 @@
+// The main window of the VGA layout, offscreen, with its command row registered, the row's calls
+// outward recorded, and time on a fake clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_row.h"
+#include "app/command_row_services.h"
+#include "app/main_my_view.h"
+#include "app/main_window_controller.h"
+#include "app/tests/qt_application.h"
+#include "files/file_hooks.h"
+#include "model/objects/edit_hooks.h"
+#include "model/settings/prefers.h"
+#include "platform/toolbox/memory.h"
+#include "tests/support/test_support.h"
+#include "ui/services/shell_state.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::test {
+
+// A cleared preference record while the fixture lives.
+class ClearedPreferenceRecord {
+public:
+    ClearedPreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
+    ~ClearedPreferenceRecord() {
+        DisposeHandle(gPreH);
+        gPreH = saved_;
+    }
+    ClearedPreferenceRecord(const ClearedPreferenceRecord&) = delete;
+    ClearedPreferenceRecord& operator=(const ClearedPreferenceRecord&) = delete;
+
+private:
+    Handle saved_;
+};
+
+class CommandRowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        clock.advanceSeconds(1000);
+        auto& s = app::commandRowServices();
+        s.postShellEvent = [this](long c) { calls.push_back("postShellEvent(" + std::to_string(c) + ")"); };
+        s.send2gMainWin = [this](short) {
+            calls.push_back("send2gMainWin item " + std::to_string(trackButton_item));
+        };
+        s.StopTriggerSequence = [this] { calls.push_back("StopTriggerSequence"); };
+        s.doError = [this](short l, short i) {
+            calls.push_back("doError(" + std::to_string(l) + "," + std::to_string(i) + ")");
+        };
+        s.setMainWindowMovable = [this](bool m) { calls.push_back(m ? "movable" : "unmovable"); };
+        s.lockCellButtons = [this](bool l) { calls.push_back(l ? "lockCells" : "releaseCells"); };
+        s.currentStampName = [this] { return stampName; };
+        s.histogramSampling = [this] { return sampling; };
+        s.setCursor = [this](short n) { calls.push_back("setCursor(" + std::to_string(n) + ")"); };
+        controller = std::make_unique<app::WinQ7NController>("VGA");
+        ASSERT_TRUE(controller->loadWindowOnly());
+        myMainWinQ7N = controller.get();
+        controller->assignMY_View();
+        app::initButtons1();
+    }
+    void TearDown() override {
+        app::releaseButtons();
+        controller.reset();
+        myMainWinQ7N = nullptr;
+    }
+
+    QAbstractButton* button(short number) { return qobject_cast<QAbstractButton*>(app::getButton(number)); }
+    // Sets buttons on (all others off) without the group rule.
+    void onlyOn(std::initializer_list<short> numbers) {
+        for (const app::ButtonRecord& r : *app::myButtoms1()) button(short(r.buttonID))->setChecked(false);
+        for (short n : numbers) button(n)->setChecked(true);
+    }
+    std::vector<short> onButtons() {
+        std::vector<short> on;
+        for (const app::ButtonRecord& r : *app::myButtoms1())
+            if (app::getHilite(short(r.buttonID))) on.push_back(short(r.buttonID));
+        return on;
+    }
+    Point centreOf(short number) {
+        Rect r{};
+        app::getButtonRect(number, &r);
+        return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+    }
+    MainMyView* messageView() { return controller->getMainMyView(1); }
+
+    ClearedPreferenceRecord preferences;
+    FakeClock clock;
+    std::vector<std::string> calls;
+    std::string stampName;
+    bool sampling = false;
+    std::unique_ptr<app::WinQ7NController> controller;
+    hooks::Hooks<app::CommandRowServices>::Scoped rowScope;
+    hooks::Hooks<ui::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped fileScope;
+};
+
+} // namespace q7n::test
