@@ -17,6 +17,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/led/lot_control.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "files/file_hooks.h"
@@ -221,6 +222,7 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    led::registerServices();
     boardview::registerServices();
     calibration::registerServices();
     registerInspectionRunServices();
