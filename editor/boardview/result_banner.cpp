@@ -287,10 +287,9 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
         case keyDown:
         case kAutoKeyEvent: {
             const char ch = char(event.message & charCodeMask);
-            if (ch == 't' || ch == 'T') animation = true;
-            if ((ch == 't' || ch == 'T') && (event.modifiers & cmdKey)) {
-                animationDue = time::ticks(); // replay now
-                break;
+            if (ch == 't') {
+                animation = true;
+                if (event.modifiers & cmdKey) break; // Command-T replays the animation
             }
             if ((prefs::read<SInt32>(kPrefBarcodePort) & 0x9) == 0x9) {
                 up.SetBarCodeKeyCode(event);
