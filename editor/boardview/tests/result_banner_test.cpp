@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/led/lot_control.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/pixels/live_view.h"
@@ -291,6 +292,23 @@ TEST_F(ResultBannerTest, AnimationBouncesThreeTimesOrTwiceOnALowPicture) {
         const short y0 = short((c.tv.top + c.tv.bottom) / 2 + 39 - 5);
         EXPECT_EQ(*std::min_element(baselines.begin(), baselines.end()), c.bounces == 3 ? y0 - 60 : y0 - 20);
     }
+}
+
+// The lot's waiting time running out while the banner stands ends it with 7, after the warning.
+TEST_F(ResultBannerTest, TheLotsWaitingTimeEndsTheBanner) {
+    prefs::write<UInt8>(led::kPrefCustomisation, 3);
+    prefs::write<UInt32>(led::kPrefCustomerOptions, led::kCustomerLotControl);
+    RecordingPresenter alerts;
+    auto& lot = led::TRXLWController::defaultObject();
+    lot.lotStart();
+    lot.statePref().setValue("trxlw_autoLotEnd", plist::Value(true));
+    lot.statePref().setValue("nextInspectionTime", plist::Value(led::absoluteTimeNow() + 2));
+    events.start = time::ticks();
+    EXPECT_EQ(banner(1, 600), kBannerLotTimeout);
+    EXPECT_GE(endedAt, 120u);
+    EXPECT_LE(endedAt, 130u);
+    EXPECT_EQ(alerts.messages, std::vector<std::string>{"Inspection was not started at uniformity time"});
+    led::TRXLWController::discard();
 }
 
 } // namespace
