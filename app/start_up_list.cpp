@@ -37,6 +37,7 @@
 #include "machine/pcb_sensor.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/store_hooks.h"
+#include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -242,6 +243,8 @@ void registerStartUp() {
     registerEventDispatch();
     registerPictureWorldServices();
     registerCommandRow();
+    // The block finders' limits live in the preference record.
+    model::registerBlockFindingSettings();
 }
 
 } // namespace q7n::app

@@ -1,11 +1,13 @@
 #include "checks/matching/pool_jobs.h"
 
 #include "checks/matching/doal_red.h"
+#include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_profile_search.h"
 #include "imaging/filters/grade.h"
 #include "imaging/filters/template_search.h"
+#include "imaging/numeric/fft2d.h"
 #include "imaging/tasks/mp_tasks.h"
 
 namespace q7n::matching {
@@ -24,6 +26,7 @@ void registerPoolJobs() {
     filters::setShadeKernel(VecShade);
     filters::setBlurKernel(vImageBlur);
     filters::setVecFind16Kernel(cvVecFind16);
+    numeric::setLbpKernel(vImage_LBP);
 }
 
 } // namespace q7n::matching

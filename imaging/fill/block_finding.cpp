@@ -5,7 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/fill/color_markers.h"
+#include "imaging/fill/image_regions.h"
 #include "imaging/pixels/pixel_area.h"
+#include "platform/base/not_yet.h"
+#include "platform/toolbox/memory.h"
 
 using q7n::px::PixelArea;
 
@@ -85,4 +89,315 @@ long GetLargeBlock(PixMapHandle map, Rect* rect, short colour) {
             if (a.get(h, v) == 1) a.set(h, v, black);
     *rect = best->bounds;
     return best->area;
+}
+
+// ---- the block finders ----
+
+Q7N_HOOK_BAG(q7n::imaging::BlockFindingHooks)
+
+long PaintParamCount(PaintParamHandle h) {
+    if (!h || !*h) return 0;
+    return long(GetHandleSize(reinterpret_cast<Handle>(h)) / Size(sizeof(PaintParam)));
+}
+
+void DisposePaintParam(PaintParamHandle h) {
+    if (!h) return;
+    const long n = PaintParamCount(h);
+    for (long i = 0; i < n; ++i)
+        if ((*h)[i].region) DisposeRgn((*h)[i].region);
+    DisposeHandle(reinterpret_cast<Handle>(h));
+}
+
+namespace {
+
+constexpr int kBlockSeedsInUse = 16383; // a push beyond this many pending seeds overflows
+
+[[noreturn]] void stackOver() {
+    throw static_cast<const unsigned char*>(kColorFillStackOver);
+}
+
+// The 8-connected scanline fill of the block finders over host-order values: in tells whether a
+// pixel belongs to the area, painted(h, v) is called for each pixel as it is painted.
+template <class In, class Paint> void blockScanFill(CMyFill& f, long h, long v, In in, Paint painted) {
+    const Rect lim = f.clippedLimit();
+    PixelArea a;
+    a.pb = f.pb;
+    a.r = lim;
+    std::vector<Point> stack;
+    stack.push_back(Point{short(v), short(h)});
+    const int c8 = f.connect8 ? 1 : 0;
+    while (!stack.empty()) {
+        const Point s = stack.back();
+        stack.pop_back();
+        const int cv = s.v, ch = s.h;
+        if (ch < lim.left || ch >= lim.right || cv < lim.top || cv >= lim.bottom || !in(a.get(ch, cv)))
+            continue;
+        int L = ch, R = ch + 1;
+        while (L > lim.left && in(a.get(L - 1, cv))) --L;
+        while (R < lim.right && in(a.get(R, cv))) ++R;
+        for (int x = L; x < R; ++x) painted(x, cv);
+        f.widen(L, cv);
+        f.widen(R - 1, cv);
+        f.count += R - L;
+        const int x0 = std::max<int>(L - c8, lim.left), x1 = std::min<int>(R + c8, lim.right);
+        for (int nv : {cv - 1, cv + 1}) {
+            if (nv < lim.top || nv >= lim.bottom) continue;
+            bool seeded = false;
+            for (int x = x0; x < x1; ++x) {
+                if (!in(a.get(x, nv))) {
+                    seeded = false;
+                    continue;
+                }
+                if (seeded) continue;
+                if (int(stack.size()) >= kBlockSeedsInUse) stackOver();
+                stack.push_back(Point{short(nv), short(x)});
+                seeded = true;
+            }
+        }
+    }
+}
+
+} // namespace
+
+CFillSmallCutDubleBuufer::~CFillSmallCutDubleBuufer() = default;
+
+void CFillSmallCutDubleBuufer::myFill16(long h, long v) {
+    fillBlock(h, v);
+}
+
+void CFillSmallCutDubleBuufer::myFill32(long h, long v) {
+    fillBlock(h, v);
+}
+
+void CFillSmallCutDubleBuufer::fillBlock(long h, long v) {
+    const bool deep = pb.depth == 32;
+    count = 0;
+    coincidence = 0;
+    rejectFlags = 0;
+    PixelArea a;
+    a.pb = pb;
+    a.r = clippedLimit();
+    PixelArea second;
+    second.pb = secondBases;
+    const bool haveSecond = secondBases.baseAddr != nullptr;
+    auto inSecond = [&](int x, int y) {
+        const Rect& b = secondBases.bounds;
+        return haveSecond && x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+    };
+    const UInt32 target = deep ? (targetColor32 & 0x00FFFFFFu) : targetColor16;
+    const UInt32 secondTarget = deep ? (targetColor32 | 0xFF000000u) : targetColor16;
+    const UInt32 paint = deep ? fillColor32 : UInt32(fillColor16 | 0x8000);
+    auto marked = [deep](UInt32 p) { return deep ? (p >> 24) != 0 : (p & 0x8000) != 0; };
+    blockScanFill(
+        *this, h, v, [target](UInt32 p) { return p == target; },
+        [&](int x, int y) {
+            if (inSecond(x, y) && second.get(x, y) == secondTarget) ++coincidence;
+            a.set(x, y, paint);
+        });
+    const Rect B{fillRect.top, fillRect.left, short(fillRect.bottom + 1), short(fillRect.right + 1)};
+    const int w = B.right - B.left, ht = B.bottom - B.top;
+    if (count == 0) rejectFlags |= kBlockNothingPainted;
+    if (count < minArea) rejectFlags |= kBlockTooSmall;
+    if (coincidence < count / 4) rejectFlags |= kBlockNoCoincidence;
+    if (w <= 0 || ht <= 0) rejectFlags |= kBlockEmptyBounds;
+    if (rejectFlags == 0) {
+        const double ratio = double(w) / double(ht);
+        if (B.top < limitRect.top + 1 || B.left < limitRect.left + 1 || B.bottom > limitRect.bottom - 1 ||
+            B.right > limitRect.right - 1 || w < minSide || ht < minSide)
+            rejectFlags = kBlockSideOrBorder;
+        else if (ratio > double(maxAspect) || ratio < 1.0 / double(maxAspect))
+            rejectFlags = kBlockAspect;
+        else if (double(count) / (double(w) * double(ht)) < 0.3)
+            rejectFlags = kBlockSparse;
+    }
+    if (rejectFlags == 0 && gapFill) {
+        coincidence = 0;
+        // A run of unmarked pixels between two marked ones, shorter than the limit, is closed.
+        auto closeLine = [&](int n, int limit, auto at) {
+            int lastMark = -1;
+            for (int i = 0; i < n; ++i) {
+                if (!marked(at(i).get())) continue;
+                if (lastMark >= 0 && i - lastMark - 1 > 0 && i - lastMark - 1 < limit)
+                    for (int j = lastMark + 1; j < i; ++j) {
+                        at(j).set(paint);
+                        ++coincidence;
+                    }
+                lastMark = i;
+            }
+        };
+        struct Px {
+            const PixelArea& a;
+            int h, v;
+            UInt32 get() const { return a.get(h, v); }
+            void set(UInt32 p) const { a.set(h, v, p); }
+        };
+        for (int y = B.top; y < B.bottom; ++y)
+            closeLine(w, rowGap, [&](int i) { return Px{a, B.left + i, y}; });
+        for (int x = B.left; x < B.right; ++x)
+            closeLine(ht, colGap, [&](int i) { return Px{a, x, B.top + i}; });
+        if (count > 0 && double(coincidence) / double(count) > double(maxGapPercent) / 100.0)
+            rejectFlags = kBlockGapShare;
+    }
+    if (rejectFlags != 0) {
+        const UInt32 cut = deep ? 0xFF000001u : cutColor;
+        Rect c;
+        if (SectRect(&B, &pb.bounds, &c))
+            for (int y = c.top; y < c.bottom; ++y)
+                for (int x = c.left; x < c.right; ++x)
+                    if (marked(a.get(x, y))) a.set(x, y, cut);
+        coincidence = 0;
+    }
+}
+
+namespace {
+
+// Sets the alpha byte of every pixel of the area.
+void setAlpha(const PixelArea& a, UInt8 alpha) {
+    for (int v = a.r.top; v < a.r.bottom; ++v)
+        for (int h = a.r.left; h < a.r.right; ++h) *a.at(h, v) = alpha;
+}
+
+// Appends an entry for a block whose pixels hold value (the region and centre come from them).
+bool appendEntry(PaintParamHandle& list, PixMapHandle map, const Rect& bounds, long selector, UInt32 value,
+                 SInt32 area) {
+    RgnHandle region = myBitMapToRegion(map, bounds, selector);
+    if (!region) return true;
+    if (!list) {
+        list = reinterpret_cast<PaintParamHandle>(NewHandle(0));
+        if (!list) {
+            DisposeRgn(region);
+            return false;
+        }
+    }
+    const long n = PaintParamCount(list);
+    SetHandleSize(reinterpret_cast<Handle>(list), Size((n + 1) * long(sizeof(PaintParam))));
+    if (PaintParamCount(list) != n + 1) {
+        DisposeRgn(region);
+        return false;
+    }
+    Point centre{0, 0};
+    q7n::imaging::GetGravityOfValue(map, bounds, &centre, value);
+    (*list)[n] = PaintParam{bounds, region, area, centre, 0, 0.0f};
+    return true;
+}
+
+struct Finder {
+    PixMapHandle map;
+    PaintParamHandle list = nullptr;
+    ~Finder() {
+        if (list) DisposePaintParam(list);
+    }
+    PaintParamHandle release() {
+        PaintParamHandle h = list;
+        list = nullptr;
+        return h;
+    }
+};
+
+void reportOverflow() {
+    q7n::reportFault("fill", "ColorFill StackOver");
+}
+
+} // namespace
+
+PaintParamHandle FindBlockDubleBuufer(PixMapHandle map, PixMapHandle second, Rect rect, short colour,
+                                      long flags) {
+    const auto s = q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::get().settings();
+    if (s.useSecondFinder) return FindBlockDubleBuufer2(map, second, rect, colour, flags);
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return nullptr;
+    const bool deep = a.depth() == 32;
+    CFillSmallCutDubleBuufer fill;
+    fill.SetUp(map, &rect, 0);
+    if (second && *second && (**second).baseAddr) newSetPixBaseParam(second, &fill.secondBases);
+    fill.gapFill = 1;
+    const SInt32 gap = (flags & 6) == 2 ? s.gapNarrow : s.gapWide;
+    fill.rowGap = SInt16(gap);
+    fill.colGap = SInt16(gap);
+    fill.minSide = s.minSide;
+    fill.maxAspect = s.maxAspect;
+    fill.maxGapPercent = s.maxGapPercent;
+    fill.minArea = s.minArea;
+    fill.cutColor = 1;
+    fill.connect8 = 1;
+    const UInt32 target = deep ? (_16to32(colour) & 0x00FFFFFFu) : UInt16(colour);
+    const UInt32 fillValue = deep ? 0xFFFFFF00u : 0x7FE0u;
+    fill.SetUpFillColor(deep ? target : UInt16(colour), fillValue);
+    Finder out{map};
+    if (deep) setAlpha(a, 0);
+    try {
+        for (int v = a.r.top; v < a.r.bottom; ++v)
+            for (int h = a.r.left; h < a.r.right; ++h) {
+                if (a.get(h, v) != target) continue;
+                Rect bounds = rect;
+                fill.limitRect = rect;
+                fill.resetResult();
+                fill.fillFrom(h, v);
+                fill.reportBounds(&bounds);
+                if (fill.rejectFlags != 0) continue;
+                if (flags & 2) {
+                    const long selector = deep ? long(0xFFFFFF00u) : long(kRgnSelectMarked);
+                    const UInt32 value = deep ? 0xFFFFFF00u : 0xFFE0u;
+                    if (!appendEntry(out.list, map, bounds, selector, value, fill.count)) {
+                        if (deep) setAlpha(a, 255);
+                        return nullptr;
+                    }
+                }
+                if (!deep) clearPaintedMarks(&a.pb, bounds);
+            }
+    } catch (const unsigned char*) {
+        // The half-built list goes with the Finder; the image keeps what was painted.
+        if (deep) setAlpha(a, 255);
+        reportOverflow();
+        return nullptr;
+    }
+    if (deep) setAlpha(a, 255);
+    return out.release();
+}
+
+PaintParamHandle FindBlockDubleBuufer2(PixMapHandle map, PixMapHandle, Rect rect, short colour, long flags) {
+    const auto s = q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::get().settings();
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return nullptr;
+    const bool deep = a.depth() == 32;
+    CMyFill fill;
+    fill.SetUp(map, &rect, 0);
+    fill.connect8 = 1;
+    const UInt32 target = deep ? (_16to32(colour) & 0x00FFFFFFu) : UInt16(colour);
+    // At 16 bits the block is painted with the mark so that its region and centre can be taken
+    // from what was painted; the marks are cleared before the next block.
+    UInt32 fillValue = deep ? 0xFFFFFF00u : 0xFFE0u;
+    Finder out{map};
+    if (deep) setAlpha(a, 0);
+    try {
+        for (int v = a.r.top; v < a.r.bottom; ++v)
+            for (int h = a.r.left; h < a.r.right; ++h) {
+                if (a.get(h, v) != target) continue;
+                Rect bounds = rect;
+                fill.myFillColor(&bounds, h, v, long(fillValue));
+                const int w = bounds.right - bounds.left, ht = bounds.bottom - bounds.top;
+                bool accepted = fill.count > s.minArea && w > 0 && ht > 0;
+                if (accepted && deep) {
+                    const double ratio = std::min(double(ht) / double(w), double(w) / double(ht)) * 100.0;
+                    accepted = ratio >= double(s.maxAspect);
+                }
+                if (accepted && (flags & 2)) {
+                    const long selector = deep ? long(fillValue) : long(kRgnSelectMarked);
+                    if (!appendEntry(out.list, map, bounds, selector, fillValue, fill.count)) {
+                        if (deep) setAlpha(a, 255);
+                        return nullptr;
+                    }
+                    // A distinct alpha per listed block; it stops at 1, since alpha 0 is the
+                    // unpainted target's.
+                    if (deep && (fillValue >> 24) > 1) fillValue -= 0x01000000u;
+                }
+                if (!deep) clearPaintedMarks(&a.pb, bounds);
+            }
+    } catch (const unsigned char*) {
+        if (deep) setAlpha(a, 255);
+        reportOverflow();
+        return nullptr;
+    }
+    if (deep) setAlpha(a, 255);
+    return out.release();
 }

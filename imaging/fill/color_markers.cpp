@@ -1,11 +1,15 @@
 // Colour markers and gravity centres.
 #include "imaging/fill/color_markers.h"
 
+#include <cmath>
+
 #include "imaging/fill/block_finding.h"
 #include "imaging/pixels/pixel_area.h"
 #include "platform/base/not_yet.h"
 
 using q7n::px::PixelArea;
+
+Q7N_HOOK_BAG(q7n::imaging::ImageInfoHooks)
 
 namespace q7n::imaging {
 namespace {
@@ -43,6 +47,41 @@ bool medianWalk(int lineFrom, int lineTo, int posFrom, int posTo, long half, con
 
 } // namespace
 
+namespace {
+
+DoublePoint gravityOf(const PixelArea& a, Point* point, UInt32 c) {
+    long n = 0;
+    int lastH = 0, lastV = 0;
+    for (int v = a.r.top; v < a.r.bottom; ++v)
+        for (int h = a.r.left; h < a.r.right; ++h)
+            if (a.get(h, v) == c) ++n, lastH = h, lastV = v;
+    if (n == 0) return DoublePoint{0, 0};
+    if (n == 1) {
+        // A single pixel: the median walks would stop at the rectangle's corner.
+        if (point) *point = Point{short(lastV), short(lastH)};
+        return DoublePoint{double(lastV), double(lastH)};
+    }
+    const long half = n / 2;
+    int vm = a.r.top, hm = a.r.left;
+    double fv = 0, fh = 0;
+    medianWalk(
+        a.r.top, a.r.bottom, a.r.left, a.r.right, half, [&](int v, int h) { return a.get(h, v) == c; }, vm,
+        fv);
+    medianWalk(
+        a.r.left, a.r.right, a.r.top, a.r.bottom, half, [&](int h, int v) { return a.get(h, v) == c; }, hm,
+        fh);
+    if (point) *point = Point{short(vm), short(hm)};
+    return DoublePoint{vm + fv, hm + fh};
+}
+
+} // namespace
+
+DoublePoint q7n::imaging::GetGravityOfValue(PixMapHandle map, Rect rect, Point* point, UInt32 value) {
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return DoublePoint{0, 0};
+    return gravityOf(a, point, a.depth() == 16 ? (value & 0xFFFF) : value);
+}
+
 DoublePoint GetGravity(PixMapHandle map, Rect rect, Point* point, long colour) {
     PixelArea a;
     if (!q7n::px::areaOf(map, rect, a)) return DoublePoint{0, 0};
@@ -69,21 +108,69 @@ DoublePoint GetGravity(PixMapHandle map, Rect rect, Point* point, long colour) {
             break;
         }
     }
-    long n = 0;
+    return gravityOf(a, point, c);
+}
+
+Point GetGravity(PixMapHandle map, Rect rect) {
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return Point{0, 0};
+    auto bright = [&](int h, int v) {
+        const auto l = q7n::px::levelsAt(a.at(h, v), a.bytesPerPixel());
+        return long(l.r + l.g + l.b);
+    };
+    long total = 0;
     for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h) n += a.get(h, v) == c;
-    if (n == 0) return DoublePoint{0, 0};
-    const long half = n / 2;
-    int vm = a.r.top, hm = a.r.left;
-    double fv = 0, fh = 0;
-    medianWalk(
-        a.r.top, a.r.bottom, a.r.left, a.r.right, half, [&](int v, int h) { return a.get(h, v) == c; }, vm,
-        fv);
-    medianWalk(
-        a.r.left, a.r.right, a.r.top, a.r.bottom, half, [&](int h, int v) { return a.get(h, v) == c; }, hm,
-        fh);
-    if (point) *point = Point{short(vm), short(hm)};
-    return DoublePoint{vm + fv, hm + fh};
+        for (int h = a.r.left; h < a.r.right; ++h) total += bright(h, v);
+    const long half = total / 2;
+    Point p{a.r.top, a.r.left};
+    long running = 0;
+    bool found = false;
+    for (int v = a.r.top; v < a.r.bottom && !found; ++v)
+        for (int h = a.r.left; h < a.r.right; ++h) {
+            running += bright(h, v);
+            if (running >= half) {
+                p.v = short(v), found = true;
+                break;
+            }
+        }
+    running = 0;
+    found = false;
+    for (int h = a.r.left; h < a.r.right && !found; ++h)
+        for (int v = a.r.top; v < a.r.bottom; ++v) {
+            running += bright(h, v);
+            if (running >= half) {
+                p.h = short(h), found = true;
+                break;
+            }
+        }
+    return p;
+}
+
+void GetFourGravity(PixMapHandle map, Rect* rect, Point* points, long colour) {
+    if (!rect || !points) return;
+    const Rect& r = *rect;
+    const short mh = short((r.left + r.right) / 2), mv = short((r.top + r.bottom) / 2);
+    const Rect q[4] = {{r.top, r.left, mv, mh},
+                       {r.top, mh, mv, r.right},
+                       {mv, mh, r.bottom, r.right},
+                       {mv, r.left, r.bottom, mh}};
+    for (int i = 0; i < 4; ++i) GetGravity(map, q[i], &points[i], colour);
+}
+
+long double GetShapeAngle(PixMapHandle map, Rect rect, long colour) {
+    Point p[4] = {};
+    GetFourGravity(map, &rect, p, colour);
+    auto len = [](Point a, Point b) { return std::hypot(double(b.v - a.v), double(b.h - a.h)); };
+    const double d1 = len(p[0], p[2]), d2 = len(p[1], p[3]);
+    if (d1 == 0) return 0;
+    const double ratio = d2 / d1;
+    if (ratio <= 1.5 && ratio >= 0.75) return 0;
+    const Point from = d2 < d1 ? p[0] : p[1], to = d2 < d1 ? p[2] : p[3];
+    return static_cast<long double>(std::atan2(double(to.v - from.v), double(to.h - from.h))) * 180.0L / M_PI;
+}
+
+short ShowHistogram(OpaqueGrafPtr* port) {
+    return q7n::hooks::Hooks<q7n::imaging::ImageInfoHooks>::get().openImageInfoWin(port);
 }
 
 void RorGorBDoEffector(PixMapHandle map, Rect rect, short channel, short margin) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // Gravity centre of the pixels of a colour in rect: the median row and column, each with the
@@ -10,7 +11,18 @@
 // position goes to point (when given); (0, 0) without a pixel of the colour (point untouched).
 // 16 bits: a pixel matches on its word. 32 bits: 0, 0x001F, 0x03E0, 0x7C00 name opaque black,
 // blue, green, red, 0x00FFFFFF matches itself, any other colour means opaque white.
+// A single matching pixel gives its own position.
 DoublePoint GetGravity(PixMapHandle map, Rect rect, Point* point, long colour);
+// Brightness-weighted centre: the first row and the first column at which the running sum of
+// the pixels' channel sums reaches half the total.
+Point GetGravity(PixMapHandle map, Rect rect);
+// Gravity points of the four quadrants of rect: top-left, top-right, bottom-right, bottom-left.
+void GetFourGravity(PixMapHandle map, Rect* rect, Point* points, long colour);
+// Orientation in degrees of the longer quadrant diagonal when the two diagonals differ enough
+// (ratio above 1.5 or below 0.75); 0 for a roughly round or square shape.
+long double GetShapeAngle(PixMapHandle map, Rect rect, long colour);
+// Opens the image information panel (the stamp editors register it); 0 until then.
+short ShowHistogram(OpaqueGrafPtr* port);
 // Every pixel of rect becomes the pure channel colour (0 red, 1 green, 2 blue) when neither other
 // 5-bit channel reaches the channel plus margin, else black; alpha is kept. Other channels do
 // nothing.
@@ -32,4 +44,18 @@ struct MarkerAnalysis {
 };
 void setMarkerAnalysis(const MarkerAnalysis& analysis);
 
+// GetGravity over the pixels whose value (16 bits: the word; 32 bits: 0xAARRGGBB) equals value
+// exactly, without the colour mapping.
+DoublePoint GetGravityOfValue(PixMapHandle map, Rect rect, Point* point, UInt32 value);
+
+// The image information panel, owned by the stamp editors.
+struct ImageInfoHooks {
+    static constexpr const char* kHookBag = "imaging.imageInfo";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    Slot<short(OpaqueGrafPtr* port)> openImageInfoWin{"Open_ImageInfo_Win",
+                                                      [](OpaqueGrafPtr*) -> short { return 0; }};
+};
+
 } // namespace q7n::imaging
+
+extern template class q7n::hooks::Hooks<q7n::imaging::ImageInfoHooks>;

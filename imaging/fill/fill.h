@@ -5,4 +5,5 @@
 #include "imaging/fill/color_markers.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/fill/seed_fill.h"
+#include "imaging/fill/shape_measures.h"
 #include "imaging/fill/two_tone.h"

@@ -11,6 +11,7 @@
 #include "imaging/filters/hole_filling.h"
 #include "imaging/filters/hsl.h"
 #include "imaging/filters/mirror.h"
+#include "imaging/filters/noise.h"
 #include "imaging/filters/pooled_filters.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/filters/template_search.h"

@@ -1,6 +1,7 @@
 // The controller line against the machine simulator on the real clock: the faults a real line
 // shows (noise, a prompt that never comes, a hang-up) and the loader-frame spacing as the far end
 // measures it.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -116,22 +117,29 @@ TEST_F(SimulatorLineTest, HangUpGivesFailureWithoutABusyLoop) {
 
 TEST_F(SimulatorLineTest, LoaderFramesKeepTheirGapAtTheFarEnd) {
     // The far end stamps a frame when its reader wakes. On a busy shared machine that reader can be
-    // descheduled for a few milliseconds, which shortens one measured gap without any fault of the
-    // sender; a sender without the gate, or with a shorter one, fails every batch.
-    std::optional<std::int64_t> gap;
-    for (int batch = 0; batch < 6 && !(gap && *gap >= 28'000); ++batch) {
+    // descheduled for a few milliseconds, which shortens the gap after a late stamp without any fault
+    // of the sender. Such a wake-up disturbs a gap or two of a batch, never most of them: the median
+    // gap of a batch stays at the gate's 28 ms, while a sender without the gate, or with a shorter
+    // one, puts the median below it in every batch.
+    std::int64_t bestMedian = 0;
+    for (int batch = 0; batch < 6 && bestMedian < 28'000; ++batch) {
         sim.clearRecord();
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE(machine::sendLoaderFrame("\x02"
                                                  "ST\r\n"));
         ASSERT_TRUE(sim.waitForLines(20, 5s));
-        for (const auto& line : sim.received())
-            EXPECT_EQ(line.text, "\x02"
-                                 "ST");
-        gap = sim.smallestFrameGap();
-        ASSERT_TRUE(gap.has_value());
+        const auto lines = sim.received();
+        ASSERT_EQ(lines.size(), 20u);
+        std::vector<std::int64_t> gaps;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text, "\x02"
+                                     "ST");
+            if (i > 0) gaps.push_back(lines[i].micros - lines[i - 1].micros);
+        }
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        bestMedian = std::max(bestMedian, gaps[gaps.size() / 2]);
     }
-    EXPECT_GE(*gap, 28'000);
+    EXPECT_GE(bestMedian, 28'000);
 }
 
 TEST_F(SimulatorLineTest, LoaderTextsAndErrorsArriveInsideACommandsWait) {

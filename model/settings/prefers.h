@@ -203,6 +203,14 @@ enum PrefersField : std::size_t {
     kPrefDisplayFlags = 1690, // bits 0x7D choose the large display modes
     kPrefFWDarkLevel = 1822,  // darkening of the frame while the camera calibration is open; 100 none
 
+    // The block finders of two-tone images.
+    kPrefBlockGapNarrow = 1406,     // 16-bit: gap limit of rows and columns when (flags & 6) == 2
+    kPrefBlockGapWide = 1410,       // 16-bit: gap limit otherwise
+    kPrefBlockMinArea = 1414,       // smallest block area
+    kPrefBlockMinSide = 1418,       // smallest block width and height
+    kPrefBlockMaxAspect = 1422,     // largest side ratio (the second finder: smallest, in percent)
+    kPrefBlockMaxGapPercent = 1426, // largest share of gap-closing pixels, percent of the area
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };

@@ -2,6 +2,7 @@
 // table with the settings migration.
 #pragma once
 
+#include "model/settings/block_finding_prefs.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/prefers_convert.h"

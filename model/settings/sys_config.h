@@ -67,8 +67,9 @@ enum : std::size_t {
     kConfigDBTime = 2682,         // double: latest update time of the program's stamps
     kConfigInlineWord2718 = 2718, // in-line loader words, stored little-endian
     kConfigInlineWord2722 = 2722,
-    kConfigRevision = 2730,   // 16-bit revision counter, stored little-endian
-    kConfigRevisionBE = 2732, // 16-bit: the revision counter again, big-endian, in files
+    kConfigSecondBlockFinder = 2726, // byte: the second block finder, and no block joining
+    kConfigRevision = 2730,          // 16-bit revision counter, stored little-endian
+    kConfigRevisionBE = 2732,        // 16-bit: the revision counter again, big-endian, in files
     kConfigTextSize = 256,
 };
 

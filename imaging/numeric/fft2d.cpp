@@ -1,0 +1,572 @@
+#include "imaging/numeric/fft2d.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <numbers>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "imaging/formats/bitmap_worlds.h"
+#include "imaging/tasks/mp_tasks.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/folders.h"
+#include "platform/toolbox/qd_copy.h"
+
+namespace {
+
+std::atomic<q7n::numeric::LbpKernel> fft_gLbp{nullptr};
+
+long fft_log2Floor(unsigned long v) {
+    long k = -1;
+    while (v) {
+        v >>= 1;
+        ++k;
+    }
+    return k;
+}
+
+// Negates the values at even positions of the flat array (with N even: the even columns).
+void fft_negateEven(cv::Mat& m) {
+    for (int y = 0; y < m.rows; ++y) {
+        auto* p = m.ptr<cv::Vec2f>(y);
+        for (int x = 0; x < m.cols; x += 2) p[x] = -p[x];
+    }
+}
+
+// The centred two-dimensional transform of an N x N complex matrix, in place.
+void fftCentred2d(cv::Mat& m, int direction) {
+    const int flags = cv::DFT_ROWS | (direction < 0 ? cv::DFT_INVERSE : 0);
+    fft_negateEven(m);
+    cv::dft(m, m, flags);
+    fft_negateEven(m);
+    cv::Mat t = m.t();
+    fft_negateEven(t);
+    cv::dft(t, t, flags);
+    fft_negateEven(t);
+    m = t.t();
+}
+
+// N x N grey values of the buffer from its top-left corner; pixels beyond the buffer are 0. The
+// values are divided by (sum / 255) unless the sum is 0.
+cv::Mat fft_greyMatrix(const vImage_Buffer* b, int n) {
+    cv::Mat m(n, n, CV_32FC2, cv::Scalar(0, 0));
+    const std::size_t h = std::min<std::size_t>(b->height, std::size_t(n));
+    const std::size_t w = std::min<std::size_t>(b->width, std::size_t(n));
+    double sum = 0.0;
+    for (std::size_t y = 0; y < h; ++y) {
+        const UInt8* s = static_cast<const UInt8*>(b->data) + y * b->rowBytes;
+        auto* d = m.ptr<cv::Vec2f>(int(y));
+        for (std::size_t x = 0; x < w; ++x) {
+            const UInt8* p = s + x * 4;
+            const float g = float((int(p[1]) + p[2] + p[3]) / 3);
+            d[x][0] = g;
+            sum += g;
+        }
+    }
+    if (sum != 0.0) m /= sum / 255.0;
+    return m;
+}
+
+int fft_sizeFor(const vImage_Buffer* b) {
+    return 1 << std::max(fft_log2Floor(b->width), 7L);
+}
+
+bool fft_usable(const vImage_Buffer* b) {
+    return b && b->data && b->width > 0 && b->height > 0;
+}
+
+// Results of the window tasks of offsetRowWorld, one slot per window.
+float offsetX_forMP[9], offsetY_forMP[9], average_forMP[9];
+
+} // namespace
+
+namespace q7n::numeric {
+void setLbpKernel(LbpKernel kernel) {
+    fft_gLbp.store(kernel);
+}
+LbpKernel lbpKernel() {
+    return fft_gLbp.load();
+}
+std::filesystem::path dumpFolder() {
+    return q7n::folders::path(q7n::folders::Folder::Documents).parent_path() / "Desktop" / "IMS";
+}
+} // namespace q7n::numeric
+
+FFTSetup vDSP_create_fftsetup(long log2n, int) {
+    return new (std::nothrow) FFTSetupRec{log2n};
+}
+void vDSP_destroy_fftsetup(FFTSetup setup) {
+    delete setup;
+}
+
+void my_vDSP_fft2d_zip(FFTSetup, DSPSplitComplex* data, long, long, long log2n, long, int direction) {
+    if (!data || !data->realp || !data->imagp || log2n < 1 || log2n > 14) return;
+    const int n = 1 << log2n;
+    cv::Mat re(n, n, CV_32F, data->realp), im(n, n, CV_32F, data->imagp);
+    cv::Mat m;
+    cv::merge(std::vector<cv::Mat>{re, im}, m);
+    fftCentred2d(m, direction);
+    cv::Mat parts[2];
+    cv::split(m, parts);
+    parts[0].copyTo(re);
+    parts[1].copyTo(im);
+}
+
+FFTSetup vDSP_FFT2D_Compare(const vImage_Buffer* buffer, DSPSplitComplex* spectrum, long* count,
+                            long* log2n) {
+    if (spectrum) spectrum->realp = spectrum->imagp = nullptr;
+    if (!fft_usable(buffer) || !spectrum) return nullptr;
+    const int n = fft_sizeFor(buffer);
+    const std::size_t total = std::size_t(n) * std::size_t(n);
+    spectrum->realp = static_cast<float*>(std::malloc(total * sizeof(float)));
+    spectrum->imagp = static_cast<float*>(std::malloc(total * sizeof(float)));
+    FFTSetup setup = vDSP_create_fftsetup(fft_log2Floor(unsigned(n)), 0);
+    if (!spectrum->realp || !spectrum->imagp || !setup) {
+        std::free(spectrum->realp);
+        std::free(spectrum->imagp);
+        spectrum->realp = spectrum->imagp = nullptr;
+        vDSP_destroy_fftsetup(setup);
+        return nullptr;
+    }
+    cv::Mat m = fft_greyMatrix(buffer, n);
+    fftCentred2d(m, kFFTDirection_Forward);
+    cv::Mat parts[2] = {cv::Mat(n, n, CV_32F, spectrum->realp), cv::Mat(n, n, CV_32F, spectrum->imagp)};
+    cv::split(m, parts);
+    if (count) *count = long(total);
+    if (log2n) *log2n = setup->log2n;
+    return setup;
+}
+
+CGPoint vDSP_FFT2D_Comp(const vImage_Buffer* a, const vImage_Buffer* b, float* score) {
+    if (score) *score = 256.0f;
+    if (!fft_usable(a) || !fft_usable(b)) return CGPoint{0, 0};
+    // Both spectra on the transform size of the second picture, so that their elements pair.
+    const int n = fft_sizeFor(b);
+    cv::Mat fa = fft_greyMatrix(a, n), fb = fft_greyMatrix(b, n);
+    fftCentred2d(fa, kFFTDirection_Forward);
+    fftCentred2d(fb, kFFTDirection_Forward);
+    cv::Mat g;
+    // mulSpectrums conjugates its second argument: FA . conj(FB), whose conjugate is conj(FA) . FB.
+    cv::mulSpectrums(fa, fb, g, 0, true);
+    for (int y = 0; y < n; ++y) {
+        auto* p = g.ptr<cv::Vec2f>(y);
+        for (int x = 0; x < n; ++x) {
+            const float re = p[x][0], im = -p[x][1];
+            const float d = std::sqrt(re * re + im * im) + 1.0f;
+            p[x] = cv::Vec2f(re / d, im / d);
+        }
+    }
+    fftCentred2d(g, kFFTDirection_Inverse);
+    cv::Mat power(n, n, CV_32F);
+    for (int y = 0; y < n; ++y) {
+        const auto* p = g.ptr<cv::Vec2f>(y);
+        auto* q = power.ptr<float>(y);
+        for (int x = 0; x < n; ++x) q[x] = p[x][0] * p[x][0] + p[x][1] * p[x][1];
+    }
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(power, &lo, &hi);
+    int px = 0, py = 0;
+    float best = -1.0f;
+    for (int y = 0; y < n; ++y) {
+        const float* q = power.ptr<float>(y);
+        for (int x = 0; x < n; ++x)
+            if (q[x] > best) {
+                best = q[x];
+                px = x;
+                py = y;
+            }
+    }
+    if (score && hi > lo) *score = float((cv::mean(power)[0] - lo) * 255.0 / (hi - lo));
+    double fx = px, fy = py;
+    if (px != 0 && px != n - 1) {
+        const double l = power.at<float>(py, px - 1), c = power.at<float>(py, px),
+                     r = power.at<float>(py, px + 1);
+        const double den = 2 * l + 2 * r - 4 * c;
+        if (den != 0.0) fx += (l - r) / den;
+        if (py != 0 && py != n - 1) {
+            const double u = power.at<float>(py - 1, px), d = power.at<float>(py + 1, px);
+            const double den2 = 2 * u + 2 * d - 4 * c;
+            if (den2 != 0.0) fy += (u - d) / den2;
+        }
+    }
+    // The peak of no shift lies at the centre of the transform.
+    return CGPoint{float(fx - n / 2), float(fy - n / 2)};
+}
+
+namespace {
+
+GWorldPtr fft_windowWorld(GWorldPtr source, Rect window) {
+    GWorldPtr w = nullptr;
+    Rect local{0, 0, SInt16(window.bottom - window.top), SInt16(window.right - window.left)};
+    if (NewGWorld(&w, 32, &local, nullptr, nullptr, 0) != noErr || !w) return nullptr;
+    PixMapHandle s = GetGWorldPixMap(source), d = GetGWorldPixMap(w);
+    CopyBits(reinterpret_cast<const BitMap*>(*s), reinterpret_cast<const BitMap*>(*d), &window, &local,
+             srcCopy, nullptr);
+    return w;
+}
+
+vImage_Buffer fft_bufferOf(GWorldPtr w) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const Rect b = (**pm).bounds;
+    return vImage_Buffer{(**pm).baseAddr, vImagePixelCount(b.bottom - b.top),
+                         vImagePixelCount(b.right - b.left), std::size_t(GetPixRowBytes(pm))};
+}
+
+void fft_measureWindow(GWorldPtr a, GWorldPtr b, int slot) {
+    offsetX_forMP[slot] = offsetY_forMP[slot] = 0.0f;
+    average_forMP[slot] = 256.0f;
+    if (!a || !b) return;
+    vImage_Buffer ba = fft_bufferOf(a), bb = fft_bufferOf(b);
+    const auto lbp = fft_gLbp.load();
+    lbp(&ba);
+    lbp(&bb);
+    float score = 256.0f;
+    const CGPoint p = vDSP_FFT2D_Comp(&ba, &bb, &score);
+    offsetX_forMP[slot] = float(p.x);
+    offsetY_forMP[slot] = float(p.y);
+    average_forMP[slot] = score;
+}
+
+Rect fft_windowAt(const Rect& b, int index) {
+    constexpr int s = 256;
+    const int cx = (b.left + b.right) / 2 - s / 2, cy = (b.top + b.bottom) / 2 - s / 2;
+    int left = cx, top = cy;
+    switch (index) {
+    case 1:
+        left = b.left + 16;
+        top = b.top + 16;
+        break;
+    case 2:
+        left = b.right - 16 - s;
+        top = b.top + 16;
+        break;
+    case 3:
+        left = b.right - 16 - s;
+        top = b.bottom - 16 - s;
+        break;
+    case 4:
+        left = b.left + 16;
+        top = b.bottom - 16 - s;
+        break;
+    case 5:
+        left = b.left + 32;
+        break;
+    case 6:
+        left = b.right - 32 - s;
+        break;
+    case 7:
+        top = b.top + 32;
+        break;
+    case 8:
+        top = b.bottom - 32 - s;
+        break;
+    default:
+        break;
+    }
+    return Rect{SInt16(top), SInt16(left), SInt16(top + s), SInt16(left + s)};
+}
+
+// Moves the world's pixels inside its bounds by (h, v), within the world; pixels the move does not
+// cover keep their values.
+void fft_moveWorld(GWorldPtr w, int h, int v) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const Rect b = (**pm).bounds;
+    const int width = b.right - b.left, height = b.bottom - b.top;
+    const std::size_t bpp = std::size_t((**pm).pixelSize / 8), rb = std::size_t(GetPixRowBytes(pm));
+    auto* base = reinterpret_cast<UInt8*>((**pm).baseAddr);
+    std::vector<UInt8> copy(base, base + rb * std::size_t(height));
+    const int x0 = std::max(0, h), x1 = std::min(width, width + h);
+    if (x1 <= x0) return;
+    for (int y = std::max(0, v); y < std::min(height, height + v); ++y)
+        std::memcpy(base + std::size_t(y) * rb + std::size_t(x0) * bpp,
+                    copy.data() + std::size_t(y - v) * rb + std::size_t(x0 - h) * bpp,
+                    std::size_t(x1 - x0) * bpp);
+}
+
+} // namespace
+
+SInt32 MP_vDSP_FFT2D_Comp(MPTaskRec* record) {
+    fft_measureWindow(record->world1, record->world2, int(record->param1));
+    return 0;
+}
+
+int offsetRowWorld(GWorldPtr w1, GWorldPtr w2, Point* shift, long limit) {
+    if (shift) *shift = Point{0, 0};
+    if (!w1 || !w2) return 0;
+    Rect b;
+    GetPortBounds(w1, &b);
+    if (b.bottom - b.top <= 256) return 0;
+    if (b.right - b.left < 256 + 64) return 0; // no window fits beside the margins
+    if (!fft_gLbp.load()) {
+        Q7N_NOT_YET("vImage_LBP");
+        return 0;
+    }
+    GWorldPtr wa[9] = {}, wb[9] = {};
+    for (int i = 0; i < 9; ++i) {
+        const Rect r = fft_windowAt(b, i);
+        wa[i] = fft_windowWorld(w1, r);
+        wb[i] = fft_windowWorld(w2, r);
+    }
+    int first = 0;
+    const bool pooled = numProcessors >= 8 && q7n::tasks::runJob(kMPJobCallback, [&](MPTaskRec& rec, int i) {
+                            if (i >= 8) return;
+                            rec.world1 = wa[i + 1];
+                            rec.world2 = wb[i + 1];
+                            rec.rect1 = fft_windowAt(b, i + 1);
+                            rec.param1 = i + 1;
+                            rec.callback = MP_vDSP_FFT2D_Comp;
+                        });
+    if (pooled)
+        first = 1;
+    else
+        for (int i = 0; i < 9; ++i) fft_measureWindow(wa[i], wb[i], i);
+    for (int i = 0; i < 9; ++i) {
+        if (wa[i]) DisposeGWorld(wa[i]);
+        if (wb[i]) DisposeGWorld(wb[i]);
+    }
+    int winner = -1;
+    for (int i = first; i < 9; ++i)
+        if (average_forMP[i] < 256.0f && (winner < 0 || average_forMP[i] < average_forMP[winner])) winner = i;
+    if (winner < 0) return 0;
+    const float dx = offsetX_forMP[winner], dy = offsetY_forMP[winner];
+    if (std::fabs(dx) <= 2.0f && std::fabs(dy) <= 2.0f) return 0;
+    if (std::fabs(dx) >= float(limit) || std::fabs(dy) >= float(limit)) return -1;
+    const int h = int(std::nearbyint(-dx)), v = int(std::nearbyint(-dy));
+    if (shift) *shift = Point{SInt16(v), SInt16(h)};
+    fft_moveWorld(w2, h, v);
+    return 1;
+}
+
+float preGetHZ(const vImage_Buffer* buffer, float* profile, const Rect* centreRect, long* count) {
+    if (count) *count = 0;
+    if (!fft_usable(buffer) || !profile) return 0.0f;
+    const long width = long(buffer->width), height = long(buffer->height);
+    long cx = 0, cy = 0;
+    if (centreRect) {
+        cx = std::lround((centreRect->left + centreRect->right) / 2.0);
+        cy = std::lround((centreRect->top + centreRect->bottom) / 2.0);
+    } else {
+        cv::Mat argb(int(height), int(width), CV_8UC4, buffer->data, buffer->rowBytes);
+        cv::Mat grey(int(height), int(width), CV_8U);
+        for (int y = 0; y < grey.rows; ++y)
+            for (int x = 0; x < grey.cols; ++x) {
+                const auto& p = argb.at<cv::Vec4b>(y, x);
+                grey.at<UInt8>(y, x) = UInt8((p[1] + p[2] + p[3]) / 3);
+            }
+        const cv::Moments mo = cv::moments(grey);
+        if (mo.m00 == 0.0) return 0.0f;
+        cx = std::lround(mo.m10 / mo.m00);
+        cy = std::lround(mo.m01 / mo.m00);
+    }
+    const int step = std::max(int(360.0 / (std::numbers::pi * double((width + height) / 2))), 1);
+    const long start = long(std::sqrt(double(width * width + height * height)) / 2.0);
+    float largest = 0.0f, smallest = 0.0f;
+    long n = 0;
+    for (int a = 0; a < 360; a += step) {
+        const double rad = a * std::numbers::pi / 180.0, s = std::sin(rad), c = std::cos(rad);
+        long radius = 1;
+        for (long r = start; r >= 2; --r) {
+            const long x = cx + long(std::floor(double(r) * s)), y = cy + long(std::floor(double(r) * c));
+            if (x < 0 || y < 0 || x >= width || y >= height) continue;
+            const UInt8* p = static_cast<const UInt8*>(buffer->data) + std::size_t(y) * buffer->rowBytes +
+                             std::size_t(x) * 4;
+            if (p[1] == 255 && p[2] == 255 && p[3] == 255) {
+                radius = r;
+                break;
+            }
+        }
+        profile[n] = float(radius);
+        largest = n == 0 ? profile[n] : std::max(largest, profile[n]);
+        smallest = n == 0 ? profile[n] : std::min(smallest, profile[n]);
+        ++n;
+    }
+    if (count) *count = n;
+    return smallest > 0.0f ? largest / smallest : 0.0f;
+}
+
+int GetHZ_(const float* values, long count) {
+    if (!values || count < 4) return 0;
+    const long k = fft_log2Floor(unsigned(count));
+    const int m = 1 << k;
+    std::vector<float> bins(std::size_t(m), 0.0f);
+    for (long i = 0; i < count; ++i) bins[std::size_t(i * m / count)] = values[i];
+    double sum = 0.0;
+    for (float v : bins) sum += v;
+    cv::Mat c(1, m, CV_32FC2, cv::Scalar(0, 0));
+    for (int i = 0; i < m; ++i)
+        c.at<cv::Vec2f>(0, i)[0] = sum != 0.0 ? float(bins[std::size_t(i)] / sum) : 0.0f;
+    cv::dft(c, c);
+    int best = 0;
+    float power = 0.0f;
+    for (int i = 1; i < m / 2; ++i) {
+        const auto& v = c.at<cv::Vec2f>(0, i);
+        const float p = v[0] * v[0] + v[1] * v[1];
+        if (p > power) {
+            power = p;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int GetHZ(const vImage_Buffer* buffer) {
+    float profile[360];
+    long count = 0;
+    preGetHZ(buffer, profile, nullptr, &count);
+    // A profile of fewer than 360 angles does not describe the outline one degree at a time.
+    if (count < 360) return 0;
+    return GetHZ_(profile, count);
+}
+
+void vDSP_Phase_Image(vImage_Buffer* buffer) {
+    if (!fft_usable(buffer)) return;
+    const int n = fft_sizeFor(buffer);
+    cv::Mat argb(int(buffer->height), int(buffer->width), CV_8UC4, buffer->data, buffer->rowBytes);
+    cv::Mat square;
+    cv::resize(argb, square, cv::Size(n, n));
+    vImage_Buffer sb{square.data, vImagePixelCount(n), vImagePixelCount(n), square.step[0]};
+    cv::Mat m = fft_greyMatrix(&sb, n);
+    fftCentred2d(m, kFFTDirection_Forward);
+    for (int y = 0; y < n; ++y) {
+        auto* p = m.ptr<cv::Vec2f>(y);
+        for (int x = 0; x < n; ++x) {
+            const float d = std::sqrt(p[x][0] * p[x][0] + p[x][1] * p[x][1]) + 1.0f;
+            p[x] /= d;
+        }
+    }
+    fftCentred2d(m, kFFTDirection_Inverse);
+    cv::Mat sum(n, n, CV_32F);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) sum.at<float>(y, x) = m.at<cv::Vec2f>(y, x)[0] + m.at<cv::Vec2f>(y, x)[1];
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(sum, &lo, &hi);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double v = hi > lo ? (sum.at<float>(y, x) - lo) * 255.0 / (hi - lo) : 0.0;
+            const auto g = UInt8(std::clamp(std::lround(v), 0L, 255L));
+            auto& p = square.at<cv::Vec4b>(y, x);
+            p[1] = p[2] = p[3] = g;
+        }
+    cv::Mat back;
+    cv::resize(square, back, argb.size());
+    back.copyTo(argb);
+}
+
+namespace {
+
+std::mutex fft_gDumpLock;
+
+int fft_numberFor(int& counter, int number) {
+    if (number != -1) return number;
+    return counter++;
+}
+
+// Writes the bytes under the name, through a temporary file renamed into place.
+void fft_writeDump(const std::vector<UInt8>& bytes, const char* format, int number, int second) {
+    const std::filesystem::path folder = q7n::numeric::dumpFolder();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return;
+    char name[64];
+    std::snprintf(name, sizeof name, format, number, second);
+    const std::filesystem::path target = folder / name, temp = folder / (std::string(".") + name + ".tmp");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, target, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+}
+
+void fft_encodeAndWrite(const cv::Mat& bgr, bool jpeg, int number, int second) {
+    if (bgr.empty()) return;
+    std::vector<UInt8> bytes;
+    std::vector<int> params;
+    if (jpeg)
+        params = {cv::IMWRITE_JPEG_QUALITY, 50};
+    else
+        params = {cv::IMWRITE_PNG_COMPRESSION, 3};
+    if (!cv::imencode(jpeg ? ".jpg" : ".png", bgr, bytes, params)) return;
+    fft_writeDump(bytes, jpeg ? "IM_%d_%d.jpg" : "IM_%d_%d.png", number, second);
+}
+
+cv::Mat fft_imageToMat(const NSImage* image) {
+    if (!image) return {};
+    auto bitmap = image->lockFocusBitmap();
+    if (!bitmap) return {};
+    cv::Mat bgr(int(bitmap->pixelsHigh()), int(bitmap->pixelsWide()), CV_8UC3);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            std::uint8_t rgba[4];
+            bitmap->rgbaAt(x, y, rgba);
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(rgba[2], rgba[1], rgba[0]);
+        }
+    return bgr;
+}
+
+cv::Mat fft_argbToMat(const vImage_Buffer* b) {
+    if (!fft_usable(b)) return {};
+    cv::Mat bgr(int(b->height), int(b->width), CV_8UC3);
+    for (int y = 0; y < bgr.rows; ++y) {
+        const UInt8* s = static_cast<const UInt8*>(b->data) + std::size_t(y) * b->rowBytes;
+        for (int x = 0; x < bgr.cols; ++x)
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(s[x * 4 + 3], s[x * 4 + 2], s[x * 4 + 1]);
+    }
+    return bgr;
+}
+
+int fft_gWorldCounter = 0, fft_gNSImageCounter = 0, fft_gVImageCounter = 0, fft_gPNGCounter = 0;
+
+} // namespace
+
+void writeGWorldImage(GWorldPtr world, int number, int second) {
+    std::lock_guard<std::mutex> lock(fft_gDumpLock);
+    const int used = fft_numberFor(fft_gWorldCounter, number);
+    if (!world) return;
+    NSImagePtr image = GWorld2NSImage(world);
+    fft_encodeAndWrite(fft_imageToMat(image.get()), true, used, second);
+}
+
+void write_NSImageImage(const NSImage* image, int number, int second) {
+    std::lock_guard<std::mutex> lock(fft_gDumpLock);
+    const int used = fft_numberFor(fft_gNSImageCounter, number);
+    fft_encodeAndWrite(fft_imageToMat(image), true, used, second);
+}
+
+void write_vImageImage(const vImage_Buffer* buffer, int number, int second) {
+    std::lock_guard<std::mutex> lock(fft_gDumpLock);
+    const int used = fft_numberFor(fft_gVImageCounter, number);
+    fft_encodeAndWrite(fft_argbToMat(buffer), false, used, second);
+}
+
+void writePixMapImage(PixMapHandle pixMap, Rect rect, int number, int second) {
+    std::lock_guard<std::mutex> lock(fft_gDumpLock);
+    if (!pixMap || !*pixMap || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, 32, &rect, nullptr, nullptr, 0) != noErr || !w) return;
+    CopyBits(reinterpret_cast<const BitMap*>(*pixMap), reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w)),
+             &rect, &rect, srcCopy, nullptr);
+    const vImage_Buffer b = fft_bufferOf(w);
+    fft_encodeAndWrite(fft_argbToMat(&b), false, number, second);
+    DisposeGWorld(w);
+}
+
+void writePNGImage(const void* bytes, long length, int number, int second) {
+    std::lock_guard<std::mutex> lock(fft_gDumpLock);
+    const int used = fft_numberFor(fft_gPNGCounter, number);
+    if (!bytes || length <= 0) return;
+    const auto* p = static_cast<const UInt8*>(bytes);
+    fft_writeDump(std::vector<UInt8>(p, p + length), "IM_%d_%d.png", used, second);
+}

@@ -1,0 +1,344 @@
+#include "imaging/numeric/fft2d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <vector>
+
+#include "tests/support/pool_guard.h"
+#include "tests/support/test_support.h"
+
+namespace q7n::fft_test {
+namespace {
+
+// An ARGB buffer over its own bytes (rows padded, so that row bytes matter).
+struct Argb {
+    Argb(int w, int h) : bytes(std::size_t(w * 4 + 32) * std::size_t(h), 0) {
+        b = vImage_Buffer{bytes.data(), vImagePixelCount(h), vImagePixelCount(w), std::size_t(w * 4 + 32)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px(x, y)[0] = 255;
+    }
+    UInt8* px(int x, int y) { return bytes.data() + std::size_t(y) * b.rowBytes + std::size_t(x) * 4; }
+    void grey(int x, int y, UInt8 g) { px(x, y)[1] = px(x, y)[2] = px(x, y)[3] = g; }
+    std::vector<UInt8> bytes;
+    vImage_Buffer b;
+};
+
+// A smooth grey texture: blurred noise, larger than any window cut from it.
+cv::Mat texture(int w, int h, unsigned seed) {
+    cv::Mat m(h, w, CV_32F);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) m.at<float>(y, x) = float(rng() % 256);
+    cv::GaussianBlur(m, m, cv::Size(0, 0), 2.0);
+    cv::normalize(m, m, 0, 255, cv::NORM_MINMAX);
+    return m;
+}
+
+void paint(Argb& a, const cv::Mat& m, int dx, int dy) {
+    for (int y = 0; y < int(a.b.height); ++y)
+        for (int x = 0; x < int(a.b.width); ++x)
+            a.grey(x, y, UInt8(std::lround(m.at<float>(y + dy, x + dx))));
+}
+
+TEST(FFT2D, ZeroFrequencyAtTheCentreAndUnscaledRoundTrip) {
+    const int n = 128;
+    std::vector<float> re(n * n, 1.0f), im(n * n, 0.0f);
+    DSPSplitComplex c{re.data(), im.data()};
+    my_vDSP_fft2d_zip(nullptr, &c, 0, 0, 7, 0, kFFTDirection_Forward);
+    EXPECT_NEAR(std::hypot(re[n / 2 * n + n / 2], im[n / 2 * n + n / 2]), double(n) * n, 1e-2);
+    double elsewhere = 0;
+    for (int i = 0; i < n * n; ++i)
+        if (i != n / 2 * n + n / 2)
+            elsewhere = std::max(elsewhere, double(std::hypot(re[std::size_t(i)], im[std::size_t(i)])));
+    EXPECT_LT(elsewhere, 1e-2);
+
+    std::mt19937 rng(3);
+    std::vector<float> orig(n * n);
+    for (float& v : orig) v = float(rng() % 1000) / 10.0f;
+    re = orig;
+    std::fill(im.begin(), im.end(), 0.0f);
+    my_vDSP_fft2d_zip(nullptr, &c, 0, 0, 7, 0, kFFTDirection_Forward);
+    my_vDSP_fft2d_zip(nullptr, &c, 0, 0, 7, 0, kFFTDirection_Inverse);
+    for (int i = 0; i < n * n; i += 97)
+        EXPECT_NEAR(re[std::size_t(i)] / (n * n), orig[std::size_t(i)], 1e-3) << i;
+}
+
+TEST(FFT2D, SpectrumOfSmallAndBlackBuffers) {
+    struct Case {
+        const char* name;
+        int w, h;
+        UInt8 grey;
+        long log2n;
+        float dc; // |value| at the centre: 255 after the grey sum is scaled to 255, 0 for black
+    } cases[] = {
+        {"100 x 100 read as 128 x 128 padded", 100, 100, 200, 7, 255.0f},
+        {"256 x 40", 256, 40, 90, 8, 255.0f},
+        {"black: no division by zero", 130, 130, 0, 7, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Argb a(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) a.grey(x, y, c.grey);
+        DSPSplitComplex s{};
+        long count = 0, k = 0;
+        FFTSetup setup = vDSP_FFT2D_Compare(&a.b, &s, &count, &k);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(k, c.log2n);
+        const long n = 1L << k;
+        EXPECT_EQ(count, n * n);
+        EXPECT_NEAR(std::hypot(s.realp[n / 2 * n + n / 2], s.imagp[n / 2 * n + n / 2]), c.dc, 1e-2);
+        bool finite = true;
+        for (long i = 0; i < count; ++i)
+            finite = finite && std::isfinite(s.realp[i]) && std::isfinite(s.imagp[i]);
+        EXPECT_TRUE(finite);
+        std::free(s.realp);
+        std::free(s.imagp);
+        vDSP_destroy_fftsetup(setup);
+    }
+}
+
+TEST(FFT2D, PhaseCorrelationMeasuresShifts) {
+    const cv::Mat tex = texture(300, 300, 7);
+    struct Case {
+        const char* name;
+        int size;
+        int dx, dy; // b's content moved right and down by this much
+    } cases[] = {
+        {"same picture", 256, 0, 0},
+        {"5 right", 256, 5, 0},
+        {"3 left, 7 down", 256, -3, 7},
+        {"100 x 100 picture", 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Argb a(c.size, c.size), b(c.size, c.size);
+        paint(a, tex, 20, 20);
+        paint(b, tex, 20 - c.dx, 20 - c.dy);
+        float score = -1;
+        const CGPoint p = vDSP_FFT2D_Comp(&a.b, &b.b, &score);
+        EXPECT_NEAR(p.x, c.dx, 0.1);
+        EXPECT_NEAR(p.y, c.dy, 0.1);
+        EXPECT_GE(score, 0.0f);
+        EXPECT_LT(score, 40.0f); // a sharp single peak
+    }
+    // Unrelated pictures give no sharp peak: a higher score than a match.
+    Argb a(256, 256), b(256, 256);
+    paint(a, tex, 0, 0);
+    paint(b, texture(256, 256, 99), 0, 0);
+    float matched = 0, unrelated = 0;
+    vDSP_FFT2D_Comp(&a.b, &a.b, &matched);
+    vDSP_FFT2D_Comp(&a.b, &b.b, &unrelated);
+    EXPECT_GT(unrelated, matched);
+}
+
+// offsetRowWorld with the pictures themselves in place of the local bit patterns.
+void keepPicture(vImage_Buffer*) {}
+
+struct World {
+    World(int w, int h) {
+        const Rect r{0, 0, SInt16(h), SInt16(w)};
+        EXPECT_EQ(NewGWorld(&g, 32, &r, nullptr, nullptr, 0), noErr);
+    }
+    ~World() { DisposeGWorld(g); }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    UInt8* px(int x, int y) {
+        PixMapHandle pm = GetGWorldPixMap(g);
+        return reinterpret_cast<UInt8*>((**pm).baseAddr) + std::size_t(y) * std::size_t(GetPixRowBytes(pm)) +
+               std::size_t(x) * 4;
+    }
+    void paint(const cv::Mat& m, double dx, double dy) {
+        cv::Mat moved;
+        const cv::Mat t = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+        cv::warpAffine(m, moved, t, m.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
+        PixMapHandle pm = GetGWorldPixMap(g);
+        const Rect b = (**pm).bounds;
+        for (int y = 0; y < b.bottom; ++y)
+            for (int x = 0; x < b.right; ++x) {
+                UInt8* p = px(x, y);
+                p[0] = 255;
+                p[1] = p[2] = p[3] = UInt8(std::clamp(std::lround(moved.at<float>(y, x)), 0L, 255L));
+            }
+    }
+    std::vector<UInt8> snapshot() {
+        PixMapHandle pm = GetGWorldPixMap(g);
+        auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr);
+        return std::vector<UInt8>(p, p + std::size_t(GetPixRowBytes(pm)) * std::size_t((**pm).bounds.bottom));
+    }
+    GWorldPtr g = nullptr;
+};
+
+TEST(OffsetRowWorld, MovesTheSecondWorldIntoRegister) {
+    numeric::setLbpKernel(keepPicture);
+    const cv::Mat tex = texture(480, 400, 11);
+    struct Case {
+        const char* name;
+        int height;
+        double dx, dy;
+        long limit;
+        int result;
+        SInt16 h, v;
+        bool moved;
+    } cases[] = {
+        {"5 right", 400, 5, 0, 20, 1, -5, 0, true},
+        {"4 left, 6 down", 400, -4, 6, 20, 1, 4, -6, true},
+        {"1.6 right: no move", 400, 1.6, 0, 20, 0, 0, 0, false},
+        {"beyond the limit", 400, 6, 0, 5, -1, 0, 0, false},
+        {"beyond the limit in y", 400, 0, -7, 6, -1, 0, 0, false},
+        {"256 high: nothing measured", 256, 5, 0, 20, 0, 0, 0, false},
+    };
+    for (int tasks : {1, 8}) {
+        test::PoolOf pool(tasks);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", tasks " << tasks);
+            World w1(480, c.height), w2(480, c.height);
+            w1.paint(tex(cv::Rect(0, 0, 480, c.height)), 0, 0);
+            w2.paint(tex(cv::Rect(0, 0, 480, c.height)), c.dx, c.dy);
+            const std::vector<UInt8> before = w2.snapshot();
+            Point shift{99, 99};
+            EXPECT_EQ(offsetRowWorld(w1.g, w2.g, &shift, c.limit), c.result);
+            EXPECT_EQ(shift.h, c.h);
+            EXPECT_EQ(shift.v, c.v);
+            if (!c.moved) {
+                EXPECT_TRUE(w2.snapshot() == before);
+                continue;
+            }
+            // Inside the part the move covers, the second world now matches the first.
+            long differ = 0;
+            for (int y = 20; y < c.height - 20; ++y)
+                for (int x = 20; x < 460; ++x)
+                    differ += std::abs(int(w1.px(x, y)[1]) - int(w2.px(x, y)[1])) > 1;
+            EXPECT_EQ(differ, 0);
+        }
+    }
+    numeric::setLbpKernel(nullptr);
+}
+
+TEST(OffsetRowWorld, WithoutTheLocalBitPatternKernelMeasuresNothing) {
+    World w1(480, 400), w2(480, 400);
+    Point shift{1, 1};
+    EXPECT_EQ(offsetRowWorld(w1.g, w2.g, &shift, 20), 0);
+    EXPECT_EQ(shift.h, 0);
+}
+
+TEST(GetHZ, CountsTheLobesOfABlob) {
+    struct Case {
+        const char* name;
+        int size;
+        std::vector<cv::Point> polygon; // empty: an ellipse
+        int lobes;
+    } cases[] = {
+        {"square", 256, {{78, 78}, {178, 78}, {178, 178}, {78, 178}}, 4},
+        {"triangle", 256, {{128, 40}, {210, 190}, {46, 190}}, 3},
+        {"ellipse", 256, {}, 2},
+        {"too small for one-degree steps", 40, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat m(c.size, c.size, CV_8U, cv::Scalar(0));
+        if (c.polygon.empty())
+            cv::ellipse(m, cv::Point(128, 128), cv::Size(90, 45), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+        else
+            cv::fillPoly(m, std::vector<std::vector<cv::Point>>{c.polygon}, cv::Scalar(255));
+        Argb a(c.size, c.size);
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) a.grey(x, y, m.at<UInt8>(y, x));
+        EXPECT_EQ(GetHZ(&a.b), c.lobes);
+    }
+}
+
+TEST(GetHZ, ProfileOfACentredDisc) {
+    Argb a(200, 200);
+    cv::Mat m(200, 200, CV_8U, cv::Scalar(0));
+    cv::circle(m, cv::Point(100, 100), 50, cv::Scalar(255), cv::FILLED);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) a.grey(x, y, m.at<UInt8>(y, x));
+    float profile[360];
+    long count = 0;
+    const Rect centre{99, 99, 101, 101};
+    const float ratio = preGetHZ(&a.b, profile, &centre, &count);
+    EXPECT_EQ(count, 360);
+    EXPECT_NEAR(profile[0], 50.0f, 1.5f);
+    EXPECT_NEAR(profile[90], 50.0f, 1.5f);
+    EXPECT_LT(ratio, 1.1f);
+}
+
+struct DumpFolder {
+    DumpFolder() { std::filesystem::create_directories(numeric::dumpFolder()); }
+    bool has(const char* name) const { return std::filesystem::exists(numeric::dumpFolder() / name); }
+    std::vector<UInt8> bytes(const char* name) const {
+        std::ifstream in(numeric::dumpFolder() / name, std::ios::binary);
+        return std::vector<UInt8>(std::istreambuf_iterator<char>(in), {});
+    }
+    test::TempRoot root;
+};
+
+TEST(Dumps, NumberFilesByCounterOrAsGiven) {
+    DumpFolder folder;
+    World w(32, 16);
+    w.paint(texture(32, 16, 1), 0, 0);
+    writeGWorldImage(w.g, -1, 3);
+    writeGWorldImage(w.g, -1, 3);
+    writeGWorldImage(w.g, 7, 3);
+    writeGWorldImage(w.g, -1, 3);
+    for (const char* name : {"IM_0_3.jpg", "IM_1_3.jpg", "IM_7_3.jpg", "IM_2_3.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::vector<UInt8> b = folder.bytes(name);
+        ASSERT_GE(b.size(), 2u);
+        EXPECT_EQ(b[0], 0xFF); // JPEG
+        EXPECT_EQ(b[1], 0xD8);
+    }
+    EXPECT_FALSE(folder.has("IM_3_3.jpg"));
+
+    // A buffer as PNG, read back pixel for pixel.
+    Argb a(5, 4);
+    a.px(2, 1)[1] = 200;
+    a.px(2, 1)[2] = 100;
+    a.px(2, 1)[3] = 50;
+    write_vImageImage(&a.b, 4, 9);
+    const cv::Mat back = cv::imread((numeric::dumpFolder() / "IM_4_9.png").string());
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.at<cv::Vec3b>(1, 2), cv::Vec3b(50, 100, 200));
+
+    // PNG data are written as they come.
+    const UInt8 data[] = {1, 2, 3};
+    writePNGImage(data, 3, -1, 5);
+    EXPECT_EQ(folder.bytes("IM_0_5.png"), std::vector<UInt8>(data, data + 3));
+    // The pixel-map dump uses the number as given.
+    const Rect r{0, 0, 16, 32};
+    writePixMapImage(GetGWorldPixMap(w.g), r, -1, 6);
+    EXPECT_TRUE(folder.has("IM_-1_6.png"));
+}
+
+TEST(Dumps, WithoutTheFolderNothingIsWritten) {
+    test::TempRoot root;
+    World w(8, 8);
+    writeGWorldImage(w.g, 1, 1);
+    EXPECT_FALSE(std::filesystem::exists(numeric::dumpFolder()));
+}
+
+TEST(PhaseImage, FlattensMagnitudesInPlace) {
+    Argb a(150, 100);
+    paint(a, texture(150, 100, 5), 0, 0);
+    vDSP_Phase_Image(&a.b);
+    int lo = 255, hi = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 150; ++x) {
+            EXPECT_EQ(a.px(x, y)[1], a.px(x, y)[3]);
+            lo = std::min<int>(lo, a.px(x, y)[1]);
+            hi = std::max<int>(hi, a.px(x, y)[1]);
+        }
+    EXPECT_LT(lo, hi);
+}
+
+} // namespace
+} // namespace q7n::fft_test

@@ -1,0 +1,58 @@
+// The block finders read their limits from the loaded preference record and the system
+// configuration once the settings layer registered them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "model/settings/block_finding_prefs.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+class BlockFindingPrefs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = gPreH;
+        gPreH = NewHandleClear(long(kPrefersSize));
+        std::memcpy(savedConfig, myConfig, sizeof savedConfig);
+    }
+    void TearDown() override {
+        DisposeHandle(gPreH);
+        gPreH = saved;
+        std::memcpy(myConfig, savedConfig, sizeof savedConfig);
+    }
+    Handle saved = nullptr;
+    SInt32 savedConfig[kMyConfigWords]{};
+    q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::Scoped scoped;
+};
+
+TEST_F(BlockFindingPrefs, EachLimitComesFromItsWord) {
+    q7n::prefs::write<SInt16>(kPrefBlockGapNarrow, 3);
+    q7n::prefs::write<SInt16>(kPrefBlockGapWide, 5);
+    q7n::prefs::write<SInt32>(kPrefBlockMinArea, 40);
+    q7n::prefs::write<SInt32>(kPrefBlockMinSide, 4);
+    q7n::prefs::write<SInt32>(kPrefBlockMaxAspect, 6);
+    q7n::prefs::write<SInt32>(kPrefBlockMaxGapPercent, 25);
+    q7n::config::set<std::uint8_t>(kConfigSecondBlockFinder, 1);
+    q7n::model::registerBlockFindingSettings();
+    const auto s = q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::get().settings();
+    EXPECT_EQ(s.gapNarrow, 3);
+    EXPECT_EQ(s.gapWide, 5);
+    EXPECT_EQ(s.minArea, 40);
+    EXPECT_EQ(s.minSide, 4);
+    EXPECT_EQ(s.maxAspect, 6);
+    EXPECT_EQ(s.maxGapPercent, 25);
+    EXPECT_TRUE(s.useSecondFinder);
+    // Without a record every limit is 0.
+    DisposeHandle(gPreH);
+    gPreH = nullptr;
+    q7n::config::set<std::uint8_t>(kConfigSecondBlockFinder, 0);
+    const auto none = q7n::model::blockFindingSettings();
+    EXPECT_EQ(none.minArea, 0);
+    EXPECT_FALSE(none.useSecondFinder);
+    gPreH = NewHandleClear(long(kPrefersSize));
+}
+
+} // namespace
