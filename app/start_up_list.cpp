@@ -19,8 +19,11 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/color/pool_jobs.h"
+#include "checks/led/lot_control.h"
+#include "checks/led/lot_hooks.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/result_banner.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
@@ -39,6 +42,7 @@
 #include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
@@ -227,7 +231,15 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    led::registerServices();
+    led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
+    boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
+    boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
+    boardview::bannerHooks().delayRunButton = [](double seconds) {
+        // The Run button's timer holds an absolute time on the monotonic clock.
+        delayRunButton(double(time::microseconds()) / 1e6 + seconds);
+    };
     calibration::registerServices();
     registerInspectionRunServices();
     registerIdleStep();

@@ -6,5 +6,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
+#include "editor/boardview/view_direction.h"
 #include "editor/boardview/view_hooks.h"

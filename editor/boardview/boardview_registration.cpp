@@ -3,6 +3,7 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
@@ -24,6 +25,9 @@ void registerServices() {
 
     auto& s = services::boardViewServices();
     s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
+    s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
+        return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
+    };
     s.popBlock = [] { return popBlock(); };
     s.popZFocusWithBlock = [] { return popZFocusWithBlock(); };
     s.getRemainBlock = [] { return getRemainBlock(); };

@@ -1,7 +1,9 @@
 // Tags of the object kinds.
 #include "model/objects/obj_record.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 std::string_view kindTag(SInt16 kind) {
@@ -23,4 +25,13 @@ std::string_view objTag(OBJ** obj) {
     if (!obj) return {};
     if ((**obj).groupNo != 0) return "GROUP";
     return kindTag((**obj).kind);
+}
+
+char* GetObjTypeName(OBJ** obj, char* out) {
+    if (!out) return out;
+    const std::string_view tag = objTag(obj);
+    const std::size_t n = std::min<std::size_t>(tag.size(), 6);
+    if (n) std::memcpy(out, tag.data(), n);
+    out[n] = 0;
+    return out;
 }

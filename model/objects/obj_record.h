@@ -373,6 +373,19 @@ enum ObjKind : SInt16 {
     kKindEP = 206,
     kKindBC128 = 207,
     kKindBC39L = 208,
+    // Kinds printed without a tag.
+    kKindPlain3 = 3,
+    kKindPlain12 = 12,
+    kKindMatrix = 20,
+    kKindICType = 26,
+    kKindPlain29 = 29,
+    kKindThroughHole = 31,
+    kKindIcon133 = 128,
+    kKindIcon134 = 129,
+    kKindLEDPackage = 136,
+    kKindMarker1 = -1,
+    kKindMarker2 = -2,
+    kKindMarker3 = -3,
 };
 
 // The tag printed for a kind ("RECT", "PACK" ...); "GROUP" for a grouped object is decided by
@@ -380,6 +393,9 @@ enum ObjKind : SInt16 {
 std::string_view kindTag(SInt16 kind);
 // The tag printed for an object: "GROUP" when it is grouped, else its kind's tag.
 std::string_view objTag(OBJ** obj);
+// objTag copied into out with its terminating zero (at most 6 characters and the zero: out holds
+// 7 bytes); a null object gives the empty text. Returns out.
+char* GetObjTypeName(OBJ** obj, char* out);
 
 // ---- Typed accessors of the handle fields ------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "platform/system/text_encoding.h"
 
 SInt32 myConfig[kMyConfigWords] = {};
+char gLoginUserName[kLoginUserNameSize] = {};
 SInt16 upedconfig = 0;
 
 namespace prefs = q7n::prefs;

@@ -17,6 +17,10 @@ constexpr std::size_t kMyConfigWords = 1074;
 constexpr std::size_t kMyConfigSize = kMyConfigWords * 4;
 
 extern SInt32 myConfig[kMyConfigWords];
+// The current operator's name (C string); the log-in sets it, the lot control puts the lot's
+// operator number into it.
+inline constexpr std::size_t kLoginUserNameSize = 256;
+extern char gLoginUserName[kLoginUserNameSize];
 // The configuration's change counter (0: nothing to save).
 extern SInt16 upedconfig;
 

@@ -65,6 +65,13 @@ struct BoardViewServices {
     Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
         "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
 
+    // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
+    // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
+    // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there
+    // is no banner to wait on: it answers as a time-out.
+    Slot<short(WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack)> dispInspectResult{
+        "dispInspectResult", [](WindowRef, short, unsigned long, unsigned char) { return short(5); }};
+
     // Object geometry.
     Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
     Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};

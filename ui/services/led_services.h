@@ -10,8 +10,16 @@ struct LedServices {
     static constexpr const char* kHookBag = "services.led";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The LED line's inspection-start time-out.
-    Slot<void()> TRXLW_inspectionStartTimeout{"TRXLW_inspectionStartTimeout", [] {}};
+    // The LED line's inspection-start time-out; true when the waiting time ran out and the
+    // operator was told.
+    Slot<bool()> TRXLW_inspectionStartTimeout{"TRXLW_inspectionStartTimeout", [] { return false; }};
+    // Whether the lot allows a run to start (no lot control: always).
+    Slot<bool()> TRXLW_canInspectionStart{"TRXLW_canInspectionStart", [] { return true; }};
+    // The end of a board: counting it, and after the printouts the automatic lot end.
+    Slot<void()> TRXLW_checkNumberOfNG{"TRXLW_checkNumberOfNG", [] {}};
+    Slot<void()> TRXLW_AutoLotEndAction{"TRXLW_AutoLotEndAction", [] {}};
+    // After a program was loaded: the open lot's numbers back into the system.
+    Slot<void()> TRXLW_SetLotAndOperatorNo{"TRXLW_SetLotAndOperatorNo", [] {}};
     // Opens the LED line's lot control window.
     Slot<void()> TRXLW_openLotControlWindow{"TRXLW_openLotControlWindow", [] {}};
 };

@@ -1,6 +1,8 @@
 // The byte layout of the object record: every named field at its place, and the packed size.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstddef>
 
 #include "model/model.h"
@@ -155,6 +157,44 @@ TEST(ObjRecord, KindTags) {
     EXPECT_EQ(objTag(o), "PACK");
     (**o).groupNo = 3;
     EXPECT_EQ(objTag(o), "GROUP");
+    DisposeHandle(h);
+}
+
+// Every kind the system knows, with the text it prints; kinds without a tag, negative kinds and
+// unknown kinds print nothing, and the name never passes six characters and the zero.
+TEST(ObjRecord, ObjTypeNameOfEveryKind) {
+    const std::pair<SInt16, const char*> cases[] = {
+        {0, "RECT"},   {1, "OVAL"},    {2, "RGN"},     {3, ""},        {4, "POLY"},    {5, "ICGAP"},
+        {6, "CELLA"},  {7, "ST05"},    {8, "BADM"},    {9, "BC39"},    {10, "SOLD"},   {11, "SOLDM"},
+        {12, ""},      {13, "CAPT"},   {14, "PACK"},   {15, "LBADM"},  {16, "HISTs"},  {17, "DONUT"},
+        {18, "SLIT"},  {19, "SCRA.."}, {20, ""},       {21, "ANGLE"},  {22, "V45"},    {23, "CCCC"},
+        {24, "V45C"},  {25, "CHIP"},   {26, ""},       {27, "OCR"},    {28, "3D"},     {29, ""},
+        {30, "SBRG"},  {31, ""},       {128, ""},      {129, ""},      {130, "PTPCB"}, {131, "KADO"},
+        {132, "B_NB"}, {133, "B_FM"},  {134, "SLBL"},  {135, "FLXD"},  {136, ""},      {198, "3DCA"},
+        {199, ""},     {200, "MKNG"},  {201, "MKOK"},  {202, "MKAW"},  {203, "BCIL"},  {204, "BCQR"},
+        {205, "BCDM"}, {206, "EP"},    {207, "BC128"}, {208, "BC39L"}, {209, ""},      {-1, ""},
+        {-2, ""},      {-3, ""},       {-5, ""},
+    };
+    Handle h = NewHandleClear(kObjBaseSize);
+    OBJ** o = q7n::obj::asObj(h);
+    for (auto [kind, tag] : cases) {
+        (**o).kind = kind;
+        char out[16];
+        std::memset(out, 'x', sizeof out);
+        EXPECT_EQ(GetObjTypeName(o, out), out);
+        EXPECT_STREQ(out, tag) << kind;
+        EXPECT_EQ(out[7], 'x') << kind; // nothing written past six characters and the zero
+    }
+    // A grouped object says GROUP whatever its kind.
+    for (SInt16 kind : {SInt16(kKindRECT), SInt16(20), SInt16(-1)}) {
+        (**o).kind = kind;
+        (**o).groupNo = 2;
+        char out[8];
+        EXPECT_STREQ(GetObjTypeName(o, out), "GROUP") << kind;
+        (**o).groupNo = 0;
+    }
+    char out[8] = "junk";
+    EXPECT_STREQ(GetObjTypeName(nullptr, out), "");
     DisposeHandle(h);
 }
 

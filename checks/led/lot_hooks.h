@@ -1,0 +1,45 @@
+// What the lot control asks of the layers above it: its window and modal lot end window, the
+// run's state, the program file, the main window's picture and the review server. Unset, there is
+// no window (the lot end window answers NO), no run, no program and no review server.
+#pragma once
+
+#include <string>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::led {
+
+struct LotControlHooks {
+    static constexpr const char* kHookBag = "checks.led.lot";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The lot control window: shown, hidden, whether it is shown, and its lot-end button title.
+    Slot<void()> showWindow{"showLotControlWindow", [] {}};
+    Slot<void()> hideWindow{"hideLotControlWindow", [] {}};
+    Slot<bool()> windowVisible{"lotControlWindowVisible", [] { return false; }};
+    Slot<void()> updateLotEndTitle{"updateLotEndTitle", [] {}};
+    // The modal lot end window; its closing result (1: the lot end was accepted).
+    Slot<short()> runLotEndWindow{"runLotEndWindow", [] { return short(0); }};
+    // Whether an inspection is running now.
+    Slot<bool()> inspectionRunning{"inspectionRunning", [] { return false; }};
+    // The full path of the current program file; empty when none can be formed.
+    Slot<std::string()> programPath{"programPath", [] { return std::string(); }};
+    // Redraws the main window's picture area.
+    Slot<void()> invalgMainRect{"invalgMainRect", [] {}};
+    // The review's NG count of a resin-leak object.
+    Slot<SInt32(OBJ** obj)> Review_CountOfNGBySymbol{"Review_CountOfNGBySymbol",
+                                                     [](OBJ**) { return SInt32(0); }};
+    // The lot start and lot end reports to the review server; without a server nothing is sent.
+    Slot<OSErr()> TRXLW_LotStart{"TRXLW_LotStart", [] { return OSErr(0); }};
+    Slot<void(UInt8 flag)> TRXLW_LotEnd{"TRXLW_LotEnd", [](UInt8) {}};
+};
+
+inline LotControlHooks& lotControlHooks() {
+    return hooks::Hooks<LotControlHooks>::get();
+}
+
+} // namespace q7n::led
+
+extern template class q7n::hooks::Hooks<q7n::led::LotControlHooks>;

@@ -1,0 +1,315 @@
+// The result banner on an offscreen 32-bit board world, with scripted events on a fake clock: its
+// colours and place, the black background, what ends the wait (and what does not), the time-outs,
+// the barcode keys, and the bounces of its animation.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checks/led/lot_control.h"
+#include "editor/boardview/result_banner.h"
+#include "editor/boardview/tests/boardview_fixture.h"
+#include "imaging/pixels/live_view.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
+#include "ui/quartz/quartz.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::boardview;
+
+// Events due at ticks; without one due, a wait sleeps its ticks on the (fake) clock.
+class ScriptedEvents : public EventSource {
+public:
+    void at(UInt32 tick, EventKind what, UInt32 message = 0, EventModifiers modifiers = 0) {
+        EventRecord e{};
+        e.what = what;
+        e.message = message;
+        e.modifiers = modifiers;
+        items.push_back({start + tick, e});
+    }
+    bool waitNextEvent(EventMask, EventRecord& event, UInt32 sleepTicks, RgnHandle) override {
+        if (!items.empty() && time::ticks() >= items.front().first) {
+            event = items.front().second;
+            event.when = time::ticks();
+            items.pop_front();
+            return true;
+        }
+        event = EventRecord{};
+        time::sleepTicks(sleepTicks ? sleepTicks : 1);
+        return false;
+    }
+    bool getNextEvent(EventMask, EventRecord& event) override {
+        event = EventRecord{};
+        return false;
+    }
+    OSStatus runCurrentEventLoop(double) override { return 0; }
+    SInt32 runInMode(std::string_view, double, bool) override { return 0; }
+    std::optional<bool> receiveDispatchAndConvert(double, EventRecord&) override { return std::nullopt; }
+    std::optional<AppEvent> takeAppEvent(UInt64) override { return std::nullopt; }
+
+    UInt32 start = time::ticks();
+    std::deque<std::pair<UInt32, EventRecord>> items;
+};
+
+class ResultBannerTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        quartz::registerQuartz();
+        setEventSource(&events);
+        events.start = time::ticks();
+        resetBannerWidths();
+        makeWorld(Rect{0, 0, 520, 760});
+        auto& run = services::inspectionRunServices();
+        run.CommandOperationStopRunEject = [this](short op, short cmd) {
+            stopRunEject.emplace_back(op, cmd);
+            return cmd;
+        };
+        bannerHooks().delayRunButton = [this](double s) { runButtonDelays.push_back(s); };
+        services::cameraServices().doSGIdle = [this](WindowRef, short) {
+            if (abortAt && time::ticks() - events.start >= *abortAt) abortOKNGScreen = true;
+        };
+    }
+    void TearDown() override {
+        setEventSource(nullptr);
+        if (gWorld) DisposeGWorld(gWorld);
+        gWorld = nullptr;
+        gQuit = 0;
+        BoardViewTest::TearDown();
+    }
+    void makeWorld(Rect bounds) {
+        if (gWorld) DisposeGWorld(gWorld);
+        gWorld = nullptr;
+        ASSERT_EQ(NewGWorld(&gWorld, 32, &bounds, nullptr, nullptr, 0), 0);
+        fill(0x00404040);
+    }
+    void fill(UInt32 argb) {
+        PixMapHandle pm = GetGWorldPixMap(gWorld);
+        Rect r;
+        GetPortBounds(gWorld, &r);
+        const long rowBytes = GetPixRowBytes(pm) & 0x3FFF;
+        for (int v = 0; v < r.bottom - r.top; ++v)
+            for (int h = 0; h < r.right - r.left; ++h) pixelAt(v, h) = argb;
+        (void)rowBytes;
+    }
+    UInt32& pixelAt(int v, int h) {
+        PixMapHandle pm = GetGWorldPixMap(gWorld);
+        const long rowBytes = GetPixRowBytes(pm) & 0x3FFF;
+        return *reinterpret_cast<UInt32*>(GetPixBaseAddr(pm) + v * rowBytes + h * 4);
+    }
+    // Channels of a pixel, whatever the byte order of the world.
+    struct Rgb {
+        int r, g, b;
+    };
+    Rgb rgb(int v, int h) {
+        const UInt8* p = reinterpret_cast<const UInt8*>(&pixelAt(v, h));
+        // 32-bit worlds keep A, R, G, B in memory order.
+        return {p[1], p[2], p[3]};
+    }
+    // Full colour, and any tint of it (the smoothed edges of the glyphs).
+    static bool green(Rgb c) { return c.g > 160 && c.r < 80; }
+    static bool red(Rgb c) { return c.r > 160 && c.g < 80; }
+    static bool tint(Rgb c, bool ok) { return ok ? c.g > c.r + 24 : c.r > c.g + 24; }
+    short banner(short ok, long timeout = 0, bool paintBlack = false) {
+        result = dispInspectResult(nullptr, ok, timeout, paintBlack);
+        endedAt = time::ticks() - events.start;
+        return result;
+    }
+
+    FakeClock clock;
+    ScriptedEvents events;
+    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    hooks::Hooks<BannerHooks>::Scoped bannerScope;
+    std::vector<std::pair<short, short>> stopRunEject;
+    std::vector<double> runButtonDelays;
+    std::optional<UInt32> abortAt;
+    short result = 0;
+    UInt32 endedAt = 0;
+};
+
+TEST_F(ResultBannerTest, OKIsGreenAndNGRedAcrossTheBannersMiddleRow) {
+    tv = Rect{10, 60, 490, 700};
+    const int middle = (tv.top + tv.bottom) / 2;
+    for (short ok : {1, 0}) {
+        fill(0x00404040);
+        resetBannerWidths();
+        events.start = time::ticks();
+        events.at(20, mouseDown);
+        ASSERT_EQ(banner(ok), kBannerClick);
+        int greens = 0, reds = 0, left = 10000, right = -1;
+        for (int h = 0; h < 760; ++h) {
+            const Rgb c = rgb(middle, h);
+            greens += green(c);
+            reds += red(c);
+        }
+        // The banner's outermost coloured pixels anywhere in the world.
+        for (int v = 0; v < 520; ++v)
+            for (int h = 0; h < 760; ++h)
+                if (tint(rgb(v, h), ok)) {
+                    left = std::min(left, h);
+                    right = std::max(right, h);
+                }
+        if (ok) {
+            EXPECT_GT(greens, 10) << "OK";
+            EXPECT_EQ(reds, 0) << "OK";
+        } else {
+            EXPECT_GT(reds, 10) << "NG";
+            EXPECT_EQ(greens, 0) << "NG";
+        }
+        ASSERT_GE(right, 0);
+        const int centre = (tv.left + tv.right) / 2;
+        // The text's advance box is centred; the glyphs' side bearings move the ink a few pixels
+        // off it ("OK" in the fallback serif font: 4.5 to the right).
+        EXPECT_NEAR((left + right) / 2.0, centre, 5.0) << "ok " << ok << ": " << left << ".." << right;
+    }
+    // Each banner ends by stopping the run button for half a second and the stop command.
+    EXPECT_EQ(runButtonDelays, (std::vector<double>{0.5, 0.5}));
+    EXPECT_EQ(stopRunEject, (std::vector<std::pair<short, short>>{{7, 7}, {7, 7}}));
+    EXPECT_EQ(isScreenButtonIsStop, 1);
+}
+
+TEST_F(ResultBannerTest, PaintBlackPaintsTheWorldUnderTheBanner) {
+    for (bool paintBlack : {true, false}) {
+        fill(0x00808080);
+        events.start = time::ticks();
+        events.at(10, mouseDown);
+        banner(1, 0, paintBlack);
+        const Rgb c = rgb(5, 5);
+        if (paintBlack)
+            EXPECT_EQ(c.r + c.g + c.b, 0);
+        else
+            EXPECT_EQ(pixelAt(5, 5), 0x00808080u);
+    }
+}
+
+TEST_F(ResultBannerTest, TimeOuts) {
+    struct Case {
+        long timeout;
+        short contRun;
+        UInt32 ticks; // when it ends
+        short result;
+    };
+    const Case cases[] = {
+        {600, 2, 180, kBannerTimeout}, // the continuous run waits 180 ticks whatever is asked
+        {0, 2, 180, kBannerTimeout},
+        {300, 0, 300, kBannerTimeout},
+        {0, 0, 1000, kBannerAborted}, // no time-out: only the abort ends it
+    };
+    for (const Case& c : cases) {
+        bannerHooks().getContRun = [&] { return c.contRun; };
+        events.start = time::ticks();
+        abortAt = 1000;
+        banner(1, c.timeout);
+        EXPECT_EQ(result, c.result) << c.timeout << "/" << c.contRun;
+        EXPECT_GE(endedAt, c.ticks) << c.timeout << "/" << c.contRun;
+        EXPECT_LE(endedAt, c.ticks + 9) << c.timeout << "/" << c.contRun;
+    }
+}
+
+TEST_F(ResultBannerTest, WhatEndsTheWait) {
+    struct Case {
+        const char* name;
+        EventKind what;
+        UInt32 message;
+        EventModifiers modifiers;
+        SInt32 barcodeBits;
+        short result;
+    };
+    const Case cases[] = {
+        {"mouse-up", mouseUp, 0, 0, 0, kBannerTimeout},
+        {"key-up", 4, 'a', 0, 0, kBannerTimeout},
+        {"Command-T replays and keeps", keyDown, 't', cmdKey, 0, kBannerTimeout},
+        {"t", keyDown, 't', 0, 0, kBannerKey},
+        {"a key", keyDown, 'a', 0, 0, kBannerKey},
+        {"a key with one barcode bit", keyDown, 'a', 0, 0x1, kBannerKey},
+        {"a key of the keyboard barcode reader", keyDown, '7', 0, 0x9, kBannerBarcode},
+        {"a click", mouseDown, 0, 0, 0, kBannerClick},
+    };
+    std::vector<UInt32> barcodeKeys;
+    bannerHooks().SetBarCodeKeyCode = [&](const EventRecord& e) { barcodeKeys.push_back(e.message); };
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(kPrefBarcodePort, c.barcodeBits);
+        events.start = time::ticks();
+        events.at(5, c.what, c.message, c.modifiers);
+        EXPECT_EQ(banner(1, 120), c.result) << c.name;
+        events.items.clear();
+    }
+    EXPECT_EQ(barcodeKeys, std::vector<UInt32>{'7'});
+    prefs::write<SInt32>(kPrefBarcodePort, 0);
+
+    // Without events: the abort flag and quitting.
+    events.start = time::ticks();
+    abortAt = 3;
+    EXPECT_EQ(banner(0, 600), kBannerAborted);
+    abortAt.reset();
+    ScopedValue quit(gQuit, SInt16(1));
+    EXPECT_EQ(banner(0, 600), kBannerQuit);
+}
+
+// Baselines of the unturned full-size frames while the animation plays; counts its bounces as
+// the turns from rising to falling.
+TEST_F(ResultBannerTest, AnimationBouncesThreeTimesOrTwiceOnALowPicture) {
+    struct Case {
+        Rect tv;
+        int bounces;
+    };
+    const Case cases[] = {{Rect{0, 0, 480, 640}, 3}, {Rect{100, 0, 340, 640}, 2}};
+    for (const Case& c : cases) {
+        tv = c.tv;
+        std::vector<short> baselines;
+        std::vector<float> scales;
+        bannerHooks().drawText = [&](const std::string&, bool, float angle, float scale) {
+            GrafPtr port;
+            GetPort(&port);
+            Point pen{};
+            GetPen(&pen);
+            if (scale != 0) scales.push_back(scale);
+            if (angle == 0 && scale == 0) baselines.push_back(pen.v);
+        };
+        events.start = time::ticks();
+        events.at(1, keyDown, 't', cmdKey);
+        events.at(40, mouseDown);
+        ASSERT_EQ(banner(1), kBannerClick);
+        EXPECT_EQ(scales, (std::vector<float>{1.0f, 0.8f}));
+        int bounces = 0;
+        int direction = 0; // -1 rising (baseline going up the screen), +1 falling
+        for (std::size_t i = 1; i < baselines.size(); ++i) {
+            const int d = baselines[i] < baselines[i - 1] ? -1 : baselines[i] > baselines[i - 1] ? 1 : 0;
+            if (d == 0) continue;
+            if (direction == -1 && d == 1) ++bounces;
+            direction = d;
+        }
+        EXPECT_EQ(bounces, c.bounces) << "picture " << c.tv.bottom - c.tv.top << " high";
+        const short y0 = short((c.tv.top + c.tv.bottom) / 2 + 39 - 5);
+        EXPECT_EQ(*std::min_element(baselines.begin(), baselines.end()), c.bounces == 3 ? y0 - 60 : y0 - 20);
+    }
+}
+
+// The lot's waiting time running out while the banner stands ends it with 7, after the warning.
+TEST_F(ResultBannerTest, TheLotsWaitingTimeEndsTheBanner) {
+    prefs::write<UInt8>(led::kPrefCustomisation, 3);
+    prefs::write<UInt32>(led::kPrefCustomerOptions, led::kCustomerLotControl);
+    RecordingPresenter alerts;
+    auto& lot = led::TRXLWController::defaultObject();
+    lot.lotStart();
+    lot.statePref().setValue("trxlw_autoLotEnd", plist::Value(true));
+    lot.statePref().setValue("nextInspectionTime", plist::Value(led::absoluteTimeNow() + 2));
+    events.start = time::ticks();
+    EXPECT_EQ(banner(1, 600), kBannerLotTimeout);
+    EXPECT_GE(endedAt, 120u);
+    EXPECT_LE(endedAt, 130u);
+    EXPECT_EQ(alerts.messages, std::vector<std::string>{"Inspection was not started at uniformity time"});
+    led::TRXLWController::discard();
+}
+
+} // namespace
+} // namespace q7n::test
