@@ -506,6 +506,7 @@ void MachineSimulator::onLine(std::string text, std::int64_t start) {
             if (lastFrame_) {
                 const std::int64_t gap = start - *lastFrame_;
                 if (!smallestGap_ || gap < *smallestGap_) smallestGap_ = gap;
+                frameGaps_.push_back(gap);
             }
             lastFrame_ = start;
         }
@@ -554,11 +555,23 @@ std::optional<std::int64_t> MachineSimulator::smallestFrameGap() const {
     return smallestGap_;
 }
 
+std::optional<std::int64_t> MachineSimulator::medianFrameGap() const {
+    std::vector<std::int64_t> gaps;
+    {
+        std::lock_guard lock(mutex_);
+        gaps = frameGaps_;
+    }
+    if (gaps.empty()) return std::nullopt;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 void MachineSimulator::clearRecord() {
     std::lock_guard lock(mutex_);
     record_.clear();
     lastFrame_.reset();
     smallestGap_.reset();
+    frameGaps_.clear();
 }
 
 } // namespace q7n::sim

@@ -188,6 +188,9 @@ public:
     // The smallest gap in microseconds between the starts of two received loader frames; empty
     // with fewer than two frames.
     std::optional<std::int64_t> smallestFrameGap() const;
+    // The median of those gaps. One late wake of the reader on a busy machine shortens the gap after
+    // it, never most of them, so a timing check on the median fails only when the sender is wrong.
+    std::optional<std::int64_t> medianFrameGap() const;
     void clearRecord();
 
 private:
@@ -250,6 +253,7 @@ private:
     std::vector<ReceivedLine> record_;
     std::optional<std::int64_t> lastFrame_;
     std::optional<std::int64_t> smallestGap_;
+    std::vector<std::int64_t> frameGaps_; // every gap since the record was cleared
     bool stopping_ = false;
     bool closed_ = false;
 

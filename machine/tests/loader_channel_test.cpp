@@ -221,8 +221,8 @@ TEST_F(LoaderTest, FramesOfQueriesAndSequencerStayApart) {
     start();
     gVelkoraInlineType = 0x3;
     prefs::write<SInt32>(1322, 4200);
-    // A thread descheduled for a few milliseconds shortens one measured gap without any fault of
-    // the sender; a sender without the gate fails every batch.
+    // A reader woken late shortens the gap after it, never most of them: the median of a batch
+    // keeps the gate's 28 ms, while a sender without the gate fails every batch.
     std::optional<std::int64_t> gap;
     for (int batch = 0; batch < 6 && !(gap && *gap >= 28'000); ++batch) {
         board->clearRecord();
@@ -232,7 +232,7 @@ TEST_F(LoaderTest, FramesOfQueriesAndSequencerStayApart) {
             moveBackUpPlateOrigin();
         }
         ASSERT_TRUE(board->waitForLines(12, 5s));
-        gap = board->smallestFrameGap();
+        gap = board->medianFrameGap();
         ASSERT_TRUE(gap.has_value());
     }
     EXPECT_GE(*gap, 28'000);

@@ -128,16 +128,12 @@ TEST_F(SimulatorLineTest, LoaderFramesKeepTheirGapAtTheFarEnd) {
             ASSERT_TRUE(machine::sendLoaderFrame("\x02"
                                                  "ST\r\n"));
         ASSERT_TRUE(sim.waitForLines(20, 5s));
-        const auto lines = sim.received();
-        ASSERT_EQ(lines.size(), 20u);
-        std::vector<std::int64_t> gaps;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_EQ(lines[i].text, "\x02"
-                                     "ST");
-            if (i > 0) gaps.push_back(lines[i].micros - lines[i - 1].micros);
-        }
-        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-        bestMedian = std::max(bestMedian, gaps[gaps.size() / 2]);
+        for (const auto& line : sim.received())
+            EXPECT_EQ(line.text, "\x02"
+                                 "ST");
+        const auto median = sim.medianFrameGap();
+        ASSERT_TRUE(median.has_value());
+        bestMedian = std::max(bestMedian, *median);
     }
     EXPECT_GE(bestMedian, 28'000);
 }

@@ -340,10 +340,11 @@ TEST(MachineSim, RecordsEveryLineWithItsTime) {
     EXPECT_TRUE(sim.received().empty());
 }
 
-TEST(MachineSim, MeasuresTheSmallestGapBetweenLoaderFrames) {
+TEST(MachineSim, MeasuresTheGapsBetweenLoaderFrames) {
     MachineSimulator sim(profileNamed("MMCB-198"));
     PtyClient client(sim.slavePath());
     EXPECT_FALSE(sim.smallestFrameGap());
+    EXPECT_FALSE(sim.medianFrameGap());
     client.write("\x02LC\r\n");
     ASSERT_TRUE(sim.waitForLines(1, 5s));
     EXPECT_FALSE(sim.smallestFrameGap()); // one frame is no gap
@@ -361,9 +362,16 @@ TEST(MachineSim, MeasuresTheSmallestGapBetweenLoaderFrames) {
     client.write("\x02LG\r\n\x02LD\r\n");
     ASSERT_TRUE(sim.waitForLines(5, 5s));
     EXPECT_LT(*sim.smallestFrameGap(), 28'000);
+    // Five more frames in one write: most gaps are now almost none, and so is their median,
+    // however long the gaps between the writes were.
+    client.write("\x02LE\r\n\x02LF\r\n\x02LH\r\n\x02LJ\r\n\x02LK\r\n");
+    ASSERT_TRUE(sim.waitForLines(10, 5s));
+    ASSERT_TRUE(sim.medianFrameGap());
+    EXPECT_LT(*sim.medianFrameGap(), 28'000);
 
     sim.clearRecord();
     EXPECT_FALSE(sim.smallestFrameGap());
+    EXPECT_FALSE(sim.medianFrameGap());
 }
 
 // ---- faults
