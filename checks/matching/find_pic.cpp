@@ -529,6 +529,11 @@ double FindPic::Find(Rect* place) {
 
 double FindPic::FindMostBadDiff(Rect place) {
     if (!searchWorld || !pictureWorld || !workWorld) return -1;
+    // The place is read as far as both the picture and the search world reach.
+    const Rect pictureBounds = fpboundsOf(pictureWorld), worldBounds = fpboundsOf(searchWorld);
+    place.bottom = short(std::min<int>(place.bottom, place.top + (pictureBounds.bottom - pictureBounds.top)));
+    place.right = short(std::min<int>(place.right, place.left + (pictureBounds.right - pictureBounds.left)));
+    if (!SectRect(&place, &worldBounds, &place)) return -1;
     PixBases sb{}, tb{};
     newSetPixBaseParam(fppmOf(searchWorld), &sb);
     sb.pixPtr = pixAddr(&sb, place.left, place.top);
