@@ -190,8 +190,12 @@ int VImageWrap::Alloc(int bpp, long width, long height) {
     Dealloc();
     if (bpp <= 0 || width <= 0 || height <= 0) return 0;
     std::size_t rowBytes = (std::size_t(width) * std::size_t((bpp + 7) / 8) + 15) & ~std::size_t(15);
-    storage = std::malloc(rowBytes * std::size_t(height));
-    if (!storage) return 0;
+    keeper_ = std::shared_ptr<void>(std::malloc(rowBytes * std::size_t(height)), std::free);
+    storage = keeper_.get();
+    if (!storage) {
+        keeper_.reset();
+        return 0;
+    }
     bitsPerPixel = bpp;
     image = vImage_Buffer{storage, vImagePixelCount(height), vImagePixelCount(width), rowBytes};
     borrowed = 0;
@@ -206,11 +210,27 @@ void VImageWrap::Borrow(int bpp, const vImage_Buffer& pixels) {
 }
 
 int VImageWrap::Dealloc() {
-    if (!borrowed) std::free(storage);
+    keeper_.reset(); // contexts and images made over owned pixels keep them until they go
     storage = nullptr;
     image = vImage_Buffer{nullptr, 0, 0, 0};
     borrowed = 0;
     return 0;
+}
+
+CGContextRef VImageWrap::CreateContext() {
+    if (!image.data || bitsPerPixel != 32) return nullptr;
+    CGContextRef c = q7n::cg::createContext(image, 32, borrowed ? nullptr : keeper_);
+    if (!c) return nullptr;
+    CGContextSetBlendMode(c, kCGBlendModeCopy);
+    CGContextSetShouldAntialias(c, false);
+    return c;
+}
+
+CGImageRef VImageWrap::CreateCGImage() {
+    if (!image.data || bitsPerPixel != 32) return nullptr;
+    constexpr CGBitmapInfo kInfo = CGBitmapInfo(kCGImageAlphaPremultipliedFirst) | kCGBitmapByteOrder32Big;
+    return q7n::cg::createImageOver(image.data, long(image.width), long(image.height), 8, 32, image.rowBytes,
+                                    kInfo, borrowed ? nullptr : keeper_);
 }
 
 } // namespace vyr

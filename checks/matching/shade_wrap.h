@@ -2,7 +2,10 @@
 // its pixels.
 #pragma once
 
+#include <memory>
+
 #include "imaging/vimage/vimage.h"
+#include "platform/qd/cg_context.h"
 #include "platform/toolbox/quickdraw.h"
 
 // 3 × 3 mean of the rectangle's interior (the rectangle inset by 1), in place; the outer ring keeps
@@ -37,10 +40,21 @@ public:
     // Releases owned storage and empties the wrapper. Returns 0.
     int Dealloc();
 
+    // A new drawing context over the pixels (device RGB, 8 bits per component, alpha first,
+    // premultiplied, 32-bit big-endian), copy blending, no antialiasing; null when empty or not 32
+    // bits. Owned pixels live as long as the context; the caller releases it.
+    CGContextRef CreateContext();
+    // A new image over the pixels (not copied), same layout. Owned pixels live as long as the image;
+    // borrowed ones stay their owner's. The caller releases it.
+    CGImageRef CreateCGImage();
+
     int bitsPerPixel = 32;
     vImage_Buffer image{nullptr, 0, 0, 0};
     void* storage = nullptr;
     UInt8 borrowed = 0;
+
+private:
+    std::shared_ptr<void> keeper_; // shares the owned storage with contexts and images made over it
 };
 
 } // namespace vyr

@@ -101,3 +101,50 @@ TEST(ShadeBlur, WorkWorldGrowsToTheNextEighthAndNeverShrinks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VImageWrap, ContextAndImageReachThePixels) {
+    vyr::VImageWrap wrap;
+    ASSERT_EQ(wrap.Alloc(32, 10, 5), 1);
+    EXPECT_EQ(wrap.image.rowBytes, 48u);
+    auto* px = static_cast<UInt8*>(wrap.image.data);
+    std::fill_n(px, 48 * 5, UInt8(0));
+    CGContextRef c = wrap.CreateContext();
+    ASSERT_NE(c, nullptr);
+    CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+    // Two columns from x 2, rows 1 and 2 from the bottom: rows 2 and 3 from the top.
+    CGContextFillRect(c, CGRectMake(2, 1, 2, 2));
+    CGContextRelease(c);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const UInt8* p = px + y * 48 + x * 4;
+            const bool inside = x >= 2 && x < 4 && y >= 2 && y < 4;
+            EXPECT_EQ(p[0], inside ? 255 : 0) << x << ", " << y;
+            EXPECT_EQ(p[1], inside ? 255 : 0) << x << ", " << y;
+            EXPECT_EQ(p[2] | p[3], 0) << x << ", " << y;
+        }
+    // An image over owned pixels keeps them after the wrapper lets go.
+    CGImageRef owned = wrap.CreateCGImage();
+    ASSERT_NE(owned, nullptr);
+    wrap.Dealloc();
+    std::uint8_t row[40];
+    q7n::cg::readPremultipliedRow(owned, 2, row);
+    EXPECT_EQ(row[8], 255);
+    EXPECT_EQ(row[9], 255);
+    CGImageRelease(owned);
+
+    // A borrowed wrapper's image and Dealloc leave the pixels with their owner.
+    std::vector<UInt8> theirs(16 * 2, 0x33);
+    vyr::VImageWrap borrowed;
+    borrowed.Borrow(32, vImage_Buffer{theirs.data(), 2, 4, 16});
+    CGImageRef image = borrowed.CreateCGImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(q7n::cg::imagePixels(image), theirs.data());
+    CGImageRelease(image);
+    EXPECT_EQ(borrowed.Dealloc(), 0);
+    EXPECT_EQ(theirs[0], 0x33);
+    EXPECT_EQ(borrowed.image.data, nullptr);
+}
+
+} // namespace
