@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -268,6 +270,73 @@ TEST(FindPic, VectorAndPlainSumsAgree) {
     EXPECT_EQ(values[0], values[1]);
     EXPECT_TRUE(sameRect(places[0], places[1]));
     EXPECT_TRUE(sameRect(places[0], Rect{30, 40, 60, 70}));
+}
+
+} // namespace
+
+namespace {
+
+// A smooth texture of crossing waves (channel values 0-255), so that reduced copies keep its shape.
+UInt8 wave(int h, int v, int channel) {
+    const double a = std::sin(h * 0.21 + channel) * std::cos(v * 0.17 - channel * 0.5) +
+                     0.6 * std::sin((h + v) * 0.093 + channel * 1.3) + 0.4 * std::cos((h - 2 * v) * 0.051);
+    return UInt8(std::lround(127.5 + 62 * a));
+}
+
+void paint(const FpWorld& w, Rect r, int dh, int dv, int noise, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::clamp(
+                    wave(h + dh, v + dv, k) + (noise ? int(rng() % (2 * noise + 1)) - noise : 0), 0, 255);
+            if (w.depth == 16)
+                store16(w.at(h, v), UInt16((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3)));
+            else
+                w.set(h, v, UInt32(c[0] << 16 | c[1] << 8 | c[2]));
+        }
+}
+
+// The picture (64 × 64, with noise of ±2) is found at 20 places of a textured image, edges
+// included, by a full pass and by coarse passes of step 2 and 4 with refinement, from a start a
+// few pixels off.
+TEST(FindPic, FindsTexturedPicturesAtTwentyPlaces) {
+    const Rect bounds{0, 0, 200, 260};
+    for (short depth : {short(16), short(32)}) {
+        FpWorld image(depth, 1, bounds);
+        paint(image, bounds, 0, 0, 0, 0);
+        std::mt19937 rng(77);
+        for (int i = 0; i < 20; ++i) {
+            // The first four sit in the corners. A candidate whose picture touches the search
+            // area's right or bottom edge is tried only when it is the only one, and a reduced pass
+            // loses the last step or so before that edge, so the far corners lie 8 pixels in.
+            const short left = i < 4 ? short(i % 2 ? 260 - 72 : 0) : short(rng() % (260 - 72));
+            const short top = i < 4 ? short(i / 2 ? 200 - 72 : 0) : short(rng() % (200 - 72));
+            const Rect truth{top, left, short(top + 64), short(left + 64)};
+            FpWorld picture(depth, 2, bounds);
+            paint(picture, truth, 0, 0, 2, unsigned(i));
+            Rect search = truth;
+            InsetRect(&search, -12, -12);
+            SectRect(&search, &bounds, &search);
+            for (short step : {short(1), short(2), short(4)}) {
+                SCOPED_TRACE(::testing::Message() << depth << " bits, place " << i << ", step " << step);
+                FindPic f;
+                f.NewFindPic(image.w, picture.w, search, truth, step, 1);
+                Rect place = truth;
+                OffsetRect(&place, short(left > 5 ? -5 : 5), short(top > 3 ? -3 : 3));
+                EXPECT_GT(f.Find(&place), 50);
+                // The refinement reaches step / 2 + 1 up and left but, the touching candidate
+                // left out, only step / 2 down and right: a coarse hit on the far grid point may
+                // leave step 4 one pixel short.
+                const int slack = step == 4 ? 1 : 0;
+                EXPECT_LE(std::abs(place.top - top), slack) << place.top << " for " << top;
+                EXPECT_LE(std::abs(place.left - left), slack) << place.left << " for " << left;
+                EXPECT_EQ(place.bottom - place.top, 64);
+                EXPECT_EQ(place.right - place.left, 64);
+            }
+        }
+    }
 }
 
 } // namespace
