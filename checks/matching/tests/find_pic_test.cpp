@@ -340,3 +340,69 @@ TEST(FindPic, FindsTexturedPicturesAtTwentyPlaces) {
 }
 
 } // namespace
+
+namespace {
+
+// A block of the picture that differs from the image is left out by the mask (black compared,
+// anything else ignored); the 16-bit match value leaves it out as well.
+TEST(FindPic, MaskLeavesOutWhatItDoesNotCover) {
+    struct Case {
+        const char* name;
+        short depth;
+        bool masked;
+        bool perfect; // match value 100
+    } cases[] = {
+        {"16 bits, masked", 16, true, true},
+        {"16 bits, unmasked", 16, false, false},
+        {"32 bits, masked (the match value reads every pixel)", 32, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FpWorld image(c.depth, 31), picture(c.depth, 32);
+        const Rect truth{40, 50, 72, 82};
+        for (int v = truth.top; v < truth.bottom; ++v)
+            for (int h = truth.left; h < truth.right; ++h)
+                std::memcpy(picture.at(h, v), image.at(h, v), c.depth / 8);
+        picture.fill(Rect{40, 50, 48, 58}, 0x0F0F0F);
+        FpWorld mask(c.depth, 33, Rect{0, 0, 32, 32});
+        mask.fill(Rect{0, 0, 32, 32}, 0);
+        mask.fill(Rect{0, 0, 8, 8}, 0x7FFF);
+        FindPic f;
+        f.NewFindPic(image.w, picture.w, Rect{20, 20, 100, 120}, truth, 1, 0);
+        if (c.masked) f.SetMask(mask.w);
+        Rect place{43, 47, 75, 79};
+        const double value = f.Find(&place);
+        if (c.masked) {
+            EXPECT_TRUE(sameRect(place, truth));
+        }
+        if (c.perfect) {
+            EXPECT_DOUBLE_EQ(value, 100);
+        } else {
+            EXPECT_LT(value, 100);
+        }
+    }
+}
+
+// A half turn of the picture finds the image's half-turned place.
+TEST(FindPic, HalfTurnFindsTheTurnedPlace) {
+    for (short depth : {short(16), short(32)}) {
+        SCOPED_TRACE(depth);
+        FpWorld image(depth, 41), picture(depth, 42);
+        const Rect truth{30, 40, 70, 60};
+        for (int v = truth.top; v < truth.bottom; ++v)
+            for (int h = truth.left; h < truth.right; ++h)
+                std::memcpy(
+                    picture.at(truth.right - 1 - (h - truth.left), truth.bottom - 1 - (v - truth.top)),
+                    image.at(h, v), depth / 8);
+        FindPic f;
+        f.NewFindPic(image.w, picture.w, Rect{10, 10, 110, 150}, truth, 1, 0);
+        Rect place = truth;
+        EXPECT_LT(f.Find(&place), 100);
+        f.TurnFindPic(180);
+        place = Rect{33, 44, 73, 64};
+        EXPECT_DOUBLE_EQ(f.Find(&place), 100);
+        EXPECT_TRUE(sameRect(place, truth));
+    }
+}
+
+} // namespace
