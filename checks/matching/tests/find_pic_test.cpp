@@ -406,3 +406,43 @@ TEST(FindPic, HalfTurnFindsTheTurnedPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// The cell picture: a red oval round a cell below the limit, a pink dot at the centre of a
+// computed cell that passes.
+TEST(FindPic, PaintResultMarksTheBadCells) {
+    FpWorld image(32, 51), picture(32, 52);
+    const Rect truth{20, 20, 36, 36};
+    for (int v = truth.top; v < truth.bottom; ++v)
+        for (int h = truth.left; h < truth.right; ++h) std::memcpy(picture.at(h, v), image.at(h, v), 4);
+    picture.fill(Rect{20, 20, 24, 24}, 0xFFFFFF); // the top-left cell differs
+    FindPic f;
+    f.NewFindPic(image.w, picture.w, Rect{10, 10, 50, 50}, truth, 1, 0);
+    Rect place = truth;
+    EXPECT_LT(f.Find(&place), 100);
+    ASSERT_TRUE(sameRect(place, truth));
+    FpWorld canvas(32, 53, Rect{0, 0, 40, 40});
+    canvas.fill(Rect{0, 0, 40, 40}, 0);
+    CGrafPtr port = nullptr;
+    GDHandle gd = nullptr;
+    GetGWorld(&port, &gd);
+    SetGWorld(canvas.w, nullptr);
+    f.PaintResult(Rect{10, 10, 26, 26}, 100);
+    SetGWorld(port, gd);
+    bool red = false;
+    for (int v = 10; v < 14; ++v)
+        for (int h = 10; h < 14; ++h) {
+            const UInt8* p = canvas.at(h, v);
+            red = red || (p[1] == 255 && p[2] == 0 && p[3] == 0);
+        }
+    EXPECT_TRUE(red) << "no oval round the differing cell";
+    const UInt8* dot = canvas.at(16, 16);
+    EXPECT_EQ(dot[1], 255);
+    EXPECT_EQ(dot[2], 128);
+    EXPECT_EQ(dot[3], 128);
+    const UInt8* outside = canvas.at(30, 30);
+    EXPECT_EQ(outside[1] | outside[2] | outside[3], 0);
+}
+
+} // namespace
