@@ -8,6 +8,7 @@
 #include "checks/matching/doal_red.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
+#include "checks/matching/find_pic.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
