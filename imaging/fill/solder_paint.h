@@ -1,0 +1,35 @@
+// The image side of the solder-paste area measurement: brightness thresholding, removal of short
+// runs, the handle of paste blocks and the tinted view of the paint pattern.
+#pragma once
+
+#include "imaging/fill/block_finding.h"
+
+// Set by the area measurement when the machine lights the paste with the DOAL lamp; it changes
+// the tint of the paint pattern's view.
+extern Boolean gArea_USE_DOAL;
+
+// Every pixel of rect becomes black or white by the mean of its three channels (integer division
+// by 3) against percent of the channel range (16 bits: percent * 31 / 100, 32 bits:
+// percent * 255 / 100, truncated); a mean below the threshold gives black. At 32 bits only red,
+// green and blue change.
+void BandWhite(PixMapHandle map, Rect rect, short percent);
+
+// Replaces, in each row (X) or column (Y) of *rect, every run of the key colour that another
+// colour ends and that is at most longest pixels long by repl; a run reaching the far edge stays.
+// key and repl are 16-bit pixel values; at 32 bits the key is widened and repl is widened too, or
+// opaque black when below 2. Afterwards *rect loses a first or last row (X, only when longest is
+// not 2) or column (Y, always) that holds no key pixel. Returns the number of pixels replaced.
+long CutSmallLenX(PixMapHandle map, Rect* rect, short key, short repl, long longest);
+long CutSmallLenY(PixMapHandle map, Rect* rect, short key, short repl, long longest);
+// Both passes over a copy of rect; the sum of their counts.
+long CutSmallLen(PixMapHandle map, Rect rect, short key, short repl, long longest);
+
+// The number of blocks of a handle (0 for none) and its disposal with every block's region
+// (nothing for none).
+long GetNumOfPaintSolderPat(PaintParamHandle h);
+void DisposePaintParamHandle(PaintParamHandle h);
+
+// Every pixel of rect in pattern that has the accepted-block colour becomes a tint of the source
+// pixel (yellowish with gArea_USE_DOAL, bluish without); every other pixel becomes the source
+// pixel. Both maps must have the same depth; the rect is clipped to both.
+void BlendSolderPat(PixMapHandle source, PixMapHandle pattern, Rect rect);

@@ -1,0 +1,215 @@
+// The image side of the paste area measurement: the brightness band, short-run removal with its
+// rectangle trimming, the handle helpers and the tinted view, at both depths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imaging/fill/solder_paint.h"
+#include "imaging/fill/tests/fill_world.h"
+
+namespace {
+
+using q7n::test::FillWorld;
+
+UInt32 grey(short depth, int level5) {
+    if (depth == 16) return UInt32(level5 << 10 | level5 << 5 | level5);
+    const UInt32 b = _16to32Table[level5];
+    return 0xFF000000u | b << 16 | b << 8 | b;
+}
+
+struct BandCase {
+    short depth;
+    short percent;
+    int level5; // grey level of the patch
+    bool white; // expected outcome
+};
+
+TEST(SolderPaintBand, ThresholdsByMeanAgainstPercentOfRange) {
+    const BandCase cases[] = {
+        // 16 bits: 50 % gives 15; level 15 is white, 14 black.
+        {16, 50, 15, true},
+        {16, 50, 14, false},
+        {16, 0, 0, true},
+        {16, 100, 30, false},
+        {16, 100, 31, true},
+        // 32 bits: 50 % gives 127; level 15 widens to 123 (black), 16 to 132 (white).
+        {32, 50, 15, false},
+        {32, 50, 16, true},
+        {32, 100, 31, true},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " bits, " << c.percent << "%, level " << c.level5);
+        FillWorld w(c.depth, Rect{0, 0, 4, 6});
+        w.fill(grey(c.depth, c.level5));
+        BandWhite(w.pm(), Rect{1, 1, 3, 5}, c.percent);
+        const UInt32 want = c.depth == 16 ? (c.white ? 0x7FFFu : 0u) : (c.white ? 0xFFFFFFFFu : 0xFF000000u);
+        for (int v = 1; v < 3; ++v)
+            for (int h = 1; h < 5; ++h) EXPECT_EQ(w.get(h, v), want) << "at " << h << "," << v;
+        EXPECT_EQ(w.get(0, 0), grey(c.depth, c.level5)); // outside the rectangle untouched
+    }
+}
+
+TEST(SolderPaintBand, KeepsTheAlphaOfThirtyTwoBitPixels) {
+    FillWorld w(32, Rect{0, 0, 1, 2});
+    w.set(0, 0, 0x10FFFFFFu);
+    w.set(1, 0, 0x20000000u);
+    BandWhite(w.pm(), Rect{0, 0, 1, 2}, 50);
+    EXPECT_EQ(w.get(0, 0), 0x10FFFFFFu);
+    EXPECT_EQ(w.get(1, 0), 0x20000000u);
+}
+
+constexpr short kKey = 0x7C00;
+
+// '#' key colour, '.' black.
+struct RunCase {
+    const char* name;
+    std::vector<std::string> rows;
+    long longest;
+    bool columns; // CutSmallLenY instead of CutSmallLenX
+    long replaced;
+    std::vector<std::string> after; // '#' key, '.' black, 'o' replacement
+    Rect rectAfter;
+};
+
+TEST(SolderPaintRuns, ReplacesEndedShortRunsAndTrimsTheRectangle) {
+    const RunCase cases[] = {
+        {"ended short run goes, edge run stays",
+         {"##..###", "......."},
+         2,
+         false,
+         2,
+         {"oo..###", "......."},
+         Rect{0, 0, 2, 7}},
+        {"longest 2 never trims rows",
+         {".......", "#......", "......."},
+         2,
+         false,
+         1,
+         {".......", "o......", "......."},
+         Rect{0, 0, 3, 7}},
+        {"other longest trims an empty first and last row",
+         {".......", "##.###.", "......."},
+         2 + 1,
+         false,
+         5,
+         {".......", "oo.ooo.", "......."},
+         Rect{1, 0, 2, 7}},
+        {"a run of exactly longest goes",
+         {"....", "###.", "...."},
+         2 + 1,
+         false,
+         3,
+         {"....", "ooo.", "...."},
+         Rect{1, 0, 2, 4}},
+        {"runs reaching the right edge stay",
+         {"....", "####", "....", "####", "...."},
+         1,
+         false,
+         0,
+         {"....", "####", "....", "####", "...."},
+         Rect{1, 0, 4, 4}},
+        {"columns trim with longest 2",
+         {"#..", "#..", "..."},
+         2,
+         true,
+         2,
+         {"o..", "o..", "..."},
+         Rect{0, 1, 3, 2}},
+        {"column run reaching the bottom stays",
+         {".#.", ".#.", ".#."},
+         2,
+         true,
+         0,
+         {".#.", ".#.", ".#."},
+         Rect{0, 1, 3, 2}},
+    };
+    for (short depth : {short(16), short(32)}) {
+        for (const RunCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << depth << " bits: " << c.name);
+            const UInt32 key = depth == 16 ? UInt32(kKey) : _16to32(kKey);
+            const UInt32 black = depth == 16 ? 0u : 0xFF000000u;
+            const UInt32 repl = depth == 16 ? 0x001Fu : _16to32(0x001F);
+            FillWorld w(depth, c.rows, key, black);
+            Rect r = w.bounds;
+            const long n = c.columns ? CutSmallLenY(w.pm(), &r, kKey, 0x001F, c.longest)
+                                     : CutSmallLenX(w.pm(), &r, kKey, 0x001F, c.longest);
+            EXPECT_EQ(n, c.replaced);
+            for (int v = 0; v < int(c.after.size()); ++v)
+                for (int h = 0; h < int(c.after[v].size()); ++h) {
+                    const char ch = c.after[v][h];
+                    EXPECT_EQ(w.get(h, v), ch == '#'   ? key
+                                           : ch == 'o' ? repl
+                                                       : black)
+                        << "at " << h << "," << v;
+                }
+            EXPECT_EQ(r.top, c.rectAfter.top);
+            EXPECT_EQ(r.left, c.rectAfter.left);
+            EXPECT_EQ(r.bottom, c.rectAfter.bottom);
+            EXPECT_EQ(r.right, c.rectAfter.right);
+        }
+    }
+}
+
+TEST(SolderPaintRuns, ThirtyTwoBitReplacementBelowTwoIsOpaqueBlack) {
+    FillWorld w(32, {"#.", ".."}, _16to32(kKey), 0xFFFFFFFFu);
+    Rect r = w.bounds;
+    EXPECT_EQ(CutSmallLenX(w.pm(), &r, kKey, 1, 2), 1);
+    EXPECT_EQ(w.get(0, 0), 0xFF000000u);
+}
+
+TEST(SolderPaintRuns, BothPassesAddUp) {
+    // The row pass removes the lone pixel but keeps the three-pixel row run, which the column pass
+    // then removes as three one-pixel column runs.
+    FillWorld w(16, {"#....", ".....", "###..", "....."}, UInt32(kKey), 0);
+    EXPECT_EQ(CutSmallLen(w.pm(), w.bounds, kKey, 0, 2), 4);
+    EXPECT_EQ(w.countOf(UInt32(kKey)), 0);
+}
+
+TEST(SolderPaintHandle, NoneIsAcceptedAndEntriesAreCounted) {
+    EXPECT_EQ(GetNumOfPaintSolderPat(nullptr), 0);
+    DisposePaintParamHandle(nullptr);
+    auto h = reinterpret_cast<PaintParamHandle>(NewHandleClear(Size(3 * sizeof(PaintParam))));
+    ASSERT_NE(h, nullptr);
+    (*h)[1].region = NewRgn();
+    EXPECT_EQ(GetNumOfPaintSolderPat(h), 3);
+    DisposePaintParamHandle(h); // the region goes with it (the leak checker watches)
+}
+
+struct BlendCase {
+    short depth;
+    bool doal;
+    UInt32 source;
+    UInt32 tinted;
+};
+
+TEST(SolderPaintBlend, TintsBlockPixelsAndRestoresTheRest) {
+    // Source r, g, b = 10, 20, 6 (16 bits) and 100, 200, 60 (32 bits).
+    const UInt32 s16 = 10u << 10 | 20u << 5 | 6u;
+    const UInt32 s32 = 0xFF64C83Cu;
+    const BlendCase cases[] = {
+        {16, true, s16, 30u << 10 | 31u << 5 | 3u},
+        {16, false, s16, 5u << 10 | 10u << 5 | 18u},
+        {32, true, s32, 0xFFFF191Eu},  // red 255 (capped), green 25, blue 30
+        {32, false, s32, 0xFF32649Du}, // 50, 100, (60 + 255) / 2
+    };
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " bits, DOAL " << c.doal);
+        gArea_USE_DOAL = c.doal;
+        const UInt32 block = c.depth == 16 ? 0x7FE0u : 0xFFFFFF00u;
+        FillWorld source(c.depth, Rect{0, 0, 2, 3});
+        source.fill(c.source);
+        FillWorld pattern(c.depth, {"#..", ".#."}, block, c.depth == 16 ? 0x0001u : 0xFF000001u);
+        pattern.set(2, 1, block); // outside the rectangle: stays
+        BlendSolderPat(source.pm(), pattern.pm(), Rect{0, 0, 2, 2});
+        EXPECT_EQ(pattern.get(0, 0), c.tinted);
+        EXPECT_EQ(pattern.get(1, 1), c.tinted);
+        EXPECT_EQ(pattern.get(1, 0), c.source);
+        EXPECT_EQ(pattern.get(0, 1), c.source);
+        EXPECT_EQ(pattern.get(2, 1), block);
+        EXPECT_EQ(pattern.get(2, 0), c.depth == 16 ? 0x0001u : 0xFF000001u);
+    }
+    gArea_USE_DOAL = 0;
+}
+
+} // namespace
