@@ -6,6 +6,8 @@
 
 Boolean gArea_USE_DOAL = 0;
 
+Q7N_HOOK_BAG(q7n::imaging::SolderPaintHooks)
+
 using q7n::px::Levels;
 using q7n::px::PixelArea;
 
@@ -108,6 +110,39 @@ long GetNumOfPaintSolderPat(PaintParamHandle h) {
 
 void DisposePaintParamHandle(PaintParamHandle h) {
     DisposePaintParam(h);
+}
+
+PaintParamHandle JointCrossRegion(PaintParamHandle h, long distance) {
+    const long n = PaintParamCount(h);
+    if (n == 0) return h;
+    const short d = short(std::clamp(distance, -32767L, 32767L));
+    RgnHandle grown = NewRgn();
+    RgnHandle meet = NewRgn();
+    for (long i = 0; i < n; ++i) {
+        if (!(*h)[i].region) continue;
+        CopyRgn((*h)[i].region, grown);
+        InsetRgn(grown, short(-d), short(-d));
+        long j = 0;
+        for (; j < n; ++j) {
+            if (j == i || !(*h)[j].region || (*h)[j].region == (*h)[i].region) continue;
+            SectRgn(grown, (*h)[j].region, meet);
+            if (!EmptyRgn(meet)) break;
+        }
+        if (j == n) continue;
+        PaintParam& a = (*h)[i];
+        PaintParam& b = (*h)[j];
+        UnionRgn(a.region, b.region, a.region);
+        a.area += b.area;
+        UnionRect(&a.rect, &b.rect, &a.rect);
+        DisposeRgn(b.region);
+        b.region = nullptr;
+        b.area = 0;
+        b.rect = Rect{0, 0, 0, 0};
+        a.centre = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().regionCentre(a.region);
+    }
+    DisposeRgn(meet);
+    DisposeRgn(grown);
+    return h;
 }
 
 void BlendSolderPat(PixMapHandle source, PixMapHandle pattern, Rect rect) {

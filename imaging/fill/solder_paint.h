@@ -3,6 +3,27 @@
 #pragma once
 
 #include "imaging/fill/block_finding.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/regions.h"
+
+namespace q7n::imaging {
+
+// Answers of the measurement layer above.
+struct SolderPaintHooks {
+    static constexpr const char* kHookBag = "imaging.solderPaint";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    // The gravity centre of a region; not configured, the middle of the region's bounds.
+    Slot<Point(RgnHandle)> regionCentre{
+        "regionCentre", [](RgnHandle rgn) {
+            Rect b{};
+            GetRegionBounds(rgn, &b);
+            return Point{short((b.top + b.bottom) / 2), short((b.left + b.right) / 2)};
+        }};
+};
+
+} // namespace q7n::imaging
+
+extern template class q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
 
 // Set by the area measurement when the machine lights the paste with the DOAL lamp; it changes
 // the tint of the paint pattern's view.
@@ -28,6 +49,13 @@ long CutSmallLen(PixMapHandle map, Rect rect, short key, short repl, long longes
 // (nothing for none).
 long GetNumOfPaintSolderPat(PaintParamHandle h);
 void DisposePaintParamHandle(PaintParamHandle h);
+
+// For each entry in order that has a region: the first other entry (from the start) whose region
+// meets the entry's region grown by distance on every side is absorbed: the entry takes the union
+// of both regions and rectangles, the sum of both areas and the union's centre, and the absorbed
+// entry keeps its place with no region, area 0 and an empty rectangle. At most one entry is
+// absorbed per entry and call. Returns h.
+PaintParamHandle JointCrossRegion(PaintParamHandle h, long distance);
 
 // Every pixel of rect in pattern that has the accepted-block colour becomes a tint of the source
 // pixel (yellowish with gArea_USE_DOAL, bluish without); every other pixel becomes the source

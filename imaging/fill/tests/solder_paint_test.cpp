@@ -176,6 +176,71 @@ TEST(SolderPaintHandle, NoneIsAcceptedAndEntriesAreCounted) {
     DisposePaintParamHandle(h); // the region goes with it (the leak checker watches)
 }
 
+// A handle of blocks, each a rectangle region (top, left, bottom, right) with its area.
+PaintParamHandle blocks(const std::vector<Rect>& rects) {
+    auto h = reinterpret_cast<PaintParamHandle>(NewHandleClear(Size(rects.size() * sizeof(PaintParam))));
+    for (size_t i = 0; i < rects.size(); ++i) {
+        RgnHandle r = NewRgn();
+        RectRgn(r, &rects[i]);
+        (*h)[i].region = r;
+        (*h)[i].rect = rects[i];
+        (*h)[i].area = (rects[i].bottom - rects[i].top) * (rects[i].right - rects[i].left);
+    }
+    return h;
+}
+
+struct JoinCase {
+    const char* name;
+    long distance;
+    std::vector<Rect> rects;
+    std::vector<long> areasAfter; // 0: absorbed
+};
+
+TEST(SolderPaintJoin, AbsorbsTheFirstNearbyBlockOncePerEntry) {
+    const JoinCase cases[] = {
+        // Blocks two columns apart meet once grown by 3, not by 2.
+        {"gap of two, distance 2", 2, {{0, 0, 2, 2}, {0, 4, 2, 6}}, {4, 4}},
+        {"gap of two, distance 3", 3, {{0, 0, 2, 2}, {0, 4, 2, 6}}, {8, 0}},
+        // The first entry absorbs the second; the third, near only the second, then absorbs the
+        // merged first (its grown copy meets it).
+        {"chain", 3, {{0, 0, 2, 2}, {0, 4, 2, 6}, {0, 8, 2, 10}}, {0, 0, 12}},
+        {"far block stays", 3, {{0, 0, 2, 2}, {20, 20, 22, 22}}, {4, 4}},
+        {"no entries", 2, {}, {}},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintParamHandle h = blocks(c.rects);
+        ASSERT_EQ(JointCrossRegion(h, c.distance), h);
+        ASSERT_EQ(GetNumOfPaintSolderPat(h), long(c.areasAfter.size()));
+        for (size_t i = 0; i < c.areasAfter.size(); ++i) {
+            EXPECT_EQ((*h)[i].area, c.areasAfter[i]) << "entry " << i;
+            EXPECT_EQ((*h)[i].region == nullptr, c.areasAfter[i] == 0) << "entry " << i;
+            if (c.areasAfter[i] == 0) {
+                EXPECT_TRUE(EmptyRect(&(*h)[i].rect)) << "entry " << i;
+            }
+        }
+        DisposePaintParamHandle(h);
+    }
+}
+
+TEST(SolderPaintJoin, MergedEntryTakesUnionBoundsAndTheCentreOfTheUnion) {
+    using Bag = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
+    Bag::Scoped scoped;
+    Rect seen{};
+    Bag::get().regionCentre = [&](RgnHandle r) {
+        GetRegionBounds(r, &seen);
+        return Point{7, 9};
+    };
+    PaintParamHandle h = blocks({{0, 0, 2, 2}, {1, 3, 4, 5}});
+    JointCrossRegion(h, 2);
+    EXPECT_EQ((*h)[0].centre.v, 7);
+    EXPECT_EQ((*h)[0].centre.h, 9);
+    const Rect want{0, 0, 4, 5};
+    EXPECT_TRUE(EqualRect(&seen, &want));
+    EXPECT_TRUE(EqualRect(&(*h)[0].rect, &want));
+    DisposePaintParamHandle(h);
+}
+
 struct BlendCase {
     short depth;
     bool doal;
