@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/filters/grade.h"
+#include "imaging/filters/hole_filling.h"
+#include "imaging/filters/hsl.h"
+#include "imaging/filters/noise.h"
 #include "imaging/pixels/pixel_area.h"
+#include "platform/system/system_globals.h"
 
 Boolean gArea_USE_DOAL = 0;
 
@@ -172,4 +180,125 @@ void BlendSolderPat(PixMapHandle source, PixMapHandle pattern, Rect rect) {
             q7n::px::storeLevels(q.at(h, v), bpp, t, -1);
         }
     }
+}
+
+namespace {
+
+bool isSpecialColour(short c) {
+    switch (UInt16(c)) {
+    case 0x4210:
+    case 0x7FFF:
+    case 0x0000:
+    case 0x7C00:
+    case 0x03E0:
+    case 0x001F:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Copies rect between two maps of the same depth, each in its own coordinates.
+void copyArea(PixMapHandle from, PixMapHandle to, Rect rect) {
+    PixelArea a;
+    PixelArea b;
+    if (!q7n::px::areaOf(from, rect, a) || !q7n::px::areaOf(to, a.r, b) || a.depth() != b.depth()) return;
+    const size_t bytes = size_t(b.width()) * size_t(b.bytesPerPixel());
+    for (int v = b.r.top; v < b.r.bottom; ++v) std::memmove(b.at(b.r.left, v), a.at(b.r.left, v), bytes);
+}
+
+// Pixels whose hue and lightness lie near the colour's become the colour, all others black.
+void matchHueAndLightness(PixMapHandle map, Rect rect, short colour, short shift, short level) {
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return;
+    MakeHSLTable16();
+    const unsigned short* table = GetmyRGB2HSL16Table2();
+    if (!table) return;
+    const unsigned target = table[UInt16(colour) & 0x7FFF];
+    const int hueC = int(target >> 10) & 31;
+    const int lightC = int(target) & 31;
+    const UInt32 ink = a.fromColor16(colour);
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        for (int h = a.r.left; h < a.r.right; ++h) {
+            const UInt32 px = a.get(h, v);
+            const unsigned code = a.depth() == 16
+                                      ? px & 0x7FFF
+                                      : ((px >> 19) & 31) << 10 | ((px >> 11) & 31) << 5 | ((px >> 3) & 31);
+            const unsigned hsl = table[code];
+            const int hue = int(hsl >> 10) & 31;
+            const int light = int(hsl) & 31;
+            const bool near = std::abs(hue - hueC) < level + 4 && std::abs(light - lightC) < 8 - shift;
+            a.set(h, v, near ? ink : a.black());
+        }
+    }
+}
+
+} // namespace
+
+PaintParamHandle PaintSolderPat(CGrafPtr port, Rect rect, short colour, short shift, short level, long flags,
+                                unsigned char band) {
+    if (!port) return nullptr;
+    PixMapHandle map = GetPortPixMap(port);
+    if (!map || !*map || ((**map).pixelSize != 16 && (**map).pixelSize != 32)) return nullptr;
+    Rect bounds{};
+    if (gArea_USE_DOAL)
+        bounds = rect;
+    else
+        GetPortBounds(port, &bounds);
+    GWorldPtr work = nullptr;
+    if (MyNewGWorld(&work, (**map).pixelSize, &bounds) != noErr || !work) return nullptr;
+    PixMapHandle second = GetGWorldPixMap(work);
+    const bool depth16 = (**map).pixelSize == 16;
+    const auto prefs = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings();
+
+    if (prefs.smoothingPasses > 0) {
+        // The scalar box mean stands for the vector smoothing, which this layer cannot reach.
+        GradeBig(map, &rect, short(std::min<SInt32>(prefs.smoothingPasses, 5)), 0);
+    }
+    copyArea(map, second, rect);
+    if (!(flags & 1) && prefs.saturationBoost >= 3 && prefs.saturationBoost <= 29)
+        MoreUpSatu(map, second, rect, prefs.saturationBoost);
+
+    if (band) {
+        BandWhite(map, rect, short(std::clamp(3 * level + 50, 0, 100)));
+        if (depth16)
+            Anaume(map, rect, colour, 10, 3);
+        else
+            Anaume32(map, rect, _16to32(colour) & 0x00FFFFFFu, 10, 3);
+        copyArea(map, second, rect);
+    } else if (isSpecialColour(colour)) {
+        if (depth16 && gHasSSE) {
+            const short lo = short(std::clamp(level + 11, 0, 31));
+            const short hi = short(std::clamp(level + 22, 0, 31));
+            SSE_Poster(map, bounds, short(lo + shift), short(hi - shift), short(lo + shift),
+                       short(hi - shift), short(lo + shift), short(hi - shift));
+            SSE_Poster(second, bounds, short(lo + shift + 1), short(hi - shift - 1), short(lo + shift + 1),
+                       short(hi - shift - 1), short(lo + shift + 1), short(hi - shift - 1));
+        } else {
+            Rect r = rect;
+            postering(map, &r, shift, level);
+            r = rect;
+            postering(second, &r, short(shift + 1), level);
+        }
+    } else {
+        matchHueAndLightness(map, rect, colour, shift, level);
+        copyArea(map, second, rect);
+    }
+
+    const SInt32 streak = band ? prefs.longestStreak - 1 : prefs.longestStreak;
+    if (streak != 0) {
+        Rect r = rect;
+        CutSmallLenX(map, &r, colour, 1, streak);
+        CutSmallLenY(map, &r, colour, 1, streak);
+    }
+
+    PaintParamHandle result = FindBlockDubleBuufer(map, second, rect, colour, flags);
+
+    if ((flags & 4) &&
+        !q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::get().settings().useSecondFinder) {
+        const SInt32 join = band ? prefs.joinDistance - 1 : prefs.joinDistance;
+        if (join != 0) result = JointCrossRegion(result, join);
+    }
+    MyDisposeGWorld(work);
+    return result;
 }

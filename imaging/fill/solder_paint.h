@@ -8,10 +8,20 @@
 
 namespace q7n::imaging {
 
+// The area measurement's preference words for the paint pattern.
+struct SolderPaintSettings {
+    SInt32 saturationBoost = 0; // applied when 3..29
+    SInt32 smoothingPasses = 0; // 0 none, at most 5 applied
+    SInt32 longestStreak = 0;   // longest run removed as a streak, 0 none
+    SInt32 joinDistance = 0;    // growth distance for joining blocks, 0 none
+};
+
 // Answers of the measurement layer above.
 struct SolderPaintHooks {
     static constexpr const char* kHookBag = "imaging.solderPaint";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    // Not configured, every word is 0 (the values of an empty record).
+    Slot<SolderPaintSettings()> settings{"solderPaintSettings", [] { return SolderPaintSettings{}; }};
     // The gravity centre of a region; not configured, the middle of the region's bounds.
     Slot<Point(RgnHandle)> regionCentre{
         "regionCentre", [](RgnHandle rgn) {
@@ -28,6 +38,16 @@ extern template class q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
 // Set by the area measurement when the machine lights the paste with the DOAL lamp; it changes
 // the tint of the paint pattern's view.
 extern Boolean gArea_USE_DOAL;
+
+// Turns rect of the port's pixels into the paint pattern of colour (a 15-bit code) and hands it to
+// the block finder: smoothing, saturation boost (unless flags bit 0), then with band a brightness
+// threshold at 3 * level + 50 percent and hole filling, else posterising for grey 0x4210, white,
+// black and pure red, green or blue, else a hue and lightness match with the colour; then streak
+// removal, the block finder (flags as it takes them) and, with flags bit 2, joining of nearby
+// blocks. The pixels change in place. Returns the blocks, or none when a work world cannot be made
+// (the picture unchanged) or the finder lists none.
+PaintParamHandle PaintSolderPat(CGrafPtr port, Rect rect, short colour, short shift, short level, long flags,
+                                unsigned char band);
 
 // Every pixel of rect becomes black or white by the mean of its three channels (integer division
 // by 3) against percent of the channel range (16 bits: percent * 31 / 100, 32 bits:

@@ -2,11 +2,13 @@
 // rectangle trimming, the handle helpers and the tinted view, at both depths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "imaging/fill/solder_paint.h"
 #include "imaging/fill/tests/fill_world.h"
+#include "imaging/filters/noise.h"
 
 namespace {
 
@@ -275,6 +277,80 @@ TEST(SolderPaintBlend, TintsBlockPixelsAndRestoresTheRest) {
         EXPECT_EQ(pattern.get(2, 0), c.depth == 16 ? 0x0001u : 0xFF000001u);
     }
     gArea_USE_DOAL = 0;
+}
+
+UInt32 blackOf(short depth) {
+    return depth == 16 ? 0u : 0xFF000000u;
+}
+
+TEST(SolderPaintPattern, BandThresholdsAtThreeLevelsPlusFiftyAndFillsWhiteHoles) {
+    // Level 0 gives 50 percent: grey 15 passes at 16 bits (threshold 15), grey 16 at 32 bits
+    // (threshold 127, grey 15 widens to 123). Row 1 holds a one-pixel dark hole between two long
+    // bright runs, which the hole filling closes; row 3 stays below the threshold.
+    for (short depth : {short(16), short(32)}) {
+        SCOPED_TRACE(testing::Message() << depth << " bits");
+        const int bright = depth == 16 ? 15 : 16;
+        const int dark = bright - 1;
+        FillWorld w(depth, Rect{0, 0, 5, 24});
+        w.fill(grey(depth, dark));
+        for (int h = 1; h < 22; ++h) w.set(h, 1, grey(depth, bright));
+        w.set(11, 1, grey(depth, 0));
+        const Rect r{0, 0, 5, 24};
+        PaintParamHandle found = PaintSolderPat(w.w, r, 0x7FFF, 0, 0, 0, 1);
+        EXPECT_EQ(found, nullptr); // flags bit 1 clear: nothing listed
+        for (int h = 0; h < 24; ++h) {
+            const bool lit = h >= 1 && h < 22;
+            EXPECT_EQ(w.get(h, 1) != blackOf(depth), lit) << "at " << h;
+            EXPECT_EQ(w.get(h, 3), blackOf(depth)) << "at " << h;
+        }
+    }
+}
+
+TEST(SolderPaintPattern, OrdinaryColourWithShiftOfEightGivesAllBlack) {
+    const short colour = 0x4000; // red 16: not one of the posterised colours
+    for (short depth : {short(16), short(32)}) {
+        for (short shift : {short(0), short(8), short(9)}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, shift " << shift);
+            FillWorld w(depth, Rect{0, 0, 4, 4});
+            w.fill(depth == 16 ? UInt32(colour) : _16to32(colour));
+            PaintParamHandle found = PaintSolderPat(w.w, w.bounds, colour, shift, 0, 0, 0);
+            EXPECT_EQ(found, nullptr);
+            const long blacks = w.countOf(blackOf(depth));
+            if (shift >= 8)
+                EXPECT_EQ(blacks, 16);
+            else
+                EXPECT_EQ(blacks, 0); // the colour itself matches and becomes a block
+        }
+    }
+}
+
+TEST(SolderPaintPattern, ChannelPosterisingMatchesThePlainPathAndStaysInsideTheRectangle) {
+    // Every 5-bit level in every channel position, for rectangles 1..33 pixels wide starting at
+    // column 1 of a wider map, against postering with the same limits.
+    const short shift = 2;
+    const short level = 1;
+    const short lo = short(std::clamp(level + 11, 0, 31) + shift);
+    const short hi = short(std::clamp(level + 22, 0, 31) - shift);
+    for (short depth : {short(16), short(32)}) {
+        for (int width = 1; width <= 33; ++width) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, width " << width);
+            FillWorld a(depth, Rect{0, 0, 2, 48});
+            FillWorld b(depth, Rect{0, 0, 2, 48});
+            for (int v = 0; v < 2; ++v)
+                for (int h = 0; h < 48; ++h) {
+                    const int c = (h * 7 + v * 13) & 31;
+                    const UInt16 code = UInt16(c << 10 | ((c + 11) & 31) << 5 | ((c + 23) & 31));
+                    const UInt32 px = depth == 16 ? code : _16to32(short(code));
+                    a.set(h, v, px);
+                    b.set(h, v, px);
+                }
+            Rect r{0, 1, 2, short(1 + width)};
+            SSE_Poster(a.pm(), r, lo, hi, lo, hi, lo, hi);
+            postering(b.pm(), &r, shift, level);
+            for (int v = 0; v < 2; ++v)
+                for (int h = 0; h < 48; ++h) ASSERT_EQ(a.get(h, v), b.get(h, v)) << "at " << h << "," << v;
+        }
+    }
 }
 
 } // namespace
