@@ -11,6 +11,8 @@
 
 using q7n::px::PixelArea;
 
+Q7N_HOOK_BAG(q7n::imaging::BinariseHooks)
+
 namespace {
 
 int brightness(const PixelArea& a, int h, int v) {
@@ -102,6 +104,58 @@ void autoBW(PixMapHandle map, Rect* rect, long offset) {
         for (int h = a.r.left; h < a.r.right; ++h)
             a.set(h, v, brightness(a, h, v) > threshold ? a.white() : a.black());
     CutAloneWhite(map, *rect);
+}
+
+void autoBW_forML(CGrafPtr port, Rect* rect, long type) {
+    if (!port || !rect) return;
+    PixelArea a;
+    if (!q7n::px::areaOf(GetPortPixMap(port), *rect, a) || a.empty()) return;
+    const Rect r = a.r;
+    GWorldPtr world = nullptr;
+    if (MyNewGWorld(&world, 32, &r) != noErr || !world) return;
+    PixelArea b;
+    q7n::px::areaOf(GetGWorldPixMap(world), r, b);
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            const UInt32 px = a.get(h, v);
+            b.set(h, v, a.depth() == 16 ? _16to32(short(px)) : px);
+        }
+    vImage_Buffer buffer{b.at(r.left, r.top), vImagePixelCount(b.height()), vImagePixelCount(b.width()),
+                         std::size_t(b.pb.rowBytes)};
+    q7n::hooks::Hooks<q7n::imaging::BinariseHooks>::get().blur3x3(&buffer);
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            UInt8* p = b.at(h, v);
+            const int mn = std::min({p[1], p[2], p[3]});
+            const int mx = std::max({p[1], p[2], p[3]});
+            const int mid = (mn + mx) / 2;
+            const float scale = mx == mn ? 1.0f : 255.0f / float(mx - mn);
+            const auto stretch = [&](int c) {
+                return std::clamp(int(float(c - mid) * scale + 127.0f), 0, 255);
+            };
+            const int red = stretch(p[1]);
+            const int green = stretch(p[2]);
+            const int blue = stretch(p[3]);
+            if (type == 1 || type == 2) {
+                const bool white = type == 2 ? (blue < red || blue < green) : (red < green || red < blue);
+                p[1] = p[2] = p[3] = white ? 255 : 0;
+            } else {
+                p[1] = UInt8(red);
+                p[2] = UInt8(green);
+                p[3] = UInt8(blue);
+            }
+        }
+    for (int v = r.top; v < r.bottom; ++v)
+        for (int h = r.left; h < r.right; ++h) {
+            const UInt32 px = b.get(h, v);
+            if (a.depth() == 32) {
+                // The port pixel's own alpha stays.
+                std::memcpy(a.at(h, v) + 1, b.at(h, v) + 1, 3);
+            } else {
+                a.set(h, v, ((px >> 19) & 31) << 10 | ((px >> 11) & 31) << 5 | ((px >> 3) & 31));
+            }
+        }
+    MyDisposeGWorld(world);
 }
 
 void mojiH(PixMapHandle map, Rect rect, long contrast) {

@@ -3,7 +3,23 @@
 // Black and white are 0 and 0x7FFF at 16 bits, opaque black and all bytes 255 at 32 bits.
 #pragma once
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/vimage_buffer.h"
+
+namespace q7n::imaging {
+
+// Answers of the matching layer above.
+struct BinariseHooks {
+    static constexpr const char* kHookBag = "imaging.binarise";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    // The 3 x 3 blur of a 32-bit buffer in place; not configured, the buffer stays as it is.
+    Slot<void(vImage_Buffer*)> blur3x3{"blur3x3", [](vImage_Buffer*) {}};
+};
+
+} // namespace q7n::imaging
+
+extern template class q7n::hooks::Hooks<q7n::imaging::BinariseHooks>;
 
 // One threshold for rect from its brightness histogram (the sum of the three channels): the
 // distinct brightness values with at least two pixels, plus the one-pixel value of smallest
@@ -12,6 +28,12 @@
 // to the list). Pixels brighter than the threshold become white, the others black; lone white
 // pixels are then removed. Nothing changes when the brightness list cannot be allocated.
 void autoBW(PixMapHandle map, Rect* rect, long offset);
+
+// For lighting with coloured side lamps: rect of the port is blurred and each pixel's channels are
+// stretched around the middle of its smallest and largest channel. Type 1 makes pixels where red
+// dominates black and the others white, type 2 the same for blue; any other type keeps the
+// stretched colours. Nothing changes when the work world cannot be made.
+void autoBW_forML(CGrafPtr port, Rect* rect, long type);
 
 // The local threshold: each row, column and diagonal of rect is cut at the middle of its own
 // brightness range, or goes white or black as a whole by that middle when the range is not above

@@ -146,6 +146,44 @@ TEST_P(Binarise, DiagonalPassesCoverEveryPixelOnce) {
     }
 }
 
+struct ForMLCase {
+    UInt32 pixel; // 32 bits
+    long type;
+    UInt32 after;
+};
+
+TEST(BinariseForML, DominantChannelDecidesTheTone) {
+    const ForMLCase cases[] = {
+        {0xFF808080u, 2, 0xFF000000u}, // grey: nothing smaller than blue, black
+        {0xFF808080u, 1, 0xFF000000u},
+        {0x40C83232u, 2, 0x40FFFFFFu}, // red dominates: blue smaller, white for type 2 (alpha kept)
+        {0xFFC83232u, 1, 0xFF000000u}, // ... and black for type 1
+        {0xFF3232C8u, 1, 0xFFFFFFFFu},
+        {0xFF3232C8u, 2, 0xFF000000u},
+        // Other types keep the stretch: mid 125, scale 255 / 150 = 1.7.
+        {0xFFC83232u, 0, 0xFFFE0000u},
+    };
+    for (const ForMLCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pixel << " type " << c.type);
+        World w(32, 3, 3);
+        for (int v = 0; v < 3; ++v)
+            for (int h = 0; h < 3; ++h) store32(pixAddr(&w.pb, h, v), c.pixel);
+        Rect r = w.r;
+        autoBW_forML(w.w, &r, c.type);
+        EXPECT_EQ(load32(pixAddr(&w.pb, 1, 1)), c.after);
+    }
+}
+
+TEST(BinariseForML, SixteenBitPortsComeBackNarrowed) {
+    World w(16, 2, 2);
+    for (int v = 0; v < 2; ++v)
+        for (int h = 0; h < 2; ++h) w.grey(h, v, 12);
+    Rect r = w.r;
+    autoBW_forML(w.w, &r, 2);
+    EXPECT_TRUE(w.black(0, 0));
+    EXPECT_TRUE(w.black(1, 1));
+}
+
 TEST(BinariseCompare, AnswersTheSignEvenForValuesFarApart) {
     const SInt32 big[2] = {INT_MAX, -5};
     const SInt32 small[2] = {INT_MIN, 7};
