@@ -302,3 +302,54 @@ PaintParamHandle PaintSolderPat(CGrafPtr port, Rect rect, short colour, short sh
     MyDisposeGWorld(work);
     return result;
 }
+
+namespace {
+
+long paintRejects(CGrafPtr port, LongPoint pos, short mode, bool forView, Rect* list) {
+    if (!port) return 0;
+    const std::vector<Rect> rects =
+        q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().measureRejectRects(port, pos, mode, forView);
+    if (rects.empty()) return 0;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    if (gArea_USE_DOAL) {
+        const RGBColor yellow{65535, 65535, 0};
+        RGBForeColor(&yellow);
+    }
+    long count = 0;
+    for (const Rect& r : rects) {
+        PaintRect(&r);
+        if (count < kMeasureRejectPlaces) ++count;
+        if (list) list[count - 1] = r;
+    }
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    SetGWorld(savedPort, savedDevice);
+    return count;
+}
+
+} // namespace
+
+long PaintMeasureReject(CGrafPtr port, LongPoint pos, short mode, Rect* list) {
+    return paintRejects(port, pos, mode, false, list);
+}
+
+long PaintMeasureRejectForView(CGrafPtr port, LongPoint pos) {
+    return paintRejects(port, pos, 0, true, nullptr);
+}
+
+void ViewSolderPat(CGrafPtr port, Rect rect, short colour, short shift, short level) {
+    if (!port) return;
+    PixMapHandle map = GetPortPixMap(port);
+    if (!map || !*map || ((**map).pixelSize != 16 && (**map).pixelSize != 32)) return;
+    GWorldPtr work = nullptr;
+    if (MyNewGWorld(&work, (**map).pixelSize, &rect) != noErr || !work) return;
+    copyArea(map, GetGWorldPixMap(work), rect);
+    PaintMeasureRejectForView(port, q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().stagePosition());
+    const unsigned char band = UInt16(colour) == 0x7FFF && !gArea_USE_DOAL;
+    DisposePaintParamHandle(PaintSolderPat(port, rect, colour, shift, level, 1, band));
+    BlendSolderPat(GetGWorldPixMap(work), map, rect);
+    MyDisposeGWorld(work);
+}

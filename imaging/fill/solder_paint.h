@@ -3,6 +3,9 @@
 #pragma once
 
 #include "imaging/fill/block_finding.h"
+#include <vector>
+
+#include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/regions.h"
 
@@ -22,6 +25,13 @@ struct SolderPaintHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
     // Not configured, every word is 0 (the values of an empty record).
     Slot<SolderPaintSettings()> settings{"solderPaintSettings", [] { return SolderPaintSettings{}; }};
+    // The rectangles of the unmeasured components placed at a stage position, in painting order
+    // and already in the port's coordinates (mode as PaintMeasureReject takes it; forView for the
+    // view's conversion). Not configured, there are none.
+    Slot<std::vector<Rect>(CGrafPtr, LongPoint, short, bool)> measureRejectRects{
+        "measureRejectRects", [](CGrafPtr, LongPoint, short, bool) { return std::vector<Rect>{}; }};
+    // The current stage position; not configured, the origin.
+    Slot<LongPoint()> stagePosition{"stagePosition", [] { return LongPoint{}; }};
     // The gravity centre of a region; not configured, the middle of the region's bounds.
     Slot<Point(RgnHandle)> regionCentre{
         "regionCentre", [](RgnHandle rgn) {
@@ -48,6 +58,18 @@ extern Boolean gArea_USE_DOAL;
 // (the picture unchanged) or the finder lists none.
 PaintParamHandle PaintSolderPat(CGrafPtr port, Rect rect, short colour, short shift, short level, long flags,
                                 unsigned char band);
+
+// The places of unmeasured components at pos are painted into the port (yellow with
+// gArea_USE_DOAL, else the port's pen colour; black is left set) and, with a list, stored in it;
+// the count stops at kMeasureRejectPlaces and later rectangles overwrite the last place. Returns
+// the count. The view form converts for the port it draws into and stores nothing.
+constexpr long kMeasureRejectPlaces = 4095;
+long PaintMeasureReject(CGrafPtr port, LongPoint pos, short mode, Rect* list);
+long PaintMeasureRejectForView(CGrafPtr port, LongPoint pos);
+
+// The paint pattern of colour tinted over the port's image of rect, with the unmeasured
+// components painted first. Nothing changes when the work world cannot be made.
+void ViewSolderPat(CGrafPtr port, Rect rect, short colour, short shift, short level);
 
 // Every pixel of rect becomes black or white by the mean of its three channels (integer division
 // by 3) against percent of the channel range (16 bits: percent * 31 / 100, 32 bits:

@@ -279,6 +279,47 @@ TEST(SolderPaintBlend, TintsBlockPixelsAndRestoresTheRest) {
     gArea_USE_DOAL = 0;
 }
 
+TEST(SolderPaintReject, UnconfiguredPaintsNothing) {
+    FillWorld w(16, Rect{0, 0, 4, 4});
+    Rect list[2] = {};
+    EXPECT_EQ(PaintMeasureReject(w.w, LongPoint{}, 0, list), 0);
+    EXPECT_EQ(PaintMeasureRejectForView(w.w, LongPoint{}), 0);
+    EXPECT_EQ(w.countOf(0x7FFF), 16);
+}
+
+TEST(SolderPaintReject, ManyPlacesStopAtTheLastListPlace) {
+    using Bag = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
+    Bag::Scoped scoped;
+    const long n = 4100;
+    LongPoint asked{};
+    bool askedForView = true;
+    Bag::get().measureRejectRects = [&](CGrafPtr, LongPoint pos, short, bool forView) {
+        asked = pos;
+        askedForView = forView;
+        std::vector<Rect> rects;
+        for (long i = 0; i < n; ++i)
+            rects.push_back(Rect{short(i % 8), short(i % 7), short(i % 8 + 1), short(i % 7 + 1)});
+        return rects;
+    };
+    gArea_USE_DOAL = 1;
+    FillWorld w(32, Rect{0, 0, 8, 8});
+    w.fill(0xFF000000u);
+    std::vector<Rect> list(kMeasureRejectPlaces + 1, Rect{-1, -1, -1, -1});
+    EXPECT_EQ(PaintMeasureReject(w.w, LongPoint{12, 34}, 1, list.data()), kMeasureRejectPlaces);
+    gArea_USE_DOAL = 0;
+    EXPECT_EQ(asked.h, 12);
+    EXPECT_EQ(asked.v, 34);
+    EXPECT_FALSE(askedForView);
+    const Rect last{short((n - 1) % 8), short((n - 1) % 7), short((n - 1) % 8 + 1), short((n - 1) % 7 + 1)};
+    EXPECT_TRUE(EqualRect(&list[kMeasureRejectPlaces - 1], &last));
+    EXPECT_EQ(list[kMeasureRejectPlaces].top, -1); // never written past the places
+    EXPECT_EQ(list[5].top, 5);
+    // Every painted place is yellow on a DOAL machine.
+    EXPECT_EQ(w.get(0, 0), 0xFFFFFF00u);
+    EXPECT_EQ(w.get(6, 7), 0xFFFFFF00u); // i = 55 paints h 6, v 7
+    EXPECT_EQ(w.get(7, 7), 0xFF000000u); // no place reaches column 7
+}
+
 UInt32 blackOf(short depth) {
     return depth == 16 ? 0u : 0xFF000000u;
 }
