@@ -320,6 +320,59 @@ TEST(SolderPaintReject, ManyPlacesStopAtTheLastListPlace) {
     EXPECT_EQ(w.get(7, 7), 0xFF000000u); // no place reaches column 7
 }
 
+struct StreakJoinCase {
+    const char* name;
+    SInt32 longestStreak;
+    SInt32 joinDistance;
+    bool secondFinder;
+    std::vector<std::string> rows;
+    long flags;
+    long blocksWithRegion; // listed entries that keep a region
+    long blockPixels;      // pixels in the accepted-block colour
+};
+
+TEST(SolderPaintPattern, BandTakesOneFromTheStreakAndJoinWords) {
+    const std::vector<std::string> line = {".......", "...#...", "...#...", "...#...", "......."};
+    const std::vector<std::string> pair = {"............", ".###........", ".###........", ".###........",
+                                           "............", "............", "............", "............",
+                                           "........###.", "........###.", "........###.", "............"};
+    const StreakJoinCase cases[] = {
+        {"streak word 1 removes nothing", 1, 0, true, line, 2, 1, 3},
+        {"streak word 2 removes one-pixel runs", 2, 0, true, line, 2, 0, 0},
+        {"join word 1 joins nothing", 0, 1, false, pair, 2 | 4, 2, 18},
+        {"join word 6 grows by 5 and joins", 0, 6, false, pair, 2 | 4, 1, 18},
+    };
+    using PaintBag = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
+    using FinderBag = q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>;
+    for (const StreakJoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintBag::Scoped paintScope;
+        FinderBag::Scoped blockScope;
+        PaintBag::get().settings = [&] {
+            q7n::imaging::SolderPaintSettings s;
+            s.longestStreak = c.longestStreak;
+            s.joinDistance = c.joinDistance;
+            return s;
+        };
+        FinderBag::get().settings = [&] {
+            q7n::imaging::BlockFindingSettings s;
+            s.useSecondFinder = c.secondFinder;
+            s.minArea = c.secondFinder ? 0 : 1;
+            s.minSide = 1;
+            s.maxAspect = 100;
+            s.maxGapPercent = 100;
+            return s;
+        };
+        FillWorld w(16, c.rows, 0x7FFF, 0);
+        PaintParamHandle found = PaintSolderPat(w.w, w.bounds, 0x7FFF, 0, 0, c.flags, 1);
+        long withRegion = 0;
+        for (long i = 0; i < GetNumOfPaintSolderPat(found); ++i) withRegion += (*found)[i].region != nullptr;
+        EXPECT_EQ(withRegion, c.blocksWithRegion);
+        EXPECT_EQ(w.countOf(0x7FE0), c.blockPixels);
+        DisposePaintParamHandle(found);
+    }
+}
+
 UInt32 blackOf(short depth) {
     return depth == 16 ? 0u : 0xFF000000u;
 }
