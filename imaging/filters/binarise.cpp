@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -55,23 +54,14 @@ long positive(long contrast) {
 void autoBW(PixMapHandle map, Rect* rect, long offset) {
     PixelArea a;
     if (!rect || !q7n::px::areaOf(map, *rect, a) || a.empty()) return;
-    std::vector<SInt32> values;
-    std::vector<Bin> bins;
-    try {
-        values.reserve(size_t(a.width()) * size_t(a.height()));
-        bins.reserve(766);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    // Brightness never exceeds 3 x 255, so counting each value gives the histogram in ascending
+    // order without sorting every pixel's value.
+    std::vector<SInt32> counts(766, 0);
     for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h) values.push_back(brightness(a, h, v));
-    std::sort(values.begin(), values.end());
-    for (SInt32 x : values) {
-        if (!bins.empty() && bins.back().value == x)
-            ++bins.back().count;
-        else
-            bins.push_back(Bin{x, 1});
-    }
+        for (int h = a.r.left; h < a.r.right; ++h) ++counts[size_t(brightness(a, h, v))];
+    std::vector<Bin> bins;
+    for (SInt32 x = 0; x < 766; ++x)
+        if (counts[size_t(x)] > 0) bins.push_back(Bin{x, counts[size_t(x)]});
     // A stable sort of the ascending values keeps, among equal counts, the smallest value first, so
     // the one-pixel value kept does not depend on the sort.
     std::stable_sort(bins.begin(), bins.end(), [](const Bin& x, const Bin& y) { return x.count > y.count; });

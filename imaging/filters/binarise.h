@@ -26,7 +26,7 @@ extern template class q7n::hooks::Hooks<q7n::imaging::BinariseHooks>;
 // brightness when one exists, their counts smoothed over five neighbours; the threshold is the
 // value where the running count first passes half, moved offset entries along the list (limited
 // to the list). Pixels brighter than the threshold become white, the others black; lone white
-// pixels are then removed. Nothing changes when the brightness list cannot be allocated.
+// pixels are then removed.
 void autoBW(PixMapHandle map, Rect* rect, long offset);
 
 // For lighting with coloured side lamps: rect of the port is blurred and each pixel's channels are
