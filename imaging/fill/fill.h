@@ -6,4 +6,5 @@
 #include "imaging/fill/image_regions.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/fill/shape_measures.h"
+#include "imaging/fill/solder_paint.h"
 #include "imaging/fill/two_tone.h"

@@ -3,6 +3,7 @@
 // template search and the red world.
 #pragma once
 
+#include "imaging/filters/binarise.h"
 #include "imaging/filters/colour_stats.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/edges.h"

@@ -144,6 +144,26 @@ long getNoiseLevelAndPict(OpaqueGrafPtr* port, Rect rect) {
     return sum;
 }
 
+void SSE_Poster(PixMapHandle map, Rect rect, short redLow, short redHigh, short greenLow, short greenHigh,
+                short blueLow, short blueHigh) {
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return;
+    const auto level = [](int c, int lo, int hi) { return c > hi ? 31 : c > lo ? 16 : 0; };
+    // Every pixel is handled on its own, so a row whose width is not a multiple of the vector
+    // step never reaches past the rectangle.
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        for (int h = a.r.left; h < a.r.right; ++h) {
+            const UInt32 px = a.get(h, v);
+            const int r = a.depth() == 16 ? int(px >> 10) & 31 : int(px >> 19) & 31;
+            const int g = a.depth() == 16 ? int(px >> 5) & 31 : int(px >> 11) & 31;
+            const int b = a.depth() == 16 ? int(px) & 31 : int(px >> 3) & 31;
+            const UInt16 code = UInt16(level(r, redLow, redHigh) << 10 | level(g, greenLow, greenHigh) << 5 |
+                                       level(b, blueLow, blueHigh));
+            a.set(h, v, a.depth() == 16 ? UInt32(code) : _16to32(short(code)));
+        }
+    }
+}
+
 void postering(PixMapHandle map, Rect* rect, short shift, short level) {
     PixelArea a;
     if (!rect || !q7n::px::areaOf(map, *rect, a)) return;

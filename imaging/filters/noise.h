@@ -24,6 +24,11 @@ long getNoiseLevelAndPict(OpaqueGrafPtr* port, Rect rect);
 // 32-bit pixels use the top five bits of each byte and become the widened 15-bit result (alpha
 // 255). The same bands whatever the processor and the depth.
 void postering(PixMapHandle map, Rect* rect, short shift, short level);
+// Three-level posterising with each channel's own limits: a 5-bit channel (32 bits: the top five
+// bits of the byte) above its high becomes 31, above its low 16, else 0; 32-bit pixels become the
+// widened result with alpha 255. Exactly the pixels of rect change.
+void SSE_Poster(PixMapHandle map, Rect rect, short redLow, short redHigh, short greenLow, short greenHigh,
+                short blueLow, short blueHigh);
 // Counts the pixels that posterising would put in the middle band in all three channels
 // (lo = level + 11 + shift, hi = level + 22 - shift, no clamping); with fill, each counted pixel
 // is overwritten with *fill.
