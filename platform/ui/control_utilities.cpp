@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kControlTextBytes = 255;
 constexpr short kInactiveHilite = 255;
 constexpr short kSwatchSide = 12;
-// The name field of a file specification.
+// The name field of an FSSpec.
 constexpr std::size_t kSpecNameBytes = 63;
 constexpr long kFullPathBuffer = 1024;
 
@@ -88,7 +88,7 @@ void cuCopyToBuffer(char* buffer, long size, std::string_view text) {
     buffer[n] = 0;
 }
 
-// The name into the 63-byte field of a file specification, cut at a whole UTF-8 character.
+// The name into the 63-byte name field of an FSSpec, cut at a whole UTF-8 character.
 void cuSetSpecName(FSSpec* spec, std::string_view name) {
     const std::size_t n = q7n::enc::fitCharacters(name, kUTF8StringEncoding, kSpecNameBytes);
     spec->name[0] = static_cast<unsigned char>(n);

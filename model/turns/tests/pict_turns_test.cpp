@@ -5,6 +5,7 @@
 
 #include "imaging/pixels/pixels.h"
 #include "model/turns/pict_turns.h"
+#include "model/turns/tests/picture_probe.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -12,6 +13,8 @@
 #include "platform/toolbox/regions.h"
 
 namespace {
+
+using q7n::turns_test::pictureColourAt;
 
 // A w x h picture, black in its top-left quarter, tagged at offset 36.
 PicHandle prPicture(short w, short h) {
@@ -26,22 +29,6 @@ PicHandle prPicture(short w, short h) {
     DisposeGWorld(world);
     if (p) std::memcpy(reinterpret_cast<char*>(*p) + 36, "TAG7", 4);
     return p;
-}
-
-UInt32 prPixel(PicHandle p, int h, int v) {
-    Rect f{};
-    QDGetPictureBounds(p, &f);
-    GWorldPtr world = nullptr;
-    EXPECT_EQ(NewGWorld(&world, 32, &f, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    DrawPicture(p, &f);
-    SetGWorld(port, device);
-    const UInt32 c = load32(pixelAddress(GetGWorldPixMap(world), f.left + h, f.top + v)) & 0xFFFFFF;
-    DisposeGWorld(world);
-    return c;
 }
 
 TEST(PictTurns, TurnedPicturesKeepTheirTagAndTurnCounterClockwise) {
@@ -66,14 +53,14 @@ TEST(PictTurns, TurnedPicturesKeepTheirTagAndTurnCounterClockwise) {
         EXPECT_EQ(f.right - f.left, c.w) << c.degrees;
         EXPECT_EQ(f.bottom - f.top, c.h) << c.degrees;
         EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(*t) + 36, "TAG7", 4)) << c.degrees;
-        EXPECT_EQ(prPixel(t, c.blackH, c.blackV), 0u) << c.degrees;
+        EXPECT_EQ(pictureColourAt(t, c.blackH, c.blackV), 0u) << c.degrees;
         KillPicture(t);
     }
     for (UInt8 ccw : {UInt8(1), UInt8(0)}) {
         PicHandle t = turnPict90(p, ccw);
         ASSERT_NE(t, nullptr);
         // Counter-clockwise the black quarter lands bottom-left, clockwise top-right.
-        EXPECT_EQ(prPixel(t, ccw ? 2 : 17, ccw ? 37 : 2), 0u) << int(ccw);
+        EXPECT_EQ(pictureColourAt(t, ccw ? 2 : 17, ccw ? 37 : 2), 0u) << int(ccw);
         KillPicture(t);
     }
     EXPECT_EQ(RollPicture(nullptr, 90), nullptr);

@@ -5,6 +5,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
+#include "model/turns/tests/picture_probe.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/pictures.h"
@@ -12,6 +13,8 @@
 #include "platform/toolbox/regions.h"
 
 namespace {
+
+using q7n::turns_test::pictureColourAt;
 
 class TurnedCopies : public q7n::test::StoreTest {
 protected:
@@ -38,22 +41,6 @@ protected:
         SetHandleSize(reinterpret_cast<Handle>(o), objSizeForPictures(1));
         q7n::obj::setPicSlot(o, 0, p);
         (**o).picNum = 1;
-    }
-    // The colour at (h, v) of the picture drawn into a world of its frame.
-    static UInt32 tcPixel(PicHandle p, int h, int v) {
-        Rect f{};
-        QDGetPictureBounds(p, &f);
-        GWorldPtr world = nullptr;
-        EXPECT_EQ(NewGWorld(&world, 32, &f, nullptr, nullptr, 0), noErr);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
-        DrawPicture(p, &f);
-        SetGWorld(port, device);
-        const UInt32 c = load32(pixelAddress(GetGWorldPixMap(world), f.left + h, f.top + v)) & 0xFFFFFF;
-        DisposeGWorld(world);
-        return c;
     }
 };
 
@@ -140,8 +127,8 @@ TEST_F(TurnedCopies, HalfTurnedPictureCopyOnASquareTargetFlipsBothWaysAndKeepsIt
     ASSERT_NE(got, nullptr);
     ASSERT_NE(got, q7n::obj::picSlot(stamp, 0));
     // The black quarter moved from top-left to bottom-right.
-    EXPECT_EQ(tcPixel(got, 1, 1), 0xFFFFFFu);
-    EXPECT_EQ(tcPixel(got, 14, 14), 0u);
+    EXPECT_EQ(pictureColourAt(got, 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(pictureColourAt(got, 14, 14), 0u);
     EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(*got) + 36, "TAG1", 4));
 }
 
@@ -163,8 +150,8 @@ TEST_F(TurnedCopies, QuarterTurnedPicturesKeepTagAndHeaderFlag) {
     EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(*after) + 36, "TAG1", 4));
     EXPECT_EQ((reinterpret_cast<unsigned char*>(*after)[39] & 1) != 0, flagged);
     // Counter-clockwise: the black top-left quarter is now bottom-left.
-    EXPECT_EQ(tcPixel(after, 2, 38), 0u);
-    EXPECT_EQ(tcPixel(after, 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(pictureColourAt(after, 2, 38), 0u);
+    EXPECT_EQ(pictureColourAt(after, 2, 2), 0xFFFFFFu);
 }
 
 } // namespace
