@@ -7,16 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
+
+#include "tests/support/test_support.h"
 
 namespace q7n::camera {
 namespace {
 
+// The defaults write their pending keys back when they are destroyed, so they live inside a fresh
+// folder that is removed only after them: no file outlives the case to feed a later run.
 struct TempDefaults {
-    std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("q7n-camcfg-" + std::to_string(::getpid()) + ".plist");
-    UserDefaults defaults{file};
-    ~TempDefaults() { std::filesystem::remove(file); }
+    test::TempRoot root;
+    UserDefaults defaults{root.path() / "camcfg.plist"};
 };
 
 TEST(DigitiserConfig, KeysChooseTheBackEnd) {
