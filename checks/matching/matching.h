@@ -14,3 +14,4 @@
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_profile_search.h"
+#include "checks/matching/template_diff.h"
