@@ -611,7 +611,8 @@ void cvSegment(const vImage_Buffer* src, vImage_Buffer* dst) {
     // The library dropped its pyramid segmentation, so the segmentation is our own; it works on
     // the part of both buffers cut to multiples of 4 and leaves the rest and the alpha bytes alone.
     if (!cvUsable(src) || is16Bit(*src) || !cvUsable(dst) || is16Bit(*dst)) return;
-    const int w = int(std::min(src->width, dst->width)) & ~3, h = int(std::min(src->height, dst->height)) & ~3;
+    const int w = int(std::min(src->width, dst->width)) & ~3,
+              h = int(std::min(src->height, dst->height)) & ~3;
     if (w == 0 || h == 0) return;
     std::vector<SegmentColour> pixels(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y) {

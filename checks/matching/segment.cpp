@@ -56,7 +56,8 @@ void segLink(SegLevel& below, SegLevel& up, double threshold) {
             n.link = -1;
             double best = threshold;
             for (int py : {std::clamp((y - 1) >> 1, 0, up.h - 1), std::clamp((y + 1) >> 1, 0, up.h - 1)})
-                for (int px : {std::clamp((x - 1) >> 1, 0, up.w - 1), std::clamp((x + 1) >> 1, 0, up.w - 1)}) {
+                for (int px :
+                     {std::clamp((x - 1) >> 1, 0, up.w - 1), std::clamp((x + 1) >> 1, 0, up.w - 1)}) {
                     const double d = segDistance(n.c, up.at(px, py).c);
                     if (d < best) {
                         best = d;
@@ -95,8 +96,8 @@ constexpr int kSegLinkPasses = 3;
 
 } // namespace
 
-std::vector<SegmentColour> pyramidSegmentation(const std::vector<SegmentColour>& pixels, int width, int height,
-                                               double linkThreshold, double joinThreshold) {
+std::vector<SegmentColour> pyramidSegmentation(const std::vector<SegmentColour>& pixels, int width,
+                                               int height, double linkThreshold, double joinThreshold) {
     if (width <= 0 || height <= 0 || width % 4 || height % 4 ||
         pixels.size() != std::size_t(width) * std::size_t(height))
         return pixels;

@@ -17,7 +17,7 @@ using SegmentColour = std::array<std::uint8_t, 3>;
 
 // pixels: width × height colours row by row; width and height multiples of 4 (anything else is
 // answered unchanged). Returns the segmented colours in the same order.
-std::vector<SegmentColour> pyramidSegmentation(const std::vector<SegmentColour>& pixels, int width, int height,
-                                               double linkThreshold, double joinThreshold);
+std::vector<SegmentColour> pyramidSegmentation(const std::vector<SegmentColour>& pixels, int width,
+                                               int height, double linkThreshold, double joinThreshold);
 
 } // namespace q7n::matching

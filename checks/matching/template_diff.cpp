@@ -43,7 +43,7 @@ struct TdWorld {
     TdWorld(const TdWorld&) = delete;
     TdWorld& operator=(const TdWorld&) = delete;
     ~TdWorld() {
-        if (w) DisposeGWorld(w);
+        if (w) MyDisposeGWorld(w);
     }
 };
 
@@ -137,7 +137,8 @@ bool tdMatch(const vImage_Buffer& templ, const vImage_Buffer& image, float thres
 // every side, cut out of the full-size image (clipped to it) and searched once more. The offset is
 // measured from the expected place (expectH, expectV). (0, 0) when the refined level is under 0.3
 // or the window holds nothing.
-Point tdRefine(vImage_Buffer* full, const vImage_Buffer& templ, Point coarse, int expectH, int expectV, int m) {
+Point tdRefine(vImage_Buffer* full, const vImage_Buffer& templ, Point coarse, int expectH, int expectV,
+               int m) {
     const int ph = int(templ.width), pv = int(templ.height);
     const Rect window{short(expectV + coarse.v - m), short(expectH + coarse.h - m),
                       short(expectV + coarse.v + pv + m), short(expectH + coarse.h + ph + m)};
@@ -146,7 +147,8 @@ Point tdRefine(vImage_Buffer* full, const vImage_Buffer& templ, Point coarse, in
     if (!SectRect(&window, &fullBounds, &cut) || !vImaClip(full, cut)) return Point{0, 0};
     float level = -1;
     CGPoint place{0, 0};
-    if (!tdMatch(templ, *full, kLeastMatchLevel, &level, &place) || level < kLeastMatchLevel) return Point{0, 0};
+    if (!tdMatch(templ, *full, kLeastMatchLevel, &level, &place) || level < kLeastMatchLevel)
+        return Point{0, 0};
     return Point{short(cut.top + int(place.y) - expectV), short(cut.left + int(place.x) - expectH)};
 }
 
@@ -281,8 +283,8 @@ float FindByCV(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Rect rect, Point
     return bestLevel * 100.0f;
 }
 
-int cvVecFind16_Scale(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
-                      short* best, float scale, float stopLevel) {
+int cvVecFind16_Scale(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect,
+                      Point* offsets, short* best, float scale, float stopLevel) {
     if (!image || !templates || !searchRect || !objectRect || !offsets) return -100;
     const Rect bounds = tdBounds(image);
     Rect area;
@@ -336,8 +338,8 @@ int cvVecFind16(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* o
                              float(getFindScale(objectRect)), 0);
 }
 
-long cvVecFind16_ForChip(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, long* level,
-                         short* best, unsigned char reduce) {
+long cvVecFind16_ForChip(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect,
+                         long* level, short* best, unsigned char reduce) {
     if (!templates || !objectRect) return 0;
     GWorldPtr list[kTdMaxChipPictures + 1] = {};
     int n = 0;
@@ -406,7 +408,8 @@ long FindPicByCV(GWorldPtr world, Rect area, PicHandle* pictures, Rect pattern, 
         TdBuffer edges;
         if (!vImageCopy(&image.b, &edges.b)) return 0;
         Sobel4(&edges.b);
-        const int centreH = (int(area.right - area.left) - pw) / 2, centreV = (int(area.bottom - area.top) - ph) / 2;
+        const int centreH = (int(area.right - area.left) - pw) / 2,
+                  centreV = (int(area.bottom - area.top) - ph) / 2;
         for (int i = 0; pictures[i]; ++i) {
             TdWorld drawn;
             if (!tdDrawPicture(pictures[i], pattern, &drawn)) continue;
@@ -461,7 +464,8 @@ float check_pattern(const vImage_Buffer* pattern, const vImage_Buffer* image, Re
     std::memcpy(b.b.data, pattern->data, h * rb);
     const bool deep32 = image->rowBytes >= 4 * image->width;
     for (std::size_t y = 0; y < h; ++y) {
-        const auto* src = static_cast<const UInt8*>(image->data) + (std::size_t(place.top) + y) * image->rowBytes;
+        const auto* src =
+            static_cast<const UInt8*>(image->data) + (std::size_t(place.top) + y) * image->rowBytes;
         auto* dst = static_cast<UInt8*>(a.b.data) + y * rb;
         if (deep32) {
             std::memcpy(dst, src + std::size_t(place.left) * 4, w * 4);

@@ -40,7 +40,8 @@ float FindImage_SSE(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Rect rect, 
 // their worlds (the caller's duty). The vector path takes 8 pixels a step when gHasSSE allows;
 // SubImage16Plain is its plain twin, giving the same numbers.
 float SubImage16(GWorldPtr world, Rect worldRect, GWorldPtr picture, Rect pictureRect, std::uint64_t* bound);
-float SubImage16Plain(GWorldPtr world, Rect worldRect, GWorldPtr picture, Rect pictureRect, std::uint64_t* bound);
+float SubImage16Plain(GWorldPtr world, Rect worldRect, GWorldPtr picture, Rect pictureRect,
+                      std::uint64_t* bound);
 
 // The correlation search of count pictures for rect within the object's search margins (as
 // FindImage_SSE). An axis whose search range is cut by the world's edge reports 0. With a reduction
@@ -59,8 +60,8 @@ double getFindScale(const Rect* pattern);
 // receives picture i's displacement, (0, 0) when its level is below 0.3; best the best picture's
 // index. A stop level above 0 ends the walk once the best level exceeds it. Returns the best level
 // × 100, truncated; -100 when nothing could be matched.
-int cvVecFind16_Scale(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
-                      short* best, float scale, float stopLevel);
+int cvVecFind16_Scale(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect,
+                      Point* offsets, short* best, float scale, float stopLevel);
 
 // cvVecFind16_Scale with getFindScale of the pattern and no stop level.
 int cvVecFind16(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
@@ -70,8 +71,8 @@ int cvVecFind16(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* o
 // reduce is set, stopping at the first picture whose level exceeds 0.85. level receives the best
 // level × 100, best its index. Returns the best picture's offset packed in 32 bits (v in the low
 // half, h in the high half); 0 when nothing was found.
-long cvVecFind16_ForChip(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, long* level,
-                         short* best, unsigned char reduce);
+long cvVecFind16_ForChip(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect,
+                         long* level, short* best, unsigned char reduce);
 
 // The picture search of the null-ended picture list for the pattern rectangle in the search area
 // (clipped to the world): first on the colours at the given level, then, when that level was not
