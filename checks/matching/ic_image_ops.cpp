@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -112,12 +113,22 @@ int vimageBW(vImage_Buffer* buffer, int level) {
 int OtsuThreshold(const vImage_Buffer* buffer) {
     if (!icUsable(buffer)) return 0;
     // The grey histogram counted straight from the pixels: the grey copy's three channel
-    // histograms are three times this one, which normalising takes out.
-    std::array<double, 256> h{};
+    // histograms are three times this one, which normalising takes out. Four partial counts keep
+    // neighbouring pixels of one grey from waiting on each other.
+    static const auto third = [] {
+        std::array<UInt8, 766> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = UInt8(i / 3);
+        return t;
+    }();
+    std::array<std::array<std::uint32_t, 256>, 4> parts{};
     for (std::size_t y = 0; y < buffer->height; ++y) {
         const UInt8* p = icRow(*buffer, y);
-        for (std::size_t x = 0; x < buffer->width; ++x, p += 4) h[std::size_t((p[1] + p[2] + p[3]) / 3)] += 1;
+        for (std::size_t x = 0; x < buffer->width; ++x, p += 4)
+            ++parts[x & 3][third[std::size_t(p[1] + p[2] + p[3])]];
     }
+    std::array<double, 256> h{};
+    for (std::size_t i = 0; i < 256; ++i)
+        h[i] = double(parts[0][i]) + parts[1][i] + parts[2][i] + parts[3][i];
     const double total = double(buffer->width) * double(buffer->height);
     double mean = 0;
     for (int i = 0; i < 256; ++i) mean += i * (h[std::size_t(i)] / total);
