@@ -13,6 +13,7 @@
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "machine/controller_flags.h"
+#include "platform/system/system_globals.h"
 #include "tests/support/scoped_value.h"
 
 namespace {
@@ -283,6 +284,51 @@ TEST(FocusBar, BarGeometry) {
         EXPECT_DOUBLE_EQ(g.barY, 1);
         EXPECT_DOUBLE_EQ(g.barWidth, 18);
         EXPECT_DOUBLE_EQ(g.maxLineY, 90);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The turns, vector and plain, give the bytes of the vector layer's quarter turn (opaque black
+// background), at sizes around the block and tile edges.
+TEST(IcImageOps, TurnsMatchTheVectorLayer) {
+    for (UInt8 sse : {UInt8(0), UInt8(2)})
+        for (std::size_t w : {1u, 3u, 4u, 31u, 32u, 33u, 70u})
+            for (std::size_t h : {1u, 5u, 8u, 32u, 65u})
+                for (int mode : {0, 1, 2}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << w << " x " << h << " mode " << mode << " sse " << int(sse));
+                    ScopedValue vector(gHasSSE, sse);
+                    OwnedBuf src(w, h);
+                    src.random(unsigned(w * 100 + h));
+                    vImage_Buffer ours;
+                    ASSERT_EQ(vImageRotate90(&src.b, &ours, mode), 0);
+                    FreeOnExit owner{ours};
+                    OwnedBuf ref(ours.width, ours.height);
+                    const Pixel_8888 black = {255, 0, 0, 0};
+                    const std::uint8_t turn = mode == 0 ? kRotate270DegreesCounterClockwise
+                                                        : (mode == 1 ? kRotate90DegreesCounterClockwise
+                                                                     : kRotate180DegreesCounterClockwise);
+                    ASSERT_EQ(
+                        vImageRotate90_ARGB8888(&src.b, &ref.b, turn, black, kvImageBackgroundColorFill), 0);
+                    for (std::size_t y = 0; y < ours.height; ++y)
+                        ASSERT_EQ(std::memcmp(static_cast<std::uint8_t*>(ours.data) + y * ours.rowBytes,
+                                              ref.px(0, y), 4 * ours.width),
+                                  0)
+                            << "row " << y;
+                }
+}
+
+TEST(IcImageOps, OtsuVectorAndPlainCountsAgree) {
+    for (std::size_t w : {1u, 15u, 16u, 17u, 100u}) {
+        OwnedBuf b(w, 23);
+        b.random(unsigned(w));
+        ScopedValue plain(gHasSSE, UInt8(0));
+        const int p = OtsuThreshold(&b.b);
+        gHasSSE = 2;
+        EXPECT_EQ(OtsuThreshold(&b.b), p) << w;
     }
 }
 
