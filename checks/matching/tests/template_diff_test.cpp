@@ -124,6 +124,7 @@ TEST(TemplateSearch, EveryEngineFindsTheShiftedPicture) {
         {"16-bit 24 x 24 full size", 16, {100, 110, 124, 134}, 7, -3, 2},
         {"16-bit 64 x 64 reduced", 16, {96, 96, 160, 160}, -20, 13, 2},
         {"16-bit 40 x 72 reduced, far corner", 16, {100, 90, 140, 162}, 19, 20, 2},
+        {"16-bit 26 x 30 full size, compared width cut to 24", 16, {100, 100, 126, 130}, -8, 4, 2},
         {"32-bit 24 x 24 full size", 32, {100, 110, 124, 134}, -11, 5, 2},
         {"32-bit 64 x 64 reduced", 32, {96, 96, 160, 160}, 17, -19, 2},
         {"32-bit 64 x 200 reduced", 32, {100, 30, 164, 230}, -6, 9, 2},
