@@ -21,6 +21,7 @@
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/result_banner.h"
@@ -217,6 +218,7 @@ void unregisterWindowToolkit() {
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
+    matching::registerFocusBar();
     camera::registerPoolJobs();
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.

@@ -13,6 +13,7 @@
 #include "camera/digitiser.h"
 #include "camera/digitiser_config.h"
 #include "camera/doal_gamma.h"
+#include "camera/focus_bar_hooks.h"
 #include "camera/frame_copy.h"
 #include "camera/frame_kernels.h"
 #include "camera/iidc_features.h"

@@ -19,6 +19,7 @@
 #include "checks/matching/buffers_impl.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/open_cv_utility_impl.h"
+#include "checks/matching/segment.h"
 #include "imaging/vimage/mat_view.h"
 #include "platform/base/not_yet.h"
 
@@ -600,9 +601,36 @@ void cvMeanShift(const vImage_Buffer* src, vImage_Buffer* dst) {
     });
 }
 
-void cvSegment(const vImage_Buffer*, vImage_Buffer*) {
-    // Pyramid segmentation left the library with its C interface; the destination stays as it is.
-    Q7N_NOT_YET("cvSegment");
+namespace {
+// Colours nearer than this link to a parent (farther ones keep their own colour); top-level
+// blocks within the second join into one region.
+constexpr double kSegmentLink = 255, kSegmentJoin = 25;
+} // namespace
+
+void cvSegment(const vImage_Buffer* src, vImage_Buffer* dst) {
+    // The library dropped its pyramid segmentation, so the segmentation is our own; it works on
+    // the part of both buffers cut to multiples of 4 and leaves the rest and the alpha bytes alone.
+    if (!cvUsable(src) || is16Bit(*src) || !cvUsable(dst) || is16Bit(*dst)) return;
+    const int w = int(std::min(src->width, dst->width)) & ~3,
+              h = int(std::min(src->height, dst->height)) & ~3;
+    if (w == 0 || h == 0) return;
+    std::vector<SegmentColour> pixels(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const UInt8* row = rowOf(*src, std::size_t(y));
+        for (int x = 0; x < w; ++x)
+            pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                SegmentColour{row[4 * x + 3], row[4 * x + 2], row[4 * x + 1]};
+    }
+    const std::vector<SegmentColour> out = pyramidSegmentation(pixels, w, h, kSegmentLink, kSegmentJoin);
+    for (int y = 0; y < h; ++y) {
+        UInt8* row = static_cast<UInt8*>(dst->data) + std::size_t(y) * dst->rowBytes;
+        for (int x = 0; x < w; ++x) {
+            const SegmentColour& c = out[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            row[4 * x + 1] = c[2];
+            row[4 * x + 2] = c[1];
+            row[4 * x + 3] = c[0];
+        }
+    }
 }
 
 int cvMorph(const vImage_Buffer* src, vImage_Buffer* dst) {

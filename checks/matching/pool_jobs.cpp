@@ -5,6 +5,7 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_profile_search.h"
+#include "checks/matching/template_diff.h"
 #include "imaging/filters/grade.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/numeric/fft2d.h"

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "checks/matching/pool_jobs.h"
-#include "checks/matching/shape_profile_search.h"
+#include "checks/matching/template_diff.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/pixels/pixels.h"
 

@@ -1,0 +1,4 @@
+// The matching subsystem's Qt widgets.
+#pragma once
+
+#include "checks/matching/panels/focus_bar_widget.h"
