@@ -253,7 +253,8 @@ Rect fitCellPicture(const Rect& cell, const Rect& pic) {
             out.right = short(out.left + w);
         }
     }
-    InsetRect(&out, 1, 1);
+    // By hand: the toolbox's inset empties a rectangle that gets too thin.
+    out = Rect{short(out.top + 1), short(out.left + 1), short(out.bottom - 1), short(out.right - 1)};
     if (out.right <= out.left) out.right = short(out.left + 1);
     if (out.bottom <= out.top) out.bottom = short(out.top + 1);
     return out;
