@@ -17,14 +17,14 @@ std::unique_ptr<MyProgressWindow>& sideCamHolder() {
     return holder;
 }
 
-ProgressWindowHooks& windowHooks() {
+ProgressWindowHooks& progressWindowHooks() {
     return hooks::Hooks<ProgressWindowHooks>::get();
 }
 
-constexpr float kNormalWidth = 360;
-constexpr float kNormalHeight = 32;
-constexpr float kThreadStep = 3;
-constexpr double kThreadInterval = 0.01;
+constexpr float kProgressNormalWidth = 360;
+constexpr float kProgressNormalHeight = 32;
+constexpr float kProgressThreadStep = 3;
+constexpr double kProgressThreadInterval = 0.01;
 
 } // namespace
 
@@ -41,11 +41,11 @@ void releaseSideCamWaitWindow() {
 using namespace q7n::cocoa;
 
 MyProgressWindow::MyProgressWindow() {
-    const NSRect screen = windowHooks().mainScreenFrame();
+    const NSRect screen = progressWindowHooks().mainScreenFrame();
     const NSPoint centre = NSRectCenter(screen);
-    frame_ = NSMakeRect(centre.x - kNormalWidth / 2, centre.y - kNormalHeight / 2, kNormalWidth, kNormalHeight);
+    frame_ = NSMakeRect(centre.x - kProgressNormalWidth / 2, centre.y - kProgressNormalHeight / 2, kProgressNormalWidth, kProgressNormalHeight);
     title_ = "Progress window";
-    indicator_.frame = NSMakeRect(10, 10, kNormalWidth - 20, 16);
+    indicator_.frame = NSMakeRect(10, 10, kProgressNormalWidth - 20, 16);
     gSharedProgress = this;
     visible_ = true;
     notify();
@@ -61,7 +61,7 @@ MyProgressWindow::MyProgressWindow(SideCamWait) : MyProgressWindow() {
 MyProgressWindow::~MyProgressWindow() {
     if (closeTimer_ != 0) q7n::runloop::RunLoop::main().invalidate(closeTimer_);
     visible_ = false;
-    windowHooks().released(this);
+    progressWindowHooks().released(this);
     if (gSharedProgress == this) gSharedProgress = nullptr;
 }
 
@@ -70,7 +70,7 @@ MyProgressWindow* MyProgressWindow::getSharedController() {
 }
 
 void MyProgressWindow::notify() {
-    windowHooks().changed(this);
+    progressWindowHooks().changed(this);
 }
 
 void MyProgressWindow::noteChanged() {
@@ -144,7 +144,7 @@ int Open_progress_Win4WaitSideCam() {
     if (!holder) holder = std::make_unique<MyProgressWindow>(MyProgressWindow::SideCamWait{});
     MyProgressWindow& w = *holder;
     const std::optional<std::string> localised = q7n::res::localizedString(kSideCamWaitKey);
-    const NSRect screen = windowHooks().mainScreenFrame();
+    const NSRect screen = progressWindowHooks().mainScreenFrame();
     w.setFrame(screen, true);
     w.setAlpha(1.0f);
     const NSRect content = w.contentBounds();
@@ -185,7 +185,7 @@ void MyThread::ThreadTask() {
     if (!progressWin_ || timer_ != 0) return;
     taskStop_ = 0;
     progressWin_->startAnimation();
-    timer_ = q7n::runloop::RunLoop::main().addTimer(kThreadInterval, kThreadInterval, true, [this] { step(); });
+    timer_ = q7n::runloop::RunLoop::main().addTimer(kProgressThreadInterval, kProgressThreadInterval, true, [this] { step(); });
 }
 
 void MyThread::step() {
@@ -196,7 +196,7 @@ void MyThread::step() {
         return;
     }
     auto& bar = progressWin_->indicator();
-    bar.value += kThreadStep;
+    bar.value += kProgressThreadStep;
     progressWin_->noteChanged();
 }
 

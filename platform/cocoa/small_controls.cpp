@@ -18,7 +18,7 @@ Q7N_HOOK_BAG(q7n::cocoa::SmallControlHooks)
 namespace q7n::cocoa {
 namespace {
 
-SmallControlHooks& controlHooks() {
+SmallControlHooks& smallControlHooks() {
     return hooks::Hooks<SmallControlHooks>::get();
 }
 
@@ -26,13 +26,13 @@ constexpr float kMinSideWidth = 200;
 constexpr float kMinSideHeight = 128;
 constexpr float kSideGap = 8;
 
-Point toLocal(Point global) {
+Point trackToLocal(Point global) {
     GlobalToLocal(&global);
     return global;
 }
 
 // Halves away from zero.
-long roundAway(double v) {
+long roundHalfAway(double v) {
     return long(std::lround(v));
 }
 
@@ -65,7 +65,7 @@ TrackRectDrag::TrackRectDrag(const Rect& rect, Callback callback, WindowRef wind
     frame_ = NSMakeRect(origin0_.x, origin0_.y, w, h);
     GWorldPtr content = nullptr;
     if (window != nullptr && w > 0 && h > 0) {
-        if (CGrafPtr port = controlHooks().windowPort(window)) {
+        if (CGrafPtr port = smallControlHooks().windowPort(window)) {
             Rect bounds{0, 0, short(h), short(w)};
             if (NewGWorld(&content, 32, &bounds, nullptr, nullptr, 0) == noErr && content != nullptr) {
                 CopyBits(reinterpret_cast<const BitMap*>(*GetPortPixMap(port)),
@@ -76,7 +76,7 @@ TrackRectDrag::TrackRectDrag(const Rect& rect, Callback callback, WindowRef wind
             }
         }
     }
-    controlHooks().openFeedback(frame_, content);
+    smallControlHooks().openFeedback(frame_, content);
     if (content != nullptr) DisposeGWorld(content);
     open_ = true;
 }
@@ -88,7 +88,7 @@ TrackRectDrag::~TrackRectDrag() {
 void TrackRectDrag::finish() {
     if (!open_) return;
     open_ = false;
-    controlHooks().closeFeedback();
+    smallControlHooks().closeFeedback();
 }
 
 bool TrackRectDrag::step() {
@@ -104,14 +104,14 @@ bool TrackRectDrag::step() {
         last_ = m;
         // Screen y grows upwards: a move down the screen lowers the origin.
         frame_.origin = NSMakePoint(origin0_.x + float(m.h - start_.h), origin0_.y - float(m.v - start_.v));
-        controlHooks().moveFeedback(frame_.origin);
-        if (callback_ != nullptr) callback_(toLocal(m));
+        smallControlHooks().moveFeedback(frame_.origin);
+        if (callback_ != nullptr) callback_(trackToLocal(m));
     }
     return true;
 }
 
 Point TrackRectDrag::result() const {
-    return toLocal(last_);
+    return trackToLocal(last_);
 }
 
 // Cover views.
@@ -143,11 +143,11 @@ NSSize MyNSSliderCell::knobSize() const {
 }
 
 int MyNSSliderCell::intValue() const {
-    return int(roundAway(value_));
+    return int(roundHalfAway(value_));
 }
 
 std::string MyNSSliderCell::valueString() const {
-    long n = roundAway(value_);
+    long n = roundHalfAway(value_);
     if (picSel_ != 0 && max_ != 0) ++n;
     if (n == -16 && !lower_.empty()) return lower_;
     if (n == 15 && !upper_.empty()) return upper_;
@@ -157,7 +157,7 @@ std::string MyNSSliderCell::valueString() const {
 }
 
 void MyNSSliderCell::roundNumber() {
-    value_ = double(roundAway(value_));
+    value_ = double(roundHalfAway(value_));
 }
 
 MyNSSliderCell::KnobLook MyNSSliderCell::drawKnob(bool windowIsKey, bool floatingPanel, bool pressed) {
@@ -259,17 +259,17 @@ void poofAnimation_vuzo() {
     auto& input = q7n::input::inputState();
     input.poll();
     const Point m = input.mouse();
-    controlHooks().poof(NSMakePoint(float(m.h), mainScreenHeight() - float(m.v)));
+    smallControlHooks().poof(NSMakePoint(float(m.h), mainScreenHeight() - float(m.v)));
 }
 
 void poofAnimation_vuzo(Point global) {
-    controlHooks().poof(NSMakePoint(float(global.h), mainScreenHeight() - float(global.v)));
+    smallControlHooks().poof(NSMakePoint(float(global.h), mainScreenHeight() - float(global.v)));
 }
 
 void showWindow_by_objSide(void* owner, NSWindow* window, WindowRef boardWindow, const Rect& rect) {
     if (owner == nullptr || window == nullptr || boardWindow == nullptr) return;
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-    auto& h = controlHooks();
+    auto& h = smallControlHooks();
     const Rect tv = h.tvRect();
     Rect r{};
     SectRect(&rect, &tv, &r);

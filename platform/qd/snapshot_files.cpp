@@ -25,7 +25,7 @@ constexpr const char* kSaveMessageKey = "Make screen picture file";
 constexpr const char* kLoadTitleKey = "Picture";
 constexpr const char* kCaptionFont = "Helvetica";
 constexpr CGFloat kCaptionSize = 14;
-constexpr CGFloat kAutoInset = 20;
+constexpr CGFloat kCaptionAutoInset = 20;
 constexpr cocoa::Color kWholeBoardPanel{0.6f, 0.6f, 0.7f, 1};
 constexpr cocoa::Color kWindowBackground{0.93f, 0.93f, 0.93f, 1};
 
@@ -33,12 +33,12 @@ SnapshotHooks& snapHooks() {
     return hooks::Hooks<SnapshotHooks>::get();
 }
 
-std::string localised(const char* key) {
+std::string snapshotLocalised(const char* key) {
     auto text = res::localizedString(key);
     return text && !text->empty() ? *text : std::string(key);
 }
 
-int clampFormat(long index) {
+int clampSnapshotFormat(long index) {
     return index >= 0 && index < kSnapshotFormatCount ? int(index) : 0;
 }
 
@@ -87,8 +87,8 @@ void drawCaption(CGContextRef c, const char* text, CGRect rect, bool centred) {
 SnapshotSaveRequest snapshotSaveRequest(const Rect& rect) {
     auto& defaults = UserDefaults::standard();
     SnapshotSaveRequest r;
-    r.message = localised(kSaveMessageKey);
-    r.typeIndex = clampFormat(defaults.integerForKey(kSnapFileTypeKey));
+    r.message = snapshotLocalised(kSaveMessageKey);
+    r.typeIndex = clampSnapshotFormat(defaults.integerForKey(kSnapFileTypeKey));
     r.extension = kSnapshotFormats[r.typeIndex].extension;
     const short tvWidth = snapHooks().tvWidth();
     r.wholeBoard = tvWidth > 0 && rect.right - rect.left == 2 * tvWidth;
@@ -106,8 +106,8 @@ std::string snapshotStoredName(const std::filesystem::path& file) {
 }
 
 CGRect drawStringAutoRect(CGRect clip, CGSize text, bool centred) {
-    const float top = clip.origin.y + clip.size.height - float(kAutoInset);
-    const float x = centred ? clip.origin.x + (clip.size.width - text.width) / 2 : clip.origin.x + float(kAutoInset);
+    const float top = clip.origin.y + clip.size.height - float(kCaptionAutoInset);
+    const float x = centred ? clip.origin.x + (clip.size.width - text.width) / 2 : clip.origin.x + float(kCaptionAutoInset);
     return CGRectMake(x, top - text.height, text.width, text.height);
 }
 
@@ -126,7 +126,7 @@ short doSaveImage(GWorldPtr world, const Rect* rect, FSSpec* spec) {
     const SnapshotSaveRequest request = snapshotSaveRequest(*rect);
     const auto choice = hooks.savePanel(request);
     if (!choice) return 1;
-    const int type = clampFormat(choice->typeIndex);
+    const int type = clampSnapshotFormat(choice->typeIndex);
     const auto data = hooks.encode(world, type);
     if (!data) return 1;
     auto& defaults = q7n::UserDefaults::standard();
@@ -143,7 +143,7 @@ short doSaveImage(GWorldPtr world, const Rect* rect, FSSpec* spec) {
 
 GWorldPtr doLoadImage(const Rect* rect) {
     if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return nullptr;
-    const auto file = snapHooks().openPanel(q7n::qd::localised(q7n::qd::kLoadTitleKey));
+    const auto file = snapHooks().openPanel(q7n::qd::snapshotLocalised(q7n::qd::kLoadTitleKey));
     if (!file) return nullptr;
     const NSImagePtr image = NSImage::imageWithContentsOfFile(*file);
     if (!image) return nullptr;

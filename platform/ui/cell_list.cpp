@@ -19,28 +19,28 @@ Q7N_HOOK_BAG(q7n::ui::CellListHooks)
 namespace q7n::ui {
 namespace {
 
-constexpr short kBarWidth = 16;
-constexpr short kArrowLength = 16;
+constexpr short kListBarWidth = 16;
+constexpr short kListArrowLength = 16;
 // The thumb maps the bar less this much at each end.
-constexpr short kThumbMargin = 22;
+constexpr short kListThumbMargin = 22;
 // A press released before this many ticks is a plain click.
-constexpr std::uint32_t kHoldTicks = 15;
-constexpr std::int64_t kFirstRepeatTicks = 15;
+constexpr std::uint32_t kListHoldTicks = 15;
+constexpr std::int64_t kListFirstRepeatTicks = 15;
 
-CellListHooks& hooksBag() {
+CellListHooks& cellHooks() {
     return hooks::Hooks<CellListHooks>::get();
 }
 
-short clampShort(long v, long lo, long hi) {
+short clampListValue(long v, long lo, long hi) {
     return short(std::clamp(v, lo, std::max(lo, hi)));
 }
 
-short barValue(ControlRef bar) {
+short listBarValue(ControlRef bar) {
     return bar == nullptr ? short(0) : short(bar->value);
 }
 
-void setBarValue(ControlRef bar, long value) {
-    bar->value = clampShort(value, bar->minimum, bar->maximum);
+void setListBarValue(ControlRef bar, long value) {
+    bar->value = clampListValue(value, bar->minimum, bar->maximum);
 }
 
 // Sets the window's port as the current one for the list's drawing, and puts the previous back.
@@ -58,7 +58,7 @@ private:
     GrafPtr saved_ = nullptr;
 };
 
-bool meets(const Rect& a, const Rect& b) {
+bool cellMeets(const Rect& a, const Rect& b) {
     Rect s{};
     return SectRect(&a, &b, &s) != 0;
 }
@@ -90,7 +90,7 @@ void scrollPixels(const listRec& list, short h, short v, RgnHandle clip) {
     DisposeRgn(copied);
 }
 
-void drawCell(const listRec& list, const ListCell& cell, OBJ** obj, short column, const Rect& r) {
+void drawListCell(const listRec& list, const ListCell& cell, OBJ** obj, short column, const Rect& r) {
     static const RGBColor kRed{0xFFFF, 0, 0};
     static const RGBColor kBlack{0, 0, 0};
     Rect frame = r;
@@ -100,7 +100,7 @@ void drawCell(const listRec& list, const ListCell& cell, OBJ** obj, short column
     RGBForeColor(&kBlack);
     (void)list;
     if (obj == nullptr) return;
-    auto& h = hooksBag();
+    auto& h = cellHooks();
     const short count = h.pictureCount(obj);
     if (count == 0 || count < column) return;
     Rect inner = r;
@@ -109,9 +109,9 @@ void drawCell(const listRec& list, const ListCell& cell, OBJ** obj, short column
 }
 
 // Tracks an arrow or page part: steps while the button is held, the wait halving after each.
-void trackSteps(listRec* list, ControlRef bar, short part, short step) {
+void trackListSteps(listRec* list, ControlRef bar, short part, short step) {
     auto& input = input::inputState();
-    std::int64_t wait = kFirstRepeatTicks;
+    std::int64_t wait = kListFirstRepeatTicks;
     const bool towardZero = part == kListPartUpArrow || part == kListPartPageUp;
     for (;;) {
         Point mouse{};
@@ -121,7 +121,7 @@ void trackSteps(listRec* list, ControlRef bar, short part, short step) {
         if (arrow) bar->hilite = onPart ? part : 0;
         if (onPart) {
             const short before = short(bar->value);
-            setBarValue(bar, long(bar->value) + (towardZero ? -step : step));
+            setListBarValue(bar, long(bar->value) + (towardZero ? -step : step));
             if (bar->value != before) updateList(list);
         }
         const std::uint32_t start = time::ticks();
@@ -135,11 +135,11 @@ void trackSteps(listRec* list, ControlRef bar, short part, short step) {
     bar->hilite = 0;
 }
 
-void trackThumb(listRec* list, ControlRef bar, Point where) {
+void trackListThumb(listRec* list, ControlRef bar, Point where) {
     const bool vertical = bar == list->vBar;
     const Rect& b = bar->bounds;
-    const long lo = (vertical ? b.top : b.left) + kThumbMargin;
-    const long hi = (vertical ? b.bottom : b.right) - kThumbMargin;
+    const long lo = (vertical ? b.top : b.left) + kListThumbMargin;
+    const long hi = (vertical ? b.bottom : b.right) - kListThumbMargin;
     const long span = std::max(hi - lo, 1L);
     auto valueAt = [&](Point p) {
         const long pos = vertical ? p.v : p.h;
@@ -152,7 +152,7 @@ void trackThumb(listRec* list, ControlRef bar, Point where) {
         GetMouse(&mouse);
         const long raw = valueAt(mouse);
         if (raw <= 32766) {
-            const short value = clampShort(raw + offset, 0, bar->maximum);
+            const short value = clampListValue(raw + offset, 0, bar->maximum);
             if (value != bar->value) {
                 bar->value = value;
                 updateList(list);
@@ -186,7 +186,7 @@ ListPtr newList(WindowRef window, const Rect& view, Point* dims, Point cellSize,
     }
     const long rows = dims->v;
     const long cols = dims->h;
-    if (hooksBag().memOverCheck((rows * kListCellBytes + 8) * cols)) return nullptr;
+    if (cellHooks().memOverCheck((rows * kListCellBytes + 8) * cols)) return nullptr;
     list->dims = *dims;
     const long width = cols * cellSize.h;
     const long height = rows * cellSize.v;
@@ -202,23 +202,23 @@ ListPtr newList(WindowRef window, const Rect& view, Point* dims, Point cellSize,
     const short viewWidth = short(view.right - view.left);
     const short viewHeight = short(view.bottom - view.top);
     if (window != nullptr && vBar) {
-        Rect r{view.top, short(view.right - kBarWidth), short(view.bottom - kBarWidth), view.right};
+        Rect r{view.top, short(view.right - kListBarWidth), short(view.bottom - kListBarWidth), view.right};
         list->vBar = newControl(window, kControlKindScrollBar, r);
         list->vBar->minimum = 0;
-        list->vBar->maximum = std::max<long>(height - (viewHeight - kBarWidth), 0);
+        list->vBar->maximum = std::max<long>(height - (viewHeight - kListBarWidth), 0);
         list->vBar->value = 0;
-        if (height - (viewHeight - kBarWidth) <= 0) list->vBar->hilite = 255;
+        if (height - (viewHeight - kListBarWidth) <= 0) list->vBar->hilite = 255;
     }
     if (window != nullptr && hBar) {
-        Rect r{short(view.bottom - kBarWidth), view.left, view.bottom, view.right};
+        Rect r{short(view.bottom - kListBarWidth), view.left, view.bottom, view.right};
         list->hBar = newControl(window, kControlKindScrollBar, r);
         list->hBar->minimum = 0;
-        list->hBar->maximum = std::max<long>(width - (viewWidth - kBarWidth), 0);
+        list->hBar->maximum = std::max<long>(width - (viewWidth - kListBarWidth), 0);
         list->hBar->value = 0;
-        if (width - (viewWidth - kBarWidth) <= 0) list->hBar->hilite = 255;
+        if (width - (viewWidth - kListBarWidth) <= 0) list->hBar->hilite = 255;
     }
-    if (vBar) list->view.bottom = short(list->view.bottom - kBarWidth);
-    if (hBar) list->view.right = short(list->view.right - kBarWidth);
+    if (vBar) list->view.bottom = short(list->view.bottom - kListBarWidth);
+    if (hBar) list->view.right = short(list->view.right - kListBarWidth);
     return list;
 }
 
@@ -263,8 +263,8 @@ Rect fitCellPicture(const Rect& cell, const Rect& pic) {
 void updateList(listRec* list) {
     if (list == nullptr) return;
     ListPort port(*list);
-    const short h = barValue(list->hBar);
-    const short v = barValue(list->vBar);
+    const short h = listBarValue(list->hBar);
+    const short v = listBarValue(list->vBar);
     FrameRect(&list->view);
     RgnHandle savedClip = NewRgn();
     GetClip(savedClip);
@@ -285,8 +285,8 @@ void updateList(listRec* list) {
         SetClip(cellClip);
         for (std::size_t r = 0; r < list->columns[c].size(); ++r) {
             const Rect cellRect = listCellRect(*list, int(c), int(r), h, v);
-            if (!meets(cellRect, list->view)) continue;
-            drawCell(*list, list->columns[c][r], list->columns[0][r].obj, short(c), cellRect);
+            if (!cellMeets(cellRect, list->view)) continue;
+            drawListCell(*list, list->columns[c][r], list->columns[0][r].obj, short(c), cellRect);
         }
     }
     DisposeRgn(cellClip);
@@ -304,13 +304,13 @@ short listBarPart(ControlRef bar, Point where) {
     const long pos = vertical ? where.v : where.h;
     const long lo = vertical ? b.top : b.left;
     const long hi = vertical ? b.bottom : b.right;
-    if (pos < lo + kArrowLength) return kListPartUpArrow;
-    if (pos >= hi - kArrowLength) return kListPartDownArrow;
-    const long track = hi - lo - 2 * kArrowLength - kBarWidth;
+    if (pos < lo + kListArrowLength) return kListPartUpArrow;
+    if (pos >= hi - kListArrowLength) return kListPartDownArrow;
+    const long track = hi - lo - 2 * kListArrowLength - kListBarWidth;
     const long thumb =
-        lo + kArrowLength + (bar->maximum > 0 ? long(bar->value) * std::max(track, 0L) / bar->maximum : 0);
+        lo + kListArrowLength + (bar->maximum > 0 ? long(bar->value) * std::max(track, 0L) / bar->maximum : 0);
     if (pos < thumb) return kListPartPageUp;
-    if (pos >= thumb + kBarWidth) return kListPartPageDown;
+    if (pos >= thumb + kListBarWidth) return kListPartPageDown;
     return kListPartThumb;
 }
 
@@ -321,12 +321,12 @@ OBJ** clickList(listRec* list, Point where) {
         scrollList(list, bar, where, listBarPart(bar, where));
         return nullptr;
     }
-    auto& h = hooksBag();
+    auto& h = cellHooks();
     const bool doubleClick = h.getDoubleClick();
     if (!doubleClick) {
         const std::uint32_t start = time::ticks();
         bool released = false;
-        while (time::ticks() - start < kHoldTicks) {
+        while (time::ticks() - start < kListHoldTicks) {
             if (!Button()) {
                 released = true;
                 break;
@@ -341,7 +341,7 @@ OBJ** clickList(listRec* list, Point where) {
         for (std::size_t c = 0; c < list->columns.size(); ++c) {
             Rect cell = listCellRect(*list, int(c), int(r), list->lastH, list->lastV);
             InsetRect(&cell, 1, 1);
-            if (!PtInRect(where, &cell) || !meets(cell, list->view)) continue;
+            if (!PtInRect(where, &cell) || !cellMeets(cell, list->view)) continue;
             OBJ** obj = list->columns[0][r].obj;
             if (doubleClick) return obj;
             if (obj != nullptr) h.popUpListNGMap(obj, where);
@@ -357,17 +357,17 @@ void scrollList(listRec* list, ControlRef bar, Point where, short part) {
     switch (part) {
     case kListPartIndicator:
     case kListPartThumb:
-        trackThumb(list, bar, where);
+        trackListThumb(list, bar, where);
         break;
     case kListPartUpArrow:
     case kListPartDownArrow:
-        trackSteps(list, bar, part, kListArrowStep);
+        trackListSteps(list, bar, part, kListArrowStep);
         break;
     case kListPartPageUp:
     case kListPartPageDown: {
         const short page =
             vertical ? short(list->view.bottom - list->view.top) : short(list->view.right - list->view.left);
-        trackSteps(list, bar, part, std::max<short>(page, 1));
+        trackListSteps(list, bar, part, std::max<short>(page, 1));
         break;
     }
     default:

@@ -1,4 +1,4 @@
-// The older progress window and the text-page interpreter.
+// The older progressState window and the text-page interpreter.
 #include "platform/ui/progress_bar.h"
 
 #include <algorithm>
@@ -20,13 +20,13 @@ namespace q7n::ui {
 namespace {
 
 constexpr Rect kProgressBarRect{26, 16, 42, 304};
-constexpr short kMessageLeft = 12;
-constexpr short kMessageBase = 12;
-constexpr short kMessageRightLimit = 318;
+constexpr short kProgressMessageLeft = 12;
+constexpr short kProgressMessageBase = 12;
+constexpr short kProgressMessageRight = 318;
 // The toolbox's alert window class.
-constexpr short kAlertWindowClass = 1;
+constexpr short kProgressAlertClass = 1;
 
-ProgressBarState& progress() {
+ProgressBarState& progressState() {
     static ProgressBarState state;
     return state;
 }
@@ -54,7 +54,7 @@ private:
 };
 
 // The fill's end for value of maximum; the start when there is no range.
-short fillEnd(const Rect& r, long long maximum, long long value) {
+short progressFillEnd(const Rect& r, long long maximum, long long value) {
     if (maximum <= 0) return r.left;
     const double x = double(r.left) + double(r.right - r.left) * double(value) / double(maximum);
     return short(std::clamp(x, -32768.0, 32767.0));
@@ -63,7 +63,7 @@ short fillEnd(const Rect& r, long long maximum, long long value) {
 } // namespace
 
 const ProgressBarState& progressBarState() {
-    return progress();
+    return progressState();
 }
 
 bool progressDrawDue(std::uint32_t lastTick, std::uint32_t now) {
@@ -72,7 +72,7 @@ bool progressDrawDue(std::uint32_t lastTick, std::uint32_t now) {
 
 } // namespace q7n::ui
 
-using q7n::ui::progress;
+using q7n::ui::progressState;
 using q7n::ui::progressHooks;
 
 ControlRef newProgressBarControl(WindowRef window, const Rect* rect) {
@@ -86,8 +86,8 @@ ControlRef newProgressBarControl(WindowRef window, const Rect* rect) {
 
 Boolean darwProgress(Rect* rect, long long maximum, long long value, ControlRef control) {
     if (rect == nullptr) return Button();
-    auto& s = progress();
-    const short x = q7n::ui::fillEnd(*rect, maximum, value);
+    auto& s = progressState();
+    const short x = q7n::ui::progressFillEnd(*rect, maximum, value);
     q7n::ui::ProgressPort port(s.window);
     if (control != nullptr) {
         control->value = x - rect->left;
@@ -106,16 +106,16 @@ Boolean darwProgress(Rect* rect, long long maximum, long long value, ControlRef 
 }
 
 Boolean darwProgress(Rect* rect, long long maximum, long long value) {
-    return darwProgress(rect, maximum, value, progress().control);
+    return darwProgress(rect, maximum, value, progressState().control);
 }
 
 WindowRef openProgressWindow(ConstStr255Param message) {
-    auto& s = progress();
+    auto& s = progressState();
     if (s.window != nullptr) return s.window;
     const Rect content{0, 0, q7n::ui::kProgressWindowHeight, q7n::ui::kProgressWindowWidth};
     WindowRef window = q7n::ui::newWindow(content);
     if (window == nullptr) return nullptr;
-    window->windowClass = q7n::ui::kAlertWindowClass;
+    window->windowClass = q7n::ui::kProgressAlertClass;
     window->goAwayBox = false;
     recenterWindow(window);
     WakeUpUpDateEvent();
@@ -129,7 +129,7 @@ WindowRef openProgressWindow(ConstStr255Param message) {
             Rect all = content;
             EraseRect(&all);
             if (getInternational() == 0) TextFont(0);
-            MoveTo(q7n::ui::kMessageLeft, q7n::ui::kMessageBase);
+            MoveTo(q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase);
             if (message != nullptr) DrawString(message);
         }
     }
@@ -147,7 +147,7 @@ WindowRef openProgressWindow(ConstStr255Param message) {
 }
 
 void closeProgressBar() {
-    auto& s = progress();
+    auto& s = progressState();
     if (s.window == nullptr) return;
     WindowRef window = s.window;
     progressHooks().closed(window);
@@ -157,7 +157,7 @@ void closeProgressBar() {
 }
 
 short drawProgressBar(long long maximum, long long value, ConstStr255Param message) {
-    auto& s = progress();
+    auto& s = progressState();
     const std::uint32_t now = q7n::time::ticks();
     if (s.window != nullptr && !q7n::ui::progressDrawDue(s.lastTick, now)) return 0;
     if (s.window == nullptr && openProgressWindow(message) == nullptr) return 0;
@@ -174,10 +174,10 @@ short drawProgressBar(long long maximum, long long value, ConstStr255Param messa
             EraseRect(&s.messageRect);
             if (message != nullptr) width = StringWidth(message);
         }
-        s.messageRect = Rect{1, q7n::ui::kMessageLeft, q7n::ui::kMessageBase,
-                             short(std::min(q7n::ui::kMessageLeft + width, int(q7n::ui::kMessageRightLimit)))};
+        s.messageRect = Rect{1, q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase,
+                             short(std::min(q7n::ui::kProgressMessageLeft + width, int(q7n::ui::kProgressMessageRight)))};
         if (port.drawable()) {
-            MoveTo(q7n::ui::kMessageLeft, q7n::ui::kMessageBase);
+            MoveTo(q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase);
             if (message != nullptr) DrawString(message);
         }
         s.lastMessage = text;

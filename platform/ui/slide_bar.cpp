@@ -18,44 +18,44 @@
 namespace q7n::ui {
 namespace {
 
-constexpr short kTravelInset = 6;
+constexpr short kSlideTravelInset = 6;
 // Ticks between the action calls of the auto-tracking message while the mouse rests.
-constexpr std::uint32_t kAutoRepeatTicks = 7;
+constexpr std::uint32_t kSlideAutoRepeatTicks = 7;
 
-Point pictureSize(short id) {
+Point slidePictureSize(short id) {
     PicHandle pic = GetPicture(id);
     Rect r{};
     if (pic != nullptr) QDGetPictureBounds(pic, &r);
     return Point{short(r.bottom - r.top), short(r.right - r.left)};
 }
 
-class SavedPort {
+class SlideSavedPort {
 public:
-    SavedPort() { GetGWorld(&port_, &device_); }
-    ~SavedPort() { SetGWorld(port_, device_); }
-    SavedPort(const SavedPort&) = delete;
-    SavedPort& operator=(const SavedPort&) = delete;
+    SlideSavedPort() { GetGWorld(&port_, &device_); }
+    ~SlideSavedPort() { SetGWorld(port_, device_); }
+    SlideSavedPort(const SlideSavedPort&) = delete;
+    SlideSavedPort& operator=(const SlideSavedPort&) = delete;
 
 private:
     CGrafPtr port_ = nullptr;
     GDHandle device_ = nullptr;
 };
 
-CGrafPtr windowPort(const MyControlRecord& c) {
+CGrafPtr slideWindowPort(const MyControlRecord& c) {
     return c.window != nullptr ? c.window->port : nullptr;
 }
 
-RGBColor windowBackColor(const MyControlRecord& c) {
+RGBColor slideBackColor(const MyControlRecord& c) {
     RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
-    if (CGrafPtr port = windowPort(c)) {
-        SavedPort saved;
+    if (CGrafPtr port = slideWindowPort(c)) {
+        SlideSavedPort saved;
         SetGWorld(port, nullptr);
         GetBackColor(&back);
     }
     return back;
 }
 
-void makeWorld(MyControlRecord& c) {
+void makeSlideWorld(MyControlRecord& c) {
     if (c.world != nullptr) return;
     Rect bounds = c.bounds;
     if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return;
@@ -63,16 +63,16 @@ void makeWorld(MyControlRecord& c) {
         c.world = nullptr;
         return;
     }
-    const RGBColor back = windowBackColor(c);
-    SavedPort saved;
+    const RGBColor back = slideBackColor(c);
+    SlideSavedPort saved;
     SetGWorld(c.world, nullptr);
     RGBBackColor(&back);
     EraseRect(&bounds);
 }
 
-void drawBar(MyControlRecord& c, const SlideBarGeometry& g) {
-    CGrafPtr port = windowPort(c);
-    SavedPort saved;
+void drawSlideBar(MyControlRecord& c, const SlideBarGeometry& g) {
+    CGrafPtr port = slideWindowPort(c);
+    SlideSavedPort saved;
     if (!c.visible) {
         if (port != nullptr) {
             SetGWorld(port, nullptr);
@@ -83,7 +83,7 @@ void drawBar(MyControlRecord& c, const SlideBarGeometry& g) {
     if (c.world == nullptr) return;
     SetGWorld(c.world, nullptr);
     EraseRect(&c.bounds);
-    if (PicHandle track = GetPicture(kSlideTrackPicture)) DrawPicture(track, &g.track);
+    if (PicHandle trackPic = GetPicture(kSlideTrackPicture)) DrawPicture(trackPic, &g.track);
     if (PicHandle thumb = GetPicture(kSlideThumbPicture)) DrawPicture(thumb, &g.thumb);
     whiteIsBackColor(c.world, &c.bounds);
     const std::string text = slideBarValueText(c.value, c.kind, getColorDepth());
@@ -104,39 +104,39 @@ void drawBar(MyControlRecord& c, const SlideBarGeometry& g) {
     RGBBackColor(&back);
 }
 
-SlideBarGeometry geometryOf(const MyControlRecord& c) {
-    const Point thumb = pictureSize(kSlideThumbPicture);
-    const Point track = pictureSize(kSlideTrackPicture);
-    return slideBarGeometry(c.bounds, thumb, track.v, c.value, c.maximum);
+SlideBarGeometry slideGeometryOf(const MyControlRecord& c) {
+    const Point thumb = slidePictureSize(kSlideThumbPicture);
+    const Point trackSize = slidePictureSize(kSlideTrackPicture);
+    return slideBarGeometry(c.bounds, thumb, trackSize.v, c.value, c.maximum);
 }
 
-Point localMouse(const MyControlRecord& c) {
-    SavedPort saved;
-    if (CGrafPtr port = windowPort(c)) SetGWorld(port, nullptr);
+Point slideLocalMouse(const MyControlRecord& c) {
+    SlideSavedPort saved;
+    if (CGrafPtr port = slideWindowPort(c)) SetGWorld(port, nullptr);
     Point p{};
     GetMouse(&p);
     return p;
 }
 
-long track(MyControlRecord& c, Point where, bool autoRepeat) {
+long trackSlide(MyControlRecord& c, Point where, bool autoRepeat) {
     if (!Button()) return 1;
-    SlideBarGeometry g = geometryOf(c);
+    SlideBarGeometry g = slideGeometryOf(c);
     const short grab = short(where.h - g.thumb.left);
     short lastH = where.h;
     std::uint32_t restSince = time::ticks();
     while (Button()) {
-        const Point mouse = localMouse(c);
+        const Point mouse = slideLocalMouse(c);
         if (mouse.h != lastH) {
             lastH = mouse.h;
             restSince = time::ticks();
             const short value = slideBarValueAt(c, g, mouse.h, grab);
             if (value != c.value) {
                 c.value = value;
-                g = geometryOf(c);
-                drawBar(c, g);
+                g = slideGeometryOf(c);
+                drawSlideBar(c, g);
                 if (c.action != nullptr) c.action(&c);
             }
-        } else if (autoRepeat && time::ticks() - restSince >= kAutoRepeatTicks) {
+        } else if (autoRepeat && time::ticks() - restSince >= kSlideAutoRepeatTicks) {
             restSince = time::ticks();
             if (c.action != nullptr) c.action(&c);
         }
@@ -151,12 +151,12 @@ SlideBarGeometry slideBarGeometry(const Rect& r, Point thumbSize, short trackHei
     SlideBarGeometry g;
     const short tw = thumbSize.h;
     const short th = thumbSize.v;
-    g.travel = short(std::max(r.right - r.left - tw - 2 * kTravelInset, 0));
+    g.travel = short(std::max(r.right - r.left - tw - 2 * kSlideTravelInset, 0));
     const short trackTop = short(r.top + (th - trackHeight) / 2);
     g.track = Rect{trackTop, r.left, short(trackTop + trackHeight), r.right};
     // A bar without a range (maximum 0) or without room keeps its thumb at the start.
     const long offset = maximum > 0 && g.travel > 0 ? long(value) * g.travel / maximum : 0;
-    const short left = short(r.left + kTravelInset + offset);
+    const short left = short(r.left + kSlideTravelInset + offset);
     g.thumb = Rect{r.top, left, short(r.top + th), short(left + tw)};
     return g;
 }
@@ -171,7 +171,7 @@ std::string slideBarValueText(short value, long kind, short depth) {
 
 short slideBarValueAt(const MyControlRecord& c, const SlideBarGeometry& g, short mouseH, short grab) {
     if (g.travel <= 0 || c.maximum <= 0) return c.value;
-    const long raw = (long(mouseH) - (c.bounds.left + kTravelInset + grab)) * c.maximum / g.travel;
+    const long raw = (long(mouseH) - (c.bounds.left + kSlideTravelInset + grab)) * c.maximum / g.travel;
     return short(std::clamp<long>(raw, c.minimum, std::max(c.minimum, c.maximum)));
 }
 
@@ -195,11 +195,11 @@ MyControlHandle newSlideBarCtl(WindowRef window, const Rect* bounds, short value
 long slideBarCtl(MyControlHandle control, short message, Point where) {
     if (control == nullptr) return 0;
     MyControlRecord& c = *control;
-    const SlideBarGeometry g = q7n::ui::geometryOf(c);
-    if (message != kSlideBarDispose) q7n::ui::makeWorld(c);
+    const SlideBarGeometry g = q7n::ui::slideGeometryOf(c);
+    if (message != kSlideBarDispose) q7n::ui::makeSlideWorld(c);
     switch (message) {
     case kSlideBarDraw:
-        q7n::ui::drawBar(c, g);
+        q7n::ui::drawSlideBar(c, g);
         return 0;
     case kSlideBarTest:
         return PtInRect(where, &g.thumb) ? kSlideBarInThumb : 0;
@@ -211,9 +211,9 @@ long slideBarCtl(MyControlHandle control, short message, Point where) {
         c.world = nullptr;
         return 0;
     case kSlideBarTrack:
-        return q7n::ui::track(c, where, false);
+        return q7n::ui::trackSlide(c, where, false);
     case kSlideBarAutoTrack:
-        return q7n::ui::track(c, where, true);
+        return q7n::ui::trackSlide(c, where, true);
     default:
         return 0;
     }
