@@ -1,5 +1,6 @@
 // Qt windows of the progress models.
 #include "ui/progress_windows.h"
+#include "ui/qt/progress_windows_impl.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -9,7 +9,6 @@
 
 #include <string>
 
-class QWidget;
 class MyProgressWindow;
 
 namespace q7n::ui {
@@ -20,9 +19,5 @@ void unregisterQtProgressWindows();
 // The family that shows a face name: the face itself when installed, else the first installed
 // CJK fallback, else the default family.
 std::string progressFontFamily(const std::string& face);
-
-// The widgets showing the models (tests); null when none is shown.
-QWidget* olderProgressWidget();
-QWidget* progressWindowWidget(const MyProgressWindow* window);
 
 } // namespace q7n::ui

@@ -1,5 +1,6 @@
 // Snapshot panels and encoders.
 #include "ui/snapshot_panel.h"
+#include "ui/qt/snapshot_panel_impl.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,12 +139,15 @@ std::optional<std::vector<std::uint8_t>> encodeTiffOf(const codec::ArgbImage& im
 constexpr int kGifCube = 216;
 constexpr int kGifGreys = 40;
 
+// The nearer of the cube's colour and the grey ramp's, without dithering.
 std::uint8_t gifIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    const int hi = std::max({r, g, b});
-    const int lo = std::min({r, g, b});
-    if (hi - lo < 8) return std::uint8_t(kGifCube + ((r + g + b) / 3 * (kGifGreys - 1) + 127) / 255);
     auto level = [](int c) { return (c + 25) / 51; };
-    return std::uint8_t(level(r) * 36 + level(g) * 6 + level(b));
+    const int cube = level(r) * 36 + level(g) * 6 + level(b);
+    const int grey = ((r + g + b) / 3 * (kGifGreys - 1) + 127) / 255;
+    const int gv = (grey * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1);
+    auto d2 = [&](int cr, int cg, int cb) { return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb); };
+    const int dc = d2(level(r) * 51, level(g) * 51, level(b) * 51);
+    return dc <= d2(gv, gv, gv) ? std::uint8_t(cube) : std::uint8_t(kGifCube + grey);
 }
 
 // Codes of variable width, least significant bit first, in sub-blocks of up to 255 bytes.

@@ -12,8 +12,6 @@
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-class QFileDialog;
-
 namespace q7n::ui {
 
 void registerQtSnapshots();
@@ -26,8 +24,5 @@ std::optional<std::vector<std::uint8_t>> encodeSnapshot(GWorldPtr world, int typ
 // The GIF and interlaced PNG writers on their own.
 std::vector<std::uint8_t> encodeGif(const codec::ArgbImage& image);
 std::optional<std::vector<std::uint8_t>> encodeInterlacedPng(const codec::ArgbImage& image);
-
-// The save panel while it is open (tests drive it); null otherwise.
-QFileDialog* openSnapshotPanel();
 
 } // namespace q7n::ui
