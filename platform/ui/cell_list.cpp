@@ -186,7 +186,7 @@ ListPtr newList(WindowRef window, const Rect& view, Point* dims, Point cellSize,
     }
     const long rows = dims->v;
     const long cols = dims->h;
-    if (cellHooks().memOverCheck((rows * kListCellBytes + 8) * cols)) return nullptr;
+    if (!cellHooks().memOverCheck((rows * kListCellBytes + 8) * cols)) return nullptr;
     list->dims = *dims;
     const long width = cols * cellSize.h;
     const long height = rows * cellSize.v;

@@ -48,8 +48,8 @@ struct CellListHooks {
     static constexpr const char* kHookBag = "platform.cellList";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // True when an allocation of size bytes would eat into the memory reserve.
-    Slot<bool(long size)> memOverCheck{"memOverCheck", [](long) { return false; }};
+    // True when size bytes can be had without eating into the memory reserve.
+    Slot<bool(long size)> memOverCheck{"memOverCheck", [](long) { return true; }};
     // The toolkit's last click was a double click close to it.
     Slot<bool()> getDoubleClick{"getDoubleClick", [] { return false; }};
     Slot<void()> resetClicks{"resetClicks", [] {}};

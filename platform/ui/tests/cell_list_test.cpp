@@ -34,7 +34,7 @@ protected:
         h.resetClicks = [this] { ++resets; };
         h.memOverCheck = [this](long size) {
             askedBytes = size;
-            return memoryShort;
+            return !memoryShort;
         };
     }
     void TearDown() override { disposeWindow(window); }
