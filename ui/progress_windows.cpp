@@ -19,8 +19,8 @@
 namespace q7n::ui {
 namespace {
 
-constexpr const char* kCjkFallbacks[] = {"Noto Sans CJK JP", "Noto Sans CJK SC", "Noto Sans CJK",
-                                          "Noto Sans JP",     "Droid Sans Fallback", "WenQuanYi Zen Hei"};
+constexpr const char* kCjkFallbacks[] = {"Noto Sans CJK JP", "Noto Sans CJK SC",    "Noto Sans CJK",
+                                         "Noto Sans JP",     "Droid Sans Fallback", "WenQuanYi Zen Hei"};
 
 struct OlderWindow {
     std::unique_ptr<QWidget> widget;
@@ -84,8 +84,8 @@ void olderClosed(WindowRef) {
 // Screen frames have y upwards from the main screen's bottom.
 QRect progressQtRect(NSRect f) {
     const QRect screen = progressScreenGeometry();
-    return QRect(int(f.origin.x), int(float(screen.height()) - (f.origin.y + f.size.height)), int(f.size.width),
-                 int(f.size.height));
+    return QRect(int(f.origin.x), int(float(screen.height()) - (f.origin.y + f.size.height)),
+                 int(f.size.width), int(f.size.height));
 }
 
 void modelChanged(MyProgressWindow* w) {
@@ -163,7 +163,8 @@ void registerQtProgressWindows() {
     auto& s = progressUi();
     if (s.savedOlder) return;
     s.savedOlder = std::make_unique<ProgressBarHooks>(hooks::Hooks<ProgressBarHooks>::get());
-    s.savedModels = std::make_unique<cocoa::ProgressWindowHooks>(hooks::Hooks<cocoa::ProgressWindowHooks>::get());
+    s.savedModels =
+        std::make_unique<cocoa::ProgressWindowHooks>(hooks::Hooks<cocoa::ProgressWindowHooks>::get());
     auto& older = hooks::Hooks<ProgressBarHooks>::get();
     older.opened = olderOpened;
     older.barChanged = olderBar;

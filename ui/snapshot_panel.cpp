@@ -145,7 +145,9 @@ std::uint8_t gifIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     const int cube = level(r) * 36 + level(g) * 6 + level(b);
     const int grey = ((r + g + b) / 3 * (kGifGreys - 1) + 127) / 255;
     const int gv = (grey * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1);
-    auto d2 = [&](int cr, int cg, int cb) { return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb); };
+    auto d2 = [&](int cr, int cg, int cb) {
+        return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
+    };
     const int dc = d2(level(r) * 51, level(g) * 51, level(b) * 51);
     return dc <= d2(gv, gv, gv) ? std::uint8_t(cube) : std::uint8_t(kGifCube + grey);
 }
@@ -202,7 +204,8 @@ std::vector<std::uint8_t> encodeGif(const codec::ArgbImage& img) {
         v.push_back(std::uint8_t(i % 6 * 51));
     }
     for (int k = 0; k < kGifGreys; ++k)
-        for (int c = 0; c < 3; ++c) v.push_back(std::uint8_t((k * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1)));
+        for (int c = 0; c < 3; ++c)
+            v.push_back(std::uint8_t((k * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1)));
     v.push_back(0x2C);
     bmpPut16(v, 0);
     bmpPut16(v, 0);
@@ -394,8 +397,8 @@ std::optional<std::filesystem::path> runOpenPanel(const std::string& title) {
 void registerQtSnapshots() {
     auto& saved = savedSnapshotHooks();
     if (saved) return;
-    saved = std::make_unique<SavedSnapshotHooks>(
-        SavedSnapshotHooks{hooks::Hooks<qd::SnapshotHooks>::get(), hooks::Hooks<files::PanelFileHooks>::get()});
+    saved = std::make_unique<SavedSnapshotHooks>(SavedSnapshotHooks{
+        hooks::Hooks<qd::SnapshotHooks>::get(), hooks::Hooks<files::PanelFileHooks>::get()});
     auto& s = hooks::Hooks<qd::SnapshotHooks>::get();
     s.savePanel = runSavePanel;
     s.openPanel = runOpenPanel;
@@ -405,7 +408,8 @@ void registerQtSnapshots() {
         return short(tv.right - tv.left);
     };
     s.boardWorld = [] { return gWorld; };
-    hooks::Hooks<files::PanelFileHooks>::get().saveImage = [](GWorldPtr world, const Rect& bounds, FSSpec* spec) {
+    hooks::Hooks<files::PanelFileHooks>::get().saveImage = [](GWorldPtr world, const Rect& bounds,
+                                                              FSSpec* spec) {
         doSaveImage(world, &bounds, spec);
         return true;
     };

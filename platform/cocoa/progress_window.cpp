@@ -43,7 +43,8 @@ using namespace q7n::cocoa;
 MyProgressWindow::MyProgressWindow() {
     const NSRect screen = progressWindowHooks().mainScreenFrame();
     const NSPoint centre = NSRectCenter(screen);
-    frame_ = NSMakeRect(centre.x - kProgressNormalWidth / 2, centre.y - kProgressNormalHeight / 2, kProgressNormalWidth, kProgressNormalHeight);
+    frame_ = NSMakeRect(centre.x - kProgressNormalWidth / 2, centre.y - kProgressNormalHeight / 2,
+                        kProgressNormalWidth, kProgressNormalHeight);
     title_ = "Progress window";
     indicator_.frame = NSMakeRect(10, 10, kProgressNormalWidth - 20, 16);
     gSharedProgress = this;
@@ -185,7 +186,8 @@ void MyThread::ThreadTask() {
     if (!progressWin_ || timer_ != 0) return;
     taskStop_ = 0;
     progressWin_->startAnimation();
-    timer_ = q7n::runloop::RunLoop::main().addTimer(kProgressThreadInterval, kProgressThreadInterval, true, [this] { step(); });
+    timer_ = q7n::runloop::RunLoop::main().addTimer(kProgressThreadInterval, kProgressThreadInterval, true,
+                                                    [this] { step(); });
 }
 
 void MyThread::step() {

@@ -281,7 +281,8 @@ void showWindow_by_objSide(void* owner, NSWindow* window, WindowRef boardWindow,
     LocalToGlobal(&a);
     LocalToGlobal(&b);
     SetPort(saved);
-    const NSRect o = NSMakeRect(float(a.h), mainScreenHeight() - float(b.v), float(b.h - a.h), float(b.v - a.v));
+    const NSRect o =
+        NSMakeRect(float(a.h), mainScreenHeight() - float(b.v), float(b.h - a.h), float(b.v - a.v));
     const ObjSideFrames frames = objSideFrames(o, h.minSize(window), h.frame(window));
     h.setAlpha(window, 0.5f);
     h.setFrame(window, frames.start, false, false);

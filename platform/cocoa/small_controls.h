@@ -150,7 +150,7 @@ public:
     void roundNumber();
 
     struct KnobLook {
-        int image = 0;      // 0 knobImage, 1 knobImage1, 2 knobImage2
+        int image = 0; // 0 knobImage, 1 knobImage1, 2 knobImage2
         bool greyLabel = false;
     };
     // Which knob and label colour drawKnob uses; sets the highlighted flag.

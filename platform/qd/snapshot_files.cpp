@@ -95,8 +95,7 @@ SnapshotSaveRequest snapshotSaveRequest(const Rect& rect) {
     r.background = r.wholeBoard ? kWholeBoardPanel : kWindowBackground;
     r.name = r.wholeBoard ? "World" : "Screen";
     if (auto stored = defaults.object(kSnapFileNameKey)) {
-        if (const std::string* name = stored->string(); name != nullptr && !name->empty())
-            r.name = *name;
+        if (const std::string* name = stored->string(); name != nullptr && !name->empty()) r.name = *name;
     }
     return r;
 }
@@ -107,7 +106,8 @@ std::string snapshotStoredName(const std::filesystem::path& file) {
 
 CGRect drawStringAutoRect(CGRect clip, CGSize text, bool centred) {
     const float top = clip.origin.y + clip.size.height - float(kCaptionAutoInset);
-    const float x = centred ? clip.origin.x + (clip.size.width - text.width) / 2 : clip.origin.x + float(kCaptionAutoInset);
+    const float x = centred ? clip.origin.x + (clip.size.width - text.width) / 2
+                            : clip.origin.x + float(kCaptionAutoInset);
     return CGRectMake(x, top - text.height, text.width, text.height);
 }
 
@@ -223,13 +223,16 @@ void DrawButton_CocoaDe(CGContextRef c, const char* text, const Rect* rect, Bool
         CGContextSetRGBFillColor(c, 1, 1, 1, 1);
         CGContextFillRect(c, r);
         CGContextSetRGBStrokeColor(c, 0.55, 0.55, 0.55, 1);
-        CGContextStrokeRect(c, CGRectMake(r.origin.x + 0.5f, r.origin.y + 0.5f, r.size.width - 1, r.size.height - 1));
+        CGContextStrokeRect(
+            c, CGRectMake(r.origin.x + 0.5f, r.origin.y + 0.5f, r.size.width - 1, r.size.height - 1));
     } else {
         // A groove: a dark line with a light one beside it.
         CGContextSetRGBStrokeColor(c, 1, 1, 1, 1);
-        CGContextStrokeRect(c, CGRectMake(r.origin.x + 1.5f, r.origin.y + 0.5f, r.size.width - 2, r.size.height - 2));
+        CGContextStrokeRect(
+            c, CGRectMake(r.origin.x + 1.5f, r.origin.y + 0.5f, r.size.width - 2, r.size.height - 2));
         CGContextSetRGBStrokeColor(c, 0.5, 0.5, 0.5, 1);
-        CGContextStrokeRect(c, CGRectMake(r.origin.x + 0.5f, r.origin.y + 1.5f, r.size.width - 2, r.size.height - 2));
+        CGContextStrokeRect(
+            c, CGRectMake(r.origin.x + 0.5f, r.origin.y + 1.5f, r.size.width - 2, r.size.height - 2));
     }
     CGContextRestoreGState(c);
     CGRect caption = r;

@@ -41,15 +41,15 @@ inline constexpr SnapshotFormat kSnapshotFormats[] = {
 };
 inline constexpr int kSnapshotFormatCount = 5;
 // The file types the load panel offers.
-inline constexpr const char* kSnapshotLoadTypes[] = {"bmp", "BMP", "jpeg", "jpg", "JPG", "JPEG",
-                                                     "tiff", "TIFF", "gif", "GIF", "png", "PNG"};
+inline constexpr const char* kSnapshotLoadTypes[] = {"bmp",  "BMP",  "jpeg", "jpg", "JPG", "JPEG",
+                                                     "tiff", "TIFF", "gif",  "GIF", "png", "PNG"};
 
 // What the save panel is opened with.
 struct SnapshotSaveRequest {
-    std::string message;   // the localised "Make screen picture file"
-    int typeIndex = 0;     // the format chosen in the pop-up at first
-    std::string extension; // the required extension for that format
-    std::string name;      // the proposed file name, without extension
+    std::string message;     // the localised "Make screen picture file"
+    int typeIndex = 0;       // the format chosen in the pop-up at first
+    std::string extension;   // the required extension for that format
+    std::string name;        // the proposed file name, without extension
     bool wholeBoard = false; // the board picture: the panel's background is (0.6, 0.6, 0.7)
     cocoa::Color background{};
 };
@@ -65,7 +65,8 @@ struct SnapshotHooks {
 
     // The save panel; nothing on cancel.
     Slot<std::optional<SnapshotSaveChoice>(const SnapshotSaveRequest& request)> savePanel{
-        "savePanel", [](const SnapshotSaveRequest&) -> std::optional<SnapshotSaveChoice> { return std::nullopt; }};
+        "savePanel",
+        [](const SnapshotSaveRequest&) -> std::optional<SnapshotSaveChoice> { return std::nullopt; }};
     // The world's pixels as file data of the format; nothing when it cannot be encoded.
     Slot<std::optional<std::vector<std::uint8_t>>(GWorldPtr world, int typeIndex)> encode{
         "encode", [](GWorldPtr, int) -> std::optional<std::vector<std::uint8_t>> { return std::nullopt; }};

@@ -307,8 +307,8 @@ short listBarPart(ControlRef bar, Point where) {
     if (pos < lo + kListArrowLength) return kListPartUpArrow;
     if (pos >= hi - kListArrowLength) return kListPartDownArrow;
     const long track = hi - lo - 2 * kListArrowLength - kListBarWidth;
-    const long thumb =
-        lo + kListArrowLength + (bar->maximum > 0 ? long(bar->value) * std::max(track, 0L) / bar->maximum : 0);
+    const long thumb = lo + kListArrowLength +
+                       (bar->maximum > 0 ? long(bar->value) * std::max(track, 0L) / bar->maximum : 0);
     if (pos < thumb) return kListPartPageUp;
     if (pos >= thumb + kListBarWidth) return kListPartPageDown;
     return kListPartThumb;

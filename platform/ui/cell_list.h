@@ -65,17 +65,17 @@ struct CellListHooks {
 };
 
 struct ListCell {
-    Rect r{};             // grid coordinates
-    UInt8 selected = 0;   // framed in red when set
-    OBJ** obj = nullptr;  // the row's object (first column)
+    Rect r{};               // grid coordinates
+    UInt8 selected = 0;     // framed in red when set
+    OBJ** obj = nullptr;    // the row's object (first column)
     Handle owned = nullptr; // freed with the list
 };
 
 struct listRec {
     WindowRef window = nullptr;
-    Point dims{};       // v rows, h columns
-    Rect dataBounds{};  // the whole grid
-    Rect view{};        // the cell area in the window
+    Point dims{};      // v rows, h columns
+    Rect dataBounds{}; // the whole grid
+    Rect view{};       // the cell area in the window
     SInt32 capped = 0;
     ControlRef hBar = nullptr; // reference value 1
     ControlRef vBar = nullptr; // reference value 2

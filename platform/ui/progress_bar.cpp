@@ -72,8 +72,8 @@ bool progressDrawDue(std::uint32_t lastTick, std::uint32_t now) {
 
 } // namespace q7n::ui
 
-using q7n::ui::progressState;
 using q7n::ui::progressHooks;
+using q7n::ui::progressState;
 
 ControlRef newProgressBarControl(WindowRef window, const Rect* rect) {
     if (window == nullptr || rect == nullptr) return nullptr;
@@ -174,8 +174,9 @@ short drawProgressBar(long long maximum, long long value, ConstStr255Param messa
             EraseRect(&s.messageRect);
             if (message != nullptr) width = StringWidth(message);
         }
-        s.messageRect = Rect{1, q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase,
-                             short(std::min(q7n::ui::kProgressMessageLeft + width, int(q7n::ui::kProgressMessageRight)))};
+        s.messageRect =
+            Rect{1, q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase,
+                 short(std::min(q7n::ui::kProgressMessageLeft + width, int(q7n::ui::kProgressMessageRight)))};
         if (port.drawable()) {
             MoveTo(q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase);
             if (message != nullptr) DrawString(message);

@@ -36,7 +36,8 @@ struct ProgressBarHooks {
     Slot<void(WindowRef window, const std::string& message)> opened{"opened",
                                                                     [](WindowRef, const std::string&) {}};
     // The bar shows value of maximum (the control's range).
-    Slot<void(WindowRef window, long value, long maximum)> barChanged{"barChanged", [](WindowRef, long, long) {}};
+    Slot<void(WindowRef window, long value, long maximum)> barChanged{"barChanged",
+                                                                      [](WindowRef, long, long) {}};
     Slot<void(WindowRef window, const std::string& message)> messageChanged{
         "messageChanged", [](WindowRef, const std::string&) {}};
     Slot<void(WindowRef window)> closed{"closed", [](WindowRef) {}};

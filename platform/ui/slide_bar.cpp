@@ -147,7 +147,8 @@ long trackSlide(MyControlRecord& c, Point where, bool autoRepeat) {
 
 } // namespace
 
-SlideBarGeometry slideBarGeometry(const Rect& r, Point thumbSize, short trackHeight, short value, short maximum) {
+SlideBarGeometry slideBarGeometry(const Rect& r, Point thumbSize, short trackHeight, short value,
+                                  short maximum) {
     SlideBarGeometry g;
     const short tw = thumbSize.h;
     const short th = thumbSize.v;
@@ -179,8 +180,8 @@ short slideBarValueAt(const MyControlRecord& c, const SlideBarGeometry& g, short
 
 using q7n::ui::SlideBarGeometry;
 
-MyControlHandle newSlideBarCtl(WindowRef window, const Rect* bounds, short value, short minimum, short maximum,
-                               SlideBarActionProc action, long kind) {
+MyControlHandle newSlideBarCtl(WindowRef window, const Rect* bounds, short value, short minimum,
+                               short maximum, SlideBarActionProc action, long kind) {
     auto c = std::make_unique<MyControlRecord>();
     c->action = action;
     c->window = window;

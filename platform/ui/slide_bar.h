@@ -48,8 +48,8 @@ inline constexpr long kSlideBarInThumb = 6;
 inline constexpr short kSlideTrackPicture = 1999;
 inline constexpr short kSlideThumbPicture = 2001;
 
-MyControlHandle newSlideBarCtl(WindowRef window, const Rect* bounds, short value, short minimum, short maximum,
-                               SlideBarActionProc action, long kind);
+MyControlHandle newSlideBarCtl(WindowRef window, const Rect* bounds, short value, short minimum,
+                               short maximum, SlideBarActionProc action, long kind);
 long slideBarCtl(MyControlHandle control, short message, Point where);
 void showSlideBarCtl(MyControlHandle control);
 void hideSlideBarCtl(MyControlHandle control);

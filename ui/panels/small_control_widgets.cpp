@@ -170,7 +170,9 @@ void WindowTableActive::resignKey() {
 void WindowTableActive::placeCovers() {
     coverWidgets_.clear();
     for (int target : covers_.covers()) {
-        QWidget* over = target < 0 ? this : (std::size_t(target) < drawers_.size() ? drawers_[std::size_t(target)] : nullptr);
+        QWidget* over =
+            target < 0 ? this
+                       : (std::size_t(target) < drawers_.size() ? drawers_[std::size_t(target)] : nullptr);
         if (over != nullptr) coverWidgets_.push_back(std::make_unique<CoverView>(over));
     }
 }

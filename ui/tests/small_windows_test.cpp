@@ -81,7 +81,8 @@ TEST(SnapshotEncoders, EveryFormatDecodesToThePicture) {
         const char* magic;
         int tolerance; // per channel
     };
-    const Case cases[] = {{0, "BM", 0}, {1, "\xFF\xD8", 40}, {2, "II", 0}, {3, "GIF89a", 0}, {4, "\x89PNG", 0}};
+    const Case cases[] = {
+        {0, "BM", 0}, {1, "\xFF\xD8", 40}, {2, "II", 0}, {3, "GIF89a", 0}, {4, "\x89PNG", 0}};
     for (const Case& c : cases) {
         const auto data = encodeSnapshot(world, c.type);
         ASSERT_TRUE(data) << c.type;
@@ -92,8 +93,10 @@ TEST(SnapshotEncoders, EveryFormatDecodesToThePicture) {
         ASSERT_FALSE(img.isNull()) << c.type;
         ASSERT_EQ(img.width(), 40);
         ASSERT_EQ(img.height(), 30);
-        for (auto [x, y, want] : {std::tuple{5, 5, qRgb(255, 0, 0)}, {5, 15, qRgb(0, 255, 0)},
-                                  {30, 5, qRgb(0, 0, 255)}, {30, 15, qRgb(255, 255, 255)}}) {
+        for (auto [x, y, want] : {std::tuple{5, 5, qRgb(255, 0, 0)},
+                                  {5, 15, qRgb(0, 255, 0)},
+                                  {30, 5, qRgb(0, 0, 255)},
+                                  {30, 15, qRgb(255, 255, 255)}}) {
             const QRgb got = img.pixel(x, y);
             EXPECT_NEAR(qRed(got), qRed(want), c.tolerance) << c.type << " at " << x << "," << y;
             EXPECT_NEAR(qGreen(got), qGreen(want), c.tolerance) << c.type;

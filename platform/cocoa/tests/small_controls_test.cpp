@@ -26,10 +26,10 @@ TEST(SliderCell, ValueStringRoundsHalvesAwayFromZeroAndShowsLabels) {
         const char* text;
     };
     const Case cases[] = {
-        {-15.5, 0, 15, "", "", "-16"},      {-15.5, 0, 15, "Low", "", "Low"}, {14.5, 0, 15, "", "High", "High"},
-        {14.5, 0, 15, "", "", "15"},        {2.5, 0, 15, "", "", "3"},        {-2.5, 0, 15, "", "", "-3"},
-        {2.49, 0, 15, "", "", "2"},         {0, 1, 10, "", "", "1"},          {0, 1, 0, "", "", "0"},
-        {9.6, 1, 10, "", "", "11"},         {-16.4, 0, 15, "L", "", "L"},     {15, 0, 15, "", "", "15"},
+        {-15.5, 0, 15, "", "", "-16"}, {-15.5, 0, 15, "Low", "", "Low"}, {14.5, 0, 15, "", "High", "High"},
+        {14.5, 0, 15, "", "", "15"},   {2.5, 0, 15, "", "", "3"},        {-2.5, 0, 15, "", "", "-3"},
+        {2.49, 0, 15, "", "", "2"},    {0, 1, 10, "", "", "1"},          {0, 1, 0, "", "", "0"},
+        {9.6, 1, 10, "", "", "11"},    {-16.4, 0, 15, "L", "", "L"},     {15, 0, 15, "", "", "15"},
     };
     for (const Case& c : cases) {
         MyNSSliderCell cell;
@@ -61,8 +61,8 @@ TEST(SliderCell, KnobImagesAndChoice) {
         UInt8 highlighted;
     };
     const Case cases[] = {
-        {false, false, true, true, 2, true, 0}, {false, true, true, true, 1, false, 1},
-        {true, false, true, true, 1, false, 1}, {true, false, false, true, 0, false, 0},
+        {false, false, true, true, 2, true, 0},  {false, true, true, true, 1, false, 1},
+        {true, false, true, true, 1, false, 1},  {true, false, false, true, 0, false, 0},
         {true, false, false, false, 2, true, 0},
     };
     for (const Case& c : cases) {
@@ -209,8 +209,8 @@ TEST(ObjSide, StartsAtTheMinimumHeightCentredAndEndsBesideTheObject) {
         {NSMakeRect(100, 100, 600, 500), NSMakeSize(0, 0), NSMakeRect(0, 0, 300, 400),
          NSMakeRect(400, 150, 300, 400), NSMakeRect(708, 350 - 200, 300, 400)},
         // A minimum larger than the defaults.
-        {NSMakeRect(0, 0, 10, 10), NSMakeSize(250, 140), NSMakeRect(0, 0, 300, 400), NSMakeRect(0, 5 - 70, 250, 140),
-         NSMakeRect(18, 5 - 200, 300, 400)},
+        {NSMakeRect(0, 0, 10, 10), NSMakeSize(250, 140), NSMakeRect(0, 0, 300, 400),
+         NSMakeRect(0, 5 - 70, 250, 140), NSMakeRect(18, 5 - 200, 300, 400)},
     };
     for (const Case& c : cases) {
         const ObjSideFrames f = objSideFrames(c.object, c.minSize, c.current);

@@ -23,8 +23,9 @@ using q7n::test::RGB8;
 // The camera view rectangle the demonstration draws in.
 constexpr Rect kTv{0, 0, 480, 640};
 
-const RGBColor kColours[] = {{0xFFFF, 0, 0},      {0, 0xFFFF, 0},      {0, 0, 0xFFFF},      {0xFFFF, 0xFFFF, 0},
-                             {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF}, {0x8000, 0x8000, 0}, {0, 0, 0}};
+const RGBColor kColours[] = {
+    {0xFFFF, 0, 0},      {0, 0xFFFF, 0},      {0, 0, 0xFFFF},      {0xFFFF, 0xFFFF, 0},
+    {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF}, {0x8000, 0x8000, 0}, {0, 0, 0}};
 
 // A polygon of rect with its corners cut by cut pixels.
 PolyHandle cutCornerPoly(const Rect& r, short cut) {
@@ -147,8 +148,9 @@ std::string GPortSample_list(int slots) {
         const GPort* p = getCurrentPort_byIndex(-i);
         if (p == nullptr) continue;
         const Rect& r = p->portRect;
-        std::snprintf(line, sizeof line, "%d: *image=%d ctx=%d view=%d portRect=%d,%d,%d,%d isQDPort=%d isTempPort=%d\n",
-                      i, p->image != nullptr, p->ctx != nullptr, p->view != nullptr, r.left, r.top,
+        std::snprintf(line, sizeof line,
+                      "%d: *image=%d ctx=%d view=%d portRect=%d,%d,%d,%d isQDPort=%d isTempPort=%d\n", i,
+                      p->image != nullptr, p->ctx != nullptr, p->view != nullptr, r.left, r.top,
                       r.right - r.left, r.bottom - r.top, p->isQDPort, p->isTempPort);
         out += line;
     }
@@ -258,7 +260,8 @@ TEST_F(GPortSample, CompatibilityTheTwoLayersDrawTheSamePixels) {
     for (const Shape& s : shapes) {
         for (int k = 0; k < 10; ++k) {
             // Each step moves down by the shape's height plus 3 and grows by one pixel.
-            const Rect r{short(5 + k * 17), short(20 + k), short(5 + k * 17 + 14 + k % 2), short(120 + 2 * k)};
+            const Rect r{short(5 + k * 17), short(20 + k), short(5 + k * 17 + 14 + k % 2),
+                         short(120 + 2 * k)};
             GWorldPtr a = whiteWorld();
             GWorldPtr b = whiteWorld();
             CGrafPtr saved = nullptr;
@@ -284,8 +287,10 @@ TEST_F(GPortSample, CompatibilityTheTwoLayersDrawTheSamePixels) {
             if (s.exact) {
                 EXPECT_EQ(inkA, inkB) << s.name << " step " << k;
             } else {
-                EXPECT_EQ(strayInk(inkA, inkB), 0) << s.name << " step " << k << ": toolbox pixels far from the port's";
-                EXPECT_EQ(strayInk(inkB, inkA), 0) << s.name << " step " << k << ": port pixels far from the toolbox's";
+                EXPECT_EQ(strayInk(inkA, inkB), 0)
+                    << s.name << " step " << k << ": toolbox pixels far from the port's";
+                EXPECT_EQ(strayInk(inkB, inkA), 0)
+                    << s.name << " step " << k << ": port pixels far from the toolbox's";
             }
             DisposeGWorld(a);
             DisposeGWorld(b);

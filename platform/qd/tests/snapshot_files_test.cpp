@@ -150,7 +150,8 @@ TEST_F(Snapshot, LoadedPictureIsScaledIntoANewWorld) {
         out.write(reinterpret_cast<const char*>(tiff->data()), std::streamsize(tiff->size()));
     }
     std::string title;
-    Hooks<SnapshotHooks>::get().openPanel = [&](const std::string& t) -> std::optional<std::filesystem::path> {
+    Hooks<SnapshotHooks>::get().openPanel =
+        [&](const std::string& t) -> std::optional<std::filesystem::path> {
         title = t;
         return file;
     };

@@ -68,8 +68,8 @@ TEST_F(CellList, RowsAreCappedSoTheGridStaysWithin32000Pixels) {
         short rows, cellHeight, keptRows;
         SInt32 capped;
     };
-    const Case cases[] = {{1000, 40, 800, 1}, {800, 40, 800, 0}, {801, 40, 800, 1}, {500, 64, 500, 0},
-                          {700, 64, 500, 1},  {3, 40, 3, 0}};
+    const Case cases[] = {{1000, 40, 800, 1}, {800, 40, 800, 0}, {801, 40, 800, 1},
+                          {500, 64, 500, 0},  {700, 64, 500, 1}, {3, 40, 3, 0}};
     for (const Case& c : cases) {
         Point dims{c.rows, 2};
         ListPtr list = newList(window, Rect{0, 0, 200, 300}, &dims, Point{c.cellHeight, 80}, true, true);

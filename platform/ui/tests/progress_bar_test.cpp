@@ -106,9 +106,13 @@ TEST_F(ProgressBar, FillEndsWithoutAControl) {
         long long maximum, value;
         short left; // the rectangle's left afterwards
     };
-    const Case cases[] = {{100, 0, 17}, {100, 50, 117}, {100, 100, 217}, {3, 1, 83},
+    const Case cases[] = {{100, 0, 17},
+                          {100, 50, 117},
+                          {100, 100, 217},
+                          {3, 1, 83},
                           // No range: the fill stays at the start (no division by zero).
-                          {0, 5, 17}, {-4, 5, 17},
+                          {0, 5, 17},
+                          {-4, 5, 17},
                           // 64-bit values.
                           {10'000'000'000LL, 5'000'000'000LL, 117}};
     for (const Case& c : cases) {

@@ -24,9 +24,9 @@ TEST(SlideBarText, ValueTextsAtBothDepths) {
         const char* text;
     };
     const Case cases[] = {
-        {200, 0, 32, "72"}, {128, 0, 32, "0"},  {0, 0, 32, "-128"}, {0, 2, 32, " X"}, {0, 3, 16, " X"},
-        {0, 1, 32, "-128"}, {255, 1, 32, "BW"}, {31, 1, 16, "BW"},  {31, 0, 16, "15"}, {255, 2, 32, "127"},
-        {16, 0, 16, "0"},   {1, 2, 32, "-127"},
+        {200, 0, 32, "72"}, {128, 0, 32, "0"},   {0, 0, 32, "-128"}, {0, 2, 32, " X"},
+        {0, 3, 16, " X"},   {0, 1, 32, "-128"},  {255, 1, 32, "BW"}, {31, 1, 16, "BW"},
+        {31, 0, 16, "15"},  {255, 2, 32, "127"}, {16, 0, 16, "0"},   {1, 2, 32, "-127"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(slideBarValueText(c.value, c.kind, c.depth), c.text) << c.value << " kind " << c.kind;
@@ -39,9 +39,13 @@ TEST(SlideBarGeometryTest, ThumbTravelsOverTheBarLessThumbAndMargins) {
         short value, maximum, thumbLeft;
     };
     // travel = 200 - 24 - 12 = 164, from 26.
-    const Case cases[] = {{0, 255, 26}, {255, 255, 190}, {128, 255, 26 + 128 * 164 / 255}, {5, 10, 26 + 82},
+    const Case cases[] = {{0, 255, 26},
+                          {255, 255, 190},
+                          {128, 255, 26 + 128 * 164 / 255},
+                          {5, 10, 26 + 82},
                           // No range: the thumb stays at the start instead of dividing by zero.
-                          {0, 0, 26}, {7, 0, 26}};
+                          {0, 0, 26},
+                          {7, 0, 26}};
     for (const Case& c : cases) {
         const SlideBarGeometry g = slideBarGeometry(r, thumb, 6, c.value, c.maximum);
         EXPECT_EQ(g.travel, 164);
