@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -132,6 +133,14 @@ TEST(SnapshotEncoders, LargeGifKeepsEveryPixelThroughTableResets) {
     DisposeGWorld(world);
 }
 
+// The operator goes to the folder and types the name.
+void typeName(QFileDialog* dialog, const std::filesystem::path& folder, const char* name) {
+    dialog->setDirectory(QString::fromStdString(folder.string()));
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromLatin1(name));
+}
+
 class SnapshotPanel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,8 +170,7 @@ TEST_F(SnapshotPanel, SaveThroughTheOpenPanelsHookWithTheFormatPopUp) {
         auto* formats = dialog->findChild<QComboBox*>("snapshotFormat");
         ASSERT_NE(formats, nullptr);
         shownType = formats->currentIndex();
-        dialog->setDirectory(QString::fromStdString(folder.string()));
-        dialog->selectFile(QString::fromStdString((folder / "board7.png").string()));
+        typeName(dialog, folder, "board7.png");
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     FSSpec spec{};
@@ -198,8 +206,7 @@ TEST_F(SnapshotPanel, ChangingTheFormatChangesTheExtension) {
         dialog->findChild<QComboBox*>("snapshotFormat")->setCurrentIndex(1);
         EXPECT_EQ(dialog->defaultSuffix(), "jpeg");
         // A name typed with another extension still gets the format's own.
-        dialog->setDirectory(QString::fromStdString(folder.string()));
-        dialog->selectFile(QString::fromStdString((folder / "shot.png").string()));
+        typeName(dialog, folder, "shot.png");
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     const Rect r{0, 0, 8, 8};
