@@ -90,6 +90,14 @@ void scrollPixels(const listRec& list, short h, short v, RgnHandle clip) {
     DisposeRgn(copied);
 }
 
+// Whether r shares a pixel with the region (the toolbox's RectInRgn may answer by the bounding
+// box alone); probe is a work region.
+bool rectMeetsRgn(const Rect& r, RgnHandle rgn, RgnHandle probe) {
+    RectRgn(probe, &r);
+    SectRgn(probe, rgn, probe);
+    return !EmptyRgn(probe);
+}
+
 void drawListCell(const listRec& list, const ListCell& cell, OBJ** obj, short column, const Rect& r) {
     static const RGBColor kRed{0xFFFF, 0, 0};
     static const RGBColor kBlack{0, 0, 0};
@@ -277,6 +285,7 @@ void updateList(listRec* list) {
     SetClip(clip);
     EraseRect(&list->view);
     RgnHandle cellClip = NewRgn();
+    RgnHandle probe = NewRgn();
     for (std::size_t c = 0; c < list->columns.size(); ++c) {
         Rect scrolledArea = inner;
         if (c > 0 && vChanged) scrolledArea.left = short(list->view.left + kFrozenColumnWidth + 1);
@@ -285,10 +294,12 @@ void updateList(listRec* list) {
         SetClip(cellClip);
         for (std::size_t r = 0; r < list->columns[c].size(); ++r) {
             const Rect cellRect = listCellRect(*list, int(c), int(r), h, v);
-            if (!cellMeets(cellRect, list->view)) continue;
+            // Cells wholly inside the copied pixels are already on screen.
+            if (!cellMeets(cellRect, list->view) || !rectMeetsRgn(cellRect, cellClip, probe)) continue;
             drawListCell(*list, list->columns[c][r], list->columns[0][r].obj, short(c), cellRect);
         }
     }
+    DisposeRgn(probe);
     DisposeRgn(cellClip);
     SetClip(savedClip);
     DisposeRgn(savedClip);

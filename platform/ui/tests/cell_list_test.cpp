@@ -2,6 +2,7 @@
 // scroll bars' limits and repeat timing, and what a click does.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,19 @@ TEST_F(CellList, DrawingAskesForThePicturesOfVisibleRowsOnly) {
     }
     EXPECT_EQ(row1, 2u);
     EXPECT_EQ(drawn.size(), 8u * 3 - 1);
+
+    // Scrolled down two rows: what stays in view is copied, only the strip is drawn (rows 8 and 9
+    // come into view; in the inner columns rows 3 to 6 lie wholly in the copied pixels, while the
+    // cells along the view's edges get their one-pixel border redrawn).
+    drawn.clear();
+    list->vBar->value = 80;
+    updateList(list.get());
+    std::set<OBJ**> rows;
+    for (auto& d : drawn)
+        if (d.second > 0) rows.insert(d.first);
+    EXPECT_TRUE(rows.count(fakeObj(8)) && rows.count(fakeObj(9)));
+    for (int r = 3; r <= 6; ++r) EXPECT_FALSE(rows.count(fakeObj(r))) << r;
+    EXPECT_EQ(list->lastV, 80);
     window->port = nullptr;
     DisposeGWorld(world);
 }
