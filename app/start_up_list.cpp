@@ -43,6 +43,7 @@
 #include "model/objects/store_hooks.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
+#include "platform/cocoa/progress_window.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
@@ -57,6 +58,7 @@
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/platform_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 #include "ui/small_controls.h"
@@ -229,6 +231,11 @@ void unregisterWindowToolkit() {
 
 // The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and
 // the objects' pictures (column 0 the NG picture, column c picture c).
+// The shell's idle step closes the side camera's wait window when its start-up wait ends.
+static void registerWaitWindowService() {
+    services::platformServices().Close_progress_Win4WaitSideCam = [] { Close_progress_Win4WaitSideCam(); };
+}
+
 static void registerCellListServices() {
     auto& list = hooks::Hooks<ui::CellListHooks>::get();
     list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
@@ -283,6 +290,7 @@ void registerStartUp() {
     registerIdleStep();
     registerPictureHooks();
     registerCellListServices();
+    registerWaitWindowService();
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
