@@ -377,6 +377,25 @@ std::optional<qd::SnapshotSaveChoice> runSavePanel(const qd::SnapshotSaveRequest
     return qd::SnapshotSaveChoice{file, typeIndex};
 }
 
+// Every format Qt reads (BMP and GIF among them); the others through the Cocoa layer.
+std::optional<codec::ArgbImage> readPictureFile(const std::filesystem::path& file) {
+    QImage image(QString::fromStdString(file.string()));
+    if (image.isNull()) return qd::readSnapshotPicture(file);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    codec::ArgbImage out(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* d = out.row(y);
+        for (int x = 0; x < image.width(); ++x, d += 4) {
+            d[0] = std::uint8_t(qAlpha(s[x]));
+            d[1] = std::uint8_t(qRed(s[x]));
+            d[2] = std::uint8_t(qGreen(s[x]));
+            d[3] = std::uint8_t(qBlue(s[x]));
+        }
+    }
+    return out;
+}
+
 std::optional<std::filesystem::path> runOpenPanel(const std::string& title) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -402,6 +421,7 @@ void registerQtSnapshots() {
     auto& s = hooks::Hooks<qd::SnapshotHooks>::get();
     s.savePanel = runSavePanel;
     s.openPanel = runOpenPanel;
+    s.readPicture = readPictureFile;
     s.encode = encodeSnapshot;
     s.tvWidth = [] {
         const Rect tv = hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect();

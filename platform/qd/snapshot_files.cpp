@@ -42,28 +42,17 @@ int clampSnapshotFormat(long index) {
     return index >= 0 && index < kSnapshotFormatCount ? int(index) : 0;
 }
 
-// The world's pixels as a 32-bit world (alpha, red, green, blue) of the picture's size.
-GWorldPtr worldOfBitmap(const NSBitmapImageRep& rep) {
-    const long w = rep.pixelsWide();
-    const long h = rep.pixelsHigh();
-    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
-    Rect bounds{0, 0, short(h), short(w)};
+// A 32-bit world (alpha, red, green, blue) holding the picture.
+GWorldPtr worldOfPicture(const codec::ArgbImage& img) {
+    if (img.width <= 0 || img.height <= 0 || img.width > 32767 || img.height > 32767) return nullptr;
+    Rect bounds{0, 0, short(img.height), short(img.width)};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || world == nullptr) return nullptr;
     PixMapHandle pm = GetGWorldPixMap(world);
     auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
     const long rowBytes = GetPixRowBytes(pm);
-    for (long y = 0; y < h; ++y) {
-        UInt8* row = base + y * rowBytes;
-        for (long x = 0; x < w; ++x) {
-            std::uint8_t rgba[4];
-            rep.rgbaAt(x, y, rgba);
-            row[x * 4] = rgba[3];
-            row[x * 4 + 1] = rgba[0];
-            row[x * 4 + 2] = rgba[1];
-            row[x * 4 + 3] = rgba[2];
-        }
-    }
+    for (long y = 0; y < img.height; ++y)
+        std::memcpy(base + y * rowBytes, img.row(y), std::size_t(img.width) * 4);
     return world;
 }
 
@@ -98,6 +87,26 @@ SnapshotSaveRequest snapshotSaveRequest(const Rect& rect) {
         if (const std::string* name = stored->string(); name != nullptr && !name->empty()) r.name = *name;
     }
     return r;
+}
+
+std::optional<codec::ArgbImage> readSnapshotPicture(const std::filesystem::path& file) {
+    const NSImagePtr image = NSImage::imageWithContentsOfFile(file);
+    if (!image) return std::nullopt;
+    const auto bitmap = image->lockFocusBitmap();
+    if (!bitmap) return std::nullopt;
+    codec::ArgbImage out(bitmap->pixelsWide(), bitmap->pixelsHigh());
+    for (long y = 0; y < out.height; ++y) {
+        std::uint8_t* d = out.row(y);
+        for (long x = 0; x < out.width; ++x, d += 4) {
+            std::uint8_t rgba[4];
+            bitmap->rgbaAt(x, y, rgba);
+            d[0] = rgba[3];
+            d[1] = rgba[0];
+            d[2] = rgba[1];
+            d[3] = rgba[2];
+        }
+    }
+    return out;
 }
 
 std::string snapshotStoredName(const std::filesystem::path& file) {
@@ -145,11 +154,9 @@ GWorldPtr doLoadImage(const Rect* rect) {
     if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return nullptr;
     const auto file = snapHooks().openPanel(q7n::qd::snapshotLocalised(q7n::qd::kLoadTitleKey));
     if (!file) return nullptr;
-    const NSImagePtr image = NSImage::imageWithContentsOfFile(*file);
+    const auto image = snapHooks().readPicture(*file);
     if (!image) return nullptr;
-    const auto bitmap = image->lockFocusBitmap();
-    if (!bitmap) return nullptr;
-    GWorldPtr picture = q7n::qd::worldOfBitmap(*bitmap);
+    GWorldPtr picture = q7n::qd::worldOfPicture(*image);
     if (picture == nullptr) return nullptr;
     GWorldPtr out = nullptr;
     Rect bounds = *rect;

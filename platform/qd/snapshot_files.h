@@ -7,7 +7,8 @@
 // in the chosen format and writes the file atomically. The panel and the encoders belong to the
 // window toolkit and the image formats above this layer, which register SnapshotHooks at
 // start-up; until then no panel opens (a cancel) and nothing is written. doLoadImage reads a TIFF,
-// PNG or JPEG picture chosen in the open panel into a new world scaled to a rectangle.
+// PNG or JPEG picture (and BMP and GIF once the toolkit registers its readers) chosen in the open
+// panel into a new world scaled to a rectangle.
 //
 // The layer services reach the main window's views through MainWindowHooks (view_ports.h) and
 // the camera view rectangle through CopyBitsWindowHooks (copy_bits.h); without a main window they
@@ -24,6 +25,7 @@
 #include "platform/qd/cg_context.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::qd {
@@ -59,6 +61,9 @@ struct SnapshotSaveChoice {
     int typeIndex = 0;
 };
 
+// TIFF, PNG and JPEG files through the bitmap images of the Cocoa layer.
+std::optional<codec::ArgbImage> readSnapshotPicture(const std::filesystem::path& file);
+
 struct SnapshotHooks {
     static constexpr const char* kHookBag = "platform.snapshots";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -73,6 +78,10 @@ struct SnapshotHooks {
     // The open panel for a picture (title, file types); nothing on cancel.
     Slot<std::optional<std::filesystem::path>(const std::string& title)> openPanel{
         "openPanel", [](const std::string&) -> std::optional<std::filesystem::path> { return std::nullopt; }};
+    // The picture of a file as A, R, G, B pixels; nothing when it cannot be read. Until the
+    // toolkit registers its readers, TIFF, PNG and JPEG files are read here.
+    Slot<std::optional<codec::ArgbImage>(const std::filesystem::path& file)> readPicture{"readPicture",
+                                                                                         readSnapshotPicture};
     // The camera view's width in pixels (gTVWidth).
     Slot<short()> tvWidth{"tvWidth", [] { return short(0); }};
     // The board image world (gWorld); null when there is none.

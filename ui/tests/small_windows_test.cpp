@@ -216,6 +216,38 @@ TEST_F(SnapshotPanel, ChangingTheFormatChangesTheExtension) {
     DisposeGWorld(world);
 }
 
+TEST_F(SnapshotPanel, EverySavedFormatLoadsBackScaledIntoTheRect) {
+    GWorldPtr world =
+        makeWorld(20, 10, [](int x, int) { return x < 10 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); });
+    for (int type = 0; type < qd::kSnapshotFormatCount; ++type) {
+        const auto data = encodeSnapshot(world, type);
+        ASSERT_TRUE(data);
+        const auto file = folder / (std::string("pic.") + qd::kSnapshotFormats[type].extension);
+        {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));
+        }
+        hooks::Hooks<qd::SnapshotHooks>::get().openPanel =
+            [file](const std::string&) -> std::optional<std::filesystem::path> { return file; };
+        const Rect r{0, 0, 20, 40}; // twice the picture's size
+        GWorldPtr loaded = doLoadImage(&r);
+        ASSERT_NE(loaded, nullptr) << type;
+        CGrafPtr saved = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&saved, &device);
+        SetGWorld(loaded, nullptr);
+        RGBColor left{}, right{};
+        GetCPixel(4, 10, &left);
+        GetCPixel(36, 10, &right);
+        SetGWorld(saved, device);
+        EXPECT_GT(left.red, 0xC000) << type;
+        EXPECT_LT(left.blue, 0x4000) << type;
+        EXPECT_GT(right.blue, 0xC000) << type;
+        DisposeGWorld(loaded);
+    }
+    DisposeGWorld(world);
+}
+
 class ProgressWindows : public ::testing::Test {
 protected:
     void SetUp() override {
