@@ -92,7 +92,8 @@ using ListPtr = std::unique_ptr<listRec>;
 // A new list; dims may be cut (rows) when the grid would exceed kMaxListPixels. Null when memory
 // is short or a size is not positive.
 ListPtr newList(WindowRef window, const Rect& view, Point* dims, Point cellSize, Boolean hBar, Boolean vBar);
-// Frees the cells' handles, the bars and the list; null is ignored.
+// Frees the cells' handles, the bars and the list; null is ignored. A list goes before its window
+// (the bars are controls of the window).
 void disposeList(ListPtr list);
 void updateList(listRec* list);
 // Returns the row's object on a double click; none otherwise.
