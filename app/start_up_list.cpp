@@ -39,22 +39,31 @@
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
+#include "platform/cocoa/progress_window.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/cell_list.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
+#include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/platform_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
+#include "ui/small_controls.h"
+#include "ui/snapshot_panel.h"
 
 namespace q7n::app {
 
@@ -209,10 +218,46 @@ void registerCommandRow() {
 
 void registerWindowToolkit() {
     ui::registerQtToolkit();
+    ui::registerQtSnapshots();
+    ui::registerQtProgressWindows();
+    ui::registerQtSmallControls();
 }
 
 void unregisterWindowToolkit() {
+    ui::unregisterQtSmallControls();
+    ui::unregisterQtProgressWindows();
+    ui::unregisterQtSnapshots();
     ui::unregisterQtToolkit();
+}
+
+// The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and
+// the objects' pictures (column 0 the NG picture, column c picture c).
+// The shell's idle step closes the side camera's wait window when its start-up wait ends.
+static void registerWaitWindowService() {
+    services::platformServices().Close_progress_Win4WaitSideCam = [] { Close_progress_Win4WaitSideCam(); };
+}
+
+static void registerCellListServices() {
+    auto& list = hooks::Hooks<ui::CellListHooks>::get();
+    list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
+    list.getDoubleClick = [] { return getDoubleClick() != 0; };
+    list.resetClicks = [] { resetClicks(); };
+    list.pictureCount = [](OBJ** obj) { return obj != nullptr ? (**obj).picNum : short(0); };
+    list.firstPictureBounds = [](OBJ** obj) {
+        Rect r{};
+        if (obj != nullptr && obj::picSlotCapacity(obj) > 0)
+            if (PicHandle pic = obj::picSlot(obj, 0)) QDGetPictureBounds(pic, &r);
+        return r;
+    };
+    list.drawPicture = [](OBJ** obj, short column, const Rect& r) {
+        if (obj == nullptr) return;
+        if (column == 0) {
+            if (Handle ng = obj::errPic(obj)) DrawJpegPicture(reinterpret_cast<PicHandle>(ng), &r);
+            return;
+        }
+        if (column - 1 < obj::picSlotCapacity(obj))
+            if (PicHandle pic = obj::picSlot(obj, column - 1)) DrawPicture(pic, &r);
+    };
 }
 
 void registerStartUp() {
@@ -246,6 +291,8 @@ void registerStartUp() {
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();
+    registerCellListServices();
+    registerWaitWindowService();
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
