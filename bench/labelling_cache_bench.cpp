@@ -68,7 +68,7 @@ void BM_cvConnectedComponentsWithStats(benchmark::State& state) {
     state.counters["blobs"] = double(n - 1);
 }
 
-// A 5 MP 32-bit world cached on one object, over and over into the same slot.
+// A 5 MP 32-bit world cached on one object.
 constexpr short kWorldWidth = 2592, kWorldHeight = 1944;
 struct CachedObject {
     UInt32 id = 0;
@@ -92,8 +92,13 @@ void BM_ResistCacheWorld(benchmark::State& state) {
     std::memset(GetPixBaseAddr(GetGWorldPixMap(world)), 0x5A,
                 std::size_t(GetPixRowBytes(GetGWorldPixMap(world))) * kWorldHeight);
     OBJ** obj = objectHandle();
-    GetCacheWorld(obj, nullptr);
-    for (auto _ : state) benchmark::DoNotOptimize(ResistCacheWorld(obj, world, 0, 1, 0));
+    // The store of a judgement that missed: the object's cache deleted, a new empty one made and
+    // filled (one block alive at a time, as in the copy it is compared with).
+    for (auto _ : state) {
+        disposeExpHandle(obj);
+        GetCacheWorld(obj, nullptr);
+        benchmark::DoNotOptimize(ResistCacheWorld(obj, world, 0, 1, 0));
+    }
     disposeExpHandle(obj);
     DisposeGWorld(world);
     q7n::cache::setObjectAccess({});
