@@ -482,6 +482,28 @@ TEST_F(BumpJudgement, AtMost255RectanglesAreKept) {
         kMaxMaskRects);
 }
 
+// With the analysis display on, the NG picture is made before the count and shown at the
+// object's view rectangle; the panel being open spares the wait.
+TEST_F(BumpJudgement, AnalysisDisplayShowsTheNgPicture) {
+    OBJ** o = bumpObject();
+    (**o).viewRect = Rect{100, 200, 130, 260};
+    auto& h = labelling::labellingHooks();
+    h.analysisOn = [] { return true; };
+    h.openedC4Bump = [] { return 1; };
+    std::vector<Rect> shown;
+    h.drawJpegPicture = [&shown](PicHandle picture, const Rect* r) {
+        EXPECT_NE(picture, nullptr);
+        shown.push_back(*r);
+    };
+    World w(60, 30);
+    paint(w);
+    labeling(w.world, Rect{0, 0, 30, 60}, 127, nullptr, nullptr, o, nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].left, 200);
+    EXPECT_EQ(messages, std::vector<std::string>{"11 Bump NG"}) << "three blobs and no references: extras";
+    EXPECT_EQ(SInt32((**o).score), 3);
+}
+
 TEST_F(BumpJudgement, NoPictureNoDifference) {
     OBJ** o = newObj();
     LabelImage img(4, 4);

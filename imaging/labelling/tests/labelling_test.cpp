@@ -8,6 +8,9 @@
 #include "imaging/labelling/labelling.h"
 #include "imaging/labelling/tests/label_image.h"
 #include "imaging/pixels/side_led.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -238,6 +241,28 @@ TEST_F(Labelling, GoldPatternPaintsTheFirstBlob) {
         EXPECT_EQ(p[1] == 0 && p[2] == 0 && p[3] == 255, paintFirst);
         EXPECT_TRUE(img.black(18, 8));
     }
+}
+
+// A picture is drawn into a world of the rectangle's size and labelled there.
+TEST_F(Labelling, PicturesAreLabelledThroughAWorld) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 20, 40};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMap& map = **GetGWorldPixMap(world);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            UInt8* p = reinterpret_cast<UInt8*>(map.baseAddr) + y * map.rowBytes + x * 4;
+            const bool bright = y >= 5 && y < 11 && (x % 12) >= 2 && (x % 12) < 8;
+            p[0] = 255;
+            p[1] = p[2] = p[3] = bright ? 255 : 0;
+        }
+    PicHandle picture = getWorldPicture(world, bounds);
+    ASSERT_NE(picture, nullptr);
+    BlobArray found = labeling(picture, bounds, 127, nullptr, nullptr, nullptr);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[1].rect, (q7n::labelling::BlobRect{14, 5, 6, 6}));
+    KillPicture(picture);
+    DisposeGWorld(world);
 }
 
 TEST_F(Labelling, AppendBumpArrayTakesEntriesInOrder) {
