@@ -10,6 +10,7 @@
 #include "imaging/labelling/labelling.h"
 #include "imaging/labelling/tests/label_image.h"
 #include "platform/qd/cg_context.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/test_support.h"
 
@@ -261,6 +262,56 @@ TEST_F(VirtualFile, RefusalsLeaveTheOutputAlone) {
         EXPECT_EQ(autoC4VirtualFile(&out, &type, c.spec, c.n), c.err);
         EXPECT_EQ(type, 0u);
         EXPECT_EQ(name(out), "k");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The camera view of a main window that is an offscreen world.
+struct FakeTV {
+    WindowRef window = reinterpret_cast<WindowRef>(0x3000);
+    GWorldPtr world = nullptr;
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restoreWindow;
+    q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped restoreLabelling;
+    FakeTV() {
+        const Rect bounds{0, 0, 8, 8};
+        EXPECT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        auto& map = **GetGWorldPixMap(world);
+        std::memset(map.baseAddr, 100, std::size_t(map.rowBytes) * 8);
+        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) {
+            return w == window ? world : nullptr;
+        };
+        q7n::labelling::labellingHooks().mainWindow = [this] { return window; };
+    }
+    ~FakeTV() { DisposeGWorld(world); }
+    const UInt8* px(int x, int y) {
+        auto& map = **GetGWorldPixMap(world);
+        return reinterpret_cast<const UInt8*>(map.baseAddr) + y * map.rowBytes + x * 4;
+    }
+};
+
+// The buffer lands in the view's rectangle as it is, or blended (premultiplied) over the view.
+TEST(TVDrawing, CopiedOrBlendedIntoTheCameraView) {
+    for (bool blend : {false, true}) {
+        SCOPED_TRACE(blend);
+        FakeTV tv;
+        LabelImage img(2, 2);
+        img.set(0, 0, 60, 60, 60);
+        img.at(0, 0)[0] = 128;
+        img.at(1, 1)[0] = 0; // transparent black
+        vImageDrawToTV(img.buffer(), Rect{3, 4, 5, 6}, blend);
+        const UInt8* a = tv.px(4, 3);
+        const UInt8* b = tv.px(5, 4);
+        if (!blend) {
+            EXPECT_EQ(a[1], 60);
+            EXPECT_EQ(b[1], 0);
+        } else {
+            EXPECT_EQ(a[1], 60 + (100 * 127 + 127) / 255);
+            EXPECT_EQ(b[1], 100) << "a transparent pixel leaves the view";
+        }
+        EXPECT_EQ(tv.px(3, 3)[1], 100) << "nothing outside the rectangle";
     }
 }
 
