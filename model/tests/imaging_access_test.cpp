@@ -291,6 +291,63 @@ TEST_F(ImagingAccess, CopyingACache) {
     EXPECT_TRUE(GetCacheWorld(to, values));
 }
 
+// The diagnostic view draws the pictures' cached slots into the view port and puts the port back.
+TEST_F(ImagingAccess, DebugViewDrawsTheCachedSlots) {
+    OBJ** o = objWithPictures(1);
+    World cached(4, 4, 32, 0);
+    std::memset(cached.base(), 0xC8, std::size_t(cached.bytes()));
+    GetCacheWorld(o, nullptr);
+    cacheAll(o, cached);
+    World view(200, 100, 32, 0);
+    std::memset(view.base(), 0x10, std::size_t(view.bytes()));
+    hooks::Hooks<cache::CacheHooks>::Scoped restore;
+    int clicks = 0;
+    hooks::Hooks<cache::CacheHooks>::get().debugViewPort = [&view]() -> GrafPtr { return view.world; };
+    hooks::Hooks<cache::CacheHooks>::get().waitForClick = [&clicks] { ++clicks; };
+    World before(2, 2);
+    SetGWorld(before.world, nullptr);
+    DebugCacheView(o);
+    GrafPtr port = nullptr;
+    GetPort(&port);
+    EXPECT_EQ(port, before.world);
+    EXPECT_EQ(clicks, 1);
+    const long rb = view.map().rowBytes;
+    EXPECT_EQ(UInt8(view.base()[20 * rb + 60 * 4 + 1]), 0xC8) << "the drawn slot in the second cell";
+    EXPECT_EQ(UInt8(view.base()[20 * rb + 110 * 4 + 1]), 0xC8) << "the filtered slot in the third cell";
+    EXPECT_EQ(UInt8(view.base()[80 * rb + 180 * 4 + 1]), 0xFF) << "the rest of the view erased to white";
+}
+
+// The store hands the bump check the fields at their places in the record.
+TEST_F(ImagingAccess, BumpFieldsComeFromTheirPlaces) {
+    OBJ** o = newObj();
+    struct Case {
+        std::size_t offset;
+        int width;
+        long value;
+        long (*read)(const labelling::BumpObject&);
+    } cases[] = {
+        {kObjBumpAspectLimit, 2, 85, [](const labelling::BumpObject& b) { return long(b.aspectLimit); }},
+        {kObjBumpDiameter, 2, 250, [](const labelling::BumpObject& b) { return long(b.bumpDiameter); }},
+        {kObjBumpMinDiameter, 2, 120, [](const labelling::BumpObject& b) { return long(b.minDiameter); }},
+        {kObjBumpAspectCheck, 1, 1, [](const labelling::BumpObject& b) { return long(b.aspectCheck); }},
+        {kObjBumpMode, 1, 1, [](const labelling::BumpObject& b) { return long(b.mode); }},
+        {kObjBumpInnerMinCount, 1, 200, [](const labelling::BumpObject& b) { return long(b.innerMinCount); }},
+        {kObjBumpArea + 6, 2, 33, [](const labelling::BumpObject& b) { return long(b.bumpArea[3]); }},
+        {kObjBumpColourCheck, 1, 1, [](const labelling::BumpObject& b) { return long(b.colourCheck); }},
+        {kObjBumpColourLimit, 1, -20, [](const labelling::BumpObject& b) { return long(b.colourLimit); }},
+        {kObjBumpMinCount, 1, 50, [](const labelling::BumpObject& b) { return long(b.minCount); }},
+        {kObjMoveY, 4, -7, [](const labelling::BumpObject& b) { return long(b.moveY); }},
+        {kObjRollFlag, 2, 3, [](const labelling::BumpObject& b) { return long(b.rollAngle) / 90; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        if (c.width == 1) obj::set<SInt8>(o, c.offset, SInt8(c.value));
+        if (c.width == 2) obj::set<SInt16>(o, c.offset, SInt16(c.value));
+        if (c.width == 4) obj::set<SInt32>(o, c.offset, SInt32(c.value));
+        EXPECT_EQ(c.read(labelling::readBumpObject(o)), c.value);
+    }
+}
+
 // ---- The bump judgement -------------------------------------------------------------------------
 
 class BumpJudgement : public ImagingAccess {
