@@ -316,3 +316,51 @@ TEST(TVDrawing, CopiedOrBlendedIntoTheCameraView) {
 }
 
 } // namespace
+
+namespace {
+
+// Images of the camera's worlds: the target world as it is, or a copy of its turned form, which
+// is disposed of after the copy.
+TEST(WorldImages, ZeroAngleImagesOfTheCameraWorlds) {
+    q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped restore;
+    World target(Rect{0, 0, 20, 20});
+    target.square(2, 2, 1, 1, 9, 9, 9);
+    auto& h = q7n::labelling::labellingHooks();
+    std::vector<int> asked;
+    h.getTargetWorld = [&](UInt8 lighting, UInt8 zoom) {
+        asked.push_back(lighting * 10 + zoom);
+        return target.world;
+    };
+    h.getDOALRawWorld = [&](UInt8 zoom) {
+        asked.push_back(100 + zoom);
+        return target.world;
+    };
+    const Rect r{2, 2, 6, 6};
+    bool turn = false;
+    h.forAngleWorld = [&](OBJ**, GWorldPtr world, short a, short b) -> GWorldPtr {
+        EXPECT_EQ(world, target.world);
+        EXPECT_EQ(a, 3);
+        EXPECT_EQ(b, 4);
+        if (!turn) return nullptr;
+        GWorldPtr turned = nullptr;
+        const Rect bounds{0, 0, 20, 20};
+        NewGWorld(&turned, 32, &bounds, nullptr, nullptr, 0);
+        std::memset(GetPixBaseAddr(GetGWorldPixMap(turned)), 77,
+                    std::size_t(GetPixRowBytes(GetGWorldPixMap(turned))) * 20);
+        return turned;
+    };
+    auto plain = CreateZeroAngleWorldImage(2, r, nullptr, 3, 4);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->notOwner()) << "no turning: the target world's own pixels";
+    EXPECT_EQ(static_cast<const UInt8*>(plain->buffer().data)[1], 9);
+    turn = true;
+    auto turned = CreateZeroAngleDOALRawWorldImage(r, nullptr, 3, 4);
+    ASSERT_TRUE(turned);
+    EXPECT_FALSE(turned->notOwner()) << "a copy of the turned world, which is gone";
+    EXPECT_EQ(static_cast<const UInt8*>(turned->buffer().data)[1], 77);
+    auto raw = GetDOALRawWorldImage(r, 1);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(asked, (std::vector<int>{20, 100, 101}));
+}
+
+} // namespace
