@@ -14,13 +14,17 @@
 #include "app/message_line.h"
 
 #include "app/main_window_controller.h"
+#include "app/shell_operations.h"
 #include "calibration/calibration.h"
+#include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/vd_video.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/filters.h"
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
@@ -28,16 +32,21 @@
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
+#include "imaging/cache/cache.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
+#include "imaging/labelling/labelling.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "inspection/angle_world.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
+#include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
@@ -56,6 +65,7 @@
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
+#include "ui/quartz/quartz_text.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
@@ -163,6 +173,39 @@ void registerPictureWorldServices() {
         return ::getSaveFileName(spec, nullptr, type);
     };
     bag.diskError = [](short err) { return ::diskError(err); };
+}
+
+// The object store's records for the image cache and the bump judgement, and what those reach
+// above the image layer: the run's result messages and analysis switch, the matching layer's
+// edge picture, the main window, the window toolkit's pictures; the sleep notice's stops.
+void registerImagingServices() {
+    model::installImagingAccess();
+    auto& labels = labelling::labellingHooks();
+    labels.setUniInspectionResultMessage = [](int slot, const char* text) {
+        setUniInspectionResultMessage(slot, text);
+    };
+    labels.analysisOn = [] { return hooks::Hooks<model::PackHooks>::get().analysisMode() != 0; };
+    labels.forAngleWorld = [](OBJ** obj, GWorldPtr world, short a, short b) {
+        return ForAngleWorld(obj, world, a, b);
+    };
+    labels.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
+    labels.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
+    labels.sobel4 = [](vImage_Buffer* buffer) { Sobel4(buffer); };
+    labels.mainWindow = [] { return gMainWin; };
+    labels.drawJpegPicture = [](PicHandle picture, const Rect* r) { DrawJpegPicture(picture, r); };
+    labels.drawPictureInWorld = [](GWorldPtr world, PicHandle picture, const Rect* r) {
+        CGDrawPicture(world, picture, r);
+    };
+    hooks::Hooks<cache::CacheHooks>::get().debugViewPort = []() -> GrafPtr {
+        return gMainWin ? GetWindowPort(gMainWin) : nullptr;
+    };
+    auto& sleep = hooks::Hooks<cache::SleepHooks>::get();
+    sleep.stopCameraStreaming = [] {
+        if (VDVideo* camera = GetFrontWindowVideoClass()) camera->VD_ISO_Mode(false);
+    };
+    sleep.closeHeatUp = [] { CloseHeatUp(); };
+    sleep.activeStopButton = [] { activeStopButton(); };
+    sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
 }
 
 } // namespace
@@ -299,6 +342,7 @@ void registerStartUp() {
     registerCommandRow();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
+    registerImagingServices();
 }
 
 } // namespace q7n::app

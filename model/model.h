@@ -2,6 +2,7 @@
 // stamps, turns, the settings records and the model's program state.
 #pragma once
 
+#include "model/imaging_access.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/edit_hooks.h"

@@ -252,6 +252,23 @@ enum ObjBoardOffset : std::size_t {
     kObjZFocusOrder = 460,      // UInt8: 0 ordinary, 1 and 2 after the rest of the block
 };
 
+// Fields of the bump check (kind 23) and the image cache, by meaning. Several share their place
+// with a member named above after another use of the same bytes.
+enum ObjBumpOffset : std::size_t {
+    kObjBumpAspectLimit = 66,    // SInt16: aspect limit in percent
+    kObjBumpDiameter = 72,       // SInt16: bump diameter d (below 1 reads as 90)
+    kObjBumpMinDiameter = 74,    // SInt16: minimum bump diameter e (below 1 reads as 45)
+    kObjBumpAspectCheck = 76,    // UInt8: aspect check on
+    kObjBumpMode = 102,          // UInt8: 1 a board without bumps (gold-pattern mode)
+    kObjBumpInnerMinCount = 103, // UInt8: minimum pixel count of blobs inside the inner gold rectangle
+    kObjBumpArea = 108,          // four SInt16: top offset, left offset, height, width at rotation 0
+    kObjPackCacheFlags = 205,    // UInt8: bit value 4, a pack's children keep their image caches
+    kObjBumpColourCheck = 207,   // UInt8: colour check on
+    kObjBumpColourLimit = 208,   // SInt8: colour limit in percent above 1
+    kObjBumpMinCount = 209,      // SInt8: minimum blob pixel count
+};
+constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
+
 // Block flags (+188).
 enum : UInt16 {
     kObjBlockHidden = 0x1,

@@ -211,6 +211,10 @@ enum PrefersField : std::size_t {
     kPrefBlockMaxAspect = 1422,     // largest side ratio (the second finder: smallest, in percent)
     kPrefBlockMaxGapPercent = 1426, // largest share of gap-closing pixels, percent of the area
 
+    // The image cache and the bump check.
+    kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
+    kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
