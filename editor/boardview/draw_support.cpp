@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,12 +20,21 @@ namespace {
 
 using Picture = std::optional<codec::ArgbImage>;
 
+// A file of the resource folder by its path inside it.
+std::optional<std::vector<std::uint8_t>> resourceFile(const std::filesystem::path& relative) {
+    std::ifstream in(res::folder() / relative, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
 const Picture& cachedPicture(const std::string& file) {
     static std::map<std::string, Picture> cache;
     auto it = cache.find(file);
     if (it != cache.end()) return it->second;
     Picture picture;
-    if (auto bytes = res::rawFile(file)) {
+    if (auto bytes = resourceFile(file)) {
         picture = codec::decodePng(*bytes);
         if (!picture || picture->width <= 0 || picture->height <= 0) {
             reportFault("boardview", "damaged picture " + file);
@@ -54,6 +66,10 @@ void toPascal(const char* text, Str255 out) {
 }
 
 } // namespace
+
+std::optional<std::vector<std::uint8_t>> resourceBytes(const std::string& relative) {
+    return resourceFile(relative);
+}
 
 const Pattern& systemPattern(short number) {
     static std::map<short, Pattern> patterns;

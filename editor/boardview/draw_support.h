@@ -4,6 +4,11 @@
 // damaged one draws nothing.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::boardview::draw {
@@ -20,6 +25,9 @@ inline constexpr UInt32 kFlagFalseNGPlus = 0x2000000;
 inline constexpr UInt32 kFlagFilletB = 0x40000000;
 inline constexpr double kPi = 3.14159265358979323846;
 
+// The bytes of a file of the resource folder by its path inside it ("MENU/160.json"); nothing
+// when it is missing or unreadable.
+std::optional<std::vector<std::uint8_t>> resourceBytes(const std::string& relative);
 // Patterns 25 and 26 of the system pattern list (an empty pattern when the file is missing).
 const Pattern& systemPattern(short number);
 // The colour icon resources/cicn/<number>.png scaled into box of the current port; transparent

@@ -358,7 +358,7 @@ void drawGoldStampIcon(CGrafPtr port, Rect r) {
         if (CGContextRef c = passHooks().layerContext(4, &clip)) {
             char name[32];
             std::snprintf(name, sizeof name, "images/%d_.png", number);
-            if (auto bytes = res::rawFile(name)) {
+            if (auto bytes = draw::resourceBytes(name)) {
                 if (auto image = codec::decodePng(*bytes); image && image->width > 0 && image->height > 0) {
                     const long w = box.right - box.left, h = box.bottom - box.top;
                     for (long y = 0; y < h; ++y)

@@ -7,6 +7,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_support.h"
 #include "model/settings/prefers.h"
 #include "platform/base/not_yet.h"
 #include "platform/qd/view_ports.h"
@@ -108,7 +109,7 @@ short getBlendLevel(RGBColor* grey) {
 
 std::vector<std::string> getBlendMenu() {
     std::vector<std::string> items;
-    const auto bytes = res::rawFile("MENU/160.json");
+    const auto bytes = draw::resourceBytes("MENU/160.json");
     if (!bytes) return items;
     const auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (!json.is_array()) {

@@ -1,0 +1,646 @@
+// The drawing pass on an offscreen 32-bit world of 640 x 480 at R = 500: frame colours by field,
+// result and zoom attribute, the result label, the rules of the pass (Caps Lock, side, pen pattern
+// near 45 degrees, neighbours off the picture, marking points, length-measured objects, the
+// running numbers), the handles, badges, find-area ticks, theta line and the polygon check.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/draw_support.h"
+#include "editor/boardview/find_areas.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/obj_marks.h"
+#include "editor/boardview/tests/boardview_fixture.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/universal_handle.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::boardview;
+
+constexpr RGBColor kBase{0x2020, 0x2020, 0x2020};
+constexpr RGBColor kGreen{0, 0xFFFF, 0};
+constexpr RGBColor kRed{0xFFFF, 0, 0};
+constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kYellow{0xFFFF, 0xFFFF, 0};
+constexpr LongPoint kStage{100000, 80000};
+constexpr int kCapsLockKey = 57;
+
+bool same(RGBColor a, RGBColor b) {
+    return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
+}
+
+class DrawPassTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        iniFrameColor();
+        const Rect bounds{0, 0, 480, 640};
+        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        GetGWorld(&savedPort, &savedDevice);
+        clear(kBase);
+        setRealPos(kStage);
+        gSide = 0;
+    }
+    void TearDown() override {
+        input::inputState().reset();
+        SetGWorld(savedPort, savedDevice);
+        DisposeGWorld(world);
+        BoardViewTest::TearDown();
+    }
+
+    void clear(RGBColor c) {
+        SetGWorld(world, nullptr);
+        const Rect all{0, 0, 480, 640};
+        RGBForeColor(&c);
+        PaintRect(&all);
+        const RGBColor black{0, 0, 0};
+        RGBForeColor(&black);
+    }
+    RGBColor px(short h, short v) {
+        SetGWorld(world, nullptr);
+        RGBColor c{};
+        GetCPixel(h, v, &c);
+        return c;
+    }
+    bool untouched(short h, short v) { return same(px(h, v), kBase); }
+    // Pixels of r (exclusive right and bottom) that differ from the base colour.
+    int changed(Rect r) {
+        int n = 0;
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h) n += !untouched(h, v);
+        return n;
+    }
+    int countColour(Rect r, RGBColor c) {
+        int n = 0;
+        for (short v = r.top; v < r.bottom; ++v)
+            for (short h = r.left; h < r.right; ++h) n += same(px(h, v), c);
+        return n;
+    }
+
+    // An object of the current side with a 100-byte information record, at a move point.
+    OBJ** object(SInt16 kind, Rect frame, LongPoint move = kStage) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).rect = frame;
+        (**o).moveX = move.h;
+        (**o).moveY = move.v;
+        setBeginningDay(o);
+        return o;
+    }
+    void attach(OBJ** o, SInt32 type) {
+        auto a = reinterpret_cast<UniObj**>(NewHandleClear(kUniHeaderSize));
+        (**a).type = type;
+        addUniversalHandleTypes(o, a);
+    }
+    bool pass() { return drawObj(world); }
+
+    GWorldPtr world = nullptr;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    hooks::Hooks<DrawKindHooks>::Scoped savedKinds;
+    hooks::Hooks<DrawPassHooks>::Scoped savedPass;
+};
+
+// ---- Pixels ------------------------------------------------------------------------------------
+
+TEST_F(DrawPassTest, FrameColourFollowsFieldResultAndZoomAttribute) {
+    const Rect frame{100, 100, 160, 200};
+    // A neighbour one half-field to the right: its frame moves by the converted difference.
+    constexpr SInt32 kShift = 300; // board units: 150 pixels at R = 500
+    struct Case {
+        const char* name;
+        LongPoint move;
+        UInt8 inspected;
+        UInt32 flags;
+        RGBColor colour;
+        short dh, dv;
+        bool neighbour;
+    } cases[] = {
+        {"current field, no result", kStage, 0, 0, kGreen, 0, 0, false},
+        {"current field, judged NG", kStage, 1, kObjFlagNG, kRed, 0, 0, false},
+        {"neighbour field", LongPoint{kStage.h - kShift, kStage.v - kShift}, 0, 0, kWhite, 150, 150, true},
+        {"zoom attribute, no result", kStage, 0, kObjFlagZoomed, kYellow, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindRECT, frame, c.move);
+        (**o).inspected = c.inspected;
+        (**o).ngCode = 7; // a code with the percentage label, drawn inside, away from the edges
+        (**o).flags |= c.flags;
+        ASSERT_TRUE(pass());
+        Rect r = frame;
+        OffsetRect(&r, c.dh, c.dv);
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &r));
+        EXPECT_EQ(((**o).flags & 0x40) != 0, c.neighbour);
+        const short midV = short((r.top + r.bottom) / 2), midH = short((r.left + r.right) / 2);
+        for (auto [h, v] : {std::pair{r.left, midV},
+                            {short(r.left + 1), midV},
+                            {short(r.right - 1), midV},
+                            {midH, r.top},
+                            {midH, short(r.bottom - 1)}})
+            EXPECT_TRUE(same(px(h, v), c.colour)) << h << "," << v;
+        EXPECT_TRUE(untouched(short(r.left - 3), midV));
+        EXPECT_TRUE(untouched(short(r.right + 2), midV));
+        EXPECT_TRUE(untouched(midH, short(r.bottom + 2)));
+        EXPECT_TRUE(untouched(short(r.right - 4), short(r.bottom - 4)));
+        EXPECT_EQ(gNowScreenTrue, c.neighbour ? 0 : 1);
+    }
+}
+
+TEST_F(DrawPassTest, ResultLabelIsWrittenInsideJudgedObjectsOnly) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect label{short(frame.top + 3), short(frame.left + 3), short(frame.top + 13),
+                     short(frame.left + 16)};
+    for (UInt8 judged : {UInt8(1), UInt8(0)}) {
+        SCOPED_TRACE(judged);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindRECT, frame);
+        (**o).inspected = judged;
+        (**o).ngCode = 3; // "S-"
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(countColour(label, kWhite) > 0, judged == 1);
+        if (!judged) {
+            EXPECT_EQ(changed(label), 0);
+        }
+    }
+    // The label switch of the preference record hides it.
+    model::resetProgramState();
+    clear(kBase);
+    prefs::write<SInt32>(kPrefResultLabels, 1);
+    OBJ** o = object(kKindRECT, frame);
+    (**o).inspected = 1;
+    (**o).ngCode = 3;
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(changed(label), 0);
+}
+
+TEST_F(DrawPassTest, LabelsOfEachResultCode) {
+    struct Case {
+        SInt16 code;
+        SInt32 percent;
+        const char* text;
+    } cases[] = {{2, 0, "H?"}, {3, 0, "S-"},   {4, 0, "S+"},  {5, 0, "L-"},
+                 {6, 0, "L+"}, {0, 87, "87%"}, {9, -3, "-3%"}};
+    for (const Case& c : cases) {
+        char out[32];
+        resultLabel(c.code, c.percent, out);
+        EXPECT_STREQ(out, c.text);
+    }
+}
+
+TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindDONUT, frame);
+    (void)o;
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+    EXPECT_TRUE(untouched(short(frame.left + 3), 130));
+    // A registered shape draws instead, with the frame and mode of the pass.
+    model::resetProgramState();
+    clear(kBase);
+    std::vector<Rect> drawn;
+    drawKinds().DrawDoughnut = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
+        drawn.push_back(r);
+        EXPECT_EQ(mode, 1);
+    };
+    object(kKindDONUT, frame);
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(EqualRect(&drawn[0], &frame));
+    EXPECT_TRUE(untouched(frame.left, 130));
+}
+
+// ---- Pass rules --------------------------------------------------------------------------------
+
+TEST_F(DrawPassTest, CapsLockAndOtherSidesSkipThePassWithoutTouchingObjects) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect sentinel{1, 2, 3, 4};
+    for (bool capsLock : {true, false}) {
+        SCOPED_TRACE(capsLock);
+        model::resetProgramState();
+        clear(kBase);
+        input::inputState().reset();
+        if (capsLock)
+            input::inputState().keyPressed(kCapsLockKey);
+        else
+            gSide = 2;
+        OBJ** o = object(kKindRECT, frame);
+        (**o).viewRect = sentinel;
+        (**o).flags |= 0x40;
+        EXPECT_FALSE(pass());
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &sentinel));
+        EXPECT_EQ((**o).flags & 0x40, 0x40u);
+        EXPECT_EQ(getObjNumber(o), 0);
+        EXPECT_EQ(changed(frame), 0);
+        // The message is red, written from (tvRect.left + 3, tvRect.top + 12) upwards.
+        const int red = countColour(Rect{0, 3, 14, 300}, kRed);
+        EXPECT_EQ(red > 0, capsLock);
+        gSide = 0;
+    }
+}
+
+TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
+    std::vector<std::pair<int, Pattern>> seen;
+    drawKinds().DrawChipParts = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+        PenState pen;
+        GetPenState(&pen);
+        (void)port;
+        seen.emplace_back(angle, pen.pnPat);
+    };
+    const Pattern& p25 = draw::systemPattern(25);
+    ASSERT_NE(std::memcmp(p25.pat, kQDBlack.pat, 8), 0);
+    struct Case {
+        SInt16 angle;
+        bool pattern25;
+    } cases[] = {{47, true},   {41, true},   {49, true}, {50, false},
+                 {-45, false}, {140, false}, {0, false}, {-47, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        model::resetProgramState();
+        seen.clear();
+        OBJ** o = object(kKindCHIP, Rect{100, 100, 160, 200});
+        (**o).rollAngle = c.angle;
+        ASSERT_TRUE(pass());
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, c.angle);
+        EXPECT_EQ(std::memcmp(seen[0].second.pat, p25.pat, 8) == 0, c.pattern25);
+        EXPECT_EQ(nearDiagonal(c.angle), c.pattern25);
+    }
+}
+
+TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
+    // 1 board unit is half a pixel at R = 500; the picture is 1,280 x 960 board units.
+    const Rect frame{100, 100, 140, 140};
+    struct Case {
+        const char* name;
+        SInt16 kind;
+        LongPoint move;
+        SInt16 badMarkY;
+        bool lengthData;
+        bool drawn;
+        short dv;
+        bool neighbourFlag;
+    } cases[] = {
+        {"neighbour off the picture", kKindRECT, LongPoint{kStage.h, kStage.v - 900}, 0, false, false, 0,
+         false},
+        {"neighbour in the picture", kKindRECT, LongPoint{kStage.h, kStage.v - 400}, 0, false, true, 200,
+         true},
+        {"far away", kKindRECT, LongPoint{kStage.h, kStage.v - 5000}, 0, false, false, 0, false},
+        {"kind 9, marking point inside", kKindBC39, LongPoint{kStage.h, kStage.v - 800}, -240, false, true,
+         400, true},
+        {"kind 9, marking point outside", kKindBC39, LongPoint{kStage.h, kStage.v - 800}, 0, false, false, 0,
+         false},
+        {"length-measured, far away", kKindRECT, LongPoint{kStage.h, kStage.v - 5000}, 0, true, true, 2500,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(c.kind, frame, c.move);
+        (**o).badMarkY = c.badMarkY;
+        (**o).viewRect = Rect{1, 2, 3, 4};
+        if (c.lengthData) attach(o, 15);
+        ASSERT_TRUE(pass());
+        Rect expected{0, 0, 0, 0};
+        if (c.drawn) {
+            expected = frame;
+            OffsetRect(&expected, 0, c.dv);
+        }
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &expected));
+        EXPECT_EQ(((**o).flags & 0x40) != 0, c.neighbourFlag);
+        EXPECT_EQ((**o).flags & 0x200000, 0u);
+    }
+}
+
+TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
+    std::vector<RGBColor> colours;
+    drawKinds().DrawChipParts = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+        RGBColor c;
+        GetForeColor(&c);
+        colours.push_back(c);
+        EXPECT_EQ(mode, 2);
+    };
+    OBJ** o = object(kKindCHIP, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    attach(o, 15);
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_TRUE(same(colours[0], kWhite));
+    EXPECT_EQ((**o).flags & 0x40, 0u);
+}
+
+TEST_F(DrawPassTest, RunningNumbersWithAndWithoutLotAutoPreservation) {
+    struct Item {
+        SInt16 kind;
+        SInt16 packCode;
+        bool hidden;
+    } items[] = {{kKindRECT, 0, false}, {kKindPACK, 1, false}, {kKindPACK, 0, false},
+                 {kKindBCQR, 0, false}, {kKindRECT, 0, true},  {kKindMarker2, 0, false},
+                 {kKindEP, 0, false},   {kKindMKNG, 0, false}, {kKindRECT, 0, false}};
+    struct Case {
+        bool lotAuto;
+        std::vector<long> numbers;
+    } cases[] = {{false, {1, 0, 2, 0, 77, -2, 3, 0, 4}}, {true, {1, 2, 3, 4, 77, -2, 5, 0, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lotAuto);
+        model::resetProgramState();
+        passHooks().isLotAutoPreservationAvailable = [&] { return c.lotAuto; };
+        std::vector<OBJ**> objs;
+        for (const Item& it : items) {
+            OBJ** o = object(it.kind, Rect{100, 100, 120, 120});
+            obj::set<SInt16>(o, kObjPackCode, it.packCode);
+            if (it.hidden) {
+                (**o).flags |= kObjFlagHidden;
+                setObjNumber(o, 77);
+            }
+            objs.push_back(o);
+        }
+        ASSERT_TRUE(pass());
+        for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(getObjNumber(objs[i]), c.numbers[i]) << i;
+    }
+}
+
+TEST_F(DrawPassTest, PassRewritesLinksAndClearsItsMarks) {
+    std::vector<OBJ**> objs;
+    for (int i = 0; i < 3; ++i) {
+        OBJ** o = object(kKindRECT, Rect{100, 100, 120, 120}, LongPoint{kStage.h, kStage.v - 50000});
+        (**o).groupFlags = 0x8 | 0x1;
+        (**o).flags |= 0x200000 | 0x40;
+        (**o).viewRect = Rect{1, 2, 3, 4};
+        objs.push_back(o);
+    }
+    (**objs[1]).prev = 0;
+    ASSERT_TRUE(pass());
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        EXPECT_EQ(obj::prev(objs[i]), i ? objs[i - 1] : nullptr);
+        EXPECT_EQ((**objs[i]).groupFlags, 0x1);
+        EXPECT_EQ((**objs[i]).flags & (0x200000 | 0x40), 0u);
+        const Rect zero{0, 0, 0, 0};
+        EXPECT_TRUE(EqualRect(&(**objs[i]).viewRect, &zero));
+    }
+}
+
+// ---- Marks -------------------------------------------------------------------------------------
+
+TEST_F(DrawPassTest, SelectedRectangleShowsHandlesInsideItsGrownFrame) {
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindRECT, frame);
+    (**o).flags |= kObjFlagSelected;
+    (**o).flags204 = 0x80; // no polarity handle
+    ASSERT_TRUE(pass());
+    const Rect grown{96, 96, 164, 204};
+    const Rect corners[4] = {{grown.top, grown.left, short(grown.top + 4), short(grown.left + 4)},
+                             {grown.top, short(grown.right - 4), short(grown.top + 4), grown.right},
+                             {short(grown.bottom - 4), short(grown.right - 4), grown.bottom, grown.right},
+                             {short(grown.bottom - 4), grown.left, grown.bottom, short(grown.left + 4)}};
+    for (const Rect& c : corners) {
+        EXPECT_EQ(countColour(c, kGreen), 16);
+        EXPECT_TRUE(untouched(short(c.left == grown.left ? c.left - 1 : c.right), c.top));
+    }
+    // Nothing between the handles outside the frame.
+    EXPECT_TRUE(untouched(150, 97));
+}
+
+TEST_F(DrawPassTest, TurnedHandlesKeepTwoCornersOneHollowAndThePolarityHandle) {
+    SetGWorld(world, nullptr);
+    RGBForeColor(&kGreen);
+    const Rect r{200, 200, 260, 300};
+    const short angle = 30;
+    drawConer(r, 0, angle, 0);
+    // Centres of the handles turned by minus the angle about the centre of r grown by 4.
+    const double cx = 250, cy = 230, t = -angle * 3.14159265358979323846 / 180;
+    auto turned = [&](double x, double y) {
+        return std::pair{short(std::lround(cx + std::cos(t) * (x - cx) - std::sin(t) * (y - cy))),
+                         short(std::lround(cy + std::cos(t) * (y - cy) + std::sin(t) * (x - cx)))};
+    };
+    auto [h0, v0] = turned(198, 198); // top-left, painted
+    auto [h2, v2] = turned(302, 262); // bottom-right, hollow
+    auto [h1, v1] = turned(302, 198); // top-right, left out
+    auto [h3, v3] = turned(198, 262); // bottom-left, left out
+    auto [h4, v4] = turned(250, 200); // polarity handle on the top side
+    EXPECT_TRUE(same(px(h0, v0), kGreen));
+    EXPECT_TRUE(same(px(h4, v4), kGreen));
+    EXPECT_TRUE(untouched(h2, v2));
+    EXPECT_GT(countColour(Rect{short(v2 - 3), short(h2 - 3), short(v2 + 3), short(h2 + 3)}, kGreen), 4);
+    EXPECT_EQ(changed(Rect{short(v1 - 3), short(h1 - 3), short(v1 + 3), short(h1 + 3)}), 0);
+    EXPECT_EQ(changed(Rect{short(v3 - 3), short(h3 - 3), short(v3 + 3), short(h3 + 3)}), 0);
+    // The unturned corners are not drawn either.
+    EXPECT_EQ(changed(Rect{196, 196, 200, 200}) + changed(Rect{260, 300, 264, 304}), 0);
+}
+
+TEST_F(DrawPassTest, BlockBadgeWidthGrowsWithTheNumberOfDigits) {
+    struct Case {
+        int block;
+        int width;
+    } cases[] = {{7, 16}, {12, 24}, {123, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        clear(kWhite);
+        SetGWorld(world, nullptr);
+        drawBlockNo(Point{100, 100}, c.block, 1);
+        short first = -1, last = -1;
+        for (short h = 90; h < 150; ++h)
+            if (!same(px(h, 108), kWhite)) {
+                if (first < 0) first = h;
+                last = h;
+            }
+        EXPECT_EQ(first, 100);
+        EXPECT_EQ(last - first + 1, c.width);
+    }
+}
+
+TEST_F(DrawPassTest, FindAreaTicksFollowTheMarginWordAndZoom) {
+    const Rect r{200, 200, 240, 260};
+    struct Case {
+        SInt16 level;
+        bool zoomAttr;
+        int h, v;
+    } cases[] = {
+        {-1, false, 5, 10}, {1, false, 10, 20}, {1, true, 5, 10}, {0, true, 2, 5}, {0, false, 5, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.zoomAttr);
+        model::resetProgramState();
+        clear(kBase);
+        if (c.level >= 0)
+            camera(c.level);
+        else
+            gVideo = nullptr;
+        OBJ** o = object(kKindRECT, r);
+        (**o).searchMargins = 0x0A05;
+        if (c.zoomAttr) (**o).flags |= kObjFlagZoomed;
+        SetGWorld(world, nullptr);
+        RGBForeColor(&kGreen);
+        PenSize(1, 1);
+        Rect rr = r;
+        drawFindArea(o, &rr);
+        // Top-left corner: h pixels to the left and v up from (left - 1, top - 1).
+        const short cornerH = short(r.left - 1), cornerV = short(r.top - 1);
+        EXPECT_EQ(countColour(Rect{cornerV, short(cornerH - c.h - 2), short(cornerV + 1), short(cornerH + 1)},
+                              kGreen),
+                  c.h);
+        EXPECT_EQ(countColour(Rect{short(cornerV - c.v - 2), cornerH, short(cornerV + 1), short(cornerH + 1)},
+                              kGreen),
+                  c.v);
+        // Bottom-right corner: from (right, bottom) to the right and down.
+        EXPECT_EQ(countColour(Rect{r.bottom, r.right, short(r.bottom + 1), short(r.right + c.h + 3)}, kGreen),
+                  c.h);
+        EXPECT_EQ(countColour(Rect{r.bottom, r.right, short(r.bottom + c.v + 3), short(r.right + 1)}, kGreen),
+                  c.v);
+        EXPECT_EQ(changed(Rect{short(r.top + 1), short(r.left + 1), short(r.bottom - 1), short(r.right - 1)}),
+                  0);
+    }
+}
+
+TEST_F(DrawPassTest, SecondSearchMarginsAreHalvedButNeverBelowOne) {
+    struct Case {
+        UInt16 word;
+        int a, b;
+    } cases[] = {{0x0101, 1, 1}, {0x0401, 1, 2}, {0x0806, 3, 4}};
+    camera(0);
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        OBJ** o = object(kKindRECT, Rect{0, 0, 10, 10});
+        (**o).flags |= kObjFlagZoomed;
+        (**o).searchMargins2 = c.word;
+        const FindMargins m = findMargins(o);
+        EXPECT_EQ(m.a, c.a) << c.word;
+        EXPECT_EQ(m.b, c.b) << c.word;
+    }
+}
+
+TEST_F(DrawPassTest, ThetaLineOnlyWhenTheTurnLeavesItSlanted) {
+    passHooks().checkThetaByCellAid = [] { return true; };
+    const Rect r{200, 200, 240, 300};
+    struct Case {
+        short theta;
+        bool drawn;
+    } cases[] = {{4, false}, {9, false}, {-9, false}, {100, true}, {-50, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theta);
+        clear(kBase);
+        SetGWorld(world, nullptr);
+        RGBForeColor(&kGreen);
+        drawThetaLine(r, c.theta);
+        EXPECT_EQ(countColour(Rect{150, 150, 300, 350}, kRed) > 0, c.drawn);
+        RGBColor fore;
+        GetForeColor(&fore);
+        EXPECT_TRUE(same(fore, kGreen));
+    }
+    // Switched off, nothing is drawn.
+    passHooks().checkThetaByCellAid = [] { return false; };
+    clear(kBase);
+    SetGWorld(world, nullptr);
+    drawThetaLine(r, 100);
+    EXPECT_EQ(changed(Rect{150, 150, 300, 350}), 0);
+}
+
+TEST_F(DrawPassTest, RotatedRectanglePolygonOfTheWrongSizeHidesItsObject) {
+    struct Case {
+        long bytes;
+        SInt16 rotRect;
+        bool hidden;
+    } cases[] = {{34, 1, true}, {30, 1, false}, {34, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " " << c.rotRect);
+        model::resetProgramState();
+        presenter.messages.clear();
+        const Rect frame{100, 100, 160, 200};
+        OBJ** o = object(kKindPOLY, frame);
+        Handle h = NewHandleClear(c.bytes);
+        auto poly = reinterpret_cast<PolyHandle>(h);
+        (**poly).polySize = short(c.bytes);
+        (**poly).polyBBox = frame;
+        const int n = int((c.bytes - 10) / 4);
+        const Point corners[5] = {{100, 100}, {100, 200}, {160, 200}, {160, 100}, {100, 100}};
+        for (int i = 0; i < n; ++i) (**poly).polyPoints[i] = corners[i % 5];
+        (**o).poly = obj::toId(h);
+        (**o).rollRectFlag = c.rotRect;
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(((**o).flags & kObjFlagHidden) != 0, c.hidden);
+        EXPECT_EQ(alerts("Abnormal Polygon, it hide"), c.hidden ? 1 : 0);
+    }
+}
+
+TEST_F(DrawPassTest, CellAidHighlightIsDrawnOnce) {
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindRECT, frame);
+    (**o).refCon = kCellAidHighlight;
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(same(px(short(frame.left - 6), 130), kGreen));
+    EXPECT_EQ((**o).refCon, 0);
+    clear(kBase);
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(untouched(short(frame.left - 6), 130));
+}
+
+TEST_F(DrawPassTest, KindIconAndBadgeComeFromTheResources) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect box{frame.top, frame.left, short(frame.top + 16), short(frame.left + 16)};
+    struct Case {
+        SInt16 kind;
+        UInt8 iconByte;
+        bool icon;
+        UInt8 iconByteAfter;
+    } cases[] = {{kKindBADM, 0, true, 0},
+                 {kKindRECT, 0x7, true, 0x7},
+                 {kKindCELLA, 0, false, 0},
+                 {kKindPlain12, 0x7, false, 0x3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        model::resetProgramState();
+        clear(kBase);
+        drawKinds().drawCellType = [](CGrafPtr, OBJ**, Rect, short, int, int, int) {};
+        OBJ** o = object(c.kind, frame);
+        obj::set<UInt8>(o, kObjIconByte, c.iconByte);
+        ASSERT_TRUE(pass());
+        // The badge bit of kinds 0 to 7 stays; the pass keeps only bits 0-1 for the others.
+        EXPECT_EQ(obj::get<UInt8>(o, kObjIconByte), c.iconByteAfter);
+        const Rect inside{short(box.top + 2), short(box.left + 2), box.bottom, box.right};
+        if (c.icon)
+            EXPECT_GT(changed(inside), 10);
+        else
+            EXPECT_EQ(changed(inside), 0);
+    }
+}
+
+TEST_F(DrawPassTest, FrameColourTableDefaultsAndZoomWord) {
+    const RGBColor expected[4] = {{0, 0, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0xFFFF, 0xFFFF, 0xFFFF}};
+    for (short i = 0; i < 4; ++i) EXPECT_TRUE(same(getFrameColor(i), expected[i])) << i;
+    EXPECT_TRUE(same(getFrameColor(-1), RGBColor{0, 0, 0}));
+    EXPECT_TRUE(same(getFrameColor(4), RGBColor{0, 0, 0}));
+    EXPECT_EQ(getFramePensize(), 2);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefCameraSubPicture), 1);
+    prefs::write<SInt32>(kPrefZoomColour, 0x00123456);
+    const RGBColor z = getZoomColor();
+    EXPECT_EQ(z.red, 0x1200);
+    EXPECT_EQ(z.green, 0x3400);
+    EXPECT_EQ(z.blue, 0x5600);
+    RGBColor grey{};
+    EXPECT_EQ(getBlendLevel(&grey), 4);
+    EXPECT_EQ(grey.red, 32767);
+    // frameColor leaves the colour for unknown indices.
+    SetGWorld(world, nullptr);
+    RGBForeColor(&kGreen);
+    frameColor(7);
+    RGBColor fore;
+    GetForeColor(&fore);
+    EXPECT_TRUE(same(fore, kGreen));
+    unsigned char text[256];
+    getBlendStr(0, text);
+    EXPECT_GT(text[0], 0);
+    getBlendStr(100, text);
+    EXPECT_EQ(text[0], 0);
+}
+
+} // namespace
+} // namespace q7n::test
