@@ -6,6 +6,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
+#include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
@@ -16,8 +17,6 @@
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/quartz/quartz_drawing.h"
-
-extern UInt8 gAreaMeasureDrawRgn;
 
 namespace q7n::boardview {
 

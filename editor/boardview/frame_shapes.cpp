@@ -43,15 +43,18 @@ PolyHandle objPoly(OBJ** o) {
     return (**o).poly ? obj::fromId<MacPolygon>((**o).poly) : nullptr;
 }
 
-// Scratch regions kept from the first use.
+// Two work regions for one drawing, disposed of after it.
 struct Scratch {
     RgnHandle m = NewRgn();
     RgnHandle e = NewRgn();
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        DisposeRgn(m);
+        DisposeRgn(e);
+    }
 };
-Scratch& scratch() {
-    static Scratch s;
-    return s;
-}
 
 PolyHandle copyPoly(PolyHandle p) {
     Handle h = reinterpret_cast<Handle>(p);
@@ -62,7 +65,7 @@ PolyHandle copyPoly(PolyHandle p) {
 
 void maskRegion(OBJ** o, Rect r, int angle, int dh, int dv) {
     RgnHandle mask = objRegion(o);
-    Scratch& s = scratch();
+    Scratch s;
     if (mask)
         CopyRgn(mask, s.m);
     else
@@ -114,7 +117,7 @@ void polygon(OBJ** o, Rect r, int angle, int dh, int dv) {
 void regionWithCrosses(OBJ** o, Rect r) {
     RgnHandle mask = objRegion(o);
     if (!mask || !gAreaMeasureDrawRgn) return;
-    Scratch& s = scratch();
+    Scratch s;
     CopyRgn(mask, s.m);
     Rect bounds{};
     GetRegionBounds(s.m, &bounds);
@@ -150,15 +153,14 @@ void regionWithCrosses(OBJ** o, Rect r) {
 }
 
 void slanted(CGrafPtr, OBJ** o, Rect r) {
-    static PolyHandle slant = nullptr;
-    PolyHandle made = drawKinds().slantPoly(slant, r);
-    if (!made) return;
-    slant = made;
+    PolyHandle slant = drawKinds().slantPoly(nullptr, r);
+    if (!slant) return;
     const Rect frame = (**o).rect;
     const bool plain = frame.right - frame.left >= 36 && frame.bottom - frame.top >= 36 &&
                        obj::get<SInt16>(o, kObjThetaValue) != 0;
     if (plain) {
         FramePoly(slant);
+        KillPoly(slant);
         return;
     }
     RGBColor op;
@@ -171,14 +173,30 @@ void slanted(CGrafPtr, OBJ** o, Rect r) {
     FramePoly(slant);
     OpColor(&op);
     PenMode(patCopy);
+    KillPoly(slant);
+}
+
+// A rounded outline of r with corner radius `radius`, line width 2, dashed 2 on 1 off when asked.
+void roundOutline(CGrafPtr port, const Rect& r, short radius, const float rgba[4], bool dash, bool turned,
+                  int angle, int dh, int dv) {
+    CGContextRef c = turned ? CGFrameRoundRect_Angle(port, &r, short(radius * 2), float(angle),
+                                                     Point{short(dv), short(dh)})
+                            : CGFrameRoundRect(port, &r, short(radius * 2));
+    if (!c) return;
+    if (dash) {
+        const CGFloat lengths[2] = {2, 1};
+        CGContextSetLineDash(c, 0, lengths, 2);
+    }
+    CGContextSetRGBStrokeColor(c, rgba[0], rgba[1], rgba[2], rgba[3]);
+    CGContextSetLineWidth(c, 2);
+    CGContextStrokePath(c);
+    CGContextRelease(c);
 }
 
 void dashedRound(CGrafPtr port, OBJ** o, Rect r) {
     const short radius = getNowDZoom2() == 1 ? 8 : 4;
-    const float alpha = ((**o).flags & kFlagNeighbour) ? 0.25f : 1.0f;
-    SetCGRoundDash(1);
-    CGFrameRoundRect(port, short(radius * 2), &r, 0.5f, 0.5f, 0.5f, alpha, 2, 1);
-    SetCGRoundDash(0);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, ((**o).flags & kFlagNeighbour) ? 0.25f : 1.0f};
+    roundOutline(port, r, radius, grey, true, false, 0, 0, 0);
 }
 
 struct PackColours {
@@ -243,13 +261,7 @@ void packOutline(CGrafPtr port, OBJ** o, Rect r, int angle, int dh, int dv) {
     if (highlight) InsetRect(&r, -2, -2);
     const bool turned = (**o).rollAngle != 0 && !(**o).rollRectFlag && (**o).kind != kKindLBADM;
     const PackColours k = packColours(o);
-    const Point offset{short(dv), short(dh)};
-    if (turned)
-        CGFrameRoundRect_Angle(port, short(radius * 2), &r, k.stroke[0], k.stroke[1], k.stroke[2],
-                               k.stroke[3], 2, k.dash ? 1 : 0, float(angle), offset);
-    else
-        CGFrameRoundRect(port, short(radius * 2), &r, k.stroke[0], k.stroke[1], k.stroke[2], k.stroke[3], 2,
-                         k.dash ? 1 : 0);
+    roundOutline(port, r, radius, k.stroke, k.dash, turned, angle, dh, dv);
     const bool codePack = (**o).kind == kKindPACK && obj::get<SInt16>(o, kObjPackCode) != 0;
     if (!codePack) directionMark(port, o, r, k, turned, angle);
     const UInt32 flags = (**o).flags;

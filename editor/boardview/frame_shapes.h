@@ -10,6 +10,10 @@
 #include "model/objects/obj_record.h"
 #include "platform/toolbox/quickdraw_types.h"
 
+// 1 (the start value): SOLD objects draw their region outline and count as regions in the array
+// preview.
+extern UInt8 gAreaMeasureDrawRgn;
+
 namespace q7n::boardview {
 
 // The object's shape as kind (its own kind, POLY for an ST05 with a polygon, RGN for the region
