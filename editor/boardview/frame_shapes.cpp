@@ -8,6 +8,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/frame_direct.h"
 #include "editor/boardview/obj_marks.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/fill/image_regions.h"
@@ -415,9 +416,11 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
 } // namespace
 
 void frameShapeRect(const Rect& r, int angle, int dh, int dv) {
-    if (angle == 0)
-        FrameRect(&r);
-    else
+    if (angle == 0) {
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        if (!frameRectDirect(port, r)) FrameRect(&r);
+    } else
         frameRect(&r, short(angle), short(dh), short(dv));
 }
 
