@@ -61,6 +61,14 @@ long numberFor(OBJ** o, long& count, bool lotAutoPreservation) {
     return 0;
 }
 
+// The parts of a record the pass reads and writes, asked for ahead of use.
+void prefetchRecord(OBJ** o) {
+    const char* p = reinterpret_cast<const char*>(*o);
+    for (std::size_t off : {std::size_t(0), std::size_t(64), std::size_t(kObjPrev), std::size_t(kObjIconByte),
+                            std::size_t(kObjVariationByte)})
+        __builtin_prefetch(p + off, 1);
+}
+
 bool sect(const Rect& a, const Rect& b) {
     Rect out;
     return SectRect(&a, &b, &out);
@@ -200,10 +208,26 @@ bool drawObj(CGrafPtr port) {
     const bool lotAuto = passHooks().isLotAutoPreservationAvailable();
     const bool markingEdit = passHooks().getMarkingEdit();
     long count = 0;
+    struct FieldShift {
+        bool valid = false;
+        LongPoint from{0, 0};
+        unsigned char flag = 0;
+        long ph = 0, pv = 0;
+    } shift;
 
-    OBJ** prev = nullptr;
-    for (OBJ** o = getHeadObj(); o; prev = o, o = obj::next(o)) {
-        (**o).prev = obj::toId(prev);
+    // The walk keeps two objects of look-ahead whose records are fetched early: on a program of
+    // many thousand objects the pass waits on memory, not on arithmetic. Each id is the link that
+    // reached its object, so the previous-object link costs no look-up.
+    OBJ** o = getHeadObj();
+    OBJ** n1 = o ? obj::next(o) : nullptr;
+    OBJ** n2 = n1 ? obj::next(n1) : nullptr;
+    UInt32 prevId = 0, id = obj::toId(o);
+    for (; o; o = n1, n1 = n2, n2 = n2 ? obj::next(n2) : nullptr) {
+        if (n2) prefetchRecord(n2);
+        const UInt32 nextId = (**o).next;
+        (**o).prev = prevId;
+        prevId = id;
+        id = nextId;
         (**o).groupFlags = SInt16((**o).groupFlags & ~0x8);
         (**o).viewRect = Rect{0, 0, 0, 0};
         const SInt16 kind = (**o).kind;
@@ -218,7 +242,7 @@ bool drawObj(CGrafPtr port) {
         LongPoint F{(**o).moveX, (**o).moveY};
         const bool markFlag = kind == kKindBC39 || (markingEdit && ((**o).badMarkX || (**o).badMarkY));
         const bool halfWindow = z == 1 && liveWorld && zoomed(o);
-        const bool lm = getUniversalHandle(o, 15) != nullptr;
+        const bool lm = (**o).universal && getUniversalHandle(o, 15) != nullptr;
         (**o).flags &= ~(kFlagCurrentField | kFlagNeighbour);
 
         // One point test rejects everything far away before any conversion.
@@ -237,18 +261,17 @@ bool drawObj(CGrafPtr port) {
             if (obj::get<UInt8>(o, kObj3DInspection)) ++gExist3DInspectionFrame;
             state = 1;
         } else if (R != 0) {
-            const long dh = long(P.h) - F.h, dv = long(P.v) - F.v;
-            long ph, pv;
-            if (z == 0 && zoomed(o)) {
-                ph = realToPixelZoom(dh, 1);
-                pv = realToPixelZoom(dv, 1);
-            } else if (z == 1 && !zoomed(o)) {
-                ph = realToPixelZoom(dh, 0);
-                pv = realToPixelZoom(dv, 0);
-            } else {
-                ph = realToPixelZoom(dh);
-                pv = realToPixelZoom(dv);
+            // The zoom flag of the conversion: the picture's own when the object's zoom state
+            // differs from the view's, else the view's level (read once for the pass). The objects
+            // of one field share the result.
+            const unsigned char flag =
+                (z == 0 && zoomed(o)) ? 1 : ((z == 1 && !zoomed(o)) ? 0 : (z == 1 ? 1 : 0));
+            if (!shift.valid || shift.from.h != F.h || shift.from.v != F.v || shift.flag != flag) {
+                shift.ph = realToPixelZoom(long(P.h) - F.h, flag);
+                shift.pv = realToPixelZoom(long(P.v) - F.v, flag);
+                shift = FieldShift{true, F, flag, shift.ph, shift.pv};
             }
+            const long ph = shift.ph, pv = shift.pv;
             OffsetRect(&r, short(ph), short(pv));
             state = 2;
         }
@@ -274,6 +297,10 @@ bool drawObj(CGrafPtr port) {
             (**o).viewRect = r;
             const int angle = ((**o).rollRectFlag || kind == kKindLBADM) ? 0 : (**o).rollAngle;
             DrawObjFrame2(port, o, r, mode, angle, 0, 0);
+            // What the shape drawing of other subsystems did to the list is read again.
+            id = (**o).next;
+            n1 = obj::next(o);
+            n2 = n1 ? obj::next(n1) : nullptr;
         }
         if (kind == kKindCHIP) (**o).rect = kept;
     }
