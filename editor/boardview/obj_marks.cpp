@@ -1,5 +1,6 @@
 #include "editor/boardview/obj_marks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/turns/turn_geometry.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -282,8 +284,11 @@ void drawConer(OBJ** o, Rect* r, short style) {
             const bool sameZoom = ((z == -1 || z == 0) && !zoomedObj) || (z == 1 && zoomedObj);
             const Rect frame = (**o).rect;
             const Rect box = (**poly).polyBBox;
-            const int n = ((**poly).polySize - 10) / 4;
-            for (int i = 0; i + 1 < n; ++i) {
+            // Every vertex but the closing one; an open polygon keeps its last vertex's handle.
+            const long stored = (GetHandleSize(reinterpret_cast<Handle>(poly)) - 10) / 4;
+            int n = int(std::min<long>(((**poly).polySize - 10) / 4, stored));
+            if (n > 1 && EqualPt((**poly).polyPoints[0], (**poly).polyPoints[n - 1])) --n;
+            for (int i = 0; i < n; ++i) {
                 Point v = (**poly).polyPoints[i];
                 if (turned)
                     rollPoint((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0, -(**o).rollAngle,

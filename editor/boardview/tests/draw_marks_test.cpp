@@ -241,6 +241,42 @@ TEST_F(DrawMarksTest, KindIconAndBadgeComeFromTheResources) {
     }
 }
 
+TEST_F(DrawMarksTest, PolygonHandlesSitOnEveryVertexButTheClosingOne) {
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        int handles;
+    } cases[] = {
+        {"closed", {{100, 100}, {100, 200}, {160, 200}, {160, 100}, {100, 100}}, 4},
+        {"open", {{100, 100}, {100, 200}, {160, 200}, {160, 100}}, 4},
+    };
+    const Rect frame{100, 100, 160, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindPOLY, frame);
+        const long bytes = 10 + 4 * long(c.points.size());
+        auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(bytes));
+        (**poly).polySize = short(bytes);
+        (**poly).polyBBox = frame;
+        for (std::size_t i = 0; i < c.points.size(); ++i) (**poly).polyPoints[i] = c.points[i];
+        (**o).poly = obj::toId(reinterpret_cast<Handle>(poly));
+        SetGWorld(world, nullptr);
+        RGBForeColor(&kRed);
+        Rect r = frame;
+        drawConer(o, &r, 0);
+        int found = 0;
+        for (int i = 0; i < c.handles; ++i) {
+            const Point p = c.points[std::size_t(i)];
+            const Rect handle{short(p.v - 2), short(p.h - 2), short(p.v + 2), short(p.h + 2)};
+            found += countColour(handle, kRed) == 16;
+        }
+        EXPECT_EQ(found, c.handles);
+        EXPECT_EQ(countColour(Rect{0, 0, 480, 640}, kRed), 16 * c.handles);
+    }
+}
+
 TEST_F(DrawMarksTest, KadoCaptionStandsVerticalOrHorizontalByItsMargins) {
     struct Case {
         UInt16 word;

@@ -13,6 +13,8 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_marks.h"
 #include "editor/boardview/tests/draw_fixture.h"
+#include "editor/boardview/view_hooks.h"
+#include "imaging/pixels/live_view.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/universal_handle.h"
@@ -134,6 +136,44 @@ TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_TRUE(EqualRect(&drawn[0], &frame));
     EXPECT_TRUE(untouched(frame.left, 130));
+}
+
+TEST_F(DrawPassTest, JudgedLeadGapGetsTheJudgedColourButNoLabel) {
+    std::vector<RGBColor> colours;
+    drawKinds().drawShortLegType = [&](CGrafPtr, OBJ**, Rect, short, int, int, int) {
+        RGBColor c;
+        GetForeColor(&c);
+        colours.push_back(c);
+    };
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindICGAP, frame);
+    (**o).inspected = 1;
+    (**o).ngCode = 3;
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_TRUE(same(colours[0], RGBColor{0, 0, 0xFFFF}));
+    EXPECT_EQ(changed(frame), 0);
+}
+
+TEST_F(DrawPassTest, ZoomedViewOfASecondWorldShiftsEveryFrameByTheZoomWindow) {
+    camera(1);
+    bool live = false;
+    viewHooks().boardWorldIsLiveFrame = [&] { return live; };
+    const Rect savedZoom = gZoomRect;
+    gZoomRect = Rect{100, 100, 340, 420}; // centre (260, 220); the TV picture's is (320, 240)
+    const Rect frame{100, 100, 160, 200};
+    for (bool liveWorld : {false, true}) {
+        SCOPED_TRACE(liveWorld);
+        model::resetProgramState();
+        live = liveWorld;
+        OBJ** o = object(kKindRECT, frame);
+        (**o).flags |= kObjFlagZoomed; // drawn as it is, without the zoom conversion
+        ASSERT_TRUE(pass());
+        Rect expected = frame;
+        if (!liveWorld) OffsetRect(&expected, 60, 20);
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &expected));
+    }
+    gZoomRect = savedZoom;
 }
 
 // ---- Pass rules --------------------------------------------------------------------------------
