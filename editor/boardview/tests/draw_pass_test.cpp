@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/live_hooks.h"
+#include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
@@ -14,12 +16,18 @@
 #include "editor/boardview/obj_marks.h"
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/boardview/view_hooks.h"
+#include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/settings_hooks.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -174,6 +182,50 @@ TEST_F(DrawPassTest, ZoomedViewOfASecondWorldShiftsEveryFrameByTheZoomWindow) {
         EXPECT_TRUE(EqualRect(&(**o).viewRect, &expected));
     }
     gZoomRect = savedZoom;
+}
+
+TEST_F(DrawPassTest, RegistrationReachesThePassFromTheRunTheCameraAndTheSettings) {
+    hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
+    hooks::Hooks<model::PackHooks>::Scoped savedPack;
+    hooks::Hooks<model::StampHooks>::Scoped savedStamp;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
+    hooks::Hooks<services::BoardViewServices>::Scoped savedServices;
+    hooks::Hooks<camera::LiveOverlayHooks>::Scoped savedOverlays;
+    hooks::Hooks<model::SettingsHooks>::Scoped savedSettings;
+    auto& s = services::boardViewServices();
+    EXPECT_FALSE(s.drawObj(world)) << "nothing is drawn before registration";
+    boardview::registerServices();
+
+    // The settings write the frame colours' defaults.
+    prefs::write<SInt16>(kPrefFrameColor, 0);
+    hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
+    EXPECT_EQ(getFramePensize(), 2);
+
+    // The live view draws the objects into the board world.
+    const Rect frame{100, 100, 160, 200};
+    object(kKindRECT, frame);
+    GWorldPtr savedWorld = gWorld;
+    gWorld = world;
+    hooks::Hooks<camera::LiveOverlayHooks>::get().objects(0);
+    gWorld = savedWorld;
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+
+    // The run's drawing services.
+    clear(kBase);
+    EXPECT_TRUE(s.drawObj(world));
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+    SetGWorld(world, nullptr);
+    s.frameColor(1);
+    RGBColor fore;
+    GetForeColor(&fore);
+    EXPECT_TRUE(same(fore, kRed));
+    const Rect other{300, 300, 340, 360};
+    s.DrawObjFrame(world, getHeadObj(), kKindRECT, other, 1, 0, 0, 0);
+    EXPECT_TRUE(same(px(other.left, 320), kRed));
+    Rect area{0, 0, 480, 640};
+    clear(kBase);
+    s.drawCrossLine(world, &area, 1);
+    EXPECT_TRUE(same(px(10, 240), kRed));
 }
 
 // ---- Pass rules --------------------------------------------------------------------------------
