@@ -91,7 +91,11 @@ void maskRegion(OBJ** o, Rect r, int angle, int dh, int dv) {
 void polygon(OBJ** o, Rect r, int angle, int dh, int dv) {
     PolyHandle poly = objPoly(o);
     const bool rotRect = (**o).rollRectFlag != 0;
-    if (!poly || (rotRect && GetHandleSize(reinterpret_cast<Handle>(poly)) != kQuadPolySize)) {
+    const long stored = poly ? GetHandleSize(reinterpret_cast<Handle>(poly)) : 0;
+    // A polygon whose own size word claims more than its handle holds is as damaged as a missing
+    // one: drawing it would read past its points.
+    const bool damaged = poly && ((**poly).polySize < 10 || (**poly).polySize > stored);
+    if (!poly || damaged || (rotRect && stored != kQuadPolySize)) {
         static const unsigned char kAbnormal[] = "\x19"
                                                  "Abnormal Polygon, it hide";
         ErrorX(kAbnormal);

@@ -175,18 +175,20 @@ TEST_F(DrawMarksTest, ThetaLineOnlyWhenTheTurnLeavesItSlanted) {
 TEST_F(DrawMarksTest, RotatedRectanglePolygonOfTheWrongSizeHidesItsObject) {
     struct Case {
         long bytes;
+        short sizeWord; // 0: the handle's size
         SInt16 rotRect;
         bool hidden;
-    } cases[] = {{34, 1, true}, {30, 1, false}, {34, 0, false}};
+    } cases[] = {
+        {34, 0, 1, true}, {30, 0, 1, false}, {34, 0, 0, false}, {34, 200, 0, true}, {34, 4, 0, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bytes << " " << c.rotRect);
+        SCOPED_TRACE(testing::Message() << c.bytes << " " << c.sizeWord << " " << c.rotRect);
         model::resetProgramState();
         presenter.messages.clear();
         const Rect frame{100, 100, 160, 200};
         OBJ** o = object(kKindPOLY, frame);
         Handle h = NewHandleClear(c.bytes);
         auto poly = reinterpret_cast<PolyHandle>(h);
-        (**poly).polySize = short(c.bytes);
+        (**poly).polySize = c.sizeWord ? c.sizeWord : short(c.bytes);
         (**poly).polyBBox = frame;
         const int n = int((c.bytes - 10) / 4);
         const Point corners[5] = {{100, 100}, {100, 200}, {160, 200}, {160, 100}, {100, 100}};
