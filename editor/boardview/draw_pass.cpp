@@ -266,13 +266,10 @@ bool drawObj(CGrafPtr port) {
             // of one field share the result.
             const unsigned char flag =
                 (z == 0 && zoomed(o)) ? 1 : ((z == 1 && !zoomed(o)) ? 0 : (z == 1 ? 1 : 0));
-            if (!shift.valid || shift.from.h != F.h || shift.from.v != F.v || shift.flag != flag) {
-                shift.ph = realToPixelZoom(long(P.h) - F.h, flag);
-                shift.pv = realToPixelZoom(long(P.v) - F.v, flag);
-                shift = FieldShift{true, F, flag, shift.ph, shift.pv};
-            }
-            const long ph = shift.ph, pv = shift.pv;
-            OffsetRect(&r, short(ph), short(pv));
+            if (!shift.valid || shift.from.h != F.h || shift.from.v != F.v || shift.flag != flag)
+                shift = FieldShift{true, F, flag, realToPixelZoom(long(P.h) - F.h, flag),
+                                   realToPixelZoom(long(P.v) - F.v, flag)};
+            OffsetRect(&r, short(shift.ph), short(shift.pv));
             state = 2;
         }
 
