@@ -279,6 +279,51 @@ TEST_F(DrawMarksTest, PolygonHandlesSitOnEveryVertexButTheClosingOne) {
     }
 }
 
+TEST_F(DrawMarksTest, MaskRegionIsHatchedOutsideAndFramedInside) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect mask{110, 110, 150, 190};
+    OBJ** o = object(kKindRGN, frame);
+    RgnHandle rgn = NewRgn();
+    RectRgn(rgn, &mask);
+    (**o).maskRgn = obj::toId(reinterpret_cast<Handle>(rgn));
+    ASSERT_TRUE(pass());
+    // The band between frame and mask carries the hatch, the mask its outline, its inside nothing.
+    const int band = changed(Rect{frame.top, frame.left, mask.top, frame.right});
+    EXPECT_GT(band, 20);
+    EXPECT_LT(band, (mask.top - frame.top) * (frame.right - frame.left));
+    EXPECT_TRUE(same(px(mask.left, 130), kGreen));
+    EXPECT_TRUE(same(px(short(mask.left + 1), 130), kGreen));
+    EXPECT_EQ(changed(Rect{short(mask.top + 3), short(mask.left + 3), short(mask.bottom - 3),
+                           short(mask.right - 3)}),
+              0);
+}
+
+TEST_F(DrawMarksTest, SecondSearchAreaShowsLimitLinesFromAWholeDegree) {
+    const Rect frame{200, 200, 240, 300};
+    auto drawn = [&](SInt16 thetaLimit, UInt32 flags) {
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindRECT, frame);
+        (**o).flags |= flags;
+        (**o).searchMargins2 = 0x0303;
+        obj::set<SInt16>(o, kObjThetaLimit, thetaLimit);
+        SetGWorld(world, nullptr);
+        RGBForeColor(&kGreen);
+        PenSize(1, 1);
+        Rect r = frame;
+        drawFindArea(o, &r);
+        return changed(Rect{0, 0, 480, 640});
+    };
+    const UInt32 shown = kObjFlagSelected | 0x1000000;
+    const int ticksOnly = drawn(5, shown);
+    EXPECT_GT(ticksOnly, 0);
+    EXPECT_EQ(drawn(0, shown), ticksOnly);
+    EXPECT_GT(drawn(25, shown), ticksOnly + 100);
+    // Not selected and linked to other objects: no second search area at all.
+    EXPECT_EQ(drawn(25, 0x1000000), 0);
+    EXPECT_EQ(drawn(25, kObjFlagSelected), 0);
+}
+
 TEST_F(DrawMarksTest, KadoCaptionStandsVerticalOrHorizontalByItsMargins) {
     struct Case {
         UInt16 word;
