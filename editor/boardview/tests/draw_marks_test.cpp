@@ -324,6 +324,35 @@ TEST_F(DrawMarksTest, SecondSearchAreaShowsLimitLinesFromAWholeDegree) {
     EXPECT_EQ(drawn(25, kObjFlagSelected), 0);
 }
 
+TEST_F(DrawMarksTest, SelectedGroupMemberGetsTheGroupFrameAndHandlesByItsEditingFlags) {
+    int groupFrames = 0;
+    drawKinds().DrawGroupFrame = [&](OBJ**) { ++groupFrames; };
+    const Rect frame{100, 100, 160, 200};
+    const Rect corner{96, 96, 100, 100}; // the top-left handle
+    struct Case {
+        SInt16 editFlags;
+        int groupFrames;
+        bool handles;
+        RGBColor colour;
+    } cases[] = {
+        {0x0, 1, false, kGreen}, {0x4, 1, true, kGreen}, {0x1, 0, true, RGBColor{0xFFFF, 0, 0xFFFF}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editFlags);
+        model::resetProgramState();
+        clear(kBase);
+        groupFrames = 0;
+        OBJ** o = object(kKindRECT, frame);
+        (**o).groupNo = 3;
+        (**o).groupFlags = c.editFlags;
+        (**o).flags |= kObjFlagSelected;
+        (**o).flags204 = 0x80;
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(groupFrames, c.groupFrames);
+        EXPECT_EQ(countColour(corner, c.colour), c.handles ? 16 : 0);
+        EXPECT_TRUE(same(px(frame.left, 130), c.colour));
+    }
+}
+
 TEST_F(DrawMarksTest, KadoCaptionStandsVerticalOrHorizontalByItsMargins) {
     struct Case {
         UInt16 word;
