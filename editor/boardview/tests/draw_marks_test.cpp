@@ -353,6 +353,26 @@ TEST_F(DrawMarksTest, SelectedGroupMemberGetsTheGroupFrameAndHandlesByItsEditing
     }
 }
 
+TEST_F(DrawMarksTest, SelectedEnclosingBadMarkShadesItsEnclosedFrame) {
+    const Rect frame{100, 100, 180, 220}; // centre (160, 140)
+    const Rect enclosed{120, 130, 160, 190};
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindLBADM, frame);
+        (**o).rect2 = Rect{-20, -30, 20, 30}; // offsets of the enclosed frame from the centre
+        if (selected) (**o).flags |= kObjFlagSelected;
+        ASSERT_TRUE(pass());
+        const Rect inside{short(enclosed.top + 2), short(enclosed.left + 2), short(enclosed.bottom - 2),
+                          short(enclosed.right - 2)};
+        const int area = (inside.bottom - inside.top) * (inside.right - inside.left);
+        EXPECT_EQ(changed(inside), selected ? area : 0);
+        // Outside the enclosed frame the inside of the object stays as it was.
+        EXPECT_TRUE(untouched(short(frame.left + 10), short(frame.top + 40)));
+    }
+}
+
 TEST_F(DrawMarksTest, KadoCaptionStandsVerticalOrHorizontalByItsMargins) {
     struct Case {
         UInt16 word;
