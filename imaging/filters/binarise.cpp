@@ -1,6 +1,8 @@
 #include "imaging/filters/binarise.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -10,7 +12,9 @@
 
 #include "imaging/filters/noise.h"
 #include "imaging/pixels/pixel_area.h"
+#include "platform/geometry/dda_line.h"
 #include "platform/system/system_globals.h"
+#include "platform/ui/keyboard_mouse.h"
 
 using q7n::px::PixelArea;
 
@@ -564,4 +568,157 @@ int compareLongPointV(const void* a, const void* b) {
 
 int compareLongPointVBA(const void* a, const void* b) {
     return compareLong(static_cast<const char*>(b) + 4, static_cast<const char*>(a) + 4);
+}
+
+int sortPointH(const void* a, const void* b) {
+    Point x;
+    Point y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return int(x.h) - int(y.h);
+}
+
+void autoBW_HML(PixMapHandle map, Rect rect) {
+    const int channel = checkKey(kKeyMaskOption) ? 3 : checkKey(kKeyMaskShift) ? 2 : 1;
+    RGB_AverageImage(map, rect, channel);
+    PixelArea a;
+    if (!q7n::px::areaOf(map, rect, a)) return;
+    const int bpp = a.bytesPerPixel();
+    for (int v = a.r.top; v < a.r.bottom; ++v)
+        for (int h = a.r.left; h < a.r.right; ++h) {
+            UInt8* p = a.at(h, v);
+            const q7n::px::Levels c = q7n::px::levelsAt(p, bpp);
+            const int kept = channel == 3 ? c.b : channel == 2 ? c.g : c.r;
+            q7n::px::storeLevels(p, bpp, q7n::px::Levels{kept, kept, kept}, -1);
+        }
+}
+
+void moji4(PixMapHandle map, long a) {
+    PixelArea area;
+    if (!q7n::px::mapOf(map, area) || area.depth() != 16) return;
+    Rect inner = area.pb.bounds;
+    InsetRect(&inner, 1, 1);
+    if (inner.right <= inner.left || inner.bottom <= inner.top) return;
+    area.r = area.pb.bounds;
+    const Rect all = area.r;
+    GWorldPtr world = nullptr;
+    if (MyNewGWorld(&world, 16, &all) != noErr || !world) return;
+    PixelArea copy;
+    q7n::px::areaOf(GetGWorldPixMap(world), all, copy);
+    const size_t bytes = size_t(area.width()) * 2;
+    for (int v = all.top; v < all.bottom; ++v) std::memcpy(copy.at(all.left, v), area.at(all.left, v), bytes);
+    const auto sum5 = [&](int h, int v) {
+        const UInt32 c = copy.get(h, v);
+        return int((c >> 10) & 31) + int((c >> 5) & 31) + int(c & 31);
+    };
+    const auto sum8 = [&](int h, int v) {
+        const UInt32 c = copy.get(h, v);
+        return int(_16to32Table[(c >> 10) & 31]) + int(_16to32Table[(c >> 5) & 31]) +
+               int(_16to32Table[c & 31]);
+    };
+    const long gain = -25 * a - 100;
+    for (int v = inner.top; v < inner.bottom; ++v)
+        for (int h = inner.left; h < inner.right; ++h) {
+            const int mean =
+                (sum5(h, v) + sum5(h - 1, v) + sum5(h + 1, v) + sum5(h, v - 1) + sum5(h, v + 1)) / 5;
+            const long difference =
+                long(sum8(h - 1, v) + sum8(h + 1, v) + sum8(h, v - 1) + sum8(h, v + 1)) - 4L * sum8(h, v);
+            area.set(h, v, difference < long(93 - mean) * gain ? area.white() : area.black());
+        }
+    MyDisposeGWorld(world);
+}
+
+Point vecC[8];
+
+double getVecortDeep(Point a, Point b, Point c) {
+    const double dh = double(b.h) - a.h;
+    const double dv = double(b.v) - a.v;
+    const double length = std::hypot(dh, dv);
+    if (length == 0) return std::hypot(double(c.h) - a.h, double(c.v) - a.v);
+    return std::fabs(dh * (double(c.v) - a.v) - dv * (double(c.h) - a.h)) / length;
+}
+
+namespace {
+
+Point histogramPoint(const long* histogram, long i, long peak, long height) {
+    const long v = peak > 0 ? height - histogram[i] * height / peak : height;
+    return Point{short(std::clamp(v, -32767L, 32767L)), short(i)};
+}
+
+// The entry between from and to (exclusive) farthest from the line joining their points; from
+// when there is none.
+long farthestFrom(const long* histogram, long from, long to, long peak, long height) {
+    const Point a = histogramPoint(histogram, from, peak, height);
+    const Point b = histogramPoint(histogram, to, peak, height);
+    long best = from;
+    double deepest = -1;
+    for (long i = std::min(from, to) + 1; i < std::max(from, to); ++i) {
+        const double d = getVecortDeep(a, b, histogramPoint(histogram, i, peak, height));
+        if (d > deepest) {
+            deepest = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+long darwVector(long* histogram, long n, long peak, long height) {
+    if (!histogram || n <= 0 || n > 32767) return 0;
+    long first = 0;
+    while (first < n && histogram[first] == 0) ++first;
+    if (first == n) return 0;
+    long last = n - 1;
+    while (histogram[last] == 0) --last;
+    // The largest entry met walking the line between the two ends.
+    long top = first;
+    CDDALine line;
+    line.NewDDALine(histogramPoint(histogram, first, peak, height),
+                    histogramPoint(histogram, last, peak, height), 1);
+    Point p{};
+    bool more = true;
+    while (more) {
+        more = line.GetDDAPoint(&p);
+        const long i = std::clamp(long(p.h), first, last);
+        if (histogram[i] > histogram[top]) top = i;
+    }
+    const long found[5] = {first, farthestFrom(histogram, first, top, peak, height), top,
+                           farthestFrom(histogram, top, last, peak, height), last};
+    for (int i = 0; i < 5; ++i) vecC[i] = histogramPoint(histogram, found[i], peak, height);
+    std::qsort(vecC, 5, sizeof(Point), sortPointH);
+    return 5;
+}
+
+void autoBWDebug(long* histogram, long n, long marked, long colour) {
+    const Rect r = q7n::hooks::Hooks<q7n::imaging::BinariseHooks>::get().debugRect();
+    if (!histogram || n <= 0 || r.right <= r.left || r.bottom <= r.top) return;
+    constexpr long kHeight = 240;
+    EraseRect(&r);
+    const long peak = *std::max_element(histogram, histogram + n);
+    const RGBColor black{0, 0, 0};
+    const RGBColor marks[4] = {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}, {65535, 65535, 0}};
+    for (long i = 0; i < n && r.left + i < r.right; ++i) {
+        RGBForeColor(i == marked && colour >= 1 && colour <= 4 ? &marks[colour - 1] : &black);
+        const long length = peak > 0 ? histogram[i] * kHeight / peak : 0;
+        MoveTo(short(r.left + i), r.bottom);
+        LineTo(short(r.left + i), short(r.bottom - length));
+    }
+    const long points = darwVector(histogram, n, peak, kHeight);
+    const RGBColor blue{0, 0, 65535};
+    RGBForeColor(&blue);
+    for (long i = 0; i < points; ++i) {
+        const short h = short(r.left + vecC[i].h);
+        const short v = short(r.bottom - kHeight + vecC[i].v);
+        if (i == 0)
+            MoveTo(h, v);
+        else
+            LineTo(h, v);
+        if (i == 1 || i == 3) {
+            const Rect mark{short(v - 2), short(h - 2), short(v + 3), short(h + 3)};
+            FrameRect(&mark);
+            MoveTo(h, v);
+        }
+    }
+    RGBForeColor(&black);
 }
