@@ -236,6 +236,7 @@ void registerPastePatternAndBinarise() {
         return WhatShape(map, r, colour, 0, name) != 0;
     };
     hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
+    hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
 }
 
 void registerStartUp() {

@@ -13,6 +13,7 @@
 #include "imaging/filters/noise.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/input_state.h"
 
 namespace {
 
@@ -366,6 +367,112 @@ TEST_P(Binarise, FastFormsEqualTheStepByStepForms) {
                 EXPECT_TRUE(sameBytes(fastMoji, slowMoji)) << "moji";
             }
     }
+}
+
+struct DeepCase {
+    Point a, b, c; // v, h
+    double distance;
+};
+
+TEST(BinariseDiagnostics, PerpendicularDistanceFromTheLineThroughTwoPoints) {
+    const DeepCase cases[] = {
+        {{0, 0}, {0, 10}, {3, 5}, 3.0},   // flat line
+        {{0, 0}, {0, 10}, {-3, 50}, 3.0}, // beyond the segment: the line, not the segment
+        {{0, 0}, {10, 10}, {0, 10}, std::sqrt(50.0)},
+        {{4, 4}, {4, 4}, {7, 8}, 5.0}, // one point: the distance from it
+        {{0, 0}, {10, 0}, {5, 0}, 0.0},
+    };
+    for (const DeepCase& c : cases) EXPECT_NEAR(getVecortDeep(c.a, c.b, c.c), c.distance, 1e-9);
+}
+
+TEST(BinariseDiagnostics, CornerPointsOfAHistogramSortedByPosition) {
+    // Ends at 2 and 8, peak at 5; between each end and the peak the entry farthest from the chord
+    // (drawn 3 pixels a count: 3 lies 64 below its chord, 4 only 50; 6 lies 104 below, 7 only 34).
+    long histogram[11] = {0, 0, 10, 12, 40, 80, 20, 18, 4, 0, 0};
+    ASSERT_EQ(darwVector(histogram, 11, 80, 240), 5);
+    const short hs[5] = {2, 3, 5, 6, 8};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(vecC[i].h, hs[i]) << i;
+        EXPECT_EQ(vecC[i].v, 240 - histogram[hs[i]] * 240 / 80) << i;
+    }
+    long empty[4] = {0, 0, 0, 0};
+    EXPECT_EQ(darwVector(empty, 4, 1, 240), 0);
+    EXPECT_EQ(darwVector(nullptr, 4, 1, 240), 0);
+}
+
+TEST(BinariseDiagnostics, PointsSortByTheirHorizontalPosition) {
+    Point p[4] = {{1, 9}, {5, -3}, {0, 4}, {7, 0}};
+    std::qsort(p, 4, sizeof(Point), sortPointH);
+    EXPECT_EQ(p[0].h, -3);
+    EXPECT_EQ(p[1].h, 0);
+    EXPECT_EQ(p[2].h, 4);
+    EXPECT_EQ(p[3].h, 9);
+}
+
+struct HmlCase {
+    int key; // held key code, -1 none
+    UInt32 after;
+};
+
+TEST(BinariseDiagnostics, HeldKeysChooseTheChannelShownAsGrey) {
+    // Red 200, green 100, blue 50: mid 125, scale 1.7; red stretches to 254, green to 84 and blue
+    // to 0 (-0.5 truncated).
+    const HmlCase cases[] = {{-1, 0x80FEFEFEu}, {56, 0x80545454u}, {58, 0x80000000u}};
+    for (const HmlCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key);
+        q7n::input::inputState().reset();
+        if (c.key >= 0) q7n::input::inputState().keyPressed(c.key);
+        World w(32, 1, 1);
+        store32(pixAddr(&w.pb, 0, 0), 0x80C86432u);
+        autoBW_HML(w.pm(), w.r);
+        EXPECT_EQ(load32(pixAddr(&w.pb, 0, 0)), c.after);
+    }
+    q7n::input::inputState().reset();
+}
+
+TEST(BinariseDiagnostics, CrossContrastMarksPixelsBrighterThanTheirNeighbours) {
+    // With a = -4 the limit is 0: a pixel is white when its four neighbours sum below four times
+    // itself. The frame of the picture is left as it was.
+    World w(16, 5, 5);
+    for (int v = 0; v < 5; ++v)
+        for (int h = 0; h < 5; ++h) w.grey(h, v, 10);
+    w.grey(2, 2, 31);
+    moji4(w.pm(), -4);
+    for (int v = 0; v < 5; ++v)
+        for (int h = 0; h < 5; ++h) {
+            const bool frame = h == 0 || v == 0 || h == 4 || v == 4;
+            if (frame)
+                EXPECT_EQ(load16(pixAddr(&w.pb, h, v)), 10 << 10 | 10 << 5 | 10) << h << "," << v;
+            else
+                EXPECT_EQ(w.white(h, v), h == 2 && v == 2) << h << "," << v;
+        }
+    World deep(32, 5, 5); // 16-bit pictures only
+    deep.grey(2, 2, 31);
+    moji4(deep.pm(), -4);
+    EXPECT_FALSE(deep.white(1, 1));
+    EXPECT_TRUE(deep.white(2, 2));
+}
+
+TEST(BinariseDiagnostics, HistogramIsDrawnIntoTheDebugRectangleOnly) {
+    using Bag = q7n::hooks::Hooks<q7n::imaging::BinariseHooks>;
+    Bag::Scoped scoped;
+    World w(16, 12, 260);
+    for (int v = 0; v < 260; ++v)
+        for (int h = 0; h < 12; ++h) w.grey(h, v, 16);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(w.w, nullptr);
+    long histogram[7] = {0, 10, 20, 40, 20, 10, 0};
+    autoBWDebug(histogram, 7, 3, 1); // no debug rectangle: nothing drawn
+    EXPECT_EQ(load16(pixAddr(&w.pb, 3, 200)), 16 << 10 | 16 << 5 | 16);
+    Bag::get().debugRect = [] { return Rect{0, 0, 250, 10}; };
+    autoBWDebug(histogram, 7, 3, 1);
+    SetGWorld(savedPort, savedDevice);
+    EXPECT_EQ(load16(pixAddr(&w.pb, 3, 200)), 0x7C00);                   // the marked entry in red
+    EXPECT_TRUE(w.black(1, 245));                                        // a bar, 60 high
+    EXPECT_EQ(load16(pixAddr(&w.pb, 1, 150)), 0x7FFF);                   // above it: erased
+    EXPECT_EQ(load16(pixAddr(&w.pb, 11, 100)), 16 << 10 | 16 << 5 | 16); // outside the rectangle
 }
 
 } // namespace
