@@ -221,6 +221,8 @@ void unregisterWindowToolkit() {
     ui::unregisterQtToolkit();
 }
 
+namespace {
+
 // The paint pattern's words and the components it leaves out come from the model, its shape names
 // and the binarisation's blur from the matching toolkit; the leave-out places are converted by the
 // inspection run's zoom and view conversions.
@@ -238,6 +240,8 @@ void registerPastePatternAndBinarise() {
     hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
     hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
 }
+
+} // namespace
 
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
