@@ -44,7 +44,9 @@ void cutLine(const PixelArea& a, const std::vector<std::pair<int, int>>& line, l
     }
     const int range = mx - mn;
     const int mid = mn + range / 2;
-    const long c = a.depth() == 16 ? contrast : 8 * contrast;
+    // Any contrast above the largest range (765) acts alike; the cap keeps 8 x contrast in range.
+    const long capped = std::min(contrast, 1L << 16);
+    const long c = a.depth() == 16 ? capped : 8 * capped;
     if (c >= range) {
         const bool white = mid > (a.depth() == 16 ? 48 : 384);
         for (auto [h, v] : line) a.set(h, v, white ? a.white() : a.black());
@@ -62,8 +64,8 @@ long positive(long contrast) {
 
 constexpr SInt32 kBrightnessValues = 766; // 0 .. 3 x 255
 
-// The brightness of row v of the area into out[0 .. width). The vector form takes eight 16-bit
-// or four 32-bit pixels at a time; the plain one is its twin.
+// The brightness of row v of the area into out[0 .. width). The vector form takes eight pixels
+// at a time (one or two registers); the plain one is its twin.
 void rowBrightnessPlain(const PixelArea& a, int v, UInt16* out) {
     const int w = a.width();
     const UInt8* p = a.at(a.r.left, v);
@@ -82,13 +84,13 @@ void rowBrightnessVector(const PixelArea& a, int v, UInt16* out) {
     const UInt8* p = a.at(a.r.left, v);
     int x = 0;
     if (a.depth() == 16) {
-        const __m128i five = _mm_set1_epi16(31);
+        const __m128i channel = _mm_set1_epi16(31);
         for (; x + 8 <= w; x += 8, p += 16) {
             __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             c = _mm_or_si128(_mm_slli_epi16(c, 8), _mm_srli_epi16(c, 8)); // stored big-endian
-            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_srli_epi16(c, 10), five),
-                                                            _mm_and_si128(_mm_srli_epi16(c, 5), five)),
-                                              _mm_and_si128(c, five));
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(_mm_srli_epi16(c, 10), channel),
+                                                            _mm_and_si128(_mm_srli_epi16(c, 5), channel)),
+                                              _mm_and_si128(c, channel));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), sum);
         }
         for (; x < w; ++x, p += 2) {
@@ -176,7 +178,8 @@ struct LineRanges {
     // above every brightness); any other line is cut at its middle.
     std::vector<SInt16> thresholds(long contrast, bool deep) const {
         std::vector<SInt16> t(mn.size());
-        const long c = deep ? 8 * contrast : contrast;
+        const long capped = std::min(contrast, 1L << 16); // as cutLine
+        const long c = deep ? 8 * capped : capped;
         for (size_t i = 0; i < mn.size(); ++i) {
             if (mx[i] < mn[i]) continue; // no pixel (never for a line inside the area)
             const int range = mx[i] - mn[i];

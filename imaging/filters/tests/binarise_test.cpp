@@ -331,6 +331,25 @@ bool sameBytes(const World& a, const World& b) {
                        size_t(a.pb.rowBytes) * size_t(a.r.bottom)) == 0;
 }
 
+TEST_P(Binarise, ContrastBeyondEveryRangeActsAlike) {
+    // Every line is flat for any contrast above the largest range (765), however large.
+    std::mt19937 rng(7);
+    World a(GetParam(), 9, 7);
+    World b(GetParam(), 9, 7);
+    fillMixed(a, rng);
+    std::memcpy(pixAddr(&b.pb, 0, 0), pixAddr(&a.pb, 0, 0), size_t(a.pb.rowBytes) * 7);
+    World c(GetParam(), 9, 7);
+    World d(GetParam(), 9, 7);
+    std::memcpy(pixAddr(&c.pb, 0, 0), pixAddr(&a.pb, 0, 0), size_t(a.pb.rowBytes) * 7);
+    std::memcpy(pixAddr(&d.pb, 0, 0), pixAddr(&a.pb, 0, 0), size_t(a.pb.rowBytes) * 7);
+    moji(a.pm(), a.r, 1000);
+    moji(b.pm(), b.r, LONG_MAX);
+    mojiH(c.pm(), c.r, 1000);
+    mojiH(d.pm(), d.r, LONG_MAX);
+    EXPECT_EQ(std::memcmp(pixAddr(&a.pb, 0, 0), pixAddr(&b.pb, 0, 0), size_t(a.pb.rowBytes) * 7), 0);
+    EXPECT_EQ(std::memcmp(pixAddr(&c.pb, 0, 0), pixAddr(&d.pb, 0, 0), size_t(c.pb.rowBytes) * 7), 0);
+}
+
 TEST_P(Binarise, FastFormsEqualTheStepByStepForms) {
     // Every size of the table, both processor paths, a few pictures each: the whole world must be
     // the same bytes, so pixels outside the rectangle are untouched too.
