@@ -1,6 +1,7 @@
 #include "app/start_up_list.h"
 
 #include <string_view>
+#include <utility>
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
@@ -27,12 +28,15 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/result_banner.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
 #include "imaging/cache/cache.h"
+#include "imaging/fill/solder_paint.h"
+#include "imaging/filters/binarise.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/labelling/labelling.h"
@@ -48,6 +52,7 @@
 #include "machine/pcb_sensor.h"
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/measure_rejects.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
@@ -302,6 +307,27 @@ static void registerCellListServices() {
             if (PicHandle pic = obj::picSlot(obj, column - 1)) DrawPicture(pic, &r);
     };
 }
+namespace {
+
+// The paint pattern's words and the components it leaves out come from the model, its shape names
+// and the binarisation's blur from the matching toolkit; the leave-out places are converted by the
+// inspection run's zoom and view conversions.
+void registerPastePatternAndBinarise() {
+    model::registerSolderPaintSettings();
+    model::RejectConversions convert;
+    convert.zoomToUnZoom = [](Rect* r) { ZoomToUnZoomRect(r); };
+    convert.unZoomToZoom = [](Rect* r) { UnZoomToZoomRect(r); };
+    convert.toView = [](Rect* r, bool zoomed) { RectToViewRect(r, short(zoomed ? 1 : 0)); };
+    model::registerMeasureRejects(std::move(convert));
+    hooks::Hooks<imaging::SolderPaintHooks>::get().whatShape = [](PixMapHandle map, Rect r, long colour,
+                                                                  char* name) {
+        return WhatShape(map, r, colour, 0, name) != 0;
+    };
+    hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
+    hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
+}
+
+} // namespace
 
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
@@ -343,6 +369,7 @@ void registerStartUp() {
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
     registerImagingServices();
+    registerPastePatternAndBinarise();
 }
 
 } // namespace q7n::app

@@ -8,6 +8,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_names.h"
 #include "model/objects/info_line.h"
+#include "model/objects/measure_rejects.h"
 #include "model/objects/ng_history.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_groups.h"

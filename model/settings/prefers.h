@@ -219,6 +219,11 @@ enum PrefersField : std::size_t {
     kPrefBlockMinSide = 1418,       // smallest block width and height
     kPrefBlockMaxAspect = 1422,     // largest side ratio (the second finder: smallest, in percent)
     kPrefBlockMaxGapPercent = 1426, // largest share of gap-closing pixels, percent of the area
+    // The solder-paste paint pattern (32-bit words).
+    kPrefPasteSaturationBoost = 1434, // saturation boost amount, applied when 3 .. 29
+    kPrefPasteSmoothing = 1438,       // smoothing passes, at most 5 applied
+    kPrefPasteLongestStreak = 1442,   // longest run removed as a streak, 0 none
+    kPrefPasteJoinDistance = 1446,    // growth distance for joining blocks, 0 none
 
     // The image cache and the bump check.
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
