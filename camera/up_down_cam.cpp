@@ -19,8 +19,8 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "platform/ui/alert_panels.h"
 #include "ui/services/camera_services.h"
 
 Q7N_HOOK_BAG(q7n::camera::UpDownCamHooks)
@@ -31,7 +31,6 @@ SInt32 gMovePointZ_Block = 0;
 SInt32 gUpDownCamHeightEdit = 0;
 UInt8 gIsUpDownCamCalibrationPosition = 0;
 SInt32 gZeroPointForDebug = 2800;
-SInt32 gZAxis_VirtualVelkoraInlineType = 0;
 
 namespace {
 
@@ -125,10 +124,10 @@ template <class F> auto withSequencerInlineType(F&& f) {
     gZAxis_VirtualVelkoraInlineType = SInt32(saved);
     if ((saved & 1) == 0 && temporary) SetVelkoraInlineType(kInlineWithZ);
     auto r = f();
-    if (temporary) {
-        if (GetVelkoraInlineType() != saved) SetVelkoraInlineType(saved);
-        gZAxis_VirtualVelkoraInlineType = 0;
-    }
+    if (temporary && GetVelkoraInlineType() != saved) SetVelkoraInlineType(saved);
+    // Cleared on every lift type: a saved type left behind would tell the loader's alerts that a
+    // temporary type is still in force.
+    gZAxis_VirtualVelkoraInlineType = 0;
     return r;
 }
 
@@ -326,7 +325,7 @@ long waitZAxisMovePosition(long target) {
         if (std::labs(getZAxisRelativePosition() - target) <= 10 && ++hits >= 3) break;
         const short code = h.idleStep();
         if (code == -16 || code == -17 || code == -18) {
-            doError_vuzo(kStopAlertList, short(1 - code));
+            doError(kStopAlertList, short(1 - code));
             needGotoOrigin = 1;
         }
         q7n::time::sleepMicros(200'000);

@@ -29,8 +29,8 @@ extern SInt32 gUpDownCamHeightEdit;
 extern UInt8 gIsUpDownCamCalibrationPosition;
 // The zero point used when no extra-axis unit supplies one.
 extern SInt32 gZeroPointForDebug;
-// The in-line type saved while a move runs with the temporary one; 0 at all other times.
-extern SInt32 gZAxis_VirtualVelkoraInlineType;
+// gZAxis_VirtualVelkoraInlineType (machine/loader_channel.h): the in-line type saved while a move
+// runs with the temporary one; 0 at all other times. Only the moves here write it.
 
 // A height that was not given.
 inline constexpr SInt32 kNoHeight = SInt32(0x80000000u);
