@@ -239,6 +239,13 @@ int SimExtraAxisUnit::position(int axis) const {
     return state_->axes.at(std::size_t(axis)).positionAt(monotonicMicros());
 }
 
+double SimExtraAxisUnit::height(int axis) const {
+    std::lock_guard lock(state_->mutex);
+    const Axis& a = state_->axes.at(std::size_t(axis));
+    const double perTurn = a.params[5] == 1 ? 400.0 : 200.0;
+    return a.params[29] - a.positionAt(monotonicMicros()) * double(a.params[28]) / perTurn;
+}
+
 void SimExtraAxisUnit::place(int axis, int pulses) {
     std::lock_guard lock(state_->mutex);
     Axis& a = state_->axes.at(std::size_t(axis));

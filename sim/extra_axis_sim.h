@@ -54,6 +54,10 @@ public:
     int parameter(int axis, int index) const;
     // Where the axis stands now, in pulses (a running move is interpolated).
     int position(int axis) const;
+    // The axis's height in its user units counted from its zero point, as the Z axis counts it:
+    // zero point (parameter 29) - position x travel per turn (28) / pulses per turn (400 when
+    // parameter 5 is 1, else 200).
+    double height(int axis) const;
     // Puts the axis at a position at once.
     void place(int axis, int pulses);
     int upperLimit(int axis) const;
