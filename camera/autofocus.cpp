@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "camera/up_down_cam.h"
 #include "imaging/filters/noise.h"
@@ -99,7 +100,12 @@ long runFocusSearch(const FocusSearch& io, long cur, long low, long high, int mo
 
     int k = 0, hits = 0, worse = 0, mark = 0;
     // Reverses the direction; the step shrinks at once when forced, else at every second reversal.
+    // The next run starts from the best height: going on from the far point, a run of the smaller
+    // step could see two worse readings before it came back to the best one and reverse there, so
+    // that the search ended a whole step or more beside a smooth peak (0.34 mm for a peak at 1234
+    // approached from 0, with the last step 0.1 mm).
     const auto reverse = [&](bool forced) {
+        pos = bestPos;
         dir = -dir;
         hits = 0;
         worse = 0;
@@ -137,6 +143,8 @@ long runFocusSearch(const FocusSearch& io, long cur, long low, long high, int mo
             continue;
         }
         if (l == best) continue;
+        // The first worse reading since the last reversal is tolerated (an improvement does not
+        // clear the count).
         if (++worse < 2) continue;
         if (hits > 0) {
             reverse(true);
@@ -268,9 +276,12 @@ Rect getFocusTarget(int tag) {
         FrameRect(&target);
         PenSize(1, 1);
         SetGWorld(savedPort, savedDevice);
-        char path[64];
-        std::snprintf(path, sizeof path, "~/Documents/mytarget%d.tiff", tag);
-        GWorldToTiffFile(copy, path);
+        char name[64];
+        std::snprintf(name, sizeof name, "mytarget%d.tiff", tag);
+        const std::filesystem::path folder = q7n::folders::path(q7n::folders::Folder::Documents);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        GWorldToTiffFile(copy, (folder / name).string().c_str());
         DisposeGWorld(copy);
     } else {
         SetGWorld(savedPort, savedDevice);
