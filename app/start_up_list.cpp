@@ -18,12 +18,15 @@
 #include "camera/camera_registration.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/up_down_cam.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/pool_jobs.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
@@ -34,6 +37,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
 #include "machine/controller_events.h"
+#include "machine/extra_axis_unit.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
@@ -155,6 +159,17 @@ void registerPictureWorldServices() {
     bag.diskError = [](short err) { return ::diskError(err); };
 }
 
+// The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
+// idle step inside their waits, the live view after the Z axis's origin return.
+void registerUpDownCamera() {
+    camera::registerUpDownCamHooks();
+    boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
+    auto& extraAxis = machine::extraAxisHooks();
+    extraAxis.idleLine = [](char* line) { Idling2(0, line); };
+    extraAxis.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
+    camera::upDownCamHooks().idleStep = [] { return Idling(0); };
+}
+
 } // namespace
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle
@@ -231,6 +246,7 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    registerUpDownCamera();
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();

@@ -7,11 +7,15 @@
 
 namespace q7n::sim {
 
-// Standard deviation in pixels for 0.01 mm of defocus.
-inline constexpr double kDefocusSigmaPerUnit = 0.05;
+// The lens's own blur in focus, and the standard deviation in pixels each 0.01 mm of defocus adds.
+// (Without the blur in focus, a slightly defocused frame of the sharp generated board would show
+// more strong edges than the focused one: each step edge spreads over two pixels.)
+inline constexpr double kFocusSigma = 0.8;
+inline constexpr double kDefocusSigmaPerUnit = 0.02;
 
 // The picture as the camera sees it `distance` away from its focus plane (the sign does not
-// matter); an unchanged copy below a tenth of a pixel.
-cv::Mat defocus(const cv::Mat& picture, double distance, double sigmaPerUnit = kDefocusSigmaPerUnit);
+// matter): blurred with sigma = focusSigma + |distance| x sigmaPerUnit.
+cv::Mat defocus(const cv::Mat& picture, double distance, double sigmaPerUnit = kDefocusSigmaPerUnit,
+                double focusSigma = kFocusSigma);
 
 } // namespace q7n::sim

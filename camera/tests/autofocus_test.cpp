@@ -345,7 +345,7 @@ protected:
 TEST_F(AutofocusOnSimulator, HillClimbEndsAtTheFocusPlane) {
     useUnitZAxis();
     stage->place(sim::StagePoint{5000, 3000});
-    ASSERT_EQ(capture(), 1) << readLog();
+    ASSERT_EQ(capture(), 1);
     Rect frame;
     GetPortBounds(gVDWorld, &frame);
     const short cv = short((frame.top + frame.bottom) / 2), ch = short((frame.left + frame.right) / 2);
@@ -354,8 +354,6 @@ TEST_F(AutofocusOnSimulator, HillClimbEndsAtTheFocusPlane) {
     const float sharp = levelAt(1234, centre);
     const float blurred = levelAt(434, centre);
     ASSERT_GT(sharp, blurred + 1.0f) << sharp << " " << blurred;
-    for (long h = 1100; h <= 1400; h += 10) std::printf("%ld:%.3f ", h, double(levelAt(h, centre)));
-    std::printf("\n");
 
     moveUpDownCam2(0, 0);
     autoFocus(1, Rect{});
