@@ -310,13 +310,21 @@ bool ePI04M_ErrorMessage(short code, char* text, long size, const char* report) 
     if (!localized) return false;
     DebugPrintfWithTime("[ePI04M] reply:%s", report ? report : "");
     std::string message = *localized;
-    if (report != nullptr) {
-        const char* space = std::strchr(report, ' ');
+    const std::size_t at = message.find("%s");
+    if (at != std::string::npos) {
+        // The axis the report names; one that is not registered (or no number at all) is shown by
+        // its number in the default form of an axis's name, never as the bare placeholder.
+        std::string name = "axis(?)";
+        const char* space = report ? std::strchr(report, ' ') : nullptr;
         if (space != nullptr && space[1] != 0) {
-            const CAxis* axis = ePI04M_AxisObjOf(int(std::strtol(space + 1, nullptr, 10)));
-            const std::size_t at = message.find("%s");
-            if (axis != nullptr && at != std::string::npos) message.replace(at, 2, axis->name());
+            char* end = nullptr;
+            const long number = std::strtol(space + 1, &end, 10);
+            if (const CAxis* axis = ePI04M_AxisObjOf(int(number)))
+                name = axis->name();
+            else if (end != space + 1)
+                name = "axis(" + std::to_string(number) + ")";
         }
+        message.replace(at, 2, name);
     }
     if (text == nullptr || size <= 0) return false;
     // Never split a character: cut back to the start of a UTF-8 sequence.

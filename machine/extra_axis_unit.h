@@ -164,9 +164,10 @@ CAxis* ePI04M_HasAxis(int kind);
 CAxis* ePI04M_AxisObjOf(int axis);
 int ePI04M_NumberOfAxis();
 
-// The unit's text for error code 100 to 104 (string table "ePI04M"), the axis name put in place of
-// %s when the report (the text after '!') names a registered axis number; written into text (a
-// C string of at most size bytes, UTF-8). False for another code or when no text is found.
+// The unit's text for error code 100 to 104 (string table "ePI04M") with the name of the axis that
+// the report (the text after '!', "<code> <axis>") names in place of %s: a registered axis's own
+// name, else "axis(<n>)", or "axis(?)" when the report names none. Written into text (a C string
+// of at most size bytes, UTF-8). False for another code or when no text is found.
 bool ePI04M_ErrorMessage(short code, char* text, long size, const char* report);
 
 namespace q7n::machine {

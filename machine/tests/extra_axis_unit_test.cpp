@@ -260,8 +260,9 @@ TEST_F(ExtraAxisTest, UnitErrorsReadWithTheAxisName) {
         {102, "102 1", "No reply from Z Axis"},
         {103, "103 1", "Receive NACK from Z Axis"},
         {104, "104 1", "Receive BCC error from Z Axis"},
-        {104, "104 2", "Receive BCC error from %s"}, // no registered axis 2
-        {104, "104", "Receive BCC error from %s"},
+        {104, "104 2", "Receive BCC error from axis(2)"}, // no registered axis 2
+        {104, "104", "Receive BCC error from axis(?)"},
+        {103, "103 Z", "Receive NACK from axis(?)"},
     };
     for (const Case& c : cases) {
         char text[256] = "untouched";
