@@ -181,6 +181,10 @@ void autoFocus(int mode, Rect window) {
 
 void autoFocus(int, Rect, Point, WindowRef, GrafPtr) {}
 
+long autoFocus(int, Rect, Point, WindowRef, GrafPtr, Point) {
+    return 0;
+}
+
 long autoFocus(int, Rect, Point, WindowRef, GrafPtr, Point, int, long) {
     return 0;
 }

@@ -51,6 +51,7 @@ void autoFocus(int mode, Rect window);
 // Entry points of the extended autofocus: none is served here, they do nothing (the last two
 // answer 0, failure, and leave the out height as it was).
 void autoFocus(int mode, Rect window, Point point, WindowRef window2, GrafPtr port);
+long autoFocus(int mode, Rect window, Point point, WindowRef window2, GrafPtr port, Point panelPoint);
 long autoFocus(int mode, Rect window, Point point, WindowRef window2, GrafPtr port, Point panelPoint,
                int flag, long startHeight);
 long autoFocus(int mode, Rect window, Point point, WindowRef window2, GrafPtr port, Point panelPoint,

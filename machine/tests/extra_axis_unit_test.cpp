@@ -344,5 +344,23 @@ TEST_F(ExtraAxisTest, SequencerZOperationsGoThroughTheUnit) {
     EXPECT_FALSE(moveZAxisOriginWait());
 }
 
+// The controller identification of a type-3 machine with a marking unit finds both axes on a board
+// that serves the EX commands, and registers them.
+TEST_F(SimulatedBoardTest, IdentificationRegistersTheUnitsAxes) {
+    machine::resetExtraAxesForTest();
+    start(sim::mmcbProfile("MMCB-T3-Z", "MMCB-T3-V1.05", 0x4000, 0));
+    sim::SimExtraAxisUnit unit(*board);
+    unit.configureAxis(0, kExtraAxisKindMarking);
+    unit.configureAxis(1, kExtraAxisKindZ);
+    markingUnit = 1;
+    EXPECT_EQ(getControlerType(), 2);
+    EXPECT_EQ(upDown, 3);
+    ASSERT_EQ(ePI04M_NumberOfAxis(), 2);
+    EXPECT_EQ(ePI04M_HasAxis(kExtraAxisKindZ)->axisNumber(), 1);
+    EXPECT_EQ(ePI04M_HasAxis(kExtraAxisKindMarking)->axisNumber(), 0);
+    EXPECT_EQ(unit.upperLimit(1), 6000);
+    machine::resetExtraAxesForTest();
+}
+
 } // namespace
 } // namespace q7n::test
