@@ -12,6 +12,7 @@
 #include "machine/tests/simulated_board_fixture.h"
 #include "platform/log/debug_log.h"
 #include "sim/extra_axis_sim.h"
+#include "sim/wire_text.h"
 
 namespace q7n::test {
 namespace {
@@ -313,6 +314,17 @@ TEST_F(ExtraAxisTest, MoveThatNeverEndsTimesOutAndTheNextOneWorks) {
 
     unit->hangMoves(1, 1);
     EXPECT_EQ(ePI04M_Origin(1, 1, 0.3), 255);
+}
+
+TEST_F(ExtraAxisTest, AnEventLineDuringAMoveEndsItAsFailed) {
+    unit->configureAxis(1, kExtraAxisKindZ);
+    unit->hangMoves(1, 1);
+    // The board reports a key while the move runs: the move's end was never seen.
+    board->play({sim::ScriptStep{std::chrono::milliseconds(150), sim::eventLine('S')}});
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ePI04M_Aptp(1, 100, 5.0), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    EXPECT_EQ(gSerialEvent, 0);
 }
 
 TEST_F(ExtraAxisTest, NoReplyFromTheUnitFailsCommandsWithoutTouchingOutputs) {
