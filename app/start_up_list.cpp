@@ -21,6 +21,8 @@
 #include "camera/camera_registration.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
@@ -31,6 +33,7 @@
 #include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
@@ -47,6 +50,7 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
+#include "machine/extra_axis_unit.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
@@ -213,6 +217,17 @@ void registerImagingServices() {
     sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
 }
 
+// The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
+// idle step inside their waits, the live view after the Z axis's origin return.
+void registerUpDownCamera() {
+    camera::registerUpDownCamHooks();
+    boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
+    auto& extraAxis = machine::extraAxisHooks();
+    extraAxis.idleLine = [](char* line) { Idling2(0, line); };
+    extraAxis.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
+    camera::upDownCamHooks().idleStep = [] { return Idling(0); };
+}
+
 } // namespace
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle
@@ -347,6 +362,7 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    registerUpDownCamera();
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();

@@ -4,6 +4,7 @@
 // mapping of captured worlds, and the live-view worlds that the camera writes.
 #pragma once
 
+#include "camera/autofocus.h"
 #include "camera/bulk_trigger.h"
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
@@ -23,6 +24,8 @@
 #include "camera/shutter_tables.h"
 #include "camera/sim_camera_wire.h"
 #include "camera/sim_digitiser.h"
+#include "camera/up_down_cam.h"
 #include "camera/v4l2_digitiser.h"
 #include "camera/vd_video.h"
+#include "camera/z_focus.h"
 #include "imaging/pixels/live_view.h"

@@ -2,6 +2,7 @@
 
 #include "camera/sim_camera_wire.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "sim/focus_blur.h"
 #include "sim/sim_clock.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -192,6 +193,11 @@ struct SimCamera::Impl {
     SimStage stage;
     SimCameraOptions options;
     SimLights lights;
+    std::function<double()> focusDistance_;
+    std::function<double()> focusDistance() {
+        std::lock_guard lock(mutex);
+        return focusDistance_;
+    }
     cv::Mat boardImage;
     std::string segmentName;
     std::uint8_t* segment = nullptr;
@@ -399,7 +405,8 @@ void SimCamera::Impl::render(int width, int height) {
         turn = turned;
         format = options.format; // the camera's own gain and shutter scales, whatever format it runs
     }
-    const cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
+    cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
+    if (std::function<double()> distance = focusDistance()) cut = defocus(cut, distance());
     const auto light = lightFactors(lights.state());
     const double exposure = exposureFactor(format, gain, shutter);
     double f[3];
@@ -727,6 +734,11 @@ const std::string& SimCamera::segmentName() const {
 const cv::Mat& SimCamera::boardImage() const {
     return impl_->boardImage;
 }
+void SimCamera::setFocusDistance(std::function<double()> distance) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->focusDistance_ = std::move(distance);
+}
+
 SimLights& SimCamera::lights() {
     return impl_->lights;
 }

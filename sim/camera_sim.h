@@ -48,6 +48,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,9 @@ public:
     const std::string& segmentName() const;
     const cv::Mat& boardImage() const; // BGR
     SimLights& lights();
+    // The distance of the focus plane from the board (0.01 mm) at each frame; every frame is
+    // blurred by it (sim/focus_blur.h). Unset: always in focus.
+    void setFocusDistance(std::function<double()> distance);
 
     // Faults.
     void setUnplugged(bool unplugged);

@@ -247,6 +247,9 @@ enum ObjBoardOffset : std::size_t {
     kObjPackCode = 392,         // SInt16: of a pack, its code field
     kObjMoveCorrectionX = 394,  // SInt32: move-point correction
     kObjMoveCorrectionY = 398,  // SInt32
+    kObjZFocusUpper = 404,      // SInt16: of a z-focus stamp, the upper limit of its height
+    kObjZFocusHeight = 406,     // SInt16: of a z-focus stamp, its focus height (0.01 mm)
+    kObjZFocusLower = 408,      // SInt16: of a z-focus stamp, the lower limit of its height
     kObjZFocusSubType = 420,    // SInt16: of a z-focus stamp (kind 199), its stage 0 or 1
     kObjBlockHeight = 440,      // SInt32: up-down camera height of the block, stage units
     kObjZFocusOrder = 460,      // UInt8: 0 ordinary, 1 and 2 after the rest of the block
@@ -261,7 +264,13 @@ enum ObjBoardOffset : std::size_t {
     kObjThetaValue = 336,    // SInt16: theta value, tenths of a degree
     kObj3DInspection = 461,  // UInt8: not 0 the object has a 3D inspection
     kObjBlockColour = 496,   // UInt8: block colour index
+    // UInt8, the same byte seen from the z-focus stamps: bits 0 and 1 the type of the stamp that
+    // governs the object's cell (0 none, 1 manual, 2 autofocus), bit 2 the marker bit.
+    kObjZFocusFlag = 460,
+    kObjZFocusDisabledByte = 263, // UInt8: bit 3 on a z-focus stamp: the stamp is disabled
 };
+// Bit 3 of +263 on a z-focus stamp: the stamp is disabled.
+constexpr UInt8 kObjZFocusDisabled = 0x8;
 
 // Fields of the bump check (kind 23) and the image cache, by meaning. Several share their place
 // with a member named above after another use of the same bytes.

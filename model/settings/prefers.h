@@ -189,6 +189,10 @@ enum PrefersField : std::size_t {
     kPrefSideCamDebugWord = 1974,   // option bits; bit 15 the side-camera debug
     kPrefBarcodeNumberCheck = 1530, // byte: bit 7 the barcode number check
 
+    // The up-down camera.
+    kPrefPlateRise = 1286,    // plate rise distance of the plate lifts, 0.01 mm
+    kPrefCalibrationZ = 2118, // calibration Z position, 0.01 mm
+
     // Doors, sensors, the signal tower and the controller's error reports.
     kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back
     kPrefLoaderClampAllowance = 1270, // in-line loader: clamp allowance
