@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/loader_sequencer.h"
+#include "machine/machine_events.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "platform/log/debug_log.h"
 #include "sim/extra_axis_sim.h"
@@ -354,6 +356,28 @@ TEST_F(ExtraAxisTest, SequencerZOperationsGoThroughTheUnit) {
     unit->hangMoves(1, 1);
     unit->place(1, 100);
     EXPECT_FALSE(moveZAxisOriginWait());
+}
+
+// With a marking unit on the extra-axis unit the pen's machine events move it there; the board's
+// own pen commands are never sent.
+TEST_F(ExtraAxisTest, MarkingEventsMoveThePenOnTheUnit) {
+    const long contType = gContType;
+    gContType = 2;
+    unit->configureAxis(0, kExtraAxisKindMarking);
+    ePI04M_AddAxis(kExtraAxisKindMarking, 0);
+    unit->clearCommands();
+    EXPECT_EQ(eventOut(15), 1); // pen origin
+    EXPECT_EQ(eventOut(11), 1); // stroke
+    EXPECT_EQ(eventOut(22), 1); // short stroke
+    const std::vector<std::string> commands = unit->commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands.front().rfind("EX 0 1 ", 0), 0u) << commands.front();
+    for (const char* pen : {"mc2", "mc3", "mc4"}) EXPECT_FALSE(wasSent(pen)) << pen;
+    // A pen that never reaches its origin fails the event instead of being taken as home.
+    unit->hangMoves(0, 1);
+    unit->place(0, 100);
+    EXPECT_EQ(eventOut(15), 0);
+    gContType = contType;
 }
 
 // The controller identification of a type-3 machine with a marking unit finds both axes on a board
