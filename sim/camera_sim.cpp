@@ -187,6 +187,7 @@ struct SimCamera::Impl {
     }
     bool sleepUntil(std::int64_t due); // false when stopping
     void render(int width, int height);
+    std::array<double, 3> lightForFrame();
 
     MachineSimulator& board;
     SimStage stage;
@@ -212,6 +213,11 @@ struct SimCamera::Impl {
     std::int64_t t0 = 0;
     std::int64_t lastTaken = 0;
     std::int64_t lastFrameMicros = 0;
+    // The DOAL flip-flop: the number of the frame being rendered, the phase skew and whether the
+    // flip-flop was on at the previous render (server thread only, but skewed from any thread).
+    std::int64_t renderedFrame = 0;
+    std::atomic<int> doalSkew{0};
+    bool lastFlipFlop = false;
     std::atomic<int> connectionCount{0};
     std::mt19937 random;
 
@@ -400,7 +406,7 @@ void SimCamera::Impl::render(int width, int height) {
         format = options.format; // the camera's own gain and shutter scales, whatever format it runs
     }
     const cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
-    const auto light = lightFactors(lights.state());
+    const auto light = lightForFrame();
     const double exposure = exposureFactor(format, gain, shutter);
     double f[3];
     for (int c = 0; c < 3; ++c) f[c] = light[std::size_t(c)] * exposure;
@@ -420,6 +426,20 @@ void SimCamera::Impl::render(int width, int height) {
             dst += 4;
         }
     }
+}
+
+// The lighting of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
+// skew) are DOAL-lit; each switch of the flip-flop skews the phase by one frame.
+std::array<double, 3> SimCamera::Impl::lightForFrame() {
+    const LightState state = lights.state();
+    if (state.flipFlop && !lastFlipFlop) doalSkew ^= 1;
+    lastFlipFlop = state.flipFlop;
+    std::int64_t frame = 0;
+    {
+        std::lock_guard lock(mutex);
+        frame = renderedFrame;
+    }
+    return frameLightFactors(state, ((frame + doalSkew.load()) & 1) != 0);
 }
 
 // Takes the next frame; false when no reply is to be sent (stalled, or the server stops).
@@ -451,6 +471,7 @@ bool SimCamera::Impl::grab(wire::Reply& r) {
         lastFrameMicros = due;
         frameSize(width, height);
         r.frameNumber = std::uint32_t(next);
+        renderedFrame = next;
         r.format = std::uint32_t(currentFormat());
     }
     if (!sleepUntil(due)) return false;
@@ -727,6 +748,14 @@ const std::string& SimCamera::segmentName() const {
 const cv::Mat& SimCamera::boardImage() const {
     return impl_->boardImage;
 }
+void SimCamera::skewDoalPhase() {
+    impl_->doalSkew ^= 1;
+}
+
+bool SimCamera::doalLit(std::uint32_t frameNumber) const {
+    return ((std::int64_t(frameNumber) + impl_->doalSkew.load()) & 1) != 0;
+}
+
 SimLights& SimCamera::lights() {
     return impl_->lights;
 }
