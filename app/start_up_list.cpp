@@ -16,8 +16,10 @@
 #include "app/main_window_controller.h"
 #include "calibration/calibration.h"
 #include "camera/camera_registration.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/rgb_led.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
@@ -46,6 +48,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/qt_toolkit.h"
 #include "ui/quartz/quartz.h"
@@ -155,6 +158,33 @@ void registerPictureWorldServices() {
     bag.diskError = [](short err) { return ::diskError(err); };
 }
 
+// The RGB LED window over the camera layer's lights, made on its first opening and kept; and the
+// DOAL worlds' message line.
+void registerLightingWindows() {
+    auto& window = hooks::Hooks<camera::RgbLedWindowHooks>::get();
+    static panels::VuzoRGBLEDWindow* shown = nullptr;
+    window.open = [](panels::RgbLedModel& model) {
+        if (shown == nullptr) {
+            shown = new panels::VuzoRGBLEDWindow(model);
+            shown->onClosed = [] { camera::rgbLedWindowClosed(); };
+            if (GWorldPtr strip = GetRGBMeterImage()) {
+                PixMapHandle pm = GetGWorldPixMap(strip);
+                shown->meter()->setFace(panels::meterFaceFromARGB(
+                    reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)), 153, 31, GetPixRowBytes(pm)));
+                DisposeGWorld(strip);
+            }
+        }
+        shown->showModel();
+        shown->show();
+        shown->raise();
+        return true;
+    };
+    window.showLevels = [](double red, double green, double blue) {
+        if (shown) shown->meter()->setFractions(red, green, blue);
+    };
+    hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [](std::string_view text) { drawMsg(text); };
+}
+
 } // namespace
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle
@@ -247,6 +277,7 @@ void registerStartUp() {
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
+    registerLightingWindows();
     registerCommandRow();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
