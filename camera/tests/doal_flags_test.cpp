@@ -10,6 +10,7 @@
 #include "camera/camera_kind.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_worlds.h"
+#include "camera/tests/doal_sim_fixture.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
@@ -21,20 +22,6 @@ namespace q7n::test {
 namespace {
 
 using q7n::camera::DOALMenuItem;
-
-// Everything the log folder holds, as one text.
-std::string logText(const std::filesystem::path& root) {
-    Debug_Close();
-    std::string all;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        all += s.str();
-    }
-    return all;
-}
 
 class DOALFlags : public ::testing::Test {
 protected:
@@ -146,8 +133,8 @@ TEST_F(DOALFlags, MenuItemsToggleTheirSwitches) {
         SInt32 before, after;
         bool checked;
     } cases[] = {
-        {3, 0x00, 0x02, true}, {3, 0x02, 0x00, false}, {6, 0x00, 0x04, true}, {6, 0x04, 0x00, false},
-        {7, 0x00, 0x08, true}, {8, 0x08, 0x18, true},  {8, 0x18, 0x08, false}, {10, 0x00, 0x20, true},
+        {3, 0x00, 0x02, true},   {3, 0x02, 0x00, false}, {6, 0x00, 0x04, true},   {6, 0x04, 0x00, false},
+        {7, 0x00, 0x08, true},   {8, 0x08, 0x18, true},  {8, 0x18, 0x08, false},  {10, 0x00, 0x20, true},
         {10, 0x20, 0x00, false}, {9, 0x15, 0x15, false}, {42, 0x15, 0x15, false},
     };
     for (const Case& c : cases) {
@@ -210,7 +197,7 @@ TEST_F(DOALFlags, Item5AsksTheSaturationLevel) {
 TEST_F(DOALFlags, PhaseItems) {
     choose(1);
     EXPECT_EQ(gPCI_CaptureCountFlag, -2);
-    EXPECT_EQ(logText(root.path()).find("menuitem1"), std::string::npos);
+    EXPECT_EQ(logFolderText(root.path()).find("menuitem1"), std::string::npos);
     gPCI_CaptureCountFlag = 0;
     choose(1);
     EXPECT_EQ(gPCI_CaptureCountFlag, 1);
@@ -218,7 +205,7 @@ TEST_F(DOALFlags, PhaseItems) {
     EXPECT_EQ(gPCI_CaptureCountFlag, 0);
     choose(2);
     EXPECT_EQ(gPCI_CaptureCountFlag, -2);
-    const std::string log = logText(root.path());
+    const std::string log = logFolderText(root.path());
     EXPECT_NE(log.find("menuitem1"), std::string::npos);
     EXPECT_NE(log.find("menuitem2"), std::string::npos);
 }

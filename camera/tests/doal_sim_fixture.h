@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/tests/simulated_board_fixture.h"
+#include "platform/log/debug_log.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/test_support.h"
@@ -74,6 +77,19 @@ struct SideLampStandIn {
         mode = m;
     }
 };
+
+// Everything the log folder under `root` holds, as one text (the log closed first, so that it is
+// all written).
+inline std::string logFolderText(const std::filesystem::path& root) {
+    Debug_Close();
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
 
 inline std::string doalCameraSocket() {
     static std::atomic<int> n{0};
