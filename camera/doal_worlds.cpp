@@ -44,6 +44,9 @@ GWorldPtr gDOALrefWorld = nullptr;
 
 namespace {
 
+// Grabs that may follow the first one of a pair until the two frames lie an odd number apart.
+constexpr int kPairTries = 3;
+
 UInt8 gDoItGetDOALWorld = 0;
 UInt8 gReductionWasMade = 0;
 UInt8 gCapturedForBlendSatu = 0;
@@ -291,10 +294,11 @@ GWorldPtr SelectDOALWorld(GWorldPtr world) {
     GWorldPtr slot3 = gDOAL_Worlds[3];
     copyWorld(world, slot3);
     const long n0 = gPCI_CaptureCount;
-    // The camera's own driver: one grab, and one more when an even number of frames lies between
-    // the two pictures, so that the pair is one DOAL-lit and one main frame.
+    // One grab, and another while an even number of frames lies between the two pictures, so that
+    // the pair is one DOAL-lit and one main frame. A camera that numbers its frames may skip one
+    // now and then (a frame nobody took in time), so the check is repeated a few times.
     capture();
-    if (((gPCI_CaptureCount - n0) & 1) == 0) capture();
+    for (int more = 0; more < kPairTries && ((gPCI_CaptureCount - n0) & 1) == 0; ++more) capture();
 
     const bool wasNegative = gPCI_CaptureCountFlag < 0;
     if (gPCI_CaptureCountFlag < 0 && gHasDOAL != 0)
@@ -636,9 +640,15 @@ short SetupDOALCaptureCount() {
     }
     Rect bounds = boundsOf(gVDWorld);
     const long b1 = getBrightLevel(GetGWorldPixMap(gVDWorld), &bounds);
+    const long n1 = gPCI_CaptureCount;
     if (selectModeCapture())
         captureWithSelectMode(2);
     else
+        capture();
+    // A camera that numbers its frames may have skipped one: two frames an even number apart were
+    // lit alike and compare equal, so the next frame is taken instead.
+    for (int more = 0; more < kPairTries && gPCI_CaptureCount != n1 && ((gPCI_CaptureCount - n1) & 1) == 0;
+         ++more)
         capture();
     const long b2 = getBrightLevel(GetGWorldPixMap(gVDWorld), &bounds);
     gPCI_CaptureCountFlag = captureCountFlagFor(hasUVSideLighting(), b1, b2, gPCI_CaptureCount);

@@ -316,6 +316,16 @@ void RgbLedLights::buttonAction(int tag) {
     }
 }
 
+AutoRGBResult autoRGBOnCamera(void (*idle)()) {
+    return runAutoRGB(
+        [](int frames) {
+            for (int k = 0; k < frames; ++k) capture();
+            VDWorld2World();
+            return rgbFractionsOf(gWorld);
+        },
+        idle);
+}
+
 void rgbLedWindowClosed() {
     gWindowOpen = false;
 }
@@ -347,13 +357,7 @@ bool idle_Open_VuzoRGB_LED_Win(GWorldPtr world) {
 }
 
 void AutoRGB_LED(void (*idle)()) {
-    q7n::camera::runAutoRGB(
-        [](int frames) {
-            for (int k = 0; k < frames; ++k) capture();
-            VDWorld2World();
-            return q7n::camera::rgbFractionsOf(gWorld);
-        },
-        idle);
+    q7n::camera::autoRGBOnCamera(idle);
 }
 
 void Set2NowRGBLevel() {

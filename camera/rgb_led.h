@@ -49,6 +49,8 @@ struct AutoRGBResult {
 // fractions of the picture. AutoRGB_LED runs it on the camera's board view.
 using RGBMeasure = std::function<std::array<double, 3>(int frames)>;
 AutoRGBResult runAutoRGB(const RGBMeasure& measure, void (*idle)());
+// The balance on the camera: grabs, the live frame into the board view, its mean colour.
+AutoRGBResult autoRGBOnCamera(void (*idle)());
 
 // The window's model over the lights (one per window; stateless apart from the levels kept).
 class RgbLedLights final : public panels::RgbLedModel {

@@ -213,11 +213,10 @@ struct SimCamera::Impl {
     std::int64_t t0 = 0;
     std::int64_t lastTaken = 0;
     std::int64_t lastFrameMicros = 0;
-    // The DOAL flip-flop: the number of the frame being rendered, the phase skew and whether the
-    // flip-flop was on at the previous render (server thread only, but skewed from any thread).
+    // The DOAL flip-flop: the number of the frame being rendered and the phase skew (the fault
+    // switch, thrown from any thread).
     std::int64_t renderedFrame = 0;
     std::atomic<int> doalSkew{0};
-    bool lastFlipFlop = false;
     std::atomic<int> connectionCount{0};
     std::mt19937 random;
 
@@ -429,11 +428,9 @@ void SimCamera::Impl::render(int width, int height) {
 }
 
 // The lighting of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
-// skew) are DOAL-lit; each switch of the flip-flop skews the phase by one frame.
+// skew) are DOAL-lit.
 std::array<double, 3> SimCamera::Impl::lightForFrame() {
     const LightState state = lights.state();
-    if (state.flipFlop && !lastFlipFlop) doalSkew ^= 1;
-    lastFlipFlop = state.flipFlop;
     std::int64_t frame = 0;
     {
         std::lock_guard lock(mutex);

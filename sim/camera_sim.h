@@ -34,7 +34,8 @@
 // moment.
 //
 // With the DOAL flip-flop on (light_sim.h), frames alternate between the white-lit and the DOAL-lit
-// rendering by frame number, so the digitiser's frame numbers tell the pair apart.
+// rendering by frame number (odd numbers DOAL-lit), so the digitiser's frame numbers tell the pair
+// apart; the fault switch skewDoalPhase() moves the phase by one frame.
 //
 // Faults: unplugged (grabs and register requests answer "no camera"; flags, counters and the
 // lost-frame count still answer, the flags with the unplugged bit), stalled (grabs are never
@@ -105,7 +106,8 @@ public:
     // the segment. Idempotent.
     void stop();
 
-    // The DOAL flip-flop's phase: skewed by one frame, and whether a frame number is DOAL-lit.
+    // The DOAL flip-flop's phase: the fault switch that skews it by one frame, and whether a frame
+    // number is DOAL-lit.
     void skewDoalPhase();
     bool doalLit(std::uint32_t frameNumber) const;
 

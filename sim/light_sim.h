@@ -17,8 +17,9 @@
 // With the DOAL flip-flop (output 21) on, frames alternate between two lightings by the camera's
 // frame number: white-lit frames see white + green + blue (+ the steady side lamp), whatever output
 // 20 says; DOAL-lit frames see the DOAL level on every channel plus the side lamp when it is on
-// output 12, or on output 11 with output 23 (the side lamp follows the flip-flop). Each time output
-// 21 goes on, the phase skews by one frame. A board pixel p is
+// output 12, or on output 11 with output 23 (the side lamp follows the flip-flop). Which frame
+// numbers are DOAL-lit is the camera's (camera_sim.h), whose fault switch skews the phase by one
+// frame. A board pixel p is
 // seen as p x light x exposure, rounded to the nearest integer and kept within 0 to 255 (see
 // camera_sim.h for the exposure). The machine powers on with the main white LED on at level 255,
 // so that an untouched simulator shows the board picture unchanged.
