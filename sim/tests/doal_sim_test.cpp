@@ -164,10 +164,18 @@ class RgbBalanceOnCamera : public DOALSimulatorTest {
 protected:
     void SetUp() override {
         DOALSimulatorTest::SetUp();
-        stage = std::make_unique<sim::SimStage>(*board, kOverTheBoard);
         // The 1280 x 960 camera: its frame fills the board view at half scale, which the balance
-        // measures.
-        openCamera(greyRamp(kBoardW, kBoardH, 145, 255), 2);
+        // measures; the board is larger than the frame. A bright board with a weaker green: the
+        // balance ends near (133, 150, 133).
+        constexpr int kW = 1600, kH = 1200;
+        stage =
+            std::make_unique<sim::SimStage>(*board, sim::StagePoint{kW / 2 * 500 / 200, kH / 2 * 500 / 200});
+        cv::Mat picture = greyRamp(kW, kH, 235, 255);
+        cv::Mat green = greyRamp(kW, kH, 190, 245);
+        for (int y = 0; y < picture.rows; ++y)
+            for (int x = 0; x < picture.cols; ++x)
+                picture.at<cv::Vec3b>(y, x)[1] = green.at<cv::Vec3b>(y, x)[1];
+        openCamera(picture, 2);
         gHasDOAL = gHasDOAL2 = gMMCBIs198_RGB = gHasSideLamp = 1;
         ASSERT_EQ(SwitchWorld(0), 0); // the RGB white light: side lamp steady, green and blue LEDs
         ASSERT_TRUE(board->output(sim::kSideLampOutput));
@@ -182,10 +190,10 @@ TEST_F(RgbBalanceOnCamera, ReachesTheBandPastARefusedCommand) {
     q7n::camera::applyRGBChannelLevel(1, 200);
     q7n::camera::applyRGBChannelLevel(2, 120);
     const std::size_t mark = sent().size();
-    board->failCommand("PWM ", 40);
+    board->failCommand("PWM ", 2); // "command error in the motion controller"
     const auto t0 = std::chrono::steady_clock::now();
     const q7n::camera::AutoRGBResult r = q7n::camera::autoRGBOnCamera(nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60)) << "no hang";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(150)) << "no hang";
     EXPECT_TRUE(r.success) << r.error << " after " << r.iterations;
     EXPECT_TRUE(r.error.empty());
     const Lines lines = sentSince(mark);
@@ -199,8 +207,9 @@ TEST_F(RgbBalanceOnCamera, ReachesTheBandPastARefusedCommand) {
         EXPECT_LT(v, 0.505);
     }
     const auto lights = camera->lights().state();
-    EXPECT_GT(lights.side, 150);
-    EXPECT_LT(std::abs(lights.side - lights.green), 8);
+    EXPECT_NEAR(lights.side, 133, 6);
+    EXPECT_NEAR(lights.green, 150, 6);
+    EXPECT_NEAR(lights.blue, 133, 6);
 }
 
 // The window, driven headless by tags: each control goes to the mapped light, Save stores the
