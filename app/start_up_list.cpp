@@ -31,11 +31,13 @@
 #include "files/program_save.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
 #include "machine/controller_events.h"
+#include "machine/controller_flags.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
@@ -183,6 +185,10 @@ void registerLightingWindows() {
         if (shown) shown->meter()->setFractions(red, green, blue);
     };
     hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [](std::string_view text) { drawMsg(text); };
+    // The live view's per-step extras: the RGB LED window's meters on the RGB controller board.
+    hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
+        if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
+    };
 }
 
 } // namespace

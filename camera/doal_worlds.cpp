@@ -459,7 +459,7 @@ short NewDOALWorlds(void*) {
 GWorldPtr GetTargetWorld(UInt8 kind, UInt8 cameraSize) {
     if (gHasDOAL == 0) {
         if (cameraSize) return gVDWorld;
-        VDWorld2World(gVDWorld, gWorld);
+        VDWorld2World();
         return gWorld;
     }
     const SInt32 level = getDOALSaturationLevel();

@@ -449,7 +449,8 @@ short capture(short grabs) {
 
 short sgidle() {
     const short r = capture();
-    if (r != 0) q7n::services::cameraServices().SelectDOALWorld(gVDWorld);
+    // The frame becomes the picture of the wanted DOAL world kind (a plain frame in white light).
+    if (r != 0) GetDOALWorld(gVDWorld);
     return r;
 }
 
