@@ -10,7 +10,10 @@
 
 #include <cstdio>
 
+#include <sched.h>
+
 #include "camera/doal_worlds.h"
+#include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -50,6 +53,28 @@ void BM_MakeMixRedWorld32(benchmark::State& state) {
     gDOAL_Worlds[1] = gDOAL_Worlds[4] = nullptr;
 }
 
+// The two parts of ours: the merge over the pool, and the copy into the board-view twin.
+void BM_mixRedMerge(benchmark::State& state) {
+    World main(kFrame, 7), side(kFrame, 91), target(kFrame, 3);
+    for (auto _ : state) {
+        q7n::tasks::runJob(kMPJobMixRed, [&](MPTaskRec& rec, int i) {
+            rec.world1 = main.w;
+            rec.world2 = side.w;
+            rec.world3 = target.w;
+            rec.rect1 = q7n::tasks::bandOf(kFrame, int(numProcessors), i);
+        });
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_twinCopy(benchmark::State& state) {
+    World target(kFrame, 3), twin(kView, 5);
+    for (auto _ : state) {
+        VDWorld2World(target.w, twin.w);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_cvAdd(benchmark::State& state) {
     World a(kFrame, 7), b(kFrame, 91), out(kFrame, 3);
     cv::Mat ma = a.mat(), mb = b.mat(), mo = out.mat();
@@ -61,18 +86,29 @@ void BM_cvAdd(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MakeMixRedWorld32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_mixRedMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_twinCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cvAdd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Both sides use the processors this run may use (taskset narrows them): our pool one task per
+    // processor, OpenCV as many threads.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    q7n::tasks::setScheduledProcessors(processors);
+    cv::setNumThreads(processors);
     q7n::camera::registerMixRedJob();
     OpenMPTasks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("MakeMixRedWorld32 (with its twin) / cv::add CV_8UC4: %.2f (aim <= 1.2)\n",
-                reporter.ratio("BM_MakeMixRedWorld32", "BM_cvAdd"));
+                reporter.ratio("BM_MakeMixRedWorld32/real_time", "BM_cvAdd/real_time"));
+    std::printf("the merge alone / cv::add CV_8UC4:                   %.2f\n",
+                reporter.ratio("BM_mixRedMerge/real_time", "BM_cvAdd/real_time"));
     benchmark::Shutdown();
     StopMPTasks();
     return 0;

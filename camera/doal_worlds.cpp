@@ -2,7 +2,7 @@
 // worker pool, on disjoint row bands, and every call returns after its bands are done.
 #include "camera/doal_worlds.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -175,6 +175,25 @@ Rows rowsOf(GWorldPtr w) {
     return {reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm)), GetPixRowBytes(pm), (**pm).bounds};
 }
 
+// Eight pixels at a time where the processor has AVX2; returns the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) int mixRowAVX2(const std::uint8_t* a, const std::uint8_t* b,
+                                               std::uint8_t* out, int width) {
+    const __m256i alpha = _mm256_set1_epi32(0x000000FF);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * x));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_or_si256(_mm256_adds_epu8(va, vb), alpha));
+    }
+    return x;
+}
+
+bool hasAVX2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 void mixPixelPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out) {
     out[0] = 0xFF;
     for (int c = 1; c < 4; ++c) {
@@ -225,6 +244,7 @@ void mixRedRows(GWorldPtr main, GWorldPtr side, GWorldPtr target, Rect r, bool v
         const std::uint8_t* pb = b.at(r.left, y);
         std::uint8_t* pt = t.at(r.left, y);
         int x = 0;
+        if (vector && hasAVX2()) x = mixRowAVX2(pa, pb, pt, width);
         if (vector) {
             // Four pixels at a time; the row's last width % 4 pixels go through the plain loop, so
             // nothing past the row's end is read or written.

@@ -8,15 +8,19 @@
 #include <string>
 
 #include "camera/camera_kind.h"
+#include "camera/camera_registration.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_worlds.h"
 #include "camera/tests/doal_sim_fixture.h"
+#include "files/file_hooks.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
+#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -208,6 +212,38 @@ TEST_F(DOALFlags, PhaseItems) {
     const std::string log = logFolderText(root.path());
     EXPECT_NE(log.find("menuitem1"), std::string::npos);
     EXPECT_NE(log.find("menuitem2"), std::string::npos);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// What the camera answers the program files: a load measures the phase again and takes the
+// program's leave-side bits and restraint level; a save reads the level in use.
+TEST_F(DOALFlags, ProgramFileHooks) {
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspection;
+    hooks::Hooks<files::CameraFileHooks>::Scoped files;
+    hooks::Hooks<services::CameraServices>::Scoped services;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped events;
+    q7n::camera::registerDOALServices();
+    gPCI_CaptureCountFlag = 1;
+    gOLTsideLampFFONCount = 9;
+    hooks::Hooks<files::InspectionFileHooks>::get().resetRunCounters();
+    EXPECT_EQ(gPCI_CaptureCountFlag, -2);
+    EXPECT_EQ(gOLTsideLampFFONCount, 0);
+    setDOALFlags(0x0F);
+    auto& camera = hooks::Hooks<files::CameraFileHooks>::get();
+    camera.setDOALSideFromConfig(0x10);
+    EXPECT_EQ(getDOALFlags(), 0x17);
+    const SInt32 kept = gRestrainWhitePercent;
+    camera.setRestrainWhitePercent(73);
+    EXPECT_EQ(camera.restrainWhitePercent(), 73);
+    gRestrainWhitePercent = kept;
+    gWantsWorld = 4;
+    EXPECT_EQ(hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld(), 4);
+    gWantsWorld = 0;
 }
 
 } // namespace
