@@ -65,6 +65,9 @@ protected:
         matching::registerPoolJobs();
         stage = std::make_unique<sim::SimStage>(*board, kOverTheBoard);
         openCamera(boardPicture);
+        // A ring of 16 frames: a grab slowed by a loaded test machine still takes the next frame,
+        // so the pairs are not left to the retries alone.
+        ASSERT_EQ(q7n::camera::currentDigitiser().setCameraParam(8, 16), noErr);
         gHasDOAL = 1;
         gHasSideLamp = 1;
         // White 150, DOAL 60 with the red side lamp at 200 in flip-flop: the DOAL-lit frame is
