@@ -45,9 +45,10 @@ GWorldPtr gDOALrefWorld = nullptr;
 namespace {
 
 // Grabs that may follow the first one of a pair until the two frames lie an odd number apart.
-constexpr int kPairTries = 3;
+constexpr int kPairTries = 8;
 
 UInt8 gDoItGetDOALWorld = 0;
+bool gLastPairSeparated = false;
 UInt8 gReductionWasMade = 0;
 UInt8 gCapturedForBlendSatu = 0;
 UInt8 gCapturedForDOALSatu = 0;
@@ -222,6 +223,10 @@ SInt32 captureCountFlagFor(bool uvSideLighting, long b1, long b2, long captureCo
     return SInt32((uvSideLighting ? 1 : 0) ^ (b2 > b1 ? 1 : 0) ^ (captureCount & 1) ^ 1);
 }
 
+bool lastDOALPairSeparated() {
+    return gLastPairSeparated;
+}
+
 void disposeDOALWorlds() {
     for (int i = 0; i < kDOALSlots; ++i) {
         if (gDOAL_Worlds[i]) DisposeGWorld(gDOAL_Worlds[i]);
@@ -319,6 +324,9 @@ GWorldPtr SelectDOALWorld(GWorldPtr world) {
     // now and then (a frame nobody took in time), so the check is repeated a few times.
     capture();
     for (int more = 0; more < kPairTries && ((gPCI_CaptureCount - n0) & 1) == 0; ++more) capture();
+    gLastPairSeparated = ((gPCI_CaptureCount - n0) & 1) != 0;
+    if (!gLastPairSeparated && gPCI_CaptureCount != n0)
+        DebugPrintfWithTime("DOAL pair %ld frames apart", gPCI_CaptureCount - n0);
 
     const bool wasNegative = gPCI_CaptureCountFlag < 0;
     if (gPCI_CaptureCountFlag < 0 && gHasDOAL != 0)

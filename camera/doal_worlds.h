@@ -68,6 +68,10 @@ PhaseJudgement judgeDOALPhase(long expected, long score, bool colouredSideLamp);
 // The capture phase flag from two brightness readings (b1 of a frame, b2 of the next one).
 SInt32 captureCountFlagFor(bool uvSideLighting, long b1, long b2, long captureCount);
 
+// Whether the last pair SelectDOALWorld captured lay an odd number of frames apart, so that one
+// frame is DOAL-lit and the other not (a camera that numbers its frames can say; one that skips
+// frames under load may leave an even distance after every retry, which is logged).
+bool lastDOALPairSeparated();
 // Forgets every DOAL world and flag (for tests and the end of the run).
 void disposeDOALWorlds();
 // Makes the mixed-red merge over rows [top, bottom) of the three 32-bit worlds, with the plain

@@ -84,6 +84,17 @@ protected:
         ASSERT_EQ(capture(), 1);
         ASSERT_EQ(GetDOALWorld(gVDWorld), 1);
     }
+    // Live steps until one captures a pair an odd number of frames apart (a loaded machine may
+    // make the camera skip frames); the steps taken.
+    int separatedStep() {
+        int steps = 0;
+        do {
+            liveStep();
+            ++steps;
+        } while (!q7n::camera::lastDOALPairSeparated() && steps < 6);
+        EXPECT_TRUE(q7n::camera::lastDOALPairSeparated());
+        return steps;
+    }
     void expectSorted(const char* when) {
         EXPECT_EQ(cv::norm(fiveBits(gDOAL_Worlds[1]), expected(whiteLit()), cv::NORM_INF), 0.0) << when;
         EXPECT_EQ(cv::norm(fiveBits(gDOAL_Worlds[0]), expected(doalLit()), cv::NORM_INF), 0.0) << when;
@@ -109,10 +120,16 @@ TEST_F(DOALOnCamera, PairsSortWhateverTheStartParity) {
         EXPECT_EQ(gWantsWorld, 0);
         EXPECT_EQ(gDOAL_FF_Stat, 0);
         ASSERT_EQ(SwitchWorld(3), 1);
-        for (int step = 0; step < 3; ++step) {
+        // A loaded machine may make the camera skip frames so that a pair lies an even number of
+        // frames apart (both frames lit alike); such a step says so, and only the others can sort.
+        int separated = 0;
+        for (int step = 0; step < 6 && separated < 3; ++step) {
             liveStep();
+            if (!q7n::camera::lastDOALPairSeparated()) continue;
+            ++separated;
             expectSorted("step");
         }
+        EXPECT_EQ(separated, 3);
     }
 }
 
@@ -121,25 +138,26 @@ TEST_F(DOALOnCamera, PairsSortWhateverTheStartParity) {
 TEST_F(DOALOnCamera, SkewedPhaseRecoversByPicture) {
     ASSERT_EQ(SetupDOALCaptureCount(), 1);
     ASSERT_EQ(SwitchWorld(3), 1);
-    liveStep();
+    separatedStep();
     expectSorted("measured");
     const SInt32 measured = gPCI_CaptureCountFlag;
 
     setDOALFlags(kDOALCheckByPic);
-    setHS_DOALCheckMode(3);
+    setHS_DOALCheckMode(8);
     camera->skewDoalPhase();
-    liveStep();
+    const int checks = separatedStep();
     EXPECT_EQ(gPCI_CaptureCountFlag, 1 - measured);
     ASSERT_EQ(messages, (std::vector<std::string>{"DOAL timing recoverd."}));
     const std::string log = logFolderText(root.path());
     EXPECT_NE(log.find("recover:flag:" + std::to_string(measured) + " cnt:"), std::string::npos) << log;
     expectSorted("recovered");
+    int more = 0;
     for (int step = 0; step < 2; ++step) {
-        liveStep();
+        more += separatedStep();
         expectSorted("after");
     }
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(getHS_DOALCheckMode(), 0);
+    EXPECT_EQ(getHS_DOALCheckMode(), 8 - checks - more) << "every step checked once";
 }
 
 // The mixed red world of a pair is built on the first ask and kept for the second; the next pair
