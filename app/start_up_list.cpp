@@ -19,9 +19,11 @@
 #include "calibration/calibration.h"
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
+#include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
 #include "checks/color/pool_jobs.h"
@@ -43,6 +45,7 @@
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/labelling/labelling.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/angle_world.h"
 #include "inspection/check_one.h"
@@ -50,6 +53,7 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
+#include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
@@ -69,6 +73,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
+#include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
@@ -228,6 +233,37 @@ void registerUpDownCamera() {
     camera::upDownCamHooks().idleStep = [] { return Idling(0); };
 }
 
+// The RGB LED window over the camera layer's lights, made on its first opening and kept; and the
+// DOAL worlds' message line.
+void registerLightingWindows() {
+    auto& window = hooks::Hooks<camera::RgbLedWindowHooks>::get();
+    static panels::VuzoRGBLEDWindow* shown = nullptr;
+    window.open = [](panels::RgbLedModel& model) {
+        if (shown == nullptr) {
+            shown = new panels::VuzoRGBLEDWindow(model);
+            shown->onClosed = [] { camera::rgbLedWindowClosed(); };
+            if (GWorldPtr strip = GetRGBMeterImage()) {
+                PixMapHandle pm = GetGWorldPixMap(strip);
+                shown->meter()->setFace(panels::meterFaceFromARGB(
+                    reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)), 153, 31, GetPixRowBytes(pm)));
+                DisposeGWorld(strip);
+            }
+        }
+        shown->showModel();
+        shown->show();
+        shown->raise();
+        return true;
+    };
+    window.showLevels = [](double red, double green, double blue) {
+        if (shown) shown->meter()->setFractions(red, green, blue);
+    };
+    hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [](std::string_view text) { drawMsg(text); };
+    // The live view's per-step extras: the RGB LED window's meters on the RGB controller board.
+    hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
+        if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
+    };
+}
+
 } // namespace
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle
@@ -381,6 +417,7 @@ void registerStartUp() {
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
+    registerLightingWindows();
     registerCommandRow();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();

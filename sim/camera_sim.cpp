@@ -188,6 +188,7 @@ struct SimCamera::Impl {
     }
     bool sleepUntil(std::int64_t due); // false when stopping
     void render(int width, int height);
+    std::array<double, 3> lightForFrame();
 
     MachineSimulator& board;
     SimStage stage;
@@ -218,6 +219,10 @@ struct SimCamera::Impl {
     std::int64_t t0 = 0;
     std::int64_t lastTaken = 0;
     std::int64_t lastFrameMicros = 0;
+    // The DOAL flip-flop: the number of the frame being rendered and the phase skew (the fault
+    // switch, thrown from any thread).
+    std::int64_t renderedFrame = 0;
+    std::atomic<int> doalSkew{0};
     std::atomic<int> connectionCount{0};
     std::mt19937 random;
 
@@ -407,7 +412,7 @@ void SimCamera::Impl::render(int width, int height) {
     }
     cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
     if (std::function<double()> distance = focusDistance()) cut = defocus(cut, distance());
-    const auto light = lightFactors(lights.state());
+    const auto light = lightForFrame();
     const double exposure = exposureFactor(format, gain, shutter);
     double f[3];
     for (int c = 0; c < 3; ++c) f[c] = light[std::size_t(c)] * exposure;
@@ -427,6 +432,18 @@ void SimCamera::Impl::render(int width, int height) {
             dst += 4;
         }
     }
+}
+
+// The lighting of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
+// skew) are DOAL-lit.
+std::array<double, 3> SimCamera::Impl::lightForFrame() {
+    const LightState state = lights.state();
+    std::int64_t frame = 0;
+    {
+        std::lock_guard lock(mutex);
+        frame = renderedFrame;
+    }
+    return frameLightFactors(state, ((frame + doalSkew.load()) & 1) != 0);
 }
 
 // Takes the next frame; false when no reply is to be sent (stalled, or the server stops).
@@ -458,6 +475,7 @@ bool SimCamera::Impl::grab(wire::Reply& r) {
         lastFrameMicros = due;
         frameSize(width, height);
         r.frameNumber = std::uint32_t(next);
+        renderedFrame = next;
         r.format = std::uint32_t(currentFormat());
     }
     if (!sleepUntil(due)) return false;
@@ -737,6 +755,14 @@ const cv::Mat& SimCamera::boardImage() const {
 void SimCamera::setFocusDistance(std::function<double()> distance) {
     std::lock_guard lock(impl_->mutex);
     impl_->focusDistance_ = std::move(distance);
+}
+
+void SimCamera::skewDoalPhase() {
+    impl_->doalSkew ^= 1;
+}
+
+bool SimCamera::doalLit(std::uint32_t frameNumber) const {
+    return ((std::int64_t(frameNumber) + impl_->doalSkew.load()) & 1) != 0;
 }
 
 SimLights& SimCamera::lights() {

@@ -63,6 +63,7 @@ enum : std::size_t {
     kConfigRestrainLevel = 2106,   // byte: DOAL restrain level of the program
     kConfigSecondShutter = 2110,   // signed byte: the second shutter is in use
     kConfigDoalSide = 2122,        // DOAL side lighting of the program
+    kConfigDoalColourItem = 2114,  // byte: DOAL colour item (0 none, 1 red, 2 green, 3 blue)
     kConfigByte2126 = 2126,
     kConfigDBName = 2170,         // 256 bytes: stamp database name (little-endian area)
     kConfigDBCategory = 2426,     // 256 bytes: category table name

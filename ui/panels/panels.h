@@ -6,6 +6,8 @@
 #include "ui/panels/input_panels.h"
 #include "ui/panels/mix_check_box.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/rgb_led_model.h"
+#include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/panels/tab_view.h"
