@@ -12,6 +12,7 @@
 #include "app/machine_buttons.h"
 #include "app/main_keys.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 
 #include "app/main_window_controller.h"
 #include "calibration/calibration.h"
@@ -248,6 +249,7 @@ void registerStartUp() {
     registerEventDispatch();
     registerPictureWorldServices();
     registerCommandRow();
+    registerProgramCommands();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
 }
