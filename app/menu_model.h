@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,7 +63,9 @@ struct MenuItem {
 
 struct Menu {
     std::string title;
-    std::vector<MenuItem> items;
+    // A deque: items added at the end (the run-time submenus, the eject menu) leave references to
+    // the other items valid.
+    std::deque<MenuItem> items;
     // The application delegate is the menu's delegate (told when it opens and closes).
     bool delegated = false;
     bool enabled = true;

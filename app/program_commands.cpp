@@ -74,6 +74,11 @@ bool storeWidthAndSetRails(long width) {
     return programCommandServices().SetVelkoraInlineLoaderWidth(keep);
 }
 
+bool sameSpec(const FSSpec& a, const FSSpec& b) {
+    return a.vRefNum == b.vRefNum && a.parID == b.parID &&
+           std::memcmp(a.name, b.name, std::size_t(a.name[0]) + 1) == 0;
+}
+
 bool isPackMember(OBJ** o) {
     return o != nullptr && ((**o).flags204 & (kObjFlags204PackMember | kObjFlags204PackUnderEdit)) != 0;
 }
@@ -270,7 +275,11 @@ short doOpen(WindowRef window, FSSpec* file) {
         gFs = *file;
     else
         gFs.name[0] = 0;
-    const UInt8 result = doLoad(window, &gFs);
+    // The loader empties gFs when it starts reading and names the file when it succeeds: it gets
+    // a copy, so that its own bookkeeping does not overwrite the file it was asked to read.
+    FSSpec target = gFs;
+    const FSSpec asked = gFs;
+    const UInt8 result = doLoad(window, &target);
     if (bothSidesOneProgram) {
         s.hiliteButton(kSideButton, 1);
         gSide = 1;
@@ -287,7 +296,10 @@ short doOpen(WindowRef window, FSSpec* file) {
         if (s.clearTempGainSets()) s.clearRunCount();
         if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
         zdataCorrectFlag = false;
-    } else if (gFs.name[0] == 0) {
+    } else if (gFs.name[0] == 0 || sameSpec(gFs, asked)) {
+        // An untitled program, or one the loader never started to read (the file refused, the
+        // changed program kept): the program in memory is still the one `before` names, and a
+        // save must not write it over the file that was not loaded.
         gFs = before;
     }
     s.invalidateWindow(window);

@@ -41,12 +41,12 @@ protected:
             return std::nullopt;
         };
         auto& h = app::mainMenuHandlers();
-        hooks::Slot<bool(MenuItem&)>* slots[9] = {
+        hooks::Slot<bool(MenuItem&)>* handlerSlots[9] = {
             &h.fileMenuAction,  &h.editMenuAction,   &h.settingMenuAction,
             &h.stampMenuAction, &h.windowMenuAction, &h.zoomMenuAction,
             &h.helpMenuAction,  &h.fileMenuAction2,  &h.editMenuAction2};
         for (int i = 0; i < 9; ++i) {
-            *slots[i] = [this, i](MenuItem& item) {
+            *handlerSlots[i] = [this, i](MenuItem& item) {
                 const std::string title = item.represented.value_or("<nil>");
                 calls.push_back({kHandlerNames[i], title, menus().menuValidate()});
                 return answers.count({kHandlerNames[i], title}) != 0;
@@ -248,7 +248,9 @@ TEST_F(MainMenuTest, OptionRules) {
     EXPECT_GT(hiddenSeparators, 0);
     menus().showHideItem(true);
     app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
-        if (i.separator && i.tag == -1) EXPECT_FALSE(i.hidden);
+        if (i.separator && i.tag == -1) {
+            EXPECT_FALSE(i.hidden);
+        }
     });
 }
 
@@ -292,7 +294,9 @@ TEST_F(MainMenuTest, RecentAndInMemoryListsTakeTheBuildersEntries) {
         const MenuItem& ram = item("Switch to RAM file");
         EXPECT_EQ(ram.enabled, inMemory);
         EXPECT_EQ(ram.submenu->items.size(), inMemory ? 1u : 0u);
-        if (inMemory) EXPECT_EQ(ram.submenu->items[0].tag, app::kTagRamFile);
+        if (inMemory) {
+            EXPECT_EQ(ram.submenu->items[0].tag, app::kTagRamFile);
+        }
         EXPECT_EQ(item("Model Variation").enabled, !inMemory);
     }
 }
