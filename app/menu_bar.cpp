@@ -137,6 +137,11 @@ QAction* MainMenuBar::actionFor(std::string_view title) const {
     return nullptr;
 }
 
+MenuItem* MainMenuBar::itemOf(QAction* action) const {
+    auto found = items_.find(action);
+    return found == items_.end() ? nullptr : found->second;
+}
+
 void MainMenuBar::perform(MenuItem& item) {
     const std::string& a = item.action;
     if (a == "mainMenuAction:") {

@@ -33,6 +33,8 @@ public:
     // The action of the model item with the represented title in the shown menus; null when none.
     QAction* actionFor(std::string_view represented) const;
     QMenuBar* bar() const { return bar_; }
+    // The model item behind an action of the shown menus; null when none.
+    MenuItem* itemOf(QAction* action) const;
 
     // What a triggered item does.
     static void perform(MenuItem& item);
