@@ -2,13 +2,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <memory>
@@ -64,9 +70,27 @@ void MainMenuBar::forget(QMenu* qmenu) {
     for (QMenu* sub : qmenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) forget(sub);
 }
 
+void MainMenuBar::makeCommandMenus() {
+    auto& menus = mainMenus();
+    if (menus.toolMenu() != nullptr) {
+        toolMenu_ = new QMenu(bar_);
+        fill(toolMenu_, *menus.toolMenu());
+    }
+    if (menus.ejectMenu() != nullptr) {
+        ejectMenu_ = new QMenu(bar_);
+        fill(ejectMenu_, *menus.ejectMenu());
+    }
+    setCommandMenus(toolMenu_, ejectMenu_);
+}
+
 void MainMenuBar::rebuild() {
+    // The eject menu follows its model (the board-width item comes and goes); the tool menu is
+    // the command row's once made.
+    if (ejectMenu_ != nullptr && mainMenus().ejectMenu() != nullptr)
+        fill(ejectMenu_, *mainMenus().ejectMenu());
     // An action of these menus may be the one being triggered now: they go when control returns.
     for (QMenu* m : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        if (m == toolMenu_ || m == ejectMenu_) continue;
         forget(m);
         m->disconnect(this);
         m->setParent(nullptr);
@@ -188,7 +212,74 @@ MainMenuBar* attachMainMenuBar(QWidget* window) {
     return gMenuBar.get();
 }
 
+namespace {
+
+QPointer<QWidget> gMenuMainWindow;
+
+// An editable text field in the window (the edit items then act on it).
+bool hasEditableField(QWidget* window) {
+    if (window == nullptr) return false;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>())
+        if (field->isVisible() && !field->isReadOnly()) return true;
+    for (QTextEdit* field : window->findChildren<QTextEdit*>())
+        if (field->isVisible() && !field->isReadOnly()) return true;
+    for (QPlainTextEdit* field : window->findChildren<QPlainTextEdit*>())
+        if (field->isVisible() && !field->isReadOnly()) return true;
+    return false;
+}
+
+void registerWindowServices(QWidget* mainWindow) {
+    gMenuMainWindow = mainWindow;
+    auto& s = mainMenuServices();
+    s.keyWindowIsMain = [] { return QApplication::activeWindow() == gMenuMainWindow.data(); };
+    s.keyWindowHasEditableField = [] { return hasEditableField(QApplication::activeWindow()); };
+    s.leftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    s.mainWindowFrame = []() -> std::optional<ScreenFrame> {
+        if (gMenuMainWindow.isNull()) return std::nullopt;
+        const QRect f = gMenuMainWindow->frameGeometry();
+        return ScreenFrame{double(f.x()), double(f.y()), double(f.width()), double(f.height())};
+    };
+    s.screenFrame = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect g = screen != nullptr ? screen->geometry() : QRect();
+        return ScreenFrame{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    };
+    s.moveMainWindow = [](double x, double y) {
+        if (!gMenuMainWindow.isNull()) gMenuMainWindow->move(int(x), int(y));
+    };
+    s.popUpContextMenu = [](Menu& menu) {
+        if (!gMenuBar) return;
+        QMenu popup;
+        gMenuBar->fill(&popup, menu);
+        popup.exec(QCursor::pos());
+    };
+}
+
+} // namespace
+
+MainMenuBar* showApplicationMenuBar(QWidget* mainWindow) {
+    detachMainMenuBar();
+    // The menu bar is a strip of its own across the top of the screen, 22 points high; the main
+    // window keeps below it (SetMenuBar_Vuzo).
+    auto* bar = new QMenuBar(nullptr);
+    bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+    bar->setGeometry(g.x(), g.y(), g.width(), 22);
+    gMenuBarWidget = bar;
+    gMenuBar = std::make_unique<MainMenuBar>(bar);
+    mainMenuServices().menuBarChanged = [] {
+        if (gMenuBar) gMenuBar->rebuild();
+    };
+    registerWindowServices(mainWindow);
+    gMenuBar->makeCommandMenus();
+    // A headless run has no screen to show it on.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) bar->show();
+    return gMenuBar.get();
+}
+
 void detachMainMenuBar() {
+    if (gMenuBar && gMenuBar->hasCommandMenus()) setCommandMenus(nullptr, nullptr);
     gMenuBar.reset();
     delete gMenuBarWidget.data();
     mainMenuServices().menuBarChanged = [] {};

@@ -36,6 +36,10 @@ public:
     // The model item behind an action of the shown menus; null when none.
     MenuItem* itemOf(QAction* action) const;
 
+    // The tool and eject pop-up menus of the command row, from their models.
+    void makeCommandMenus();
+    bool hasCommandMenus() const { return toolMenu_ != nullptr || ejectMenu_ != nullptr; }
+
     // What a triggered item does.
     static void perform(MenuItem& item);
 
@@ -44,11 +48,16 @@ private:
     // Drops the actions of the QMenu and its submenus from the map.
     void forget(QMenu* qmenu);
     QMenuBar* bar_;
+    QMenu* toolMenu_ = nullptr;
+    QMenu* ejectMenu_ = nullptr;
     std::unordered_map<QAction*, MenuItem*> items_;
 };
 
-// The application's menu bar in the window; the menus' "changed" service rebuilds it.
+// A menu bar inside the window (tests); the menus' "changed" service rebuilds it.
 MainMenuBar* attachMainMenuBar(QWidget* window);
+// The application's menu bar: a strip across the top of the screen, and the window services of
+// the menus (the key window, its editable field, the main window's frame, the pop-up menu).
+MainMenuBar* showApplicationMenuBar(QWidget* mainWindow);
 void detachMainMenuBar();
 
 } // namespace q7n::app

@@ -327,7 +327,8 @@ bool MainMenus::setMenuDelegateItem(Menu& menu) {
 }
 
 void MainMenus::mainMenuLocalize() {
-    if (mainMenu_) mainMenuLocalize2(*mainMenu_);
+    if (mainMenu_ && !(passesRun_ & kPassMain)) mainMenuLocalize2(*mainMenu_);
+    passesRun_ |= kPassMain;
 }
 
 void MainMenus::mainMenuLocalize2(Menu& menu) {
@@ -355,7 +356,8 @@ void MainMenus::mainMenuLocalize2(Menu& menu) {
 }
 
 void MainMenus::mainMenuLocalize2() {
-    if (mainMenu2_) mainMenuLocalize2_(*mainMenu2_);
+    if (mainMenu2_ && !(passesRun_ & kPassSecond)) mainMenuLocalize2_(*mainMenu2_);
+    passesRun_ |= kPassSecond;
 }
 
 void MainMenus::mainMenuLocalize2_(Menu& menu) {
@@ -391,6 +393,8 @@ void MainMenus::prepareItemsToController(Menu* menu, const char* action) {
 }
 
 void MainMenus::initToolMenu() {
+    if (passesRun_ & kPassTools) return;
+    passesRun_ |= kPassTools;
     prepareItemsToController(blendLevelMenu_.get(), "BlendLevelAction:");
     if (blendLevelMenu_) {
         const long level = mainMenuServices().blendLevel();
@@ -406,6 +410,8 @@ void MainMenus::initToolMenu() {
 }
 
 void MainMenus::popUpMenuLocalize() {
+    if (passesRun_ & kPassPopUps) return;
+    passesRun_ |= kPassPopUps;
     popUpMenuLocalize(menu156_.get());
     popUpMenuLocalize(menu159_.get());
     popUpMenuLocalize(menu172_.get());
@@ -676,7 +682,10 @@ void MainMenus::adjustEjectMenu(bool show) {
     } else if (!show && items.size() == 5) {
         items.erase(items.begin() + 4);
         items.erase(items.begin() + 3);
+    } else {
+        return;
     }
+    mainMenuServices().menuBarChanged();
 }
 
 short MainMenus::SetMenuBar_Vuzo(short layout) {

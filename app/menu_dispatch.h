@@ -218,6 +218,10 @@ private:
     bool optionMenu_ = false;
     bool editMenuForQ7N_ = false;
     bool workerTitlesLocalised_ = false;
+    // The preparation passes run once per installed set of menus (a second delegate's start-up
+    // finds them done).
+    enum : unsigned { kPassMain = 1, kPassSecond = 2, kPassTools = 4, kPassPopUps = 8 };
+    unsigned passesRun_ = 0;
 };
 
 // The application's one instance.
