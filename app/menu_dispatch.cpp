@@ -10,6 +10,8 @@
 
 #include "app/app_delegate.h"
 #include "app/program_commands.h"
+#include "machine/controller_flags.h"
+#include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/base/not_yet.h"
@@ -281,6 +283,20 @@ double frameYBelowMenuBar(const ScreenFrame& window, const ScreenFrame& screen) 
 MainMenus& mainMenus() {
     static MainMenus menus;
     return menus;
+}
+
+void CocoaDisableMenu(short flag) {
+    if (cocoaMainMain != nullptr) mainMenus().CocoaDisableMenu(flag == 0);
+}
+
+void adjustEjectMenu() {
+    if (GetVelkoraInlineType() == 0) return;
+    // The width command needs the eject axis of the machine or the desktop board's conveyor.
+    mainMenus().adjustEjectMenu((gMachineFlags & 0x10) != 0 || gMMCBIsMQ7NF != 0);
+}
+
+void menu_validate_Variation_loadTime() {
+    mainMenus().menu_validate_Variation_loadTime();
 }
 
 void MainMenus::install(MenuDefinitions d) {

@@ -227,6 +227,13 @@ private:
 // The application's one instance.
 MainMenus& mainMenus();
 
+// Plain functions for callers outside the menus: 1 disables every menu but the application
+// menu, 0 enables them; the eject menu's board-width item brought up to date (only while an
+// in-line loader type is set); the variation submenu rebuilt after a load.
+void CocoaDisableMenu(short flag);
+void adjustEjectMenu();
+void menu_validate_Variation_loadTime();
+
 } // namespace q7n::app
 
 extern template class q7n::hooks::Hooks<q7n::app::MainMenuHandlers>;

@@ -9,8 +9,6 @@
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "files/file_hooks.h"
-#include "machine/controller_flags.h"
-#include "machine/loader_channel.h"
 #include "platform/qd/view_ports.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
@@ -23,12 +21,6 @@ namespace {
 void titleWindow(WindowRef window, std::string_view title) {
     programCommandServices().setWindowTitle(window, title);
     if (window != nullptr && window == gMainWin) mainWindowTitle();
-}
-
-// The eject menu offers the board width while an in-line loader can take the width command.
-void adjustEjectMenuNow() {
-    if (GetVelkoraInlineType() == 0) return;
-    mainMenus().adjustEjectMenu((gMachineFlags & 0x10) != 0 || gMMCBIsMQ7NF != 0);
 }
 
 } // namespace
@@ -67,7 +59,7 @@ void registerProgramCommands() {
         return code;
     };
     shell.disableMenu = [](Boolean disable) { DisableMenu(disable ? 1 : 0); };
-    shell.adjustEjectMenu = adjustEjectMenuNow;
+    shell.adjustEjectMenu = [] { adjustEjectMenu(); };
 
     auto& menus = mainMenuServices();
     menus.inspectionName = [](short mode) { return GetInspectionName(gMainWin, mode); };

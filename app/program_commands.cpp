@@ -538,7 +538,7 @@ Point dragFrameTopLeft(Point frameStart, Point start, Point mouse, short menuBar
 }
 
 void DisableMenu(short flag) {
-    mainMenus().CocoaDisableMenu(flag == 0);
+    CocoaDisableMenu(flag);
 }
 
 void resetAutoDeal() {

@@ -354,3 +354,25 @@ TEST_F(ProgramCommandsTest, TheFileHooksTitleAndMarkTheWindowAfterASave) {
 
 } // namespace
 } // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The main window dragged by hand follows the mouse, its top never above the menu bar.
+TEST(MainWindowDrag, FrameFollowsTheMouseBelowTheMenuBar) {
+    struct Case {
+        Point mouse;
+        Point topLeft;
+    };
+    const Point frame{50, 100}; // v, h
+    const Point start{200, 200};
+    for (Case c : {Case{{180, 250}, {30, 150}}, Case{{200, 200}, {50, 100}}, Case{{150, 190}, {22, 90}},
+                   Case{{-400, 0}, {22, -100}}}) {
+        const Point p = app::dragFrameTopLeft(frame, start, c.mouse, 22);
+        EXPECT_EQ(p.v, c.topLeft.v) << c.mouse.v << "," << c.mouse.h;
+        EXPECT_EQ(p.h, c.topLeft.h) << c.mouse.v << "," << c.mouse.h;
+    }
+}
+
+} // namespace
+} // namespace q7n::test
