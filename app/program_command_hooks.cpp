@@ -51,7 +51,7 @@ void registerProgramCommands() {
     idle.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
     idle.runShortcutMenuKey = [](short key) { runShortcutMenuKey(char(key)); };
     idle.doOpenFileFromBarcodeWithPcbWidth = [](short* job, short) {
-        return doOpenFileFromBarcodeWithPcbWidth(job, 0) != 0;
+        return doOpenFileFromBarcodeWithPcbWidth(job, 0) == 1;
     };
     auto& shell = ui::shellHooks();
     shell.functionKeyJob = [](short code) {

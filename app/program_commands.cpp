@@ -139,6 +139,13 @@ short ProgramCommandServices::defaultFindCommandJob() {
     return app::findCommandJob();
 }
 
+short ProgramCommandServices::defaultSideButtonDraw() {
+    // Without a side button (a headless run) the side stays as it was set.
+    const ButtonRecord* r = getDictionaryByBottonID(kSideButton);
+    if (r == nullptr || r->button == nullptr) return short(gSide);
+    return app::sideButtonDraw();
+}
+
 void ProgramCommandServices::defaultActiveStopButton() {
     app::activeStopButton();
 }
@@ -436,7 +443,8 @@ void SwitchSideMain(short flag) {
         if (gSpListVisibed) s.showStampPalette(true);
     }
     gSelObj = nullptr;
-    const long side = gSide > 1 ? 0 : gSide;
+    const short shown = s.sideButtonDraw();
+    const long side = shown > 1 ? 0 : shown;
     gSide = side;
     s.selectMarkerSet(side);
     s.invalidateWindow(gMainWin);

@@ -48,6 +48,8 @@ struct ProgramCommandServices {
     Slot<void()> activeStopButton{"activeStopButton", defaultActiveStopButton};
     Slot<void(short tool)> selectTool{"selectTool", defaultSelectTool};
     Slot<void()> drawButtons{"drawButton", [] {}};
+    // Redraws the side switch button; the side it shows (above 1: the one-stamp view).
+    Slot<short()> sideButtonDraw{"sideButtonDraw", defaultSideButtonDraw};
     Slot<void()> redrawMainWindow{"redrawMainWindow", [] {}};
     // The overlay application, the stamp list and palette, the global view and its memories.
     Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
@@ -164,6 +166,7 @@ struct ProgramCommandServices {
     static void defaultSetWindowTitle(WindowRef window, std::string_view title);
     static void defaultHiliteButton(short number, short state);
     static short defaultFindCommandJob();
+    static short defaultSideButtonDraw();
     static void defaultActiveStopButton();
     static void defaultSelectTool(short tool);
     static bool defaultDBIsUpdated();

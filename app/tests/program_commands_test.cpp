@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_row.h"
+#include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
@@ -52,6 +53,8 @@ OSType code(const char* text) {
     return OSType(UInt8(text[0])) << 24 | OSType(UInt8(text[1])) << 16 | OSType(UInt8(text[2])) << 8 |
            UInt8(text[3]);
 }
+
+using app::Menu;
 
 class ProgramCommandsTest : public ProgramTest {
 protected:
@@ -337,6 +340,61 @@ TEST_F(ProgramCommandsTest, OpeningFromTheRecentListFlushesOnlyWhenItOpened) {
         EXPECT_EQ(called("tool 0"), opens);
         EXPECT_EQ(upeddata, opens ? 0 : 3);
     }
+}
+
+TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
+    auto& s = app::programCommandServices();
+    bool paletteVisible = true;
+    bool showable = false;
+    s.stampPaletteVisible = [&] { return paletteVisible; };
+    s.showStampPalette = [&](bool show) { paletteVisible = show; };
+    s.showOnlyStamp = [&](OBJ**) { return showable; };
+    s.sysbeep = [this] { calls.push_back("beep"); };
+    std::string error;
+    auto definitions = app::loadMenuDefinitions(&error);
+    ASSERT_TRUE(definitions) << error;
+    app::mainMenus().install(std::move(*definitions));
+    Menu* full = app::mainMenus().menuBar();
+    // Nothing to show: a beep and nothing changes.
+    EXPECT_FALSE(app::ShowOneStamp(nullptr));
+    EXPECT_TRUE(called("beep"));
+    EXPECT_EQ(gEditMode, 0);
+    showable = true;
+    openMainWindow();
+    mainWindow->setMainMode(3); // pack editing refuses it
+    EXPECT_FALSE(app::ShowOneStamp(nullptr));
+    mainWindow->setMainMode(0);
+    ASSERT_TRUE(app::ShowOneStamp(nullptr));
+    EXPECT_EQ(gEditMode, 1);
+    EXPECT_EQ(app::mainMenus().menuBar(), app::mainMenus().mainMenu2());
+    EXPECT_FALSE(paletteVisible);
+    gSide = 1;
+    app::SwitchSide();
+    EXPECT_EQ(gEditMode, 0);
+    EXPECT_EQ(app::mainMenus().menuBar(), full);
+    EXPECT_TRUE(paletteVisible);
+    EXPECT_EQ(gSide, 1);
+    app::mainMenus().reset();
+}
+
+TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangement) {
+    auto& s = app::programCommandServices();
+    long loads = 0;
+    s.doLoadShape = [&](WindowRef) { return ++loads; };
+    openMainWindow();
+    mainWindow->setMainMode(3);
+    EXPECT_EQ(app::openStampFile(), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0], getCStrings(128, 69));
+    mainWindow->setMainMode(0);
+    EXPECT_EQ(app::openStampFile(), 0);
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_NE(presenter.messages[1].find("Loading stamp is not possible"), std::string::npos);
+    EXPECT_EQ(loads, 0);
+    s.autoArrangePossible = [] { return true; };
+    upeddata = 0;
+    EXPECT_EQ(app::openStampFile(), 1);
+    EXPECT_EQ(upeddata, 1);
 }
 
 TEST_F(ProgramCommandsTest, TheFileHooksTitleAndMarkTheWindowAfterASave) {
