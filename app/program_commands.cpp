@@ -70,7 +70,7 @@ void loaderReply(const char* word) {
 // The width stored as the board's and the loader's rails set to it; true on success.
 bool storeWidthAndSetRails(long width) {
     if (width != 0) myConfig[kConfigPrefCopy43] = SInt32(width); // entry 43: the board width
-    const bool keep = (prefs::read<SInt32>(kPrefInlineLoaderSettings) & 0x2) != 0;
+    const bool keep = (prefs::read<SInt32>(kPrefInlineLoaderBits) & 0x2) != 0;
     return programCommandServices().SetVelkoraInlineLoaderWidth(keep);
 }
 
