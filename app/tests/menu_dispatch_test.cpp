@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 #include "tests/support/test_support.h"
@@ -492,6 +493,21 @@ TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
         menus().workerModeAction(i);
     }
     EXPECT_EQ(performed, (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(MainMenuTest, CommandKeysFindTheirMenuAndItem) {
+    struct Case {
+        char key;
+        long expected; // menu in the high word, item in the low word, both from 1
+    };
+    for (Case c :
+         {Case{'s', (2L << 16) | 12}, Case{'S', (2L << 16) | 12}, Case{'q', (1L << 16) | 9}, Case{'j', 0}}) {
+        EXPECT_EQ(app::MenuKey(c.key), c.expected) << c.key;
+    }
+    // Disabled menus answer no key; the application menu keeps its own.
+    menus().CocoaDisableMenu(false);
+    EXPECT_EQ(app::MenuKey('s'), 0);
+    EXPECT_EQ(app::MenuKey('q'), (1L << 16) | 9);
 }
 
 TEST(MenuDefinitions, DamagedFilesGiveAnErrorAndNoMenus) {
