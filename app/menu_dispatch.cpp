@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "app/app_delegate.h"
+#include "app/main_keys.h"
 #include "app/program_commands.h"
+#include "app/quit.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
@@ -19,6 +21,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/services/config_services.h"
 #include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
@@ -255,10 +258,10 @@ void MainMenuServices::defaultWorkerAction(long number) {
         mainMenuServices().toggleLoupeMode();
         break;
     case 3:
-        Q7N_NOT_YET("operatorLogin");
+        services::configServices().UserLogin(false); // without the quit button
         break;
     case 4:
-        Q7N_NOT_YET("leaveOperatorMode");
+        if (mainKeysServices().masterPasswordTyped()) LeaveOperationMode();
         break;
     case 5:
         Q7N_NOT_YET("workerPrint");
@@ -267,7 +270,12 @@ void MainMenuServices::defaultWorkerAction(long number) {
         Q7N_NOT_YET("openRecentFileWindow");
         break;
     case 8:
-        Q7N_NOT_YET("workerQuit");
+        // The question is asked here; the termination request must not ask it again.
+        if (preQuitProgram(2)) {
+            gQuit = 2;
+            if (cocoaMainMain != nullptr) cocoaMainMain->setQuitFromWindowClose(true);
+            terminateApplication();
+        }
         break;
     default:
         break;

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/main_keys.h"
 #include "app/main_menu.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 #include "tests/support/test_support.h"
+#include "ui/services/config_services.h"
 
 namespace q7n::test {
 namespace {
@@ -508,6 +510,33 @@ TEST_F(MainMenuTest, CommandKeysFindTheirMenuAndItem) {
     menus().CocoaDisableMenu(false);
     EXPECT_EQ(app::MenuKey('s'), 0);
     EXPECT_EQ(app::MenuKey('q'), (1L << 16) | 9);
+}
+
+TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
+    hooks::Hooks<services::ConfigServices>::Scoped config;
+    hooks::Hooks<app::MainKeysServices>::Scoped keys;
+    std::vector<int> logins;
+    services::configServices().UserLogin = [&](Boolean withQuit) {
+        logins.push_back(withQuit);
+        return Boolean(true);
+    };
+    app::MainMenuServices::defaultWorkerAction(3);
+    EXPECT_EQ(logins, std::vector<int>{0});
+    auto& k = app::mainKeysServices();
+    long level = 1;
+    bool typed = false;
+    gLastProtectMode = 2;
+    k.userLevel = [&] { return level; };
+    k.setUserLevel = [&](long l) { level = l; };
+    k.SetMenuBar_Vuzo = [](short) {};
+    k.setMainWindowMovable = [](bool) {};
+    k.raisePrefsChange = [] {};
+    k.masterPasswordTyped = [&] { return typed; };
+    app::MainMenuServices::defaultWorkerAction(4); // a wrong password leaves operator mode on
+    EXPECT_EQ(level, 1);
+    typed = true;
+    app::MainMenuServices::defaultWorkerAction(4);
+    EXPECT_EQ(level, 2);
 }
 
 TEST(MenuDefinitions, DamagedFilesGiveAnErrorAndNoMenus) {
