@@ -13,6 +13,7 @@
 #include "app/machine_buttons.h"
 #include "app/main_keys.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 
 #include "app/main_window_controller.h"
 #include "app/shell_operations.h"
@@ -419,6 +420,7 @@ void registerStartUp() {
     registerPictureWorldServices();
     registerLightingWindows();
     registerCommandRow();
+    registerProgramCommands();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
     registerImagingServices();

@@ -341,6 +341,10 @@ enum : UInt32 {
 
 // +204: a record that takes no undo copy.
 constexpr UInt16 kObjFlags204NoUndo = 0x80;
+// +204: pack-edit marks: a member shown for pack editing (the same bit as above), a pack under
+// edit.
+constexpr UInt16 kObjFlags204PackMember = 0x80;
+constexpr UInt16 kObjFlags204PackUnderEdit = 0x400;
 // +204: mirror marks of a placed object, mirrored after it took its stamp: bit 2 top to bottom
 // (flip direction 1), bit 3 left to right (flip direction 0).
 constexpr UInt16 kObjFlags204MirrorV = 0x4;

@@ -126,6 +126,7 @@ enum PrefersField : std::size_t {
     kPrefInlineWord1274 = 1274,  // in-line loader words kept in myConfig at 2718 and 2722
     kPrefInlineWord1278 = 1278,
     kPrefInlineFlags = 1282,         // byte: bit 1 keeps the words at 1274 and 1278 with the program
+    kPrefInlineLoaderBits = 1290,    // int: bit 1 passed to the rail-width setting
     kPrefConfigWord45 = 1314,        // copied into myConfig[45]
     kPrefConfigWord46 = 1318,        // copied into myConfig[46]
     kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074

@@ -38,6 +38,7 @@ enum : std::size_t {
     kConfigPrefCopy43 = 43,
     kConfigPrefCopy45 = 45,
     kConfigPrefCopy46 = 46,
+    kConfigNCImport = 49, // 1 while imported NC data's cells are not combined yet
 };
 
 // Byte offsets inside myConfig.
