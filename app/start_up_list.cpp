@@ -35,6 +35,7 @@
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
@@ -68,6 +69,8 @@
 #include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/cocoa/progress_window.h"
+#include "platform/qd/cg_context.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
@@ -206,6 +209,8 @@ void registerImagingServices() {
     labels.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
     labels.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
     labels.sobel4 = [](vImage_Buffer* buffer) { Sobel4(buffer); };
+    labels.getTargetWorld = [](UInt8 lighting, UInt8 zoom) { return GetTargetWorld(lighting, zoom); };
+    labels.getDOALRawWorld = [](UInt8 zoom) { return GetDOALRawWorld(zoom); };
     labels.mainWindow = [] { return gMainWin; };
     labels.drawJpegPicture = [](PicHandle picture, const Rect* r) { DrawJpegPicture(picture, r); };
     labels.drawPictureInWorld = [](GWorldPtr world, PicHandle picture, const Rect* r) {
@@ -221,6 +226,23 @@ void registerImagingServices() {
     sleep.closeHeatUp = [] { CloseHeatUp(); };
     sleep.activeStopButton = [] { activeStopButton(); };
     sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
+}
+
+// The board view's drawing pass reads the shell's state and draws into the main window's layers.
+void registerDrawPassState() {
+    auto& pass = boardview::passHooks();
+    pass.GetMainMode = [] { return short(GetMainMode()); };
+    pass.nowTool = [] { return short(gNowTool); };
+    pass.passRunIdle = [] { return gPassRunIdle != 0; };
+    pass.crossLocked = [] { return aLockCross != 0; };
+    pass.previewRect = [] { return gPreviewRect; };
+    pass.reviewConnected = [] { return gConnected != 0; };
+    pass.layerContext = [](int layer, CGRect* clip) -> CGContextRef {
+        CGContextRef c = getCGImageContext(layer);
+        if (c && clip) *clip = CGContextGetClipBoundingBox(c);
+        return c;
+    };
+    pass.drawLayerItem = [](int layer) { drawLayerItem(layer); };
 }
 
 // The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
@@ -400,6 +422,7 @@ void registerStartUp() {
     camera::registerServices();
     registerLiveViewGeometry();
     registerUpDownCamera();
+    registerDrawPassState();
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
