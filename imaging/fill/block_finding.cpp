@@ -7,10 +7,13 @@
 #include <type_traits>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "imaging/fill/color_markers.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/pixels/pixel_area.h"
 #include "platform/base/not_yet.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 
 using q7n::px::PixelArea;
@@ -340,8 +343,34 @@ namespace {
 
 // Sets the alpha byte of every pixel of the area.
 void setAlpha(const PixelArea& a, UInt8 alpha) {
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h) *a.at(h, v) = alpha;
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        UInt8* p = a.at(a.r.left, v);
+        for (int h = a.r.left; h < a.r.right; ++h, p += 4) *p = alpha;
+    }
+}
+
+// The first pixel i in [from, to) of a row that lies in memory as the stored target, or to.
+int nextHitPlain(const UInt8* row, int from, int to, bool deep, UInt32 storedTarget) {
+    int i = from;
+    if (deep)
+        while (i < to && Stored<4>::read(row + 4 * i) != storedTarget) ++i;
+    else
+        while (i < to && Stored<2>::read(row + 2 * i) != Stored<2>::Word(storedTarget)) ++i;
+    return i;
+}
+
+// The same sixteen bytes at a time; the pixels left over, too few for a step, go the plain way so
+// that nothing at or right of to is read.
+int nextHitVector(const UInt8* row, int from, int to, bool deep, UInt32 storedTarget) {
+    const int bytes = deep ? 4 : 2, step = 16 / bytes;
+    const __m128i want = deep ? _mm_set1_epi32(int(storedTarget)) : _mm_set1_epi16(short(storedTarget));
+    int i = from;
+    for (; i + step <= to; i += step) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + bytes * i));
+        const int hit = _mm_movemask_epi8(deep ? _mm_cmpeq_epi32(px, want) : _mm_cmpeq_epi16(px, want));
+        if (hit != 0) return i + __builtin_ctz(unsigned(hit)) / bytes;
+    }
+    return nextHitPlain(row, i, to, deep, storedTarget);
 }
 
 // Appends an entry for a block whose pixels hold value (the region and centre come from them).
@@ -413,9 +442,13 @@ PaintParamHandle FindBlockDubleBuufer(PixMapHandle map, PixMapHandle second, Rec
     Finder out{map};
     if (deep) setAlpha(a, 0);
     try {
-        for (int v = a.r.top; v < a.r.bottom; ++v)
+        const UInt32 stored = deep ? Stored<4>::of(target) : Stored<2>::of(target);
+        const auto nextHit = gHasSSE ? nextHitVector : nextHitPlain;
+        for (int v = a.r.top; v < a.r.bottom; ++v) {
+            const UInt8* row = a.at(a.r.left, v);
             for (int h = a.r.left; h < a.r.right; ++h) {
-                if (a.get(h, v) != target) continue;
+                h = a.r.left + nextHit(row, h - a.r.left, a.width(), deep, stored);
+                if (h >= a.r.right) break;
                 Rect bounds = rect;
                 fill.limitRect = rect;
                 fill.resetResult();
@@ -432,6 +465,7 @@ PaintParamHandle FindBlockDubleBuufer(PixMapHandle map, PixMapHandle second, Rec
                 }
                 if (!deep) clearPaintedMarks(&a.pb, bounds);
             }
+        }
     } catch (const unsigned char*) {
         // The half-built list goes with the Finder; the image keeps what was painted.
         if (deep) setAlpha(a, 255);
