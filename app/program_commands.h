@@ -12,7 +12,7 @@
 //
 // Guarantees: a refused or failed save before new or open changes nothing (open answers 0); a
 // failed load that left the program untitled, or that never started to read the chosen file,
-// gets the previous file specification back, so that gFs always names the program in memory;
+// gets the previous file record back, so that gFs always names the program in memory;
 // every program change ends in doFlush, which zeroes both change counters and selects tool 0.
 #pragma once
 
