@@ -1,11 +1,18 @@
 // The board view and object editing: board coordinates and digital zoom, object geometry, board
-// blocks and the blocks of the inspection run.
+// blocks and the blocks of the inspection run, and the drawing pass with its frame colours,
+// shapes, marks and find areas.
 #pragma once
 
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/find_areas.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_marks.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/view_direction.h"

@@ -1,12 +1,19 @@
 #include "editor/boardview/boardview_registration.h"
 
+#include "camera/live_hooks.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/find_areas.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
 #include "files/file_hooks.h"
+#include "imaging/pixels/live_view.h"
 #include "model/objects/edit_hooks.h"
+#include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "ui/services/board_view_services.h"
@@ -54,6 +61,20 @@ void registerServices() {
     s.OffsetObjExceptCash = [](OBJ** obj, long dh, long dv) { OffsetObjExceptCash(obj, dh, dv); };
     s.SetMovePoint = [](OBJ** obj, long x, long y) { SetMovePoint(obj, x, y); };
     s.ReSizeObj = [](OBJ** obj, Rect frame) { return ReSizeObj(obj, frame); };
+    s.drawObj = [](CGrafPtr port) { return drawObj(port); };
+    s.DrawObjFrame = [](CGrafPtr port, OBJ** obj, short kind, Rect r, unsigned char mode, int angle, int dh,
+                        int dv) { DrawObjFrame(port, obj, kind, r, mode, angle, dh, dv); };
+    s.frameColor = [](short index) { frameColor(index); };
+    s.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
+        drawCrossLine(port, area, atCentre);
+    };
+
+    // The live view draws the objects into the board world; the preference record gets the
+    // frame colours' defaults from here.
+    hooks::Hooks<camera::LiveOverlayHooks>::get().objects = [](short) { drawObjToWorld(gWorld); };
+    auto& settings = hooks::Hooks<model::SettingsHooks>::get();
+    settings.iniFrameColor = [] { iniFrameColor(); };
+    settings.iniFrameColor2 = [] { iniFrameColor2(); };
 }
 
 } // namespace q7n::boardview

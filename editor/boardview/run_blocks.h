@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::boardview {

@@ -250,6 +250,17 @@ enum ObjBoardOffset : std::size_t {
     kObjZFocusSubType = 420,    // SInt16: of a z-focus stamp (kind 199), its stage 0 or 1
     kObjBlockHeight = 440,      // SInt32: up-down camera height of the block, stage units
     kObjZFocusOrder = 460,      // UInt8: 0 ordinary, 1 and 2 after the rest of the block
+    // The drawing pass, the shapes and the marks of the board view.
+    kObjJudgeValue = 184,    // SInt16: of a "KADO" object, its judge value
+    kObjThetaLimit = 198,    // SInt16: theta limit, tenths of a degree
+    kObjCellAidTheta = 200,  // SInt16: theta found by the cell aid, tenths of a degree
+    kObjIconByte = 206,      // UInt8: bit 2 the object shows a badge; three bytes follow
+    kObjLinkFramed = 262,    // UInt8: the link block's badge is framed
+    kObjVariationByte = 263, // UInt8: bit 3 a variation object
+    kObjFalseNGCount = 264,  // SInt32: false-NG counter
+    kObjThetaValue = 336,    // SInt16: theta value, tenths of a degree
+    kObj3DInspection = 461,  // UInt8: not 0 the object has a 3D inspection
+    kObjBlockColour = 496,   // UInt8: block colour index
 };
 
 // Block flags (+188).

@@ -196,6 +196,15 @@ enum PrefersField : std::size_t {
     kPrefCustomerCode = 2049,         // byte: customer (line-interface) code; 6 the board-sensor customer
     kPrefTHTOutputs = 2134,           // bit 0: the THT machine's origin-success and error outputs are wired
 
+    // The board view's drawing pass.
+    kPrefResultLabels = 124,       // 0: result labels shown on judged objects
+    kPrefZoomColour = 994,         // zoom colour 0x00RRGGBB, then 12 zero bytes
+    kPrefCameraSubPicture = 1010,  // camera sub-picture option (1 by default)
+    kPrefLabelStyle = 1838,        // byte: bit 0 black labels over a white copy
+    kPrefContinuousNGShown = 2070, // not 0: the continuous-NG counter is shown
+    kPrefAddInSwitch = 2086,       // bit 0: the add-in switch
+    kPrefCustomerOptions = 2122,   // bit 3 lot control, bit 4 DP plate, bit 5 lot auto-preservation
+
     // The camera.
     kPrefCaptureWait = 4,     // capture wait of the bulk trigger, in units of 6 ticks (negative: ticks)
     kPrefShutterIndex = 962,  // logical shutter: the 1-based row of the camera's shutter table

@@ -72,6 +72,16 @@ struct BoardViewServices {
     Slot<short(WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack)> dispInspectResult{
         "dispInspectResult", [](WindowRef, short, unsigned long, unsigned char) { return short(5); }};
 
+    // The drawing pass: the objects over the TV picture of port (false: skipped), one object's
+    // shape and marks, the frame colour of an index, the cross lines over an area. Until the
+    // board view registers nothing is drawn.
+    Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
+    Slot<void(CGrafPtr port, OBJ** obj, short kind, Rect r, unsigned char mode, int angle, int dh, int dv)>
+        DrawObjFrame{"DrawObjFrame", [](CGrafPtr, OBJ**, short, Rect, unsigned char, int, int, int) {}};
+    Slot<void(short index)> frameColor{"frameColor", [](short) {}};
+    Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
+        "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
+
     // Object geometry.
     Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
     Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};

@@ -1,0 +1,144 @@
+// The board view's drawing pass over a program of 20,000 RECT objects (20 camera fields of 1,000
+// objects each, the stage at one of them) into a 32-bit 640 × 480 board world at R = 500,
+// against plain Cairo stroking the display frames that the pass wrote (width 2, no
+// anti-aliasing) into an image surface of the same size, in one run. The pass rejects the objects
+// of far fields with one point test each, converts and tests the neighbours' frames against the
+// picture, and frames, numbers and colours the 1,000 objects of the current field; Cairo only
+// strokes those 1,000 rectangles, one stroke each as the pass draws them. The ratio (pass /
+// Cairo) is printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/frame_colors.h"
+#include "machine/stage_moves.h"
+#include "model/model.h"
+#include "model/settings/prefers.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/system/memory_budget.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/inspection_run_services.h"
+
+namespace {
+
+constexpr short kWidth = 640, kHeight = 480;
+constexpr int kFieldColumns = 5, kFieldRows = 4;
+constexpr int kPerRow = 40, kRows = 25; // 1,000 objects per field
+constexpr SInt32 kResolution = 500;
+constexpr SInt32 kPitchX = kWidth * 1000 / kResolution, kPitchY = kHeight * 1000 / kResolution;
+constexpr LongPoint kOrigin{100000, 100000};
+constexpr LongPoint kStage{kOrigin.h + 2 * kPitchX, kOrigin.v + 1 * kPitchY};
+
+struct Program {
+    GWorldPtr world = nullptr;
+    std::vector<Rect> frames; // the display frames of one pass
+};
+
+Program& program() {
+    static Program p;
+    if (p.world) return p;
+    q7n::memory::setMemorySource(
+        [] { return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{}); });
+    gPreH = NewHandleClear(long(sizeof(Prefers)));
+    q7n::prefs::write<SInt32>(kPrefResolution, kResolution);
+    q7n::boardview::iniFrameColor();
+    q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect = [] {
+        return Rect{0, 0, kHeight, kWidth};
+    };
+    // No position aid is set up: a move point stays as it is.
+    q7n::services::inspectionRunServices().aidPosoition = [](LongPoint*) {};
+    setRealPos(kStage);
+    gSide = kSideA;
+    OBJ** tail = nullptr;
+    for (int fy = 0; fy < kFieldRows; ++fy)
+        for (int fx = 0; fx < kFieldColumns; ++fx)
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kPerRow; ++c) {
+                    OBJ** o = appendObj(tail);
+                    (**o).kind = kKindRECT;
+                    (**o).rect =
+                        Rect{short(4 + r * 19), short(4 + c * 16), short(16 + r * 19), short(14 + c * 16)};
+                    (**o).moveX = kOrigin.h + fx * kPitchX;
+                    (**o).moveY = kOrigin.v + fy * kPitchY;
+                    setBeginningDay(o);
+                    tail = o;
+                }
+    updatePrevious();
+    const Rect bounds{0, 0, kHeight, kWidth};
+    NewGWorld(&p.world, 32, &bounds, nullptr, nullptr, 0);
+    q7n::boardview::drawObjToWorld(p.world);
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o))
+        if (!EmptyRect(&(**o).viewRect)) p.frames.push_back((**o).viewRect);
+    return p;
+}
+
+void BM_drawObjToWorld(benchmark::State& state) {
+    Program& p = program();
+    for (auto _ : state) {
+        q7n::boardview::drawObjToWorld(p.world);
+        benchmark::ClobberMemory();
+    }
+    state.counters["drawn"] = double(p.frames.size());
+}
+
+void BM_cairoStrokeFrames(benchmark::State& state) {
+    const std::vector<Rect>& frames = program().frames;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(s);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(cr, 2);
+        cairo_set_source_rgb(cr, 0, 1, 0);
+        for (const Rect& f : frames) {
+            cairo_rectangle(cr, f.left + 1, f.top + 1, f.right - f.left - 2, f.bottom - f.top - 2);
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+        benchmark::ClobberMemory();
+    }
+    cairo_surface_destroy(s);
+    state.counters["drawn"] = double(frames.size());
+}
+
+// Medians of several runs: the machine is shared, and single runs of either side wander.
+BENCHMARK(BM_drawObjToWorld)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_cairoStrokeFrames)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.medians["BM_drawObjToWorld"],
+                 cairo = reporter.medians["BM_cairoStrokeFrames"];
+    std::printf(
+        "drawObjToWorld, 20,000 objects / Cairo stroking the %zu frames it drew (medians): %.2f (aim <= 2)\n",
+        program().frames.size(), cairo > 0 ? ours / cairo : 0.0);
+    benchmark::Shutdown();
+    return 0;
+}

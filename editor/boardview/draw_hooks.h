@@ -1,0 +1,177 @@
+// What the drawing pass of the board view asks of the subsystems that draw their own kinds of
+// object, and of the main window it draws into.
+//
+// Shapes of other subsystems (chip, IC, histogram, special stamps, solder ball, flexible PCB,
+// stereo, OCR, packs, groups, continuous NG ...) come through DrawKindHooks, one slot per
+// function, each filled by the subsystem that inspects that kind. Until an owner registers, a
+// shape slot frames the object as a plain rectangle in the current colour and pen and logs its
+// debt once; an overlay slot (drawn over a frame already drawn) only logs its debt.
+//
+// DrawPassHooks holds the main window's part: view layers 2 (array preview) and 4 (preview
+// strip), the invalidations, the shell's small states the marks read. Until the main window
+// registers there are no layers (nothing is drawn into them), nothing is invalidated, and every
+// state reads as "off".
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/qd/cg_context.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::boardview {
+
+// A kind's shape: port, object, frame in view coordinates, draw mode (1 current field, 2 other
+// field), angle in degrees and the offset of the turning point from the frame's centre.
+using ShapeFn = void(CGrafPtr port, OBJ** obj, Rect r, short mode, int angle, int dh, int dv);
+
+// The answer of an unset shape slot: the rectangle, and the debt in the log once.
+struct RectShapeDebt {
+    const char* name;
+    void operator()(CGrafPtr port, OBJ** obj, Rect r, short mode, int angle, int dh, int dv) const;
+};
+// The answer of an unset overlay slot: the debt only.
+struct OverlayDebt {
+    const char* name;
+    void operator()(CGrafPtr, OBJ**, Rect, short, int, int, int) const { Q7N_NOT_YET(name); }
+};
+
+struct DrawKindHooks {
+    static constexpr const char* kHookBag = "editor.drawKinds";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Chip and IC lead inspection: lead-gap shape (ICGAP, EP), chip parts, IC type frame; the
+    // chip's widened frame for the pass (unset: the frame stays).
+    Slot<ShapeFn> drawShortLegType{"drawShortLegType", RectShapeDebt{"drawShortLegType"}};
+    Slot<ShapeFn> DrawChipParts{"DrawChipParts", RectShapeDebt{"DrawChipParts"}};
+    Slot<ShapeFn> DrawICType{"DrawICType", RectShapeDebt{"DrawICType"}};
+    Slot<void(OBJ** obj)> setChipPartsRect{"setChipPartsRect", [](OBJ**) {}};
+    // Inspection run: the cell-aid shape.
+    Slot<ShapeFn> drawCellType{"drawCellType", RectShapeDebt{"drawCellType"}};
+    // Histogram checks.
+    Slot<ShapeFn> DrawHistDeFrame{"DrawHistDeFrame", RectShapeDebt{"DrawHistDeFrame"}};
+    // Special stamps: doughnut, slit width, scratch, matrix, through-hole.
+    Slot<ShapeFn> DrawDoughnut{"DrawDoughnut", RectShapeDebt{"DrawDoughnut"}};
+    Slot<ShapeFn> DrawSlitWidth{"DrawSlitWidth", RectShapeDebt{"DrawSlitWidth"}};
+    Slot<ShapeFn> DrawScratch{"DrawScratch", RectShapeDebt{"DrawScratch"}};
+    Slot<ShapeFn> DrawMatrix{"DrawMatrix", RectShapeDebt{"DrawMatrix"}};
+    Slot<ShapeFn> ThroughHole_DrawObject{"ThroughHole_DrawObject", RectShapeDebt{"ThroughHole_DrawObject"}};
+    // Measurement: solder balls and flexible PCB.
+    Slot<ShapeFn> drawSloderBallType{"drawSloderBallType", RectShapeDebt{"drawSloderBallType"}};
+    Slot<ShapeFn> drawFlexiPCBType{"drawFlexiPCBType", RectShapeDebt{"drawFlexiPCBType"}};
+    // Overlays drawn over the rectangle: stereo matching, OCR.
+    Slot<ShapeFn> StereoMatching_DrawObject{"StereoMatching_DrawObject",
+                                            OverlayDebt{"StereoMatching_DrawObject"}};
+    Slot<ShapeFn> OCR_DrawObject{"OCR_DrawObject", OverlayDebt{"OCR_DrawObject"}};
+    // Model: the members of a pack (true when obj is a pack; unset: no object is a pack, so a
+    // pack is framed as a rectangle), the group frame, the continuous-NG counter.
+    Slot<bool(CGrafPtr port, OBJ** obj, unsigned char flag)> DrawSymbolObj{
+        "DrawSymbolObj", [](CGrafPtr, OBJ** obj, unsigned char) {
+            if (obj && (**obj).kind == kKindPACK) Q7N_NOT_YET("DrawSymbolObj");
+            return false;
+        }};
+    Slot<void(OBJ** obj)> DrawGroupFrame{"DrawGroupFrame", [](OBJ**) { Q7N_NOT_YET("DrawGroupFrame"); }};
+    Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};
+    // Measurement: the length-measurement links of an object of the current field.
+    Slot<void(CGrafPtr port, OBJ** obj)> LengthMeasure_DrawLinkObject{
+        "LengthMeasure_DrawLinkObject", [](CGrafPtr, OBJ**) { Q7N_NOT_YET("LengthMeasure_DrawLinkObject"); }};
+    // Measurement: the base line of a judged rectangle of the current field.
+    Slot<void(CGrafPtr port, OBJ** obj, Rect r)> drawRect2BaseLine{"drawRect2BaseLine",
+                                                                   [](CGrafPtr, OBJ**, Rect) {}};
+    // Program files: the frame of a variation object.
+    Slot<void(CGrafPtr port, Rect bounds, OBJ** obj, Rect r, int angle, int dh, int dv)>
+        drawVariationObjectFrame{"drawVariationObjectFrame", [](CGrafPtr, Rect, OBJ**, Rect, int, int, int) {
+                                     Q7N_NOT_YET("drawVariationObjectFrame");
+                                 }};
+    // Histogram checks: the edit view of an EP object.
+    Slot<void(CGrafPtr port, OBJ** obj, Rect r)> EPEditView{"EPEditView", [](CGrafPtr, OBJ** obj, Rect) {
+                                                                if (obj && (**obj).kind == kKindEP)
+                                                                    Q7N_NOT_YET("EPEditView");
+                                                            }};
+    // Board view, marking offset line: the line from the object to its marking point.
+    Slot<void(OBJ** obj, Rect r)> DrawBadMarkingLine{"DrawBadMarkingLine",
+                                                     [](OBJ**, Rect) { Q7N_NOT_YET("DrawBadMarkingLine"); }};
+    // Model: the slanted quadrilateral of an ANGLE object in r (a new polygon when poly is null;
+    // null when it cannot be made).
+    Slot<PolyHandle(PolyHandle poly, Rect r)> slantPoly{"slantPoly", [](PolyHandle, Rect) -> PolyHandle {
+                                                            Q7N_NOT_YET("slantPoly");
+                                                            return nullptr;
+                                                        }};
+    // Image buffers: the bump area of a CCCC object in its own frame (false: none).
+    Slot<bool(OBJ** obj, Rect* area)> getC4BumpArea{"getC4BumpArea", [](OBJ**, Rect*) { return false; }};
+    // Special stamps: whether the bump panel is open.
+    Slot<bool()> Opened_C4Bump{"Opened_C4Bump", [] { return false; }};
+    // Colour checks: a SCRA.. object with several colour-pick points; the fillet editor is open.
+    Slot<bool(OBJ** obj)> hasMultiSpuitPoints{"hasMultiSpuitPoints", [](OBJ**) { return false; }};
+    Slot<bool()> isFilletEdit{"isFilletEdit", [] { return false; }};
+    // Model: the outline of the current stamp under the cross lines (rectangle, oval, polygon,
+    // group); outer false draws the inner outline of a doughnut.
+    Slot<void(CGrafPtr port, Rect r, bool outer)> drawStampRectCus{
+        "drawStampRectCus", [](CGrafPtr, Rect, bool) { Q7N_NOT_YET("drawStampRectCus"); }};
+    Slot<void(CGrafPtr port, Rect r, bool outer)> drawStampOvalCus{
+        "drawStampOvalCus", [](CGrafPtr, Rect, bool) { Q7N_NOT_YET("drawStampOvalCus"); }};
+    Slot<void(CGrafPtr port, Rect r, OBJ** stamp)> drawStampPolyCus{
+        "drawStampPolyCus", [](CGrafPtr, Rect, OBJ**) { Q7N_NOT_YET("drawStampPolyCus"); }};
+    Slot<void(CGrafPtr port, OBJ** stamp, Point at)> drawStampGroupCus{
+        "drawStampGroupCus", [](CGrafPtr, OBJ**, Point) { Q7N_NOT_YET("drawStampGroupCus"); }};
+    // Model: the stamp tool's current stamp and its shape rectangle (null: none).
+    Slot<OBJ**(Rect* r)> getShapeRect{"getShapeRect", [](Rect*) -> OBJ** { return nullptr; }};
+    // Special stamps: the inner rectangle of a doughnut stamp centred on r.
+    Slot<Rect(OBJ** stamp, Rect r)> RectDoughnut{"RectDoughnut", [](OBJ**, Rect r) { return r; }};
+};
+
+inline DrawKindHooks& drawKinds() {
+    return hooks::Hooks<DrawKindHooks>::get();
+}
+
+struct DrawPassHooks {
+    static constexpr const char* kHookBag = "editor.drawPass";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Cameras: the up-down camera button over the TV picture; service tools: the sensor
+    // adjustment mode (false: off).
+    Slot<void(CGrafPtr port)> drawUpDownCamButton{"drawUpDownCamButton", [](CGrafPtr) {}};
+    Slot<bool()> isSensorAdjustmentMode{"isSensorAdjustmentMode", [] { return false; }};
+    // Inspection run: the bad-marking position edit; whether a marker's position correction is in
+    // use; theta checking by cell aid.
+    Slot<bool()> getMarkingEdit{"getMarkingEdit", [] { return false; }};
+    Slot<bool(OBJ** marker)> nowPosAiding{"nowPosAiding", [](OBJ**) { return false; }};
+    Slot<bool()> checkThetaByCellAid{"gCheckThetaByCellAid2", [] { return false; }};
+    // Pattern matching: the lot auto-preservation option is available.
+    Slot<bool()> isLotAutoPreservationAvailable{"isLotAutoPreservationAvailable", [] { return false; }};
+    // NG review: a side camera is fitted; the review LAN link is connected.
+    Slot<bool()> hasSideCam{"gHasSideCam", [] { return false; }};
+    Slot<bool()> reviewConnected{"gConnected", [] { return false; }};
+    // Application shell: the main mode, the current tool, the part code under the mouse, the
+    // run idle passing, the locked cross, the mouse in the main window.
+    Slot<short()> GetMainMode{"GetMainMode", [] { return short(0); }};
+    Slot<short()> nowTool{"gNowTool", [] { return short(0); }};
+    Slot<short()> objHitPart{"gObjHitPart", [] { return short(0); }};
+    Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
+    Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
+    Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};
+    // Application shell: the preview strip, the port bounds of the main window, and the gold
+    // stamp's "drawn" mark.
+    Slot<Rect()> previewRect{"gPreviewRect", [] { return Rect{0, 0, 0, 0}; }};
+    Slot<Rect()> mainPortBounds{"mainPortBounds", [] { return Rect{0, 0, 0, 0}; }};
+    Slot<void()> goldStampDrawn{"gGoldStampDrawed", [] {}};
+    // Main window: invalidate a rectangle of the main window (window coordinates) so that it is
+    // redrawn.
+    Slot<void(Rect r)> invalMainRect{"invalMainRect", [](Rect) {}};
+    // Main window: the drawing context of view layer n and its clip box (null: no layer), and its
+    // push to the screen.
+    Slot<CGContextRef(int layer, CGRect* clip)> layerContext{
+        "getCGImageContext", [](int, CGRect*) -> CGContextRef { return nullptr; }};
+    Slot<void(int layer)> drawLayerItem{"drawLayerItem", [](int) {}};
+    // Window toolkit: the frame colour panel.
+    Slot<void()> setMyFrameColor{"setMyFrameColor", [] { Q7N_NOT_YET("setMyFrameColor"); }};
+};
+
+inline DrawPassHooks& passHooks() {
+    return hooks::Hooks<DrawPassHooks>::get();
+}
+
+} // namespace q7n::boardview
+
+extern template class q7n::hooks::Hooks<q7n::boardview::DrawKindHooks>;
+extern template class q7n::hooks::Hooks<q7n::boardview::DrawPassHooks>;

@@ -1,0 +1,431 @@
+// The drawing pass on an offscreen 32-bit world of 640 x 480 at R = 500: frame colours by field,
+// result and zoom attribute, the result label, unset shape slots, the rules of the pass (Caps
+// Lock, side, pen pattern near 45 degrees, neighbours off the picture, marking points,
+// length-measured objects, the running numbers, links and marks rewritten) and the colour table.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "camera/live_hooks.h"
+#include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/draw_support.h"
+#include "editor/boardview/find_areas.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/obj_marks.h"
+#include "editor/boardview/tests/draw_fixture.h"
+#include "editor/boardview/view_hooks.h"
+#include "files/file_hooks.h"
+#include "imaging/pixels/live_view.h"
+#include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/settings_hooks.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::boardview;
+
+// ---- Pixels ------------------------------------------------------------------------------------
+
+TEST_F(DrawPassTest, FrameColourFollowsFieldResultAndZoomAttribute) {
+    const Rect frame{100, 100, 160, 200};
+    // A neighbour one half-field to the right: its frame moves by the converted difference.
+    constexpr SInt32 kShift = 300; // board units: 150 pixels at R = 500
+    struct Case {
+        const char* name;
+        LongPoint move;
+        UInt8 inspected;
+        UInt32 flags;
+        RGBColor colour;
+        short dh, dv;
+        bool neighbour;
+    } cases[] = {
+        {"current field, no result", kStage, 0, 0, kGreen, 0, 0, false},
+        {"current field, judged NG", kStage, 1, kObjFlagNG, kRed, 0, 0, false},
+        {"neighbour field", LongPoint{kStage.h - kShift, kStage.v - kShift}, 0, 0, kWhite, 150, 150, true},
+        {"zoom attribute, no result", kStage, 0, kObjFlagZoomed, kYellow, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindRECT, frame, c.move);
+        (**o).inspected = c.inspected;
+        (**o).ngCode = 7; // a code with the percentage label, drawn inside, away from the edges
+        (**o).flags |= c.flags;
+        ASSERT_TRUE(pass());
+        Rect r = frame;
+        OffsetRect(&r, c.dh, c.dv);
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &r));
+        EXPECT_EQ(((**o).flags & 0x40) != 0, c.neighbour);
+        const short midV = short((r.top + r.bottom) / 2), midH = short((r.left + r.right) / 2);
+        for (auto [h, v] : {std::pair{r.left, midV},
+                            {short(r.left + 1), midV},
+                            {short(r.right - 1), midV},
+                            {midH, r.top},
+                            {midH, short(r.bottom - 1)}})
+            EXPECT_TRUE(same(px(h, v), c.colour)) << h << "," << v;
+        EXPECT_TRUE(untouched(short(r.left - 3), midV));
+        EXPECT_TRUE(untouched(short(r.right + 2), midV));
+        EXPECT_TRUE(untouched(midH, short(r.bottom + 2)));
+        EXPECT_TRUE(untouched(short(r.right - 4), short(r.bottom - 4)));
+        EXPECT_EQ(gNowScreenTrue, c.neighbour ? 0 : 1);
+    }
+}
+
+TEST_F(DrawPassTest, ResultLabelIsWrittenInsideJudgedObjectsOnly) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect label{short(frame.top + 3), short(frame.left + 3), short(frame.top + 13),
+                     short(frame.left + 16)};
+    for (UInt8 judged : {UInt8(1), UInt8(0)}) {
+        SCOPED_TRACE(judged);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindRECT, frame);
+        (**o).inspected = judged;
+        (**o).ngCode = 3; // "S-"
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(countColour(label, kWhite) > 0, judged == 1);
+        if (!judged) {
+            EXPECT_EQ(changed(label), 0);
+        }
+    }
+    // The label switch of the preference record hides it.
+    model::resetProgramState();
+    clear(kBase);
+    prefs::write<SInt32>(kPrefResultLabels, 1);
+    OBJ** o = object(kKindRECT, frame);
+    (**o).inspected = 1;
+    (**o).ngCode = 3;
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(changed(label), 0);
+}
+
+TEST_F(DrawPassTest, LabelsOfEachResultCode) {
+    struct Case {
+        SInt16 code;
+        SInt32 percent;
+        const char* text;
+    } cases[] = {{2, 0, "H?"}, {3, 0, "S-"},   {4, 0, "S+"},  {5, 0, "L-"},
+                 {6, 0, "L+"}, {0, 87, "87%"}, {9, -3, "-3%"}};
+    for (const Case& c : cases) {
+        char out[32];
+        resultLabel(c.code, c.percent, out);
+        EXPECT_STREQ(out, c.text);
+    }
+}
+
+TEST_F(DrawPassTest, UnsetShapeSlotFramesARectangle) {
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindDONUT, frame);
+    (void)o;
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+    EXPECT_TRUE(untouched(short(frame.left + 3), 130));
+    // A registered shape draws instead, with the frame and mode of the pass.
+    model::resetProgramState();
+    clear(kBase);
+    std::vector<Rect> drawn;
+    drawKinds().DrawDoughnut = [&](CGrafPtr, OBJ**, Rect r, short mode, int, int, int) {
+        drawn.push_back(r);
+        EXPECT_EQ(mode, 1);
+    };
+    object(kKindDONUT, frame);
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(EqualRect(&drawn[0], &frame));
+    EXPECT_TRUE(untouched(frame.left, 130));
+}
+
+TEST_F(DrawPassTest, JudgedLeadGapGetsTheJudgedColourButNoLabel) {
+    std::vector<RGBColor> colours;
+    drawKinds().drawShortLegType = [&](CGrafPtr, OBJ**, Rect, short, int, int, int) {
+        RGBColor c;
+        GetForeColor(&c);
+        colours.push_back(c);
+    };
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindICGAP, frame);
+    (**o).inspected = 1;
+    (**o).ngCode = 3;
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_TRUE(same(colours[0], RGBColor{0, 0, 0xFFFF}));
+    EXPECT_EQ(changed(frame), 0);
+}
+
+TEST_F(DrawPassTest, ZoomedViewOfASecondWorldShiftsEveryFrameByTheZoomWindow) {
+    camera(1);
+    bool live = false;
+    viewHooks().boardWorldIsLiveFrame = [&] { return live; };
+    const Rect savedZoom = gZoomRect;
+    gZoomRect = Rect{100, 100, 340, 420}; // centre (260, 220); the TV picture's is (320, 240)
+    const Rect frame{100, 100, 160, 200};
+    for (bool liveWorld : {false, true}) {
+        SCOPED_TRACE(liveWorld);
+        model::resetProgramState();
+        live = liveWorld;
+        OBJ** o = object(kKindRECT, frame);
+        (**o).flags |= kObjFlagZoomed; // drawn as it is, without the zoom conversion
+        ASSERT_TRUE(pass());
+        Rect expected = frame;
+        if (!liveWorld) OffsetRect(&expected, 60, 20);
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &expected));
+    }
+    gZoomRect = savedZoom;
+}
+
+TEST_F(DrawPassTest, RegistrationReachesThePassFromTheRunTheCameraAndTheSettings) {
+    hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
+    hooks::Hooks<model::PackHooks>::Scoped savedPack;
+    hooks::Hooks<model::StampHooks>::Scoped savedStamp;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
+    hooks::Hooks<services::BoardViewServices>::Scoped savedServices;
+    hooks::Hooks<camera::LiveOverlayHooks>::Scoped savedOverlays;
+    hooks::Hooks<model::SettingsHooks>::Scoped savedSettings;
+    auto& s = services::boardViewServices();
+    EXPECT_FALSE(s.drawObj(world)) << "nothing is drawn before registration";
+    boardview::registerServices();
+
+    // The settings write the frame colours' defaults.
+    prefs::write<SInt16>(kPrefFrameColor, 0);
+    hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
+    EXPECT_EQ(getFramePensize(), 2);
+
+    // The live view draws the objects into the board world.
+    const Rect frame{100, 100, 160, 200};
+    object(kKindRECT, frame);
+    GWorldPtr savedWorld = gWorld;
+    gWorld = world;
+    hooks::Hooks<camera::LiveOverlayHooks>::get().objects(0);
+    gWorld = savedWorld;
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+
+    // The run's drawing services.
+    clear(kBase);
+    EXPECT_TRUE(s.drawObj(world));
+    EXPECT_TRUE(same(px(frame.left, 130), kGreen));
+    SetGWorld(world, nullptr);
+    s.frameColor(1);
+    RGBColor fore;
+    GetForeColor(&fore);
+    EXPECT_TRUE(same(fore, kRed));
+    const Rect other{300, 300, 340, 360};
+    s.DrawObjFrame(world, getHeadObj(), kKindRECT, other, 1, 0, 0, 0);
+    EXPECT_TRUE(same(px(other.left, 320), kRed));
+    Rect area{0, 0, 480, 640};
+    clear(kBase);
+    s.drawCrossLine(world, &area, 1);
+    EXPECT_TRUE(same(px(10, 240), kRed));
+}
+
+// ---- Pass rules --------------------------------------------------------------------------------
+
+TEST_F(DrawPassTest, CapsLockAndOtherSidesSkipThePassWithoutTouchingObjects) {
+    const Rect frame{100, 100, 160, 200};
+    const Rect sentinel{1, 2, 3, 4};
+    for (bool capsLock : {true, false}) {
+        SCOPED_TRACE(capsLock);
+        model::resetProgramState();
+        clear(kBase);
+        input::inputState().reset();
+        if (capsLock)
+            input::inputState().keyPressed(kCapsLockKey);
+        else
+            gSide = 2;
+        OBJ** o = object(kKindRECT, frame);
+        (**o).viewRect = sentinel;
+        (**o).flags |= 0x40;
+        EXPECT_FALSE(pass());
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &sentinel));
+        EXPECT_EQ((**o).flags & 0x40, 0x40u);
+        EXPECT_EQ(getObjNumber(o), 0);
+        EXPECT_EQ(changed(frame), 0);
+        // The message is red, written from (tvRect.left + 3, tvRect.top + 12) upwards.
+        const int red = countColour(Rect{0, 3, 14, 300}, kRed);
+        EXPECT_EQ(red > 0, capsLock);
+        gSide = 0;
+    }
+}
+
+TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {
+    std::vector<std::pair<int, Pattern>> seen;
+    drawKinds().DrawChipParts = [&](CGrafPtr port, OBJ**, Rect, short, int angle, int, int) {
+        PenState pen;
+        GetPenState(&pen);
+        (void)port;
+        seen.emplace_back(angle, pen.pnPat);
+    };
+    const Pattern& p25 = draw::systemPattern(25);
+    ASSERT_NE(std::memcmp(p25.pat, kQDBlack.pat, 8), 0);
+    struct Case {
+        SInt16 angle;
+        bool pattern25;
+    } cases[] = {{47, true},   {41, true},   {49, true}, {50, false},
+                 {-45, false}, {140, false}, {0, false}, {-47, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        model::resetProgramState();
+        seen.clear();
+        OBJ** o = object(kKindCHIP, Rect{100, 100, 160, 200});
+        (**o).rollAngle = c.angle;
+        ASSERT_TRUE(pass());
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, c.angle);
+        EXPECT_EQ(std::memcmp(seen[0].second.pat, p25.pat, 8) == 0, c.pattern25);
+        EXPECT_EQ(nearDiagonal(c.angle), c.pattern25);
+    }
+}
+
+TEST_F(DrawPassTest, WhichObjectsOfOtherFieldsAreDrawn) {
+    // 1 board unit is half a pixel at R = 500; the picture is 1,280 x 960 board units.
+    const Rect frame{100, 100, 140, 140};
+    struct Case {
+        const char* name;
+        SInt16 kind;
+        LongPoint move;
+        SInt16 badMarkY;
+        bool lengthData;
+        bool drawn;
+        short dv;
+        bool neighbourFlag;
+    } cases[] = {
+        {"neighbour off the picture", kKindRECT, LongPoint{kStage.h, kStage.v - 900}, 0, false, false, 0,
+         false},
+        {"neighbour in the picture", kKindRECT, LongPoint{kStage.h, kStage.v - 400}, 0, false, true, 200,
+         true},
+        {"far away", kKindRECT, LongPoint{kStage.h, kStage.v - 5000}, 0, false, false, 0, false},
+        {"kind 9, marking point inside", kKindBC39, LongPoint{kStage.h, kStage.v - 800}, -240, false, true,
+         400, true},
+        {"kind 9, marking point outside", kKindBC39, LongPoint{kStage.h, kStage.v - 800}, 0, false, false, 0,
+         false},
+        {"length-measured, far away", kKindRECT, LongPoint{kStage.h, kStage.v - 5000}, 0, true, true, 2500,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(c.kind, frame, c.move);
+        (**o).badMarkY = c.badMarkY;
+        (**o).viewRect = Rect{1, 2, 3, 4};
+        if (c.lengthData) attach(o, 15);
+        ASSERT_TRUE(pass());
+        Rect expected{0, 0, 0, 0};
+        if (c.drawn) {
+            expected = frame;
+            OffsetRect(&expected, 0, c.dv);
+        }
+        EXPECT_TRUE(EqualRect(&(**o).viewRect, &expected));
+        EXPECT_EQ(((**o).flags & 0x40) != 0, c.neighbourFlag);
+        EXPECT_EQ((**o).flags & 0x200000, 0u);
+    }
+}
+
+TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
+    std::vector<RGBColor> colours;
+    drawKinds().DrawChipParts = [&](CGrafPtr, OBJ**, Rect, short mode, int, int, int) {
+        RGBColor c;
+        GetForeColor(&c);
+        colours.push_back(c);
+        EXPECT_EQ(mode, 2);
+    };
+    OBJ** o = object(kKindCHIP, Rect{100, 100, 140, 140}, LongPoint{kStage.h, kStage.v - 5000});
+    attach(o, 15);
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_TRUE(same(colours[0], kWhite));
+    EXPECT_EQ((**o).flags & 0x40, 0u);
+}
+
+TEST_F(DrawPassTest, RunningNumbersWithAndWithoutLotAutoPreservation) {
+    struct Item {
+        SInt16 kind;
+        SInt16 packCode;
+        bool hidden;
+    } items[] = {{kKindRECT, 0, false}, {kKindPACK, 1, false}, {kKindPACK, 0, false},
+                 {kKindBCQR, 0, false}, {kKindRECT, 0, true},  {kKindMarker2, 0, false},
+                 {kKindEP, 0, false},   {kKindMKNG, 0, false}, {kKindRECT, 0, false}};
+    struct Case {
+        bool lotAuto;
+        std::vector<long> numbers;
+    } cases[] = {{false, {1, 0, 2, 0, 77, -2, 3, 0, 4}}, {true, {1, 2, 3, 4, 77, -2, 5, 0, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lotAuto);
+        model::resetProgramState();
+        passHooks().isLotAutoPreservationAvailable = [&] { return c.lotAuto; };
+        std::vector<OBJ**> objs;
+        for (const Item& it : items) {
+            OBJ** o = object(it.kind, Rect{100, 100, 120, 120});
+            obj::set<SInt16>(o, kObjPackCode, it.packCode);
+            if (it.hidden) {
+                (**o).flags |= kObjFlagHidden;
+                setObjNumber(o, 77);
+            }
+            objs.push_back(o);
+        }
+        ASSERT_TRUE(pass());
+        for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(getObjNumber(objs[i]), c.numbers[i]) << i;
+    }
+}
+
+TEST_F(DrawPassTest, PassRewritesLinksAndClearsItsMarks) {
+    std::vector<OBJ**> objs;
+    for (int i = 0; i < 3; ++i) {
+        OBJ** o = object(kKindRECT, Rect{100, 100, 120, 120}, LongPoint{kStage.h, kStage.v - 50000});
+        (**o).groupFlags = 0x8 | 0x1;
+        (**o).flags |= 0x200000 | 0x40;
+        (**o).viewRect = Rect{1, 2, 3, 4};
+        objs.push_back(o);
+    }
+    (**objs[1]).prev = 0;
+    ASSERT_TRUE(pass());
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        EXPECT_EQ(obj::prev(objs[i]), i ? objs[i - 1] : nullptr);
+        EXPECT_EQ((**objs[i]).groupFlags, 0x1);
+        EXPECT_EQ((**objs[i]).flags & (0x200000 | 0x40), 0u);
+        const Rect zero{0, 0, 0, 0};
+        EXPECT_TRUE(EqualRect(&(**objs[i]).viewRect, &zero));
+    }
+}
+
+TEST_F(DrawPassTest, FrameColourTableDefaultsAndZoomWord) {
+    const RGBColor expected[4] = {{0, 0, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0xFFFF, 0xFFFF, 0xFFFF}};
+    for (short i = 0; i < 4; ++i) EXPECT_TRUE(same(getFrameColor(i), expected[i])) << i;
+    EXPECT_TRUE(same(getFrameColor(-1), RGBColor{0, 0, 0}));
+    EXPECT_TRUE(same(getFrameColor(4), RGBColor{0, 0, 0}));
+    EXPECT_EQ(getFramePensize(), 2);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefCameraSubPicture), 1);
+    prefs::write<SInt32>(kPrefZoomColour, 0x00123456);
+    const RGBColor z = getZoomColor();
+    EXPECT_EQ(z.red, 0x1200);
+    EXPECT_EQ(z.green, 0x3400);
+    EXPECT_EQ(z.blue, 0x5600);
+    RGBColor grey{};
+    EXPECT_EQ(getBlendLevel(&grey), 4);
+    EXPECT_EQ(grey.red, 32767);
+    // frameColor leaves the colour for unknown indices.
+    SetGWorld(world, nullptr);
+    RGBForeColor(&kGreen);
+    frameColor(7);
+    RGBColor fore;
+    GetForeColor(&fore);
+    EXPECT_TRUE(same(fore, kGreen));
+    unsigned char text[256];
+    getBlendStr(0, text);
+    EXPECT_GT(text[0], 0);
+    getBlendStr(100, text);
+    EXPECT_EQ(text[0], 0);
+}
+
+} // namespace
+} // namespace q7n::test
