@@ -19,3 +19,4 @@
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/view_direction.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/boardview/zoom_attribute.h"
