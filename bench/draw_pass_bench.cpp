@@ -117,13 +117,17 @@ BENCHMARK(BM_cairoStrokeFrames)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
+// Keeps the medians of each benchmark's repetitions, in real and in processor time: on a shared
+// machine the processor time is the steadier of the two.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> medians;
+    std::map<std::string, double> medians, cpuMedians;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+                cpuMedians[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -131,14 +135,23 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of both sides take turns, so that a shared machine's load falls on both
+    // alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.medians["BM_drawObjToWorld"],
-                 cairo = reporter.medians["BM_cairoStrokeFrames"];
+    auto ratio = [](std::map<std::string, double>& m) {
+        const double ours = m["BM_drawObjToWorld"], cairo = m["BM_cairoStrokeFrames"];
+        return cairo > 0 ? ours / cairo : 0.0;
+    };
     std::printf(
-        "drawObjToWorld, 20,000 objects / Cairo stroking the %zu frames it drew (medians): %.2f (aim <= 2)\n",
-        program().frames.size(), cairo > 0 ? ours / cairo : 0.0);
+        "drawObjToWorld, 20,000 objects / Cairo stroking the %zu frames it drew (medians): %.2f real time, "
+        "%.2f processor time (aim <= 2)\n",
+        program().frames.size(), ratio(reporter.medians), ratio(reporter.cpuMedians));
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "camera/live_hooks.h"
+#include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/alert_forwarders.h"
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz_drawing.h"
-#include "ui/services/board_view_services.h"
 
 // Set from the start: SOLD objects draw their region outline.
 UInt8 gAreaMeasureDrawRgn = 1;
@@ -283,8 +283,8 @@ void enclosedBadMark(CGrafPtr port, OBJ** o, Rect r, int angle, int dh, int dv) 
     }
     frameRoundRect(&r, 12, 12);
     if (!((**o).flags & kObjFlagSelected)) return;
-    Rect inner{};
-    services::boardViewServices().setEnclosedBadMark(o, &inner);
+    Rect inner = r;
+    setEnclosedBadMark(o, &inner);
     if (angle != 0) {
         const Rect frame = (**o).rect;
         const Point off{short((frame.top + frame.bottom) / 2 - (r.top + r.bottom) / 2),

@@ -324,6 +324,55 @@ TEST_F(DrawMarksTest, SecondSearchAreaShowsLimitLinesFromAWholeDegree) {
     EXPECT_EQ(drawn(25, kObjFlagSelected), 0);
 }
 
+TEST_F(DrawMarksTest, SelectedGroupMemberGetsTheGroupFrameAndHandlesByItsEditingFlags) {
+    int groupFrames = 0;
+    drawKinds().DrawGroupFrame = [&](OBJ**) { ++groupFrames; };
+    const Rect frame{100, 100, 160, 200};
+    const Rect corner{96, 96, 100, 100}; // the top-left handle
+    struct Case {
+        SInt16 editFlags;
+        int groupFrames;
+        bool handles;
+        RGBColor colour;
+    } cases[] = {
+        {0x0, 1, false, kGreen}, {0x4, 1, true, kGreen}, {0x1, 0, true, RGBColor{0xFFFF, 0, 0xFFFF}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editFlags);
+        model::resetProgramState();
+        clear(kBase);
+        groupFrames = 0;
+        OBJ** o = object(kKindRECT, frame);
+        (**o).groupNo = 3;
+        (**o).groupFlags = c.editFlags;
+        (**o).flags |= kObjFlagSelected;
+        (**o).flags204 = 0x80;
+        ASSERT_TRUE(pass());
+        EXPECT_EQ(groupFrames, c.groupFrames);
+        EXPECT_EQ(countColour(corner, c.colour), c.handles ? 16 : 0);
+        EXPECT_TRUE(same(px(frame.left, 130), c.colour));
+    }
+}
+
+TEST_F(DrawMarksTest, SelectedEnclosingBadMarkShadesItsEnclosedFrame) {
+    const Rect frame{100, 100, 180, 220}; // centre (160, 140)
+    const Rect enclosed{120, 130, 160, 190};
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindLBADM, frame);
+        (**o).rect2 = Rect{-20, -30, 20, 30}; // offsets of the enclosed frame from the centre
+        if (selected) (**o).flags |= kObjFlagSelected;
+        ASSERT_TRUE(pass());
+        const Rect inside{short(enclosed.top + 2), short(enclosed.left + 2), short(enclosed.bottom - 2),
+                          short(enclosed.right - 2)};
+        const int area = (inside.bottom - inside.top) * (inside.right - inside.left);
+        EXPECT_EQ(changed(inside), selected ? area : 0);
+        // Outside the enclosed frame the inside of the object stays as it was.
+        EXPECT_TRUE(untouched(short(frame.left + 10), short(frame.top + 40)));
+    }
+}
+
 TEST_F(DrawMarksTest, KadoCaptionStandsVerticalOrHorizontalByItsMargins) {
     struct Case {
         UInt16 word;
