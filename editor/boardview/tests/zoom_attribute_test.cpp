@@ -1,5 +1,6 @@
 // The zoom attribute of objects: the geometry of a flip and its roll-back, hiding and showing by
 // attribute, the question before changing every object, and the image world for an object.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,115 @@ TEST_F(ZoomAttributeTest, WorldForTheObjectsAttribute) {
     gWorld2 = saved[2];
     gVDWorld2 = saved[3];
     gRedWorldPtr = saved[4];
+}
+
+// A camera whose digital zoom shows in the board world at once: zooming in paints it red, out
+// green, so that each copy of the pair of buffer pictures can be told apart.
+class PaintingCamera : public ScriptedCamera {
+public:
+    OSErr DZoom2(short on) override {
+        paint(on ? kZoomedColour : kUnzoomedLater);
+        return ScriptedCamera::DZoom2(on);
+    }
+    static void paint(RGBColor c) {
+        CGrafPtr savedPort = nullptr;
+        GDHandle savedDevice = nullptr;
+        GetGWorld(&savedPort, &savedDevice);
+        SetGWorld(gWorld, nullptr);
+        const Rect all{0, 0, 480, 640};
+        RGBForeColor(&c);
+        PaintRect(&all);
+        SetGWorld(savedPort, savedDevice);
+    }
+    static constexpr RGBColor kUnzoomedFirst{0, 0, 0xFFFF}, kZoomedColour{0xFFFF, 0, 0},
+        kUnzoomedLater{0, 0xFFFF, 0};
+};
+
+class BufferPictureTest : public ZoomAttributeTest {
+protected:
+    void SetUp() override {
+        ZoomAttributeTest::SetUp();
+        saved = {gWorld, gVDWorld};
+        const Rect view{0, 0, 480, 640}, frame{-240, -320, 720, 960};
+        ASSERT_EQ(NewGWorld(&board, 16, &view, nullptr, nullptr, 0), noErr);
+        ASSERT_EQ(NewGWorld(&live, 16, &frame, nullptr, nullptr, 0), noErr);
+        gWorld = board;
+        gVDWorld = live;
+        // The buffers live as long as the program: made here, before the fixture's handle count.
+        const std::size_t before = HandleTable::instance().liveCount();
+        ASSERT_TRUE(makeZoomUnzoomWorld());
+        baseline += HandleTable::instance().liveCount() - before;
+        painting.level = 0;
+        gVideo = &painting;
+        subBufferMode = -1;
+        gLastZoom = -1;
+    }
+    void TearDown() override {
+        gWorld = saved[0];
+        gVDWorld = saved[1];
+        DisposeGWorld(board);
+        DisposeGWorld(live);
+        ZoomAttributeTest::TearDown();
+    }
+    static bool holds(GWorldPtr w, RGBColor c) {
+        CGrafPtr savedPort = nullptr;
+        GDHandle savedDevice = nullptr;
+        GetGWorld(&savedPort, &savedDevice);
+        SetGWorld(w, nullptr);
+        bool all = true;
+        for (Point p : {Point{0, 0}, Point{240, 320}, Point{479, 639}, Point{100, 500}}) {
+            RGBColor got{};
+            GetCPixel(p.h, p.v, &got);
+            all = all && (got.red >> 11) == (c.red >> 11) && (got.green >> 11) == (c.green >> 11) &&
+                  (got.blue >> 11) == (c.blue >> 11);
+        }
+        SetGWorld(savedPort, savedDevice);
+        return all;
+    }
+
+    PaintingCamera painting;
+    GWorldPtr board = nullptr, live = nullptr;
+    std::array<GWorldPtr, 2> saved{};
+};
+
+TEST_F(BufferPictureTest, AFieldWithAZoomedObjectKeepsBothPictures) {
+    const LongPoint field{5000, 6000};
+    OBJ** zoomed = object(kKindRECT, kRight30, kObjFlagZoomed);
+    (**zoomed).moveX = field.h;
+    (**zoomed).moveY = field.v;
+    OBJ** plain = object(kKindRECT, kRight30, 0);
+    (**plain).moveX = field.h;
+    (**plain).moveY = field.v;
+    PaintingCamera::paint(PaintingCamera::kUnzoomedFirst);
+
+    EXPECT_EQ(CaptreZoomUnZoom(field, board), 0);
+    EXPECT_EQ(painting.level, 0) << "the zoom is off again";
+    EXPECT_TRUE(holds(gWorldNoZoomBuffer, PaintingCamera::kUnzoomedFirst));
+    EXPECT_TRUE(holds(gWorldZoomedBuffer, PaintingCamera::kZoomedColour));
+    EXPECT_TRUE(holds(board, PaintingCamera::kUnzoomedFirst)) << "the port holds the unzoomed grab";
+
+    EXPECT_FALSE(SwitchZoomUnZoom(plain, board)) << "already the unzoomed picture";
+    EXPECT_TRUE(SwitchZoomUnZoom(zoomed, board));
+    EXPECT_EQ(subBufferMode, 1);
+    EXPECT_EQ(gLastZoom, 1);
+    EXPECT_TRUE(holds(board, PaintingCamera::kZoomedColour));
+    EXPECT_TRUE(SwitchZoomUnZoom(plain, board));
+    EXPECT_EQ(subBufferMode, 0);
+    EXPECT_TRUE(holds(board, PaintingCamera::kUnzoomedFirst));
+}
+
+TEST_F(BufferPictureTest, NoPairWithoutObjectsOfTheOtherKindOrWithoutZoom) {
+    const LongPoint field{5000, 6000};
+    OBJ** plain = object(kKindRECT, kRight30, 0);
+    (**plain).moveX = field.h;
+    (**plain).moveY = field.v;
+    EXPECT_EQ(CaptreZoomUnZoom(field, board), -1);
+    EXPECT_TRUE(painting.requests.empty());
+    EXPECT_FALSE(SwitchZoomUnZoom(plain, board));
+
+    gVideo = nullptr; // no digital zoom
+    (**plain).flags |= kObjFlagZoomed;
+    EXPECT_EQ(CaptreZoomUnZoom(field, board), -1);
 }
 
 } // namespace
