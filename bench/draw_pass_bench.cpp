@@ -133,19 +133,22 @@ public:
     }
 };
 
-// A click hit-tested by findObjSub on the same program, in the gap between four objects of the
-// current field, so that it finds nothing and walks the whole list: every object of the fields
-// around the stage is converted and the 1,000 of the current field are tested band and handles.
-// Against it a plain loop of PtInRect over the display frames of the pass.
-constexpr Point kClick{short(4 + 12 * 19 + 14), short(4 + 20 * 16 + 12)};
+// A click hit-tested by findObjSub on the same program, at the centre of an object of the current
+// field: more than 3 pixels inside it and more than 4 from every other frame, so that it finds
+// nothing and walks the whole list. The objects of the fields around the stage are converted and
+// the 1,000 of the current field are tested band and handles. Against it a plain loop of PtInRect
+// over the display frames of the pass.
+constexpr Point kClick{short(4 + 12 * 19 + 6), short(4 + 20 * 16 + 5)};
 
 void BM_findObjSubClick(benchmark::State& state) {
     program();
     short part = 0;
+    OBJ** hit = nullptr;
     for (auto _ : state) {
-        OBJ** hit = q7n::boardview::findObjSub(kClick, &part);
+        hit = q7n::boardview::findObjSub(kClick, &part);
         benchmark::DoNotOptimize(hit);
     }
+    if (hit) state.SkipWithError("the click must find nothing");
 }
 
 void BM_ptInRectFrames(benchmark::State& state) {

@@ -59,7 +59,7 @@ void selOneObj(OBJ** obj);
 void resetSelObj();
 void setSelObjActive();
 // "X=..,Y=.." with both lengths non-zero, "X=.." with only x, else "Y=.." (0, 0 included). out
-// holds 64 bytes.
+// holds 72 bytes.
 void getXYMeterStrZeorIsX(long x, long y, char* out);
 // The selection list (the caller disposes it) or null, with its number of entries and the union
 // of the listed frames. Objects with an empty frame that are not NC points leave the side.
