@@ -143,6 +143,25 @@ TEST_F(SelectionTest, SelectingTakesTheGroupAndDropsTheRest) {
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(SelectionTest, TheSelectionBecomesTheActiveCells) {
+    OBJ** was = object(kKindRECT, {0, 0, 5, 5}, kObjFlagActiveCell);
+    OBJ** picked = object(kKindRECT, {0, 0, 5, 5});
+    OBJ** also = object(kKindRECT, {0, 0, 5, 5});
+    selOneObj(picked);
+    (**also).flags |= kObjFlagSelected;
+    for (OBJ** o : {was, picked, also}) (**o).refCon = 7;
+    setSelObjActive();
+    EXPECT_FALSE((**was).flags & kObjFlagActiveCell);
+    EXPECT_TRUE((**picked).flags & kObjFlagActiveCell);
+    EXPECT_TRUE((**also).flags & kObjFlagActiveCell);
+    for (OBJ** o : {was, picked, also}) EXPECT_EQ((**o).refCon, 0);
+
+    // Selecting one object alone drops the others' flags, also when it is selected already.
+    selOneObj(picked);
+    EXPECT_FALSE((**also).flags & kObjFlagSelected);
+    EXPECT_EQ(gSelObj, picked);
+}
+
 TEST_F(SelectionTest, ADeletedStampIsForgottenUnlessTheObjectIsAnNCPoint) {
     OBJ** lost = object(kKindRECT, {0, 0, 5, 5});
     (**lost).stampNo = 9;
