@@ -361,6 +361,23 @@ TEST_F(BufferPictureTest, AFieldWithAZoomedObjectKeepsBothPictures) {
     EXPECT_TRUE(holds(board, PaintingCamera::kUnzoomedFirst));
 }
 
+TEST_F(BufferPictureTest, AZoomedViewWithAPlainObjectEndsZoomed) {
+    const LongPoint field{5000, 6000};
+    OBJ** plain = object(kKindRECT, kRight30, 0);
+    (**plain).moveX = field.h;
+    painting.level = 1;
+    const RGBColor first{0xFFFF, 0xFFFF, 0};
+    PaintingCamera::paint(first);
+
+    EXPECT_EQ(CaptreZoomUnZoom(field, board), 1) << "a move point with the field's X is enough";
+    EXPECT_EQ(painting.level, 1);
+    EXPECT_TRUE(holds(gWorldZoomedBuffer, first));
+    EXPECT_TRUE(holds(gWorldNoZoomBuffer, PaintingCamera::kUnzoomedLater));
+    EXPECT_TRUE(holds(board, first)) << "the port holds the zoomed grab";
+    EXPECT_TRUE(SwitchZoomUnZoom(plain, board));
+    EXPECT_TRUE(holds(board, PaintingCamera::kUnzoomedLater));
+}
+
 TEST_F(BufferPictureTest, NoPairWithoutObjectsOfTheOtherKindOrWithoutZoom) {
     const LongPoint field{5000, 6000};
     OBJ** plain = object(kKindRECT, kRight30, 0);
