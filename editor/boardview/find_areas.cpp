@@ -28,7 +28,7 @@ struct XY {
     double x, y;
 };
 
-// The spec's turning of a point: x' = cx + cos t (x - cx) - sin t (y - cy),
+// A point turned about c by t degrees: x' = cx + cos t (x - cx) - sin t (y - cy),
 // y' = cy + cos t (y - cy) + sin t (x - cx), t in degrees.
 XY turn(XY p, XY c, double degrees) {
     if (degrees == 0) return p;

@@ -228,6 +228,56 @@ TEST_F(DrawPassTest, RegistrationReachesThePassFromTheRunTheCameraAndTheSettings
     EXPECT_TRUE(same(px(10, 240), kRed));
 }
 
+TEST_F(DrawPassTest, PassReportsTheFieldItShows) {
+    gNowBlockNo = 9;
+    gDebugCellAid2 = 1;
+    gExist3DInspectionFrame = 5;
+    OBJ** a = object(kKindCELLA, Rect{100, 100, 120, 120});
+    attach(a, 9);
+    drawKinds().drawCellType = [](CGrafPtr, OBJ**, Rect, short, int, int, int) {};
+    OBJ** b = object(kKindRECT, Rect{200, 200, 220, 220});
+    obj::set<UInt8>(b, kObj3DInspection, 1);
+    (**b).blockNo = 4;
+    (**b).blockFlags = 0x8;
+    obj::set<SInt32>(b, kObjBlockHeight, 1234);
+    OBJ** far = object(kKindRECT, Rect{10, 10, 20, 20}, LongPoint{kStage.h - 400, kStage.v});
+    obj::set<UInt8>(far, kObj3DInspection, 1);
+    (**far).blockNo = 7;
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(gDebugCellAid2, 1);
+    EXPECT_EQ(gExist3DInspectionFrame, 1);
+    // The last object drawn of the current field names the block; a neighbour changes nothing.
+    EXPECT_EQ(gNowBlockNo, 4);
+    EXPECT_EQ(gNowBlockFlag, 0x8);
+    EXPECT_EQ(gNowMovePointZ_Block, 1234);
+    EXPECT_EQ(gNowScreenTrue, 1);
+    EXPECT_EQ(gNowScreenPoint.h, kStage.h);
+    EXPECT_EQ((**a).flags & 0x200000, 0x200000u);
+    EXPECT_EQ((**far).flags & 0x200000, 0u);
+    // Without a cell-aid attachment or a 3D object the marks stay clear.
+    model::resetProgramState();
+    object(kKindCELLA, Rect{100, 100, 120, 120});
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(gDebugCellAid2, 0);
+    EXPECT_EQ(gExist3DInspectionFrame, 0);
+    EXPECT_EQ(gNowBlockNo, 0);
+}
+
+TEST_F(DrawPassTest, PendingPlacementPointIsARedCrossAndIsNotSelected) {
+    const Rect frame{100, 100, 160, 200};
+    OBJ** o = object(kKindRECT, frame);
+    (**o).flags |= 0x100 | kObjFlagSelected;
+    ASSERT_TRUE(pass());
+    EXPECT_EQ((**o).flags & kObjFlagSelected, 0u);
+    // Arms of 40 pixels through the top-left corner; no frame and no handles.
+    EXPECT_TRUE(same(px(short(frame.left - 40), frame.top), kRed));
+    EXPECT_TRUE(same(px(short(frame.left + 40), frame.top), kRed));
+    EXPECT_TRUE(same(px(frame.left, short(frame.top + 40)), kRed));
+    EXPECT_TRUE(untouched(short(frame.left - 42), frame.top));
+    EXPECT_TRUE(untouched(frame.left, 150));
+    EXPECT_TRUE(untouched(short(frame.right - 1), 130));
+}
+
 // ---- Pass rules --------------------------------------------------------------------------------
 
 TEST_F(DrawPassTest, CapsLockAndOtherSidesSkipThePassWithoutTouchingObjects) {
