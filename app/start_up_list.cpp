@@ -36,6 +36,7 @@
 #include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
@@ -426,6 +427,10 @@ void registerStartUp() {
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
+    // The selection: the keys drop it, and a new selection shows its picture 0.
+    mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
+    mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
+    boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
     boardview::bannerHooks().delayRunButton = [](double seconds) {

@@ -16,6 +16,7 @@
 
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/obj_hit_test.h"
 #include "machine/stage_moves.h"
 #include "model/model.h"
 #include "model/settings/prefers.h"
@@ -132,6 +133,44 @@ public:
     }
 };
 
+// A click hit-tested by findObjSub on the same program, at the centre of an object of the current
+// field: more than 3 pixels inside it and more than 4 from every other frame, so that it finds
+// nothing and walks the whole list. The objects of the fields around the stage are converted and
+// the 1,000 of the current field are tested band and handles. Against it a plain loop of PtInRect
+// over the display frames of the pass.
+constexpr Point kClick{short(4 + 12 * 19 + 6), short(4 + 20 * 16 + 5)};
+
+void BM_findObjSubClick(benchmark::State& state) {
+    program();
+    short part = 0;
+    OBJ** hit = nullptr;
+    for (auto _ : state) {
+        hit = q7n::boardview::findObjSub(kClick, &part);
+        benchmark::DoNotOptimize(hit);
+    }
+    if (hit) state.SkipWithError("the click must find nothing");
+}
+
+void BM_ptInRectFrames(benchmark::State& state) {
+    const std::vector<Rect>& frames = program().frames;
+    for (auto _ : state) {
+        long inside = 0;
+        for (const Rect& f : frames) inside += PtInRect(kClick, &f);
+        benchmark::DoNotOptimize(inside);
+    }
+}
+
+BENCHMARK(BM_findObjSubClick)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ptInRectFrames)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.3)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +191,11 @@ int main(int argc, char** argv) {
         "drawObjToWorld, 20,000 objects / Cairo stroking the %zu frames it drew (medians): %.2f real time, "
         "%.2f processor time (aim <= 2)\n",
         program().frames.size(), ratio(reporter.medians), ratio(reporter.cpuMedians));
+    const double click = reporter.medians["BM_findObjSubClick"], loop = reporter.medians["BM_ptInRectFrames"];
+    std::printf(
+        "findObjSub, one click over 20,000 objects: %.1f us per click (aim < 1000); / PtInRect over the "
+        "%zu frames: %.1f\n",
+        click, program().frames.size(), loop > 0 ? click / loop : 0.0);
     benchmark::Shutdown();
     return 0;
 }

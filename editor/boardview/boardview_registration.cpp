@@ -8,10 +8,12 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
@@ -29,6 +31,9 @@ void registerServices() {
     };
     hooks::Hooks<model::StampHooks>::get().arrangeBoardBlocks = [] { arrangeBlock(); };
     hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock = [] { arrangeBlock(); };
+    // Loading a program and the loader's program change drop the selection.
+    hooks::Hooks<files::InspectionFileHooks>::get().resetSelObj = [] { resetSelObj(); };
+    machine::loaderHooks().resetSelObj = [] { resetSelObj(); };
 
     auto& s = services::boardViewServices();
     s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };

@@ -1,0 +1,70 @@
+// The selection of board objects: the selected flag (0x4) of each object of the current side and
+// gSelObj, the object the operator works on. selObj is the one writer of gSelObj; whenever
+// gSelObj is not null its selected flag is set. The message line names the selected object, and
+// the selection list hands the drag operations every selected, visible object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::boardview {
+
+// What the selection tells the parts above it. Until an owner registers, the picture number is
+// left alone, there is no current stamp, and the stamp palette and the image caches log their
+// debt once.
+struct SelectionHooks {
+    static constexpr const char* kHookBag = "editor.selection";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Application shell: the preview strip shows picture 0 of a new selection.
+    Slot<void()> resetSelPicNum{"gSelPicNum", [] {}};
+    // Application shell: the current stamp of the stamp tool (null: none).
+    Slot<OBJ**()> currentStamp{"getShapeObj", []() -> OBJ** { return nullptr; }};
+    // Stamp palette: the selected object (null: nothing selected).
+    Slot<void(OBJ** obj)> sendStampPaletteObj{"sendStampPaletteObj",
+                                              [](OBJ**) { Q7N_NOT_YET("sendStampPaletteObj"); }};
+    // Image buffers: drops the image caches of an object and of its group (null: none).
+    Slot<void(OBJ** obj)> disposeExpHandleGroup{"disposeExpHandleGroup",
+                                                [](OBJ**) { Q7N_NOT_YET("disposeExpHandleGroup"); }};
+};
+
+inline SelectionHooks& selectionHooks() {
+    return hooks::Hooks<SelectionHooks>::get();
+}
+
+// One entry of the selection list, 32 bytes; the list ends with an entry whose object is 0.
+#pragma pack(push, 2)
+struct SelListEntry {
+    UInt32 obj;      // +0  object handle id
+    Rect frame;      // +4
+    Rect viewFrame;  // +12 display frame
+    SInt32 sortKey;  // +20 set by the drag tracker
+    SInt32 angle;    // +24 rotation angle, degrees
+    SInt32 undoMade; // +28 set by the drag tracker
+};
+#pragma pack(pop)
+static_assert(sizeof(SelListEntry) == 32);
+static_assert(offsetof(SelListEntry, frame) == 4 && offsetof(SelListEntry, viewFrame) == 12);
+static_assert(offsetof(SelListEntry, sortKey) == 20 && offsetof(SelListEntry, angle) == 24);
+static_assert(offsetof(SelListEntry, undoMade) == 28);
+
+OBJ** GetSelectObj();
+void selObj(OBJ** obj);
+void selOneObj(OBJ** obj);
+void resetSelObj();
+void setSelObjActive();
+// "X=..,Y=.." with both lengths non-zero, "X=.." with only x, else "Y=.." (0, 0 included). out
+// holds 72 bytes.
+void getXYMeterStrZeorIsX(long x, long y, char* out);
+// The selection list (the caller disposes it) or null, with its number of entries and the union
+// of the listed frames. Objects with an empty frame that are not NC points leave the side.
+Handle getSelList(long* count, Rect* bounds);
+// The drag tracker's order of two entries by sort key: below 0, 0 or above 0.
+int compareSelList(const void* a, const void* b);
+
+} // namespace q7n::boardview

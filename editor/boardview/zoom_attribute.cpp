@@ -1,0 +1,286 @@
+#include "editor/boardview/zoom_attribute.h"
+
+#include <algorithm>
+
+#include "camera/camera_worlds.h"
+#include "camera/live_view.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/view_hooks.h"
+#include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/world_copies.h"
+#include "machine/lighting_state.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
+
+SInt32 gNumOfZoomObj = 0;
+SInt32 gNumOfUnZoomObj = 0;
+SInt16 subBufferMode = -1;
+SInt16 gLastZoom = -1;
+GWorldPtr gWorldNoZoomBuffer = nullptr;
+GWorldPtr gWorldZoomedBuffer = nullptr;
+GWorldPtr gWorldZoomUnzoomBuffer = nullptr;
+
+namespace q7n::boardview {
+
+namespace {
+
+constexpr UInt16 kFilterRenew = 0x80;
+constexpr UInt16 kBlockOutOfRun = 0x7;
+
+bool zoomAttr(OBJ** o) {
+    return ((**o).flags & kObjFlagZoomed) != 0;
+}
+
+bool flipSkipsKind(SInt16 k) {
+    return k == kKindBC39 || k == kKindPACK || k == kKindSLBL || k == kKindFLXD || k == kKindEP;
+}
+
+// One byte of a size word scaled by f, truncated and kept to a byte: a doubled margin that would
+// pass 255 would otherwise run into its neighbour.
+UInt16 zoomScaleWord(UInt16 w, double f) {
+    const long hi = std::min(255L, long((w >> 8) * f)), lo = std::min(255L, long((w & 0xFF) * f));
+    return UInt16(hi * 256 + lo);
+}
+
+const BitMap* zoomBits(GWorldPtr w) {
+    return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w));
+}
+
+// The port's tvRect area into the buffer (or back); nothing without both.
+void zoomCopy(GWorldPtr from, GWorldPtr to) {
+    if (!from || !to) return;
+    const Rect tv = currentTvRect();
+    CopyBits(zoomBits(from), zoomBits(to), &tv, &tv, srcCopy, nullptr);
+}
+
+GWorldPtr zoomWorld(Rect bounds) {
+    GWorldPtr w = nullptr;
+    if (EmptyRect(&bounds) || NewGWorld(&w, 16, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
+    LockPixels(GetGWorldPixMap(w));
+    return w;
+}
+
+} // namespace
+
+void changeAllAZoomUnZoomObj() {
+    if (!checkKey(kKeyMaskOption)) return;
+    Str255 message{}, second{};
+    toPascal("*Do change a zoom attribute of every frame?", message);
+    if (doCaution2(message, second) != 1) return;
+    const short z = getNowDZoom2();
+    if (z == -1) return;
+    SideScope scope(gSide);
+    for (long side = 0; side < 6; ++side) {
+        gSide = side;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+            if ((**o).kind == kKindBC39) continue;
+            if (z == 1)
+                (**o).flags |= kObjFlagZoomed;
+            else
+                (**o).flags &= ~kObjFlagZoomed;
+        }
+    }
+}
+
+void ReSizeObj(OBJ** obj, short mode) {
+    if (!obj) return;
+    const double f = mode == 1 ? 2.0 : (mode == 0 ? 0.5 : 1.0);
+    const Rect old = (**obj).rect;
+    Rect r = old;
+    GetInTvObjeFrame(obj, &r, mode);
+    if ((**obj).rollRectFlag) {
+        Rect r2 = (**obj).rect2;
+        const short w = short((r2.right - r2.left) * f), h = short((r2.bottom - r2.top) * f);
+        r2.right = short(r2.left + w);
+        r2.bottom = short(r2.top + h);
+        const Point c{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+        OffsetRect(&r2, short(c.h - (r2.left + r2.right) / 2), short(c.v - (r2.top + r2.bottom) / 2));
+        (**obj).rect2 = r2;
+    }
+    obj::set<UInt16>(obj, kObjFindMargins, zoomScaleWord(obj::get<UInt16>(obj, kObjFindMargins), f));
+    obj::set<UInt16>(obj, kObjFindMargins2, zoomScaleWord(obj::get<UInt16>(obj, kObjFindMargins2), f));
+    if (RgnHandle mask = obj::maskRgn(obj)) MapRgn(mask, &old, &r);
+    if (PolyHandle poly = obj::poly(obj)) MapPoly(poly, &old, &r);
+    (**obj).rect = r;
+    if (obj::isMarker(obj)) viewHooks().resizeMarker(obj);
+}
+
+int FlipZoomAtt() {
+    clearUndo(nullptr);
+    short last = -1;
+    int count = 0;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        const UInt32 flags = (**o).flags;
+        if (!(flags & kObjFlagSelected) || (flags & kObjFlagHidden) || flipSkipsKind((**o).kind)) continue;
+        if (!makeClone(o)) {
+            // Every object flipped so far goes back to its copy: all or nothing.
+            doUnDo();
+            clearUndo(nullptr);
+            return 0;
+        }
+        if (!zoomAttr(o)) {
+            ReSizeObj(o, 1);
+            (**o).flags |= kObjFlagZoomed;
+            last = 1;
+            if (!viewHooks().boardWorldIsLiveFrame()) {
+                DZoom2(1);
+                viewHooks().ShowZoomObjFrame(o);
+            }
+        } else {
+            ReSizeObj(o, 0);
+            (**o).flags &= ~kObjFlagZoomed;
+            last = 0;
+        }
+        obj::set<UInt16>(o, kObjFilterState, UInt16(obj::get<UInt16>(o, kObjFilterState) | kFilterRenew));
+        if (obj::get<UInt8>(o, kObjResultByte)) zoomHooks().clearFinshInObj(o);
+        disposePicHandle(o);
+        zoomHooks().extenButton(o, 3);
+        if ((**o).kind == kKindCHIP) zoomHooks().changeChipParamZoom(o, obj::undoPartner(o));
+        ++count;
+    }
+    // Nothing flipped: the zoom level stays as it was.
+    if (last != -1) DZoom2(static_cast<unsigned char>(last));
+    return count;
+}
+
+void UnShowUnZoomZoomObj(unsigned char hide, unsigned char which) {
+    if (which == 0) {
+        gNumOfUnZoomObj = 0;
+    } else if (which == 1) {
+        gNumOfZoomObj = 0;
+    } else {
+        gNumOfUnZoomObj = gNumOfZoomObj = 0;
+        sysbeep();
+        return;
+    }
+    SInt32& counter = which ? gNumOfZoomObj : gNumOfUnZoomObj;
+    SideScope scope(gSide);
+    for (long side = kSideA; side <= kSideB; ++side) {
+        gSide = side;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+            if (zoomAttr(o) != (which == 1)) continue;
+            UInt32 f = (**o).flags;
+            if (hide) {
+                if ((**o).kind < 0 || (**o).kind > 31) continue;
+                if (f & kObjFlagHidden)
+                    f &= ~kObjFlagHiddenForMoment;
+                else
+                    f |= kObjFlagHidden | kObjFlagHiddenForMoment;
+                ++counter;
+            } else if (f & kObjFlagHiddenForMoment) {
+                f &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
+            }
+            (**o).flags = f;
+        }
+    }
+}
+
+int HideUnZoomObj(unsigned char hide) {
+    UnShowUnZoomZoomObj(hide, 0);
+    return int(gNumOfUnZoomObj);
+}
+int HideZoomObj(unsigned char hide) {
+    UnShowUnZoomZoomObj(hide, 1);
+    return int(gNumOfZoomObj);
+}
+int GetHidUnZoomObjs() {
+    return int(gNumOfUnZoomObj);
+}
+int GetHidZoomObjs() {
+    return int(gNumOfZoomObj);
+}
+
+bool makeZoomUnzoomWorld() {
+    if (!gWorldNoZoomBuffer && gWorld) gWorldNoZoomBuffer = zoomWorld(camera::worldBounds(gWorld));
+    if (!gWorldZoomedBuffer && gVDWorld) gWorldZoomedBuffer = zoomWorld(camera::worldBounds(gVDWorld));
+    if (!gWorldZoomUnzoomBuffer) gWorldZoomUnzoomBuffer = zoomWorld(currentTvRect());
+    return gWorldNoZoomBuffer && gWorldZoomedBuffer && gWorldZoomUnzoomBuffer;
+}
+
+short CaptreZoomUnZoom(LongPoint field, CGrafPtr port) {
+    const bool live = viewHooks().boardWorldIsLiveFrame();
+    if (live) makeZoomUnzoomWorld();
+    subBufferMode = -1;
+    const short z = getNowDZoom2();
+    if (z == -1) return -1;
+    if (!live) {
+        subBufferMode = z;
+        camera::setZoomRect(currentTvRect());
+        VDWorld2World();
+        return z;
+    }
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).moveX != field.h && (**o).moveY != field.v) continue;
+        if (obj::get<UInt8>(o, kObjResultByte) || ((**o).flags & kObjFlagHidden)) continue;
+        if (UInt16((**o).blockFlags) & kBlockOutOfRun) continue;
+        if (z == 0 && zoomAttr(o)) {
+            zoomCopy(port, gWorldNoZoomBuffer);
+            DZoom2(1);
+            doSGIdleIdle();
+            zoomCopy(port, gWorldZoomedBuffer);
+            DZoom2(0);
+            // The port gets back the unzoomed grab that subBufferMode names.
+            zoomCopy(gWorldNoZoomBuffer, port);
+            subBufferMode = 0;
+            break;
+        }
+        if (z == 1 && !zoomAttr(o)) {
+            zoomCopy(port, gWorldZoomedBuffer);
+            DZoom2(0);
+            doSGIdleIdle();
+            zoomCopy(port, gWorldNoZoomBuffer);
+            DZoom2(1);
+            zoomCopy(gWorldZoomedBuffer, port);
+            subBufferMode = 1;
+            break;
+        }
+    }
+    return subBufferMode;
+}
+
+bool SwitchZoomUnZoom(OBJ** obj, CGrafPtr port) {
+    if (subBufferMode == -1 || !obj) return false;
+    makeZoomUnzoomWorld();
+    if (zoomAttr(obj)) {
+        if (subBufferMode != 0) return false;
+        zoomCopy(gWorldZoomedBuffer, port);
+        subBufferMode = gLastZoom = 1;
+        return true;
+    }
+    if (subBufferMode != 1) return false;
+    zoomCopy(gWorldNoZoomBuffer, port);
+    subBufferMode = gLastZoom = 0;
+    return true;
+}
+
+GWorldPtr SwitchZoomUnZoomV3(OBJ** obj) {
+    const bool zoomed = obj && zoomAttr(obj);
+    if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
+    return zoomed ? gVDWorld : gWorld;
+}
+
+GWorldPtr GetRedWorldPtr(OBJ** obj) {
+    return GetRedWorldPtr(long(obj && zoomAttr(obj)));
+}
+
+GWorldPtr GetRedWorldPtr(long zoomed) {
+    if (gRedWorldPtr == gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
+    return zoomed ? gVDWorld : gWorld;
+}
+
+GWorldPtr GetNoRedWorldPtr(long zoomed) {
+    if (gHasDOAL && gDOAL_FF_Stat)
+        if (GWorldPtr w = zoomHooks().GetTargetWorld(0, zoomed)) return w;
+    if (gRedWorldPtr && gRedWorldPtr != gVDWorld2) return zoomed ? gVDWorld2 : gWorld2;
+    return zoomed ? gVDWorld : gWorld;
+}
+
+} // namespace q7n::boardview
