@@ -11,6 +11,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
+#include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/loader_hooks.h"
@@ -52,6 +53,10 @@ void registerServices() {
     s.getMarkerInBlock = [](short kind, OBJ** obj) { return getMarkerInBlock(kind, obj); };
     s.arrangeBlock = [] { return arrangeBlock(); };
     s.manualAdjustMarker = [](WindowRef window, Point* where) { return manualAdjustMarker(window, where); };
+    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
+    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
+    s.SwitchZoomUnZoomV3 = [](OBJ** obj) { return SwitchZoomUnZoomV3(obj); };
+    s.selObj = [](OBJ** obj) { selObj(obj); };
     s.getNowDZoom2 = [] { return getNowDZoom2(); };
     s.DZoom2 = [](unsigned char level) { return DZoom2(level); };
     s.realToPixel = [](long a) { return realToPixel(a); };

@@ -7,6 +7,7 @@
 // to the current field), 0 the unzoomed grab, 1 the zoomed grab.
 #pragma once
 
+#include "camera/doal_worlds.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
@@ -37,11 +38,11 @@ struct ZoomAttributeHooks {
     // geometry before the flip.
     Slot<void(OBJ** obj, OBJ** old)> changeChipParamZoom{
         "changeChipParamZoom", [](OBJ**, OBJ**) { Q7N_NOT_YET("changeChipParamZoom"); }};
-    // Cameras: the DOAL lighting picture's world for the zoom flag (null: none).
-    Slot<GWorldPtr(short screen, long zoomed)> GetTargetWorld{"GetTargetWorld", [](short, long) -> GWorldPtr {
-                                                                  Q7N_NOT_YET("GetTargetWorld");
-                                                                  return nullptr;
-                                                              }};
+    // Cameras: the DOAL lighting picture's world for the zoom flag (null: none). A slot so that
+    // tests can hand in worlds of their own.
+    Slot<GWorldPtr(short screen, long zoomed)> GetTargetWorld{
+        "GetTargetWorld",
+        [](short screen, long zoomed) { return ::GetTargetWorld(UInt8(screen), UInt8(zoomed != 0)); }};
 };
 
 inline ZoomAttributeHooks& zoomHooks() {

@@ -4,6 +4,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -71,6 +72,17 @@ struct BoardViewServices {
     // is no banner to wait on: it answers as a time-out.
     Slot<short(WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack)> dispInspectResult{
         "dispInspectResult", [](WindowRef, short, unsigned long, unsigned char) { return short(5); }};
+
+    // Zoomed and un-zoomed pictures of a field and the selection: the buffer pictures grabbed at a
+    // field (0: none needed), the buffer matching an object copied into port (false: none), the
+    // world an object is judged in (null until the board view registers), selecting one object.
+    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
+        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
+    Slot<bool(OBJ** obj, CGrafPtr port)> SwitchZoomUnZoom{"SwitchZoomUnZoom",
+                                                          [](OBJ**, CGrafPtr) { return false; }};
+    Slot<GWorldPtr(OBJ** obj)> SwitchZoomUnZoomV3{"SwitchZoomUnZoomV3",
+                                                  [](OBJ**) -> GWorldPtr { return nullptr; }};
+    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
 
     // The drawing pass: the objects over the TV picture of port (false: skipped), one object's
     // shape and marks, the frame colour of an index, the cross lines over an area. Until the

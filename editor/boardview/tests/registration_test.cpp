@@ -4,6 +4,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_lists.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "ui/services/board_view_services.h"
@@ -53,6 +54,8 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     camera(1);
     EXPECT_EQ(s.getNowDZoom2(), 1);
     EXPECT_EQ(s.realToPixelZoom(1000, 2), 500);
+    s.selObj(plain);
+    EXPECT_EQ(gSelObj, plain);
 }
 
 } // namespace
