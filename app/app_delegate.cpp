@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include "app/main_menu.h"
+#include "app/menu_bar.h"
 #include "app/quit.h"
 #include "app/start_up.h"
 #include "platform/toolbox/events.h"
@@ -39,7 +40,10 @@ const char* layoutNameOfWindowFace(SInt32 face) {
 MainWinQ7NAppDelegate::MainWinQ7NAppDelegate() = default;
 
 MainWinQ7NAppDelegate::~MainWinQ7NAppDelegate() {
-    if (cocoaMainMain == this) cocoaMainMain = nullptr;
+    if (cocoaMainMain == this) {
+        cocoaMainMain = nullptr;
+        detachMainMenuBar();
+    }
     if (myMainWinQ7N == controller_.get()) myMainWinQ7N = nullptr;
 }
 
@@ -53,6 +57,7 @@ void MainWinQ7NAppDelegate::awakeFromNib() {
     mainMenuLocalize2();
     initToolMenu();
     popUpMenuLocalize();
+    if (controller_->isWindowLoaded()) showApplicationMenuBar(controller_->window());
 }
 
 StringEncoding MainWinQ7NAppDelegate::C_Encoding() {

@@ -7,6 +7,7 @@
 #include "app/command_row_services.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
+#include "app/idling.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
 #include "model/objects/obj_lists.h"

@@ -1,5 +1,6 @@
-// The main menu's localisation at start-up: the menu titles, the tool menu and the pop-up menus
-// take the texts of the operator's language.
+// The main menu's preparation at start-up: the menus are read from the menu definition file once,
+// then the menu titles, the second menu bar, the main window's pop-up menus and their actions take
+// the texts of the operator's language (menu_dispatch.h holds the machinery).
 #pragma once
 
 namespace q7n::app {
@@ -8,8 +9,8 @@ void mainMenuLocalize();
 void mainMenuLocalize2();
 void initToolMenu();
 void popUpMenuLocalize();
-// The menu and item of the main menu's command key for the character (menu in the high word);
-// 0 when no item has that key.
+// The menu (1-based, in the high word) and item (low word) of the shown menu bar's command key
+// for the character; 0 when no enabled item has that key.
 long MenuKey(short character);
 
 } // namespace q7n::app

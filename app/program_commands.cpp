@@ -1,11 +1,620 @@
+// Invariants: gFs names the program in memory (an empty name: untitled) and changes only through
+// a load, a save or doNew; a command that stops before its load changes neither gFs nor the
+// change counters. The one-stamp view (gEditMode 1) runs from ShowOneStamp to the next
+// SwitchSideMain.
 #include "app/program_commands.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "app/command_row.h"
+#include "app/main_keys.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_shell_steps.h"
+#include "files/file_hooks.h"
+#include "files/program_file.h"
+#include "files/program_list.h"
+#include "files/program_load.h"
+#include "files/program_save.h"
+#include "machine/doors_signals.h"
+#include "machine/loader_channel.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "platform/base/not_yet.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/message_strings.h"
+#include "platform/resources/resources.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/alert_panels.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
+#include "ui/main_window.h"
+#include "ui/services/service_tools_services.h"
+#include "ui/services/shell_state.h"
+
+Q7N_HOOK_BAG(q7n::app::ProgramCommandServices);
 
 namespace q7n::app {
 
-void openFromFinder(WindowRef, const FSSpec*) {
-    Q7N_NOT_YET("openFromFinder");
+namespace {
+
+// The side switch button of the command row.
+constexpr short kSideButton = 11;
+// The loader's replies to a program change, each sent as STX, the word, CR LF.
+constexpr const char* kReplyWidthChanged = "WK";
+constexpr const char* kReplyChanged = "K";
+constexpr const char* kReplyNotChanged = "NK";
+constexpr long kReplyDelayTicks = 6;
+// The wait between the start of a barcode change and the ready signal.
+constexpr std::int64_t kReadySignalMicros = 100'000;
+
+// Whether the stamp palette was visible when the one-stamp view began.
+bool gSpListVisibed = false;
+
+// The in-line loader of the maker's own type is set.
+bool makersLoader() {
+    return gVelkoraInlineType != 0;
+}
+
+void loaderReply(const char* word) {
+    if (makersLoader()) sendVelkoraInlineFrame(word);
+}
+
+// The width stored as the board's and the loader's rails set to it; true on success.
+bool storeWidthAndSetRails(long width) {
+    if (width != 0) myConfig[kConfigPrefCopy43] = SInt32(width); // entry 43: the board width
+    const bool keep = (prefs::read<SInt32>(kPrefInlineLoaderBits) & 0x2) != 0;
+    return programCommandServices().SetVelkoraInlineLoaderWidth(keep);
+}
+
+bool sameSpec(const FSSpec& a, const FSSpec& b) {
+    return a.vRefNum == b.vRefNum && a.parID == b.parID &&
+           std::memcmp(a.name, b.name, std::size_t(a.name[0]) + 1) == 0;
+}
+
+bool isPackMember(OBJ** o) {
+    return o != nullptr && ((**o).flags204 & (kObjFlags204PackMember | kObjFlags204PackUnderEdit)) != 0;
+}
+
+// The first visible object from o on (o itself included); null when none.
+OBJ** firstVisibleFrom(OBJ** o) {
+    for (; o != nullptr; o = obj::next(o))
+        if (!obj::isHidden(o)) return o;
+    return nullptr;
+}
+
+void selectAndShow(OBJ** o) {
+    gSelObj = o;
+    if (o != nullptr) programCommandServices().frameChangeWithScroll();
+}
+
+// Tab in pack editing: through the visible objects after a selected pack member, or to the first
+// visible pack of the side.
+void packTab() {
+    OBJ** selected = gSelObj;
+    if (isPackMember(selected)) {
+        OBJ** after = obj::next(selected);
+        OBJ** found = after == nullptr ? firstVisibleFrom(getHeadObj()) : firstVisibleFrom(after);
+        selectAndShow(found);
+        return;
+    }
+    if (selected != nullptr) {
+        gSelObj = nullptr;
+        return;
+    }
+    for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {
+        if ((**o).kind == kKindPACK && !obj::isHidden(o)) {
+            selectAndShow(o);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+ProgramCommandServices& programCommandServices() {
+    return hooks::Hooks<ProgramCommandServices>::get();
+}
+
+std::string ProgramCommandServices::defaultWindowTitle(WindowRef window) {
+    return hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window);
+}
+
+void ProgramCommandServices::defaultSetWindowTitle(WindowRef window, std::string_view title) {
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, title);
+}
+
+void ProgramCommandServices::defaultHiliteButton(short number, short state) {
+    app::hiliteButton(number, state);
+}
+
+short ProgramCommandServices::defaultFindCommandJob() {
+    return app::findCommandJob();
+}
+
+short ProgramCommandServices::defaultSideButtonDraw() {
+    // Without a side button (a headless run) the side stays as it was set.
+    const ButtonRecord* r = getDictionaryByBottonID(kSideButton);
+    if (r == nullptr || r->button == nullptr) return short(gSide);
+    return app::sideButtonDraw();
+}
+
+void ProgramCommandServices::defaultActiveStopButton() {
+    app::activeStopButton();
+}
+
+void ProgramCommandServices::defaultSelectTool(short tool) {
+    gNowTool = tool;
+    drawTool(tool);
+}
+
+bool ProgramCommandServices::defaultDBIsUpdated() {
+    return hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate() != 0;
+}
+
+void ProgramCommandServices::defaultDBClearUpdatedFlag() {
+    hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag();
+}
+
+long ProgramCommandServices::defaultDoLoadShape(WindowRef) {
+    FSSpec spec{};
+    return ::doLoadShape(&spec);
+}
+
+bool ProgramCommandServices::defaultShiftHeld() {
+    return checkKey(1) != 0;
+}
+
+bool ProgramCommandServices::defaultReadySignal(bool on) {
+    return MMCBReadySignal(on);
+}
+
+short ProgramCommandServices::defaultOpenFromBarcodeInput(WindowRef, const char*, short*) {
+    Q7N_NOT_YET("OpenFromBarcodeInput");
+    return 0;
+}
+
+bool ProgramCommandServices::defaultSetLoaderWidth(bool) {
+    Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
+    return false;
+}
+
+Rect ProgramCommandServices::defaultTvRect() {
+    return ::tvRect;
+}
+
+std::string ProgramCommandServices::defaultHeldBarcode() {
+    return services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+}
+
+void ProgramCommandServices::defaultSetHeldBarcode(std::string_view text) {
+    services::serviceToolsServices().SetRollPrinterBarCodeNumber(std::string(text).c_str());
+}
+
+void ProgramCommandServices::defaultSetWildMatch(std::string_view text) {
+    services::serviceToolsServices().SetBarCodeNumber_wildMatch(std::string(text).c_str());
+}
+
+long ProgramCommandServices::defaultUserLevel() {
+    return mainKeysServices().userLevel();
+}
+
+void ProgramCommandServices::defaultSysbeep() {
+    ::sysbeep();
+}
+
+bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu&, short, const std::string&) {
+    Q7N_NOT_YET("OpenFromRecentList");
+    return false;
+}
+
+bool ProgramCommandServices::defaultDoMenuItemProg(const ScratchMenu&, short, const std::string&) {
+    Q7N_NOT_YET("DoMenuItemProg");
+    return false;
+}
+
+long GetMainMode() {
+    return gMainWindowClass == nullptr ? 0 : gMainWindowClass->mainMode();
+}
+
+void SetMainMode(long mode) {
+    if (gMainWindowClass != nullptr) gMainWindowClass->setMainMode(SInt32(mode));
+}
+
+WindowRef GetMainWindow() {
+    return gMainWin;
+}
+
+short saveBefor(WindowRef window) {
+    if (upeddata == 0 && upedconfig == 0) return 1;
+    Str255 title{};
+    Str255 question{};
+    q7n::toPascal(programCommandServices().windowTitle(window), title, 255);
+    q7n::toPascal(getCStrings(129, 8), question, 255);
+    if (doCaution2(title, question) != 1) return 2;
+    UpdateProg(&gFs);
+    return doSave(window, &gFs) == 1 ? 1 : 0;
+}
+
+void doNew(WindowRef window) {
+    auto& s = programCommandServices();
+    DebugPrintfWithTime("[File Operation] %s", "doNew");
+    s.stopFlashing();
+    if (saveBefor(window) == 0) return;
+    if (GetMainMode() != 0) SetMainMode(0);
+    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
+    hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
+    s.resetProgramState();
+    hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
+    gFs.name[0] = 0;
+    s.setWindowTitle(window, getCStrings(131, 1));
+    doFlush(window);
+    s.clearVmemFlag();
+    s.updateInspectionInfo();
+    SetMainWindowProxy(window, nullptr);
+    s.clearCellImagePositions();
+    s.resetBlockBarcodes();
+    s.freeMultiBlockBarcode();
+    hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
+}
+
+short doOpen(WindowRef window, FSSpec* file) {
+    auto& s = programCommandServices();
+    DebugPrintfWithTime("[File Operation] %s", "doOpen");
+    const bool bothSidesOneProgram = gIsDoubleSideModel == 2;
+    if (bothSidesOneProgram) {
+        if (saveBefor(window) == 0) return 0;
+        s.hiliteButton(kSideButton, 0);
+        gSide = 0;
+        SwitchSideMain(0);
+    } else if (gSide == 0) {
+        if (saveBefor(window) == 0) return 0;
+    }
+    const FSSpec before = gFs;
+    if (file != nullptr)
+        gFs = *file;
+    else
+        gFs.name[0] = 0;
+    // The loader empties gFs when it starts reading and names the file when it succeeds: it gets
+    // a copy, so that its own bookkeeping does not overwrite the file it was asked to read.
+    FSSpec target = gFs;
+    const FSSpec asked = gFs;
+    const UInt8 result = doLoad(window, &target);
+    if (bothSidesOneProgram) {
+        s.hiliteButton(kSideButton, 1);
+        gSide = 1;
+        SwitchSideMain(0);
+    }
+    if (result == 1) {
+        if (GetMainMode() == 3) SetMainMode(0);
+        doFlush(window);
+        s.freeMultiBlockBarcode();
+        if (gSide == 0) {
+            s.adaptBoardSize();
+            s.processUpdateEvents();
+        }
+        if (s.clearTempGainSets()) s.clearRunCount();
+        if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
+        zdataCorrectFlag = false;
+    } else if (gFs.name[0] == 0 || sameSpec(gFs, asked)) {
+        // An untitled program, or one the loader never started to read (the file refused, the
+        // changed program kept): the program in memory is still the one `before` names, and a
+        // save must not write it over the file that was not loaded.
+        gFs = before;
+    }
+    s.invalidateWindow(window);
+    return result;
+}
+
+void doFlush(WindowRef window) {
+    auto& s = programCommandServices();
+    gSelObj = nullptr;
+    gHitObj = nullptr;
+    upeddata = 0;
+    upedconfig = 0;
+    s.refreshStampPalette();
+    clearUndo(nullptr);
+    s.selectTool(0);
+    s.resetGlobalViewMemories();
+    s.refreshObjectTypeList();
+    s.closeGlobalView();
+    s.closeProgramEditors();
+    s.refreshFindSymbol();
+    s.hiliteButton(kSideButton, short(gSide));
+    SwitchSideMain(0);
+    s.invalidateWindow(window);
+    hooks::Hooks<files::BarcodeFileHooks>::get().writeNoteLot(window, 0);
+    s.customerDisplayMessage(window);
+    s.resetReviewSentFlags();
+    prefs::write<SInt32>(kPrefConfigWord2074, config::get<SInt32>(kConfigPrefWord2074));
+    if (s.DB_IsUpdated()) {
+        s.DB_ClearUpdatedFlag();
+        ++upeddata;
+    }
+    s.resetGroupJudgeSerial();
+    s.redrawMainWindow();
+}
+
+void openFromFinder(WindowRef window, const FSSpec* file) {
+    if (file == nullptr) return;
+    FSSpec spec = *file;
+    FInfo info{};
+    OSType creator = 0;
+    OSType type = 0;
+    if (FSpGetFInfo(&spec, &info) == noErr) {
+        creator = info.fdCreator;
+        type = info.fdType;
+    }
+    if (creator == 0 && type == 0) {
+        // No Finder information on this file system: a program file tells its type by content.
+        type = checkFileType(&spec);
+        if (type != 0) creator = FOUR_CHAR_CODE("Q7N4");
+    }
+    static constexpr OSType kCreators[] = {FOUR_CHAR_CODE("Q7N2"), FOUR_CHAR_CODE("Q7N3"),
+                                           FOUR_CHAR_CODE("Q7N4"), FOUR_CHAR_CODE("VLKR")};
+    if (std::find(std::begin(kCreators), std::end(kCreators), creator) == std::end(kCreators)) return;
+    static constexpr OSType kPrograms[] = {kProgramTypeQ7D2,  kProgramTypeQ7D3, kProgramTypeQ7D4,
+                                           kProgramTypeQ7D5,  kProgramTypeQ7D6, kProgramTypeIspc,
+                                           kVariationFileType};
+    if (std::find(std::begin(kPrograms), std::end(kPrograms), type) != std::end(kPrograms)) {
+        if (gMainWindowClass == nullptr) return;
+        if (GetMainMode() == 3) SetMainMode(0);
+        doOpen(window != nullptr ? window : gMainWin, &spec);
+    } else if (type == kProgramTypeQ7VR) {
+        programCommandServices().disposeVirtualScreen();
+        programCommandServices().loadVirtualScreen(spec);
+    }
+}
+
+short doOpenFileFromBarcode(short* command) {
+    return doOpenFileFromBarcodeWithPcbWidth(command, 0);
+}
+
+short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
+    auto& s = programCommandServices();
+    const bool signalMode = s.barcodeSignalMode();
+    std::int64_t start = 0;
+    if (signalMode) {
+        s.readySignal(false);
+        start = std::int64_t(time::microseconds());
+    }
+    const std::string barcode = s.heldBarcode();
+    if (s.remoteClientConnected() && !barcode.empty()) {
+        s.setRemoteFileOpen(0);
+        if (s.sendBarcodeToPartner(std::string_view(barcode.c_str(), barcode.size() + 1)))
+            s.setRemoteFileOpen(1);
+    }
+    DebugPrintfWithTime("[OpenFromBarcodeInput] %s", barcode.c_str());
+    short count = 0;
+    short r = s.OpenFromBarcodeInput(gMainWin, barcode.c_str(), &count);
+    if (signalMode && (r == 1 || r == 3)) {
+        const std::int64_t waited = std::int64_t(time::microseconds()) - start;
+        if (waited < kReadySignalMicros) time::sleepMicros(kReadySignalMicros - waited);
+        s.readySignal(true);
+    }
+    if (r == 3) r = 0;
+    s.waitRemoteFileOpen();
+    if (r == 2) {
+        s.activeStopButton();
+        if (command != nullptr) *command = 7;
+        loaderReply(kReplyNotChanged);
+        delay(kReplyDelayTicks);
+    } else if (r == 1) {
+        s.boardFlow(6);
+        if (storeWidthAndSetRails(width) && s.WVD_isAutomaticSetupMode()) {
+            loaderReply(kReplyWidthChanged);
+            delay(kReplyDelayTicks);
+        }
+        loaderReply(kReplyChanged);
+    } else if (width == 0) {
+        s.boardFlow(6);
+        loaderReply(kReplyNotChanged);
+        delay(kReplyDelayTicks);
+    } else {
+        s.boardFlow(6);
+        if (storeWidthAndSetRails(width)) {
+            loaderReply(kReplyWidthChanged);
+        } else {
+            loaderReply(kReplyNotChanged);
+            delay(kReplyDelayTicks);
+        }
+    }
+    s.setWildMatchBarcode("");
+    if (r != 2 && (prefs::read<UInt8>(kPrefBarcodeFlags) & 0x3) == 0x3) s.setWildMatchBarcode(barcode);
+    if (s.operationLog()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
+    s.setHeldBarcode("");
+    return r;
+}
+
+void SwitchSideMain(short flag) {
+    auto& s = programCommandServices();
+    if (gEditMode == 1) {
+        s.clearShowOnlyStampMarks();
+        s.disposeHiddenObjects();
+        gEditMode = 0;
+        mainMenus().SetMenuBar_Vuzo(0);
+        if (gSpListVisibed) s.showStampPalette(true);
+    }
+    gSelObj = nullptr;
+    const short shown = s.sideButtonDraw();
+    const long side = shown > 1 ? 0 : shown;
+    gSide = side;
+    s.selectMarkerSet(side);
+    s.invalidateWindow(gMainWin);
+    s.resetGlobalViewMemories();
+    s.redrawBoardMap();
+    s.drawButtons();
+    if (flag != 0 && gQuit == 0) s.moveUpDownCamera(side);
+}
+
+void SwitchSide2(short side, short flag) {
+    if (side == 0) programCommandServices().hiliteButton(kSideButton, 0);
+    if (side == 1) programCommandServices().hiliteButton(kSideButton, 1);
+    gSide = side;
+    SwitchSideMain(flag);
+}
+
+void SwitchSide(short side) {
+    SwitchSide2(side, 1);
+}
+
+void SwitchSide() {
+    SwitchSideMain(1);
+}
+
+void SetMainWindowProxy(WindowRef window, const FSSpec* file) {
+    auto& s = programCommandServices();
+    if (file == nullptr || file->name[0] == 0 ||
+        !s.setWindowProxy(window, *file, FOUR_CHAR_CODE("Q7N4"), kProgramTypeQ7D5))
+        s.removeWindowProxy(window);
+    s.setWindowModified(window, false);
+}
+
+bool can_openStampFile() {
+    if (GetMainMode() == 3) {
+        doError_vuzo(128, 69);
+        return false;
+    }
+    if (programCommandServices().autoArrangePossible()) return true;
+    const std::string text =
+        res::localizedString("Loading stamp is not possible").value_or("Loading stamp is not possible");
+    Str255 message{};
+    q7n::toPascal(text, message, 255);
+    doError2_vuzo(message);
+    return false;
+}
+
+long openStampFile() {
+    if (!can_openStampFile()) return 0;
+    const long loaded = programCommandServices().doLoadShape(gMainWin);
+    if (loaded > 0) {
+        programCommandServices().refreshStampPalette();
+        ++upeddata;
+    }
+    return loaded;
+}
+
+void doDelStamp(short a, short b) {
+    auto& s = programCommandServices();
+    if (s.deleteStamp(a, b) != 0) {
+        s.refreshStampPalette();
+        s.selectTool(0);
+        s.drawButtons();
+        ++upeddata;
+    }
+    clearUndo(nullptr);
+}
+
+bool ShowOneStamp(OBJ** object) {
+    auto& s = programCommandServices();
+    if (GetMainMode() == 3) return false;
+    if (!s.showOnlyStamp(object != nullptr ? object : gSelObj)) {
+        s.sysbeep();
+        return false;
+    }
+    s.resetGlobalViewMemories();
+    mainMenus().SetMenuBar_Vuzo(1);
+    gEditMode = 1;
+    gSpListVisibed = s.stampPaletteVisible();
+    s.showStampPalette(false);
+    s.closeMarkerEditPanel();
+    s.redrawBoardMap();
+    s.drawButtons();
+    return true;
+}
+
+void doUpdate(WindowRef window) {
+    auto& s = programCommandServices();
+    s.drawButtons();
+    s.redrawMarkers();
+    s.redrawCaptureBuffer();
+    s.refreshLiveView(s.findCommandJob());
+    (void)window;
+}
+
+Point dragFrameTopLeft(Point frameStart, Point start, Point mouse, short menuBarBottom) {
+    Point p{short(frameStart.v + (mouse.v - start.v)), short(frameStart.h + (mouse.h - start.h))};
+    if (p.v < menuBarBottom) p.v = menuBarBottom;
+    return p;
+}
+
+void DisableMenu(short flag) {
+    CocoaDisableMenu(flag);
+}
+
+void resetAutoDeal() {
+    myConfig[kConfigNCImport] = 0;
+}
+
+void messageAutoDeal_InTV() {
+    if (myConfig[kConfigNCImport] != 1 || !programCommandServices().autoArrangePossible()) return;
+    programCommandServices().drawIntoBoardImage(
+        res::localizedString("Please optimize it.", "MainWinQ7N").value_or("Please optimize it."));
+}
+
+void runShortcutMenuKey(char c) {
+    auto& s = programCommandServices();
+    const short k = s.findCommandJob();
+    if (k == 6 || c < '1' || c > '7') return;
+    switch (c) {
+    case '1':
+        if (k == 2 || k == 3) s.hiliteButton(1, 1);
+        break;
+    case '2':
+        if (k == 2) {
+            s.selectTool(0);
+            s.hiliteButton(2, 1);
+        } else if (k == 1 || k == 3) {
+            s.hiliteButton(2, 1);
+        }
+        break;
+    case '3':
+        if (k == 1 || k == 2) s.hiliteButton(3, 1);
+        break;
+    default:
+        s.selectTool(short(c - '4'));
+        s.hiliteButton(2, 1);
+        if (c == '7') s.showStampPalette(true);
+        break;
+    }
+}
+
+void shortCutKeys(char c, UInt32 when) {
+    auto& s = programCommandServices();
+    if (s.SetBarCodeKeyCode(c, when)) return;
+    runShortcutMenuKey(c);
+    if (GetMainMode() != 3) return;
+    OBJ** selected = gSelObj;
+    switch (c) {
+    case 9:
+        packTab();
+        break;
+    case 13:
+        if (isPackMember(selected)) {
+            s.togglePackEditing(selected);
+            gSelObj = nullptr;
+            gHitObj = nullptr;
+        }
+        break;
+    case 27:
+        if (isPackMember(selected)) {
+            s.abandonPackEditing(selected);
+            gSelObj = nullptr;
+            gHitObj = nullptr;
+        } else if (s.shiftHeld()) {
+            SetMainMode(0);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace q7n::app

@@ -1,6 +1,7 @@
 #include "app/start_up_list.h"
 
 #include <string_view>
+#include <utility>
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
@@ -12,50 +13,86 @@
 #include "app/machine_buttons.h"
 #include "app/main_keys.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 
 #include "app/main_window_controller.h"
+#include "app/shell_operations.h"
 #include "calibration/calibration.h"
+#include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/rgb_led.h"
+#include "camera/up_down_cam.h"
+#include "camera/vd_video.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/filters.h"
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
+#include "imaging/cache/cache.h"
+#include "imaging/fill/solder_paint.h"
+#include "imaging/filters/binarise.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
+#include "imaging/labelling/labelling.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "inspection/angle_world.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
+#include "machine/controller_flags.h"
+#include "machine/extra_axis_unit.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
+#include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/measure_rejects.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/stamps/pack_hooks.h"
+#include "platform/cocoa/progress_window.h"
+#include "platform/qd/cg_context.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/cell_list.h"
+#include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
+#include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
+#include "ui/quartz/quartz_text.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/services/platform_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
+#include "ui/small_controls.h"
+#include "ui/snapshot_panel.h"
 
 namespace q7n::app {
 
@@ -157,6 +194,100 @@ void registerPictureWorldServices() {
     bag.diskError = [](short err) { return ::diskError(err); };
 }
 
+// The object store's records for the image cache and the bump judgement, and what those reach
+// above the image layer: the run's result messages and analysis switch, the matching layer's
+// edge picture, the main window, the window toolkit's pictures; the sleep notice's stops.
+void registerImagingServices() {
+    model::installImagingAccess();
+    auto& labels = labelling::labellingHooks();
+    labels.setUniInspectionResultMessage = [](int slot, const char* text) {
+        setUniInspectionResultMessage(slot, text);
+    };
+    labels.analysisOn = [] { return hooks::Hooks<model::PackHooks>::get().analysisMode() != 0; };
+    labels.forAngleWorld = [](OBJ** obj, GWorldPtr world, short a, short b) {
+        return ForAngleWorld(obj, world, a, b);
+    };
+    labels.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
+    labels.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
+    labels.sobel4 = [](vImage_Buffer* buffer) { Sobel4(buffer); };
+    labels.getTargetWorld = [](UInt8 lighting, UInt8 zoom) { return GetTargetWorld(lighting, zoom); };
+    labels.getDOALRawWorld = [](UInt8 zoom) { return GetDOALRawWorld(zoom); };
+    labels.mainWindow = [] { return gMainWin; };
+    labels.drawJpegPicture = [](PicHandle picture, const Rect* r) { DrawJpegPicture(picture, r); };
+    labels.drawPictureInWorld = [](GWorldPtr world, PicHandle picture, const Rect* r) {
+        CGDrawPicture(world, picture, r);
+    };
+    hooks::Hooks<cache::CacheHooks>::get().debugViewPort = []() -> GrafPtr {
+        return gMainWin ? GetWindowPort(gMainWin) : nullptr;
+    };
+    auto& sleep = hooks::Hooks<cache::SleepHooks>::get();
+    sleep.stopCameraStreaming = [] {
+        if (VDVideo* camera = GetFrontWindowVideoClass()) camera->VD_ISO_Mode(false);
+    };
+    sleep.closeHeatUp = [] { CloseHeatUp(); };
+    sleep.activeStopButton = [] { activeStopButton(); };
+    sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
+}
+
+// The board view's drawing pass reads the shell's state and draws into the main window's layers.
+void registerDrawPassState() {
+    auto& pass = boardview::passHooks();
+    pass.GetMainMode = [] { return short(GetMainMode()); };
+    pass.nowTool = [] { return short(gNowTool); };
+    pass.passRunIdle = [] { return gPassRunIdle != 0; };
+    pass.crossLocked = [] { return aLockCross != 0; };
+    pass.previewRect = [] { return gPreviewRect; };
+    pass.reviewConnected = [] { return gConnected != 0; };
+    pass.layerContext = [](int layer, CGRect* clip) -> CGContextRef {
+        CGContextRef c = getCGImageContext(layer);
+        if (c && clip) *clip = CGContextGetClipBoundingBox(c);
+        return c;
+    };
+    pass.drawLayerItem = [](int layer) { drawLayerItem(layer); };
+}
+
+// The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
+// idle step inside their waits, the live view after the Z axis's origin return.
+void registerUpDownCamera() {
+    camera::registerUpDownCamHooks();
+    boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
+    auto& extraAxis = machine::extraAxisHooks();
+    extraAxis.idleLine = [](char* line) { Idling2(0, line); };
+    extraAxis.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
+    camera::upDownCamHooks().idleStep = [] { return Idling(0); };
+}
+
+// The RGB LED window over the camera layer's lights, made on its first opening and kept; and the
+// DOAL worlds' message line.
+void registerLightingWindows() {
+    auto& window = hooks::Hooks<camera::RgbLedWindowHooks>::get();
+    static panels::VuzoRGBLEDWindow* shown = nullptr;
+    window.open = [](panels::RgbLedModel& model) {
+        if (shown == nullptr) {
+            shown = new panels::VuzoRGBLEDWindow(model);
+            shown->onClosed = [] { camera::rgbLedWindowClosed(); };
+            if (GWorldPtr strip = GetRGBMeterImage()) {
+                PixMapHandle pm = GetGWorldPixMap(strip);
+                shown->meter()->setFace(panels::meterFaceFromARGB(
+                    reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)), 153, 31, GetPixRowBytes(pm)));
+                DisposeGWorld(strip);
+            }
+        }
+        shown->showModel();
+        shown->show();
+        shown->raise();
+        return true;
+    };
+    window.showLevels = [](double red, double green, double blue) {
+        if (shown) shown->meter()->setFractions(red, green, blue);
+    };
+    hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [](std::string_view text) { drawMsg(text); };
+    // The live view's per-step extras: the RGB LED window's meters on the RGB controller board.
+    hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
+        if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
+    };
+}
+
 } // namespace
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle
@@ -210,11 +341,68 @@ void registerCommandRow() {
 
 void registerWindowToolkit() {
     ui::registerQtToolkit();
+    ui::registerQtSnapshots();
+    ui::registerQtProgressWindows();
+    ui::registerQtSmallControls();
 }
 
 void unregisterWindowToolkit() {
+    ui::unregisterQtSmallControls();
+    ui::unregisterQtProgressWindows();
+    ui::unregisterQtSnapshots();
     ui::unregisterQtToolkit();
 }
+
+// The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and
+// the objects' pictures (column 0 the NG picture, column c picture c).
+// The shell's idle step closes the side camera's wait window when its start-up wait ends.
+static void registerWaitWindowService() {
+    services::platformServices().Close_progress_Win4WaitSideCam = [] { Close_progress_Win4WaitSideCam(); };
+}
+
+static void registerCellListServices() {
+    auto& list = hooks::Hooks<ui::CellListHooks>::get();
+    list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
+    list.getDoubleClick = [] { return getDoubleClick() != 0; };
+    list.resetClicks = [] { resetClicks(); };
+    list.pictureCount = [](OBJ** obj) { return obj != nullptr ? (**obj).picNum : short(0); };
+    list.firstPictureBounds = [](OBJ** obj) {
+        Rect r{};
+        if (obj != nullptr && obj::picSlotCapacity(obj) > 0)
+            if (PicHandle pic = obj::picSlot(obj, 0)) QDGetPictureBounds(pic, &r);
+        return r;
+    };
+    list.drawPicture = [](OBJ** obj, short column, const Rect& r) {
+        if (obj == nullptr) return;
+        if (column == 0) {
+            if (Handle ng = obj::errPic(obj)) DrawJpegPicture(reinterpret_cast<PicHandle>(ng), &r);
+            return;
+        }
+        if (column - 1 < obj::picSlotCapacity(obj))
+            if (PicHandle pic = obj::picSlot(obj, column - 1)) DrawPicture(pic, &r);
+    };
+}
+namespace {
+
+// The paint pattern's words and the components it leaves out come from the model, its shape names
+// and the binarisation's blur from the matching toolkit; the leave-out places are converted by the
+// inspection run's zoom and view conversions.
+void registerPastePatternAndBinarise() {
+    model::registerSolderPaintSettings();
+    model::RejectConversions convert;
+    convert.zoomToUnZoom = [](Rect* r) { ZoomToUnZoomRect(r); };
+    convert.unZoomToZoom = [](Rect* r) { UnZoomToZoomRect(r); };
+    convert.toView = [](Rect* r, bool zoomed) { RectToViewRect(r, short(zoomed ? 1 : 0)); };
+    model::registerMeasureRejects(std::move(convert));
+    hooks::Hooks<imaging::SolderPaintHooks>::get().whatShape = [](PixMapHandle map, Rect r, long colour,
+                                                                  char* name) {
+        return WhatShape(map, r, colour, 0, name) != 0;
+    };
+    hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
+    hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
+}
+
+} // namespace
 
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
@@ -234,6 +422,8 @@ void registerStartUp() {
     machine::registerServices();
     camera::registerServices();
     registerLiveViewGeometry();
+    registerUpDownCamera();
+    registerDrawPassState();
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
@@ -251,12 +441,18 @@ void registerStartUp() {
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();
+    registerCellListServices();
+    registerWaitWindowService();
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();
+    registerLightingWindows();
     registerCommandRow();
+    registerProgramCommands();
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
+    registerImagingServices();
+    registerPastePatternAndBinarise();
 }
 
 } // namespace q7n::app

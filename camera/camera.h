@@ -4,6 +4,7 @@
 // mapping of captured worlds, and the live-view worlds that the camera writes.
 #pragma once
 
+#include "camera/autofocus.h"
 #include "camera/bulk_trigger.h"
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
@@ -12,7 +13,10 @@
 #include "camera/cl_emulation.h"
 #include "camera/digitiser.h"
 #include "camera/digitiser_config.h"
+#include "camera/doal_flags.h"
 #include "camera/doal_gamma.h"
+#include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "camera/focus_bar_hooks.h"
 #include "camera/frame_copy.h"
 #include "camera/frame_kernels.h"
@@ -20,9 +24,12 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
+#include "camera/rgb_led.h"
 #include "camera/shutter_tables.h"
 #include "camera/sim_camera_wire.h"
 #include "camera/sim_digitiser.h"
+#include "camera/up_down_cam.h"
 #include "camera/v4l2_digitiser.h"
 #include "camera/vd_video.h"
+#include "camera/z_focus.h"
 #include "imaging/pixels/live_view.h"

@@ -2,13 +2,17 @@
 
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
+#include "camera/doal_flags.h"
 #include "camera/doal_gamma.h"
+#include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "model/objects/store_hooks.h"
@@ -71,10 +75,32 @@ void registerServices() {
     auto& save = hooks::Hooks<files::CameraFileHooks>::get();
     save.liveViewWidth = [] { return liveWidth(); };
     save.liveViewHeight = [] { return liveHeight(); };
+    registerDOALServices();
+}
+
+void registerDOALServices() {
+    auto& s = services::cameraServices();
+    s.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };
+    s.SelectDOALWorld = [](GWorldPtr world) { SelectDOALWorld(world); };
+    s.setDOAL_USE_MIX_RED = [] { setDOAL_USE_MIX_RED(); };
+    s.IsSideWLEDSimultaneousLighting = [] { return IsSideWLEDSimultaneousLighting() != 0; };
+    hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld = [] { return long(gWantsWorld); };
+
+    // A program load measures the capture phase again and takes the program's own leave-side bits
+    // and restraint level; a save stores the restraint level in use.
+    hooks::Hooks<files::InspectionFileHooks>::get().resetRunCounters = [] {
+        gPCI_CaptureCountFlag = -2;
+        gOLTsideLampFFONCount = 0;
+    };
+    auto& files = hooks::Hooks<files::CameraFileHooks>::get();
+    files.setDOALSideFromConfig = [](UInt8 value) { setRestDOAL_USE_NewLeaveSIDE_FromConfig(value); };
+    files.setRestrainWhitePercent = [](long level) { gRestrainWhitePercent = SInt32(level); };
+    files.restrainWhitePercent = [] { return UInt8(gRestrainWhitePercent); };
 }
 
 void registerPoolJobs() {
     registerDOALGammaJob();
+    registerMixRedJob();
     registerTurnJob();
 }
 

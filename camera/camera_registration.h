@@ -7,6 +7,9 @@ namespace q7n::camera {
 
 // Fills the hook bags that the layers below and the shell read (once, at start-up).
 void registerServices();
+// The DOAL lighting's answers: the world switch, the phase and leave-side settings of a program
+// load and save (part of registerServices).
+void registerDOALServices();
 // Registers the camera's band-split kernels with the worker task pool (before its first job).
 void registerPoolJobs();
 // Registers the frame turn with the worker task pool.

@@ -151,6 +151,9 @@ public:
     // Grabs one frame into a 16- or 32-bit world (scaled to the world's bounds when they differ
     // from the frame), waiting at most `timeout`.
     virtual GrabResult grab(GWorldPtr world, std::chrono::microseconds timeout) = 0;
+    // The camera's own number of the frame last grabbed (frames it produced but nobody took are
+    // counted too), or -1 when the back end does not number its frames.
+    virtual long frameNumberOfLastGrab() const { return -1; }
 
     virtual OSErr getPictureControl(PictureControl control, UInt16* value) = 0;
     virtual OSErr setPictureControl(PictureControl control, UInt16 value) = 0;

@@ -11,6 +11,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/digitiser.h"
 #include "camera/digitiser_config.h"
+#include "camera/doal_worlds.h"
 #include "camera/frame_kernels.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
@@ -425,6 +426,8 @@ short captureWithSelectMode(short mode) {
     }
     if (gAfter_screen180 && gRotate) Turn180gWorld(grab);
     cutIntoFrameWorld(grab, gVDWorld);
+    // The DOAL flip-flop tells its frames apart by the parity of this count.
+    if (const long n = dig.frameNumberOfLastGrab(); n >= 0) gPCI_CaptureCount = n;
     gSGIdleTime = q7n::time::microseconds();
     gGrabbed = true;
     aidBrightnessIrregularity();
@@ -446,7 +449,8 @@ short capture(short grabs) {
 
 short sgidle() {
     const short r = capture();
-    if (r != 0) q7n::services::cameraServices().SelectDOALWorld(gVDWorld);
+    // The frame becomes the picture of the wanted DOAL world kind (a plain frame in white light).
+    if (r != 0) GetDOALWorld(gVDWorld);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "camera/camera_worlds.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "imaging/iutil/rotation.h"
@@ -162,7 +163,7 @@ void doSGIdle(WindowRef window, short job) {
         else
             copyWorld(testPic, gVDWorld);
         aidBrightnessIrregularity();
-        q7n::services::cameraServices().SelectDOALWorld(gVDWorld);
+        GetDOALWorld(gVDWorld);
         VDWorld2World();
         afterCopy(window, job, 0);
         return;

@@ -43,6 +43,7 @@ public:
     bool isIIDC() const override { return false; }
     FrameFormat frameFormat() const override;
     GrabResult grab(GWorldPtr world, std::chrono::microseconds timeout) override;
+    long frameNumberOfLastGrab() const override { return long(lastFrameNumber_); }
 
     OSErr getPictureControl(PictureControl control, UInt16* value) override;
     OSErr setPictureControl(PictureControl control, UInt16 value) override;

@@ -22,7 +22,12 @@ bool hasContinuousZ() {
 }
 
 CAxis* unitZAxis() {
-    return ePI04M_HasAxis(1) ? ePI04M_GetAxis(1) : nullptr;
+    return ePI04M_HasAxis(kExtraAxisKindZ);
+}
+
+// The unit's origin return: only an ended return counts (its time-out answers 255).
+bool unitOrigin(CAxis& axis) {
+    return axis.Origin(10.0) == 1;
 }
 
 void sendPrintf(const char* format, long value) {
@@ -55,7 +60,7 @@ unsigned char WaitMoveZAxisCommand() {
 
 unsigned char moveZAxis(long position, bool absolute) {
     if (!hasContinuousZ()) return 1;
-    if (CAxis* axis = unitZAxis()) return absolute ? axis->Aptp(position) : axis->Iptp(position);
+    if (CAxis* axis = unitZAxis()) return absolute ? axis->Aptp(int(position)) : axis->Iptp(int(position));
     if (absolute)
         sendPrintf("HA%ld", position < 0 ? 0 : position);
     else
@@ -65,7 +70,7 @@ unsigned char moveZAxis(long position, bool absolute) {
 
 bool moveZAxisOrigin() {
     if (!hasContinuousZ()) return true;
-    if (CAxis* axis = unitZAxis()) return axis->Origin(10.0) != 0;
+    if (CAxis* axis = unitZAxis()) return unitOrigin(*axis);
     TemporaryInlineType temporary;
     sendVelkoraInlineFrame("HZ");
     return true;
@@ -73,7 +78,7 @@ bool moveZAxisOrigin() {
 
 bool moveZAxisOriginWait() {
     if (!hasContinuousZ()) return false;
-    if (CAxis* axis = unitZAxis()) return axis->Origin(10.0) != 0;
+    if (CAxis* axis = unitZAxis()) return unitOrigin(*axis);
     TemporaryInlineType temporary;
     sendVelkoraInlineFrame("HZ");
     return WaitMoveZAxisCommand() != 0;
@@ -82,7 +87,7 @@ bool moveZAxisOriginWait() {
 short setZAxisZeroPosition(unsigned long zero) {
     if (!hasContinuousZ()) return 1;
     if (CAxis* axis = unitZAxis()) {
-        axis->setZeroPoint(zero);
+        axis->setZeroPoint(int(zero));
         return 1;
     }
     sendPrintf("HS1=%ld", long(zero));

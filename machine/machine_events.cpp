@@ -21,7 +21,6 @@
 #include "machine/pcb_sensor.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
-#include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
@@ -241,10 +240,22 @@ bool sdxEvent(long event) {
 
 // ---- MMCB board ------------------------------------------------------------------------------
 
-bool markingUnitOperation(const char* name, const char* fallback) {
-    if (ePI04M_HasAxis(2)) {
-        Q7N_NOT_YET(name);
-        return false;
+enum class PenMove { stroke, origin, shortStroke };
+
+// With the extra-axis marking unit the pen moves there, limited to the marking wait plus a second;
+// otherwise the board's own pen command and its prompt.
+bool markingUnitOperation(PenMove move, const char* fallback) {
+    if (auto* unit = dynamic_cast<CMarkingUnit*>(ePI04M_HasAxis(2))) {
+        const double limit = double(up().getWaitBadMarkingTime()) / 60.0 + 1.0;
+        unit->setMoveTimeout(limit);
+        switch (move) {
+        case PenMove::stroke:
+            return unit->moveStroke();
+        case PenMove::origin:
+            return unit->Origin(limit) == 1;
+        case PenMove::shortStroke:
+            return unit->moveShortStroke();
+        }
     }
     return sendAwait(fallback, markingTicks());
 }
@@ -353,7 +364,7 @@ bool mmcbEvent(long event) {
         machineLightingWake(10);
         return true;
     case 11:
-        return markingUnitOperation("CMarkingUnit::moveStroke", "mc3\r\n");
+        return markingUnitOperation(PenMove::stroke, "mc3\r\n");
     case 12:
         frame("\002NG1\r\n");
         return true;
@@ -362,7 +373,7 @@ bool mmcbEvent(long event) {
         frame("\002E1\r\n");
         return true;
     case 15:
-        return markingUnitOperation("CMarkingUnit::origin", "mc2\r\n");
+        return markingUnitOperation(PenMove::origin, "mc2\r\n");
     case 19:
         frame("\002NG2\r\n", true);
         return true;
@@ -374,7 +385,7 @@ bool mmcbEvent(long event) {
         frame("\002E\r\n");
         return true;
     case 22:
-        return markingUnitOperation("CMarkingUnit::moveShortStroke", "mc4\r\n");
+        return markingUnitOperation(PenMove::shortStroke, "mc4\r\n");
     case 23:
         frame("\002G\r\n");
         return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "files/file_hooks.h"
+#include "imaging/fill/solder_paint.h"
 #include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -39,6 +40,8 @@ void registerServices() {
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.moveStage = [](long x, long y) { return Aptp(x, y); };
     edit.stagePosition = [] { return getRealPos(); };
+    // The paint pattern's view paints the components placed where the stage stands.
+    hooks::Hooks<imaging::SolderPaintHooks>::get().stagePosition = [] { return getRealPos(); };
 
     auto& s = services::machineServices();
     s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };

@@ -89,9 +89,11 @@ void lightsOffForSearch() {
 // The marking pen to its origin before the stage's search; false ends the return.
 bool markingPenOrigin() {
     if (q7n::services::inspectionRunServices().hasMarkingUnit() == 0) return true;
-    if (ePI04M_HasAxis(2)) {
-        Q7N_NOT_YET("CMarkingUnit::origin");
-        return false;
+    if (CAxis* unit = ePI04M_HasAxis(2)) {
+        const double limit = double(lamps().getWaitBadMarkingTime()) / 60.0 + 1.0;
+        unit->setMoveTimeout(limit);
+        if (unit->Origin(limit) != 1) return false;
+        return eventOut(15) != 0;
     }
     if (!sendDatas(gMMCBIs198 ? "mc2\r\n" : "Z3\r\n")) return false;
     char line[257] = {};

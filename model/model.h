@@ -2,11 +2,13 @@
 // stamps, turns, the settings records and the model's program state.
 #pragma once
 
+#include "model/imaging_access.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_names.h"
 #include "model/objects/info_line.h"
+#include "model/objects/measure_rejects.h"
 #include "model/objects/ng_history.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_groups.h"

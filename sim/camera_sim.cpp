@@ -2,6 +2,7 @@
 
 #include "camera/sim_camera_wire.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "sim/focus_blur.h"
 #include "sim/sim_clock.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -187,11 +188,17 @@ struct SimCamera::Impl {
     }
     bool sleepUntil(std::int64_t due); // false when stopping
     void render(int width, int height);
+    std::array<double, 3> lightForFrame();
 
     MachineSimulator& board;
     SimStage stage;
     SimCameraOptions options;
     SimLights lights;
+    std::function<double()> focusDistance_;
+    std::function<double()> focusDistance() {
+        std::lock_guard lock(mutex);
+        return focusDistance_;
+    }
     cv::Mat boardImage;
     std::string segmentName;
     std::uint8_t* segment = nullptr;
@@ -212,6 +219,10 @@ struct SimCamera::Impl {
     std::int64_t t0 = 0;
     std::int64_t lastTaken = 0;
     std::int64_t lastFrameMicros = 0;
+    // The DOAL flip-flop: the number of the frame being rendered and the phase skew (the fault
+    // switch, thrown from any thread).
+    std::int64_t renderedFrame = 0;
+    std::atomic<int> doalSkew{0};
     std::atomic<int> connectionCount{0};
     std::mt19937 random;
 
@@ -399,8 +410,9 @@ void SimCamera::Impl::render(int width, int height) {
         turn = turned;
         format = options.format; // the camera's own gain and shutter scales, whatever format it runs
     }
-    const cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
-    const auto light = lightFactors(lights.state());
+    cv::Mat cut = cutBoard(boardImage, stage.position(), options.resolution, width, height);
+    if (std::function<double()> distance = focusDistance()) cut = defocus(cut, distance());
+    const auto light = lightForFrame();
     const double exposure = exposureFactor(format, gain, shutter);
     double f[3];
     for (int c = 0; c < 3; ++c) f[c] = light[std::size_t(c)] * exposure;
@@ -420,6 +432,18 @@ void SimCamera::Impl::render(int width, int height) {
             dst += 4;
         }
     }
+}
+
+// The lighting of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
+// skew) are DOAL-lit.
+std::array<double, 3> SimCamera::Impl::lightForFrame() {
+    const LightState state = lights.state();
+    std::int64_t frame = 0;
+    {
+        std::lock_guard lock(mutex);
+        frame = renderedFrame;
+    }
+    return frameLightFactors(state, ((frame + doalSkew.load()) & 1) != 0);
 }
 
 // Takes the next frame; false when no reply is to be sent (stalled, or the server stops).
@@ -451,6 +475,7 @@ bool SimCamera::Impl::grab(wire::Reply& r) {
         lastFrameMicros = due;
         frameSize(width, height);
         r.frameNumber = std::uint32_t(next);
+        renderedFrame = next;
         r.format = std::uint32_t(currentFormat());
     }
     if (!sleepUntil(due)) return false;
@@ -727,6 +752,19 @@ const std::string& SimCamera::segmentName() const {
 const cv::Mat& SimCamera::boardImage() const {
     return impl_->boardImage;
 }
+void SimCamera::setFocusDistance(std::function<double()> distance) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->focusDistance_ = std::move(distance);
+}
+
+void SimCamera::skewDoalPhase() {
+    impl_->doalSkew ^= 1;
+}
+
+bool SimCamera::doalLit(std::uint32_t frameNumber) const {
+    return ((std::int64_t(frameNumber) + impl_->doalSkew.load()) & 1) != 0;
+}
+
 SimLights& SimCamera::lights() {
     return impl_->lights;
 }

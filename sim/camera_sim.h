@@ -33,6 +33,10 @@
 // full are lost, as are dropped frames. The frame is rendered when it is taken, at the stage position of that
 // moment.
 //
+// With the DOAL flip-flop on (light_sim.h), frames alternate between the white-lit and the DOAL-lit
+// rendering by frame number (odd numbers DOAL-lit), so the digitiser's frame numbers tell the pair
+// apart; the fault switch skewDoalPhase() moves the phase by one frame.
+//
 // Faults: unplugged (grabs and register requests answer "no camera"; flags, counters and the
 // lost-frame count still answer, the flags with the unplugged bit), stalled (grabs are never
 // answered), dropped frames (the next grabs skip a frame each, counted lost), and the simulator
@@ -48,6 +52,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,6 +98,9 @@ public:
     const std::string& segmentName() const;
     const cv::Mat& boardImage() const; // BGR
     SimLights& lights();
+    // The distance of the focus plane from the board (0.01 mm) at each frame; every frame is
+    // blurred by it (sim/focus_blur.h). Unset: always in focus.
+    void setFocusDistance(std::function<double()> distance);
 
     // Faults.
     void setUnplugged(bool unplugged);
@@ -101,6 +109,11 @@ public:
     // The simulator gone: ends the thread, closes every connection, removes the socket file and
     // the segment. Idempotent.
     void stop();
+
+    // The DOAL flip-flop's phase: the fault switch that skews it by one frame, and whether a frame
+    // number is DOAL-lit.
+    void skewDoalPhase();
+    bool doalLit(std::uint32_t frameNumber) const;
 
     // Inspection.
     std::uint32_t registerValue(std::uint32_t offset) const;

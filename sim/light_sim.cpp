@@ -14,6 +14,8 @@ struct SimLights::Levels {
     int white = 255;
     int green = 0;
     int blue = 0;
+    int side = 0;
+    bool sideBlue = false;
 };
 
 namespace {
@@ -47,7 +49,26 @@ void takeLevel(const std::vector<std::string>& fields, std::size_t i, int& level
 
 std::array<double, 3> lightFactors(const LightState& l) {
     const double base = (l.whiteOn ? l.white / 255.0 : 0.0) + (l.doalOn ? l.doal / 255.0 : 0.0);
-    return {base, base + (l.greenOn ? l.green / 255.0 : 0.0), base + (l.blueOn ? l.blue / 255.0 : 0.0)};
+    std::array<double, 3> f{base, base + (l.greenOn ? l.green / 255.0 : 0.0),
+                            base + (l.blueOn ? l.blue / 255.0 : 0.0)};
+    if (l.sideOn) f[l.sideBlue ? 2 : 0] += l.side / 255.0;
+    return f;
+}
+
+std::array<double, 3> frameLightFactors(const LightState& l, bool doalLit) {
+    if (!l.flipFlop) return lightFactors(l);
+    const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.sideFollows);
+    std::array<double, 3> f{};
+    if (doalLit) {
+        f.fill(l.doal / 255.0);
+        if (sideWithDoal) f[l.sideBlue ? 2 : 0] += l.side / 255.0;
+        return f;
+    }
+    f.fill(l.white / 255.0);
+    if (l.greenOn) f[1] += l.green / 255.0;
+    if (l.blueOn) f[2] += l.blue / 255.0;
+    if (l.sideOn && !l.sideFollows) f[l.sideBlue ? 2 : 0] += l.side / 255.0;
+    return f;
 }
 
 SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::make_shared<Levels>()) {
@@ -57,6 +78,7 @@ SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::mak
     board.addCommand("PWM", [levels](std::string_view line) {
         const auto f = levelFields(line, 3);
         std::lock_guard lock(levels->mutex);
+        takeLevel(f, 0, levels->side);
         takeLevel(f, 1, levels->doal);
         takeLevel(f, 2, levels->white);
         return Answer{};
@@ -64,6 +86,7 @@ SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::mak
     board.addCommand("WPWM", [levels](std::string_view line) {
         const auto f = levelFields(line, 4);
         std::lock_guard lock(levels->mutex);
+        takeLevel(f, 0, levels->side);
         takeLevel(f, 1, levels->doal);
         takeLevel(f, 2, levels->white);
         takeLevel(f, 3, levels->green);
@@ -85,11 +108,17 @@ LightState SimLights::state() const {
     s.whiteOn = board_->output(kWhiteOutput);
     s.greenOn = board_->output(kGreenOutput);
     s.blueOn = board_->output(kBlueOutput);
+    s.sideOn = board_->output(kSideLampOutput);
+    s.sideFlipFlop = board_->output(kSideLampFlipFlopOutput);
+    s.flipFlop = board_->output(kDoalFlipFlopOutput);
+    s.sideFollows = board_->output(kSideFollowsFlipFlopOutput);
     std::lock_guard lock(levels_->mutex);
     s.doal = levels_->doal;
     s.white = levels_->white;
     s.green = levels_->green;
     s.blue = levels_->blue;
+    s.side = levels_->side;
+    s.sideBlue = levels_->sideBlue;
     return s;
 }
 
@@ -99,6 +128,16 @@ void SimLights::setLevels(int white, int doal, int green, int blue) {
     levels_->doal = doal;
     levels_->green = green;
     levels_->blue = blue;
+}
+
+void SimLights::setSideLevel(int level) {
+    std::lock_guard lock(levels_->mutex);
+    levels_->side = level;
+}
+
+void SimLights::setSideLampBlue(bool blue) {
+    std::lock_guard lock(levels_->mutex);
+    levels_->sideBlue = blue;
 }
 
 } // namespace q7n::sim

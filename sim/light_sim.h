@@ -9,7 +9,17 @@
 //     light(green) = white + doal + green
 //     light(blue)  = white + doal + blue
 //
-// where each term is level / 255 while its output is on and 0 while it is off. A board pixel p is
+// where each term is level / 255 while its output is on and 0 while it is off. The side lamp (output
+// 11 steady, 12 in flip-flop with the DOAL; level in the first field of "WPWM <side>,..." and
+// "PWM <side>,,,7") adds its level / 255 to red, or to blue when the lamp is blue; steady, it lights
+// every frame.
+//
+// With the DOAL flip-flop (output 21) on, frames alternate between two lightings by the camera's
+// frame number: white-lit frames see white + green + blue (+ the steady side lamp), whatever output
+// 20 says; DOAL-lit frames see the DOAL level on every channel plus the side lamp when it is on
+// output 12, or on output 11 with output 23 (the side lamp follows the flip-flop). Which frame
+// numbers are DOAL-lit is the camera's (camera_sim.h), whose fault switch skews the phase by one
+// frame. A board pixel p is
 // seen as p x light x exposure, rounded to the nearest integer and kept within 0 to 255 (see
 // camera_sim.h for the exposure). The machine powers on with the main white LED on at level 255,
 // so that an untouched simulator shows the board picture unchanged.
@@ -26,6 +36,10 @@ inline constexpr int kDoalOutput = 19;
 inline constexpr int kWhiteOutput = 20;
 inline constexpr int kGreenOutput = 22;
 inline constexpr int kBlueOutput = 24;
+inline constexpr int kSideLampOutput = 11;
+inline constexpr int kSideLampFlipFlopOutput = 12;
+inline constexpr int kDoalFlipFlopOutput = 21;
+inline constexpr int kSideFollowsFlipFlopOutput = 23;
 
 struct LightState {
     bool doalOn = false;
@@ -36,11 +50,19 @@ struct LightState {
     int white = 255;
     int green = 0;
     int blue = 0;
+    bool sideOn = false;       // output 11
+    bool sideFlipFlop = false; // output 12
+    bool flipFlop = false;     // output 21
+    bool sideFollows = false;  // output 23
+    int side = 0;
+    bool sideBlue = false;
     bool operator==(const LightState&) const = default;
 };
 
 // The light law above: the factors of red, green and blue.
 std::array<double, 3> lightFactors(const LightState& lights);
+// The factors of one frame: with the flip-flop on, `doalLit` chooses the frame's lighting.
+std::array<double, 3> frameLightFactors(const LightState& lights, bool doalLit);
 
 class SimLights {
 public:
@@ -52,6 +74,9 @@ public:
     LightState state() const;
     // Sets the levels as if they had been received (the outputs stay with the board).
     void setLevels(int white, int doal = 0, int green = 0, int blue = 0);
+    // The side lamp's level as if received, and its colour (red unless told).
+    void setSideLevel(int level);
+    void setSideLampBlue(bool blue);
 
 private:
     struct Levels;

@@ -4,6 +4,8 @@
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
 #include "sim/encoder_sim.h"
+#include "sim/extra_axis_sim.h"
+#include "sim/focus_blur.h"
 #include "sim/light_sim.h"
 #include "sim/loader_sim.h"
 #include "sim/machine_sim.h"

@@ -37,6 +37,7 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/color_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/line_services.h"

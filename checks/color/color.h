@@ -3,6 +3,7 @@
 #pragma once
 
 #include "checks/color/color_filters.h"
+#include "checks/color/doal_main_white.h"
 #include "checks/color/fillet_red.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/color/spuit_paint.h"

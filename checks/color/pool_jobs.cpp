@@ -2,7 +2,9 @@
 // task record and writes a count or score back into param1.
 #include "checks/color/pool_jobs.h"
 
+#include "camera/doal_worlds.h"
 #include "checks/color/color_filters.h"
+#include "checks/color/doal_main_white.h"
 #include "checks/color/fillet_red.h"
 #include "imaging/tasks/mp_tasks.h"
 
@@ -10,6 +12,11 @@ namespace q7n::color {
 
 void registerPoolJobs() {
     using tasks::setJobKernel;
+    // The DOAL worlds' main-white subtraction runs on the calling thread.
+    hooks::Hooks<camera::DOALHooks>::get().Sub_DOAL_MainWhite = [](GWorldPtr a, GWorldPtr b, Rect r,
+                                                                   GWorldPtr c, long mode) {
+        Sub_DOAL_MainWhite(a, b, r, c, mode);
+    };
     setJobKernel(kMPJobRejectRed, [](MPTaskRec* r) -> SInt32 {
         RejectRed(r->world1, r->world2, r->rect1, r->rect2);
         return 0;

@@ -2,15 +2,22 @@
 
 #include <algorithm>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
+#include "imaging/fill/color_markers.h"
 #include "imaging/filters/grade.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/filters/hsl.h"
 #include "imaging/filters/noise.h"
 #include "imaging/pixels/pixel_area.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/keyboard_mouse.h"
 
 Boolean gArea_USE_DOAL = 0;
 
@@ -252,8 +259,14 @@ PaintParamHandle PaintSolderPat(CGrafPtr port, Rect rect, short colour, short sh
     const auto prefs = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings();
 
     if (prefs.smoothingPasses > 0) {
-        // The scalar box mean stands for the vector smoothing, which this layer cannot reach.
-        GradeBig(map, &rect, short(std::min<SInt32>(prefs.smoothingPasses, 5)), 0);
+        const short passes = short(std::min<SInt32>(prefs.smoothingPasses, 5));
+        // With vector instructions the 3 x 3 mean (the matching toolkit's vector form when it is
+        // registered, else its plain twin) runs once per pass; without, the box mean.
+        if (gHasSSE) {
+            for (short i = 0; i < passes; ++i) Grade(map, &rect);
+        } else {
+            GradeBig(map, &rect, passes, 0);
+        }
     }
     copyArea(map, second, rect);
     if (!(flags & 1) && prefs.saturationBoost >= 3 && prefs.saturationBoost <= 29)
@@ -352,4 +365,120 @@ void ViewSolderPat(CGrafPtr port, Rect rect, short colour, short shift, short le
     DisposePaintParamHandle(PaintSolderPat(port, rect, colour, shift, level, 1, band));
     BlendSolderPat(GetGWorldPixMap(work), map, rect);
     MyDisposeGWorld(work);
+}
+
+namespace {
+
+// The accepted-block colour of the block finders, ignoring the painted mark and alpha.
+bool isBlockPixel(const PixelArea& a, int h, int v) {
+    const UInt32 px = a.get(h, v);
+    return a.depth() == 16 ? (px & 0x7FFF) == 0x7FE0 : (px & 0x00FFFFFF) == 0x00FFFF00;
+}
+
+void drawText(short h, short v, const char* text) {
+    Str255 p;
+    CopyCStringToPascal(text, p);
+    MoveTo(h, v);
+    DrawString(p);
+}
+
+double axisLength(Point a, Point b) {
+    return std::hypot(double(b.h - a.h), double(b.v - a.v));
+}
+
+// The block's axes, angle and shape frame.
+void lookAtShape(PixMapHandle map, const PaintParam& e) {
+    constexpr long kBlockColour = 0x7FE0;
+    char name[64] = {};
+    const bool known =
+        q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().whatShape(map, e.rect, kBlockColour, name);
+    Rect r = e.rect;
+    Point g[4] = {};
+    GetFourGravity(map, &r, g, kBlockColour);
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    // The axes join opposite quadrants: top-left to bottom-right, top-right to bottom-left.
+    MoveTo(g[0].h, g[0].v);
+    LineTo(g[2].h, g[2].v);
+    MoveTo(g[1].h, g[1].v);
+    LineTo(g[3].h, g[3].v);
+    const double a = axisLength(g[0], g[2]);
+    const double b = axisLength(g[1], g[3]);
+    if (b > 0 && (a / b > 2 || a / b < 0.5)) {
+        const Point from = a > b ? g[0] : g[1];
+        const Point to = a > b ? g[2] : g[3];
+        const double degrees =
+            std::atan2(double(to.v - from.v), double(to.h - from.h)) * 180.0 / std::numbers::pi;
+        char text[32];
+        std::snprintf(text, sizeof text, "%0.0f", degrees);
+        drawText(e.rect.left, e.rect.top, text);
+    }
+    const std::string_view shape = known ? std::string_view(name) : std::string_view();
+    if (shape == "rect") {
+        FrameRect(&e.rect);
+    } else if (shape == "round8" || shape == "round16" || shape == "round24" || shape == "round28") {
+        const short corner = short(std::atoi(name + 5));
+        FrameRoundRect(&e.rect, corner, corner);
+    } else if (shape == "oval") {
+        FrameOval(&e.rect);
+    } else {
+        const RGBColor red{65535, 0, 0};
+        RGBForeColor(&red);
+        FrameRect(&e.rect);
+        RGBForeColor(&black);
+    }
+}
+
+// The block under the mouse, filled and described.
+void lookAtBlock(PixMapHandle map, const PixelArea& a, const PaintParam& e, Point mouse) {
+    Point gravity{};
+    if (a.depth() == 16)
+        GetGravity(map, e.rect, &gravity, 0x7FE0);
+    else
+        q7n::imaging::GetGravityOfValue(map, e.rect, &gravity, a.get(mouse.h, mouse.v));
+    const long double angle = GetShapeAngle(map, e.rect, 0x7FE0);
+    CMyFill fill;
+    Rect limit = e.rect;
+    fill.SetUp(map, &limit, 0);
+    const long fillColour = a.depth() == 16 ? 0x7C00 : long(0xFFFF0000u);
+    try {
+        fill.myFillColor(&limit, mouse.h, mouse.v, fillColour);
+    } catch (const unsigned char*) {
+        // A block too large for the fill's stack is described all the same.
+    }
+    const int width = e.rect.right - e.rect.left;
+    const int height = e.rect.bottom - e.rect.top;
+    const double box = double(width) * double(height);
+    char lines[5][48];
+    std::snprintf(lines[0], sizeof lines[0], "Count  = %ld", long(fill.count));
+    std::snprintf(lines[1], sizeof lines[1], "percent= %0.0f", box > 0 ? 100.0 * double(e.area) / box : 0.0);
+    std::snprintf(lines[2], sizeof lines[2], "ratio  = %0.2f",
+                  height > 0 ? double(width) / double(height) : 0.0);
+    std::snprintf(lines[3], sizeof lines[3], "gravity= %d,%d", int(gravity.h), int(gravity.v));
+    std::snprintf(lines[4], sizeof lines[4], "angle  = %0.0f", double(angle));
+    for (int i = 0; i < 5; ++i) drawText(short(mouse.h + 12), short(mouse.v + 12 * (i + 1)), lines[i]);
+}
+
+} // namespace
+
+void LookPaintSolderPat(PixMapHandle map, PaintParamHandle h) {
+    PixelArea a;
+    const long n = PaintParamCount(h);
+    if (n == 0 || !q7n::px::mapOf(map, a)) return;
+    if (checkKey(kKeyMaskShift)) {
+        for (long i = 0; i < n; ++i)
+            if ((*h)[i].region) lookAtShape(map, PaintParam((*h)[i])); // a copy: drawing may move the block
+        return;
+    }
+    Point mouse{};
+    GetMouse(&mouse);
+    if (!PtInRect(mouse, &a.pb.bounds) || !isBlockPixel(a, mouse.h, mouse.v)) return;
+    for (long i = 0; i < n; ++i) {
+        // Copied: the fill and the drawing may move the handle's block.
+        const PaintParam e = (*h)[i];
+        if (e.region && PtInRgn(mouse, e.region)) {
+            lookAtBlock(map, a, e, mouse);
+            return;
+        }
+    }
 }

@@ -30,6 +30,11 @@ struct SolderPaintHooks {
     // view's conversion). Not configured, there are none.
     Slot<std::vector<Rect>(CGrafPtr, LongPoint, short, bool)> measureRejectRects{
         "measureRejectRects", [](CGrafPtr, LongPoint, short, bool) { return std::vector<Rect>{}; }};
+    // The shape of the block of a colour in a rectangle: true with its name ("rect", "round8",
+    // "round16", "round24", "round28", "oval" or another) written into name (at least 32 bytes).
+    // Not configured, no shape is known.
+    Slot<bool(PixMapHandle, Rect, long, char*)> whatShape{
+        "whatShape", [](PixMapHandle, Rect, long, char*) { return false; }};
     // The current stage position; not configured, the origin.
     Slot<LongPoint()> stagePosition{"stagePosition", [] { return LongPoint{}; }};
     // The gravity centre of a region; not configured, the middle of the region's bounds.
@@ -103,3 +108,11 @@ PaintParamHandle JointCrossRegion(PaintParamHandle h, long distance);
 // pixel (yellowish with gArea_USE_DOAL, bluish without); every other pixel becomes the source
 // pixel. Both maps must have the same depth; the rect is clipped to both.
 void BlendSolderPat(PixMapHandle source, PixMapHandle pattern, Rect rect);
+
+// A diagnostic drawn into the current port, whose pixels map is. With Shift held, every block
+// with a region gets its two gravity axes in black, the angle of the longer one when their
+// lengths differ more than twice, and a frame in its shape (red when the shape is not known).
+// Without Shift, the block under the mouse, when the pixel there has the block colour, is filled
+// and described next to the mouse: its fill count, area as a percentage of its rectangle, width
+// to height ratio, gravity centre and angle.
+void LookPaintSolderPat(PixMapHandle map, PaintParamHandle h);

@@ -15,6 +15,9 @@ struct BinariseHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
     // The 3 x 3 blur of a 32-bit buffer in place; not configured, the buffer stays as it is.
     Slot<void(vImage_Buffer*)> blur3x3{"blur3x3", [](vImage_Buffer*) {}};
+    // The rectangle of the current port that the histogram diagnostic draws into (the main
+    // window's live view); not configured, an empty one, and nothing is drawn.
+    Slot<Rect()> debugRect{"debugRect", [] { return Rect{0, 0, 0, 0}; }};
 };
 
 } // namespace q7n::imaging
@@ -53,6 +56,30 @@ void copyAnd(PixMapHandle source, Rect rect, PixMapHandle destination);
 void RGB_AverageImage(PixMapHandle map, Rect rect, int channel);
 void RGB_AverageImage(CGrafPtr port, Rect rect, int channel);
 
+// Diagnostics (no path of the system calls them).
+// RGB_AverageImage keeping blue (Option held), green (Shift held) or red, then the kept channel
+// copied into all three, so that rect shows it as grey.
+void autoBW_HML(PixMapHandle map, Rect rect);
+// 16 bits only, over the map's bounds inset by one, from a copy: a pixel becomes white when the
+// sum of its four direct neighbours' channel sums (8-bit channels) less four times its own falls
+// below (93 - m) x (-25 x a - 100), m the mean channel sum (5-bit) of the pixel and those four
+// neighbours; else black.
+void moji4(PixMapHandle map, long a);
+// Draws the histogram of n entries into the debug rectangle (BinariseHooks::debugRect) of the
+// current port as vertical lines, 240 pixels at the largest entry, the marked entry in red,
+// green, blue or yellow (colour 1 .. 4, else black), then darwVector's points as a blue polyline
+// with small squares at the second and fourth.
+void autoBWDebug(long* histogram, long n, long marked, long colour);
+// The corner points of a histogram of n entries drawn height pixels high at the value peak (so
+// entry i is the point (i, height - histogram[i] x height / peak)): the first and last non-zero
+// entries, the largest entry met on the DDA line between them, and for the line from each end to
+// that peak the entry farthest from it. They go into vecC sorted by h; returns their number (0
+// when every entry is 0).
+long darwVector(long* histogram, long n, long peak, long height);
+extern Point vecC[8];
+// The perpendicular distance of c from the line through a and b (from a when a equals b).
+double getVecortDeep(Point a, Point b, Point c);
+
 // Comparators for the C library sort (each answers the sign of the difference): 32-bit values
 // ascending; pairs of 32-bit values by their first
 // member ascending, by their second ascending, and by their second descending.
@@ -60,3 +87,5 @@ int compareLong(const void* a, const void* b);
 int compareLongPointH(const void* a, const void* b);
 int compareLongPointV(const void* a, const void* b);
 int compareLongPointVBA(const void* a, const void* b);
+// Points by their h, ascending.
+int sortPointH(const void* a, const void* b);

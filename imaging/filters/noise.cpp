@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "imaging/pixels/pixel_area.h"
 #include "platform/base/not_yet.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/system/folders.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 
 using q7n::px::PixelArea;
@@ -30,22 +33,105 @@ C5 channels5(const PixelArea& a, int h, int v) {
     return C5{{int(p >> 19) & 31, int(p >> 11) & 31, int(p >> 3) & 31}};
 }
 
-// The Roberts value g of the pixel (h, v): the largest channel (P - D)^2 + (R - L)^2.
-int roberts(const PixelArea& a, int h, int v) {
-    const C5 p = channels5(a, h, v), r = channels5(a, h + 1, v), l = channels5(a, h, v + 1),
-             d = channels5(a, h + 1, v + 1);
-    int g = 0;
-    for (int k = 0; k < 3; ++k) {
-        const int x = p.c[k] - d.c[k], y = r.c[k] - l.c[k];
-        g = std::max(g, x * x + y * y);
+// The Roberts value g of every pixel of a row: g[i] for the pixel i of the row (P), with R its
+// right neighbour, L the one below and D the one below right, is the largest channel
+// (P - D)^2 + (R - L)^2. up and down are the row and the row below; n values are written, and
+// column n is the last one read.
+void robertsRowPlain(const UInt8* up, const UInt8* down, int n, int depth, int* g) {
+    if (depth == 16) {
+        for (int i = 0; i < n; ++i) {
+            const int p = load16(up + 2 * i), r = load16(up + 2 * i + 2), l = load16(down + 2 * i),
+                      d = load16(down + 2 * i + 2);
+            int best = 0;
+            for (int s : {10, 5, 0}) {
+                const int x = ((p >> s) & 31) - ((d >> s) & 31), y = ((r >> s) & 31) - ((l >> s) & 31);
+                best = std::max(best, x * x + y * y);
+            }
+            g[i] = best;
+        }
+        return;
     }
-    return g;
+    for (int i = 0; i < n; ++i) {
+        const UInt8 *p = up + 4 * i, *r = p + 4, *l = down + 4 * i, *d = l + 4;
+        int best = 0;
+        for (int k = 1; k < 4; ++k) {
+            const int x = (p[k] >> 3) - (d[k] >> 3), y = (r[k] >> 3) - (l[k] >> 3);
+            best = std::max(best, x * x + y * y);
+        }
+        g[i] = best;
+    }
+}
+
+// The same values eight (16 bits) or four (32 bits) pixels at a time; the pixels left over, too
+// few for a step, go the plain way so that nothing right of column n is read.
+void robertsRowVector(const UInt8* up, const UInt8* down, int n, int depth, int* g) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    if (depth == 16) {
+        const __m128i five = _mm_set1_epi16(31);
+        // The stored words, high byte first, as host-order values.
+        const auto words = [](const UInt8* q) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+        };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i p = words(up + 2 * i), r = words(up + 2 * i + 2), l = words(down + 2 * i),
+                          d = words(down + 2 * i + 2);
+            __m128i best = zero;
+            for (int s : {10, 5, 0}) {
+                const __m128i cnt = _mm_cvtsi32_si128(s);
+                const __m128i x = _mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(p, cnt), five),
+                                                _mm_and_si128(_mm_srl_epi16(d, cnt), five));
+                const __m128i y = _mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(r, cnt), five),
+                                                _mm_and_si128(_mm_srl_epi16(l, cnt), five));
+                best = _mm_max_epi16(best, _mm_add_epi16(_mm_mullo_epi16(x, x), _mm_mullo_epi16(y, y)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + i), _mm_unpacklo_epi16(best, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + i + 4), _mm_unpackhi_epi16(best, zero));
+        }
+    } else {
+        // Each byte's top five bits; the alpha byte (first in memory) is cleared.
+        const __m128i keep = _mm_set1_epi32(int(0x1F1F1F00u));
+        const auto levels = [keep](const UInt8* q) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return _mm_and_si128(_mm_srli_epi16(w, 3), keep);
+        };
+        // Per 64-bit group of four channel values (alpha 0, red, green, blue): the largest, in
+        // the group's low word.
+        const auto largest = [](__m128i s) {
+            s = _mm_max_epi16(s, _mm_srli_epi64(s, 32));
+            s = _mm_max_epi16(s, _mm_srli_epi64(s, 16));
+            return _mm_and_si128(s, _mm_set_epi32(0, 0xFFFF, 0, 0xFFFF));
+        };
+        for (; i + 4 <= n; i += 4) {
+            const __m128i p = levels(up + 4 * i), r = levels(up + 4 * i + 4), l = levels(down + 4 * i),
+                          d = levels(down + 4 * i + 4);
+            __m128i half[2];
+            for (int k = 0; k < 2; ++k) {
+                const auto wide = [k, zero](__m128i v) {
+                    return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+                };
+                const __m128i x = _mm_sub_epi16(wide(p), wide(d)), y = _mm_sub_epi16(wide(r), wide(l));
+                half[k] = largest(_mm_add_epi16(_mm_mullo_epi16(x, x), _mm_mullo_epi16(y, y)));
+            }
+            const __m128i lo = _mm_shuffle_epi32(half[0], _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i hi = _mm_shuffle_epi32(half[1], _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + i), _mm_unpacklo_epi64(lo, hi));
+        }
+    }
+    if (i < n) robertsRowPlain(up + i * (depth / 8), down + i * (depth / 8), n - i, depth, g + i);
 }
 
 // Every pixel of the edge-count range of the area (the rectangle less its last row and column).
 template <class F> void forEdgeRange(const PixelArea& a, F f) {
-    for (int v = a.r.top; v < a.r.bottom - 1; ++v)
-        for (int h = a.r.left; h < a.r.right - 1; ++h) f(h, v, roberts(a, h, v));
+    const int n = a.width() - 1;
+    if (n <= 0) return;
+    std::vector<int> g(std::size_t(n), 0);
+    const auto row = gHasSSE ? robertsRowVector : robertsRowPlain;
+    for (int v = a.r.top; v < a.r.bottom - 1; ++v) {
+        row(a.at(a.r.left, v), a.at(a.r.left, v + 1), n, a.depth(), g.data());
+        for (int i = 0; i < n; ++i) f(a.r.left + i, v, g[std::size_t(i)]);
+    }
 }
 
 // The rectangle's pixels as read before any is written.
@@ -144,24 +230,95 @@ long getNoiseLevelAndPict(OpaqueGrafPtr* port, Rect rect) {
     return sum;
 }
 
+namespace {
+
+// The band of a channel value c: 31 above hi, 16 above lo, else 0.
+int posterLevel(int c, int lo, int hi) {
+    return c > hi ? 31 : c > lo ? 16 : 0;
+}
+
+// Posterises the pixels [h, h + n) of a row of the area, channel k between lows[k] and highs[k].
+void posterRowPlain(UInt8* p, int n, int depth, const int lows[3], const int highs[3]) {
+    if (depth == 16) {
+        // Each channel's 5-bit value to its band, already in the channel's place of the word.
+        UInt16 band[3][32];
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 32; ++c)
+                band[k][c] = UInt16(posterLevel(c, lows[k], highs[k]) << (10 - 5 * k));
+        for (int i = 0; i < n; ++i, p += 2) {
+            const int w = load16(p);
+            store16(p, UInt16(band[0][(w >> 10) & 31] | band[1][(w >> 5) & 31] | band[2][w & 31]));
+        }
+        return;
+    }
+    // Each channel byte (its top five bits) to the widened byte of its band; alpha becomes full.
+    UInt8 band[3][256];
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 256; ++c) band[k][c] = _16to32Table[posterLevel(c >> 3, lows[k], highs[k])];
+    for (int i = 0; i < n; ++i, p += 4) {
+        p[0] = 255;
+        p[1] = band[0][p[1]];
+        p[2] = band[1][p[2]];
+        p[3] = band[2][p[3]];
+    }
+}
+
+// The same eight (16 bits) or four (32 bits) pixels at a time; the pixels left over, too few for
+// a step, go the plain way so that nothing right of the row's n pixels is read or written.
+void posterRowVector(UInt8* p, int n, int depth, const int lows[3], const int highs[3]) {
+    int i = 0;
+    if (depth == 16) {
+        const __m128i five = _mm_set1_epi16(31), sixteen = _mm_set1_epi16(16);
+        __m128i lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = _mm_set1_epi16(short(std::clamp(lows[k], -1, 31)));
+            hi[k] = _mm_set1_epi16(short(std::clamp(highs[k], -1, 31)));
+        }
+        const auto band = [&](__m128i c, int k) {
+            return _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(c, lo[k]), sixteen),
+                                _mm_and_si128(_mm_cmpgt_epi16(c, hi[k]), five));
+        };
+        const auto swap = [](__m128i w) { return _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8)); };
+        for (; i + 8 <= n; i += 8) {
+            auto* q = reinterpret_cast<__m128i*>(p + 2 * i);
+            const __m128i w = swap(_mm_loadu_si128(q));
+            const __m128i r = band(_mm_and_si128(_mm_srli_epi16(w, 10), five), 0);
+            const __m128i g = band(_mm_and_si128(_mm_srli_epi16(w, 5), five), 1);
+            const __m128i b = band(_mm_and_si128(w, five), 2);
+            _mm_storeu_si128(
+                q, swap(_mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 10), _mm_slli_epi16(g, 5)), b)));
+        }
+    } else {
+        // Thresholds per byte of a pixel as it lies in memory (alpha, red, green, blue); alpha's
+        // are unused, it becomes full.
+        const auto perByte = [](const int t[3]) {
+            const auto b = [](int x) { return UInt32(UInt8(std::clamp(x, -1, 31))); };
+            return _mm_set1_epi32(int(b(t[0]) << 8 | b(t[1]) << 16 | b(t[2]) << 24));
+        };
+        const __m128i lo = perByte(lows), hi = perByte(highs);
+        const __m128i mask = _mm_set1_epi8(31), alpha = _mm_set1_epi32(0xFF);
+        const __m128i mid = _mm_set1_epi8(char(_16to32Table[16])),
+                      top = _mm_set1_epi8(char(_16to32Table[31]));
+        for (; i + 4 <= n; i += 4) {
+            auto* q = reinterpret_cast<__m128i*>(p + 4 * i);
+            const __m128i c = _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(q), 3), mask);
+            const __m128i out = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(c, lo), mid),
+                                             _mm_and_si128(_mm_cmpgt_epi8(c, hi), top));
+            _mm_storeu_si128(q, _mm_or_si128(_mm_andnot_si128(alpha, out), alpha));
+        }
+    }
+    if (i < n) posterRowPlain(p + i * (depth / 8), n - i, depth, lows, highs);
+}
+
+} // namespace
+
 void SSE_Poster(PixMapHandle map, Rect rect, short redLow, short redHigh, short greenLow, short greenHigh,
                 short blueLow, short blueHigh) {
     PixelArea a;
     if (!q7n::px::areaOf(map, rect, a)) return;
-    const auto level = [](int c, int lo, int hi) { return c > hi ? 31 : c > lo ? 16 : 0; };
-    // Every pixel is handled on its own, so a row whose width is not a multiple of the vector
-    // step never reaches past the rectangle.
-    for (int v = a.r.top; v < a.r.bottom; ++v) {
-        for (int h = a.r.left; h < a.r.right; ++h) {
-            const UInt32 px = a.get(h, v);
-            const int r = a.depth() == 16 ? int(px >> 10) & 31 : int(px >> 19) & 31;
-            const int g = a.depth() == 16 ? int(px >> 5) & 31 : int(px >> 11) & 31;
-            const int b = a.depth() == 16 ? int(px) & 31 : int(px >> 3) & 31;
-            const UInt16 code = UInt16(level(r, redLow, redHigh) << 10 | level(g, greenLow, greenHigh) << 5 |
-                                       level(b, blueLow, blueHigh));
-            a.set(h, v, a.depth() == 16 ? UInt32(code) : _16to32(short(code)));
-        }
-    }
+    const int lows[3] = {redLow, greenLow, blueLow}, highs[3] = {redHigh, greenHigh, blueHigh};
+    const auto row = gHasSSE ? posterRowVector : posterRowPlain;
+    for (int v = a.r.top; v < a.r.bottom; ++v) row(a.at(a.r.left, v), a.width(), a.depth(), lows, highs);
 }
 
 void postering(PixMapHandle map, Rect* rect, short shift, short level) {

@@ -98,6 +98,7 @@ bool hookable(unsigned long base) {
     case kMPJobPaintColor:
     case kMPJobDOALGamma:
     case kMPJobTurn180:
+    case kMPJobMixRed:
     case kMPJobGaussianBlur:
     case kMPJobBWbySaturation:
         return true;

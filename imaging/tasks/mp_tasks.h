@@ -83,7 +83,8 @@ enum : unsigned long {
     kMPJobPaintColor = 505,
     kMPJobDOALGamma = 529,
     kMPJobTurn180 = 553,
-    kMPJobLast = 576, // above: the task answers -1 and ends
+    kMPJobMixRed = 577,
+    kMPJobLast = 600, // above: the task answers -1 and ends
 };
 
 // The number of tasks: processors scheduled by the system, at most 8; 1 when making the pool

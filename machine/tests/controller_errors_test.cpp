@@ -114,9 +114,11 @@ TEST_F(BoardSafetyTest, CodeWithoutTextShowsTheReportOrAPlaceholder) {
         const char* report;
         const char* shown;
     };
-    // Code 20 has no text in the list; the extra-axis unit gives none without its unit.
-    for (const Case& c : {Case{20, "20", "No message error event"}, Case{20, "20 3 X", " 3 X"},
-                          Case{102, "102", "No message error event"}, Case{104, "104 Z", " Z"}}) {
+    // Code 20 has no text in the list; the extra-axis unit's codes have their own texts, naming
+    // the axis the report gives (none registered here).
+    for (const Case& c :
+         {Case{20, "20", "No message error event"}, Case{20, "20 3 X", " 3 X"},
+          Case{102, "102", "No reply from axis(?)"}, Case{104, "104 Z", "Receive BCC error from axis(?)"}}) {
         up = {};
         EXPECT_EQ(doSDXError(c.code, c.report), 0);
         EXPECT_EQ(up.alerts, std::vector<std::string>{std::string("error: ") + c.shown}) << c.report;

@@ -247,6 +247,9 @@ enum ObjBoardOffset : std::size_t {
     kObjPackCode = 392,         // SInt16: of a pack, its code field
     kObjMoveCorrectionX = 394,  // SInt32: move-point correction
     kObjMoveCorrectionY = 398,  // SInt32
+    kObjZFocusUpper = 404,      // SInt16: of a z-focus stamp, the upper limit of its height
+    kObjZFocusHeight = 406,     // SInt16: of a z-focus stamp, its focus height (0.01 mm)
+    kObjZFocusLower = 408,      // SInt16: of a z-focus stamp, the lower limit of its height
     kObjZFocusSubType = 420,    // SInt16: of a z-focus stamp (kind 199), its stage 0 or 1
     kObjBlockHeight = 440,      // SInt32: up-down camera height of the block, stage units
     kObjZFocusOrder = 460,      // UInt8: 0 ordinary, 1 and 2 after the rest of the block
@@ -261,7 +264,30 @@ enum ObjBoardOffset : std::size_t {
     kObjThetaValue = 336,    // SInt16: theta value, tenths of a degree
     kObj3DInspection = 461,  // UInt8: not 0 the object has a 3D inspection
     kObjBlockColour = 496,   // UInt8: block colour index
+    // UInt8, the same byte seen from the z-focus stamps: bits 0 and 1 the type of the stamp that
+    // governs the object's cell (0 none, 1 manual, 2 autofocus), bit 2 the marker bit.
+    kObjZFocusFlag = 460,
+    kObjZFocusDisabledByte = 263, // UInt8: bit 3 on a z-focus stamp: the stamp is disabled
 };
+// Bit 3 of +263 on a z-focus stamp: the stamp is disabled.
+constexpr UInt8 kObjZFocusDisabled = 0x8;
+
+// Fields of the bump check (kind 23) and the image cache, by meaning. Several share their place
+// with a member named above after another use of the same bytes.
+enum ObjBumpOffset : std::size_t {
+    kObjBumpAspectLimit = 66,    // SInt16: aspect limit in percent
+    kObjBumpDiameter = 72,       // SInt16: bump diameter d (below 1 reads as 90)
+    kObjBumpMinDiameter = 74,    // SInt16: minimum bump diameter e (below 1 reads as 45)
+    kObjBumpAspectCheck = 76,    // UInt8: aspect check on
+    kObjBumpMode = 102,          // UInt8: 1 a board without bumps (gold-pattern mode)
+    kObjBumpInnerMinCount = 103, // UInt8: minimum pixel count of blobs inside the inner gold rectangle
+    kObjBumpArea = 108,          // four SInt16: top offset, left offset, height, width at rotation 0
+    kObjPackCacheFlags = 205,    // UInt8: bit value 4, a pack's children keep their image caches
+    kObjBumpColourCheck = 207,   // UInt8: colour check on
+    kObjBumpColourLimit = 208,   // SInt8: colour limit in percent above 1
+    kObjBumpMinCount = 209,      // SInt8: minimum blob pixel count
+};
+constexpr UInt8 kObjPackChildrenKeepCaches = 0x4;
 
 // Block flags (+188).
 enum : UInt16 {
@@ -315,6 +341,10 @@ enum : UInt32 {
 
 // +204: a record that takes no undo copy.
 constexpr UInt16 kObjFlags204NoUndo = 0x80;
+// +204: pack-edit marks: a member shown for pack editing (the same bit as above), a pack under
+// edit.
+constexpr UInt16 kObjFlags204PackMember = 0x80;
+constexpr UInt16 kObjFlags204PackUnderEdit = 0x400;
 // +204: mirror marks of a placed object, mirrored after it took its stamp: bit 2 top to bottom
 // (flip direction 1), bit 3 left to right (flip direction 0).
 constexpr UInt16 kObjFlags204MirrorV = 0x4;

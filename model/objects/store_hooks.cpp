@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "imaging/cache/cache_world.h"
 #include "model/objects/universal_file.h"
 #include "platform/log/debug_log.h"
 
@@ -17,7 +18,11 @@ void plainForceQuit() {
 }
 
 void plainDisposeExpHandle(OBJ** obj) {
-    if (obj && (**obj).cacheWorlds) Q7N_NOT_YET("disposeExpHandle");
+    ::disposeExpHandle(obj);
+}
+
+void plainFirstPriorityCache(OBJ** obj, short index) {
+    ::firstPriorityCache(obj, index);
 }
 
 void plainReleaseReferStampPics(OBJ** obj) {

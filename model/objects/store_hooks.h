@@ -31,6 +31,7 @@ void storeDebugLine(std::string_view line);
 // The "not configured" answers that take more than a line.
 void plainForceQuit();
 void plainDisposeExpHandle(OBJ** obj);
+void plainFirstPriorityCache(OBJ** obj, short index);
 void plainReleaseReferStampPics(OBJ** obj);
 Handle plainPictureToJpeg(Handle picture);
 bool plainSaveExtraPart(OBJ** obj, UniObj** attachment, ByteSink& out);
@@ -46,9 +47,10 @@ struct ObjectStoreHooks {
     Slot<void()> terminateReview{"terminateReview", [] {}};
 
     // Pixel layer: drops an object's cached image worlds (+178); moves the cached world of
-    // picture `index` to the first place. No image cache exists until its owner runs.
+    // picture `index` to the first place. The image cache answers itself (an object gets a cache
+    // only once the store's access is registered with it, so without that there is none).
     Slot<void(OBJ** obj)> disposeExpHandle{"disposeExpHandle", plainDisposeExpHandle};
-    Slot<void(OBJ** obj, short index)> firstPriorityCache{"firstPriorityCache", [](OBJ**, short) {}};
+    Slot<void(OBJ** obj, short index)> firstPriorityCache{"firstPriorityCache", plainFirstPriorityCache};
 
     // Editing tools: releases the borrowed stamp pictures of a record (+422, +426, +436);
     // replaces an object's own pictures by references to its stamp's; makes borrowed picture

@@ -21,4 +21,17 @@ void registerBlockFindingSettings() {
     q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::get().settings = blockFindingSettings;
 }
 
+q7n::imaging::SolderPaintSettings solderPaintSettings() {
+    q7n::imaging::SolderPaintSettings s;
+    s.saturationBoost = q7n::prefs::read<SInt32>(kPrefPasteSaturationBoost);
+    s.smoothingPasses = q7n::prefs::read<SInt32>(kPrefPasteSmoothing);
+    s.longestStreak = q7n::prefs::read<SInt32>(kPrefPasteLongestStreak);
+    s.joinDistance = q7n::prefs::read<SInt32>(kPrefPasteJoinDistance);
+    return s;
+}
+
+void registerSolderPaintSettings() {
+    q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings = solderPaintSettings;
+}
+
 } // namespace q7n::model

@@ -126,6 +126,7 @@ enum PrefersField : std::size_t {
     kPrefInlineWord1274 = 1274,  // in-line loader words kept in myConfig at 2718 and 2722
     kPrefInlineWord1278 = 1278,
     kPrefInlineFlags = 1282,         // byte: bit 1 keeps the words at 1274 and 1278 with the program
+    kPrefInlineLoaderBits = 1290,    // int: bit 1 passed to the rail-width setting
     kPrefConfigWord45 = 1314,        // copied into myConfig[45]
     kPrefConfigWord46 = 1318,        // copied into myConfig[46]
     kPrefConfigWord2074 = 1402,      // copied into myConfig's 32-bit word at byte 2074
@@ -159,6 +160,8 @@ enum PrefersField : std::size_t {
     kPrefDOALSysLevel = 1714,         // DOAL system level; 0 reads as 255
     kPrefDOALSysRestrainLevel = 1722, // DOAL restraint level; 0 reads as 100
     kPrefDOALOptions = 1726,          // DOAL options: bit 2 mixed red
+    kPrefDOALSaturation = 1734,       // DOAL saturation level of the black-and-white worlds
+    kPrefCameraGain = 646,            // 16-bit: the camera gain the RGB LED window sets
     kPrefHMLOutputLevel = 1746,       // level of the second DOAL output of the RGB board
     kPrefRowShutterCopy = 1806,       // copy of the camera row shutter
     kPrefHMLGreenLevel = 1910,        // HML green working level
@@ -188,6 +191,10 @@ enum PrefersField : std::size_t {
     kPrefStopLiveImage = 1966,      // not 0: the live image is stopped
     kPrefSideCamDebugWord = 1974,   // option bits; bit 15 the side-camera debug
     kPrefBarcodeNumberCheck = 1530, // byte: bit 7 the barcode number check
+
+    // The up-down camera.
+    kPrefPlateRise = 1286,    // plate rise distance of the plate lifts, 0.01 mm
+    kPrefCalibrationZ = 2118, // calibration Z position, 0.01 mm
 
     // Doors, sensors, the signal tower and the controller's error reports.
     kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back
@@ -219,6 +226,15 @@ enum PrefersField : std::size_t {
     kPrefBlockMinSide = 1418,       // smallest block width and height
     kPrefBlockMaxAspect = 1422,     // largest side ratio (the second finder: smallest, in percent)
     kPrefBlockMaxGapPercent = 1426, // largest share of gap-closing pixels, percent of the area
+    // The solder-paste paint pattern (32-bit words).
+    kPrefPasteSaturationBoost = 1434, // saturation boost amount, applied when 3 .. 29
+    kPrefPasteSmoothing = 1438,       // smoothing passes, at most 5 applied
+    kPrefPasteLongestStreak = 1442,   // longest run removed as a streak, 0 none
+    kPrefPasteJoinDistance = 1446,    // growth distance for joining blocks, 0 none
+
+    // The image cache and the bump check.
+    kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
+    kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
 
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,

@@ -38,6 +38,7 @@ enum : std::size_t {
     kConfigPrefCopy43 = 43,
     kConfigPrefCopy45 = 45,
     kConfigPrefCopy46 = 46,
+    kConfigNCImport = 49, // 1 while imported NC data's cells are not combined yet
 };
 
 // Byte offsets inside myConfig.
@@ -56,11 +57,14 @@ enum : std::size_t {
     kConfigPrefWord2074 = 2074,  // from the preference record at every load
     kConfigFlagBytes2690 = 2690, // two bytes and a 16-bit word cleared by the defaults
     kConfigWord2692 = 2692,
-    kConfigFeatureWordByte = 160, // kConfigFeatureWord as a byte offset
-    kConfigInlineWords = 172,     // four in-line loader words 172, 176, 180, 184
-    kConfigRestrainLevel = 2106,  // byte: DOAL restrain level of the program
-    kConfigSecondShutter = 2110,  // signed byte: the second shutter is in use
-    kConfigDoalSide = 2122,       // DOAL side lighting of the program
+    kConfigUpDownStdHeight = 2694, // signed 16-bit per board side (A, B): the up-down camera's
+                                   // standard height, the Z height that height 0 means
+    kConfigFeatureWordByte = 160,  // kConfigFeatureWord as a byte offset
+    kConfigInlineWords = 172,      // four in-line loader words 172, 176, 180, 184
+    kConfigRestrainLevel = 2106,   // byte: DOAL restrain level of the program
+    kConfigSecondShutter = 2110,   // signed byte: the second shutter is in use
+    kConfigDoalSide = 2122,        // DOAL side lighting of the program
+    kConfigDoalColourItem = 2114,  // byte: DOAL colour item (0 none, 1 red, 2 green, 3 blue)
     kConfigByte2126 = 2126,
     kConfigDBName = 2170,         // 256 bytes: stamp database name (little-endian area)
     kConfigDBCategory = 2426,     // 256 bytes: category table name

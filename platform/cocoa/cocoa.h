@@ -1,5 +1,6 @@
 // The newer views' geometry and drawing: floating rectangles and their bridges to QuickDraw,
-// paths, drawing routines on the painter interface, and bitmap images with their TIFF form.
+// paths, drawing routines on the painter interface, and bitmap images with their TIFF form, the progress
+// window models and the small controls of the newer panels.
 #pragma once
 
 #include "platform/cocoa/bezier_path.h"
@@ -8,3 +9,5 @@
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/cocoa/cocoa_types.h"
 #include "platform/cocoa/painter.h"
+#include "platform/cocoa/progress_window.h"
+#include "platform/cocoa/small_controls.h"

@@ -12,4 +12,5 @@
 #include "platform/qd/ns_images.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/region_masks.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"

@@ -1,5 +1,6 @@
 // The platform's user-interface pieces below the window toolkit: the alert calls and their
-// presentation interface, the large error window and the sounds.
+// presentation interface, the large error window and the sounds, the cell list, the slide bar
+// and the older progress window.
 #pragma once
 
 #include "platform/ui/alert_forwarders.h"
@@ -8,7 +9,10 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/big_error_window.h"
+#include "platform/ui/cell_list.h"
 #include "platform/ui/control_utilities.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/progress_bar.h"
+#include "platform/ui/slide_bar.h"
 #include "platform/ui/sounds.h"

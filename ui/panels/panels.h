@@ -1,11 +1,14 @@
 // The toolkit's Qt panels: the panel base class, the input panels and the custom buttons,
-// scrollers and tab view.
+// scrollers and tab view, and the widgets of the small controls.
 #pragma once
 
 #include "ui/panels/button_tints.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/mix_check_box.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/rgb_led_model.h"
+#include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
+#include "ui/panels/small_control_widgets.h"
 #include "ui/panels/tab_view.h"
 #include "ui/panels/toggle_button.h"

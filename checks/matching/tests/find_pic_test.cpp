@@ -8,50 +8,16 @@
 #include <vector>
 
 #include "checks/matching/find_pic.h"
+#include "checks/matching/tests/block_texture_world.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/system/system_globals.h"
 
 namespace {
 
-// A world of 4 × 4 blocks of random colours, 16 or 32 bits.
-struct FpWorld {
-    FpWorld(short d, unsigned seed, Rect bounds = Rect{0, 0, 120, 160}) : depth(d) {
-        EXPECT_EQ(NewGWorld(&w, d, &bounds, nullptr, nullptr, 0), noErr);
-        std::mt19937 rng(seed);
-        const int bw = bounds.right / 4 + 1;
-        std::vector<UInt32> blocks(std::size_t(bounds.bottom / 4 + 1) * std::size_t(bw));
-        for (UInt32& b : blocks) b = rng();
-        for (int v = bounds.top; v < bounds.bottom; ++v)
-            for (int h = bounds.left; h < bounds.right; ++h)
-                set(h, v, blocks[std::size_t(v / 4 * bw + h / 4)]);
-    }
-    ~FpWorld() { DisposeGWorld(w); }
-    FpWorld(const FpWorld&) = delete;
-    FpWorld& operator=(const FpWorld&) = delete;
-    UInt8* at(int h, int v) const { return pixelAddress(GetGWorldPixMap(w), h, v); }
-    void set(int h, int v, UInt32 c) const {
-        if (depth == 16) {
-            store16(at(h, v), UInt16(c & 0x7FFF));
-        } else {
-            UInt8* p = at(h, v);
-            p[0] = 255;
-            p[1] = UInt8(c >> 16);
-            p[2] = UInt8(c >> 8);
-            p[3] = UInt8(c);
-        }
-    }
-    void fill(Rect r, UInt32 c) const {
-        for (int v = r.top; v < r.bottom; ++v)
-            for (int h = r.left; h < r.right; ++h) set(h, v, c);
-    }
-    std::vector<UInt8> bytes() const {
-        const PixMap& p = **GetGWorldPixMap(w);
-        const auto* b = reinterpret_cast<const UInt8*>(p.baseAddr);
-        return std::vector<UInt8>(b,
-                                  b + std::size_t(p.rowBytes) * std::size_t(p.bounds.bottom - p.bounds.top));
-    }
-    short depth;
-    GWorldPtr w = nullptr;
+// A textured world of 4 × 4 blocks, 160 × 120 unless given.
+struct FpWorld : q7n::test::BlockTextureWorld {
+    FpWorld(short bits, unsigned seed, Rect bounds = Rect{0, 0, 120, 160})
+        : BlockTextureWorld(bits, seed, bounds) {}
 };
 
 std::string pstr(const unsigned char* s) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checks/matching/template_diff.h"
+#include "checks/matching/tests/block_texture_world.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_flags.h"
 #include "model/stamps/pack_hooks.h"
@@ -17,33 +18,10 @@
 
 namespace {
 
-// A world of 4 × 4 blocks of random colours (texture that survives a reduction to a quarter), of
-// depth 16 or 32.
-struct TdWorldT {
-    TdWorldT(short bits, unsigned seed, Rect bounds = Rect{0, 0, 260, 260}) : depth(bits) {
-        EXPECT_EQ(NewGWorld(&w, bits, &bounds, nullptr, nullptr, 0), noErr);
-        std::mt19937 rng(seed);
-        const int bw = bounds.right / 4 + 1;
-        std::vector<UInt32> blocks(std::size_t(bounds.bottom / 4 + 1) * std::size_t(bw));
-        for (UInt32& b : blocks) b = rng();
-        for (int v = bounds.top; v < bounds.bottom; ++v)
-            for (int h = bounds.left; h < bounds.right; ++h)
-                set(h, v, blocks[std::size_t(v / 4) * std::size_t(bw) + std::size_t(h / 4)]);
-    }
-    ~TdWorldT() { DisposeGWorld(w); }
-    TdWorldT(const TdWorldT&) = delete;
-    TdWorldT& operator=(const TdWorldT&) = delete;
-    UInt8* at(int h, int v) const { return pixelAddress(GetGWorldPixMap(w), h, v); }
-    // A random word as a pixel of the world's depth (0x00RRGGBB at 32 bits, 0RRRRRGGGGGBBBBB at 16).
-    void set(int h, int v, UInt32 x) const {
-        if (depth == 16)
-            store16(at(h, v), UInt16(x & 0x7FFF));
-        else
-            store32(at(h, v), 0xFF000000u | (x & 0xFFFFFF));
-    }
-    UInt32 get(int h, int v) const { return depth == 16 ? load16(at(h, v)) : load32(at(h, v)) & 0xFFFFFF; }
-    short depth;
-    GWorldPtr w = nullptr;
+// A textured world of 4 × 4 blocks, 260 × 260 unless given.
+struct TdWorldT : q7n::test::BlockTextureWorld {
+    TdWorldT(short bits, unsigned seed, Rect bounds = Rect{0, 0, 260, 260})
+        : BlockTextureWorld(bits, seed, bounds) {}
 };
 
 // Adds noise to each channel of a pixel (5-bit channels at 16 bits, 8-bit at 32), kept in range.

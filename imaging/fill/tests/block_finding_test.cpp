@@ -7,6 +7,8 @@
 
 #include "imaging/fill/block_finding.h"
 #include "imaging/fill/tests/fill_world.h"
+#include "platform/system/system_globals.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -277,6 +279,56 @@ TEST_P(BlockFinders, SeedStackOverflowReturnsNoneAndFreesTheList) {
             }
             DisposePaintParam(list);
         }
+}
+
+TEST_P(BlockFinders, VectorSeedScanFindsWhatThePlainOneFinds) {
+    // Blocks and lone dots at every offset of rectangles 1..33 pixels wide starting at column 1,
+    // the ink also right of the rectangle: the same list and the same pixels with and without
+    // vector instructions.
+    auto image = [](int width) {
+        std::vector<std::string> rows(8, std::string(40, '.'));
+        for (int v = 1; v < 7; ++v)
+            for (int h = 0; h < 40; ++h) {
+                const bool block = v >= 2 && v < 5 && (h + width) % 5 < 3, dot = v == 6 && h % 4 == 0;
+                if (h > width || block || dot) rows[v][h] = '#';
+            }
+        return rows;
+    };
+    settings.minArea = 2;
+    for (int width = 1; width <= 33; ++width) {
+        SCOPED_TRACE(testing::Message() << d << " bits, width " << width);
+        FillWorld plain(d, image(width), ink(d), ground(d)), vector(d, image(width), ink(d), ground(d));
+        FillWorld plainSecond(d, image(width), ink(d), ground(d)),
+            vectorSecond(d, image(width), ink(d), ground(d));
+        const Rect r{0, 1, 8, short(1 + width)};
+        PaintParamHandle lists[2];
+        for (UInt8 sse : {UInt8(0), UInt8(1)}) {
+            q7n::test::ScopedValue<UInt8> guard(gHasSSE, sse);
+            FillWorld& img = sse ? vector : plain;
+            lists[sse] = FindBlockDubleBuufer(img.pm(), (sse ? vectorSecond : plainSecond).pm(), r, kRed, 2);
+        }
+        ASSERT_EQ(PaintParamCount(lists[1]), PaintParamCount(lists[0]));
+        for (long i = 0; i < PaintParamCount(lists[0]); ++i) {
+            const PaintParam &a = (*lists[0])[i], &b = (*lists[1])[i];
+            EXPECT_TRUE(a.rect.top == b.rect.top && a.rect.left == b.rect.left &&
+                        a.rect.bottom == b.rect.bottom && a.rect.right == b.rect.right && a.area == b.area &&
+                        a.centre.h == b.centre.h && a.centre.v == b.centre.v)
+                << "entry " << i;
+        }
+        if (width >= 8) {
+            EXPECT_GT(PaintParamCount(lists[0]), 0); // the comparison is not between empty lists
+        }
+        DisposePaintParam(lists[0]);
+        DisposePaintParam(lists[1]);
+        for (int v = 0; v < 8; ++v)
+            for (int h = 0; h < 40; ++h) {
+                ASSERT_EQ(vector.get(h, v), plain.get(h, v)) << "at " << h << "," << v;
+                if (h >= r.right) {
+                    ASSERT_EQ(plain.get(h, v), v >= 1 && v < 7 ? ink(d) : ground(d))
+                        << "at " << h << "," << v;
+                }
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BlockFinders, ::testing::Values(short(16), short(32)),

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "imaging/fill/solder_paint.h"
 #include "imaging/fill/tests/fill_world.h"
+#include "imaging/filters/grade.h"
 #include "imaging/filters/noise.h"
+#include "platform/system/system_globals.h"
+#include "platform/toolbox/input_state.h"
 
 namespace {
 
@@ -445,6 +449,138 @@ TEST(SolderPaintPattern, ChannelPosterisingMatchesThePlainPathAndStaysInsideTheR
                 for (int h = 0; h < 48; ++h) ASSERT_EQ(a.get(h, v), b.get(h, v)) << "at " << h << "," << v;
         }
     }
+}
+
+struct SmoothingCase {
+    UInt8 sse;
+    SInt32 passes;
+    short applied; // 3 x 3 mean passes with vector instructions, else the box mean's size
+};
+
+TEST(SolderPaintPattern, SmoothingRunsTheMeanOncePerPassOrTheBoxMeanWithout) {
+    // The pattern of a smoothed picture equals the pattern taken with smoothing off from the same
+    // picture smoothed beforehand by the expected filter.
+    using Bag = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
+    const SmoothingCase cases[] = {{1, 1, 1}, {1, 3, 3}, {1, 9, 5}, {0, 2, 2}, {0, 7, 5}};
+    const UInt8 savedSSE = gHasSSE;
+    for (const SmoothingCase& c : cases) {
+        for (short depth : {short(16), short(32)}) {
+            SCOPED_TRACE(testing::Message()
+                         << depth << " bits, sse " << int(c.sse) << ", passes " << c.passes);
+            gHasSSE = c.sse;
+            const Rect frame{0, 0, 12, 14};
+            FillWorld a(depth, frame);
+            FillWorld b(depth, frame);
+            for (int v = 0; v < 12; ++v)
+                for (int h = 0; h < 14; ++h) {
+                    const int level = (h * 5 + v * 3) % 29;
+                    const UInt32 px = grey(depth, level);
+                    a.set(h, v, px);
+                    b.set(h, v, px);
+                }
+            const Rect r{1, 2, 11, 13};
+            {
+                Bag::Scoped scoped;
+                Bag::get().settings = [&] {
+                    q7n::imaging::SolderPaintSettings s;
+                    s.smoothingPasses = c.passes;
+                    return s;
+                };
+                PaintSolderPat(a.w, r, 0x4210, 0, 0, 1, 0);
+            }
+            if (c.sse) {
+                for (short i = 0; i < c.applied; ++i) Grade(b.pm(), &r);
+            } else {
+                GradeBig(b.pm(), &r, c.applied, 0);
+            }
+            PaintSolderPat(b.w, r, 0x4210, 0, 0, 1, 0);
+            for (int v = 0; v < 12; ++v)
+                for (int h = 0; h < 14; ++h) ASSERT_EQ(a.get(h, v), b.get(h, v)) << "at " << h << "," << v;
+        }
+    }
+    gHasSSE = savedSSE;
+}
+
+class LookAtPattern : public testing::Test {
+protected:
+    LookAtPattern() { q7n::input::inputState().reset(); }
+    ~LookAtPattern() override { q7n::input::inputState().reset(); }
+    static constexpr UInt32 kBlock = 0x7FE0;
+    static constexpr UInt32 kRed = 0x7C00;
+    // Two 10 x 10 blocks on grey in a world wide enough for the description.
+    void SetUp() override {
+        w.fill(0x4210);
+        for (const Rect& r : rects)
+            for (int v = r.top; v < r.bottom; ++v)
+                for (int h = r.left; h < r.right; ++h) w.set(h, v, kBlock);
+        found = blocks({rects[0], rects[1]});
+        GetGWorld(&savedPort, &savedDevice);
+        SetGWorld(w.w, nullptr);
+    }
+    void TearDown() override {
+        SetGWorld(savedPort, savedDevice);
+        DisposePaintParamHandle(found);
+    }
+    long countIn(const Rect& r, UInt32 c) const {
+        long n = 0;
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int x = r.left; x < r.right; ++x) n += w.get(x, v) == c;
+        return n;
+    }
+    const Rect rects[2] = {{5, 5, 15, 15}, {70, 5, 80, 15}};
+    FillWorld w{16, Rect{0, 0, 90, 200}};
+    PaintParamHandle found = nullptr;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+};
+
+TEST_F(LookAtPattern, BlockUnderTheMouseIsFilledAndDescribed) {
+    q7n::input::inputState().mouseMoved(Point{8, 8}); // v, h
+    LookPaintSolderPat(w.pm(), found);
+    EXPECT_EQ(countIn(rects[0], kRed), 100);
+    EXPECT_EQ(countIn(rects[1], kBlock), 100); // the other block is left alone
+    // Five lines of black text to the right of and below the mouse.
+    for (short line = 0; line < 5; ++line)
+        EXPECT_GT(countIn(Rect{short(9 + 12 * line), 18, short(21 + 12 * line), 200}, 0), 0)
+            << "line " << line;
+}
+
+TEST_F(LookAtPattern, MouseOffTheBlockColourChangesNothing) {
+    std::vector<UInt32> before;
+    for (int v = 0; v < 90; ++v)
+        for (int x = 0; x < 200; ++x) before.push_back(w.get(x, v));
+    for (Point at : {Point{2, 2}, Point{40, 60}, Point{-5, 3}, Point{500, 500}}) {
+        q7n::input::inputState().mouseMoved(at);
+        LookPaintSolderPat(w.pm(), found);
+    }
+    size_t i = 0;
+    for (int v = 0; v < 90; ++v)
+        for (int x = 0; x < 200; ++x) ASSERT_EQ(w.get(x, v), before[i++]) << "at " << x << "," << v;
+}
+
+TEST_F(LookAtPattern, WithShiftEachBlockIsFramedInItsShapeOrRedWhenUnknown) {
+    using Bag = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>;
+    Bag::Scoped scoped;
+    q7n::input::inputState().keyPressed(56); // Shift
+    // Unknown shapes: red rectangles.
+    LookPaintSolderPat(w.pm(), found);
+    for (const Rect& r : rects) {
+        EXPECT_EQ(w.get(r.left, r.top), kRed);
+        EXPECT_EQ(w.get(r.right - 1, r.bottom - 1), kRed);
+    }
+    // The first block is named an oval: its corner is not framed, the second one still is.
+    SetUp();
+    std::vector<Rect> asked;
+    Bag::get().whatShape = [&](PixMapHandle, Rect r, long colour, char* name) {
+        asked.push_back(r);
+        EXPECT_EQ(colour, 0x7FE0);
+        std::strcpy(name, r.top == 5 ? "oval" : "rect");
+        return true;
+    };
+    LookPaintSolderPat(w.pm(), found);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(w.get(rects[0].left, rects[0].top), kBlock);
+    EXPECT_EQ(w.get(rects[1].left, rects[1].top), 0u); // framed in black
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,76 @@ TEST(NoiseLevelEdges, TooSmallRectanglesHaveLevelZero) {
         EXPECT_EQ(getNoiseLevel_100(w.world(), r), 0.0f);
     }
 }
+
+// The vector paths of the edge measure and the channel posterising against their plain twins, on
+// noisy pixels (alpha too) for rectangles 1..33 pixels wide starting at column 1: the same counts
+// and the same pixels, and nothing outside the rectangle read or written.
+class VectorTwins : public ::testing::TestWithParam<short> {
+protected:
+    void fillNoise(TestWorld& w, unsigned seed) {
+        std::mt19937 rng(seed);
+        w.forEach([&](int h, int v) { w.setPx(h, v, GetParam() == 16 ? rng() & 0xFFFF : rng()); });
+    }
+    static constexpr Rect kBounds{0, 0, 4, 40};
+};
+
+TEST_P(VectorTwins, EdgeMeasureIsTheSameAtEveryWidth) {
+    for (int width = 1; width <= 33; ++width) {
+        SCOPED_TRACE(testing::Message() << GetParam() << " bits, width " << width);
+        TestWorld w(GetParam(), kBounds);
+        ASSERT_TRUE(w.ok());
+        fillNoise(w, unsigned(width));
+        const Rect r{0, 1, 3, short(1 + width)};
+        long count[2], raw[2];
+        float level[2], rawLevel[2];
+        for (UInt8 sse : {UInt8(0), UInt8(1)}) {
+            q7n::test::ScopedValue<UInt8> vector(gHasSSE, sse);
+            count[sse] = getNoiseLevel(w.world(), r, &raw[sse]);
+            level[sse] = getNoiseLevel_100(w.world(), r, &rawLevel[sse]);
+        }
+        EXPECT_EQ(count[1], count[0]);
+        EXPECT_EQ(raw[1], raw[0]);
+        EXPECT_EQ(level[1], level[0]);
+        EXPECT_EQ(rawLevel[1], rawLevel[0]);
+        // Wider than one column: noise gives edges, so the comparison is not between zeros.
+        if (width > 1) {
+            EXPECT_GT(count[0], 0);
+        }
+    }
+}
+
+TEST_P(VectorTwins, ChannelPosterisingIsTheSameAtEveryWidthAndStaysInside) {
+    struct Limits {
+        short rl, rh, gl, gh, bl, bh;
+    };
+    // Ordinary bands, a different band per channel, and limits beyond the 5-bit scale.
+    const Limits cases[] = {{11, 22, 11, 22, 11, 22}, {3, 9, 14, 20, 25, 30}, {-4, 40, 31, 31, -1, -1}};
+    for (const Limits& c : cases)
+        for (int width = 1; width <= 33; ++width) {
+            SCOPED_TRACE(testing::Message()
+                         << GetParam() << " bits, width " << width << ", red " << c.rl << ".." << c.rh);
+            TestWorld plain(GetParam(), kBounds), vector(GetParam(), kBounds), before(GetParam(), kBounds);
+            ASSERT_TRUE(plain.ok() && vector.ok() && before.ok());
+            for (TestWorld* w : {&plain, &vector, &before}) fillNoise(*w, unsigned(width + 100));
+            const Rect r{1, 1, 3, short(1 + width)};
+            for (UInt8 sse : {UInt8(0), UInt8(1)}) {
+                q7n::test::ScopedValue<UInt8> guard(gHasSSE, sse);
+                SSE_Poster(GetGWorldPixMap((sse ? vector : plain).world()), r, c.rl, c.rh, c.gl, c.gh, c.bl,
+                           c.bh);
+            }
+            for (int v = kBounds.top; v < kBounds.bottom; ++v)
+                for (int h = kBounds.left; h < kBounds.right; ++h) {
+                    ASSERT_EQ(vector.px(h, v), plain.px(h, v)) << "at " << h << "," << v;
+                    const bool inside = v >= r.top && v < r.bottom && h >= r.left && h < r.right;
+                    if (!inside) {
+                        ASSERT_EQ(plain.px(h, v), before.px(h, v)) << "at " << h << "," << v;
+                    }
+                }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, VectorTwins, ::testing::Values(short(16), short(32)),
+                         [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
 // The one-colour operators, on a 16-bit image drawn from rows: 'c' the colour, '.' white,
 // 'o' another colour.

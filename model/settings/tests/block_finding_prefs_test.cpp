@@ -26,6 +26,7 @@ protected:
     Handle saved = nullptr;
     SInt32 savedConfig[kMyConfigWords]{};
     q7n::hooks::Hooks<q7n::imaging::BlockFindingHooks>::Scoped scoped;
+    q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::Scoped pasteScoped;
 };
 
 TEST_F(BlockFindingPrefs, EachLimitComesFromItsWord) {
@@ -52,6 +53,26 @@ TEST_F(BlockFindingPrefs, EachLimitComesFromItsWord) {
     const auto none = q7n::model::blockFindingSettings();
     EXPECT_EQ(none.minArea, 0);
     EXPECT_FALSE(none.useSecondFinder);
+    gPreH = NewHandleClear(long(kPrefersSize));
+}
+
+TEST_F(BlockFindingPrefs, PastePatternWordsComeFromTheirWords) {
+    q7n::prefs::write<SInt32>(kPrefPasteSaturationBoost, 12);
+    q7n::prefs::write<SInt32>(kPrefPasteSmoothing, 3);
+    q7n::prefs::write<SInt32>(kPrefPasteLongestStreak, 4);
+    q7n::prefs::write<SInt32>(kPrefPasteJoinDistance, 6);
+    q7n::model::registerSolderPaintSettings();
+    const auto s = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings();
+    EXPECT_EQ(s.saturationBoost, 12);
+    EXPECT_EQ(s.smoothingPasses, 3);
+    EXPECT_EQ(s.longestStreak, 4);
+    EXPECT_EQ(s.joinDistance, 6);
+    // The words are read at each call, so a later change is seen.
+    q7n::prefs::write<SInt32>(kPrefPasteJoinDistance, 2);
+    EXPECT_EQ(q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings().joinDistance, 2);
+    DisposeHandle(gPreH);
+    gPreH = nullptr;
+    EXPECT_EQ(q7n::model::solderPaintSettings().smoothingPasses, 0);
     gPreH = NewHandleClear(long(kPrefersSize));
 }
 

@@ -1,0 +1,240 @@
+// The function keys of the main window, the name of the current inspection, and the opening of a
+// program from the recent-file list or from the programs kept in memory.
+//
+// F4, F9 and F10 act on the live capture and are guarded: the operator level never gets them, and
+// the other levels confirm once; the consent holds until a guarded key is pressed at the operator
+// level.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/program_commands.h"
+#include "files/program_file.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/system/text_encoding.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::app {
+
+namespace {
+
+enum : UInt16 {
+    kF1 = 0x7A00,
+    kF2 = 0x7800,
+    kF3 = 0x6300,
+    kF4 = 0x7600,
+    kF5 = 0x6000,
+    kF6 = 0x6100,
+    kF7 = 0x6200,
+    kF8 = 0x6400,
+    kF9 = 0x6500,
+    kF10 = 0x6D00,
+    kF12 = 0x6F00,
+    kF13 = 0x6900,
+    kF15 = 0x7100,
+};
+
+// The kinds whose stamp picture F3 leaves alone.
+constexpr std::array<SInt16, 25> kNoStampPictureKinds = {5,   6,   8,   10,  11,  13,  17,  18,  19,
+                                                         21,  23,  131, 132, 133, 135, 198, 200, 201,
+                                                         202, 203, 204, 205, 206, 207, 208};
+
+// The operator allowed the guarded keys.
+bool gGuardedKeysAllowed = false;
+
+bool guardAllows() {
+    if (programCommandServices().userLevel() == 1) {
+        gGuardedKeysAllowed = false;
+        return false;
+    }
+    if (!gGuardedKeysAllowed) {
+        if (doCautionNoIdle(129, 73) != 1) return false;
+        gGuardedKeysAllowed = true;
+    }
+    return true;
+}
+
+bool shiftHeld() {
+    return programCommandServices().shiftHeld();
+}
+
+// F9: every visible object of the screen re-found in a new capture.
+void refindScreen() {
+    auto& s = programCommandServices();
+    s.selectVisibleOnScreen();
+    s.refindSelection();
+    gSelObj = nullptr;
+}
+
+Rect insetTvRect() {
+    auto& s = programCommandServices();
+    Rect r = s.tvRect();
+    int dx = 6;
+    int dy = 6;
+    if (s.pitchRearrangement()) {
+        const int w = r.right - r.left;
+        const int h = r.bottom - r.top;
+        dx = (w - w * s.pitchX() / 100) / 2;
+        dy = (h - h * s.pitchY() / 100) / 2;
+    }
+    r.left = short(r.left + dx);
+    r.right = short(r.right - dx);
+    r.top = short(r.top + dy);
+    r.bottom = short(r.bottom - dy);
+    return r;
+}
+
+void moveInPointBuffer(short step) {
+    auto& s = programCommandServices();
+    if (s.movePointBuffer(step))
+        s.redrawBoardMap();
+    else
+        s.sysbeep();
+}
+
+// The window's state that a switch to a program in memory must keep through the flush.
+struct KeptProgramState {
+    short data = upeddata;
+    SInt16 config = upedconfig;
+    long job = undoJob;
+    LongPoint position = undoRobotPosition;
+    UInt8 undoSwitch = undoswitch;
+    long jobSave = undoJobSave;
+    long side = sideUndoSide;
+
+    void restore() const {
+        upeddata = data;
+        upedconfig = config;
+        undoJob = job;
+        undoRobotPosition = position;
+        undoswitch = undoSwitch;
+        undoJobSave = jobSave;
+        sideUndoSide = side;
+    }
+};
+
+// What a program opened from a list gets after its flush.
+void afterListOpen(WindowRef window) {
+    auto& s = programCommandServices();
+    doFlush(window);
+    if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
+    if (s.clearTempGainSets()) s.clearRunCount();
+    zdataCorrectFlag = false;
+}
+
+} // namespace
+
+void resetFunctionKeyConsent() {
+    gGuardedKeysAllowed = false;
+}
+
+void functionKeyJob(short code) {
+    auto& s = programCommandServices();
+    const UInt16 key = UInt16(code);
+    if ((key == kF4 || key == kF9 || key == kF10) && !guardAllows()) return;
+    OBJ** selected = gSelObj;
+    switch (key) {
+    case kF1:
+        s.toggleDigitalZoom();
+        break;
+    case kF2:
+        if (selected != nullptr && (**selected).stampNo != 0 && (**selected).changeBits != 0)
+            s.newStampFromInstance(selected);
+        break;
+    case kF3:
+        if (selected != nullptr && (**selected).stampNo == 0) {
+            const SInt16 kind = (**selected).kind;
+            if (std::find(kNoStampPictureKinds.begin(), kNoStampPictureKinds.end(), kind) ==
+                kNoStampPictureKinds.end())
+                (**selected).flags |= kObjFlagStampPicLocked;
+            s.newStampButtonAction(selected);
+        }
+        break;
+    case kF4:
+        s.refindSelection();
+        break;
+    case kF5:
+        moveInPointBuffer(-1);
+        break;
+    case kF6:
+        moveInPointBuffer(1);
+        break;
+    case kF7:
+        if (selected != nullptr) s.extensionButtonAction(selected, 3);
+        break;
+    case kF8:
+        s.showStampPalette(!s.stampPaletteVisible());
+        break;
+    case kF9:
+        refindScreen();
+        break;
+    case kF10:
+        if (s.objectsOutside(insetTvRect())) {
+            s.refreshLiveView(s.findCommandJob());
+            refindScreen();
+        }
+        break;
+    case kF12:
+    case kF13:
+        if (shiftHeld()) {
+            const PascalString first("Reposition FullAuto");
+            const PascalString second("");
+            if (doCaution2(first.bytes, second.bytes) == 1) {
+                s.fullAutoReposition();
+                const PascalString done("Positioning was completed.");
+                doNote2(done.bytes);
+            }
+        }
+        break;
+    case kF15:
+        if (shiftHeld()) {
+            const Rect st = s.structureBounds();
+            const Rect cl = s.clipBounds();
+            char text[256];
+            std::snprintf(text, sizeof text, "mainWin = %08X\rStruct %d,%d,%d,%d\rClip  %d,%d,%d,%d",
+                          unsigned(std::uintptr_t(gMainWin) & 0xFFFFFFFFu), st.left, st.top, st.right,
+                          st.bottom, cl.left, cl.top, cl.right, cl.bottom);
+            s.errorMessage(text);
+            s.bringMainWindowFront();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::string GetInspectionName(WindowRef window, short mode) {
+    auto& s = programCommandServices();
+    if (window != nullptr && window == gMainWin) {
+        std::string name = s.getVariationName(mode);
+        if (!name.empty()) return name;
+    }
+    return s.windowTitle(window);
+}
+
+short CocoaOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text,
+                              WindowRef window) {
+    if (programCommandServices().OpenFromRecentList(menu, item, text)) afterListOpen(window);
+    return 1;
+}
+
+void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string& text, WindowRef window) {
+    auto& s = programCommandServices();
+    if (!s.DoMenuItemProg(menu, item, text)) return;
+    s.clearDontDeleteFlags();
+    s.stopFlashing();
+    s.updateInspectionInfo();
+    s.setWindowTitle(window, GetNSStringFromCString(text.c_str()));
+    const KeptProgramState kept;
+    doFlush(window);
+    kept.restore();
+}
+
+} // namespace q7n::app

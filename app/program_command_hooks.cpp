@@ -1,0 +1,71 @@
+// What the program commands and the menus register at start-up: the main window as the program
+// files see it (its title after a load or save, its proxy file, its mode, its port), the key
+// handling's and the idle step's calls of the commands, and the toolkit's menu calls.
+#include "app/app_delegate.h"
+#include "app/idle_shell.h"
+#include "app/idle_step.h"
+#include "app/main_keys.h"
+#include "app/main_window_functions.h"
+#include "app/menu_dispatch.h"
+#include "app/program_commands.h"
+#include "files/file_hooks.h"
+#include "platform/qd/view_ports.h"
+#include "ui/services/shell_state.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::app {
+
+namespace {
+
+// The title of a window and, for the main window, the title the operator sees.
+void titleWindow(WindowRef window, std::string_view title) {
+    programCommandServices().setWindowTitle(window, title);
+    if (window != nullptr && window == gMainWin) mainWindowTitle();
+}
+
+} // namespace
+
+void registerProgramCommands() {
+    auto& window = hooks::Hooks<files::MainWindowFileHooks>::get();
+    window.windowTitle = [](WindowRef w) { return programCommandServices().windowTitle(w); };
+    window.setWindowTitle = titleWindow;
+    window.setMainWindowProxy = [](WindowRef w, const FSSpec* file) { SetMainWindowProxy(w, file); };
+    window.setNSWindowTitle = [](std::string_view, long) { mainWindowTitle(); };
+    window.mainWindowMode = [] { return GetMainMode(); };
+    window.mainWindow = [] { return gMainWin; };
+    window.windowSaved = [](WindowRef w, const FSSpec& file) {
+        titleWindow(w, std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]));
+        SetMainWindowProxy(w, &file);
+    };
+    hooks::Hooks<files::InspectionFileHooks>::get().nowRun = [] { return long(gNowRun); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().editMode = [] { return gEditMode != 0; };
+    hooks::Hooks<files::PanelFileHooks>::get().windowPort = [](WindowRef w) -> CGrafPtr {
+        return w == nullptr ? nullptr : GetWindowPort(w);
+    };
+
+    auto& keys = mainKeysServices();
+    keys.functionKeyJob = [](short code) { functionKeyJob(code); };
+    keys.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
+    auto& idle = hooks::Hooks<IdleShell>::get();
+    idle.GetMainMode = [] { return GetMainMode(); };
+    idle.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
+    idle.runShortcutMenuKey = [](short key) { runShortcutMenuKey(char(key)); };
+    idle.doOpenFileFromBarcodeWithPcbWidth = [](short* job, short) {
+        return doOpenFileFromBarcodeWithPcbWidth(job, 0) == 1;
+    };
+    auto& shell = ui::shellHooks();
+    shell.functionKeyJob = [](short code) {
+        functionKeyJob(code);
+        return code;
+    };
+    shell.disableMenu = [](Boolean disable) { DisableMenu(disable ? 1 : 0); };
+    shell.adjustEjectMenu = [] { adjustEjectMenu(); };
+
+    auto& menus = mainMenuServices();
+    menus.inspectionName = [](short mode) { return GetInspectionName(gMainWin, mode); };
+    menus.mainWindowTitle = [] { return programCommandServices().windowTitle(gMainWin); };
+    menus.setMainWindowTitle = [](std::string_view title) { titleWindow(gMainWin, title); };
+    menus.userLevel = [] { return mainKeysServices().userLevel(); };
+}
+
+} // namespace q7n::app

@@ -1,0 +1,137 @@
+// The Qt menu bar offscreen, built from the definition file's menus with recording handlers:
+// what the operator triggers reaches the dispatcher, what a menu shows follows the model after
+// it opened, and the edit items of an edited text field act on the field.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "app/menu_bar.h"
+#include "app/menu_dispatch.h"
+#include "app/tests/qt_application.h"
+
+namespace q7n::test {
+namespace {
+
+using app::MenuItem;
+
+class MenuBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        std::string error;
+        auto definitions = app::loadMenuDefinitions(&error);
+        ASSERT_TRUE(definitions) << error;
+        app::mainMenus().install(std::move(*definitions));
+        auto& h = app::mainMenuHandlers();
+        h.fileMenuAction = [this](MenuItem& i) { return record("file", i, {"Save", "New"}); };
+        h.settingMenuAction = [this](MenuItem& i) { return record("setting", i, {"QXGA"}); };
+        h.editMenuAction = [this](MenuItem& i) {
+            return record("edit", i, {"Undo", "Cut", "Copy", "Paste"});
+        };
+        app::mainMenus().mainMenuLocalize();
+        app::mainMenus().mainMenuLocalize2();
+        window = std::make_unique<QWidget>();
+        bar = app::attachMainMenuBar(window.get());
+        ASSERT_NE(bar, nullptr);
+    }
+    void TearDown() override {
+        app::detachMainMenuBar();
+        window.reset();
+        app::mainMenus().reset();
+    }
+    bool record(const char* handler, MenuItem& item, std::vector<std::string> known) {
+        const std::string title = item.represented.value_or("<nil>");
+        if (!app::mainMenus().menuValidate()) calls.push_back(std::string(handler) + " " + title);
+        return std::find(known.begin(), known.end(), title) != known.end();
+    }
+    QMenu* topMenu(const QString& title) {
+        for (QAction* a : bar->bar()->actions())
+            if (a->text() == title) return a->menu();
+        return nullptr;
+    }
+
+    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
+    std::unique_ptr<QWidget> window;
+    app::MainMenuBar* bar = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(MenuBarTest, TriggeredItemsReachTheDispatcherAndValidationEnablesThem) {
+    QAction* save = bar->actionFor("Save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    QAction* print = bar->actionFor("Print...");
+    ASSERT_NE(print, nullptr);
+    EXPECT_FALSE(print->isEnabled()); // no handler knows it yet
+    save->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"file Save"});
+    calls.clear();
+    QAction* qxga = bar->actionFor("QXGA");
+    ASSERT_NE(qxga, nullptr);
+    qxga->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"file QXGA", "edit QXGA", "setting QXGA"}));
+}
+
+TEST_F(MenuBarTest, OpeningFileShowsNoItemInTheRecentList) {
+    QMenu* file = topMenu("File");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QMenu* recent = nullptr;
+    for (QAction* a : file->actions())
+        if (a->data().toString() == "Open recent file") recent = a->menu();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions()[0]->text(), "NO ITEM");
+    EXPECT_FALSE(recent->actions()[0]->isEnabled());
+}
+
+TEST_F(MenuBarTest, TheSecondMenuBarSendsUndo2AsUndo) {
+    app::mainMenus().SetMenuBar_Vuzo(1);
+    // Its edit items show the plain titles and carry the ordinary ones.
+    QAction* undo = bar->actionFor("Undo");
+    EXPECT_EQ(bar->actionFor("Save"), nullptr);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "Undo");
+    undo->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"file Undo", "edit Undo"}));
+    app::mainMenus().SetMenuBar_Vuzo(0);
+    EXPECT_NE(bar->actionFor("Save"), nullptr);
+}
+
+TEST_F(MenuBarTest, EditItemsActOnAnEditedFieldOfAnotherWindow) {
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    field->setText("abc");
+    field->selectAll();
+    other.show();
+    field->setFocus();
+    QApplication::setActiveWindow(&other);
+    app::mainMenuServices().keyWindowIsMain = [] { return false; };
+    app::mainMenuServices().keyWindowHasEditableField = [] { return true; };
+    QMenu* edit = topMenu("Edit");
+    ASSERT_NE(edit, nullptr);
+    emit edit->aboutToShow();
+    QAction* cut = bar->actionFor("Cut");
+    ASSERT_NE(cut, nullptr);
+    if (QApplication::focusWidget() != field) GTEST_SKIP() << "no keyboard focus on this platform";
+    cut->trigger();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(field->text(), "");
+    // Back in the main window the dispatcher has them again.
+    app::mainMenuServices().keyWindowIsMain = [] { return true; };
+    emit edit->aboutToShow();
+    bar->actionFor("Cut")->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"file Cut", "edit Cut"}));
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,558 @@
+// The main menu headless: the menus of the definition file prepared as at start-up, the nine
+// handlers replaced by recorders, the services by scripted answers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_keys.h"
+#include "app/main_menu.h"
+#include "app/menu_dispatch.h"
+#include "app/menu_model.h"
+#include "tests/support/test_support.h"
+#include "ui/services/config_services.h"
+
+namespace q7n::test {
+namespace {
+
+using app::Menu;
+using app::MenuItem;
+using app::MenuTarget;
+
+constexpr const char* kHandlerNames[9] = {"file", "edit", "setting", "stamp", "window",
+                                          "zoom", "help", "file2",   "edit2"};
+
+// One call of a handler: which handler, the represented title, and whether it only validated.
+struct HandlerCall {
+    std::string handler;
+    std::string title;
+    bool validating;
+    bool operator==(const HandlerCall&) const = default;
+};
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto definitions = app::loadMenuDefinitions(&error);
+        ASSERT_TRUE(definitions) << error;
+        menus().install(std::move(*definitions));
+        // The identity table: every title stays English, except the board-width item's.
+        services().localize = [](std::string_view key) -> std::optional<std::string> {
+            if (key == "PCBWidthSetting") return std::string("Board width");
+            return std::nullopt;
+        };
+        auto& h = app::mainMenuHandlers();
+        hooks::Slot<bool(MenuItem&)>* handlerSlots[9] = {
+            &h.fileMenuAction,  &h.editMenuAction,   &h.settingMenuAction,
+            &h.stampMenuAction, &h.windowMenuAction, &h.zoomMenuAction,
+            &h.helpMenuAction,  &h.fileMenuAction2,  &h.editMenuAction2};
+        for (int i = 0; i < 9; ++i) {
+            *handlerSlots[i] = [this, i](MenuItem& item) {
+                const std::string title = item.represented.value_or("<nil>");
+                calls.push_back({kHandlerNames[i], title, menus().menuValidate()});
+                return answers.count({kHandlerNames[i], title}) != 0;
+            };
+        }
+        menus().mainMenuLocalize();
+        menus().mainMenuLocalize2();
+        menus().initToolMenu();
+        menus().popUpMenuLocalize();
+    }
+    void TearDown() override { menus().reset(); }
+
+    static app::MainMenus& menus() { return app::mainMenus(); }
+    static app::MainMenuServices& services() { return app::mainMenuServices(); }
+    MenuItem& item(std::string_view title) {
+        MenuItem* found = app::findItem(*menus().mainMenu(), title);
+        EXPECT_NE(found, nullptr) << title;
+        return found ? *found : dummy;
+    }
+    Menu& topMenu(std::string_view title) { return *item(title).submenu; }
+
+    hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
+    hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
+    std::vector<HandlerCall> calls;
+    std::set<std::pair<std::string, std::string>> answers; // (handler, title) that answer true
+    MenuItem dummy;
+};
+
+// Every item the preparation routes to the dispatcher carries its English title, and the titles
+// routed are the handled titles without a submenu (plus "QXGA", which the file routes itself).
+TEST_F(MainMenuTest, EveryRoutedItemReachesTheDispatcherWithItsEnglishTitle) {
+    std::set<std::string> routed;
+    app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
+        if (i.action != "mainMenuAction:") return;
+        calls.clear();
+        menus().mainMenuAction(i);
+        ASSERT_EQ(calls.size(), 9u) << *i.represented;
+        for (const HandlerCall& c : calls) EXPECT_EQ(c.title, *i.represented);
+        EXPECT_FALSE(calls.front().validating);
+        routed.insert(*i.represented);
+    });
+    std::set<std::string> expected;
+    app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
+        if (!i.separator && !i.hasSubmenu() && app::MainMenus::isMyTarget(i)) expected.insert(*i.represented);
+    });
+    expected.insert("QXGA");
+    EXPECT_EQ(routed, expected);
+    // Every handled title without a submenu of its own is in the file.
+    for (std::string_view title : app::kHandledTitles)
+        EXPECT_NE(app::findItem(*menus().mainMenu(), title), nullptr) << title;
+}
+
+TEST_F(MainMenuTest, DispatchStopsAtTheFirstHandlerThatKnowsTheTitle) {
+    answers = {{"setting", "Save"}, {"window", "Save"}};
+    EXPECT_TRUE(menus().mainMenuAction_sub(item("Save")));
+    const std::vector<HandlerCall> expected = {
+        {"file", "Save", false}, {"edit", "Save", false}, {"setting", "Save", false}};
+    EXPECT_EQ(calls, expected);
+    // A title nobody knows asks all nine and answers false.
+    calls.clear();
+    answers.clear();
+    EXPECT_FALSE(menus().mainMenuAction_sub(item("Save")));
+    EXPECT_EQ(calls.size(), 9u);
+}
+
+TEST_F(MainMenuTest, QxgaIsNoHandledTitleYetReachesTheSettingHandler) {
+    MenuItem& qxga = item("QXGA");
+    EXPECT_FALSE(app::MainMenus::isMyTarget(qxga));
+    EXPECT_EQ(qxga.action, "mainMenuAction:");
+    EXPECT_EQ(qxga.target, MenuTarget::Delegate);
+    answers = {{"setting", "QXGA"}};
+    menus().mainMenuAction(qxga);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), (HandlerCall{"setting", "QXGA", false}));
+}
+
+TEST_F(MainMenuTest, AnItemWithoutRepresentedTitleIsIgnoredAndDisabled) {
+    MenuItem& save = item("Save");
+    save.represented.reset();
+    EXPECT_FALSE(menus().mainMenuAction_sub(save));
+    EXPECT_FALSE(menus().validateMenuItem(save));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MainMenuTest, ValidationAsksTheHandlersWithTheFlagSetAndClearsItAfterwards) {
+    answers = {{"file", "Save"}};
+    EXPECT_TRUE(menus().validateMenuItem(item("Save")));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].validating);
+    EXPECT_FALSE(menus().menuValidate());
+    EXPECT_FALSE(menus().validateMenuItem(item("Print...")));
+}
+
+TEST_F(MainMenuTest, TaggedItemsAreValidWithoutAHandler) {
+    for (long tag : {app::kTagRecent, app::kTagRamFile, app::kTagPopup, app::kTagVariation}) {
+        MenuItem tagged;
+        tagged.tag = tag;
+        tagged.represented = "Save";
+        calls.clear();
+        EXPECT_TRUE(menus().validateMenuItem(tagged)) << tag;
+        EXPECT_TRUE(calls.empty()) << tag;
+    }
+}
+
+TEST_F(MainMenuTest, SecondMenuEditItemsArriveAsTheOrdinaryEditTitles) {
+    Menu& second = *menus().mainMenu2();
+    struct Case {
+        const char* fileTitle;
+        const char* arrives;
+    };
+    for (Case c : {Case{"Undo2", "Undo"}, Case{"Cut2", "Cut"}, Case{"Copy2", "Copy"}, Case{"Paste2", "Paste"},
+                   Case{"Return to main view", "Return to main view"}}) {
+        MenuItem* found = nullptr;
+        app::forEachItem(second, [&](MenuItem& i) {
+            if (!i.separator && i.title == c.fileTitle) found = &i;
+        });
+        ASSERT_NE(found, nullptr) << c.fileTitle;
+        EXPECT_EQ(found->action, "mainMenuAction:") << c.fileTitle;
+        calls.clear();
+        menus().mainMenuAction(*found);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front().title, c.arrives);
+    }
+    EXPECT_TRUE(second.items[2].representedIs("Edit")); // "Edit2"
+}
+
+// The edit items follow the key window: an editable field in another window gives them the
+// standard actions, the main window the dispatcher again.
+TEST_F(MainMenuTest, EditItemsSwitchWithTheKeyWindow) {
+    struct Case {
+        bool keyIsMain;
+        bool editableField;
+        bool standard;
+    };
+    const std::vector<std::pair<std::string, std::string>> kStandard = {{"Undo", "undo:"},
+                                                                        {"Cut", "cut:"},
+                                                                        {"Copy", "copy:"},
+                                                                        {"Paste", "paste:"},
+                                                                        {"Select All", "selectAll:"}};
+    ASSERT_EQ(menus().defaultEditItems().size(), 5u);
+    for (Case c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false},
+                   Case{false, true, true}, Case{true, false, false}}) {
+        services().keyWindowIsMain = [c] { return c.keyIsMain; };
+        services().keyWindowHasEditableField = [c] { return c.editableField; };
+        menus().validateMenuItem(item("Save"));
+        for (const auto& [title, action] : kStandard) {
+            EXPECT_EQ(item(title).action, c.standard ? action : "mainMenuAction:") << title;
+            EXPECT_EQ(item(title).target, MenuTarget::Nil) << title;
+        }
+        EXPECT_EQ(menus().editMenuForQ7N(), !c.standard);
+    }
+}
+
+// The Option rules, by represented title, with and without Option and the lights present.
+TEST_F(MainMenuTest, OptionRules) {
+    struct Case {
+        const char* title;
+        bool option;
+        bool lightPresent;
+        bool ncImported;
+        bool hidden;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"RGB Pickup Window", true, false, false, false, ""},
+        {"RGB Pickup Window", false, false, false, true, ""},
+        {"DOAL Control Window", true, true, false, false, ""},
+        {"DOAL Control Window", true, false, false, true, ""}, // no DOAL: stays as the file has it
+        {"RGB LED control window", true, true, false, false, ""},
+        {"RGB LED control window", true, false, false, true, ""},
+        {"Main LED control window", true, true, false, false, ""},
+        {"rearrange contents of the pack.", true, false, false, false, ""},
+        {"rearrange contents of the pack.", false, false, false, true, ""},
+        {"Rotate Right", true, false, false, false, "260.png"},
+        {"Rotate Left", true, false, false, false, "261.png"},
+        {"Rotate Right", false, false, false, false, ""},
+        {"Combine Cells After Import", true, false, false, true, ""},
+        {"Combine Cells After Import", false, false, true, false, ""},
+        {"Part name to comment", true, false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        services().hasDOAL = [&c] { return c.lightPresent; };
+        services().drivesRGBLed = [&c] { return c.lightPresent; };
+        services().drivesMainLed = [&c] { return c.lightPresent; };
+        services().ncImportEntry = [&c] { return c.ncImported ? 1L : 0L; };
+        menus().showHideItem(c.option);
+        const MenuItem& i = item(c.title);
+        EXPECT_EQ(i.hidden, c.hidden) << c.title << " option " << c.option;
+        EXPECT_EQ(i.image, c.image) << c.title << " option " << c.option;
+    }
+    // Separators tagged -1 follow Option.
+    menus().showHideItem(false);
+    int hiddenSeparators = 0;
+    app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
+        if (i.separator && i.tag == -1) hiddenSeparators += i.hidden ? 1 : 0;
+    });
+    EXPECT_GT(hiddenSeparators, 0);
+    menus().showHideItem(true);
+    app::forEachItem(*menus().mainMenu(), [&](MenuItem& i) {
+        if (i.separator && i.tag == -1) {
+            EXPECT_FALSE(i.hidden);
+        }
+    });
+}
+
+TEST_F(MainMenuTest, OpeningFileRebuildsTheRecentListButNotTheOptionRules) {
+    services().optionKeyHeld = [] { return true; };
+    menus().menuNeedsUpdate(topMenu("File"));
+    const Menu& recent = *item("Open recent file").submenu;
+    ASSERT_EQ(recent.items.size(), 1u);
+    EXPECT_EQ(recent.items[0].title, "NO ITEM");
+    EXPECT_TRUE(recent.items[0].action.empty());
+    EXPECT_TRUE(item("RGB Pickup Window").hidden);
+    EXPECT_FALSE(menus().optionMenu());
+    // Another menu applies them.
+    menus().menuNeedsUpdate(topMenu("Window"));
+    EXPECT_FALSE(item("RGB Pickup Window").hidden);
+    EXPECT_TRUE(menus().optionMenu());
+    // Closing without Option hides them again; with Option held they stay.
+    menus().menuDidClose(topMenu("Window"));
+    EXPECT_FALSE(item("RGB Pickup Window").hidden);
+    services().optionKeyHeld = [] { return false; };
+    menus().menuDidClose(topMenu("Window"));
+    EXPECT_TRUE(item("RGB Pickup Window").hidden);
+}
+
+TEST_F(MainMenuTest, RecentAndInMemoryListsTakeTheBuildersEntries) {
+    services().UpdateRecentListMenu = [](app::ScratchMenu& m) {
+        m = {{"boardA", true, false, false}, {"boardB", true, true, true}, {"gone", false, false, false}};
+    };
+    services().UpdateProgListMenu = [](app::ScratchMenu& m) { m = {{"kept", true, true, false}}; };
+    for (bool inMemory : {false, true}) {
+        services().programsInMemory = [inMemory] { return inMemory; };
+        menus().menuNeedsUpdate(topMenu("File"));
+        const Menu& recent = *item("Open recent file").submenu;
+        ASSERT_EQ(recent.items.size(), 3u);
+        EXPECT_EQ(recent.items[0].tag, app::kTagRecent);
+        EXPECT_EQ(recent.items[0].action, "recentMenuAction:");
+        EXPECT_EQ(recent.items[1].state, 1);
+        EXPECT_TRUE(recent.items[1].italic);
+        EXPECT_EQ(recent.items[2].tag, 0);
+        EXPECT_TRUE(recent.items[2].action.empty());
+        const MenuItem& ram = item("Switch to RAM file");
+        EXPECT_EQ(ram.enabled, inMemory);
+        EXPECT_EQ(ram.submenu->items.size(), inMemory ? 1u : 0u);
+        if (inMemory) {
+            EXPECT_EQ(ram.submenu->items[0].tag, app::kTagRamFile);
+        }
+        EXPECT_EQ(item("Model Variation").enabled, !inMemory);
+    }
+}
+
+TEST_F(MainMenuTest, RecentActionOpensOrSwitchesByTagAndTitlesTheWindow) {
+    std::vector<std::string> done;
+    services().openFromRecentList = [&](const app::ScratchMenu& m, short n, const std::string& text) {
+        done.push_back("open " + text + " " + std::to_string(n) + " of " + std::to_string(m.size()));
+        return short(1);
+    };
+    services().switchRamFile = [&](const app::ScratchMenu&, short, const std::string& text) {
+        done.push_back("switch " + text);
+    };
+    services().setMainWindowTitle = [&](std::string_view t) { done.push_back("title " + std::string(t)); };
+    MenuItem recent;
+    recent.title = "boardA";
+    recent.tag = app::kTagRecent;
+    menus().recentMenuAction(&recent);
+    recent.tag = app::kTagRamFile;
+    menus().recentMenuAction(&recent);
+    // Nil: the first recent file; an empty list opens nothing.
+    menus().recentMenuAction(nullptr);
+    services().UpdateRecentListMenu = [](app::ScratchMenu& m) { m = {{"first"}}; };
+    menus().recentMenuAction(nullptr);
+    const std::vector<std::string> expected = {"open boardA 1 of 1", "title boardA",      "switch boardA",
+                                               "title boardA",       "open first 1 of 1", "title first"};
+    EXPECT_EQ(done, expected);
+}
+
+TEST_F(MainMenuTest, VariationSubmenuCopiesTheBuildersEntries) {
+    MenuItem& first = item("Create/Edit Variation File");
+    for (bool fromLoad : {false, true}) {
+        services().UpdateModelVariationMenu = [](app::ScratchMenu& m) {
+            m = {{"Open Model Variation Editor"},
+                 {"Set Model Variation", false},
+                 {"-"},
+                 {"var1"},
+                 {"var2", true, true}};
+            return true;
+        };
+        EXPECT_TRUE(menus().menu_validate_Variation(first, fromLoad));
+        const Menu& sub = *item("Model Variation").submenu;
+        ASSERT_EQ(sub.items.size(), 5u);
+        const MenuItem& set = sub.items[1];
+        EXPECT_EQ(set.keyEquivalent, "y");
+        EXPECT_EQ(set.keyModifiers, app::kCommandKeyMask);
+        EXPECT_EQ(set.tag, fromLoad ? app::kTagVariation : 0);
+        EXPECT_EQ(set.enabled, fromLoad);
+        EXPECT_TRUE(sub.items[2].separator);
+        EXPECT_EQ(sub.items[3].tag, app::kTagVariation);
+        EXPECT_EQ(sub.items[4].state, 1);
+    }
+    // A builder that refuses leaves only the first item.
+    services().UpdateModelVariationMenu = [](app::ScratchMenu& m) {
+        m = {{"x"}, {"y"}};
+        return false;
+    };
+    EXPECT_FALSE(menus().menu_validate_Variation(first, false));
+    EXPECT_EQ(item("Model Variation").submenu->items.size(), 1u);
+}
+
+TEST_F(MainMenuTest, VariationActionPassesThePositionAndRetitles) {
+    services().UpdateModelVariationMenu = [](app::ScratchMenu& m) {
+        m = {{"Open Model Variation Editor"}, {"Set Model Variation"}, {"-"}, {"var1"}};
+        return true;
+    };
+    menus().menu_validate_Variation(item("Create/Edit Variation File"), true);
+    short position = 0;
+    std::string title;
+    services().ModelVatiationAction = [&](const app::ScratchMenu& m, short p) {
+        position = p;
+        EXPECT_EQ(m[2].text, "-");
+    };
+    services().inspectionName = [](short mode) { return "name" + std::to_string(mode); };
+    services().setMainWindowTitle = [&](std::string_view t) { title = t; };
+    menus().variationMenuAction(item("Model Variation").submenu->items[3]);
+    EXPECT_EQ(position, 4);
+    EXPECT_EQ(title, "name1");
+}
+
+TEST_F(MainMenuTest, EjectMenuGainsTheBoardWidthItemAtThreeAndLosesItAtFive) {
+    Menu& eject = *menus().ejectMenu();
+    ASSERT_EQ(eject.items.size(), 3u);
+    menus().adjustEjectMenu(false); // 3 items, show clear: nothing
+    EXPECT_EQ(eject.items.size(), 3u);
+    menus().adjustEjectMenu(true);
+    ASSERT_EQ(eject.items.size(), 5u);
+    EXPECT_TRUE(eject.items[3].separator);
+    const MenuItem& width = eject.items[4];
+    EXPECT_EQ(width.title, "Board width");
+    EXPECT_TRUE(width.representedIs("PCBWidthSetting"));
+    EXPECT_EQ(width.action, "EjectChoiceAction:");
+    EXPECT_EQ(width.target, MenuTarget::Controller);
+    EXPECT_EQ(width.tag, app::kTagPopup);
+    menus().adjustEjectMenu(true); // 5 items, show set: nothing
+    EXPECT_EQ(eject.items.size(), 5u);
+    menus().adjustEjectMenu(false);
+    EXPECT_EQ(eject.items.size(), 3u);
+    EXPECT_TRUE(eject.items[2].representedIs("Origin"));
+}
+
+TEST_F(MainMenuTest, PopUpMenusGoToTheControllerAndTheBlendLevelIsChecked) {
+    TearDown();
+    services().blendLevel = [] { return 3L; };
+    SetUp();
+    for (Menu* m :
+         {menus().toolMenu(), menus().ejectMenu(), menus().cellEditMenu(), menus().blendLevelMenu()}) {
+        for (const MenuItem& i : m->items) {
+            EXPECT_EQ(i.target, MenuTarget::Controller) << i.title;
+            EXPECT_EQ(i.tag, app::kTagPopup) << i.title;
+            EXPECT_TRUE(i.represented.has_value());
+        }
+    }
+    EXPECT_EQ(menus().toolMenu()->items[0].action, "ToolChoiceAction:");
+    const auto& blend = menus().blendLevelMenu()->items;
+    for (std::size_t i = 0; i < blend.size(); ++i) EXPECT_EQ(blend[i].state, i == 2 ? 1 : 0);
+}
+
+TEST_F(MainMenuTest, MenuBarLayoutsAndTheRememberedMainMenu) {
+    Menu* main = menus().mainMenu();
+    EXPECT_EQ(menus().SetMenuBar_Vuzo(1), 0);
+    EXPECT_EQ(menus().menuBar(), menus().mainMenu2());
+    EXPECT_EQ(menus().SetMenuBar_Vuzo(2), 0);
+    EXPECT_EQ(menus().menuBar(), nullptr);
+    EXPECT_EQ(menus().SetMenuBar_Vuzo(0), 0);
+    EXPECT_EQ(menus().menuBar(), main);
+    EXPECT_EQ(menus().SetMenuBar_Vuzo(1), 0);
+    EXPECT_EQ(menus().SetMenuBar_Vuzo(0), 0);
+    EXPECT_EQ(menus().menuBar(), main);
+}
+
+TEST_F(MainMenuTest, TheMainWindowMovesBelowTheMenuBar) {
+    struct Case {
+        double top;
+        double movedTo; // -1: not moved
+    };
+    for (Case c : {Case{0, 22}, Case{21.5, 22}, Case{22, -1}, Case{300, -1}}) {
+        double moved = -1;
+        services().mainWindowFrame = [c]() -> std::optional<app::ScreenFrame> {
+            return app::ScreenFrame{40, c.top, 800, 600};
+        };
+        services().screenFrame = [] { return app::ScreenFrame{0, 0, 1920, 1080}; };
+        services().moveMainWindow = [&](double x, double y) {
+            EXPECT_EQ(x, 40);
+            moved = y;
+        };
+        menus().SetMenuBar_Vuzo(0);
+        EXPECT_EQ(moved, c.movedTo) << c.top;
+    }
+}
+
+TEST_F(MainMenuTest, DisablingKeepsTheApplicationMenu) {
+    menus().CocoaDisableMenu(false);
+    const auto& top = menus().mainMenu()->items;
+    EXPECT_TRUE(top[0].submenu->enabled);
+    for (std::size_t i = 1; i < top.size(); ++i) EXPECT_FALSE(top[i].submenu->enabled) << top[i].title;
+    menus().CocoaDisableMenu(true);
+    for (const auto& t : top) EXPECT_TRUE(t.submenu->enabled);
+}
+
+TEST_F(MainMenuTest, PreparationHidesTheTableStopAndDelegatesFourMenus) {
+    EXPECT_TRUE(item("Stop an automatic table movement.").hidden);
+    for (const char* title : {"File", "Edit", "Stamp", "Window"})
+        EXPECT_TRUE(topMenu(title).delegated) << title;
+    for (const char* title : {"Setting", "Zoom", "Help", "MainWinQ7N"})
+        EXPECT_FALSE(topMenu(title).delegated) << title;
+    // Items the dispatcher does not own keep the file's action.
+    EXPECT_EQ(item("Quit Q7N").action, "terminate:");
+    EXPECT_EQ(item("Quit Q7N").target, MenuTarget::Application);
+}
+
+TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
+    bool buttonDown = true;
+    int shown = 0;
+    std::vector<long> performed;
+    services().leftButtonDown = [&] { return buttonDown; };
+    services().popUpContextMenu = [&](Menu&) { ++shown; };
+    services().loupeMode = [] { return true; };
+    services().workerAction = [&](long n) { performed.push_back(n); };
+    EXPECT_FALSE(menus().workerModeMenu());
+    EXPECT_EQ(shown, 0);
+    buttonDown = false;
+    EXPECT_TRUE(menus().workerModeMenu());
+    EXPECT_EQ(shown, 1);
+    Menu& worker = *menus().mainMenu3();
+    long n = 0;
+    for (MenuItem& i : worker.items) {
+        if (i.separator) continue;
+        ++n;
+        EXPECT_EQ(*i.represented, std::to_string(n));
+        EXPECT_EQ(i.tag, app::kTagPopup);
+        EXPECT_EQ(i.state, n == 7 ? 1 : 0);
+        menus().workerModeAction(i);
+    }
+    EXPECT_EQ(performed, (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(MainMenuTest, CommandKeysFindTheirMenuAndItem) {
+    struct Case {
+        char key;
+        long expected; // menu in the high word, item in the low word, both from 1
+    };
+    for (Case c :
+         {Case{'s', (2L << 16) | 12}, Case{'S', (2L << 16) | 12}, Case{'q', (1L << 16) | 9}, Case{'j', 0}}) {
+        EXPECT_EQ(app::MenuKey(c.key), c.expected) << c.key;
+    }
+    // Disabled menus answer no key; the application menu keeps its own.
+    menus().CocoaDisableMenu(false);
+    EXPECT_EQ(app::MenuKey('s'), 0);
+    EXPECT_EQ(app::MenuKey('q'), (1L << 16) | 9);
+}
+
+TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
+    hooks::Hooks<services::ConfigServices>::Scoped config;
+    hooks::Hooks<app::MainKeysServices>::Scoped keys;
+    std::vector<int> logins;
+    services::configServices().UserLogin = [&](Boolean withQuit) {
+        logins.push_back(withQuit);
+        return Boolean(true);
+    };
+    app::MainMenuServices::defaultWorkerAction(3);
+    EXPECT_EQ(logins, std::vector<int>{0});
+    auto& k = app::mainKeysServices();
+    long level = 1;
+    bool typed = false;
+    gLastProtectMode = 2;
+    k.userLevel = [&] { return level; };
+    k.setUserLevel = [&](long l) { level = l; };
+    k.SetMenuBar_Vuzo = [](short) {};
+    k.setMainWindowMovable = [](bool) {};
+    k.raisePrefsChange = [] {};
+    k.masterPasswordTyped = [&] { return typed; };
+    app::MainMenuServices::defaultWorkerAction(4); // a wrong password leaves operator mode on
+    EXPECT_EQ(level, 1);
+    typed = true;
+    app::MainMenuServices::defaultWorkerAction(4);
+    EXPECT_EQ(level, 2);
+}
+
+TEST(MenuDefinitions, DamagedFilesGiveAnErrorAndNoMenus) {
+    for (const char* text : {"", "{", "[]", "{\"mainMenu\": 3}", "{\"mainMenu\": {\"items\": 7}}",
+                             "{\"mainMenu\": {\"items\": [{\"title\": \"a\", \"target\": \"elsewhere\"}]}}",
+                             "{\"mainMenu\": {\"items\": [5]}}", "{\"toolMenu\": {\"items\": []}}"}) {
+        std::string error;
+        EXPECT_FALSE(app::parseMenuDefinitions(text, &error)) << text;
+        EXPECT_NE(error.find("menu definitions"), std::string::npos) << text;
+    }
+    // Nesting beyond what a menu bar can show is refused, not followed.
+    std::string deep = "{\"title\": \"x\"}";
+    for (int i = 0; i < 20; ++i) deep = "{\"title\": \"x\", \"items\": [" + deep + "]}";
+    std::string error;
+    EXPECT_FALSE(app::parseMenuDefinitions("{\"mainMenu\": {\"items\": [" + deep + "]}}", &error));
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,436 @@
+// The program commands on real program files under a fresh folder: new, open, the save question,
+// the flush, opening from the Finder, and switching to a program kept in memory. The operator's
+// answers are scripted; the calls to parts of the system the commands do not own are recorded.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_row.h"
+#include "app/menu_dispatch.h"
+#include "app/program_commands.h"
+#include "files/file_hooks.h"
+#include "files/program_save.h"
+#include "files/tests/program_fixture.h"
+#include "model/objects/undo.h"
+#include "model/settings/sys_config.h"
+#include "platform/log/message_strings.h"
+#include "platform/toolbox/window_toolkit.h"
+#include "ui/main_window.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::test {
+namespace {
+
+// A program file of the given format word: one object on each side.
+std::vector<std::uint8_t> programBytes(std::uint32_t formatWord, short version) {
+    FileBytes f;
+    f.u32(formatWord);
+    const std::uint32_t configLength = version <= 2 ? 200 : 4296;
+    std::vector<std::uint8_t> config(configLength, 0);
+    putBE32At(config, 160, version <= 2 ? 3 : 0x000FFFFF);
+    f.u32(configLength).raw(config);
+    f.u32(120).zeros(120);
+    const std::size_t recordSize = version == 1 ? 108 : version <= 3 ? 218 : 1242;
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
+        std::vector<std::uint8_t> rec(recordSize, 0);
+        putBE16At(rec, 10, 10);
+        putBE16At(rec, 12, 20);
+        putBE16At(rec, 14, 30);
+        putBE16At(rec, 16, 60);
+        FileBytes body;
+        body.raw(rec).u32(0).u32(0);
+        if (version >= 2) body.u32(0).u32(0).u32(0).u32(0);
+        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
+        f.u32(0xFFFFFFFF);
+    }
+    return f.b;
+}
+
+OSType code(const char* text) {
+    return OSType(UInt8(text[0])) << 24 | OSType(UInt8(text[1])) << 16 | OSType(UInt8(text[2])) << 8 |
+           UInt8(text[3]);
+}
+
+using app::Menu;
+
+class ProgramCommandsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        app::registerProgramCommands();
+        auto& s = app::programCommandServices();
+        s.setWindowTitle = [this](WindowRef, std::string_view title) {
+            titles.emplace_back(title);
+            calls.push_back("title " + std::string(title));
+        };
+        s.windowTitle = [](WindowRef) { return std::string("current"); };
+        s.setWindowProxy = [this](WindowRef, const FSSpec& file, OSType creator, OSType type) {
+            calls.push_back("proxy " + q7n::fromPascal(file.name) +
+                            (creator == FOUR_CHAR_CODE("Q7N4") ? " Q7N4" : "") +
+                            (type == FOUR_CHAR_CODE("Q7D5") ? "/Q7D5" : ""));
+            return true;
+        };
+        s.removeWindowProxy = [this](WindowRef) { calls.push_back("no proxy"); };
+        s.selectTool = [this](short tool) {
+            gNowTool = tool;
+            calls.push_back("tool " + std::to_string(tool));
+        };
+        s.hiliteButton = [](short, short) {};
+        s.loadVirtualScreen = [this](const FSSpec& file) {
+            calls.push_back("virtual " + q7n::fromPascal(file.name));
+        };
+        gIsDoubleSideModel = 0;
+        gSide = 0;
+    }
+    void TearDown() override {
+        gMainWindowClass = nullptr;
+        mainWindow.reset();
+        ProgramTest::TearDown();
+    }
+
+    FSSpec writeProgram(const std::string& name, std::uint32_t word, short version, OSType type = 0) {
+        return writeFile(name, programBytes(word, version), type);
+    }
+    // The main window's object exists (the Finder opens programs only then).
+    void openMainWindow() {
+        mainWindow = std::make_unique<ui::CMainWindow>();
+        gMainWindowClass = mainWindow.get();
+    }
+    bool called(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+
+    RecordingPresenter presenter;
+    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
+    std::unique_ptr<ui::CMainWindow> mainWindow;
+    std::vector<std::string> titles;
+    std::vector<std::string> calls;
+};
+
+TEST_F(ProgramCommandsTest, ALoadTitlesTheWindowWithTheFileNameAndOldVersionsTheirMark) {
+    struct Case {
+        std::uint32_t word;
+        short version;
+        const char* title;
+        const char* proxy; // empty: removed (an old version is saved under a new name)
+    };
+    for (Case c :
+         {Case{0x00040000, 4, "board", "proxy board Q7N4/Q7D5"}, Case{0x00010000, 1, "board.V2", "no proxy"},
+          Case{0x00020000, 2, "board.V3", "no proxy"}}) {
+        titles.clear();
+        calls.clear();
+        FSSpec spec = writeProgram("board", c.word, c.version);
+        EXPECT_EQ(app::doOpen(nullptr, &spec), 1) << c.title;
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles.front(), c.title);
+        EXPECT_TRUE(called(c.proxy)) << c.title;
+        EXPECT_EQ(count(kSideA), 1);
+        // Nothing unsaved: no save question (the loader may note what it repaired).
+        for (const std::string& m : presenter.messages)
+            EXPECT_EQ(m.find(getCStrings(129, 8)), std::string::npos) << m;
+        EXPECT_EQ(upeddata, 0);
+    }
+}
+
+TEST_F(ProgramCommandsTest, NewWithoutChangesAsksNothingAndWithChangesTheSecondAnswerSavesNothing) {
+    for (bool changed : {false, true}) {
+        presenter.messages.clear();
+        titles.clear();
+        {
+            SideScope side(kSideA);
+            makeList(2);
+        }
+        ASSERT_EQ(q7n::fm::makeSpec(dir() / "unsaved", &gFs), fnfErr);
+        upeddata = changed ? 1 : 0;
+        presenter.answer = 2;
+        app::doNew(nullptr);
+        EXPECT_EQ(presenter.messages.size(), changed ? 1u : 0u);
+        EXPECT_FALSE(std::filesystem::exists(dir() / "unsaved"));
+        EXPECT_EQ(gFs.name[0], 0);
+        EXPECT_EQ(count(kSideA), 0);
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles.front(), getCStrings(131, 1));
+        EXPECT_TRUE(called("no proxy"));
+    }
+}
+
+TEST_F(ProgramCommandsTest, AFailedSaveMakesOpenAnswerZeroWithNothingChanged) {
+    {
+        SideScope side(kSideA);
+        makeList(3);
+    }
+    ASSERT_EQ(q7n::fm::makeSpec(dir() / "current", &gFs), fnfErr);
+    const FSSpec current = gFs;
+    upeddata = 2;
+    upedconfig = 1;
+    FSSpec other = writeProgram("other", 0x00040000, 4);
+    hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [](std::uint64_t, std::size_t) {
+        return OSErr(dskFulErr);
+    };
+    presenter.answer = 1; // save first
+    EXPECT_EQ(app::doOpen(nullptr, &other), 0);
+    EXPECT_EQ(count(kSideA), 3);
+    EXPECT_EQ(upeddata, 2);
+    EXPECT_EQ(upedconfig, 1);
+    EXPECT_EQ(q7n::fromPascal(gFs.name), q7n::fromPascal(current.name));
+    EXPECT_TRUE(titles.empty());
+}
+
+TEST_F(ProgramCommandsTest, OpenOnSideBAsksNoSaveQuestionUnlessBothSidesAreOneProgram) {
+    for (SInt32 doubleSide : {0, 2}) {
+        presenter.messages.clear();
+        gIsDoubleSideModel = doubleSide;
+        gSide = 1;
+        upeddata = 1;
+        presenter.answer = 2; // go on without saving
+        FSSpec spec = writeProgram("board", 0x00040000, 4);
+        EXPECT_EQ(app::doOpen(nullptr, &spec), 1);
+        EXPECT_EQ(presenter.messages.size(), doubleSide == 2 ? 1u : 0u) << doubleSide;
+        EXPECT_EQ(gSide, doubleSide == 2 ? 1 : 0) << doubleSide;
+    }
+}
+
+TEST_F(ProgramCommandsTest, AFailedLoadGivesThePreviousFileBack) {
+    struct Case {
+        const char* what;
+        bool chooseFile; // false: no file given and the operator cancels the open panel
+        bool refused;    // the file given cannot be opened
+    };
+    for (Case c : {Case{"cancelled", false, false}, Case{"refused", true, true}}) {
+        ASSERT_EQ(q7n::fm::makeSpec(dir() / "current", &gFs), fnfErr);
+        const FSSpec current = gFs;
+        {
+            SideScope side(kSideA);
+            makeList(1);
+        }
+        FSSpec missing{};
+        q7n::fm::makeSpec(dir() / "missing", &missing);
+        const UInt8 result = app::doOpen(nullptr, c.chooseFile ? &missing : nullptr);
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_EQ(q7n::fromPascal(gFs.name), "current") << c.what;
+        EXPECT_EQ(count(kSideA), 1) << c.what;
+        (void)current;
+        SideScope side(kSideA);
+        clearObjHiSpeed();
+    }
+}
+
+TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStampDatabaseChange) {
+    for (bool databaseChanged : {false, true}) {
+        bool cleared = false;
+        auto& s = app::programCommandServices();
+        s.DB_IsUpdated = [databaseChanged] { return databaseChanged; };
+        s.DB_ClearUpdatedFlag = [&] { cleared = true; };
+        {
+            SideScope side(kSideA);
+            gSelObj = makeList(1).front();
+        }
+        upeddata = 4;
+        upedconfig = 2;
+        gNowTool = 2;
+        undoJob = kUndoHideShow;
+        app::doFlush(nullptr);
+        EXPECT_EQ(upedconfig, 0);
+        EXPECT_EQ(upeddata, databaseChanged ? 1 : 0);
+        EXPECT_EQ(cleared, databaseChanged);
+        EXPECT_EQ(gNowTool, 0);
+        EXPECT_EQ(gSelObj, nullptr);
+        EXPECT_EQ(undoJob, kUndoNone);
+    }
+}
+
+TEST_F(ProgramCommandsTest, TheStampDatabaseAnswersNotUpdatedUntilItRegisters) {
+    EXPECT_FALSE(app::programCommandServices().DB_IsUpdated());
+    hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    bool cleared = false;
+    hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate = [] { return 1L; };
+    hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag = [&] { cleared = true; };
+    EXPECT_TRUE(app::programCommandServices().DB_IsUpdated());
+    app::programCommandServices().DB_ClearUpdatedFlag();
+    EXPECT_TRUE(cleared);
+}
+
+TEST_F(ProgramCommandsTest, FinderDocumentsByCreatorAndType) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes on this file system";
+    struct Case {
+        const char* creator;
+        const char* type;
+        bool opens;
+        bool virtualScreen;
+    };
+    const Case cases[] = {
+        {"Q7N4", "Q7D5", true, false}, {"Q7N2", "Q7D2", true, false},  {"VLKR", "Ispc", true, false},
+        {"Q7N4", "Q7VR", false, true}, {"Q7N1", "Q7D5", false, false}, {"Q7N4", "TEXT", false, false},
+    };
+    openMainWindow();
+    for (const Case& c : cases) {
+        calls.clear();
+        {
+            SideScope side(kSideA);
+            clearObjHiSpeed();
+        }
+        gFs = FSSpec{};
+        FSSpec spec = writeProgram("finder", 0x00040000, 4);
+        FInfo info{};
+        info.fdCreator = code(c.creator);
+        info.fdType = code(c.type);
+        ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
+        mainWindow->setMainMode(3);
+        app::openFromFinder(nullptr, &spec);
+        EXPECT_EQ(count(kSideA), c.opens ? 1 : 0) << c.creator << "/" << c.type;
+        EXPECT_EQ(q7n::fromPascal(gFs.name), c.opens ? "finder" : "") << c.creator << "/" << c.type;
+        EXPECT_EQ(mainWindow->mainMode(), c.opens ? 0 : 3) << c.creator << "/" << c.type;
+        EXPECT_EQ(called("virtual finder"), c.virtualScreen) << c.creator << "/" << c.type;
+    }
+}
+
+TEST_F(ProgramCommandsTest, FinderProgramsNeedTheMainWindowObject) {
+    FSSpec spec = writeProgram("finder", 0x00040000, 4, kProgramTypeQ7D5);
+    app::openFromFinder(nullptr, &spec);
+    EXPECT_EQ(count(kSideA), 0);
+}
+
+TEST_F(ProgramCommandsTest, ASwitchToAProgramInMemoryKeepsItsChangesAndUndo) {
+    auto& s = app::programCommandServices();
+    bool switched = false;
+    s.DoMenuItemProg = [&](const app::ScratchMenu&, short item, const std::string& text) {
+        EXPECT_EQ(item, 1);
+        EXPECT_EQ(text, "kept");
+        // The program switched to brings its own state.
+        upeddata = 5;
+        upedconfig = 1;
+        undoJob = kUndoClone;
+        undoswitch = 1;
+        switched = true;
+        return true;
+    };
+    app::CocoaSwicth_RAM_File({{"kept"}}, 1, "kept", nullptr);
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(upeddata, 5);
+    EXPECT_EQ(upedconfig, 1);
+    EXPECT_EQ(undoJob, kUndoClone);
+    EXPECT_EQ(undoswitch, 1);
+    EXPECT_EQ(gNowTool, 0); // the flush ran
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), "kept");
+    undoJob = kUndoNone;
+    undoswitch = 0;
+    // A switch that did not happen flushes nothing.
+    calls.clear();
+    s.DoMenuItemProg = [](const app::ScratchMenu&, short, const std::string&) { return false; };
+    app::CocoaSwicth_RAM_File({{"x"}}, 1, "x", nullptr);
+    EXPECT_FALSE(called("tool 0"));
+}
+
+TEST_F(ProgramCommandsTest, OpeningFromTheRecentListFlushesOnlyWhenItOpened) {
+    auto& s = app::programCommandServices();
+    for (bool opens : {false, true}) {
+        calls.clear();
+        upeddata = 3;
+        s.OpenFromRecentList = [opens](const app::ScratchMenu&, short, const std::string&) { return opens; };
+        EXPECT_EQ(app::CocoaOpenFromRecentList({{"a"}}, 1, "a", nullptr), 1);
+        EXPECT_EQ(called("tool 0"), opens);
+        EXPECT_EQ(upeddata, opens ? 0 : 3);
+    }
+}
+
+TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
+    auto& s = app::programCommandServices();
+    bool paletteVisible = true;
+    bool showable = false;
+    s.stampPaletteVisible = [&] { return paletteVisible; };
+    s.showStampPalette = [&](bool show) { paletteVisible = show; };
+    s.showOnlyStamp = [&](OBJ**) { return showable; };
+    s.sysbeep = [this] { calls.push_back("beep"); };
+    std::string error;
+    auto definitions = app::loadMenuDefinitions(&error);
+    ASSERT_TRUE(definitions) << error;
+    app::mainMenus().install(std::move(*definitions));
+    Menu* full = app::mainMenus().menuBar();
+    // Nothing to show: a beep and nothing changes.
+    EXPECT_FALSE(app::ShowOneStamp(nullptr));
+    EXPECT_TRUE(called("beep"));
+    EXPECT_EQ(gEditMode, 0);
+    showable = true;
+    openMainWindow();
+    mainWindow->setMainMode(3); // pack editing refuses it
+    EXPECT_FALSE(app::ShowOneStamp(nullptr));
+    mainWindow->setMainMode(0);
+    ASSERT_TRUE(app::ShowOneStamp(nullptr));
+    EXPECT_EQ(gEditMode, 1);
+    EXPECT_EQ(app::mainMenus().menuBar(), app::mainMenus().mainMenu2());
+    EXPECT_FALSE(paletteVisible);
+    gSide = 1;
+    app::SwitchSide();
+    EXPECT_EQ(gEditMode, 0);
+    EXPECT_EQ(app::mainMenus().menuBar(), full);
+    EXPECT_TRUE(paletteVisible);
+    EXPECT_EQ(gSide, 1);
+    app::mainMenus().reset();
+}
+
+TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangement) {
+    auto& s = app::programCommandServices();
+    long loads = 0;
+    s.doLoadShape = [&](WindowRef) { return ++loads; };
+    openMainWindow();
+    mainWindow->setMainMode(3);
+    EXPECT_EQ(app::openStampFile(), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0], getCStrings(128, 69));
+    mainWindow->setMainMode(0);
+    EXPECT_EQ(app::openStampFile(), 0);
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_NE(presenter.messages[1].find("Loading stamp is not possible"), std::string::npos);
+    EXPECT_EQ(loads, 0);
+    s.autoArrangePossible = [] { return true; };
+    upeddata = 0;
+    EXPECT_EQ(app::openStampFile(), 1);
+    EXPECT_EQ(upeddata, 1);
+}
+
+TEST_F(ProgramCommandsTest, TheFileHooksTitleAndMarkTheWindowAfterASave) {
+    {
+        SideScope side(kSideA);
+        makeList(1);
+    }
+    FSSpec spec{};
+    ASSERT_EQ(q7n::fm::makeSpec(dir() / "saved", &spec), fnfErr);
+    const WindowRef window = reinterpret_cast<WindowRef>(&spec); // only compared, never used
+    ASSERT_EQ(doSave(window, &spec), 1);
+    EXPECT_TRUE(called("title saved"));
+    EXPECT_TRUE(called("proxy saved Q7N4/Q7D5"));
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The main window dragged by hand follows the mouse, its top never above the menu bar.
+TEST(MainWindowDrag, FrameFollowsTheMouseBelowTheMenuBar) {
+    struct Case {
+        Point mouse;
+        Point topLeft;
+    };
+    const Point frame{50, 100}; // v, h
+    const Point start{200, 200};
+    for (Case c : {Case{{180, 250}, {30, 150}}, Case{{200, 200}, {50, 100}}, Case{{150, 190}, {22, 90}},
+                   Case{{-400, 0}, {22, -100}}}) {
+        const Point p = app::dragFrameTopLeft(frame, start, c.mouse, 22);
+        EXPECT_EQ(p.v, c.topLeft.v) << c.mouse.v << "," << c.mouse.h;
+        EXPECT_EQ(p.h, c.topLeft.h) << c.mouse.v << "," << c.mouse.h;
+    }
+}
+
+} // namespace
+} // namespace q7n::test

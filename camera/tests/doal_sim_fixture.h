@@ -1,0 +1,190 @@
+// The DOAL lighting on the simulated machine: the controller board with its lights, the stage and
+// the FireWire camera whose frames alternate under the flip-flop, opened through the system's own
+// camera path. The side lamp belongs to the calibration layer, which these tests do not build: a
+// small stand-in switches it with the board's own commands (outputs 11 and 12, the 255-step level).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/camera.h"
+#include "camera/doal_flags.h"
+#include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
+#include "camera/live_hooks.h"
+#include "camera/rgb_led.h"
+#include "imaging/pixels/side_led.h"
+#include "machine/command_channel.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "platform/log/debug_log.h"
+#include "sim/camera_sim.h"
+#include "sim/stage_sim.h"
+#include "tests/support/test_support.h"
+#include "ui/services/calibration_services.h"
+
+namespace q7n::test {
+
+// The side lamp as the calibration layer switches it: 0 off, 1 steady (output 11), 2 flip-flop
+// (output 12); off is refused while a DOAL world is wanted. Levels go out in 255 steps.
+struct SideLampStandIn {
+    long mode = -1;
+    long level = -1;
+    std::vector<long> modes; // every request, refused ones too
+    void install() {
+        auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
+        grab.setSideLamp = [this](long m) { set(m); };
+        grab.getSideLampOnOff = [this] { return mode < 0 ? 0L : mode; };
+        auto& cal = services::calibrationServices();
+        cal.setSideLamp = [this](long m) { set(m); };
+        cal.setSideLampLevel = [this](long v) {
+            if (v == level) return;
+            level = v;
+            char text[32];
+            std::snprintf(text, sizeof text, "PWM %ld,,,7\r", v);
+            sendToRobot(text);
+        };
+        cal.getSideLampLevel2 = [this] { return level < 0 ? 0L : level; };
+    }
+    void set(long m) {
+        modes.push_back(m);
+        if (m == mode) return;
+        if (m == 2) {
+            sendToRobot("O-11\r");
+            sendToRobot("O12\r");
+        } else if (m == 1) {
+            sendToRobot("O-12\r");
+            sendToRobot("O11\r");
+        } else if (m == 0) {
+            if (gHasDOAL != 0 && gWantsWorld != 0) return;
+            sendToRobot("O-11\r");
+            sendToRobot("O-12\r");
+        } else {
+            return;
+        }
+        mode = m;
+    }
+};
+
+// Everything the log folder under `root` holds, as one text (the log closed first, so that it is
+// all written).
+inline std::string logFolderText(const std::filesystem::path& root) {
+    Debug_Close();
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
+
+inline std::string doalCameraSocket() {
+    static std::atomic<int> n{0};
+    return (std::filesystem::temp_directory_path() /
+            ("q7n-doal-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+        .string();
+}
+
+// A grey ramp from left (dark) to right (bright) between two levels, BGR.
+inline cv::Mat greyRamp(int width, int height, int low, int high) {
+    cv::Mat m(height, width, CV_8UC3);
+    for (int x = 0; x < width; ++x) {
+        const auto v = static_cast<unsigned char>(low + (high - low) * x / (width - 1));
+        m.col(x).setTo(cv::Scalar(v, v, v));
+    }
+    return m;
+}
+
+class DOALSimulatorTest : public SimulatedBoardTest {
+protected:
+    TempRoot root;
+    std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimCamera> camera;
+    std::string socket = doalCameraSocket();
+    SideLampStandIn sideLamp;
+    std::vector<std::string> messages;
+    hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
+    hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
+    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        start("MMCB-198");
+        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
+        live.tvRect = [] { return Rect{20, 20, 500, 660}; };
+        live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
+        hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [this](std::string_view t) {
+            messages.emplace_back(t);
+        };
+        sideLamp.install();
+        resetLighting();
+        prefs::write<SInt16>(kPrefVdcSetNeed, 1);
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
+    }
+    void TearDown() override {
+        doCloseRecode();
+        camera::installDigitiser(nullptr);
+        UserDefaults::standard().remove(kCameraSimSocketKey);
+        UserDefaults::standard().remove(kCameraBackEndKey);
+        camera.reset();
+        stage.reset();
+        q7n::camera::disposeDOALWorlds();
+        resetLighting();
+        SimulatedBoardTest::TearDown();
+    }
+    static void resetLighting() {
+        gWantsWorld = gLastWantsWorld = 0;
+        gDOAL_FF_Stat = gDOAL_Stat = gHML_GREEN_STAT = gHML_BLUE_STAT = 0;
+        gWLED_Stat = 1;
+        gWLED_PWM = 200;
+        gWLED_PWM0 = -1;
+        gDOAL_PWM = 255;
+        gDOAL_PWM0 = -1;
+        gHML_GREEN_PWM = gHML_BLUE_PWM = -1;
+        gSideLampFF_Mode = 0;
+        gHasDOAL = gHasDOAL2 = gMMCBIs198_RGB = gHasSideLamp = gHasMMCB_WPWM = 0;
+        gSideLedIsBlue = 0;
+        gPCI_CaptureCount = 0;
+        gPCI_CaptureCountFlag = -2;
+        HS_DOALCheckMode = 0;
+        gSaveDOAL_flag = -1;
+        gDOAL_ViewBy_MIX_RED = gDOAL_ViewByColor = 0;
+    }
+    // Starts the camera over a board picture (the generated board when empty) and opens the path.
+    void openCamera(const cv::Mat& boardPicture = {}, int format = 0) {
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = format;
+        if (!boardPicture.empty()) {
+            o.boardImagePath = (root.path() / "board.png").string();
+            ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture));
+        }
+        camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
+        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
+        UserDefaults::standard().set(kCameraSimSocketKey, socket);
+        doSetUpRecode(nullptr, 0);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+    }
+    // The lines the board received after the first `from` ones.
+    std::vector<std::string> sentSince(std::size_t from) const {
+        std::vector<std::string> all = sent();
+        return {all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end()};
+    }
+};
+
+} // namespace q7n::test

@@ -1,0 +1,39 @@
+// The object access and the upward calls of the labelling.
+#include "imaging/labelling/bump_objects.h"
+
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::labelling {
+
+namespace {
+ObjectAccess gAccess;
+} // namespace
+
+void setObjectAccess(const ObjectAccess& access) {
+    gAccess = access;
+}
+
+const ObjectAccess& objectAccess() {
+    return gAccess;
+}
+
+BumpObject readBumpObject(OBJ** obj) {
+    BumpObject o;
+    if (obj && gAccess.read && !gAccess.read(obj, &o)) o = BumpObject{};
+    return o;
+}
+
+void LabellingHooks::plainDrawPictureInWorld(GWorldPtr world, PicHandle picture, const Rect* r) {
+    if (!world || !picture || !r) return;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    DrawPicture(picture, r);
+    SetGWorld(savedPort, savedDevice);
+}
+
+} // namespace q7n::labelling
+
+Q7N_HOOK_BAG(q7n::labelling::LabellingHooks)

@@ -1,0 +1,128 @@
+// The object store's answers to the image layer's questions about objects.
+#include "model/imaging_access.h"
+
+#include <vector>
+
+#include "imaging/cache/cache_world.h"
+#include "imaging/labelling/bump_objects.h"
+#include "model/objects/obj_groups.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/obj_record.h"
+#include "model/objects/universal_handle.h"
+#include "model/objects/universal_impl.h"
+#include "model/settings/prefers.h"
+#include "model/stamps/stamp_copy.h"
+
+using namespace q7n::obj;
+
+namespace q7n::model {
+
+namespace {
+
+// The child objects listed in a pack's table, in table order (empty entries skipped).
+std::vector<OBJ**> packChildren(OBJ** o) {
+    std::vector<OBJ**> children;
+    if (!o || (**o).kind != kKindPACK) return children;
+    UniObj** pack = getUniversalHandle(o, SymbolObjTypeUniversal);
+    if (!pack) return children;
+    const long n = q7n::uni::packEntryCount(pack, SInt32(q7n::uni::get32(pack, q7n::uni::kPackCount)));
+    for (long i = 0; i < n; ++i) {
+        Handle child =
+            q7n::uni::handleAt(pack, q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i) +
+                                         q7n::uni::kPackInstance);
+        if (child) children.push_back(asObj(child));
+    }
+    return children;
+}
+
+q7n::cache::ObjectAccess cacheAccess() {
+    q7n::cache::ObjectAccess a;
+    a.cacheId = [](OBJ** o) { return UInt32((**o).cacheWorlds); };
+    a.setCacheId = [](OBJ** o, UInt32 id) { (**o).cacheWorlds = id; };
+    a.pictureCount = [](OBJ** o) { return short((**o).picNum); };
+    a.picture = [](OBJ** o, int n) -> PicHandle {
+        if (n < 0 || n >= (**o).picNum || n >= picSlotCapacity(o)) return nullptr;
+        return picSlot(o, n);
+    };
+    a.cacheChildren = [](OBJ** o) {
+        if (get<UInt8>(o, kObjPackCacheFlags) & kObjPackChildrenKeepCaches) return std::vector<OBJ**>{};
+        return packChildren(o);
+    };
+    a.groupMembers = [](OBJ** o) {
+        std::vector<OBJ**> members;
+        if ((**o).groupNo == 0) return members;
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        const long n = GetGroupObj(o, &first, &last);
+        OBJ** m = first;
+        for (long i = 0; i < n && m; ++i, m = next(m)) members.push_back(m);
+        return members;
+    };
+    a.headObjSide = [](long side) { return getHeadObjSide(side); };
+    a.nextObj = [](OBJ** o) { return next(o); };
+    a.newHandleClear = [](long size) { return newHandleClear(size); };
+    a.cacheSwitch = [] { return q7n::prefs::read<SInt32>(kPrefImageCache); };
+    a.setCacheSwitch = [](SInt32 on) { q7n::prefs::write<SInt32>(kPrefImageCache, on); };
+    return a;
+}
+
+q7n::labelling::ObjectAccess labellingAccess() {
+    q7n::labelling::ObjectAccess a;
+    a.read = [](OBJ** o, q7n::labelling::BumpObject* out) {
+        if (!o || !*o || !out) return false;
+        const OBJ& r = **o;
+        out->rect = r.rect;
+        out->viewRect = r.viewRect;
+        out->moveX = r.moveX;
+        out->moveY = r.moveY;
+        out->flags = r.flags;
+        out->kind = r.kind;
+        out->aspectLimit = get<SInt16>(o, kObjBumpAspectLimit);
+        out->rollAngle = rollFlag2Angle(r.rollFlag);
+        out->bumpDiameter = get<SInt16>(o, kObjBumpDiameter);
+        out->minDiameter = get<SInt16>(o, kObjBumpMinDiameter);
+        out->aspectCheck = get<UInt8>(o, kObjBumpAspectCheck);
+        out->mode = get<UInt8>(o, kObjBumpMode);
+        out->innerMinCount = get<UInt8>(o, kObjBumpInnerMinCount);
+        for (int i = 0; i < 4; ++i) out->bumpArea[i] = get<SInt16>(o, kObjBumpArea + 2 * std::size_t(i));
+        out->colourCheck = get<UInt8>(o, kObjBumpColourCheck);
+        out->colourLimit = get<SInt8>(o, kObjBumpColourLimit);
+        out->minCount = get<SInt8>(o, kObjBumpMinCount);
+        out->pictureCount = r.picNum;
+        return true;
+    };
+    a.writeDiameters = [](OBJ** o, SInt16 d, SInt16 e) {
+        set<SInt16>(o, kObjBumpDiameter, d);
+        set<SInt16>(o, kObjBumpMinDiameter, e);
+    };
+    a.writeResult = [](OBJ** o, SInt16 code, SInt32 count) {
+        (**o).ngCode = code;
+        (**o).score = count;
+    };
+    a.setNG = [](OBJ** o) { (**o).flags |= kObjFlagNG; };
+    a.ngPicture = [](OBJ** o) { return reinterpret_cast<PicHandle>(errPic(o)); };
+    a.replaceNgPicture = [](OBJ** o, PicHandle picture) {
+        disposeErrPic(o);
+        (**o).errPic = HandleToId(reinterpret_cast<Handle>(picture));
+    };
+    a.firstPicture = [](OBJ** o) -> PicHandle {
+        if ((**o).picNum <= 0 || picSlotCapacity(o) < 1) return nullptr;
+        return picSlot(o, 0);
+    };
+    a.headObj = [] { return getHeadObj(); };
+    a.nextObj = [](OBJ** o) { return next(o); };
+    a.packMembers = [](OBJ** o) { return packChildren(o); };
+    a.xResolution = [] { return q7n::prefs::read<SInt32>(kPrefResolution); };
+    a.bumpSizeMargin = [] { return q7n::prefs::read<SInt32>(kPrefBumpSizeMargin); };
+    return a;
+}
+
+} // namespace
+
+void installImagingAccess() {
+    q7n::cache::setObjectAccess(cacheAccess());
+    q7n::labelling::setObjectAccess(labellingAccess());
+}
+
+} // namespace q7n::model

@@ -1,0 +1,446 @@
+// Snapshot panels and encoders.
+#include "ui/snapshot_panel.h"
+#include "ui/qt/snapshot_panel_impl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+
+#include <png.h>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+
+#include "files/file_hooks.h"
+#include "imaging/formats/jpeg_memory.h"
+#include "imaging/pixels/live_view.h"
+#include "platform/cocoa/bitmap_image.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/snapshot_files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::ui {
+namespace {
+
+constexpr int kJpegQuality = 50;
+
+QPointer<QFileDialog> gSnapshotPanel;
+
+struct SavedSnapshotHooks {
+    qd::SnapshotHooks snapshots;
+    files::PanelFileHooks panels;
+};
+std::unique_ptr<SavedSnapshotHooks>& savedSnapshotHooks() {
+    static std::unique_ptr<SavedSnapshotHooks> saved;
+    return saved;
+}
+
+// The world's pixels as A, R, G, B bytes; 16-bit pixels widened by bit replication.
+std::optional<codec::ArgbImage> argbOfWorld(GWorldPtr world) {
+    if (world == nullptr) return std::nullopt;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const short depth = GetPixDepth(pm);
+    const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+    Rect bounds{};
+    GetPortBounds(world, &bounds);
+    const long w = bounds.right - bounds.left;
+    const long h = bounds.bottom - bounds.top;
+    if (base == nullptr || w <= 0 || h <= 0 || (depth != 16 && depth != 32)) return std::nullopt;
+    const long rowBytes = GetPixRowBytes(pm);
+    codec::ArgbImage out(w, h);
+    for (long y = 0; y < h; ++y) {
+        const UInt8* s = base + y * rowBytes;
+        std::uint8_t* d = out.row(y);
+        for (long x = 0; x < w; ++x, d += 4) {
+            if (depth == 32) {
+                d[0] = 255;
+                d[1] = s[x * 4 + 1];
+                d[2] = s[x * 4 + 2];
+                d[3] = s[x * 4 + 3];
+            } else {
+                const unsigned p = (unsigned(s[x * 2]) << 8) | s[x * 2 + 1];
+                auto widen = [](unsigned c5) { return std::uint8_t((c5 << 3) | (c5 >> 2)); };
+                d[0] = 255;
+                d[1] = widen((p >> 10) & 31);
+                d[2] = widen((p >> 5) & 31);
+                d[3] = widen(p & 31);
+            }
+        }
+    }
+    return out;
+}
+
+void bmpPut16(std::vector<std::uint8_t>& v, unsigned x) {
+    v.push_back(std::uint8_t(x));
+    v.push_back(std::uint8_t(x >> 8));
+}
+void bmpPut32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    bmpPut16(v, x & 0xFFFF);
+    bmpPut16(v, x >> 16);
+}
+
+std::vector<std::uint8_t> encodeBmp(const codec::ArgbImage& img) {
+    const std::uint32_t rowBytes = std::uint32_t((img.width * 3 + 3) & ~3L);
+    const std::uint32_t dataBytes = rowBytes * std::uint32_t(img.height);
+    std::vector<std::uint8_t> v;
+    v.reserve(54 + dataBytes);
+    v.push_back('B');
+    v.push_back('M');
+    bmpPut32(v, 54 + dataBytes);
+    bmpPut32(v, 0);
+    bmpPut32(v, 54);
+    bmpPut32(v, 40);
+    bmpPut32(v, std::uint32_t(img.width));
+    bmpPut32(v, std::uint32_t(img.height));
+    bmpPut16(v, 1);
+    bmpPut16(v, 24);
+    bmpPut32(v, 0);
+    bmpPut32(v, dataBytes);
+    bmpPut32(v, 2835);
+    bmpPut32(v, 2835);
+    bmpPut32(v, 0);
+    bmpPut32(v, 0);
+    for (long y = img.height - 1; y >= 0; --y) {
+        const std::uint8_t* s = img.row(y);
+        for (long x = 0; x < img.width; ++x) {
+            v.push_back(s[x * 4 + 3]);
+            v.push_back(s[x * 4 + 2]);
+            v.push_back(s[x * 4 + 1]);
+        }
+        for (std::uint32_t pad = std::uint32_t(img.width * 3); pad < rowBytes; ++pad) v.push_back(0);
+    }
+    return v;
+}
+
+std::optional<std::vector<std::uint8_t>> encodeTiffOf(const codec::ArgbImage& img) {
+    auto rep = NSBitmapImageRep::make(img.width, img.height, 4, 0);
+    if (!rep) return std::nullopt;
+    for (long y = 0; y < img.height; ++y) {
+        const std::uint8_t* s = img.row(y);
+        std::uint8_t* d = rep->row(y);
+        for (long x = 0; x < img.width; ++x) {
+            d[x * 4] = s[x * 4 + 1];
+            d[x * 4 + 1] = s[x * 4 + 2];
+            d[x * 4 + 2] = s[x * 4 + 3];
+            d[x * 4 + 3] = s[x * 4];
+        }
+    }
+    cocoa::installTiffHandlers();
+    return cocoa::encodeTiff(*rep);
+}
+
+// The fixed GIF palette: a 6 x 6 x 6 colour cube, then 40 greys.
+constexpr int kGifCube = 216;
+constexpr int kGifGreys = 40;
+
+// The nearer of the cube's colour and the grey ramp's, without dithering.
+std::uint8_t gifIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    auto level = [](int c) { return (c + 25) / 51; };
+    const int cube = level(r) * 36 + level(g) * 6 + level(b);
+    const int grey = ((r + g + b) / 3 * (kGifGreys - 1) + 127) / 255;
+    const int gv = (grey * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1);
+    auto d2 = [&](int cr, int cg, int cb) {
+        return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
+    };
+    const int dc = d2(level(r) * 51, level(g) * 51, level(b) * 51);
+    return dc <= d2(gv, gv, gv) ? std::uint8_t(cube) : std::uint8_t(kGifCube + grey);
+}
+
+// Codes of variable width, least significant bit first, in sub-blocks of up to 255 bytes.
+class GifBits {
+public:
+    explicit GifBits(std::vector<std::uint8_t>& out) : out_(out) {}
+    void put(unsigned code, int width) {
+        acc_ |= std::uint32_t(code) << bits_;
+        bits_ += width;
+        while (bits_ >= 8) {
+            byte(std::uint8_t(acc_));
+            acc_ >>= 8;
+            bits_ -= 8;
+        }
+    }
+    void finish() {
+        if (bits_ > 0) byte(std::uint8_t(acc_));
+        flushBlock();
+        out_.push_back(0);
+    }
+
+private:
+    void byte(std::uint8_t b) {
+        block_[std::size_t(used_++)] = b;
+        if (used_ == 255) flushBlock();
+    }
+    void flushBlock() {
+        if (used_ == 0) return;
+        out_.push_back(std::uint8_t(used_));
+        out_.insert(out_.end(), block_.begin(), block_.begin() + used_);
+        used_ = 0;
+    }
+    std::vector<std::uint8_t>& out_;
+    std::array<std::uint8_t, 255> block_{};
+    int used_ = 0;
+    std::uint32_t acc_ = 0;
+    int bits_ = 0;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> encodeGif(const codec::ArgbImage& img) {
+    std::vector<std::uint8_t> v{'G', 'I', 'F', '8', '9', 'a'};
+    bmpPut16(v, unsigned(img.width));
+    bmpPut16(v, unsigned(img.height));
+    v.push_back(0xF7); // a global table of 256 colours
+    v.push_back(0);
+    v.push_back(0);
+    for (int i = 0; i < kGifCube; ++i) {
+        v.push_back(std::uint8_t(i / 36 * 51));
+        v.push_back(std::uint8_t(i / 6 % 6 * 51));
+        v.push_back(std::uint8_t(i % 6 * 51));
+    }
+    for (int k = 0; k < kGifGreys; ++k)
+        for (int c = 0; c < 3; ++c)
+            v.push_back(std::uint8_t((k * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1)));
+    v.push_back(0x2C);
+    bmpPut16(v, 0);
+    bmpPut16(v, 0);
+    bmpPut16(v, unsigned(img.width));
+    bmpPut16(v, unsigned(img.height));
+    v.push_back(0);
+    constexpr int kMinCodeSize = 8;
+    constexpr unsigned kClear = 1u << kMinCodeSize;
+    constexpr unsigned kEnd = kClear + 1;
+    v.push_back(kMinCodeSize);
+    GifBits bits(v);
+    std::unordered_map<std::uint32_t, unsigned> table;
+    unsigned next = kEnd + 1;
+    int width = kMinCodeSize + 1;
+    bits.put(kClear, width);
+    long prefix = -1;
+    for (long y = 0; y < img.height; ++y) {
+        const std::uint8_t* s = img.row(y);
+        for (long x = 0; x < img.width; ++x) {
+            const unsigned pixel = gifIndex(s[x * 4 + 1], s[x * 4 + 2], s[x * 4 + 3]);
+            if (prefix < 0) {
+                prefix = pixel;
+                continue;
+            }
+            const std::uint32_t key = (std::uint32_t(prefix) << 8) | pixel;
+            if (auto it = table.find(key); it != table.end()) {
+                prefix = it->second;
+                continue;
+            }
+            bits.put(unsigned(prefix), width);
+            if (next < 4096) {
+                if (next == (1u << width)) ++width;
+                table.emplace(key, next++);
+            } else {
+                bits.put(kClear, width);
+                table.clear();
+                next = kEnd + 1;
+                width = kMinCodeSize + 1;
+            }
+            prefix = pixel;
+        }
+    }
+    if (prefix >= 0) bits.put(unsigned(prefix), width);
+    bits.put(kEnd, width);
+    bits.finish();
+    v.push_back(0x3B);
+    return v;
+}
+
+std::optional<std::vector<std::uint8_t>> encodeInterlacedPng(const codec::ArgbImage& img) {
+    if (img.width <= 0 || img.height <= 0) return std::nullopt;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> rgba(std::size_t(img.width) * std::size_t(img.height) * 4);
+    std::vector<png_bytep> rows(std::size_t(img.height));
+    for (long y = 0; y < img.height; ++y) {
+        const std::uint8_t* s = img.row(y);
+        std::uint8_t* d = rgba.data() + std::size_t(y) * std::size_t(img.width) * 4;
+        for (long x = 0; x < img.width; ++x) {
+            d[x * 4] = s[x * 4 + 1];
+            d[x * 4 + 1] = s[x * 4 + 2];
+            d[x * 4 + 2] = s[x * 4 + 3];
+            d[x * 4 + 3] = s[x * 4];
+        }
+        rows[std::size_t(y)] = d;
+    }
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        return std::nullopt;
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_interlace_handling(png);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encodeSnapshot(GWorldPtr world, int typeIndex) {
+    if (typeIndex == 1) {
+        if (world == nullptr) return std::nullopt;
+        Rect bounds{};
+        GetPortBounds(world, &bounds);
+        UInt32 length = 0;
+        Ptr data = IJG_GWorld2jpeg(world, bounds, kJpegQuality, &length);
+        if (data == nullptr) return std::nullopt;
+        std::vector<std::uint8_t> out(reinterpret_cast<std::uint8_t*>(data),
+                                      reinterpret_cast<std::uint8_t*>(data) + length);
+        DisposePtr(data);
+        return out;
+    }
+    const auto image = argbOfWorld(world);
+    if (!image) return std::nullopt;
+    switch (typeIndex) {
+    case 0:
+        return encodeBmp(*image);
+    case 2:
+        return encodeTiffOf(*image);
+    case 3:
+        return encodeGif(*image);
+    case 4:
+        return encodeInterlacedPng(*image);
+    default:
+        return std::nullopt;
+    }
+}
+
+QFileDialog* openSnapshotPanel() {
+    return gSnapshotPanel.data();
+}
+
+namespace {
+
+std::optional<qd::SnapshotSaveChoice> runSavePanel(const qd::SnapshotSaveRequest& request) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(request.message));
+    dialog.setWindowTitle(QString::fromStdString(request.message));
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(request.background.red, request.background.green,
+                                                        request.background.blue));
+    dialog.setPalette(palette);
+    int typeIndex = request.typeIndex;
+    dialog.setDefaultSuffix(QString::fromLatin1(qd::kSnapshotFormats[typeIndex].extension));
+    dialog.selectFile(QString::fromStdString(request.name) + "." +
+                      QString::fromLatin1(qd::kSnapshotFormats[typeIndex].extension));
+    // The accessory: a label and the pop-up of the five formats.
+    auto* label = new QLabel(QObject::tr("The format of the picture"), &dialog);
+    auto* formats = new QComboBox(&dialog);
+    formats->setObjectName("snapshotFormat");
+    for (const auto& f : qd::kSnapshotFormats) formats->addItem(QString::fromLatin1(f.title));
+    formats->setCurrentIndex(typeIndex);
+    QObject::connect(formats, &QComboBox::currentIndexChanged, &dialog, [&dialog, &typeIndex](int index) {
+        if (index < 0 || index >= qd::kSnapshotFormatCount) return;
+        typeIndex = index;
+        const QString ext = QString::fromLatin1(qd::kSnapshotFormats[index].extension);
+        dialog.setDefaultSuffix(ext);
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty()) dialog.selectFile(QFileInfo(chosen.front()).completeBaseName() + "." + ext);
+    });
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(formats, row, 1);
+    }
+    gSnapshotPanel = &dialog;
+    const int result = dialog.exec();
+    gSnapshotPanel = nullptr;
+    if (result != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    std::filesystem::path file = chosen.front().toStdString();
+    // The format's extension is required.
+    const std::string ext = std::string(".") + qd::kSnapshotFormats[typeIndex].extension;
+    if (file.extension() != ext) file.replace_extension(ext);
+    return qd::SnapshotSaveChoice{file, typeIndex};
+}
+
+// Every format Qt reads (BMP and GIF among them); the others through the Cocoa layer.
+std::optional<codec::ArgbImage> readPictureFile(const std::filesystem::path& file) {
+    QImage image(QString::fromStdString(file.string()));
+    if (image.isNull()) return qd::readSnapshotPicture(file);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    codec::ArgbImage out(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* d = out.row(y);
+        for (int x = 0; x < image.width(); ++x, d += 4) {
+            d[0] = std::uint8_t(qAlpha(s[x]));
+            d[1] = std::uint8_t(qRed(s[x]));
+            d[2] = std::uint8_t(qGreen(s[x]));
+            d[3] = std::uint8_t(qBlue(s[x]));
+        }
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> runOpenPanel(const std::string& title) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowTitle(QString::fromStdString(title));
+    QStringList patterns;
+    for (const char* t : qd::kSnapshotLoadTypes) patterns << QString("*.") + t;
+    dialog.setNameFilter(QString::fromStdString(title) + " (" + patterns.join(' ') + ")");
+    gSnapshotPanel = &dialog;
+    const int result = dialog.exec();
+    gSnapshotPanel = nullptr;
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+} // namespace
+
+void registerQtSnapshots() {
+    auto& saved = savedSnapshotHooks();
+    if (saved) return;
+    saved = std::make_unique<SavedSnapshotHooks>(SavedSnapshotHooks{
+        hooks::Hooks<qd::SnapshotHooks>::get(), hooks::Hooks<files::PanelFileHooks>::get()});
+    auto& s = hooks::Hooks<qd::SnapshotHooks>::get();
+    s.savePanel = runSavePanel;
+    s.openPanel = runOpenPanel;
+    s.readPicture = readPictureFile;
+    s.encode = encodeSnapshot;
+    s.tvWidth = [] {
+        const Rect tv = hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect();
+        return short(tv.right - tv.left);
+    };
+    s.boardWorld = [] { return gWorld; };
+    hooks::Hooks<files::PanelFileHooks>::get().saveImage = [](GWorldPtr world, const Rect& bounds,
+                                                              FSSpec* spec) {
+        doSaveImage(world, &bounds, spec);
+        return true;
+    };
+}
+
+void unregisterQtSnapshots() {
+    auto& saved = savedSnapshotHooks();
+    if (!saved) return;
+    hooks::Hooks<qd::SnapshotHooks>::set(saved->snapshots);
+    hooks::Hooks<files::PanelFileHooks>::set(saved->panels);
+    saved.reset();
+}
+
+} // namespace q7n::ui
