@@ -119,7 +119,10 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
         }
     }
     if ((**obj).kind < 0) Q7N_NOT_YET("resizeMarker");
-    if (!window || ((**obj).flags & kObjFlagStampPicLocked)) doMirrorPicture(obj, &newRect, code);
+    if (!window || ((**obj).flags & kObjFlagStampPicLocked))
+        doMirrorPicture(obj, &newRect, code);
+    else
+        q7n::model::turnHooks().capture(window, obj);
     (**obj).flags = savedFlags;
 
     if ((**obj).kind == kKindBC39) {
