@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/tests/store_fixture.h"
@@ -151,6 +153,32 @@ TEST_F(SelectionTurns, TwoObjectsTurnAboutTheUnionCentreWithUndoCopies) {
     ASSERT_EQ(back.size(), 2u);
     EXPECT_TRUE(stSame(back[0], Rect{100, 100, 120, 140}));
     EXPECT_TRUE(stSame(back[1], Rect{130, 150, 150, 170}));
+}
+
+TEST_F(SelectionTurns, InAZoomViewUnzoomedObjectsTurnAboutAPointHalfwayToTheViewCentre) {
+    // Union (100,100)-(170,150), centre (135, 125); the view's centre is (100, 100), so the
+    // unzoomed object turns about (117.5, 112.5) and the zoomed one about the union centre.
+    OBJ** a = stObj(Rect{100, 100, 120, 140});
+    OBJ** b = stObj(Rect{130, 150, 150, 170});
+    (**b).flags |= kObjFlagZoomed;
+    tv = Rect{0, 0, 200, 200};
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restoreEdit;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().unZoomToZoomRect = [this](Rect*) {
+        calls.push_back("unzoom");
+    };
+    const GWorldPtr savedFrame = gVDWorld, savedView = gWorld;
+    const Rect frame{0, 0, 1000, 1000}, view{0, 0, 10, 10};
+    ASSERT_EQ(NewGWorld(&gVDWorld, 32, &frame, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&gWorld, 32, &view, nullptr, nullptr, 0), noErr);
+    EXPECT_TRUE(doRollObjs(window, 90));
+    DisposeGWorld(gVDWorld);
+    DisposeGWorld(gWorld);
+    gVDWorld = savedFrame;
+    gWorld = savedView;
+    EXPECT_TRUE(stSame((**a).rect, Rect{90, 105, 130, 125}));
+    EXPECT_TRUE(stSame((**b).rect, Rect{90, 140, 110, 160}));
+    // Only the unzoomed object is converted into the zoom view for the union.
+    EXPECT_EQ(calls, (std::vector<std::string>{"unzoom", "capture", "group -90", "capture", "group -90"}));
 }
 
 TEST_F(SelectionTurns, RotationFlagMovesOneQuarterAgainstTheTurnAndTogglesItsTopBit) {
