@@ -312,6 +312,9 @@ void registerCommandRow() {
     idle.updateDropFrame = [](short flag) { updateDropFrame(flag); };
     idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
+    // The selection turns measure unzoomed objects in the zoom view.
+    hooks::Hooks<model::ObjectEditHooks>::get().unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
+
     // The information line of the model: in blue when asked, else in the port's colour.
     hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,
                                                                   bool blue) {

@@ -1,5 +1,8 @@
 #include "editor/boardview/boardview_registration.h"
 
+#include <cstring>
+#include <vector>
+
 #include "camera/live_hooks.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
@@ -19,6 +22,7 @@
 #include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/turns/turn_hooks.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::boardview {
@@ -29,6 +33,19 @@ void registerServices() {
     edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
     hooks::Hooks<model::PackHooks>::get().offsetObj = [](OBJ** obj, long dh, long dv) {
         OffsetObj(obj, dh, dv);
+    };
+    model::turnHooks().selectionList = [](Rect* bounds) {
+        long count = 0;
+        std::vector<OBJ**> objs;
+        Handle list = getSelList(&count, bounds);
+        if (!list) return objs;
+        for (long i = 0; i < count; ++i) {
+            SelListEntry e{};
+            std::memcpy(&e, *list + i * long(sizeof e), sizeof e);
+            if (OBJ** o = obj::fromId<OBJ>(e.obj)) objs.push_back(o);
+        }
+        DisposeHandle(list);
+        return objs;
     };
     hooks::Hooks<model::StampHooks>::get().arrangeBoardBlocks = [] { arrangeBlock(); };
     hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock = [] { arrangeBlock(); };

@@ -4,19 +4,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/iutil/rotation.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/undo.h"
+#include "model/turns/obj_turns.h"
 #include "model/turns/pict_marks_impl.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
 #include "platform/qd/pictures.h"
 #include "platform/services/machine_info.h"
@@ -66,7 +74,14 @@ void orTurnPixels(GWorldPtr wa, const Rect& ra, GWorldPtr wb, const Rect& rb, lo
     }
 }
 
+bool orWithin(const Rect& inner, const Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 } // namespace
+
+UInt8 unCaptureNeed = 0;
 
 void exactRectCentre(const Rect& r, float* cx, float* cy) {
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -337,4 +352,90 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
     DisposeGWorld(wa);
     DisposeGWorld(wb);
     return ok;
+}
+
+Boolean doRollObjs(WindowPtr window, short degrees) {
+    auto& hooks = q7n::model::turnHooks();
+    const bool keepPictures = hooks.shiftKeyDown() || unCaptureNeed != 0;
+    Rect all{};
+    const std::vector<OBJ**> list = hooks.selectionList(&all);
+    if (list.empty()) return false;
+
+    // While a zoom view is shown the union is measured in the zoom view, and the zoom copies of
+    // the objects are about to be stale.
+    const bool zoomShown = gWorld != gVDWorld;
+    if (zoomShown) {
+        bool first = true;
+        for (OBJ** o : list) {
+            Rect r = (**o).rect;
+            if (!((**o).flags & kObjFlagZoomed))
+                q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().unZoomToZoomRect(&r);
+            if (first)
+                all = r;
+            else
+                UnionRect(&all, &r, &all);
+            first = false;
+            q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(o);
+        }
+    }
+    const double cx = (all.left + all.right) * 0.5, cy = (all.top + all.bottom) * 0.5;
+    Rect turned = all;
+    fRollRect(cx, cy, short(-degrees), &turned);
+    const Rect tv = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect();
+    Rect view = tv;
+    if (zoomShown && gVDWorld) GetPortBounds(gVDWorld, &view);
+    if (!orWithin(turned, view)) {
+        if (!unCaptureNeed) hooks.error(128, 14);
+        return true;
+    }
+
+    clearUndo(nullptr);
+    const double tvx = (tv.left + tv.right) * 0.5, tvy = (tv.top + tv.bottom) * 0.5;
+    for (OBJ** o : list) {
+        if (!makeClone(o)) {
+            doUnDo();
+            clearUndo(nullptr);
+            return false;
+        }
+        const UInt32 savedFlags = (**o).flags;
+        if (keepPictures) (**o).flags |= orKeepPictures;
+        const Rect old = (**o).rect;
+        double ox = cx, oy = cy;
+        if (zoomShown && !(savedFlags & kObjFlagZoomed)) {
+            if (list.size() == 1) {
+                float ex = 0, ey = 0;
+                exactRectCentre(old, &ex, &ey);
+                ox = ex;
+                oy = ey;
+            } else {
+                ox = (cx - tvx) * 0.5 + tvx;
+                oy = (cy - tvy) * 0.5 + tvy;
+            }
+        }
+        doRollObjOne(o, degrees, ox, oy);
+        (**o).flags |= orSelected;
+        if ((**o).stampNo != 0) {
+            const int f = UInt16((**o).rollFlag);
+            int q = (f & 0x7FFF) + (degrees == -90 ? 1 : -1);
+            if (q > 3) q = 0;
+            if (q < 0) q += 4;
+            (**o).rollFlag = SInt16(UInt16(((f & 0x8000) ^ 0x8000) | q));
+        }
+        doRollAntenna(o);
+        if ((**o).kind < 0) Q7N_NOT_YET("resizeMarker");
+        if ((**o).flags & orKeepPictures) {
+            const Rect now = (**o).rect;
+            if (!doRollPicture(o, &old, &now, degrees)) {
+                // The flags go back as after a good turn: a kept picture bit would stop every
+                // later capture of this object.
+                (**o).flags = savedFlags;
+                return false;
+            }
+        } else {
+            hooks.capture(window, o);
+        }
+        (**o).flags = savedFlags;
+        hooks.addGroupAngle(o, -degrees);
+    }
+    return true;
 }

@@ -3,14 +3,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/undo.h"
 #include "model/turns/obj_rolls.h"
 #include "model/turns/pict_marks_impl.h"
 #include "model/turns/turn_geometry.h"
+#include "model/turns/turn_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
@@ -114,7 +119,10 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
         }
     }
     if ((**obj).kind < 0) Q7N_NOT_YET("resizeMarker");
-    if (!window || ((**obj).flags & kObjFlagStampPicLocked)) doMirrorPicture(obj, &newRect, code);
+    if (!window || ((**obj).flags & kObjFlagStampPicLocked))
+        doMirrorPicture(obj, &newRect, code);
+    else
+        q7n::model::turnHooks().capture(window, obj);
     (**obj).flags = savedFlags;
 
     if ((**obj).kind == kKindBC39) {
@@ -359,4 +367,36 @@ Boolean turnCopyPict(OBJ** from, OBJ** to, short codeOrAngle) {
         break;
     }
     return result;
+}
+
+Boolean doMirrorObj(WindowPtr window, short code) {
+    auto& hooks = q7n::model::turnHooks();
+    // With Shift held the pictures are flipped with the objects: no window to capture through.
+    WindowPtr through = hooks.shiftKeyDown() ? nullptr : window;
+    clearUndo(nullptr);
+    Rect all{};
+    const std::vector<OBJ**> list = hooks.selectionList(&all);
+    if (list.empty()) return false;
+    const Point c = Rect2Center(&all);
+    for (OBJ** o : list) {
+        const Rect old = (**o).rect;
+        Rect n = old;
+        if (code == 1) {
+            n.top = short(2 * c.v - old.top);
+            n.bottom = short(2 * c.v - old.bottom);
+        } else {
+            n.left = short(2 * c.h - old.left);
+            n.right = short(2 * c.h - old.right);
+        }
+        if (n.left > n.right) std::swap(n.left, n.right);
+        if (n.top > n.bottom) std::swap(n.top, n.bottom);
+        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().disposeExpHandle(o);
+        if (!makeClone(o)) {
+            doUnDo();
+            clearUndo(nullptr);
+            return false;
+        }
+        doMirrorObj(o, n, old, through, code);
+    }
+    return true;
 }

@@ -6,6 +6,11 @@
 // Exchanges the two bytes of a non-zero search-area margin word (+78) unless the object is a
 // rotated rectangle.
 void doRollAntenna(OBJ** obj);
+// Flips the selected objects left to right (code 0) or top to bottom (1) about the centre of
+// their union, with one undo copy each; with Shift held their pictures are flipped instead of
+// captured anew through the window. Nothing selected, or a failed undo copy (the flip is then
+// undone), give false.
+Boolean doMirrorObj(WindowPtr window, short code);
 // Flips one object from its old rectangle into the new one (code 0 left to right, 1 top to
 // bottom), toggling its mirror marks (+204 bits 3 and 2); true.
 Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, short code);

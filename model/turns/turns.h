@@ -6,3 +6,4 @@
 #include "model/turns/pict_turns.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
+#include "model/turns/turn_hooks.h"

@@ -1,0 +1,53 @@
+// Calls from the selection turns and flips up to the board view, the keyboard, the pack groups
+// and the alerts.
+//
+// The model may not include the board view, so each call is a slot that its owner fills at
+// start-up (the board view fills the selection list). Until then a slot answers as the machine
+// does without that feature: nothing is selected, no capture is made and no group angle moves
+// (each of these logs its debt); the Shift key and the error alert are the platform's own.
+#pragma once
+
+#include <vector>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::model {
+
+// The "not configured" answers that take more than a line.
+bool plainShiftKeyDown();
+void plainTurnError(short list, short index);
+
+struct TurnHooks {
+    static constexpr const char* kHookBag = "model.turns";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Board view: the selected, visible objects of the current side in list order, with the
+    // union of their frames in `bounds` (empty when nothing is selected).
+    Slot<std::vector<OBJ**>(Rect* bounds)> selectionList{"getSelList", [](Rect* bounds) {
+                                                             Q7N_NOT_YET("getSelList");
+                                                             if (bounds) *bounds = Rect{0, 0, 0, 0};
+                                                             return std::vector<OBJ**>{};
+                                                         }};
+    // Board view: grabs the object's pictures from the live image anew (false when that fails).
+    Slot<bool(WindowPtr window, OBJ** obj)> capture{"doCapture", [](WindowPtr, OBJ**) {
+                                                        Q7N_NOT_YET("doCapture");
+                                                        return false;
+                                                    }};
+    // Pack groups: adds a turn in degrees to the object's group angle.
+    Slot<void(OBJ** obj, long degrees)> addGroupAngle{"AddGroupAngle",
+                                                      [](OBJ**, long) { Q7N_NOT_YET("AddGroupAngle"); }};
+    // Keyboard: whether the Shift key is held.
+    Slot<bool()> shiftKeyDown{"shiftKeyDown", plainShiftKeyDown};
+    // Alerts: the error alert with a numbered text (list, index).
+    Slot<void(short list, short index)> error{"doError", plainTurnError};
+};
+
+inline TurnHooks& turnHooks() {
+    return q7n::hooks::Hooks<TurnHooks>::get();
+}
+
+} // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::TurnHooks>;
