@@ -187,6 +187,9 @@ short setUpRecode() {
     gVideo = gCameraObject.get();
     gVideo->setWorld(gWorld);
     gVideo->setFWKind(isFWVideo);
+    // The camera object answers for the digital zoom the board view asks about: available (and
+    // off) exactly when the frame-to-board copy can crop.
+    gVideo->setDZoomAvailable(gNowDZoom2 != -1);
     gPathOpen = true;
     gPaused = false;
     return 1;

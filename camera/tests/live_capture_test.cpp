@@ -209,6 +209,19 @@ TEST_F(Capture, GrabTurnsAndCutsTheCentre) {
     EXPECT_EQ(dig->grabs - before, 3);
 }
 
+// The frame world larger than the view lets the frame-to-board copy crop: the camera object
+// then has the digital zoom, off at the start.
+TEST_F(Capture, AFrameWorldAroundTheViewGivesTheDigitalZoom) {
+    doSetUpRecode(nullptr, 0);
+    ASSERT_EQ(gCameraOpenError, 0);
+    ASSERT_NE(gVideo, nullptr);
+    ASSERT_NE(gWorld, gVDWorld);
+    EXPECT_EQ(gNowDZoom2, 0);
+    EXPECT_EQ(gVideo->getNowDZoom2(), 0);
+    EXPECT_EQ(gVideo->DZoom2(1), 0);
+    EXPECT_EQ(gVideo->getNowDZoom2(), 1);
+}
+
 // Every way of getting no frame answers 0 and leaves the frame world as it was: unplugged, gone,
 // and stalled (which is given about a second and reports the camera's flags).
 TEST_F(Capture, NoFrameAnswersZero) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "camera/camera_kind.h"
+#include "camera/camera_worlds.h"
 #include "camera/vd_video.h"
 #include "editor/boardview/view_hooks.h"
 #include "machine/stage_moves.h"
@@ -97,23 +98,27 @@ double pixelToRealZoom(double x) {
 
 // ---- digital zoom -------------------------------------------------------------------------------
 
+// The answer is kept in gNowDZoom2 too: the frame-to-board copy reads it there, so a zoom set
+// here shows in the next grab.
 short getNowDZoom2() {
     VDVideo* video = GetFrontWindowVideoClass();
-    return video ? short(video->getNowDZoom2()) : short(-1);
+    const short level = video ? short(video->getNowDZoom2()) : short(-1);
+    q7n::camera::setDigitalZoom(level);
+    return level;
 }
 
 short DZoom2(unsigned char level) {
     VDVideo* video = GetFrontWindowVideoClass();
     if (!video) return -1;
     video->DZoom2(level);
-    return short(video->getNowDZoom2());
+    return getNowDZoom2();
 }
 
 short ffDZoom2() {
     VDVideo* video = GetFrontWindowVideoClass();
     if (!video) return -1;
     video->ffDZoom2();
-    short level = short(video->getNowDZoom2());
+    short level = getNowDZoom2();
     if (level == 1 && gSelObj && !viewHooks().boardWorldIsLiveFrame()) viewHooks().ShowZoomObjFrame(gSelObj);
     return level;
 }

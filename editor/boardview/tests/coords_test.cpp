@@ -8,6 +8,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "imaging/pixels/live_view.h"
 #include "machine/stage_moves.h"
 #include "platform/geometry/units.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -96,6 +97,33 @@ TEST_F(CoordsTest, ZoomFrontEndAsksTheCameraEveryTime) {
     camera(-1);
     EXPECT_EQ(DZoom2(1), -1);
     EXPECT_EQ(ffDZoom2(), -1);
+}
+
+// The frame-to-board copy reads the zoom from gNowDZoom2: each way of setting or reading the zoom
+// here leaves the camera's answer there, and no camera leaves -1.
+TEST_F(CoordsTest, ZoomReachesTheFrameToBoardCopy) {
+    camera(0);
+    const struct {
+        const char* step;
+        short (*call)();
+        SInt16 want;
+    } steps[] = {
+        {"DZoom2(1)", [] { return DZoom2(1); }, 1},
+        {"ffDZoom2", [] { return ffDZoom2(); }, 0},
+        {"ffDZoom2 again", [] { return ffDZoom2(); }, 1},
+        {"DZoom2(0)", [] { return DZoom2(0); }, 0},
+    };
+    for (const auto& s : steps) {
+        gNowDZoom2 = -7;
+        EXPECT_EQ(s.call(), s.want) << s.step;
+        EXPECT_EQ(gNowDZoom2, s.want) << s.step;
+    }
+    cam.level = 1;
+    EXPECT_EQ(getNowDZoom2(), 1);
+    EXPECT_EQ(gNowDZoom2, 1) << "a zoom set on the camera itself shows on the next reading";
+    gVideo = nullptr;
+    EXPECT_EQ(getNowDZoom2(), -1);
+    EXPECT_EQ(gNowDZoom2, -1);
 }
 
 TEST_F(CoordsTest, FrameTransformsBetweenZoomedAndUnzoomedPicture) {

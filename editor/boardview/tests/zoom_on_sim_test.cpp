@@ -1,0 +1,210 @@
+// The pair of buffer pictures on the simulated machine: the camera of 1280 x 960 frames whose
+// board world is the frame at half scale, and 1:1 from its centre with the digital zoom on. A
+// field with a zoomed object is grabbed both ways through the system's own camera path, and the
+// board view's port switches between the two pictures.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/camera.h"
+#include "camera/camera_worlds.h"
+#include "camera/live_view.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/qd/view_ports.h"
+#include "sim/camera_sim.h"
+#include "sim/stage_sim.h"
+#include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::boardview;
+
+constexpr Rect kTv{20, 20, 500, 660};
+constexpr Point kTvCentre{260, 340}; // v, h
+
+std::string zoomCameraSocket() {
+    static std::atomic<int> n{0};
+    return (std::filesystem::temp_directory_path() /
+            ("q7n-zoomsim-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+        .string();
+}
+
+// The 16-bit pixel of a world at a point of its own coordinates.
+UInt16 pixelAt(GWorldPtr w, Point p) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const Rect& b = (**pm).bounds;
+    const auto* base = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm));
+    const unsigned char* q = base + (p.v - b.top) * GetPixRowBytes(pm) + 2 * (p.h - b.left);
+    return UInt16(q[0] << 8 | q[1]);
+}
+
+// The pixels of tvRect in a world, row by row.
+std::vector<UInt16> tvPixels(GWorldPtr w) {
+    std::vector<UInt16> out;
+    for (short v = kTv.top; v < kTv.bottom; ++v)
+        for (short h = kTv.left; h < kTv.right; ++h) out.push_back(pixelAt(w, Point{v, h}));
+    return out;
+}
+
+void disposeBuffers() {
+    for (GWorldPtr* w : {&gWorldNoZoomBuffer, &gWorldZoomedBuffer, &gWorldZoomUnzoomBuffer}) {
+        if (*w) DisposeGWorld(*w);
+        *w = nullptr;
+    }
+}
+
+class ZoomOnSimulator : public SimulatedBoardTest {
+protected:
+    TempRoot root;
+    std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimCamera> camera;
+    std::string socket = zoomCameraSocket();
+    GWorldPtr port = nullptr;
+    hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
+    hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
+    ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
+
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        model::resetProgramState();
+        disposeBuffers();
+        subBufferMode = -1;
+        gLastZoom = -1;
+        start("MMCB-198");
+        auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
+        live.tvRect = [] { return kTv; };
+        live.tvRect2 = [] { return kTv; };
+        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return kTv; };
+        // The main window's content: the live view shows at tvRect.
+        const Rect content{0, 0, 600, 800};
+        ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
+        WindowRef window = gMainWin;
+        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [window, this](WindowRef w) -> CGrafPtr {
+            return w == window ? port : nullptr;
+        };
+        // The camera over the middle of a board picture that differs from place to place.
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{2000, 1500});
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = 2;
+        o.boardImagePath = (root.path() / "board.png").string();
+        ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture()));
+        camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
+        prefs::write<SInt16>(kPrefVdcSetNeed, 1);
+        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
+        UserDefaults::standard().set(kCameraSimSocketKey, socket);
+        doSetUpRecode(nullptr, 0);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+    }
+    void TearDown() override {
+        doCloseRecode();
+        camera::installDigitiser(nullptr);
+        UserDefaults::standard().remove(kCameraSimSocketKey);
+        UserDefaults::standard().remove(kCameraBackEndKey);
+        camera.reset();
+        stage.reset();
+        disposeBuffers();
+        subBufferMode = -1;
+        gLastZoom = -1;
+        if (port) DisposeGWorld(port);
+        model::resetProgramState();
+        SimulatedBoardTest::TearDown();
+    }
+    // Blue steps along X, green along Y, red squares of 40 pixels.
+    static cv::Mat boardPicture() {
+        cv::Mat m(1200, 1600, CV_8UC3);
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.cols; ++x)
+                m.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(UInt8(x / 6), UInt8(y / 5), UInt8((x / 40 + y / 40) % 2 * 200));
+        return m;
+    }
+    OBJ** objectAt(LongPoint field, UInt32 flags) {
+        OBJ** o = newObj();
+        (**o).kind = kKindRECT;
+        (**o).rect = Rect{250, 330, 270, 350};
+        (**o).flags = flags;
+        (**o).moveX = field.h;
+        (**o).moveY = field.v;
+        return o;
+    }
+};
+
+// Offsets from the TV centre in the unzoomed picture; the zoomed one shows the same place at
+// twice the offset, up to the edges of tvRect.
+constexpr Point kOffsets[] = {{0, 0}, {0, 100}, {-110, -150}, {-81, 37}, {90, -60}, {119, 159}, {-120, -160}};
+
+TEST_F(ZoomOnSimulator, AFieldWithAZoomedObjectKeepsBothGrabsAndSwitches) {
+    ASSERT_EQ(isFWVideo, 4);
+    ASSERT_EQ(q7n::camera::worldBounds(gVDWorld), (Rect{-220, -300, 740, 980}));
+    ASSERT_EQ(getNowDZoom2(), 0) << "the frame world around the view gives the digital zoom, off";
+    const LongPoint field{2000, 1500};
+    OBJ** zoomed = objectAt(field, kObjFlagZoomed);
+    OBJ** plain = objectAt(field, 0);
+    // The live view in the port: the unzoomed grab.
+    doSGIdleIdle();
+    const std::vector<UInt16> shownBefore = tvPixels(port);
+
+    EXPECT_EQ(CaptreZoomUnZoom(field, port), 0);
+    EXPECT_EQ(subBufferMode, 0);
+    EXPECT_EQ(getNowDZoom2(), 0) << "the zoom is off again";
+    EXPECT_EQ(gNowDZoom2, 0);
+    ASSERT_NE(gWorldNoZoomBuffer, nullptr);
+    ASSERT_NE(gWorldZoomedBuffer, nullptr);
+    EXPECT_TRUE(tvPixels(port) == shownBefore) << "the port holds the unzoomed grab";
+    EXPECT_TRUE(tvPixels(gWorldNoZoomBuffer) == shownBefore);
+    EXPECT_FALSE(tvPixels(gWorldZoomedBuffer) == shownBefore) << "the zoomed grab is another picture";
+
+    std::vector<UInt16> seen;
+    for (Point d : kOffsets) {
+        const Point near{short(kTvCentre.v + d.v), short(kTvCentre.h + d.h)};
+        const Point far{short(kTvCentre.v + 2 * d.v), short(kTvCentre.h + 2 * d.h)};
+        SCOPED_TRACE(testing::Message() << "offset " << d.h << "," << d.v);
+        const UInt16 unzoomed = pixelAt(gWorldNoZoomBuffer, near);
+        EXPECT_EQ(pixelAt(gWorldZoomedBuffer, far), unzoomed);
+        // Both are the camera's frame: half scale over the whole frame, 1:1 over its centre.
+        EXPECT_EQ(unzoomed, pixelAt(gVDWorld, Point{short(-220 + 2 * (near.v - kTv.top)),
+                                                    short(-300 + 2 * (near.h - kTv.left))}));
+        EXPECT_EQ(pixelAt(gWorldZoomedBuffer, far), pixelAt(gVDWorld, far));
+        seen.push_back(unzoomed);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 2) << "a picture, not an empty field";
+
+    EXPECT_FALSE(SwitchZoomUnZoom(plain, port)) << "already the unzoomed picture";
+    EXPECT_TRUE(tvPixels(port) == shownBefore);
+    EXPECT_TRUE(SwitchZoomUnZoom(zoomed, port));
+    EXPECT_EQ(subBufferMode, 1);
+    EXPECT_EQ(gLastZoom, 1);
+    EXPECT_TRUE(tvPixels(port) == tvPixels(gWorldZoomedBuffer));
+    EXPECT_FALSE(SwitchZoomUnZoom(zoomed, port)) << "already the zoomed picture";
+    EXPECT_TRUE(SwitchZoomUnZoom(plain, port));
+    EXPECT_EQ(subBufferMode, 0);
+    EXPECT_EQ(gLastZoom, 0);
+    EXPECT_TRUE(tvPixels(port) == shownBefore);
+    EXPECT_EQ(getNowDZoom2(), 0) << "switching the pictures leaves the camera's zoom alone";
+}
+
+} // namespace
+} // namespace q7n::test
