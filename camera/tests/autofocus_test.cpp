@@ -13,6 +13,7 @@
 
 #include "camera/autofocus.h"
 #include "camera/camera.h"
+#include "camera/tests/sim_camera_path.h"
 #include "camera/tests/up_down_fixture.h"
 #include "imaging/filters/noise.h"
 #include "imaging/pixels/live_view.h"
@@ -310,9 +311,7 @@ protected:
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
         camera->setFocusDistance([this] { return unit->height(kZAxis) - focusPlane; });
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
-        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
-        UserDefaults::standard().set(kCameraSimSocketKey, socket);
-        doSetUpRecode(nullptr, 0);
+        openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         // The live view's step grabs a frame into the live world.
         // The live view's step grabs a frame into the live world. Frames are rendered when taken,
@@ -322,10 +321,7 @@ protected:
         };
     }
     void TearDown() override {
-        doCloseRecode();
-        camera::installDigitiser(nullptr);
-        UserDefaults::standard().remove(kCameraSimSocketKey);
-        UserDefaults::standard().remove(kCameraBackEndKey);
+        closeSimulatedCameraPath();
         camera.reset();
         stage.reset();
         UpDownCamTest::TearDown();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "camera/camera.h"
+#include "camera/tests/sim_camera_path.h"
 #include "files/file_hooks.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
@@ -91,10 +92,7 @@ protected:
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
     }
     void TearDown() override {
-        doCloseRecode();
-        camera::installDigitiser(nullptr);
-        UserDefaults::standard().remove(kCameraSimSocketKey);
-        UserDefaults::standard().remove(kCameraBackEndKey);
+        closeSimulatedCameraPath();
         camera.reset();
         origin.reset();
         stage.reset();
@@ -108,9 +106,7 @@ protected:
     }
     // The camera path opens the back end the user defaults name: the simulator's camera.
     void openPath() {
-        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
-        UserDefaults::standard().set(kCameraSimSocketKey, socket);
-        doSetUpRecode(nullptr, 0);
+        openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         ASSERT_TRUE(cameraPathOpen());
     }

@@ -24,6 +24,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
 #include "camera/rgb_led.h"
+#include "camera/tests/sim_camera_path.h"
 #include "imaging/pixels/side_led.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -136,10 +137,7 @@ protected:
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
     }
     void TearDown() override {
-        doCloseRecode();
-        camera::installDigitiser(nullptr);
-        UserDefaults::standard().remove(kCameraSimSocketKey);
-        UserDefaults::standard().remove(kCameraBackEndKey);
+        closeSimulatedCameraPath();
         camera.reset();
         stage.reset();
         q7n::camera::disposeDOALWorlds();
@@ -174,9 +172,7 @@ protected:
             ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture));
         }
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
-        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
-        UserDefaults::standard().set(kCameraSimSocketKey, socket);
-        doSetUpRecode(nullptr, 0);
+        openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         ASSERT_TRUE(cameraPathOpen());
     }

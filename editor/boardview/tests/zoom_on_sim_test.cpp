@@ -18,6 +18,7 @@
 #include "camera/camera.h"
 #include "camera/camera_worlds.h"
 #include "camera/live_view.h"
+#include "camera/tests/sim_camera_path.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "machine/tests/simulated_board_fixture.h"
@@ -111,17 +112,12 @@ protected:
         ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture()));
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
-        UserDefaults::standard().set(kCameraBackEndKey, std::string("simulated"));
-        UserDefaults::standard().set(kCameraSimSocketKey, socket);
-        doSetUpRecode(nullptr, 0);
+        openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         ASSERT_TRUE(cameraPathOpen());
     }
     void TearDown() override {
-        doCloseRecode();
-        camera::installDigitiser(nullptr);
-        UserDefaults::standard().remove(kCameraSimSocketKey);
-        UserDefaults::standard().remove(kCameraBackEndKey);
+        closeSimulatedCameraPath();
         camera.reset();
         stage.reset();
         disposeBuffers();
