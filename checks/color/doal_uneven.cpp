@@ -6,10 +6,12 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/color/color_pixels_impl.h"
+#include "imaging/filters/grade.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/system/folders.h"
+#include "ui/quartz/quartz_drawing.h"
 
 Q7N_HOOK_BAG(q7n::color::ColorWindowHooks)
 
@@ -161,4 +163,38 @@ long chip3Ddebug(void*) {
 
 long choiceScreenToUse(WindowRef window, long kindOfWorld) {
     return q7n::hooks::Hooks<q7n::color::ColorWindowHooks>::get().choiceScreenToUse(window, kindOfWorld);
+}
+
+void PaintWorld_RoundRect(GWorldPtr world, Rect area, Rect shape, float angle, short radius, float factor) {
+    using namespace q7n::color;
+    PixMapHandle pm = directMap(world, area);
+    if (!pm || area.top >= area.bottom || area.left >= area.right) return;
+    // The mask starts at (0, 0): the shape moves with the area's corner.
+    Rect maskBounds{0, 0, short(area.bottom - area.top), short(area.right - area.left)};
+    GWorldPtr mask = nullptr;
+    if (NewGWorld(&mask, 32, &maskBounds, nullptr, nullptr, 0) != noErr || !mask) return;
+    PixMapHandle mp = GetGWorldPixMap(mask);
+    eachPixel(mp, maskBounds, [](UInt8* p) { p[0] = p[1] = p[2] = p[3] = 0xFF; });
+    const Rect local{short(shape.top - area.top), short(shape.left - area.left),
+                     short(shape.bottom - area.top), short(shape.right - area.left)};
+    CGRoundRect_Angle(mask, radius, &local, 0, 0, 0, 1, 1, 0, angle, Point{0, 0}, 1);
+    const Rect blur{short(std::max<int>(local.top - 3, 0)), short(std::max<int>(local.left - 3, 0)),
+                    short(std::min<int>(local.bottom + 3, maskBounds.bottom)),
+                    short(std::min<int>(local.right + 3, maskBounds.right))};
+    if (blur.top < blur.bottom && blur.left < blur.right) Grade(mp, &blur);
+    const int bpp = GetPixDepth(pm) / 8;
+    const int full = bpp == 4 ? 255 : 31;
+    for (int v = area.top; v < area.bottom; ++v)
+        for (int h = area.left; h < area.right; ++h) {
+            const int k = pixelAddress(mp, short(h - area.left), short(v - area.top))[1];
+            if (k <= 0) continue;
+            float f = float(k) * factor / 255.0f;
+            if (f < factor) f = 2 * factor - f;
+            UInt8* p = pixelAddress(pm, short(h), short(v));
+            const Levels c = levelsAt(p, bpp);
+            // A factor above one half would carry the rim past full scale into the next channel.
+            const auto scale = [&](int level) { return std::clamp(int(float(level) * f), 0, full); };
+            storeLevels(p, bpp, Levels{scale(c.r), scale(c.g), scale(c.b)}, -1);
+        }
+    DisposeGWorld(mask);
 }

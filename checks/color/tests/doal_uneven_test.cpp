@@ -8,6 +8,7 @@
 #include "checks/color/doal_uneven.h"
 #include "imaging/pixels/pixel_area.h"
 #include "tests/support/test_support.h"
+#include "ui/quartz/port_painter.h"
 
 namespace doal_uneven_test {
 
@@ -218,6 +219,50 @@ TEST(PaintWorld, FillsTheRectangleOnly) {
                 }
             }
     }
+}
+
+// The highlight darkens everything of the area outside the object by the factor, leaves the object
+// (turned with its angle) as it is, lights the blurred rim up to twice the factor without carrying
+// past full scale, and keeps off pixels outside the area.
+TEST(PaintWorld, RoundRectHighlight) {
+    q7n::quartz::registerQuartz();
+    struct Case {
+        const char* name;
+        short depth;
+        int level;
+        float angle, factor;
+        std::array<int, 2> inside, outside; // (h, v)
+        int far;
+    } cases[] = {
+        {"level", 32, 100, 0, 0.5f, {20, 15}, {20, 7}, 50},
+        {"turned a quarter", 32, 100, 90, 0.5f, {20, 7}, {11, 15}, 50},
+        {"16-bit", 16, 20, 0, 0.5f, {20, 15}, {20, 7}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(c.depth, 40, 30);
+        for (int v = 0; v < 30; ++v)
+            for (int h = 0; h < 40; ++h) w.set(h, v, Levels{c.level, c.level, c.level});
+        PaintWorld_RoundRect(w.w, Rect{2, 3, 30, 40}, Rect{10, 10, 20, 30}, c.angle, 4, c.factor);
+        EXPECT_TRUE(levelsAre(w.get(c.inside[0], c.inside[1]), Levels{c.level, c.level, c.level}));
+        EXPECT_TRUE(levelsAre(w.get(c.outside[0], c.outside[1]), Levels{c.far, c.far, c.far}));
+        EXPECT_TRUE(levelsAre(w.get(39, 29), Levels{c.far, c.far, c.far}));
+        EXPECT_TRUE(levelsAre(w.get(1, 1), Levels{c.level, c.level, c.level})) << "outside the area";
+        EXPECT_TRUE(levelsAre(w.get(2, 5), Levels{c.level, c.level, c.level})) << "left of the area";
+        if (c.angle == 0) {
+            const int rim = w.get(9, 15).r;
+            EXPECT_GT(rim, c.far) << "the rim glows";
+            EXPECT_LE(rim, c.level);
+        }
+    }
+
+    // With a factor near one the rim would pass full scale: it stops there.
+    World w(32, 40, 30);
+    for (int v = 0; v < 30; ++v)
+        for (int h = 0; h < 40; ++h) w.set(h, v, Levels{200, 200, 200});
+    PaintWorld_RoundRect(w.w, Rect{0, 0, 30, 40}, Rect{10, 10, 20, 30}, 0, 4, 0.9f);
+    EXPECT_TRUE(levelsAre(w.get(10, 15), Levels{255, 255, 255}));
+    EXPECT_TRUE(levelsAre(w.get(0, 0), Levels{180, 180, 180}));
 }
 
 } // namespace doal_uneven_test
