@@ -5,6 +5,7 @@
 #include "camera/doal_worlds.h"
 #include "checks/color/color_filters.h"
 #include "checks/color/doal_main_white.h"
+#include "checks/color/doal_uneven.h"
 #include "checks/color/fillet_red.h"
 #include "imaging/tasks/mp_tasks.h"
 
@@ -17,6 +18,7 @@ void registerPoolJobs() {
                                                                    GWorldPtr c, long mode) {
         Sub_DOAL_MainWhite(a, b, r, c, mode);
     };
+    registerDOALFileHooks();
     setJobKernel(kMPJobRejectRed, [](MPTaskRec* r) -> SInt32 {
         RejectRed(r->world1, r->world2, r->rect1, r->rect2);
         return 0;
