@@ -20,6 +20,7 @@
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "ui/services/calibration_services.h"
@@ -293,6 +294,10 @@ TEST_F(MachineEventsTest, FailureAlertsByEvent) {
         {31, "mc10", "error: Cover closing failure"},
     };
     for (const Case& c : cases) {
+        // The board's lines that trail the previous case's error report are not this case's
+        // answers: let them arrive, then drop them.
+        q7n::time::sleepTicks(6);
+        clearModemBuffer();
         plainMMCB();
         gMachineFlags = 0x40;
         sim.setInput(sim::MachineSimulator::kDoorInput, 1);
