@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/cache/cache_world.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
@@ -28,9 +29,10 @@ struct SelectionHooks {
     // Stamp palette: the selected object (null: nothing selected).
     Slot<void(OBJ** obj)> sendStampPaletteObj{"sendStampPaletteObj",
                                               [](OBJ**) { Q7N_NOT_YET("sendStampPaletteObj"); }};
-    // Image buffers: drops the image caches of an object and of its group (null: none).
+    // Image buffers: drops the image caches of an object and of its group (null: none). A slot so
+    // that tests can keep the caches.
     Slot<void(OBJ** obj)> disposeExpHandleGroup{"disposeExpHandleGroup",
-                                                [](OBJ**) { Q7N_NOT_YET("disposeExpHandleGroup"); }};
+                                                [](OBJ** obj) { ::disposeExpHandleGroup(obj); }};
 };
 
 inline SelectionHooks& selectionHooks() {
