@@ -101,6 +101,35 @@ struct BoardViewServices {
                                                                 [](OBJ**, long, long) {}};
     Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
     Slot<Boolean(OBJ** obj, Rect frame)> ReSizeObj{"ReSizeObj", [](OBJ**, Rect) -> Boolean { return false; }};
+
+    // Capture at a move point. A move that fails answers false without a grab; the zoom form sets
+    // the digital zoom first. Without the board view nothing moves and nothing is grabbed.
+    Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target)> moveAndCaptre{
+        "moveAndCaptre", [](WindowRef, GWorldPtr, LongPoint) -> Boolean { return false; }};
+    Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom)> moveAndCaptreZoom{
+        "moveAndCaptreZoom", [](WindowRef, GWorldPtr, LongPoint, Boolean) -> Boolean { return false; }};
+    // The settling wait after a move, the live view kept running.
+    Slot<void(WindowRef window)> waitCaptreDelay{"waitCaptreDelay", [](WindowRef) {}};
+    // Repeats the idle grab until a grab is a new frame; how many repeats (0 to 6).
+    Slot<short(UInt32 lastMicros, float frameRate)> reCapture_Frame{"reCapture_Frame",
+                                                                    [](UInt32, float) { return short(0); }};
+    // The first object of the current side still to inspect, or none.
+    Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
+    // Cuts the object's area out of the world as a new picture (and the turned one); false when
+    // no picture was added.
+    Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
+        "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
+    // Moves every selected object onto its found place; false when stopped.
+    Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
+    // Refines the frame's place in the searched world against the reference; the frame is left
+    // where it was when there is no board view.
+    Slot<void(GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range, long halfWidth,
+              Boolean unused)>
+        doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
+    // One gradation step by the object's settings, or by a code; nothing without the board view.
+    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade", [](PixMapHandle, Rect*, OBJ**) {}};
+    Slot<void(PixMapHandle pixels, Rect* area, short code)> doGradeCode{"doGradeCode",
+                                                                        [](PixMapHandle, Rect*, short) {}};
 };
 
 inline BoardViewServices& boardViewServices() {
