@@ -8,6 +8,8 @@
 #include "platform/cocoa/cocoa_drawing.h"
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/cocoa/cocoa_types.h"
+#include "platform/cocoa/desktop_launch.h"
+#include "platform/cocoa/find_program_file.h"
 #include "platform/cocoa/painter.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
