@@ -13,3 +13,4 @@
 #include "platform/cocoa/painter.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/cocoa/text_print.h"
