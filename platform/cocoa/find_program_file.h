@@ -96,8 +96,8 @@ public:
 
     static FindQ7NFile* getSharedController();
 
-    // Runs the window for the specification's name: 1 (OK) or 2 (Cancel), 0 without a window. The
-    // name is emptied; on OK with a row selected the specification names that row's file.
+    // Runs the window for the FSSpec's name: 1 (OK) or 2 (Cancel), 0 without a window. The
+    // name is emptied; on OK with a row selected the FSSpec names that row's file.
     short openFindQ7NFileWin(FSSpec* spec);
     // Empties the results and runs the search for the current key.
     void search();

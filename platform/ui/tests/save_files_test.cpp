@@ -43,7 +43,7 @@ TEST(NewGetSaveFileName, ProposesANameAndCreatesANewFileWithItsCodes) {
         return answer.empty() ? std::optional<fs::path>() : std::optional<fs::path>(answer);
     };
 
-    // A specification of a file not yet written proposes its own name; cancelling chooses nothing.
+    // An FSSpec of a file not yet written proposes its own name; cancelling chooses nothing.
     FSSpec spec = specOf(root.path() / "Line A.q7");
     EXPECT_EQ(newGetSaveFileName(&spec, long(kQ7N4), long(kQ7D5)), 0);
     EXPECT_EQ(proposed, "Line A.q7");
