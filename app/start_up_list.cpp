@@ -78,6 +78,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
+#include "service/qt_printing.h"
+#include "ui/find_program_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
@@ -347,9 +349,13 @@ void registerWindowToolkit() {
     ui::registerQtSnapshots();
     ui::registerQtProgressWindows();
     ui::registerQtSmallControls();
+    ui::registerQtFindProgramWindow();
+    service::registerQtPrinting();
 }
 
 void unregisterWindowToolkit() {
+    service::unregisterQtPrinting();
+    ui::unregisterQtFindProgramWindow();
     ui::unregisterQtSmallControls();
     ui::unregisterQtProgressWindows();
     ui::unregisterQtSnapshots();
