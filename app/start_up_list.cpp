@@ -52,9 +52,11 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/labelling/labelling.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/angle_world.h"
+#include "inspection/board_position.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
@@ -65,6 +67,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
+#include "machine/stage_moves.h"
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/measure_rejects.h"
@@ -257,6 +260,35 @@ void registerDrawTools() {
         gQuit = 1;
         terminateApplication();
     };
+}
+
+// The image debug list's filter bench: the selected object, its target picture, the stage, the
+// board view's real lengths and the matching layer's morphology.
+void registerImageDebugServices() {
+    auto& debug = numeric::imageDebugHooks();
+    debug.getObjRealLongPoint = [](OBJ** obj) { return getObjRealLongPoint(obj); };
+    debug.Aptp = [](long x, long y) { return Aptp(x, y); };
+    debug.capture = [] { return capture() != 0; };
+    debug.GetTarget_vImageBuffer = [](UInt8 lighting, UInt8 zoom, Rect r, float angle, vImage_Buffer* out) {
+        return GetTarget_vImageBuffer(lighting, zoom, r, angle, out);
+    };
+    debug.selectedObject = [](numeric::DebugTargetObject* out) {
+        if (!gSelObj || !*gSelObj) return false;
+        const OBJ& o = **gSelObj;
+        out->lighting = o.worldNo;
+        out->zoom = (o.flags & kObjFlagZoomed) != 0 ? 1 : 0;
+        out->rect = o.rect;
+        out->angle = float(o.rollAngle);
+        // The mask region moves with the object: it is drawn for the object's own rectangle.
+        out->mask = obj::maskRgn(gSelObj);
+        out->maskFrame = o.rect;
+        return true;
+    };
+    debug.pixelToRealZoom = [](double pixels, UInt8 zoom) {
+        return boardview::pixelToRealZoom(pixels, zoom);
+    };
+    debug.vImageErode = [](vImage_Buffer* buffer, int k) { vImageErode(buffer, k, k); };
+    debug.vImageDilate = [](vImage_Buffer* buffer, int k) { vImageDilate(buffer, k, k); };
 }
 
 // The board view's drawing pass reads the shell's state and draws into the main window's layers.
@@ -486,6 +518,7 @@ void registerStartUp() {
     model::registerBlockFindingSettings();
     registerImagingServices();
     registerDrawTools();
+    registerImageDebugServices();
     registerPastePatternAndBinarise();
 }
 
