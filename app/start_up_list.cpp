@@ -87,6 +87,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
+#include "ui/panels/image_debug_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
@@ -262,8 +263,8 @@ void registerDrawTools() {
     };
 }
 
-// The image debug list's filter bench: the selected object, its target picture, the stage, the
-// board view's real lengths and the matching layer's morphology.
+// The image debug list's window, and its filter bench: the selected object, its target picture, the stage,
+// the board view's real lengths and the matching layer's morphology.
 void registerImageDebugServices() {
     auto& debug = numeric::imageDebugHooks();
     debug.getObjRealLongPoint = [](OBJ** obj) { return getObjRealLongPoint(obj); };
@@ -289,6 +290,7 @@ void registerImageDebugServices() {
     };
     debug.vImageErode = [](vImage_Buffer* buffer, int k) { vImageErode(buffer, k, k); };
     debug.vImageDilate = [](vImage_Buffer* buffer, int k) { vImageDilate(buffer, k, k); };
+    panels::registerImageDebugWindow();
 }
 
 // The board view's drawing pass reads the shell's state and draws into the main window's layers.
