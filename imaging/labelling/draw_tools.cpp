@@ -157,7 +157,8 @@ cv::Mat greyOf(const vImage_Buffer& b) {
         const auto* row = static_cast<const UInt8*>(b.data) + y * b.rowBytes;
         for (std::size_t x = 0; x < b.width; ++x) {
             const UInt8* p = row + x * 4;
-            const float v = float(0.299 * p[1] + 0.587 * p[2] + 0.114 * p[3] + 0.5);
+            // The system's grey: computed in double, rounded to float, capped and truncated.
+            const float v = float(0.299 * p[1] + 0.587 * p[2] + 0.114 * p[3]);
             grey.at<UInt8>(int(y), int(x)) = UInt8(std::min(255.0f, v));
         }
     }

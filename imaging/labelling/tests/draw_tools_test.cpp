@@ -17,8 +17,11 @@
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/labelling/draw_tools.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
+#include "platform/resources/resources.h"
 #include "platform/system/tests/scripted_presenter.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/test_support.h"
 
@@ -192,6 +195,37 @@ TEST_F(DrawTools, FocusRectangleCountsDown) {
     EXPECT_EQ(gHS_FocusRectTimer, 0);
     EXPECT_EQ(converted, 1);
     EXPECT_EQ(litBox(w).right, 40);
+}
+
+TEST_F(DrawTools, PngMarkersAreScaledIntoTheRectangle) {
+    // A 2 × 2 opaque red picture written as a resource file.
+    q7n::test::TempRoot root;
+    UInt8 red[16];
+    for (int i = 0; i < 4; ++i) {
+        red[i * 4] = 255;
+        red[i * 4 + 1] = 255;
+        red[i * 4 + 2] = 0;
+        red[i * 4 + 3] = 0;
+    }
+    vImage_Buffer b{red, 2, 2, 8};
+    CGImageRef image = vImage2CGImageRef(&b);
+    Ptr png = CGImage2Data(image, kUTTypePNG);
+    CGImageRelease(image);
+    ASSERT_NE(png, nullptr);
+    std::ofstream(root.path() / "marker.png", std::ios::binary).write(png, GetPtrSize(png));
+    DisposePtr(png);
+    q7n::res::setFolder(root.path());
+
+    World w(40, 40);
+    HS_drawPngToWolrd(w.world, "marker.png", Rect{10, 5, 30, 15});
+    q7n::res::setFolder({});
+    const Rect box = litBox(w);
+    EXPECT_EQ(box.left, 5);
+    EXPECT_EQ(box.top, 10);
+    EXPECT_EQ(box.right, 14);
+    EXPECT_EQ(box.bottom, 29);
+    EXPECT_EQ(w.px(10, 20)[1], 255);
+    EXPECT_EQ(w.px(10, 20)[3], 0);
 }
 
 TEST_F(DrawTools, DrawingIntoNoWorldDoesNothing) {
