@@ -306,7 +306,7 @@ int HS_getStampDupNameNumberWithSearchString(char* name, std::size_t nameSize, c
         for (std::size_t i = digits; i < current.size() && current[i] >= '0' && current[i] <= '9'; ++i) {
             number = std::min(number * 10 + (current[i] - '0'), 999'999'999L);
         }
-        char text[16];
+        char text[24];
         std::snprintf(text, sizeof text, "%03ld", number + 1);
         result = current.substr(0, digits) + text;
     } else {

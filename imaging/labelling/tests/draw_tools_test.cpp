@@ -16,10 +16,12 @@
 
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/labelling/draw_tools.h"
+#include "imaging/pixels/live_view.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
+#include "platform/system/clock.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -356,6 +358,66 @@ TEST_F(DrawTools, GammaTypesPickTheirTable) {
     const std::vector<UInt8> before = w.pixels();
     HS_tmpGamma(w.world, &r, 1);
     EXPECT_EQ(w.pixels(), before) << "no table";
+}
+
+TEST_F(DrawTools, ContrastToolRunsItsStepsOnTheRectangleOnly) {
+    std::vector<std::string> steps;
+    // Each step adds to the red byte of every pixel it is given, so the count shows how many ran.
+    auto bump = [](vImage_Buffer* b) {
+        for (std::size_t y = 0; y < b->height; ++y)
+            for (std::size_t x = 0; x < b->width; ++x)
+                ++static_cast<UInt8*>(b->data)[y * b->rowBytes + x * 4 + 1];
+    };
+    drawToolHooks().equalization = [&](vImage_Buffer* b) {
+        steps.push_back("equalise");
+        bump(b);
+    };
+    drawToolHooks().contrastStretch = [&](vImage_Buffer* b) {
+        steps.push_back("stretch");
+        bump(b);
+    };
+    drawToolHooks().blur = [&](vImage_Buffer* b, int size) {
+        steps.push_back("blur " + std::to_string(size));
+        bump(b);
+    };
+    World w(10, 10);
+    HS_HistContrust(w.world, Rect{2, 3, 5, 7});
+    EXPECT_EQ(steps, (std::vector<std::string>{"equalise", "stretch", "blur 1"}));
+    for (long y = 0; y < 10; ++y)
+        for (long x = 0; x < 10; ++x) {
+            const bool inside = y >= 2 && y < 5 && x >= 3 && x < 7;
+            EXPECT_EQ(w.px(x, y)[1], inside ? 3 : 0) << x << "," << y;
+        }
+
+    // The colour tool equalises a copy only.
+    steps.clear();
+    HS_colorReplace(w.world, Rect{2, 3, 5, 7}, 1, 2, 3, 4, 5, 6, 7);
+    EXPECT_EQ(steps, std::vector<std::string>{"equalise"});
+    EXPECT_EQ(w.px(3, 2)[1], 3);
+}
+
+TEST_F(DrawTools, BlackAndWhiteTestShowsTheSelectedObject) {
+    q7n::test::FakeClock clock;
+    int liveSteps = 0, equalised = 0;
+    drawToolHooks().doSGIdleIdle = [&liveSteps] { ++liveSteps; };
+    drawToolHooks().equalization = [&equalised](vImage_Buffer*) { ++equalised; };
+    drawToolHooks().selectedObjectRect = [](Rect*) { return false; };
+    HS_TESTBW();
+    EXPECT_EQ(liveSteps, 0) << "nothing without a selected object";
+
+    World board(20, 20);
+    GWorldPtr saved = gWorld;
+    gWorld = board.world;
+    drawToolHooks().selectedObjectRect = [](Rect* r) {
+        *r = Rect{2, 2, 6, 6};
+        return true;
+    };
+    const std::uint64_t before = q7n::time::microseconds();
+    HS_TESTBW();
+    gWorld = saved;
+    EXPECT_EQ(liveSteps, 1);
+    EXPECT_EQ(equalised, 1);
+    EXPECT_GE(q7n::time::microseconds() - before, 1'000'000u) << "shown for 60 ticks";
 }
 
 TEST(DrawToolsColour, RangesSelectAndWrapAround) {
