@@ -1,6 +1,5 @@
 #include "ui/panels/image_debug_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -14,6 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
+
+#include "platform/system/user_defaults.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::panels {
 
@@ -38,6 +41,9 @@ constexpr std::array<Column, 9> kColumns{{
 }};
 
 ImageDebugWindow* gCurrentWindow = nullptr;
+
+// The user-defaults key that keeps the window's frame between runs.
+constexpr const char* kFrameKey = "NSWindow Frame ImageDebugWindow_AutoSave";
 
 // The picture's colour; its alpha byte is not shown (the item's alpha is the opacity).
 QImage toQImage(const numeric::DebugPicture& picture) {
@@ -111,9 +117,8 @@ ImageDebugWindow::ImageDebugWindow(numeric::ImageDebug& list, QWidget* parent)
     for (const auto& [tag, title] : kButtons) {
         auto* button = new QPushButton(title, this);
         button->setProperty("tag", tag);
-        connect(button, &QPushButton::clicked, this, [this, tag = tag] {
-            runAction(tag, (QApplication::keyboardModifiers() & Qt::AltModifier) != 0);
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, tag = tag] { runAction(tag, checkKey(kKeyMaskOption) != 0); });
         buttons->addWidget(button);
     }
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -127,7 +132,26 @@ ImageDebugWindow::ImageDebugWindow(numeric::ImageDebug& list, QWidget* parent)
     connect(table_, &QTableWidget::itemSelectionChanged, this, &ImageDebugWindow::tableSelectionChanged);
     list_.setObserver([this] { showList(); });
     gCurrentWindow = this;
+    restoreFrame();
     showList();
+}
+
+void ImageDebugWindow::restoreFrame() {
+    auto value = UserDefaults::standard().object(kFrameKey);
+    const std::string* text = value ? value->string() : nullptr;
+    if (!text) return;
+    std::istringstream in(*text);
+    int x = 0, y = 0, w = 0, h = 0;
+    // A frame that does not read as four numbers with a size is ignored.
+    if (!(in >> x >> y >> w >> h) || w <= 0 || h <= 0) return;
+    setGeometry(x, y, w, h);
+}
+
+void ImageDebugWindow::saveFrame() const {
+    const QRect g = geometry();
+    const std::string text = std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+                             std::to_string(g.width()) + " " + std::to_string(g.height());
+    UserDefaults::standard().set(kFrameKey, plist::Value(text));
 }
 
 ImageDebugWindow::~ImageDebugWindow() {
@@ -202,6 +226,7 @@ void ImageDebugWindow::tableSelectionChanged() {
 
 void ImageDebugWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    saveFrame();
     if (gCurrentWindow == this) gCurrentWindow = nullptr;
     if (numeric::ImageDebug::hasShared() && &numeric::ImageDebug::defaultObject() == &list_) {
         numeric::ImageDebug::closeShared();

@@ -7,7 +7,8 @@
 // The window holds no logic of its own: the table shows and edits the items' keys, its selection
 // is the list's selection, and the buttons go to ImageDebug::myAction. It redraws whenever the
 // list tells it that its pictures, items or selection changed. Closing the window releases the
-// shared list (the next use makes a new one and a new window).
+// shared list (the next use makes a new one and a new window). The window's frame is kept between
+// runs under its autosave name.
 #pragma once
 
 #include <QRectF>
@@ -56,6 +57,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The frame kept under the autosave name "ImageDebugWindow_AutoSave" in the user defaults.
+    void restoreFrame();
+    void saveFrame() const;
     void tableEdited(int row, int column);
     void tableSelectionChanged();
 

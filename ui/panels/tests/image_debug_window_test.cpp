@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "imaging/numeric/image_debug.h"
+#include "tests/support/test_support.h"
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -40,6 +41,8 @@ protected:
         ImageDebug::closeShared();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The window keeps its frame in the user defaults of this folder.
+    q7n::test::TempRoot root;
     q7n::hooks::Hooks<q7n::numeric::ImageDebugHooks>::Scoped restore;
 };
 
@@ -115,6 +118,18 @@ TEST_F(ImageDebugWindowTest, ButtonsAndCellsEditTheList) {
     button(*window, 1)->click();
     EXPECT_TRUE(list.items().empty());
     EXPECT_EQ(table->rowCount(), 0);
+}
+
+TEST_F(ImageDebugWindowTest, TheFrameIsKeptBetweenWindows) {
+    ImageDebug::defaultObject();
+    ImageDebugWindow* window = ImageDebugWindow::current();
+    ASSERT_NE(window, nullptr);
+    const QRect frame(40, 50, 720, 560);
+    window->setGeometry(frame);
+    window->close();
+    ImageDebug::defaultObject();
+    ASSERT_NE(ImageDebugWindow::current(), nullptr);
+    EXPECT_EQ(ImageDebugWindow::current()->geometry(), frame);
 }
 
 TEST_F(ImageDebugWindowTest, ClosingReleasesTheSharedList) {
