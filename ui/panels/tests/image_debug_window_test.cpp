@@ -1,6 +1,9 @@
 // The image debug window driven headless: its table, picture view and buttons over the list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -118,6 +121,36 @@ TEST_F(ImageDebugWindowTest, ButtonsAndCellsEditTheList) {
     button(*window, 1)->click();
     EXPECT_TRUE(list.items().empty());
     EXPECT_EQ(table->rowCount(), 0);
+}
+
+TEST_F(ImageDebugWindowTest, TheBenchSeesAnEditStillOpenInTheTable) {
+    auto& hooks = q7n::numeric::imageDebugHooks();
+    hooks.selectedObject = [](q7n::numeric::DebugTargetObject* out) {
+        out->rect = Rect{0, 0, 2, 2};
+        return true;
+    };
+    hooks.GetTarget_vImageBuffer = [](UInt8, UInt8, Rect, float, vImage_Buffer* out) {
+        out->data = std::calloc(16, 1);
+        *out = vImage_Buffer{out->data, 2, 2, 8};
+        return true;
+    };
+    std::vector<int> kernels;
+    hooks.vImageErode = [&kernels](vImage_Buffer*, int k) { kernels.push_back(k); };
+    ImageDebug& list = ImageDebug::defaultObject();
+    ImageDebugWindow* window = ImageDebugWindow::current();
+    ASSERT_NE(window, nullptr);
+    button(*window, 3)->click();
+    list.items()[0].keys[q7n::numeric::kDebugKeyFilterItem] = q7n::plist::Value(3);
+    window->showList();
+
+    QTableWidget* table = window->table();
+    table->setCurrentCell(0, 3);
+    table->editItem(table->item(0, 3));
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("9");
+    button(*window, 4)->click();
+    EXPECT_EQ(kernels, std::vector<int>{9});
 }
 
 TEST_F(ImageDebugWindowTest, TheFrameIsKeptBetweenWindows) {
