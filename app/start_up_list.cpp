@@ -15,6 +15,7 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 
+#include "app/app_delegate.h"
 #include "app/main_window_controller.h"
 #include "app/shell_operations.h"
 #include "calibration/calibration.h"
@@ -32,8 +33,10 @@
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/panels/focus_bar_widget.h"
+#include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/shape_profile_search.h"
+#include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/obj_selection.h"
@@ -47,10 +50,13 @@
 #include "imaging/filters/binarise.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/labelling/labelling.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/angle_world.h"
+#include "inspection/board_position.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
@@ -61,13 +67,16 @@
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
+#include "machine/stage_moves.h"
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/measure_rejects.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
 #include "model/settings/block_finding_prefs.h"
+#include "model/settings/sys_config.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
@@ -80,6 +89,7 @@
 #include "platform/ui/cell_list.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
+#include "ui/panels/image_debug_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
@@ -229,6 +239,60 @@ void registerImagingServices() {
     sleep.closeHeatUp = [] { CloseHeatUp(); };
     sleep.activeStopButton = [] { activeStopButton(); };
     sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
+}
+
+// The HS_ tools' calls above the image layer: the camera's zoom state and live video, the
+// selected object, the matching layer's operators, the board totals and the application's
+// termination. The capture board's gamma tables are not registered: the simulated and V4L2
+// cameras have no capture board.
+void registerDrawTools() {
+    auto& tools = labelling::drawToolHooks();
+    tools.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
+    tools.doSGIdleIdle = [] { doSGIdleIdle(); };
+    tools.selectedObjectRect = [](Rect* r) {
+        if (!gSelObj || !*gSelObj) return false;
+        *r = (**gSelObj).rect;
+        return true;
+    };
+    tools.equalization = [](vImage_Buffer* buffer) { Equalization(buffer); };
+    tools.contrastStretch = [](vImage_Buffer* buffer) { ContrastStretch(buffer); };
+    tools.blur = [](vImage_Buffer* buffer, int size) { vImageBlur(buffer, size); };
+    // The board totals of the run log hold one count per side: entry 32 for side A, 33 for B.
+    tools.pastInspectionCount = [] { return myConfig[kConfigLogFirst + (gSide == 0 ? 0 : 1)]; };
+    tools.terminateApplication = [] {
+        gQuit = 1;
+        terminateApplication();
+    };
+}
+
+// The image debug list's window, and its filter bench: the selected object, its target picture, the stage,
+// the board view's real lengths and the matching layer's morphology.
+void registerImageDebugServices() {
+    auto& debug = numeric::imageDebugHooks();
+    debug.getObjRealLongPoint = [](OBJ** obj) { return getObjRealLongPoint(obj); };
+    debug.Aptp = [](long x, long y) { return Aptp(x, y); };
+    debug.capture = [] { return capture() != 0; };
+    debug.GetTarget_vImageBuffer = [](UInt8 lighting, UInt8 zoom, Rect r, float angle, vImage_Buffer* out) {
+        return GetTarget_vImageBuffer(lighting, zoom, r, angle, out);
+    };
+    debug.selectedObject = [](numeric::DebugTargetObject* out) {
+        if (!gSelObj || !*gSelObj) return false;
+        const OBJ& o = **gSelObj;
+        out->lighting = o.worldNo;
+        out->zoom = (o.flags & kObjFlagZoomed) != 0 ? 1 : 0;
+        out->rect = o.rect;
+        out->angle = float(o.rollAngle);
+        // The mask region moves with the object: it is drawn for the object's own rectangle.
+        out->mask = obj::maskRgn(gSelObj);
+        out->maskFrame = o.rect;
+        return true;
+    };
+    debug.pixelToRealZoom = [](double pixels, UInt8 zoom) {
+        return boardview::pixelToRealZoom(pixels, zoom);
+    };
+    debug.vImageErode = [](vImage_Buffer* buffer, int k) { vImageErode(buffer, k, k); };
+    debug.vImageDilate = [](vImage_Buffer* buffer, int k) { vImageDilate(buffer, k, k); };
+    panels::registerImageDebugWindow();
 }
 
 // The board view's drawing pass reads the shell's state and draws into the main window's layers.
@@ -461,6 +525,8 @@ void registerStartUp() {
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
     registerImagingServices();
+    registerDrawTools();
+    registerImageDebugServices();
     registerPastePatternAndBinarise();
 }
 
