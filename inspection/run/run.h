@@ -1,0 +1,5 @@
+// The inspection step machine: the run state, one camera field per idle tick, the deferred
+// queues' order and the end of a board.
+#pragma once
+
+#include "inspection/run/run_state.h"
