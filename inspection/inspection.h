@@ -5,8 +5,11 @@
 
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
+#include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/sub_aid.h"
 #include "inspection/view_zoom.h"
