@@ -1,0 +1,4 @@
+// The inspection run: its public headers.
+#pragma once
+
+#include "inspection/run/cell_order.h"
