@@ -53,9 +53,10 @@ struct Board {
     std::vector<TSPEntry> entries;
 };
 
+// Made in main and cleared before the process ends, while the handle table still lives.
+Board* theBoard = nullptr;
 Board& board() {
-    static Board b;
-    return b;
+    return *theBoard;
 }
 
 void BM_getNextInspectPos_TSP(benchmark::State& state) {
@@ -88,7 +89,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
+    Board b;
+    theBoard = &b;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    theBoard = nullptr;
     std::printf(
         "getNextInspectPos_TSP / std::sort of the same %d entries: %.2f (aim <= 3)\n", kCandidates,
         reporter.ratio("BM_getNextInspectPos_TSP/min_time:1.000", "BM_stdSortEntries/min_time:1.000"));
