@@ -14,7 +14,6 @@
 #include "model/objects/universal_handle.h"
 
 SInt32 gSidePriorityFactor = 1;
-LongPoint gNextNearRecoveryPoint{0, 0};
 SInt32 gHasCellAid2 = 0;
 SInt32 gzFocusCount = 0;
 SInt32 gzAutoFocusCount = 0;

@@ -20,9 +20,11 @@
 
 #include <cstdint>
 
+#include "inspection/run/run_state.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // The score of "no cell left".
@@ -61,8 +63,6 @@ static_assert(sizeof(TSPEntry) == 20);
 
 // Weight of Y moves against X moves (4 on stages with linear motors); initially 1.
 extern SInt32 gSidePriorityFactor;
-// Target of the pending pipelined move (gPendProm, machine/modem_line.h, holds its prompt).
-extern LongPoint gNextNearRecoveryPoint;
 // Cell-aid objects without a result in the next pipelined cell.
 extern SInt32 gHasCellAid2;
 // Objects deferred by the Z-focus and the autofocus checks of this board.
@@ -72,17 +72,6 @@ extern SInt32 gzAutoFocusCount;
 // outputs are set for every cell.
 extern UInt8 gHasKindOfWorldObj;
 extern UInt8 gHasFilletObj;
-
-// Run state of the step machine that the moves read and clear; it owns and defines them.
-// Start mode of the run (0 plain, 1 with Option, 2 repeat run); a failed move clears it.
-extern SInt16 runContFlag;
-// Pipelined moves are on for this tick.
-extern SInt32 turboSw;
-// The step toggle of the toolbar.
-extern SInt32 gRunMode;
-// Loop captures of a cell with an NG object in the repeat pass, and the repeat pass itself.
-extern SInt32 gLoopCapture;
-extern SInt16 gNowReTry;
 
 // Sets gSidePriorityFactor.
 void setSidePriorityFastor(int factor);
@@ -119,3 +108,26 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
 
 // A click on the main window, handed to the marker buttons.
 Boolean doAdjustMarker(WindowRef window, Point where);
+
+namespace q7n::inspection {
+
+// What the moves ask of the layers above and of the Parts not at hand: the step toggle of the
+// command row, the block sub-aid of the position aid, and the global view's record of where each
+// cell image was taken. Until filled: no step mode, no sub-aid, no global view.
+struct CellMoveHooks {
+    static constexpr const char* kHookBag = "inspection.cellMoves";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<SInt32()> runMode{"gRunMode", [] { return SInt32(0); }};
+    Slot<void(short block)> registSubAid{"registSubAid", [](short) {}};
+    Slot<void(LongPoint real, LongPoint move)> addPostionCorrespondence{"addPostionCorrespondence",
+                                                                        [](LongPoint, LongPoint) {}};
+};
+
+inline CellMoveHooks& cellMoveHooks() {
+    return hooks::Hooks<CellMoveHooks>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::CellMoveHooks>;

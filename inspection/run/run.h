@@ -1,4 +1,6 @@
-// The inspection run: its public headers.
+// The inspection step machine: the run state, one camera field per idle tick, the deferred
+// queues' order and the end of a board.
 #pragma once
 
 #include "inspection/run/cell_order.h"
+#include "inspection/run/run_state.h"
