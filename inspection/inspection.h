@@ -7,6 +7,8 @@
 #include "inspection/board_position.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/fillet/fillet_lighting.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_buttons.h"
 #include "inspection/view_zoom.h"
