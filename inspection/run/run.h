@@ -2,6 +2,7 @@
 // queues' order and the end of a board.
 #pragma once
 
+#include "inspection/run/cell_order.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"

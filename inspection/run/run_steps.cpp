@@ -3,10 +3,10 @@
 
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/run/cell_order.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
-#include "platform/base/not_yet.h"
 #include "platform/qd/snapshot_files.h"
 
 namespace q7n::inspection {
@@ -15,15 +15,11 @@ unsigned char RunStepHooks::defaultFirstObject(OBJ** start, WindowRef window, GW
     return ::CheckFirstObject(start, window, world);
 }
 OBJ** RunStepHooks::defaultNoInspectArea() {
-    Q7N_NOT_YET("getNoInspectArea");
-    return nullptr;
+    return ::getNoInspectArea();
 }
-signed char RunStepHooks::defaultMoveToCell(WindowRef, GWorldPtr, OBJ**, OBJ*** cellObj, LongPoint* cellPos,
-                                            unsigned long) {
-    Q7N_NOT_YET("moveToCell");
-    if (cellObj) *cellObj = nullptr;
-    if (cellPos) *cellPos = LongPoint{-1, -1};
-    return 0;
+signed char RunStepHooks::defaultMoveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** cellObj,
+                                            LongPoint* cellPos, unsigned long loopCount) {
+    return ::moveToCell(window, world, start, cellObj, cellPos, loopCount);
 }
 void RunStepHooks::defaultPopZfocus(long* count) {
     ::popZfocusObj(count);

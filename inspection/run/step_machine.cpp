@@ -40,6 +40,8 @@
 #include "ui/services/review_services.h"
 #include "ui/shell_hooks.h"
 
+// Inside a namespace of their own: the directory's files are compiled together in batches.
+namespace q7n::inspection::step {
 namespace {
 
 using q7n::inspection::RunStepHooks;
@@ -80,7 +82,7 @@ RunStepHooks& steps() {
 q7n::services::BoardViewServices& boardView() {
     return q7n::services::boardViewServices();
 }
-q7n::services::RunShellServices& shell() {
+q7n::services::RunShellServices& runShell() {
     return q7n::services::runShellServices();
 }
 
@@ -108,10 +110,10 @@ bool isCodeReading(SInt16 kind) {
     return kind == 204 || kind == 205 || kind == 207 || kind == 208;
 }
 bool stepModeAtNG() {
-    return shell().runMode() != 0 && prefWord(128) == 0;
+    return runShell().runMode() != 0 && prefWord(128) == 0;
 }
 bool stepModePerField() {
-    return shell().runMode() != 0 && prefWord(128) != 0;
+    return runShell().runMode() != 0 && prefWord(128) != 0;
 }
 bool doalCheckByPicture() {
     return (prefWord(1726) & 0x20) != 0;
@@ -178,7 +180,7 @@ void afterBoardEnded() {
         review.pushFlags();
         review.SendMessagePort_PCBDatas();
     }
-    shell().EidtFilter_Collection(getHeadObj());
+    runShell().EidtFilter_Collection(getHeadObj());
 }
 
 Boolean endBoard(WindowRef window) {
@@ -484,7 +486,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         }
         if (first) {
             WriteCellPicture(o);
-            shell().setRoboTypeImage(o);
+            runShell().setRoboTypeImage(o);
             first = false;
         }
         q7n::services::machineServices().RollPrintingThread();
@@ -576,6 +578,9 @@ void cellAidRetry(LongPoint cell, const FieldPass& pass) {
 }
 
 } // namespace
+} // namespace q7n::inspection::step
+
+using namespace q7n::inspection::step;
 
 OBJ** const* ngCellList() {
     return sNGCellList.data();
@@ -643,7 +648,8 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     if (start) {
         turboSw = changeClass == 0 ? SInt32(isHiSpeedMode()) : 0;
         unsigned long loopCount = 0;
-        if (gNowReTry && gLoopCapture && changeClass == 0 && (shell().runMode() == 0 || prefWord(128) != 0)) {
+        if (gNowReTry && gLoopCapture && changeClass == 0 &&
+            (runShell().runMode() == 0 || prefWord(128) != 0)) {
             turboSw = 0;
             loopCount = unsigned(gLoopCapture);
         }
@@ -661,7 +667,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                 OBJ** cellObj = nullptr;
                 const signed char moved = h.moveToCell(window, world, start, &cellObj, &cell, loopCount);
                 if (moved == 0) {
-                    if (shell().pauseLit()) return 0;
+                    if (runShell().pauseLit()) return 0;
                 } else {
                     h.clearCellAid();
                     const short zoomNoted = gNowDZoom2;
