@@ -108,7 +108,6 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
-    shellSide.pauseLit = [] { return getHilite(kButtonPause) != 0; };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

@@ -116,6 +116,7 @@ protected:
         bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
         services::runShellServices().runMode = [this] { return runMode; };
         ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
+        ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
         if (layer) CGContextRelease(layer);
