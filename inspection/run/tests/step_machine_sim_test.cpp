@@ -198,8 +198,36 @@ TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnc
     }
     EXPECT_EQ(grabs, 9);
     EXPECT_EQ(moveLines().size(), 9u);
+    // After the last field the queues in their order, then the end once.
+    EXPECT_EQ(calls, (std::vector<std::string>{"popZfocusObj", "popZAutofocusObj",
+                                               "CheckFwGainIndexPendeing 1", "popBrevanderBlock 1",
+                                               "CheckFwGainIndexPendeing 2", "endOfInspects"}));
+}
+
+TEST_F(StepMachineSimTest, PassWithoutInspectionMovesNothingAndEndsTheBoard) {
+    program();
+    prefs::write<SInt16>(1686, 1);
+    EXPECT_EQ(runToEnd(), 1);
+    EXPECT_TRUE(moveLines().empty());
+    EXPECT_EQ(grabs, 0);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        EXPECT_EQ(UInt16((**o).ngCode), 0xFFFF);
+        EXPECT_EQ(+(**o).inspected, 1);
+    }
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
-    EXPECT_EQ(calls.back(), "endOfInspects");
+}
+
+TEST_F(StepMachineSimTest, APausedRunWithEveryObjectFinishedEndsOnTheNextTick) {
+    program();
+    for (int i = 0; i < 3; ++i) {
+        tickFields.emplace_back();
+        EXPECT_TRUE(checkingObj(nullptr, 6));
+    }
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).inspected = 1;
+    tickFields.emplace_back();
+    EXPECT_FALSE(checkingObj(nullptr, 8));
+    EXPECT_EQ(moveLines().size(), 3u);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
 }
 
 TEST_F(StepMachineSimTest, TheShortestTourVisitsEachFieldOnceStepByStepToANeighbour) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -21,6 +22,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/cg_context.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -416,6 +418,64 @@ TEST_F(StepMachineTest, TheNGCellListHoldsAtMost255ObjectsAndItsNullEnd) {
     EXPECT_EQ(ngCellList()[0], objs[0]);
     EXPECT_EQ(ngCellList()[kNGCellListMax - 1], objs[kNGCellListMax - 1]);
     EXPECT_EQ(ngCellList()[kNGCellListMax], nullptr);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(StepMachineTest, AnNGPictureIsAttachedOnlyWhenRetriesAreOffOrTheRepeatPassRuns) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 32, 32};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+    struct Case {
+        SInt32 retries;
+        SInt16 repeating;
+        bool attached;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 1, true}, {2, 0, false}, {2, 1, true}};
+    for (const Case& c : cases) {
+        OBJ** o = newObj();
+        (**o).rect = Rect{4, 4, 20, 20};
+        myConfig[3] = c.retries;
+        gNowReTry = c.repeating;
+        EXPECT_TRUE(registErrorPic(o, world)) << c.retries << "," << c.repeating;
+        EXPECT_EQ((**o).errPic != 0, c.attached) << c.retries << "," << c.repeating;
+        // The unconditional form always attaches.
+        OBJ** p = newObj();
+        (**p).rect = Rect{4, 4, 20, 20};
+        EXPECT_TRUE(registErrorPic2(p, world));
+        EXPECT_NE((**p).errPic, 0u);
+    }
+    DisposeGWorld(world);
+}
+
+TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedWorld) {
+    GWorldPtr live = reinterpret_cast<GWorldPtr>(0x1000), board = reinterpret_cast<GWorldPtr>(0x2000),
+              zoomed = reinterpret_cast<GWorldPtr>(0x3000);
+    struct Case {
+        GWorldPtr boardWorld;
+        GWorldPtr zoomWorld;
+        GWorldPtr expected;
+    };
+    const Case cases[] = {{live, zoomed, live}, {board, zoomed, zoomed}, {board, nullptr, board}};
+    OBJ** o = newObj();
+    for (const Case& c : cases) {
+        gVDWorld = live;
+        gWorld = c.boardWorld;
+        services::boardViewServices().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        GWorldPtr seen = nullptr;
+        inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
+            seen = w;
+            return Boolean(true);
+        };
+        EXPECT_EQ(checkObjOne(o), 1);
+        EXPECT_EQ(seen, c.expected);
+    }
+    inspection::judgeHooks().checkObjOne = [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); };
+    EXPECT_EQ(checkObjOne(o), 0);
 }
 
 } // namespace
