@@ -17,6 +17,7 @@
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "machine/modem_line.h"
+#include "model/model.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -476,6 +477,62 @@ TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedW
     }
     inspection::judgeHooks().checkObjOne = [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); };
     EXPECT_EQ(checkObjOne(o), 0);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInTheSameTick) {
+    struct Case {
+        long mode; // the DOAL check mode the checks left
+        long ng;   // NG objects of the five
+        std::size_t judgements;
+        long modeAfter;
+    };
+    // Above 0.8 with mode 2 or more: a second pass, one only; with a lower mode it is set to 0;
+    // at 0.8 nothing happens.
+    const Case cases[] = {{2, 5, 10, 2}, {3, 5, 10, 2}, {1, 5, 5, 0}, {2, 4, 5, 2}};
+    prefs::write<SInt16>(1726, 0x20);
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        const std::vector<OBJ**> objs = grid(1, 5);
+        ngObjects.clear();
+        for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(i)]);
+        long mode = c.mode;
+        auto& h = inspection::runStepHooks();
+        h.getHS_DOALCheckMode = [&] { return mode; };
+        h.setHS_DOALCheckMode = [&](long m) {
+            // The step sets 1 at the start of the tick; the checks raise it again.
+            mode = m == 1 ? c.mode : m;
+        };
+        judged.clear();
+        tick();
+        EXPECT_EQ(judged.size(), c.judgements) << c.mode << "," << c.ng;
+        EXPECT_EQ(mode, c.modeAfter) << c.mode << "," << c.ng;
+        for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    }
+}
+
+TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
+    const std::vector<OBJ**> objs = grid(2, 2);
+    (**objs[1]).kind = 204; // a code-reading object is not judged again in a loop pass
+    ngObjects = {objs[0]};
+    gNowReTry = 1;
+    gLoopCapture = 2;
+    tick();
+    // The first capture and two more of the same field.
+    ASSERT_EQ(fields.size(), 3u);
+    for (const LongPoint& f : fields) EXPECT_EQ(f.h, 0);
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[0]), 3);
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[1]), 0);
+    EXPECT_NE((**objs[1]).flags & kNG, 0u);
+    // The last pass leaves its verdict.
+    EXPECT_NE((**objs[0]).flags & kNG, 0u);
+    EXPECT_EQ(+(**objs[0]).inspected, 1);
+    EXPECT_EQ(gRechekStart10, 1);
 }
 
 } // namespace
