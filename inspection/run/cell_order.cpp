@@ -22,6 +22,7 @@ UInt8 gHasFilletObj = 0;
 
 namespace {
 
+using q7n::obj::fromId;
 using q7n::obj::next;
 
 // Not finished, not hidden, none of the walk-excluding block bits.
@@ -85,8 +86,9 @@ int xysort(const void* a, const void* b) {
 
 long getNextInspectPos_TSP(OBJ** head, LongPoint* lastCell, OBJ*** cellObj, LongPoint from) {
     const LongPoint last = *lastCell;
-    std::vector<TSPEntry> entries;
-    std::vector<OBJ**> objects;
+    // Called once per cell over the whole side: the buffers keep their capacity between calls.
+    thread_local std::vector<TSPEntry> entries;
+    entries.clear();
     UInt32 id = head ? q7n::obj::toId(head) : 0;
     for (OBJ** o = head; o; id = (**o).next, o = next(o)) {
         if (!stillToInspect(o) || atCell(o, last) || !isTargetObjectOfSeparatedInspection(o)) continue;
@@ -98,12 +100,12 @@ long getNextInspectPos_TSP(OBJ** head, LongPoint* lastCell, OBJ*** cellObj, Long
             *cellObj = o;
             return score;
         }
-        objects.push_back(o);
-        entries.push_back(TSPEntry{id, x, y, score, SInt32(objects.size())});
+        entries.push_back(TSPEntry{id, x, y, score, SInt32(entries.size() + 1)});
     }
     if (entries.empty()) return kNoCell;
 
-    std::sort(entries.begin(), entries.end(), entryBefore);
+    std::sort(entries.begin(), entries.end(),
+              [](const TSPEntry& a, const TSPEntry& b) { return entryBefore(a, b); });
 
     // One entry per distinct score, the earliest in list order; the bounds of what is kept.
     std::size_t kept = 0;
@@ -139,7 +141,7 @@ long getNextInspectPos_TSP(OBJ** head, LongPoint* lastCell, OBJ*** cellObj, Long
     }
     const TSPEntry& chosen = entries[best];
     *lastCell = LongPoint{chosen.x, chosen.y};
-    *cellObj = objects[std::size_t(chosen.seq) - 1];
+    *cellObj = fromId<OBJ>(chosen.obj);
     return chosen.score;
 }
 
