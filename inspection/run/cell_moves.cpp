@@ -224,8 +224,9 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
     if ((**nextObj).kind == kKindCellAidObj && (**nextObj).inspected == 0) ++gHasCellAid2;
     filletLights(nextCell, block);
     gNextNearRecoveryPoint = nextCell;
+    const LongPoint here = getRealPos();
     if (!AptpNoWaitProm(nextCell.h, nextCell.v)) return 0;
-    q7n::inspection::cellMoveHooks().addPostionCorrespondence(getRealPos(), nextCell);
+    q7n::inspection::cellMoveHooks().addPostionCorrespondence(here, nextCell);
     q7n::services::boardViewServices().DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
     gPendProm = '>';
     return 1;

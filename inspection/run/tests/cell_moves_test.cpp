@@ -128,6 +128,11 @@ TEST_F(CellMovesTest, EachCellIsMovedToAndCapturedOnceInListOrderThenByShortestT
 }
 
 TEST_F(CellMovesTest, PipelinedMovesLeaveWithoutWaitingAndSettleOnTheNextCell) {
+    hooks::Hooks<inspection::CellMoveHooks>::Scoped moveHooks;
+    std::vector<std::pair<SInt32, SInt32>> pairs; // (where the stage stood, where it went) in X
+    inspection::cellMoveHooks().addPostionCorrespondence = [&](LongPoint real, LongPoint move) {
+        pairs.emplace_back(real.h, move.h);
+    };
     turboSw = 1;
     LongPoint cell;
     ASSERT_EQ(step(&cell), 1);
@@ -150,6 +155,7 @@ TEST_F(CellMovesTest, PipelinedMovesLeaveWithoutWaitingAndSettleOnTheNextCell) {
     EXPECT_TRUE(lines("E").empty());
     EXPECT_EQ(step(&cell), 0);
     EXPECT_EQ(runContFlag, 2);
+    EXPECT_EQ(pairs, (std::vector<std::pair<SInt32, SInt32>>{{1000, 5000}, {5000, 9000}}));
 }
 
 TEST_F(CellMovesTest, AWithheldPromptGetsOneELineAndOneReissueAndTheRunGoesOn) {
