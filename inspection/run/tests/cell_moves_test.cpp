@@ -5,13 +5,17 @@
 // is left. The board view's capture is a recording double that moves the stage and waits.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "camera/camera_kind.h"
+#include "camera/live_capture.h"
+#include "camera/tests/sim_camera_path.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_state.h"
 #include "machine/command_channel.h"
@@ -21,6 +25,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/sys_config.h"
+#include "sim/camera_sim.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
@@ -236,6 +241,48 @@ TEST_F(CellMovesTest, NothingLeftAnswersZeroOrMinusOneInStepModeWithoutAMove) {
     EXPECT_EQ((**objs[2]).flags & kObjFlagSelected, 0u) << "the NG selection is dropped";
     EXPECT_TRUE(lines("J").empty());
     EXPECT_TRUE(captures.empty());
+}
+
+// The extra captures of a cell, counted as frames the simulated camera delivered.
+class CellCapturesTest : public CellMovesTest {
+protected:
+    void SetUp() override {
+        CellMovesTest::SetUp();
+        static int n = 0;
+        socket = (std::filesystem::temp_directory_path() /
+                  ("q7n-cellmoves-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+                     .string();
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+    }
+    void TearDown() override {
+        closeSimulatedCameraPath();
+        camera.reset();
+        CellMovesTest::TearDown();
+    }
+    // Frames grabbed while moveToCell takes the next cell.
+    std::uint32_t framesOfNextCell() {
+        const std::uint32_t before = camera->deliveredFrames();
+        LongPoint cell;
+        EXPECT_EQ(step(&cell), 1);
+        return camera->deliveredFrames() - before;
+    }
+    std::string socket;
+    std::unique_ptr<sim::SimCamera> camera;
+};
+
+TEST_F(CellCapturesTest, ConfigurationOrACellAidObjectAddCaptures) {
+    EXPECT_EQ(framesOfNextCell(), 0u) << "the board view's capture grabs the plain cell";
+    extraCapture.set(1);
+    EXPECT_EQ(framesOfNextCell(), 1u);
+    extraCapture.set(0);
+    (**objs[3]).kind = kKindCellAidObj;
+    (**objs[3]).flags204 = kCellAidExtraCaptures;
+    EXPECT_EQ(framesOfNextCell(), 2u);
 }
 
 } // namespace
