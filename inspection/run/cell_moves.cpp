@@ -55,8 +55,11 @@ bool triggering() {
     return CBulkTrigger::singleton->nowTriggerMode() != 0;
 }
 
+// The command row's pause command, active while the pause button is lit.
+constexpr short kCommandPause = 8;
+
 bool pauseLit() {
-    return q7n::services::runShellServices().pauseLit();
+    return q7n::ui::shellHooks().findCommandJob() == kCommandPause;
 }
 
 void lightPauseButton() {

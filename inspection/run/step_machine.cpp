@@ -667,7 +667,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                 OBJ** cellObj = nullptr;
                 const signed char moved = h.moveToCell(window, world, start, &cellObj, &cell, loopCount);
                 if (moved == 0) {
-                    if (runShell().pauseLit()) return 0;
+                    if (q7n::ui::shellHooks().findCommandJob() == kCmdPause) return 0; // the operator paused
                 } else {
                     h.clearCellAid();
                     const short zoomNoted = gNowDZoom2;

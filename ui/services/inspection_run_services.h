@@ -69,17 +69,15 @@ inline InspectionRunServices& inspectionRunServices() {
     return hooks::Hooks<InspectionRunServices>::get();
 }
 
-// What the inspection run asks of the application shell: the step toggle and the pause button of
-// the command row, and the shell's own steps at a field and at the end of a board. The shell fills
-// the bag at start-up; until then the step toggle is off and the pause button unlit.
+// What the inspection run asks of the application shell: the step toggle of the command row and
+// the shell's own steps at a field and at the end of a board. The shell fills the bag at start-up;
+// until then the step toggle is off.
 struct RunShellServices {
     static constexpr const char* kHookBag = "services.runShell";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The step toggle of the command row (gRunMode); refused in high-speed mode.
     Slot<SInt32()> runMode{"runMode", [] { return SInt32(0); }};
-    // Whether the pause button is lit.
-    Slot<bool()> pauseLit{"pauseLit", [] { return false; }};
     // The robot-type image of the first object of a field (no robot layout: nothing).
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
     // Refreshes the filter editor's collection (no filter editor open: nothing).

@@ -60,7 +60,7 @@ protected:
             return moved;
         };
         ui::shellHooks().activePauseButton = [this] { up.calls.push_back("pause lit"); };
-        services::runShellServices().pauseLit = [this] { return runCommand == 8; };
+        ui::shellHooks().findCommandJob = [this] { return runCommand; };
         // Three cells along X; the first two hold two objects each.
         for (const LongPoint p : {LongPoint{1000, 2000}, LongPoint{1000, 2000}, LongPoint{5000, 2000},
                                   LongPoint{9000, 2000}, LongPoint{5000, 2000}}) {
@@ -94,7 +94,7 @@ protected:
     // A run stopped by a failed move: the error alert, the pause button, the start mode cleared.
     void expectStopped() {
         ASSERT_EQ(up.alerts.size(), 1u);
-        EXPECT_NE(up.alerts[0].find("the controller gave no prompt"), std::string::npos) << up.alerts[0];
+        EXPECT_NE(up.alerts[0].find("did not reach its position"), std::string::npos) << up.alerts[0];
         EXPECT_EQ(std::count(up.calls.begin(), up.calls.end(), "pause lit"), 1);
         EXPECT_EQ(runContFlag, 0);
     }
