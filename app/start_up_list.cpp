@@ -54,7 +54,6 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
-#include "inspection/run/cell_order.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
@@ -109,12 +108,6 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
-    // The field moves stop a run by lighting the pause button, and see it lit, through the
-    // machine layer's shell bag.
-    auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
-    machineShell.findCommandJob = [] { return findCommandJob(); };
-    machineShell.activePauseButton = [] { activePauseButton(); };
-    inspection::cellMoveHooks().runMode = [] { return gRunMode; };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
