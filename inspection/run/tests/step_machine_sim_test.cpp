@@ -101,9 +101,7 @@ protected:
             return services::boardViewServices().moveAndCaptre(w, g, target);
         };
         ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
         ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
         stage.reset();
@@ -173,7 +171,6 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
-    hooks::Hooks<machine::ShellHooks>::Scoped machineShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<long> pendProm{gPendProm, 0};

@@ -256,6 +256,19 @@ TEST_F(StepMachineTest, AQueueThatReopensAnObjectKeepsTheRunGoingUntilItIsInspec
     EXPECT_EQ(count("popZfocusObj"), 2);
 }
 
+TEST_F(StepMachineTest, AnObjectItsCheckLeavesUnfinishedKeepsTheBoardOpen) {
+    const std::vector<OBJ**> objs = grid(2, 1);
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        judged.push_back(o);
+        if (o == objs[2]) (**o).flags |= 0x100;
+        return Boolean(true);
+    };
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(tick()) << i;
+    EXPECT_EQ(+(**objs[2]).inspected, 0);
+    EXPECT_EQ(count("endOfInspects"), 0);
+    EXPECT_GE(std::count(judged.begin(), judged.end(), objs[2]), 2);
+}
+
 TEST_F(StepMachineTest, PauseEndsTheBoardOnlyWhenNothingIsLeft) {
     const std::vector<OBJ**> objs = grid(2, 1);
     for (OBJ** o : objs) (**o).inspected = 1;
