@@ -2,5 +2,6 @@
 // text of an object, the result boxes on the view and the result pictures sent for review.
 #pragma once
 
+#include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
