@@ -4,4 +4,5 @@
 
 #include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/results/result_pictures.h"
 #include "inspection/results/result_text.h"
