@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/pixels/live_view.h"
@@ -83,6 +84,43 @@ void drawProgress(const Rect& strip, OpaqueControlRef* progress) {
     if (done.right > done.left) PaintRect(&done);
 }
 
+} // namespace
+
+// A 32-bit source rectangle copied whole pixels into a 32-bit content rectangle, scaled by the
+// nearest pixel exactly as CopyBits samples (source column left + (h - content.left) x width /
+// content width, rows the same way), without CopyBits's per-pixel mode and mask handling. False
+// (nothing copied) for other depths or rectangles that leave their worlds; CopyBits does those.
+bool copyLiveView32(GWorldPtr source, const Rect& rect, GWorldPtr world, const Rect& content) {
+    PixMapHandle from = GetGWorldPixMap(source), to = GetGWorldPixMap(world);
+    if (!from || !to || GetPixDepth(from) != 32 || GetPixDepth(to) != 32) return false;
+    const Rect sb = (**from).bounds, db = (**to).bounds;
+    const long sw = rect.right - rect.left, sh = rect.bottom - rect.top;
+    const long dw = content.right - content.left, dh = content.bottom - content.top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
+    if (rect.left < sb.left || rect.top < sb.top || rect.right > sb.right || rect.bottom > sb.bottom)
+        return false;
+    if (content.left < db.left || content.top < db.top || content.right > db.right ||
+        content.bottom > db.bottom)
+        return false;
+    const char* src = GetPixBaseAddr(from);
+    char* dst = GetPixBaseAddr(to);
+    const long srcRow = GetPixRowBytes(from), dstRow = GetPixRowBytes(to);
+    std::vector<long> columns(static_cast<std::size_t>(dw));
+    for (long x = 0; x < dw; ++x) columns[std::size_t(x)] = (rect.left - sb.left + x * sw / dw) * 4;
+    for (long y = 0; y < dh; ++y) {
+        const char* in = src + (rect.top - sb.top + y * sh / dh) * srcRow;
+        char* out = dst + (content.top - db.top + y) * dstRow + (content.left - db.left) * 4;
+        if (sw == dw) {
+            std::memcpy(out, in + (rect.left - sb.left) * 4, std::size_t(dw) * 4);
+            continue;
+        }
+        for (long x = 0; x < dw; ++x) std::memcpy(out + x * 4, in + columns[std::size_t(x)], 4);
+    }
+    return true;
+}
+
+namespace {
+
 Ptr makePicture(int scale, OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueControlRef* progress,
                 unsigned long* length, char* name, int highQuality) {
     if (length) *length = 0;
@@ -109,9 +147,10 @@ Ptr makePicture(int scale, OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueCo
         content = Rect{top, 0, short(top + ch), cw};
         strip.left = short(w - (kShrink - 5));
     }
-    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
-             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(owner.world)), &rect, &content, srcCopy,
-             nullptr);
+    if (!copyLiveView32(source, rect, owner.world, content))
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
+                 reinterpret_cast<const BitMap*>(*GetGWorldPixMap(owner.world)), &rect, &content, srcCopy,
+                 nullptr);
     gMakeSimpleWorld_content_rect = content;
 
     if (obj && *obj && (**obj).picNum > 0) {

@@ -34,5 +34,8 @@ Ptr MakeSimpleWorldPtr2(OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueContr
 // Makes the single-size picture at high quality and sends it over the review link; nothing is
 // sent when no picture could be made. The data is freed either way.
 void SendSimpleWorld(OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueControlRef* progress);
+// The copy of the live view into the picture's content rectangle when both worlds are 32 bits
+// deep: the same pixels as CopyBits with srcCopy, row by row. False when it does not apply.
+bool copyLiveView32(GWorldPtr source, const Rect& rect, GWorldPtr world, const Rect& content);
 // Sends the main window's live view (gWorld, tvRect) and resets the review wait state.
 void SendSimpleWindow(OBJ** obj, OpaqueControlRef* progress);

@@ -12,6 +12,7 @@
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/rect_compare.h"
@@ -208,6 +209,60 @@ TEST_F(ResultPicturesTest, DoubleSizeAndSending) {
     EXPECT_EQ(gReview_CaptureWaitRequest, 0);
     EXPECT_EQ(gReview_CaptureWaitTimeout, 0);
     EXPECT_EQ(sent, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The live view's own copy gives CopyBits's pixels for every scale the pictures use and more.
+TEST(LiveViewCopy, SamePixelsAsCopyBits) {
+    const Rect sourceBounds{0, 0, 97, 131};
+    GWorldPtr source = nullptr;
+    ASSERT_EQ(NewGWorld(&source, 32, &sourceBounds, nullptr, nullptr, 0), 0);
+    PixMapHandle sp = GetGWorldPixMap(source);
+    for (int v = 0; v < 97; ++v)
+        for (int h = 0; h < 131; ++h) {
+            UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(sp)) + v * GetPixRowBytes(sp) + h * 4;
+            p[0] = 0xFF;
+            p[1] = UInt8(h * 7 + v);
+            p[2] = UInt8(v * 3);
+            p[3] = UInt8(h ^ v);
+        }
+    struct Case {
+        Rect from, to;
+    };
+    const Case cases[] = {
+        {{0, 0, 97, 131}, {0, 0, 97, 131}},  // whole, same size
+        {{5, 7, 90, 120}, {10, 3, 95, 116}}, // part, moved
+        {{0, 0, 97, 131}, {20, 0, 76, 11}},  // shrunk unevenly
+        {{0, 0, 97, 131}, {0, 0, 120, 150}}, // enlarged
+        {{3, 2, 50, 40}, {0, 0, 17, 150}},   // squeezed and stretched
+        {{0, 0, 97, 131}, {-5, 0, 97, 131}}, // leaves the target: not the fast copy's
+        {{0, -1, 97, 131}, {0, 0, 97, 131}}, // leaves the source: likewise
+    };
+    const Rect targetBounds{0, 0, 120, 150};
+    for (const Case& c : cases) {
+        GWorldPtr a = nullptr, b = nullptr;
+        ASSERT_EQ(NewGWorld(&a, 32, &targetBounds, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(NewGWorld(&b, 32, &targetBounds, nullptr, nullptr, 0), 0);
+        const bool fast = copyLiveView32(source, c.from, a, c.to);
+        const bool inside = c.to.top >= 0 && c.from.left >= 0;
+        EXPECT_EQ(fast, inside);
+        if (fast) {
+            CopyBits(reinterpret_cast<const BitMap*>(*sp),
+                     reinterpret_cast<const BitMap*>(*GetGWorldPixMap(b)), &c.from, &c.to, srcCopy, nullptr);
+            PixMapHandle pa = GetGWorldPixMap(a), pb = GetGWorldPixMap(b);
+            for (int v = 0; v < 120; ++v)
+                ASSERT_EQ(std::memcmp(GetPixBaseAddr(pa) + v * GetPixRowBytes(pa),
+                                      GetPixBaseAddr(pb) + v * GetPixRowBytes(pb), 150 * 4),
+                          0)
+                    << "row " << v << " of " << c.to.left << "," << c.to.top;
+        }
+        DisposeGWorld(a);
+        DisposeGWorld(b);
+    }
+    DisposeGWorld(source);
 }
 
 } // namespace
