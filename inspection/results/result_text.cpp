@@ -290,7 +290,7 @@ void GetResultString(OBJ** obj, char* dst, unsigned char all, unsigned char deta
     } else if (c == 23) {
         text = label + " X " + x + " Y " + y;
     } else if (c == 26) {
-        const SInt16 angle = get<SInt16>(obj, kObjMeasuredAngle);
+        const SInt16 angle = get<SInt16>(obj, kObjCellAidTheta);
         text = angle == kNoMeasuredAngle
                    ? keyText("Theta can't be measured")
                    : format("%s %0.1f", listText(kResultList, 45).c_str(), angle / 10.0);
@@ -357,8 +357,8 @@ void GetResultString(OBJ** obj, char* dst, unsigned char all, unsigned char deta
 void GetResult_ResultStr(OBJ** obj, char* dst) {
     GetResultString(obj, dst, 0, 0, 0);
     if (!dst || !dst[0] || !obj || !*obj) return;
-    const SInt16 limit = get<SInt16>(obj, kObjAngleLimit);
-    const SInt16 angle = get<SInt16>(obj, kObjMeasuredAngle);
+    const SInt16 limit = get<SInt16>(obj, kObjThetaLimit);
+    const SInt16 angle = get<SInt16>(obj, kObjCellAidTheta);
     if (!((**obj).ngCode & 1) || limit == 0 || !(limit < angle)) return;
     std::string text = dst;
     text += angle == kNoMeasuredAngle ? ":" + keyText("Theta can't be measured")

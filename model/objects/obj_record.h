@@ -256,7 +256,7 @@ enum ObjBoardOffset : std::size_t {
     // The drawing pass, the shapes and the marks of the board view.
     kObjJudgeValue = 184,    // SInt16: of a "KADO" object, its judge value
     kObjThetaLimit = 198,    // SInt16: theta limit, tenths of a degree
-    kObjCellAidTheta = 200,  // SInt16: theta found by the cell aid, tenths of a degree
+    kObjCellAidTheta = 200,  // SInt16: theta found by the cell aid or measured, tenths of a degree
     kObjIconByte = 206,      // UInt8: bit 2 the object shows a badge; three bytes follow
     kObjLinkFramed = 262,    // UInt8: the link block's badge is framed
     kObjVariationByte = 263, // UInt8: bit 3 a variation object
@@ -320,8 +320,6 @@ enum ObjResultOffset : std::size_t {
     kObjThreshold = 44, // SInt16: the judgement's threshold (percent)
     // UInt8: the side-camera result of a V45 object; 0 until the side camera passed it.
     kObjSideCamResult = 55,
-    kObjAngleLimit = 198,     // SInt16: angle limit, tenths of a degree; 0 none
-    kObjMeasuredAngle = 200,  // SInt16: measured angle, tenths of a degree; -3600 none
     kObjGapExpected = 207,    // UInt8: the IC lead-gap check's expected count
     kObjGapFound = 209,       // SInt8: the IC lead-gap check's found count
     kObjInspectComment = 218, // UInt8: inspection-comment number; 0 none
@@ -330,7 +328,7 @@ enum ObjResultOffset : std::size_t {
     kObjBaseLineFoundV = 382, // SInt16
     kObjMeasureValue = 436,   // SInt32: measurement (0.001 mm for 3D parts, percent for DONUT)
 };
-// A measured angle of this value means that no angle could be measured.
+// A measured angle (kObjCellAidTheta) of this value means that no angle could be measured.
 constexpr SInt16 kNoMeasuredAngle = -3600;
 
 namespace q7n::obj {

@@ -153,9 +153,9 @@ TEST_F(ResultTextTest, LeadGapCountsAndAngleTexts) {
 
     (**obj).kind = kKindANGLE;
     (**obj).ngCode = 26;
-    q7n::obj::set<SInt16>(obj, kObjMeasuredAngle, kNoMeasuredAngle);
+    q7n::obj::set<SInt16>(obj, kObjCellAidTheta, kNoMeasuredAngle);
     EXPECT_EQ(text(), "Theta can't be measured");
-    q7n::obj::set<SInt16>(obj, kObjMeasuredAngle, -25);
+    q7n::obj::set<SInt16>(obj, kObjCellAidTheta, -25);
     EXPECT_EQ(text(), list138(45) + " -2.5");
 }
 
@@ -173,11 +173,11 @@ TEST_F(ResultTextTest, FreeTextCommentsAndTheResultBoxForm) {
     (**obj).kind = kKindRECT;
     (**obj).ngCode = 1;
     (**obj).score = 5;
-    q7n::obj::set<SInt16>(obj, kObjAngleLimit, 20);
-    q7n::obj::set<SInt16>(obj, kObjMeasuredAngle, 35);
+    q7n::obj::set<SInt16>(obj, kObjThetaLimit, 20);
+    q7n::obj::set<SInt16>(obj, kObjCellAidTheta, 35);
     GetResult_ResultStr(obj, dst);
     EXPECT_EQ(std::string(dst), list138(16) + "5%:" + list138(45) + " 3.5");
-    q7n::obj::set<SInt16>(obj, kObjMeasuredAngle, 15);
+    q7n::obj::set<SInt16>(obj, kObjCellAidTheta, 15);
     GetResult_ResultStr(obj, dst);
     EXPECT_EQ(std::string(dst), list138(16) + "5%");
 }
