@@ -191,4 +191,49 @@ TEST_F(ResultDisplayTest, ArrowPointsDownAtZeroAndUpAt180) {
     }
 }
 
+TEST_F(ResultDisplayTest, PointRecordsGetMarksAndTheirDisplayRectangles) {
+    // Records: a point, an NG lead and a judged lead (which is not marked).
+    constexpr std::size_t kRecord = 26;
+    Handle memory = NewHandleClear(3 * kRecord);
+    auto putRecord = [&](int i, short type, Rect r, short v, short h) {
+        char* p = *memory + i * kRecord;
+        std::memcpy(p, &type, 2);
+        std::memcpy(p + 2, &r, 8);
+        std::memcpy(p + 10, &v, 2);
+        std::memcpy(p + 12, &h, 2);
+    };
+    auto displayRect = [&](int i) {
+        Rect r;
+        std::memcpy(&r, *memory + i * kRecord + 18, 8);
+        return r;
+    };
+    (**obj).rect = Rect{100, 100, 140, 200}; // wider than tall, centre (120, 150)
+    putRecord(0, 2, Rect{}, 110, 150);
+    putRecord(1, 4, Rect{110, 160, 130, 180}, 0, 0);
+    putRecord(2, 8, Rect{10, 10, 30, 30}, 20, 20);
+    q7n::obj::set<UInt32>(obj, kObjPointMem, q7n::HandleToId(memory));
+
+    struct Case {
+        unsigned char centred, zoomMode;
+        Rect display;
+    };
+    const Case cases[] = {
+        {0, 0, {110, 160, 130, 180}},
+        {1, 0, {230, 330, 250, 350}}, // moved by the view centre (240, 320) less the object's
+        {1, 2, {220, 340, 260, 380}}, // twice as far from the view centre, twice the size
+        {1, 1, {235, 325, 245, 335}}, // half as far, half the size
+    };
+    for (const Case& c : cases) {
+        DispResultPointMem(world, obj, c.centred, c.zoomMode, 0);
+        EXPECT_EQ(displayRect(1), c.display) << int(c.centred) << " " << int(c.zoomMode);
+    }
+    // Uncentred, the point's square sits on the object's bottom edge, framed in red.
+    EXPECT_GT(pixel(150, 140).r, 0x80);
+    EXPECT_EQ(pixel(150, 140).g, 0);
+    EXPECT_FALSE(lit(20, 20)); // the judged lead is not marked
+    EXPECT_EQ(displayRect(2), (Rect{0, 0, 0, 0}));
+    q7n::obj::set<UInt32>(obj, kObjPointMem, 0);
+    DisposeHandle(memory);
+}
+
 } // namespace
