@@ -9,6 +9,8 @@
 #include "inspection/results/result_display.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/view_zoom.h"
+#include "machine/machine_hooks.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -234,6 +236,25 @@ TEST_F(ResultDisplayTest, PointRecordsGetMarksAndTheirDisplayRectangles) {
     EXPECT_EQ(displayRect(2), (Rect{0, 0, 0, 0}));
     q7n::obj::set<UInt32>(obj, kObjPointMem, 0);
     DisposeHandle(memory);
+}
+
+TEST_F(ResultDisplayTest, DuringAVisualReviewRunAnEmptyResultShowsTheReferenceAlone) {
+    (**obj).dataHandle = q7n::HandleToId(newObjInfoHandle()); // freed with the object
+    ASSERT_TRUE(setObjComment(obj, "C12"));
+    q7n::prefs::write<SInt32>(kPrefResultComment, 1);
+    makeNG(obj, 255); // no result text
+    Rect box{};
+    const Rect bounds{0, 0, 480, 640};
+    // Not running: nothing to show.
+    EXPECT_EQ(DispResult(Point{100, 100}, obj, 0, bounds, &box), 100);
+    EXPECT_EQ(litCount(), 0);
+    Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
+    Hooks<q7n::machine::ShellHooks>::get().isRunning = [] { return true; };
+    EXPECT_EQ(DispResult(Point{100, 100}, obj, 0, bounds, &box), 100); // the review mode is off
+    q7n::prefs::write<SInt32>(kPrefVisualReview, 1);
+    DispResult(Point{100, 100}, obj, 0, bounds, &box);
+    EXPECT_EQ(box.bottom - box.top, resultLineHeight(GetPortTextSize(world)) + 4); // one line
+    EXPECT_GT(litCount(), 0);
 }
 
 } // namespace
