@@ -12,6 +12,7 @@
 #include "checks/matching/focus_view.h"
 #include "checks/matching/ic_image_ops.h"
 #include "checks/matching/integral_image_match.h"
+#include "checks/matching/intensity_profiles.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
