@@ -28,18 +28,20 @@ int profChannelIndex(int channel) {
     return std::clamp(channel, 1, 3);
 }
 
-int profSpread(int r, int g, int b) {
-    return std::abs(r - b) + std::abs(r - g) + std::abs(g - b);
+// |R - B| + |R - G| + |G - B| is twice the range of the three values, so the halves' floor(S / 2)
+// is the range itself and the thirds' trunc(S / 3) is trunc(2 × range / 3).
+int profRange(int r, int g, int b) {
+    return std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
 }
 
 int profGreyThirds(const std::uint8_t* p) {
     const int r = p[1], g = p[2], b = p[3];
-    return (r + g + b) / 3 - profSpread(r, g, b) / 3;
+    return (r + g + b) / 3 - 2 * profRange(r, g, b) / 3;
 }
 
 int profGreyHalves(const std::uint8_t* p) {
     const int r = p[1], g = p[2], b = p[3];
-    return (r + g + b) / 3 - profSpread(r, g, b) / 2;
+    return (r + g + b) / 3 - profRange(r, g, b);
 }
 
 // The columns and rows of r inside the buffer (empty when they do not meet).

@@ -18,5 +18,6 @@
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/segment.h"
 #include "checks/matching/shade_wrap.h"
+#include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
 #include "checks/matching/template_diff.h"
