@@ -5,6 +5,7 @@
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
 #include "checks/matching/color_emphasis.h"
+#include "checks/matching/crack_detection.h"
 #include "checks/matching/doal_red.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"

@@ -127,7 +127,8 @@ struct BoardViewServices {
               Boolean unused)>
         doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
     // One gradation step by the object's settings, or by a code; nothing without the board view.
-    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade", [](PixMapHandle, Rect*, OBJ**) {}};
+    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade",
+                                                                   [](PixMapHandle, Rect*, OBJ**) {}};
     Slot<void(PixMapHandle pixels, Rect* area, short code)> doGradeCode{"doGradeCode",
                                                                         [](PixMapHandle, Rect*, short) {}};
 };
