@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/matching/buffer_bridge.h"
 #include "checks/matching/crack_detection.h"
 #include "checks/matching/tests/test_buffers.h"
 #include "imaging/pixels/live_view.h"
@@ -177,4 +178,63 @@ TEST(CrackFrame, RefusedWithoutTheCrackItemOrAFrameAndClearsTheResult) {
     EXPECT_EQ((**obj).flags & kObjFlagNG, 0u);
     DisposeHandle(q7n::obj::asHandle(obj));
     DisposeGWorld(world);
+}
+
+TEST(CrackFrame, LineInTheCrackFrameMarksTheBodyAndTheObject) {
+    q7n::test::TempRoot root;
+    set_Crack_DOAL_Enable(1);
+    q7n::hooks::Hooks<q7n::services::LedServices>::Scoped keep;
+    q7n::services::ledServices().gBubbleCheckItem = [] { return 1L; };
+    Rect bounds{0, 0, 60, 80};
+    GWorldPtr normal = nullptr, live = nullptr;
+    ASSERT_EQ(NewGWorld(&normal, 32, &bounds, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&live, 32, &bounds, nullptr, nullptr, 0), noErr);
+    GWorldPtr savedLive = gVDWorld;
+    gVDWorld = live;
+    ASSERT_TRUE(makeCrackWorld());
+    gVDWorld = savedLive;
+
+    // The normal frame: a bright body of 40 x 40 on a dark ground. The crack frame: the same body,
+    // dark, with one bright line 9 pixels long across the left half.
+    vImage_Buffer n{}, c{};
+    GWorld2vImage_Buffer(normal, bounds, &n);
+    GWorld2vImage_Buffer(crack_wd, bounds, &c);
+    auto paint = [](const vImage_Buffer& b, Rect r, UInt8 level) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                auto* p = static_cast<UInt8*>(b.data) + std::size_t(y) * b.rowBytes + std::size_t(x) * 4;
+                p[0] = 255, p[1] = p[2] = p[3] = level;
+            }
+    };
+    paint(n, bounds, 10);
+    paint(n, Rect{10, 20, 50, 60}, 200);
+    paint(c, bounds, 20);
+    paint(c, Rect{30, 28, 31, 37}, 250);
+
+    OBJ** obj = q7n::obj::asObj(NewHandleClear(kObjBaseSize));
+    ASSERT_TRUE(CrackImageComposition(obj, normal, 0, 0, bounds, 0));
+    EXPECT_NE((**obj).flags & kObjFlagNG, 0u);
+    EXPECT_EQ(q7n::obj::get<UInt16>(obj, kObjLedResults), kObjLedCrackFound);
+    // The crack shows white in the normal picture next to the line, and nowhere far from it.
+    int whiteNear = 0, whiteFar = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const auto* p =
+                static_cast<const UInt8*>(n.data) + std::size_t(y) * n.rowBytes + std::size_t(x) * 4;
+            if (p[1] != 255) continue;
+            (y >= 28 && y <= 32 && x >= 26 && x <= 39 ? whiteNear : whiteFar) += 1;
+        }
+    EXPECT_GT(whiteNear, 0);
+    EXPECT_EQ(whiteFar, 0);
+
+    // An area reaching past the picture is clipped to it; one wholly outside does nothing.
+    EXPECT_TRUE(CrackImageComposition(obj, normal, 0, 0, Rect{-20, -30, 90, 120}, 0));
+    EXPECT_FALSE(CrackImageComposition(obj, normal, 0, 0, Rect{100, 100, 140, 160}, 0));
+    // The edge detector on the same picture and an area reaching past it.
+    CrackDetectionOfEdge(obj, normal, Rect{-20, -30, 90, 120}, nullptr);
+    const Rect given{10, 20, 50, 60};
+    CrackDetectionOfEdge(obj, normal, bounds, &given);
+    DisposeHandle(q7n::obj::asHandle(obj));
+    DisposeGWorld(normal);
+    DisposeGWorld(live);
 }
