@@ -1,13 +1,20 @@
 // Profiles of 32-bit buffers. Every pass walks the picture row by row and adds into a row of
-// 32-bit column sums, so the X profiles read memory in order as the Y profiles do.
+// 32-bit column sums, so the X profiles read memory in order as the Y profiles do. The grey
+// column sums of the X profile have an SSE2 path: per pixel, floor(sum / 3) is the high half of
+// sum × 21846 (exact for sums up to 765), and the range is max - min of the three channels, all in
+// 16-bit lanes before the sums are widened to 32 bits.
 #include "checks/matching/intensity_profiles.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "checks/matching/intensity_profiles_impl.h"
 #include "imaging/vimage/vimage.h"
+#include "platform/system/system_globals.h"
 
 namespace {
 
@@ -96,6 +103,55 @@ ProfSpan profWhole(const vImage_Buffer& b) {
 
 } // namespace
 
+namespace q7n::profiles {
+
+void greyHalvesColumnSums(const vImage_Buffer& buffer, long top, long left, long bottom, long right,
+                          std::int32_t* sums, bool vector) {
+    const long w = right - left;
+    for (long y = top; y < bottom; ++y) {
+        const std::uint8_t* p = profRowOf(buffer, std::size_t(y)) + 4 * left;
+        long x = 0;
+        if (vector) {
+            const __m128i byteMask = _mm_set1_epi32(0xFF);
+            const __m128i third = _mm_set1_epi16(21846);
+            auto channels = [&](const std::uint8_t* q, __m128i& r, __m128i& g, __m128i& b) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+                r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), byteMask),
+                                    _mm_and_si128(_mm_srli_epi32(c, 8), byteMask));
+                g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 16), byteMask),
+                                    _mm_and_si128(_mm_srli_epi32(c, 16), byteMask));
+                b = _mm_packs_epi32(_mm_srli_epi32(a, 24), _mm_srli_epi32(c, 24));
+            };
+            for (; x + 8 <= w; x += 8, p += 32) {
+                __m128i r, g, b;
+                channels(p, r, g, b);
+                const __m128i mean = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(r, g), b), third);
+                const __m128i hi = _mm_max_epi16(_mm_max_epi16(r, g), b);
+                const __m128i lo = _mm_min_epi16(_mm_min_epi16(r, g), b);
+                const __m128i grey = _mm_sub_epi16(mean, _mm_sub_epi16(hi, lo));
+                const __m128i grey0 = _mm_srai_epi32(_mm_unpacklo_epi16(grey, grey), 16);
+                const __m128i grey1 = _mm_srai_epi32(_mm_unpackhi_epi16(grey, grey), 16);
+                auto* acc = reinterpret_cast<__m128i*>(sums + x);
+                _mm_storeu_si128(acc, _mm_add_epi32(_mm_loadu_si128(acc), grey0));
+                _mm_storeu_si128(acc + 1, _mm_add_epi32(_mm_loadu_si128(acc + 1), grey1));
+            }
+        }
+        for (; x < w; ++x, p += 4) sums[x] += profGreyHalves(p);
+    }
+}
+
+} // namespace q7n::profiles
+
+// The grey column sums of the X profiles, on the vector path when the processor has one.
+static void profGreyColumns(const vImage_Buffer& b, ProfSpan s, float* out, long offset) {
+    const long w = s.right - s.left;
+    if (w <= 0) return;
+    std::vector<std::int32_t> sum(std::size_t(w), 0);
+    q7n::profiles::greyHalvesColumnSums(b, s.top, s.left, s.bottom, s.right, sum.data(), gHasSSE >= 1);
+    for (long x = 0; x < w; ++x) out[offset + x] = float(sum[std::size_t(x)]);
+}
+
 float* vImageSampling_Y(const vImage_Buffer* buffer) {
     if (!profUsable(buffer)) return nullptr;
     float* out = profZeroProfile(buffer->height);
@@ -132,7 +188,7 @@ float* vImageSampling_X(const vImage_Buffer* buffer) {
     if (!profUsable(buffer)) return nullptr;
     float* out = profZeroProfile(buffer->width);
     if (!out) return nullptr;
-    profColumnSums(*buffer, profWhole(*buffer), out, 0, profGreyHalves);
+    profGreyColumns(*buffer, profWhole(*buffer), out, 0);
     profShiftToZero(out, buffer->width);
     return out;
 }
@@ -143,7 +199,7 @@ float* vImageSampling_X(const vImage_Buffer* buffer, Rect rect) {
     float* out = profZeroProfile(n);
     if (!out) return nullptr;
     const ProfSpan s = profClipped(*buffer, rect);
-    profColumnSums(*buffer, s, out, s.left - rect.left, profGreyHalves);
+    profGreyColumns(*buffer, s, out, s.left - rect.left);
     profShiftToZero(out, n);
     return out;
 }

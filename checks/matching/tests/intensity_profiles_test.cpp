@@ -1,4 +1,5 @@
 // Row and column profiles, their normalised pair and the smoothing operators.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "checks/matching/intensity_profiles.h"
+#include "checks/matching/intensity_profiles_impl.h"
 #include "checks/matching/tests/test_buffers.h"
 
 using q7n::test::OwnedBuf;
@@ -170,4 +172,29 @@ TEST(IntensityProfiles, SmoothingAndSecondDifference) {
         for (std::size_t i = 0; i < c.out.size(); ++i)
             EXPECT_FLOAT_EQ(c.in[i], c.out[i]) << c.name << " " << i;
     }
+}
+
+TEST(IntensityProfiles, VectorGreyColumnSumsEqualThePlainLoop) {
+    // Widths around the eight-pixel step, odd column offsets, every byte value many times over.
+    for (std::size_t width : {1u, 7u, 8u, 9u, 16u, 23u, 64u}) {
+        OwnedBuf o(width + 3, 40);
+        o.random(unsigned(width));
+        for (long left : {0L, 1L, 3L}) {
+            const long right = left + long(width);
+            std::vector<std::int32_t> plain(width, 0), vector(width, 0);
+            q7n::profiles::greyHalvesColumnSums(o.b, 0, left, 40, right, plain.data(), false);
+            q7n::profiles::greyHalvesColumnSums(o.b, 0, left, 40, right, vector.data(), true);
+            EXPECT_EQ(plain, vector) << width << " from " << left;
+        }
+    }
+    // Every sum of the three channels, 0 to 765, once: the vector path's division by 3 is exact
+    // over the whole range.
+    OwnedBuf all(766, 1);
+    for (int sum = 0; sum <= 765; ++sum)
+        all.set(std::size_t(sum), 0, 255, std::uint8_t(std::min(sum, 255)),
+                std::uint8_t(std::clamp(sum - 255, 0, 255)), std::uint8_t(std::max(sum - 510, 0)));
+    std::vector<std::int32_t> plain(766, 0), vector(766, 0);
+    q7n::profiles::greyHalvesColumnSums(all.b, 0, 0, 1, 766, plain.data(), false);
+    q7n::profiles::greyHalvesColumnSums(all.b, 0, 0, 1, 766, vector.data(), true);
+    EXPECT_EQ(plain, vector);
 }
