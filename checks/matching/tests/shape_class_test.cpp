@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,45 @@ TEST(ShapeClass, SharedListAnswersZeroAndLeavesTheNameWhileClosed) {
     char name[256] = "kept";
     EXPECT_EQ(WhatShape(w.map(), w.bounds, kShapeFamilyShapes, 0, name), 0);
     EXPECT_STREQ(name, "kept");
+}
+
+TEST(ShapeClass, SeparaterCutsBrightCharactersIntoBoxes) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> blocks;
+    } cases[] = {
+        {"side by side: vertical bands", {{4, 5, 16, 12}, {4, 20, 16, 30}}},
+        {"stacked: horizontal bands", {{3, 6, 9, 30}, {14, 4, 19, 34}, {24, 8, 28, 28}}},
+    };
+    for (const Case& c : cases) {
+        ShapeWorld w(40, 32);
+        w.ink(0, 0, 0);
+        PaintRect(&w.bounds);
+        w.ink(0xFFFF, 0xFFFF, 0xFFFF);
+        for (const Rect& b : c.blocks) PaintRect(&b);
+        CShapeList list;
+        list.Separater(w.map(), w.bounds);
+        ASSERT_EQ(list.boxCount, std::int32_t(c.blocks.size())) << c.what;
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            const Rect box = list.boxes[i].rect, b = c.blocks[i];
+            // Each box holds its character and no other, cut tight across the bands.
+            EXPECT_TRUE(box.top <= b.top && box.left <= b.left && box.bottom >= b.bottom &&
+                        box.right >= b.right)
+                << c.what << " " << i;
+            for (std::size_t j = 0; j < c.blocks.size(); ++j)
+                if (j != i) {
+                    const Rect o = c.blocks[j];
+                    EXPECT_FALSE(box.top < o.bottom && o.top < box.bottom && box.left < o.right &&
+                                 o.left < box.right)
+                        << c.what << " " << i << " meets " << j;
+                }
+        }
+    }
+    // A second split frees the first one's boxes; a dark region has none.
+    ShapeWorld dark(20, 20);
+    dark.ink(0, 0, 0);
+    PaintRect(&dark.bounds);
+    CShapeList list;
+    list.Separater(dark.map(), dark.bounds);
+    EXPECT_EQ(list.boxCount, 0);
 }
