@@ -37,6 +37,7 @@
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/board_coords.h"
+#include "checks/matching/shape_class.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/obj_selection.h"
@@ -458,8 +459,9 @@ static void registerCellListServices() {
 namespace {
 
 // The paint pattern's words and the components it leaves out come from the model, its shape names
-// and the binarisation's blur from the matching toolkit; the leave-out places are converted by the
-// inspection run's zoom and view conversions.
+// (among the shape samples of the shared list, opened on first use) and the binarisation's blur
+// from the matching toolkit; the leave-out places are converted by the inspection run's zoom and
+// view conversions.
 void registerPastePatternAndBinarise() {
     model::registerSolderPaintSettings();
     model::RejectConversions convert;
@@ -469,7 +471,8 @@ void registerPastePatternAndBinarise() {
     model::registerMeasureRejects(std::move(convert));
     hooks::Hooks<imaging::SolderPaintHooks>::get().whatShape = [](PixMapHandle map, Rect r, long colour,
                                                                   char* name) {
-        return WhatShape(map, r, colour, 0, name) != 0;
+        OpenShapeClass();
+        return WhatShape(map, r, kShapeFamilyShapes, short(colour), name) > 0;
     };
     hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
     hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
