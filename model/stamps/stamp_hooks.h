@@ -9,6 +9,8 @@
 // time-stamp for.
 #pragma once
 
+#include <string>
+
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 
@@ -34,6 +36,8 @@ struct StampHooks {
     Slot<void(OBJ** obj, Rect oldRect)> updateBadMarkOffset{"updateBadMarkOffset", [](OBJ**, Rect) {}};
     // Learned-difference check: rebuilds the learned-difference mask of a HISTs object.
     Slot<void(OBJ** obj)> rebuildHistMask{"rebuildHistMask", [](OBJ**) {}};
+    // Application shell: the main window's title (empty without a main window), for log lines.
+    Slot<std::string()> mainWindowTitle{"mainWindowTitle", [] { return std::string(); }};
 };
 
 } // namespace q7n::model

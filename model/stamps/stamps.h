@@ -8,4 +8,5 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
