@@ -26,6 +26,9 @@ struct StampHooks {
     // borrows; refreshes the borrowed-picture references of every object of a stamp.
     Slot<void(OBJ** obj)> fillBorrowedPictures{"fillBorrowedPictures", [](OBJ**) {}};
     Slot<void(OBJ** stamp)> refreshBorrowedPictures{"refreshBorrowedPictures", [](OBJ**) {}};
+    // Editing tools: rebuilds the borrowed-picture references of every stamp for the objects
+    // that use them (flag 1: with progress).
+    Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
     // Stamp database: renews the stamp's time stamp for an edit of the given change bits.
     Slot<void(OBJ** stamp, short changeBits)> setTimeStamp{"setTimeStamp", [](OBJ**, short) {}};
     // Board view: arranges the board blocks before the stamps get sort numbers.
