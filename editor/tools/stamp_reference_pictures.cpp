@@ -1,0 +1,272 @@
+// Borrowed stamp pictures.
+//
+// The tables are handles held by id in 32-bit record fields, as every handle inside a record is:
+// +422 the reference-picture table (72 picture ids), +426 the first-priority table (24 bytes),
+// +436 the picture-analysis block. Whoever frees a table clears its field in the same step.
+#include "editor/tools/stamp_reference_pictures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_store.h"
+#include "model/turns/pict_turns.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/memory.h"
+
+using namespace q7n::obj;
+
+namespace {
+
+constexpr long kReferTableBytes = long(kReferRows) * kReferColumns * 4;
+constexpr std::size_t kPictureMarkOffset = 36; // the reserved word of the version-2 header
+
+Handle referTable(OBJ** o) {
+    return q7n::IdToHandle((**o).referPics);
+}
+Handle priorityTable(OBJ** o) {
+    return q7n::IdToHandle((**o).referWork);
+}
+
+UInt32 referCell(Handle table, int row, int column) {
+    UInt32 id;
+    std::memcpy(&id, *table + 4 * (row * kReferColumns + column), 4);
+    return id;
+}
+void setReferCell(Handle table, int row, int column, UInt32 id) {
+    std::memcpy(*table + 4 * (row * kReferColumns + column), &id, 4);
+}
+
+// The first-priority table, made as the identity when the object has none; null without memory.
+Handle priorityTableMade(OBJ** o) {
+    if (Handle t = priorityTable(o)) return t;
+    Handle t = NewHandleClear(kReferRows);
+    if (!t) return nullptr;
+    for (int i = 0; i < kReferRows; ++i) (*t)[i] = char(i);
+    (**o).referWork = q7n::HandleToId(t);
+    return t;
+}
+
+void carryMark(PicHandle from, PicHandle to) {
+    Handle f = reinterpret_cast<Handle>(from);
+    Handle t = reinterpret_cast<Handle>(to);
+    if (GetHandleSize(f) < long(kPictureMarkOffset + 4) || GetHandleSize(t) < long(kPictureMarkOffset + 4))
+        return;
+    std::memcpy(*t + kPictureMarkOffset, *f + kPictureMarkOffset, 4);
+}
+
+short pictureCount(OBJ** o) {
+    return short(std::min<long>((**o).picNum, picSlotCapacity(o)));
+}
+
+// Every object of sides A and B, then the stamp side, in list order.
+template <typename F> void forSidesABStamp(F&& f) {
+    for (long side : {long(kSideA), long(kSideB), long(kSideStamp)})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) f(o, side);
+}
+
+} // namespace
+
+PicHandle get_copyobjPic(OBJ** obj, short n) {
+    if (!obj || n < 0 || n >= kReferRows) return nullptr;
+    if (n < picSlotCapacity(obj))
+        if (PicHandle own = picSlot(obj, n)) return own;
+    Handle priority = priorityTableMade(obj);
+    if (!priority) return nullptr;
+    const int m = std::clamp(int(SInt8((*priority)[n])), 0, kReferRows - 1);
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (!stamp || m >= pictureCount(stamp)) return nullptr;
+    const short angle = rollFlag2AngleNeg((**obj).rollFlag);
+    if (!referTable(stamp)) set_referStampPics(stamp);
+    Handle table = referTable(stamp);
+    if (!table) return nullptr;
+    if (angle == 0) return picSlot(stamp, m);
+    return fromId<Picture>(referCell(table, m, angle / 90 - 1));
+}
+
+long set_referStampPics(OBJ** stamp) {
+    if (!stamp || referTable(stamp)) return 0;
+    Handle table = NewHandleClear(kReferTableBytes);
+    if (!table) return 0;
+    long made = 0;
+    for (short i = 0, n = std::min<short>(pictureCount(stamp), kReferRows); i < n; ++i) {
+        for (short angle : {short(90), short(180), short(270)}) {
+            PicHandle source = picSlot(stamp, i);
+            if (!source) break;
+            PicHandle turned = RollPicture(source, angle);
+            if (!turned) continue;
+            carryMark(picSlot(stamp, i), turned);
+            setReferCell(table, i, angle / 90 - 1, toId(turned));
+            ++made;
+        }
+    }
+    (**stamp).referPics = q7n::HandleToId(table);
+    return made;
+}
+
+void release_firstPriorityPics(OBJ** obj) {
+    if (!obj) return;
+    if (Handle t = priorityTable(obj)) DisposeHandle(t);
+    (**obj).referWork = 0;
+}
+
+void release_referStampPics(OBJ** obj) {
+    if (!obj) return;
+    release_firstPriorityPics(obj);
+    if (Handle table = referTable(obj)) {
+        for (int row = 0; row < kReferRows; ++row)
+            for (int column = 0; column < kReferColumns; ++column)
+                if (Handle p = q7n::IdToHandle(referCell(table, row, column))) DisposeHandle(p);
+        DisposeHandle(table);
+    }
+    (**obj).referPics = 0;
+    if (Handle block = q7n::IdToHandle((**obj).referPtrs)) DisposeHandle(block);
+    (**obj).referPtrs = 0;
+    (**obj).referState = 0;
+}
+
+void release_referStampPics_all() {
+    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = next(s)) release_referStampPics(s);
+}
+
+void set_firstPriorityPics(OBJ** obj, int n) {
+    if (!obj) return;
+    Handle t = priorityTable(obj);
+    if (!t) return;
+    n = std::clamp(n, 0, kReferRows - 1);
+    const char moving = (*t)[n];
+    std::memmove(*t + 1, *t, std::size_t(n));
+    (*t)[0] = moving;
+}
+
+void change_firstPriorityPics(OBJ** obj, short from, short to) {
+    if (!obj) return;
+    Handle t = priorityTable(obj);
+    const short count = std::min<short>((**obj).picNum, kReferRows);
+    if (!t || count <= 0 || from < 0 || from >= count || to < 0 || to >= count) return;
+    char* b = *t;
+    const char moving = b[from];
+    if (from < to)
+        std::memmove(b + from, b + from + 1, std::size_t(to - from));
+    else
+        std::memmove(b + to + 1, b + to, std::size_t(from - to));
+    b[to] = moving;
+}
+
+void update_copyobjPic(OBJ** obj) {
+    if (!obj) return;
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (!stamp) return;
+    release_referStampPics(stamp);
+    set_referStampPics(stamp);
+    const short n = pictureCount(stamp);
+    const bool pack = (**obj).kind == kKindPACK;
+    const UInt16 number = UInt16((**stamp).stampNo);
+    forSidesABStamp([&](OBJ** o, long) {
+        if (UInt16((**o).stampNo) == number && o != stamp) {
+            for (long i = (**o).picNum; i < picSlotCapacity(o); ++i) setPicSlotId(o, int(i), 0);
+            (**o).picNum = n;
+            FitObjHandleSizeWithNumPic(o, n);
+            if (!pack) {
+                for (short j = 0; j < n && j < picSlotCapacity(o); ++j) {
+                    PicHandle source = picSlot(stamp, j);
+                    if (!source || picSlot(o, j)) continue;
+                    if (PicHandle turned = RollPicture(source, rollFlag2AngleNeg((**o).rollFlag)))
+                        setPicSlot(o, j, turned);
+                }
+            }
+            release_firstPriorityPics(o);
+        }
+        if (SymbolObjUni** rec = q7n::pack::record(o)) {
+            for (long i = 0, count = q7n::pack::packEntries(rec); i < count; ++i) {
+                OBJ** child = q7n::pack::instance(rec, i);
+                if (!child || UInt16((**child).stampNo) != number) continue;
+                FitObjHandleSizeWithNumPic(child, n);
+                (**child).picNum = n;
+                release_firstPriorityPics(child);
+                rec = q7n::pack::record(o);
+            }
+        }
+    });
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(stamp, 8);
+}
+
+short add_copyobjPic(OBJ** obj, PicHandle picture) {
+    if (!obj || !picture) return 0;
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (!stamp) return 0;
+    if ((**stamp).picNum > kReferRows - 1) return -1;
+    PicHandle turned = RollPicture(picture, rollFlag2Angle((**obj).rollFlag));
+    if (!turned) return -1;
+    bool added = false;
+    {
+        SideScope scope(kSideStamp);
+        added = addPic(stamp, turned); // addPic frees a picture it refuses
+    }
+    if (!added) return -1;
+    update_copyobjPic(obj);
+    return 1;
+}
+
+void RepairStampPics(short z) {
+    if (z == 0) return;
+    OBJ** stamp = getShapeObj2(z);
+    if (!stamp) return;
+    const short before = (**stamp).picNum;
+    const short slots = pictureCount(stamp);
+    short kept = 0;
+    for (short i = 0; i < slots; ++i) {
+        const UInt32 id = picSlotId(stamp, i);
+        if (!id) continue;
+        setPicSlotId(stamp, i, 0);
+        setPicSlotId(stamp, kept++, id);
+    }
+    (**stamp).picNum = kept;
+    if ((**stamp).picNum != before) {
+        char name[kStampNameBufferSize];
+        getStampNameText(stamp, name);
+        DebugPrintfWithTime("RepairStampPics z:[%d] numPic %d->%d %s", z, before, (**stamp).picNum, name);
+    }
+    const short count = (**stamp).picNum;
+    const auto reset = [&](OBJ** o) {
+        const short own = pictureCount(o);
+        for (short i = 0; i < own; ++i)
+            if (PicHandle p = picSlot(o, i)) {
+                DisposeHandle(reinterpret_cast<Handle>(p));
+                setPicSlotId(o, i, 0);
+            }
+        FitObjHandleSizeWithNumPic(o, count);
+        (**o).picNum = count;
+        release_firstPriorityPics(o);
+    };
+    for (long side : {long(kSideA), long(kSideB)}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            if (((**o).flags & kObjFlagStampPicLocked) && (**o).stampNo == z && (**o).picNum != count)
+                reset(o);
+            if (SymbolObjUni** rec = q7n::pack::record(o)) {
+                for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
+                    OBJ** child = q7n::pack::instance(rec, i);
+                    if (child && (**child).stampNo == z && (**child).picNum != count) reset(child);
+                    rec = q7n::pack::record(o);
+                }
+            }
+        }
+    }
+}
+
+void fillBorrowedPictures(OBJ** obj) {
+    if (!obj) return;
+    for (short i = 0, n = pictureCount(obj); i < n; ++i) {
+        if (picSlot(obj, i)) continue;
+        PicHandle borrowed = get_copyobjPic(obj, i);
+        if (!borrowed) continue;
+        Handle copy = reinterpret_cast<Handle>(borrowed);
+        if (HandToHand(&copy) != noErr) continue;
+        setPicSlotId(obj, i, q7n::HandleToId(copy));
+    }
+}

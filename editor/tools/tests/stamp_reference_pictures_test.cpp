@@ -1,0 +1,156 @@
+// Borrowed stamp pictures: which stamp picture an object borrows, and the tables' life.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "editor/tools/tools.h"
+#include "files/file_hooks.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/stamps/tests/stamp_fixture.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::obj;
+
+class BorrowedPictures : public StampTest {
+protected:
+    void SetUp() override {
+        StampTest::SetUp();
+        tools::registerServices();
+    }
+    // A real w x h picture.
+    static PicHandle picture(short w, short h) {
+        GWorldPtr g = nullptr;
+        const Rect r{0, 0, h, w};
+        EXPECT_EQ(NewGWorld(&g, 32, &r, nullptr, nullptr, 0), noErr);
+        PicHandle p = getWorldPicture(g, r);
+        DisposeGWorld(g);
+        return p;
+    }
+    static PicHandle cell(OBJ** stamp, int row, int column) {
+        Handle t = IdToHandle((**stamp).referPics);
+        if (!t) return nullptr;
+        UInt32 id;
+        std::memcpy(&id, *t + 4 * (row * kReferColumns + column), 4);
+        return q7n::obj::fromId<Picture>(id);
+    }
+    OBJ** stampWithPictures(int n) {
+        OBJ** s = stamp(1, "S");
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(addPic(s, picture(short(8 + i), 4)));
+        return s;
+    }
+    // A user that borrows all n pictures of stamp 1.
+    OBJ** borrower(short flag, int n) {
+        OBJ** o = placed(kSideA, 1);
+        (**o).rollFlag = flag;
+        EXPECT_EQ(FitObjHandleSizeWithNumPic(o, short(n)), 1);
+        return o;
+    }
+
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
+    hooks::Hooks<files::EditingFileHooks>::Scoped fileHooks;
+};
+
+TEST_F(BorrowedPictures, TheObjectsTurnChoosesTheStampsCopy) {
+    OBJ** s = stampWithPictures(2);
+    struct Case {
+        short flag;
+        int column; // -1: the stamp's own picture
+    };
+    for (const Case c : {Case{0, -1}, Case{1, 2}, Case{2, 1}, Case{3, 0}, Case{short(0x8001), 2}}) {
+        SCOPED_TRACE(c.flag);
+        OBJ** o = borrower(c.flag, 2);
+        for (short n = 0; n < 2; ++n) {
+            PicHandle got = get_copyobjPic(o, n);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got, c.column < 0 ? picSlot(s, n) : cell(s, n, c.column));
+        }
+    }
+
+    // Its own picture wins; a stamp without that picture or a missing stamp gives none.
+    OBJ** own = borrower(1, 2);
+    PicHandle mine = picture(5, 5);
+    setPicSlot(own, 1, mine);
+    EXPECT_EQ(get_copyobjPic(own, 1), mine);
+    OBJ** more = borrower(0, 3);
+    EXPECT_EQ(get_copyobjPic(more, 2), nullptr);
+    (**more).stampNo = 9;
+    EXPECT_EQ(get_copyobjPic(more, 0), nullptr);
+}
+
+TEST_F(BorrowedPictures, FirstPriorityReordersTheBorrowedPictures) {
+    OBJ** s = stampWithPictures(6);
+    OBJ** o = borrower(0, 6);
+    set_firstPriorityPics(o, 5); // no table yet: nothing
+    EXPECT_EQ(get_copyobjPic(o, 0), picSlot(s, 0));
+    set_firstPriorityPics(o, 5);
+    EXPECT_EQ(get_copyobjPic(o, 0), picSlot(s, 5));
+    EXPECT_EQ(get_copyobjPic(o, 1), picSlot(s, 0));
+    EXPECT_EQ(get_copyobjPic(o, 5), picSlot(s, 4));
+    // Through the object store's own call for a borrowed slot.
+    firstPriorityPic(o, 2);
+    EXPECT_EQ(get_copyobjPic(o, 0), picSlot(s, 1));
+    change_firstPriorityPics(o, 0, 3);
+    EXPECT_EQ(get_copyobjPic(o, 3), picSlot(s, 1));
+    EXPECT_EQ(get_copyobjPic(o, 0), picSlot(s, 5));
+
+    // A stamp change drops the users' tables: the identity again.
+    update_copyobjPic(o);
+    EXPECT_EQ(UInt32((**o).referWork), 0u);
+    EXPECT_EQ((**o).picNum, 6);
+}
+
+TEST_F(BorrowedPictures, AddingARepairingAndFillingKeepTheStampConsistent) {
+    OBJ** s = stampWithPictures(23);
+    OBJ** o = borrower(0, 23);
+    PicHandle taken = picture(6, 6);
+    EXPECT_EQ(add_copyobjPic(o, taken), 1);
+    EXPECT_EQ((**s).picNum, 24);
+    EXPECT_EQ((**o).picNum, 24);
+    EXPECT_EQ(add_copyobjPic(o, taken), -1) << "a 25th picture";
+    EXPECT_EQ((**s).picNum, 24);
+    DisposeHandle(reinterpret_cast<Handle>(taken));
+
+    // Holes in a stamp's list close up; the count and the log follow.
+    model::resetProgramState();
+    OBJ** t = stampWithPictures(3);
+    DisposeHandle(reinterpret_cast<Handle>(picSlot(t, 1)));
+    setPicSlotId(t, 1, 0);
+    PicHandle third = picSlot(t, 2);
+    OBJ** user = borrower(0, 3);
+    (**user).flags |= kObjFlagStampPicLocked;
+    RepairStampPics(1);
+    EXPECT_EQ((**t).picNum, 2);
+    EXPECT_EQ(picSlot(t, 1), third);
+    EXPECT_EQ((**user).picNum, 2);
+    EXPECT_TRUE(logged("RepairStampPics z:[1] numPic 3->2 S"));
+
+    // Filling gives the object copies of what it borrowed.
+    fillBorrowedPictures(user);
+    ASSERT_NE(picSlot(user, 1), nullptr);
+    EXPECT_NE(picSlot(user, 1), third);
+    EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(picSlot(user, 1))),
+              GetHandleSize(reinterpret_cast<Handle>(third)));
+}
+
+TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
+    OBJ** s = stampWithPictures(1);
+    OBJ** o = borrower(1, 1);
+    ASSERT_NE(get_copyobjPic(o, 0), nullptr);
+    EXPECT_NE(UInt32((**s).referPics), 0u);
+    // Erasing a record frees its tables through the store's hook (the fixture checks handles).
+    disposeObj(o);
+    {
+        SideScope side(kSideStamp);
+        disposeObj(s);
+    }
+    stamp(4, "A");
+    EXPECT_EQ(hooks::Hooks<files::EditingFileHooks>::get().cleanupZData(0), 1);
+}
+
+} // namespace
+} // namespace q7n::test
