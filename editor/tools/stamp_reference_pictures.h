@@ -44,5 +44,12 @@ void update_copyobjPic(OBJ** obj);
 short add_copyobjPic(OBJ** obj, PicHandle picture);
 // Closes the holes of stamp z's picture list and resets the users whose count no longer matches.
 void RepairStampPics(short z);
+// Re-checks all stamps, packs and pack children of the program: repairs every stamp's picture
+// list, lets packs borrow their stamps' pictures, gives pack children named under an outdated
+// number the stamp's number, and lays out again the packs whose children moved. A show-progress
+// switch of 1 shows progress for passes longer than a second. The number of stamps that some pack
+// child on side A or B names.
+long set_referStampPics_all(long showProgress);
+long set_referStampPics_all();
 // Fills the object's empty picture slots with copies of the pictures it borrows.
 void fillBorrowedPictures(OBJ** obj);

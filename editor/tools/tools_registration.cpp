@@ -18,9 +18,11 @@ void registerServices() {
     auto& stamps = hooks::Hooks<model::StampHooks>::get();
     stamps.fillBorrowedPictures = [](OBJ** obj) { fillBorrowedPictures(obj); };
     stamps.refreshBorrowedPictures = [](OBJ** stamp) { update_copyobjPic(stamp); };
+    stamps.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
 
     auto& load = hooks::Hooks<files::EditingFileHooks>::get();
     load.cleanupZData = [](unsigned long progress) { return CleanupZData(progress); };
+    load.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
 }
 
 } // namespace q7n::tools

@@ -10,6 +10,8 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
+#include "model/stamps/pack_edits.h"
+#include "model/stamps/pack_judge.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
@@ -110,8 +112,8 @@ short doChangeShape(OBJ** obj, OBJ** stamp) {
         }
     }
     if (answer.groupEdit) {
-        life.doGroupEdit(obj);
-        life.doGroupEdit(obj);
+        doGroupEdit(obj);
+        doGroupEdit(obj);
         return 2;
     }
 
@@ -187,7 +189,7 @@ short doChangeShape(OBJ** obj, OBJ** stamp) {
                     (**o).searchMargins = swapped;
             }
     }
-    life.reNewSymbolObjStamp(stamp, UInt8(takeOutline | answer.animate | answer.dropPictures), SInt16(s));
+    ReNewSymbolObjStamp(stamp, UInt8(takeOutline | answer.animate | answer.dropPictures), SInt16(s));
     if (notFitted) doMemError(kErrors, kErrNotFitted);
     life.updateShapeMenu();
     life.redrawPreview();
@@ -255,7 +257,7 @@ short FitOhToStamp(OBJ** obj, OBJ** stamp, unsigned char takeOutline, unsigned c
         for (OBJ** t = getHeadObjSide(kSideStamp); t; t = next(t)) {
             if ((**t).refCon != 1) continue;
             (**t).refCon = 0;
-            Hooks<StampLifeHooks>::get().updateStampGroupInformation(t);
+            UpdateStampGroupInformation(t);
         }
     }
     return result;
@@ -292,7 +294,7 @@ void RollStampAll(OBJ** obj, short angle) {
     turnKeepingFlags(stamp, angle);
     if (picSlotCapacity(stamp) > 0 && picSlot(stamp, 0))
         Hooks<StampHooks>::get().refreshBorrowedPictures(stamp);
-    if ((**stamp).kind == kKindPACK) life.trunSymbolObj(stamp, angle);
+    if ((**stamp).kind == kKindPACK) trunSymbolObj(stamp, angle);
     const SInt16 n = (**stamp).stampNo;
     bool stop = false;
     for (long side : {long(kSideA), long(kSideB)}) {
@@ -303,7 +305,7 @@ void RollStampAll(OBJ** obj, short angle) {
                 break;
             }
             turnKeepingFlags(o, angle);
-            if ((**o).kind == kKindPACK) life.trunSymbolObj(o, angle);
+            if ((**o).kind == kKindPACK) trunSymbolObj(o, angle);
         }
     }
     Hooks<StampHooks>::get().setTimeStamp(stamp, 0);
@@ -443,7 +445,7 @@ short setStamp180Flag(OpaqueMenuRef* /*menu*/, unsigned char set) {
         else
             (**o).flags &= ~kObjFlagStamp180;
         if (set && (**o).picNum == 1) add180StampPic(o);
-        if ((**o).kind == kKindPACK) life.symObject180Changed(o, stamp);
+        if ((**o).kind == kKindPACK) SymObject(o, kSymStamp180, stamp);
     });
     return 1;
 }

@@ -12,9 +12,11 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_impl.h"
+#include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_change.h"
+#include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
@@ -249,7 +251,7 @@ OBJ** newShapeObjWithName(OBJ** obj, const char* name) {
         if (!existing) return nullptr;
         const std::string old = lifeNameText(existing);
         if (!lifeSetName(existing, proposal)) return nullptr;
-        life.reNewSymbolObjStampRefName(old.c_str(), proposal);
+        ReNewSymbolObjStampRefName(old.c_str(), proposal);
         (**existing).uuid[0] = 0;
         result = renamedStampResult();
     } else {
@@ -304,7 +306,7 @@ OBJ** newShapeObjWithName(OBJ** obj, const char* name) {
             made = addShapeObj(obj, text.c_str());
         }
         if (!made) return nullptr;
-        if (flag != 0) life.symbolObj2ZeroAngle(made, obj);
+        if (flag != 0) SymbolObj2ZeroAngle(made, obj);
         disposeUniversalType(made, 15);
         life.setSymbolNameAutomatically(obj);
         upDateStampCus(made);
@@ -350,7 +352,7 @@ long rePlaceStampName(const char* prefix, const char* text, char separator, shor
                 name = name.substr(0, at) + with + kept;
             }
         }
-        Hooks<StampLifeHooks>::get().reNewSymbolObjStampRefName(old.c_str(), name.c_str());
+        ReNewSymbolObjStampRefName(old.c_str(), name.c_str());
         lifeSetName(s, name);
     }
     return count;
@@ -417,7 +419,7 @@ void delOneStamp(OBJ** stamp, short deleteObjects) {
             }
             if ((**r).stampNo > n) (**r).stampNo = SInt16((**r).stampNo - 1);
             if ((**r).kind == kKindPACK && packNamesNumber(r, n)) {
-                life.removePackInPack(r, stamp);
+                RemovePackInPack(r, stamp);
                 life.drawSymbolObj(r);
             }
             if ((**r).srcStampNo == n)

@@ -1,11 +1,10 @@
 // Calls from stamp creation, renaming and deletion up to subsystems above the model: the stamp
 // parameter editors' and editing tools' dialogs, the stamp palette and cursor, the recognition
-// subsystem, the board view, the window toolkit's text documents and the pack operations that
-// their own code fills.
+// subsystem, the board view and the window toolkit's text documents.
 //
 // Each slot is filled by its owner at start-up. Until then a dialog answers cancel, the palette
-// and cursor have nothing to redraw, no name is recommended, no symbol is set automatically, and
-// the pack operations and the text document log their debt and do nothing.
+// and cursor have nothing to redraw, no name is recommended, no symbol is set automatically, no
+// pack is laid out again, and the text document logs its debt.
 #pragma once
 
 #include <string_view>
@@ -47,6 +46,8 @@ struct StampLifeHooks {
     // Recognition: a recommended stamp name for the object in name (256 bytes); whether one was.
     Slot<bool(OBJ** obj, char* name)> ocrRecommendStampName{"ocrRecommendStampName",
                                                             [](OBJ**, char*) { return false; }};
+    // Board view: a pack laid out again without a drawing port.
+    Slot<void(OBJ** pack)> drawSymbolObj{"drawSymbolObj", [](OBJ**) {}};
     // Board view: the pixel length of 100 length units at full zoom; the selected object.
     Slot<long()> pixelLength100{"pixelLength100", [] { return 0L; }};
     Slot<OBJ**()> selectedObject{"selectedObject", []() -> OBJ** { return nullptr; }};
@@ -58,29 +59,6 @@ struct StampLifeHooks {
     Slot<void(std::string_view name, std::string_view text)> launchTextEdit{
         "launchTextEdit",
         [](std::string_view, std::string_view) { Q7N_NOT_YET("LaunchTextEditAndNewDocument"); }};
-    // Pack operations: the packs naming a stamp by its old name take the new one; a pack's
-    // children of a stamp removed; a pack laid out again; a pack brought to zero angle.
-    Slot<void(const char* oldName, const char* newName)> reNewSymbolObjStampRefName{
-        "reNewSymbolObjStampRefName",
-        [](const char*, const char*) { Q7N_NOT_YET("ReNewSymbolObjStampRefName"); }};
-    Slot<void(OBJ** pack, OBJ** stamp)> removePackInPack{
-        "removePackInPack", [](OBJ**, OBJ**) { Q7N_NOT_YET("RemovePackInPack"); }};
-    Slot<void(OBJ** pack)> drawSymbolObj{"drawSymbolObj", [](OBJ**) {}};
-    Slot<void(OBJ** stamp, OBJ** obj)> symbolObj2ZeroAngle{
-        "symbolObj2ZeroAngle", [](OBJ**, OBJ**) { Q7N_NOT_YET("SymbolObj2ZeroAngle"); }};
-    // Group editing: the group edit of an object; group information of a stamp brought up to
-    // date.
-    Slot<void(OBJ** obj)> doGroupEdit{"doGroupEdit", [](OBJ**) { Q7N_NOT_YET("doGroupEdit"); }};
-    Slot<void(OBJ** stamp)> updateStampGroupInformation{
-        "updateStampGroupInformation", [](OBJ**) { Q7N_NOT_YET("UpdateStampGroupInformation"); }};
-    // Pack operations: the pack stamps that use a stamp renewed after its change (the dialog's
-    // flags combined, the stamp's former rotation flag); a pack record turned by an angle; a
-    // pack told that a stamp changed its 180-degree flag.
-    Slot<void(OBJ** stamp, unsigned char flags, short rollFlag)> reNewSymbolObjStamp{
-        "reNewSymbolObjStamp", [](OBJ**, unsigned char, short) { Q7N_NOT_YET("ReNewSymbolObjStamp"); }};
-    Slot<void(OBJ** pack, short angle)> trunSymbolObj{"trunSymbolObj",
-                                                      [](OBJ**, short) { Q7N_NOT_YET("trunSymbolObj"); }};
-    Slot<void(OBJ** pack, OBJ** stamp)> symObject180Changed{"symObject180Changed", [](OBJ**, OBJ**) {}};
     // Main window and stamp cursor: the picture preview redrawn; the cursor image rebuilt.
     Slot<void()> redrawPreview{"redrawPreview", [] {}};
     Slot<void(OBJ** stamp)> updateStampWd{"updateStampWd", [](OBJ**) {}};

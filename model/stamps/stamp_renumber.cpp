@@ -213,8 +213,8 @@ long CleanupZData_ForPack(unsigned long progress) {
     if (progress == 1)
         for (long side : {long(kSideA), long(kSideB), long(kSideStamp)}) total += countObj(short(side));
     PassProgress bar(progress, "Correct Packs...", total);
-    const bool ownTable = sFindStampNameTable == nullptr;
-    if (ownTable) findStampName_makeTable(kSideStamp);
+    // The name table is built for the batch at the first pack record, when none exists yet.
+    bool ownTable = false;
 
     long changed = 0;
     long long done = 0;
@@ -224,6 +224,11 @@ long CleanupZData_ForPack(unsigned long progress) {
             bar.step(++done);
             SymbolObjUni** rec = q7n::pack::record(p);
             if (!rec) continue;
+            if (!ownTable && sFindStampNameTable == nullptr) {
+                ownTable = true;
+                findStampName_makeTable(kSideStamp);
+                rec = q7n::pack::record(p);
+            }
             for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
                 const std::string child(q7n::pack::stampName(rec, i));
                 OBJ** stamp = findStampName_fromTable(child.c_str());

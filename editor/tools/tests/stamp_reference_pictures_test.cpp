@@ -152,5 +152,28 @@ TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
     EXPECT_EQ(hooks::Hooks<files::EditingFileHooks>::get().cleanupZData(0), 1);
 }
 
+TEST_F(BorrowedPictures, TheWholeProgramPassGivesOutdatedChildrenTheirNumberAndPacksBorrow) {
+    OBJ** chip = stampWithPictures(2); // number 1, "S"
+    OBJ** packStamp = stamp(2, "P", kKindPACK);
+    OBJ** pack = placed(kSideA, 2, kKindPACK);
+    ASSERT_TRUE(addPic(pack, picture(6, 6)));
+    setPackChildren(pack, {"S", "Nobody"});
+    q7n::pack::setStampNumber(q7n::pack::record(pack), 0, 7); // outdated
+    q7n::pack::setStampNumber(q7n::pack::record(pack), 1, 9);
+    OBJ** later = placed(kSideB, 2, kKindPACK);
+    ASSERT_TRUE(addPic(later, picture(6, 6)));
+
+    EXPECT_EQ(set_referStampPics_all(0), 1) << "one stamp is named by a pack child";
+    SymbolObjUni** rec = q7n::pack::record(pack);
+    EXPECT_EQ(q7n::pack::stampNumber(rec, 0), 1);
+    EXPECT_EQ(q7n::pack::stampNumber(rec, 1), 9) << "no stamp of that name";
+    // The pack a walk reached borrows now: its own picture is gone, its flag set.
+    EXPECT_EQ(picSlot(pack, 0), nullptr);
+    EXPECT_TRUE((**pack).flags & kObjFlagStampPicLocked);
+    EXPECT_EQ(picSlot(later, 0), nullptr) << "the walk of a stamp no child names reaches every pack";
+    (void)chip;
+    (void)packStamp;
+}
+
 } // namespace
 } // namespace q7n::test
