@@ -151,26 +151,27 @@ OBJ** renamedStampResult() {
 OBJ** addShapeObj(OBJ** obj, const char* name) {
     if (!obj || !name) return nullptr;
     SideScope scope(kSideStamp);
+    const SInt16 number = getNewShapeNoMax();
     OBJ** stamp = newObj();
     if (!stamp) return nullptr;
     if (!copyObj(obj, stamp) || !lifeSetName(stamp, name)) {
         disposeObj(stamp);
         return nullptr;
     }
-    const SInt16 number = getNewShapeNoMax();
+    // The stamp holds the pictures the object borrowed itself: while the copy still carries the
+    // object's stamp number and turn, it borrows exactly what the object borrows.
+    const short count = std::min<short>((**stamp).picNum, short(picSlotCapacity(stamp)));
+    for (short i = 0; i < count; ++i) {
+        if (picSlot(stamp, i)) continue;
+        fillBorrowed(stamp);
+        break;
+    }
     (**stamp).stampNo = number;
     (**obj).stampNo = number;
     (**stamp).flags204 = UInt16(((**stamp).flags204 & ~kNewStampMirrorBits) & kNewStampKeep204);
     std::memset((**stamp).uuid, 0, sizeof(**stamp).uuid);
     (**stamp).rollAngle = 0;
     (**stamp).blockNo = 0;
-    // The stamp carries the pictures the object borrowed, so that it holds them itself.
-    const short count = std::min<short>((**stamp).picNum, short(picSlotCapacity(stamp)));
-    for (short i = 0; i < count; ++i) {
-        if (picSlot(stamp, i) || (i < picSlotCapacity(obj) && picSlot(obj, i))) continue;
-        fillBorrowed(stamp);
-        break;
-    }
     setgNowStampObj(stamp);
     stampMenuAndPalette();
     return stamp;

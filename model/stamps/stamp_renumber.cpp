@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/objects/obj_info.h"
@@ -55,7 +55,8 @@ public:
     void step(long long done) {
         if (!on_) return;
         if (!shown_) {
-            if (q7n::time::ticks() - start_ <= 60 || done < total_ / 2) return;
+            // The clock is read only past half of the items, and then every 256th item.
+            if (done < total_ / 2 || (done & 0xFF) != 0 || q7n::time::ticks() - start_ <= 60) return;
             shown_ = true;
         }
         drawProgressBar(total_, done, title_);
@@ -128,54 +129,65 @@ long CleanupZData(unsigned long progress) {
         stamps.push_back(s);
     }
     if (stamps.empty()) return 0;
-    for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) (**o).refCon = 0;
-    // Stable: stamps of one number keep their list order, so the first of them takes the
-    // references, as a lookup by number finds the first.
-    std::stable_sort(stamps.begin(), stamps.end(),
-                     [](OBJ** a, OBJ** b) { return (**a).stampNo < (**b).stampNo; });
+    // Sorted by number; stamps of one number keep their list order, so the first of them takes
+    // the references, as a lookup by number finds the first.
+    std::vector<std::pair<SInt16, std::uint32_t>> order(stamps.size());
+    for (std::size_t i = 0; i < stamps.size(); ++i) order[i] = {(**stamps[i]).stampNo, std::uint32_t(i)};
+    std::sort(order.begin(), order.end());
 
-    // The plan: every stamp's new number, and the maps from an old number (side A, group links)
-    // and from a side-B key to the rewriting stamps in sorted order.
+    // The plan: every stamp's new number, and flat maps over all 16-bit numbers from an old
+    // number (side A, group links) and from a side-B key to the rewriting stamps, the latter a
+    // chain in sorted order.
     std::vector<Renumbering> plan;
     plan.reserve(stamps.size());
     long count = 0;
     SInt16 last = 0;
-    for (std::size_t i = 0; i < stamps.size(); ++i) {
-        OBJ** s = stamps[i];
-        const SInt16 c = (**s).stampNo;
-        const bool repeat = i > 0 && c == (**stamps[i - 1]).stampNo;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        OBJ** s = stamps[order[i].second];
+        const SInt16 c = order[i].first;
+        const bool repeat = i > 0 && c == order[i - 1].first;
         const SInt16 j = SInt16(last + 1);
         plan.push_back({s, c, j, (**s).blockNo, (**s).groupNo, !repeat});
         last = j;
     }
-    std::unordered_map<SInt16, std::size_t> byOld;
-    std::unordered_map<SInt16, std::vector<std::size_t>> byKeyB;
-    byOld.reserve(plan.size());
+    constexpr std::size_t kNumbers = 0x10000;
+    const auto slot = [](SInt16 n) { return std::size_t(UInt16(n)); };
+    std::vector<std::int32_t> byOld(kNumbers, -1), headB(kNumbers, -1), nextB(plan.size(), -1);
+    std::vector<std::int32_t> tailB(kNumbers, -1);
     for (std::size_t k = 0; k < plan.size(); ++k) {
         if (!plan[k].rewrites) continue;
-        byOld.emplace(plan[k].from, k);
-        byKeyB[plan[k].block != 0 ? plan[k].block : plan[k].from].push_back(k);
+        byOld[slot(plan[k].from)] = std::int32_t(k);
+        const std::size_t key = slot(plan[k].block != 0 ? plan[k].block : plan[k].from);
+        if (tailB[key] < 0)
+            headB[key] = std::int32_t(k);
+        else
+            nextB[std::size_t(tailB[key])] = std::int32_t(k);
+        tailB[key] = std::int32_t(k);
     }
 
-    PassProgress bar(progress, "Correct Stamps...", countObj(kSideA) + countObj(kSideB));
+    PassProgress bar(progress, "Correct Stamps...", progress ? countObj(kSideA) + countObj(kSideB) : 0);
     long long done = 0;
+    // The pack pass has work only where pack records can be: records of kind PACK.
+    bool anyPack = false;
     for (OBJ** r = getHeadObjSide(kSideA); r; r = next(r)) {
         bar.step(++done);
-        auto it = byOld.find((**r).stampNo);
-        if (it == byOld.end()) continue;
-        const Renumbering& s = plan[it->second];
+        anyPack = anyPack || (**r).kind == kKindPACK;
+        const std::int32_t k = byOld[slot((**r).stampNo)];
+        if (k < 0) continue;
+        const Renumbering& s = plan[std::size_t(k)];
         (**r).stampNo = s.to;
         count += followGroupLinks(r, s);
     }
     for (OBJ** r = getHeadObjSide(kSideB); r; r = next(r)) {
         bar.step(++done);
-        std::size_t after = 0; // the first stamp of the sorted order that may still match
+        anyPack = anyPack || (**r).kind == kKindPACK;
+        (**r).refCon = 0;
+        std::int32_t after = 0; // the first stamp of the sorted order that may still match
         for (;;) {
-            auto it = byKeyB.find((**r).stampNo);
-            if (it == byKeyB.end()) break;
-            auto k = std::lower_bound(it->second.begin(), it->second.end(), after);
-            if (k == it->second.end()) break;
-            const Renumbering& s = plan[*k];
+            std::int32_t k = headB[slot((**r).stampNo)];
+            while (k >= 0 && k < after) k = nextB[std::size_t(k)];
+            if (k < 0) break;
+            const Renumbering& s = plan[std::size_t(k)];
             (**r).stampNo = s.to;
             if (s.block != 0) {
                 (**r).refCon = 1;
@@ -183,15 +195,16 @@ long CleanupZData(unsigned long progress) {
             }
             count += followGroupLinks(r, s);
             if (s.block != 0) break;
-            after = *k + 1;
+            after = k + 1;
         }
     }
     // Group stamps made from a group stamp that is renumbered follow it.
     for (OBJ** t = getHeadObjSide(kSideStamp); t; t = next(t)) {
+        anyPack = anyPack || (**t).kind == kKindPACK;
         if ((**t).groupNo == 0) continue;
-        auto it = byOld.find((**t).srcStampNo);
-        if (it == byOld.end() || plan[it->second].group == 0) continue;
-        const Renumbering& s = plan[it->second];
+        const std::int32_t k = byOld[slot((**t).srcStampNo)];
+        if (k < 0 || plan[std::size_t(k)].group == 0) continue;
+        const Renumbering& s = plan[std::size_t(k)];
         (**t).srcStampNo = s.to;
         count += rewriteGroupMembers(t, s.from, s.to);
     }
@@ -200,7 +213,7 @@ long CleanupZData(unsigned long progress) {
         (**s.stamp).stampNo = s.to;
         ++count;
     }
-    return count + CleanupZData_ForPack(1);
+    return count + (anyPack ? CleanupZData_ForPack(1) : 0);
 }
 
 long CleanupZData_ForPack() {

@@ -129,6 +129,15 @@ TEST_F(BorrowedPictures, AddingARepairingAndFillingKeepTheStampConsistent) {
     EXPECT_EQ((**user).picNum, 2);
     EXPECT_TRUE(logged("RepairStampPics z:[1] numPic 3->2 S"));
 
+    // A stamp made from a borrowing object holds copies of what the object borrowed.
+    OBJ** borrowing = borrower(1, 2);
+    OBJ** made = addShapeObj(borrowing, "Made");
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ((**made).picNum, 2);
+    EXPECT_NE(picSlot(made, 0), nullptr);
+    EXPECT_NE(picSlot(made, 1), nullptr);
+    EXPECT_EQ(picSlot(borrowing, 0), nullptr) << "the object still borrows";
+
     // Filling gives the object copies of what it borrowed.
     fillBorrowedPictures(user);
     ASSERT_NE(picSlot(user, 1), nullptr);
