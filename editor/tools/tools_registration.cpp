@@ -14,6 +14,7 @@ void registerServices() {
     store.releaseReferStampPics = [](OBJ** obj) { release_referStampPics(obj); };
     store.setReferStampPics = [](OBJ** obj) { set_referStampPics(obj); };
     store.setFirstPriorityPics = [](OBJ** obj, int index) { set_firstPriorityPics(obj, index); };
+    store.getCopyObjPic = [](OBJ** obj, short index) { return get_copyobjPic(obj, index); };
 
     auto& stamps = hooks::Hooks<model::StampHooks>::get();
     stamps.fillBorrowedPictures = [](OBJ** obj) { fillBorrowedPictures(obj); };

@@ -7,6 +7,7 @@
 #include "files/file_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "model/turns/obj_turns.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
@@ -48,6 +49,7 @@ protected:
         OBJ** o = placed(kSideA, 1);
         (**o).rollFlag = flag;
         EXPECT_EQ(FitObjHandleSizeWithNumPic(o, short(n)), 1);
+        (**o).picNum = short(n); // a record that already has room for n keeps its count
         return o;
     }
 
@@ -151,6 +153,12 @@ TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
     OBJ** o = borrower(1, 1);
     ASSERT_NE(get_copyobjPic(o, 0), nullptr);
     EXPECT_NE(UInt32((**s).referPics), 0u);
+    // Flipping the pictures of a borrowing object flips copies of what it borrows.
+    OBJ** flipped = borrower(0, 1);
+    const Rect r{0, 0, 4, 8};
+    EXPECT_TRUE(doMirrorPicture(flipped, &r, 1));
+    EXPECT_NE(picSlot(flipped, 0), nullptr);
+    EXPECT_NE(picSlot(flipped, 0), picSlot(s, 0));
     // Erasing a record frees its tables through the store's hook (the fixture checks handles).
     disposeObj(o);
     {
