@@ -12,6 +12,7 @@
 #include "model/objects/universal_impl.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
@@ -305,7 +306,11 @@ void RollStampAll(OBJ** obj, short angle) {
                 break;
             }
             turnKeepingFlags(o, angle);
-            if ((**o).kind == kKindPACK) trunSymbolObj(o, angle);
+            if ((**o).kind == kKindPACK) {
+                trunSymbolObj(o, angle);
+                // Its placement is computed again from the turned record.
+                if (SymbolObjUni** rec = q7n::pack::record(o)) q7n::pack::setPackRect(rec, Rect{0, 0, 0, 0});
+            }
         }
     }
     Hooks<StampHooks>::get().setTimeStamp(stamp, 0);
