@@ -43,6 +43,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/tools/tools_registration.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
@@ -514,6 +515,9 @@ void registerStartUp() {
         delayRunButton(double(time::microseconds()) / 1e6 + seconds);
     };
     calibration::registerServices();
+    // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
+    // program load.
+    tools::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();
