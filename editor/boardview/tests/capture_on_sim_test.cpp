@@ -121,6 +121,30 @@ TEST_F(CaptureOnSimulator, ARefusedMoveGrabsNothingAndAMoveGrabsOnce) {
     EXPECT_EQ(getRealPos().v, target.v);
 }
 
+// On this controller board a move longer than 50 mm lets the frame settle with one more idle step.
+TEST_F(CaptureOnSimulator, ALongMoveRunsOneMoreIdleStep) {
+    ScopedValue<SInt32> board198{gMMCBIs198, 1};
+    cellHooks().idleStep = [this](WindowRef, short job) {
+        EXPECT_EQ(job, 6);
+        ++idles;
+    };
+    ASSERT_TRUE(moveAndCaptre(gMainWin, gVDWorld, LongPoint{1000, 2000}));
+    struct Case {
+        LongPoint target;
+        int idles;
+    };
+    // 50 mm is 5,000 units: exactly 50 mm does not count.
+    const Case cases[] = {{{6000, 2000}, 0}, {{6000, 7001}, 1}, {{9000, 9000}, 0}, {{1000, 2000}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.h << ", " << c.target.v);
+        idles = 0;
+        grabs = 0;
+        ASSERT_TRUE(moveAndCaptre(gMainWin, gVDWorld, c.target));
+        EXPECT_EQ(grabs, 1);
+        EXPECT_EQ(idles, c.idles);
+    }
+}
+
 // Each idle step is the real one on the simulated camera and takes 16 ms of the fake clock.
 TEST_F(CaptureOnSimulator, TheSettlingWaitRunsTheLiveViewForTheFieldsOfTheSetting) {
     FakeClock clock;

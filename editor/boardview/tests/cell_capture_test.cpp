@@ -171,6 +171,25 @@ TEST_F(CellTest, AFailedUndoCopyGivesMinusOneAndEveryObjectBack) {
     EXPECT_EQ(countObj(kSideA), 3);
 }
 
+TEST_F(CellTest, TheOptimiserSeesOnlyTheActiveCellWithoutMarkers) {
+    OBJ** in = object({100, 100, 150, 150}, kCellPoint);
+    OBJ** out = object({100, 100, 150, 150}, kCellPoint, 0);
+    OBJ** marker = object({100, 100, 150, 150}, kCellPoint);
+    (**marker).kind = -1;
+    std::vector<OBJ**> seen;
+    Boolean undo = false;
+    cellHooks().OptimizationCells = [&](UInt8, Boolean withUndo) {
+        undo = withUndo;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+            if ((**o).refCon == 0) seen.push_back(o);
+        return 4L;
+    };
+    EXPECT_EQ(ArrangeCell2(true), 4);
+    EXPECT_TRUE(undo);
+    EXPECT_EQ(seen, std::vector<OBJ**>{in});
+    (void)out;
+}
+
 TEST_F(CellTest, ANewObjectSnapsToANeighbouringFieldWithinFortyNineUnits) {
     const LongPoint stage{5000, 7000};
     setRealPos(stage);
