@@ -1,11 +1,13 @@
 // The board view and object editing: board coordinates and digital zoom, object geometry, board
 // blocks and the blocks of the inspection run, and the drawing pass with its frame colours,
-// shapes, marks and find areas.
+// shapes, marks and find areas, the camera cells with the capture at a move point, and the
+// object pictures.
 #pragma once
 
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"
@@ -19,6 +21,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_direction.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
