@@ -14,38 +14,44 @@ Q7N_HOOK_BAG(q7n::boardview::FilterChainOps)
 namespace q7n::boardview {
 namespace {
 
-constexpr UInt32 kFlagColorPickUp = 0x200;  // bit 9
-constexpr UInt32 kFlagGradation = 0x400;    // bit 10
-constexpr UInt32 kFlagEdge = 0x800;         // bit 11
-constexpr UInt32 kFlagBump = 0x1000;        // bit 12
-constexpr UInt32 kFlagLetterOrBW = 0x10000; // bit 16
-constexpr std::size_t kObjMLBinarise = 216; // 8-bit switch of the blur-based binarisation
-constexpr SInt16 kLetterAveragingOnly = -16;
-constexpr SInt16 kLetterNoSearch = 15;
+constexpr UInt32 kChainFlagColorPickUp = 0x200;  // bit 9
+constexpr UInt32 kChainFlagGradation = 0x400;    // bit 10
+constexpr UInt32 kChainFlagEdge = 0x800;         // bit 11
+constexpr UInt32 kChainFlagBump = 0x1000;        // bit 12
+constexpr UInt32 kChainFlagLetterOrBW = 0x10000; // bit 16
+constexpr std::size_t kChainObjMLBinarise = 216; // 8-bit switch of the blur-based binarisation
+constexpr SInt16 kChainLetterAveragingOnly = -16;
+constexpr SInt16 kChainLetterNoSearch = 15;
 // This platform has no vector unit of its own: the fillet kernels always run where that unit
 // would have replaced them.
-constexpr bool kHasVectorUnit = false;
+constexpr bool kChainHasVectorUnit = false;
 
-enum Direction { kBoth = 0, kHorizontal = 1, kVertical = 2, kUpDown = 3, kNone = -1 };
+enum GradeDirection {
+    kGradeBoth = 0,
+    kGradeHorizontal = 1,
+    kGradeVertical = 2,
+    kGradeUpDown = 3,
+    kGradeNone = -1
+};
 
-Direction directionOf(int mode, const Rect& area) {
+GradeDirection gradeDirectionOf(int mode, const Rect& area) {
     const int h = area.bottom - area.top, w = area.right - area.left;
     switch (mode) {
     case 0:
-        return kBoth;
+        return kGradeBoth;
     case 1:
-        return h < w ? kVertical : kHorizontal;
+        return h < w ? kGradeVertical : kGradeHorizontal;
     case 2:
-        return h >= w ? kVertical : kHorizontal;
+        return h >= w ? kGradeVertical : kGradeHorizontal;
     case 3:
-        return kUpDown;
+        return kGradeUpDown;
     default:
-        return kNone;
+        return kGradeNone;
     }
 }
 
-void fillet(PixMapHandle pixels, Rect* area, short kernel, Direction d) {
-    if (kHasVectorUnit) return;
+void gradeFillet(PixMapHandle pixels, Rect* area, short kernel, GradeDirection d) {
+    if (kChainHasVectorUnit) return;
     GradeForFillet(pixels, area, &kernel, short(d));
 }
 
@@ -53,41 +59,41 @@ void fillet(PixMapHandle pixels, Rect* area, short kernel, Direction d) {
 
 void doGrade(PixMapHandle pixels, Rect* area, short code) {
     if (!pixels || !area) return;
-    const Direction d = directionOf(code & 0xF, *area);
+    const GradeDirection d = gradeDirectionOf(code & 0xF, *area);
     const short level = short(UInt16(code) >> 4);
     if (level == 0) {
         switch (d) {
-        case kBoth:
+        case kGradeBoth:
             Grade(pixels, area);
             break;
-        case kHorizontal:
+        case kGradeHorizontal:
             GradeH(pixels, area, 0);
             break;
-        case kVertical:
+        case kGradeVertical:
             GradeV(pixels, area, 0);
             break;
-        case kUpDown:
+        case kGradeUpDown:
             GradeUD(pixels, area);
             break;
-        case kNone:
+        case kGradeNone:
             break;
         }
         return;
     }
     switch (d) {
-    case kBoth:
+    case kGradeBoth:
         GradeBigHV(pixels, area, level);
         break;
-    case kHorizontal:
+    case kGradeHorizontal:
         GradeBigH(pixels, area, level);
         break;
-    case kVertical:
+    case kGradeVertical:
         GradeBigV(pixels, area, level);
         break;
-    case kUpDown:
+    case kGradeUpDown:
         GradeBigUD(pixels, area, level);
         break;
-    case kNone:
+    case kGradeNone:
         break;
     }
 }
@@ -95,7 +101,7 @@ void doGrade(PixMapHandle pixels, Rect* area, short code) {
 void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj) {
     if (!pixels || !area || !obj || !*obj) return;
     const short code = (**obj).filterParam68;
-    if (!((**obj).flags & kFlagColorPickUp)) {
+    if (!((**obj).flags & kChainFlagColorPickUp)) {
         doGrade(pixels, area, code);
         return;
     }
@@ -106,19 +112,19 @@ void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj) {
         doGrade(pixels, area, code);
         return;
     }
-    const Direction d = mode == 0 ? kBoth : directionOf(mode, *area);
+    const GradeDirection d = mode == 0 ? kGradeBoth : gradeDirectionOf(mode, *area);
     if (level < 2) {
-        fillet(pixels, area, 2, d);
+        gradeFillet(pixels, area, 2, d);
         return;
     }
     if (level == 2 || level == 3) {
-        if (d != kBoth)
+        if (d != kGradeBoth)
             doGrade(pixels, area, short((1 << 4) | mode));
-        else if (gHasSSE || kHasVectorUnit)
+        else if (gHasSSE || kChainHasVectorUnit)
             VecShade(pixels, *area);
         else
             Grade(pixels, area);
-        if (level == 3) fillet(pixels, area, 4, d);
+        if (level == 3) gradeFillet(pixels, area, 4, d);
         return;
     }
     doGrade(pixels, area, short(((level - 2) << 4) | mode));
@@ -132,7 +138,7 @@ void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
     const UInt32 flags = o.flags;
     const SInt16 level = o.filterParam72;
 
-    if (flags & kFlagColorPickUp)
+    if (flags & kChainFlagColorPickUp)
         ops.PickUpColorEffect(port, area, prefs::read<SInt16>(kPrefColorPickUpParam), level);
     if (o.kindByte102 != 0)
         ops.EmphasisColor(port, area, o.kindByte102, o.kindByte103,
@@ -141,20 +147,20 @@ void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
     const bool plainHiContrast = (UInt32(o.filterParam62) >> 16) == 0xFFF1;
     if (plainHiContrast) {
         ops.HiContrast(pixels, area, o.filterParam62);
-    } else if (flags & kFlagLetterOrBW) {
+    } else if (flags & kChainFlagLetterOrBW) {
         const SInt32 base = prefs::read<SInt32>(kPrefLetterBaseLevel);
-        if (level == kLetterAveragingOnly)
+        if (level == kChainLetterAveragingOnly)
             ops.averaging(pixels, &area, 1001);
-        else if (level != kLetterNoSearch && base != 0)
+        else if (level != kChainLetterNoSearch && base != 0)
             ops.moji(pixels, area, base - level);
-        else if (gMMCBIs198_RGB && obj::get<UInt8>(obj, kObjMLBinarise) != 0)
+        else if (gMMCBIs198_RGB && obj::get<UInt8>(obj, kChainObjMLBinarise) != 0)
             ops.autoBW_forML(port, &area, gSideLedIsBlue ? 1 : 2);
         else
             ops.autoBW(pixels, &area, 0);
     }
-    if (flags & kFlagEdge) ops.Edge(pixels, &area);
-    if (flags & kFlagGradation) ops.doGrade(pixels, &area, obj);
-    if (!(flags & kFlagBump) || plainHiContrast) return;
+    if (flags & kChainFlagEdge) ops.Edge(pixels, &area);
+    if (flags & kChainFlagGradation) ops.doGrade(pixels, &area, obj);
+    if (!(flags & kChainFlagBump) || plainHiContrast) return;
 
     const SInt8 bump = SInt8((**obj).filterByte76);
     if (bump <= 1) {

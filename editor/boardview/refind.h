@@ -29,6 +29,9 @@ struct RefindHooks {
                                                              Q7N_NOT_YET("get_copyobjPic");
                                                              return nullptr;
                                                          }};
+    // The debug message item is on and Tab is held: the encoder's reading is taken without
+    // setting the camera offset from it.
+    Slot<bool()> keepEncoderOffset{"gDrawMsgDebugItem", [] { return false; }};
 };
 
 inline RefindHooks& refindHooks() {
@@ -64,7 +67,10 @@ bool FindObjsOffset(GWorldPtr world, OBJ** obj, Point* point);
 Boolean RepositionSelectObjs();
 // The same, field by field, for every object whose move point is not (0, 0).
 Boolean RepositionObjsFullAuto();
-// Selects the objects of the field on screen; their count.
+// Gives the neighbour-field objects drawn on screen whose frames lie in rect the stage position
+// as move point, keeping their board positions; true when any moved.
+Boolean IncludeOutSideObj(Rect rect);
+// Selects the objects of the field on screen; the count of the field's objects.
 long SelectAll();
 
 } // namespace q7n::boardview

@@ -8,3 +8,5 @@
 // members are erased from the combined picture's background); null on failure. The caller
 // erases it (EraseObj).
 OBJ** MakeGroupObject(OBJ** obj, Boolean erase);
+// Recomputes the centre kept in the group record of every group of the current side.
+void UpDateGroupCenter();

@@ -6,13 +6,17 @@
 
 #include "camera/camera_hooks.h"
 #include "camera/live_hooks.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "machine/machine_events.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/program_state.h"
 #include "platform/qd/pictures.h"
 #include "tests/support/rect_compare.h"
 
@@ -283,6 +287,100 @@ TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     (**first).flags &= ~UInt32(kObjFlagSelected);
     EXPECT_FALSE(RepositionSelectObjs());
     EXPECT_EQ((**second).rect, shifted(b, 7, -4));
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+class IncludeAndSelectTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        camera(0);
+        viewHooks().boardWorldIsLiveFrame = [this] { return live; };
+        realPos = LongPoint{1500, 2000};
+        selectionHooks().sendStampPaletteObj = [](OBJ**) {};
+        selectionHooks().disposeExpHandleGroup = [](OBJ**) {};
+    }
+    void TearDown() override {
+        realPos = LongPoint{0, 0};
+        gNowScreenTrue = 0;
+        BoardViewTest::TearDown();
+    }
+    OBJ** object(Rect frame, Rect view, UInt32 flags, LongPoint move = {1000, 2000}, SInt16 kind = 0) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).rect = frame;
+        (**o).viewRect = view;
+        (**o).flags = flags;
+        (**o).moveX = move.h;
+        (**o).moveY = move.v;
+        return o;
+    }
+    bool live = false;
+    hooks::Hooks<SelectionHooks>::Scoped savedSelection;
+};
+
+TEST_F(IncludeAndSelectTest, NeighbourObjectsInsideTheBandTakeTheStagePosition) {
+    constexpr UInt32 kNeighbour = 0x40;
+    const Rect band{100, 100, 300, 400};
+    const Rect inside{150, 150, 200, 220}, across{250, 350, 320, 420};
+    for (bool liveWorld : {false, true}) {
+        model::resetProgramState();
+        live = liveWorld;
+        OBJ** taken = object(Rect{10, 10, 60, 80}, inside, kNeighbour | kObjFlagNG);
+        (**taken).inspected = 1;
+        OBJ** outside = object(Rect{10, 10, 60, 80}, across, kNeighbour);
+        OBJ** ownField = object(Rect{10, 10, 60, 80}, inside, 0);
+        OBJ** extraPart = object(Rect{10, 10, 60, 80}, inside, kNeighbour, {1000, 2000}, kKindEP);
+        OBJ** zoomed = object(Rect{10, 10, 60, 80}, inside, kNeighbour | kObjFlagZoomed);
+        const short before = upeddata;
+
+        EXPECT_TRUE(IncludeOutSideObj(band)) << liveWorld;
+        EXPECT_EQ(SInt32((**taken).moveX), 1500);
+        EXPECT_EQ(SInt32((**taken).moveY), 2000);
+        const short dh = short(realToPixelZoom(500L, 0));
+        EXPECT_EQ((**taken).rect, (Rect{10, short(10 + dh), 60, short(80 + dh)}));
+        // Only the board image world's field forgets the old result.
+        EXPECT_EQ((**taken).inspected, liveWorld ? 1 : 0);
+        EXPECT_EQ(((**taken).flags & kObjFlagNG) != 0, liveWorld);
+        EXPECT_EQ(upeddata, short(before + 1));
+        for (OBJ** o : {outside, ownField, extraPart}) EXPECT_EQ(SInt32((**o).moveX), 1000) << liveWorld;
+        // The live frame takes only objects of the digital zoom now in use.
+        EXPECT_EQ(SInt32((**zoomed).moveX), liveWorld ? 1000 : 1500);
+    }
+    model::resetProgramState();
+    object(Rect{10, 10, 60, 80}, Rect{0, 0, 10, 10}, kNeighbour);
+    EXPECT_FALSE(IncludeOutSideObj(band));
+}
+
+TEST_F(IncludeAndSelectTest, SelectAllTakesTheFieldOnScreen) {
+    constexpr UInt32 kAtStage = 0x200000;
+    gNowScreenTrue = 1;
+    live = true; // the live frame at zoom off: unzoomed objects only
+    OBJ** a = object(Rect{10, 10, 40, 40}, Rect{30, 30, 60, 60}, kAtStage);
+    OBJ** offScreen = object(Rect{10, 10, 40, 40}, Rect{470, 630, 500, 660}, kAtStage);
+    OBJ** b = object(Rect{10, 10, 40, 40}, Rect{100, 100, 140, 140}, kAtStage | kObjFlagSelected);
+    OBJ** zoomed = object(Rect{10, 10, 40, 40}, Rect{100, 100, 140, 140}, kAtStage | kObjFlagZoomed);
+    OBJ** hidden = object(Rect{10, 10, 40, 40}, Rect{100, 100, 140, 140}, kAtStage | kObjFlagHidden);
+    OBJ** elsewhere = object(Rect{10, 10, 40, 40}, Rect{100, 100, 140, 140}, kObjFlagSelected);
+
+    EXPECT_EQ(SelectAll(), 4);
+    for (OBJ** o : {a, b}) EXPECT_TRUE((**o).flags & kObjFlagSelected);
+    for (OBJ** o : {offScreen, zoomed, hidden, elsewhere}) EXPECT_FALSE((**o).flags & kObjFlagSelected);
+    EXPECT_EQ(GetSelectObj(), b);
+
+    // On the board image world every zoom state fits.
+    live = false;
+    EXPECT_EQ(SelectAll(), 4);
+    EXPECT_TRUE((**zoomed).flags & kObjFlagSelected);
+    EXPECT_EQ(GetSelectObj(), zoomed);
+
+    gNowScreenTrue = 0;
+    EXPECT_EQ(SelectAll(), 0);
 }
 
 } // namespace
