@@ -1,15 +1,33 @@
 #include "editor/boardview/filter_chain.h"
 
+#include "camera/doal_worlds.h"
+#include "camera/live_view.h"
 #include "checks/matching/shade_wrap.h"
+#include "editor/boardview/refind.h"
+#include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/grade.h"
+#include "imaging/filters/temp_gamma.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/side_led.h"
+#include "imaging/pixels/world_copies.h"
+#include "inspection/cell_aid.h"
+#include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/turns/pix_turns.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/camera_services.h"
 
 Q7N_HOOK_BAG(q7n::boardview::FilterChainOps)
+Q7N_HOOK_BAG(q7n::boardview::FilterTestHooks)
 
 namespace q7n::boardview {
 namespace {
@@ -176,6 +194,127 @@ void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
     ops.preparBump(reliefPixels, bump);
     ops.HiContrast2(pixels, reliefPixels, area, bump, (**obj).filterParam62);
     DisposeGWorld(relief);
+}
+
+namespace {
+
+constexpr std::size_t kChainGammaType = 416; // signed 16-bit
+constexpr short kChainGrabJob = 6;
+
+const BitMap* chainBits(PixMapHandle pm) {
+    return reinterpret_cast<const BitMap*>(*pm);
+}
+
+// A work world over r of depth; null when it cannot be made.
+GWorldPtr chainWorld(short depth, const Rect& r) {
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, depth, &r, nullptr, nullptr, 0) != 0) return nullptr;
+    return w;
+}
+
+void chainGamma(GWorldPtr world, Rect area, OBJ** obj) {
+    if (gMMCBIs198_RGB && gHasDOAL) return;
+    const SInt16 type = obj::get<SInt16>(obj, kChainGammaType);
+    // No capture card of the kind that carries its own gamma exists here: only the display mode
+    // asks for it.
+    if (type != 0 && (isRenewalWindowFace & 0x8)) HS_tmpGamma(world, area, type);
+}
+
+} // namespace
+
+void TestFilters(WindowRef window, OBJ** obj) {
+    if (!obj || !*obj) return;
+    auto& shell = filterTestHooks();
+    clearCellAidAll();
+    services::cameraServices().doSGIdle(window, kChainGrabJob);
+    VDWorld2WorldToCenter();
+
+    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0;
+    const bool twoWorlds = inspection::viewZoomState().twoWorlds;
+    const bool analysis = shell.analyzeFromVuzo();
+    GWorldPtr source = (zoomed && twoWorlds) ? gVDWorld : gWorld;
+    if (analysis && (**obj).worldNo != 0)
+        source = zoomHooks().GetTargetWorld((**obj).worldNo, zoomed ? 1 : 0);
+    if (!source) return;
+    PixMapHandle sourcePixels = GetGWorldPixMap(source);
+
+    const Rect frame = (**obj).rect;
+    Rect work = frame;
+    EnoughRect(&work, 3);
+    const short depth = GetPixDepth(sourcePixels);
+    GWorldPtr a = chainWorld(depth, work);
+    GWorldPtr b = chainWorld(depth, work);
+    if (!a || !b) {
+        if (a) DisposeGWorld(a);
+        if (b) DisposeGWorld(b);
+        return;
+    }
+    PixMapHandle aPixels = GetGWorldPixMap(a), bPixels = GetGWorldPixMap(b);
+    const bool rotatedRect = (**obj).rollRectFlag != 0;
+    const long angle = (**obj).rollAngle;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+
+    // The picture test.
+    const SInt16 index = shell.selPicNum();
+    if ((**obj).picNum > 0 && index >= 0 && index < (**obj).picNum) {
+        PicHandle picture = obj::picSlot(obj, index);
+        if (!picture) picture = refindHooks().get_copyobjPic(obj, index);
+        if (picture) {
+            SetGWorld(b, nullptr);
+            DrawPicture(picture, &frame);
+            SetGWorld(savedPort, savedDevice);
+            const Rect second = (**obj).rect2;
+            if (rotatedRect)
+                CopyBitsAngleA(bPixels, aPixels, &second, angle, 0, 0);
+            else
+                CopyBits(chainBits(bPixels), chainBits(aPixels), &frame, &frame, srcCopy, nullptr);
+            chainGamma(a, frame, obj);
+            TestFilters2(a, obj, rotatedRect ? second : frame);
+            // Turning back lands in a work world, which only the turning copy can write to.
+            if (rotatedRect)
+                CopyBitsAngleA(aPixels, bPixels, &second, -angle, 0, 0);
+            else
+                CopyBits(chainBits(aPixels), chainBits(bPixels), &frame, &frame, srcCopy, nullptr);
+            if (PicHandle test = GWorld2PicHandle(b, &frame)) {
+                // The slot shows the test picture for the drawing and gets its own handle back.
+                const UInt32 own = obj::picSlotId(obj, index);
+                obj::setPicSlot(obj, index, test);
+                shell.preViewPic(obj, index);
+                obj::setPicSlotId(obj, index, own);
+                DisposeHandle(Handle(test));
+            }
+        }
+    }
+
+    // The live test.
+    if (!analysis) {
+        const Rect area = rotatedRect ? (**obj).rect2 : frame;
+        const bool turned = angle != 0 && !rotatedRect && (**obj).kind != kKindLBADM;
+        if (turned)
+            CopyBitsAngleA(sourcePixels, aPixels, &area, -angle, 0, 0);
+        else if (rotatedRect)
+            CopyBitsAngleA(sourcePixels, aPixels, &area, angle, 0, 0);
+        else
+            CopyBits(chainBits(sourcePixels), chainBits(aPixels), &area, &area, srcCopy, nullptr);
+        chainGamma(a, area, obj);
+        TestFilters2(a, obj, area);
+        Rect view = area;
+        adjustScaleTvRect2(&view);
+        if (twoWorlds) RectToViewRect(&view, short(zoomed ? 1 : 0));
+        if (CGrafPtr port = window ? GetWindowPort(window) : nullptr) {
+            PixMapHandle windowPixels = GetPortPixMap(port);
+            if (turned)
+                CopyBitsAngleB(aPixels, windowPixels, &area, &view, angle, 0);
+            else if (rotatedRect)
+                CopyBitsAngleB(aPixels, windowPixels, &area, &view, -angle, 0);
+            else
+                CopyBits(chainBits(aPixels), chainBits(windowPixels), &area, &view, srcCopy, nullptr);
+        }
+    }
+    DisposeGWorld(a);
+    DisposeGWorld(b);
 }
 
 } // namespace q7n::boardview

@@ -61,6 +61,22 @@ inline FilterChainOps& filterChainOps() {
     return hooks::Hooks<FilterChainOps>::get();
 }
 
+// What the live test asks of the application shell. Until it registers: picture 0 is current,
+// the editor is not in its analysis mode and the preview shows nothing.
+struct FilterTestHooks {
+    static constexpr const char* kHookBag = "editor.filterTest";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<SInt16()> selPicNum{"gSelPicNum", [] { return SInt16(0); }};
+    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
+    // Draws picture index of the object into the preview area, clipped to it.
+    Slot<void(OBJ** obj, long index)> preViewPic{"preViewPic", [](OBJ**, long) {}};
+};
+
+inline FilterTestHooks& filterTestHooks() {
+    return hooks::Hooks<FilterTestHooks>::get();
+}
+
 // Preference fields the chain reads.
 enum : long {
     kPrefLetterBaseLevel = 44,      // 32-bit; 0: letter search off
@@ -79,7 +95,12 @@ void doGrade(PixMapHandle pixels, Rect* area, short code);
 void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj);
 // The object's chain over area of the port's pixels, in place.
 void TestFilters2(CGrafPtr port, OBJ** obj, Rect area);
+// The live test of the object's chain: on its current reference picture, shown in the preview
+// (when it has that picture), and on the live frame, shown in the view (not in the editor's
+// analysis mode). The object's pictures and settings are left as they were.
+void TestFilters(WindowRef window, OBJ** obj);
 
 } // namespace q7n::boardview
 
 extern template class q7n::hooks::Hooks<q7n::boardview::FilterChainOps>;
+extern template class q7n::hooks::Hooks<q7n::boardview::FilterTestHooks>;

@@ -10,12 +10,16 @@
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
+#include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/grade.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/side_led.h"
 #include "machine/controller_flags.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/pictures.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -245,6 +249,125 @@ TEST_F(ChainRecordingTest, SmallBumpUsesTheConfiguredSizeInPlaceAndKeepsTheObjec
         EXPECT_EQ(run(o), Calls{"hiContrast2 in-place 3 7"}) << int(bump);
         EXPECT_EQ(SInt8((**o).filterByte76), bump);
     }
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The live test on a board world of a generated picture: the chain's steps are recorded, and its
+// edge step paints its area white so that what reaches the preview can be seen.
+class LiveFilterTest : public ChainRecordingTest {
+protected:
+    void SetUp() override {
+        ChainRecordingTest::SetUp();
+        filterChainOps().Edge = [this](PixMapHandle pm, const Rect* r) {
+            calls.push_back("edge");
+            for (int v = r->top; v < r->bottom; ++v)
+                for (int h = r->left; h < r->right; ++h) {
+                    const Rect& b = (**pm).bounds;
+                    auto* p = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm)) +
+                              (v - b.top) * GetPixRowBytes(pm) + 2 * (h - b.left);
+                    p[0] = 0x7F, p[1] = 0xFF;
+                }
+        };
+        auto& shell = filterTestHooks();
+        shell.selPicNum = [this] { return selected; };
+        shell.analyzeFromVuzo = [this] { return analysis; };
+        shell.preViewPic = [this](OBJ** o, long index) {
+            previews.push_back(index);
+            // What the preview draws: the slot's picture, drawn into a world of the frame.
+            PixelWorld shown((**o).rect);
+            CGrafPtr port = nullptr;
+            GDHandle gd = nullptr;
+            GetGWorld(&port, &gd);
+            SetGWorld(shown.w, nullptr);
+            const Rect r = (**o).rect;
+            DrawPicture(obj::picSlot(o, int(index)), &r);
+            SetGWorld(port, gd);
+            previewCentre = shown.get((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        };
+        zoomHooks().GetTargetWorld = [this](short screen, long) {
+            screens.push_back(screen);
+            return lighting.w;
+        };
+        gWorld = board.w;
+    }
+    void TearDown() override {
+        gWorld = nullptr;
+        ChainRecordingTest::TearDown();
+    }
+    // An object over frame with n pictures of the board there.
+    OBJ** withPictures(int n) {
+        OBJ** o = object(0x800); // the edge step only
+        (**o).rect = frame;
+        SetHandleSize(Handle(o), objSizeForPictures(n));
+        for (int i = 0; i < n; ++i) obj::setPicSlot(o, i, GWorld2PicHandle(board.w, &frame));
+        (**o).picNum = SInt16(n);
+        return o;
+    }
+
+    const Rect frame{40, 50, 80, 110};
+    PixelWorld board{Rect{0, 0, 200, 240}, [](int h, int v) { return smoothPattern(h, v, 9); }};
+    PixelWorld lighting{Rect{0, 0, 200, 240}, [](int h, int v) { return smoothPattern(h, v, 11); }};
+    SInt16 selected = 0;
+    bool analysis = false;
+    std::vector<long> previews;
+    std::vector<short> screens;
+    UInt16 previewCentre = 0;
+    hooks::Hooks<FilterTestHooks>::Scoped savedShell;
+    hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    ScopedValue<GWorldPtr> savedBoardWorld{gWorld, nullptr};
+};
+
+TEST_F(LiveFilterTest, PictureTestOnlyForAnExistingCurrentPicture) {
+    struct Case {
+        int pictures;
+        SInt16 selected;
+        bool analysis;
+        int chains;
+        bool preview;
+    };
+    const Case cases[] = {
+        {3, 1, false, 2, true},  // picture test and live test
+        {3, 3, false, 1, false}, // no picture 3: live test only
+        {0, 0, false, 1, false},
+        {3, 0, true, 1, true}, // analysis mode: no live test
+    };
+    for (const Case& c : cases) {
+        OBJ** o = withPictures(c.pictures);
+        selected = c.selected;
+        analysis = c.analysis;
+        previews.clear();
+        calls.clear();
+        const auto boardBefore = board.all();
+        const UInt32 own = c.pictures ? obj::picSlotId(o, c.selected % c.pictures) : 0;
+
+        TestFilters(nullptr, o);
+        EXPECT_EQ(int(calls.size()), c.chains) << c.pictures << " " << c.selected << " " << c.analysis;
+        EXPECT_EQ(previews.size(), c.preview ? 1u : 0u);
+        if (c.preview) {
+            EXPECT_EQ(previews.front(), c.selected);
+            EXPECT_EQ(previewCentre, 0x7FFF) << "the preview shows the filtered picture";
+            EXPECT_EQ(obj::picSlotId(o, c.selected), own) << "the slot gets its own picture back";
+            EXPECT_NE(board.get(80, 60), 0x7FFF);
+        }
+        EXPECT_EQ(board.all(), boardBefore) << "the chain works on copies";
+    }
+}
+
+TEST_F(LiveFilterTest, AnalysisModeTakesTheObjectsLightingWorld) {
+    OBJ** o = withPictures(1);
+    (**o).worldNo = 2;
+    analysis = true;
+    TestFilters(nullptr, o);
+    EXPECT_EQ(screens, std::vector<short>{2});
+    screens.clear();
+    analysis = false;
+    TestFilters(nullptr, o);
+    EXPECT_TRUE(screens.empty()) << "outside the analysis mode the board world is the source";
 }
 
 } // namespace
