@@ -13,6 +13,7 @@
 #include "checks/matching/find_pic.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/view_hooks.h"
@@ -27,7 +28,9 @@
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/machine_services.h"
@@ -367,6 +370,34 @@ Boolean IncludeOutSideObj(Rect rect) {
     if (!moved) return false;
     ++upeddata;
     return true;
+}
+
+void drawOKInckudeCell() {
+    const Rect map = refindHooks().cellMapArea();
+    if (EmptyRect(&map) || !gMainWin) return;
+    CGrafPtr port = GetWindowPort(gMainWin);
+    if (!port) return;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    RGBColor savedColour{};
+    GetForeColor(&savedColour);
+    RgnHandle savedClip = NewRgn();
+    if (savedClip) GetClip(savedClip);
+    ClipRect(&map);
+    frameColor(0);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).flags & (kObjFlagHidden | kObjFlagNG)) continue;
+        const Rect r = (**o).kindRect;
+        FrameRect(&r);
+    }
+    if (savedClip) {
+        SetClip(savedClip);
+        DisposeRgn(savedClip);
+    }
+    RGBForeColor(&savedColour);
+    SetGWorld(savedPort, savedDevice);
 }
 
 long SelectAll() {

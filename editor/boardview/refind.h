@@ -31,6 +31,8 @@ struct RefindHooks {
                                                          }};
     // The debug message item is on and Tab is held: the encoder's reading is taken without
     // setting the camera offset from it.
+    // The cell map's area in the main window (empty: no cell map is shown).
+    Slot<Rect()> cellMapArea{"cellMapArea", [] { return Rect{0, 0, 0, 0}; }};
     Slot<bool()> keepEncoderOffset{"gDrawMsgDebugItem", [] { return false; }};
 };
 
@@ -72,6 +74,8 @@ Boolean RepositionObjsFullAuto();
 Boolean IncludeOutSideObj(Rect rect);
 // Selects the objects of the field on screen; the count of the field's objects.
 long SelectAll();
+// Frames on the cell map, in frame colour 0, every object that is neither hidden nor NG.
+void drawOKInckudeCell();
 
 } // namespace q7n::boardview
 

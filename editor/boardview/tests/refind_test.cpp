@@ -18,7 +18,10 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {
@@ -218,6 +221,30 @@ TEST_F(RefindTest, FindsTheObjectsPictureAndPassesOverMarkedOnes) {
     EXPECT_EQ(p.v, -4);
 }
 
+TEST_F(RefindTest, AnObjectThatMayTurnIsAlsoSearchedTurnedBy180Degrees) {
+    // The part lies turned half round, 9 right and 5 up of its frame, on an unrelated board.
+    const Rect frame{80, 90, 130, 150};
+    constexpr int dh = 9, dv = -5;
+    PixelWorld reference(kWorld, [](int h, int v) { return smoothPattern(h, v, 1); });
+    PixelWorld searched(kWorld, [&](int h, int v) {
+        const int ph = h - dh, pv = v - dv;
+        if (ph >= frame.left && ph < frame.right && pv >= frame.top && pv < frame.bottom)
+            return smoothPattern(frame.right - 1 - (ph - frame.left), frame.bottom - 1 - (pv - frame.top), 1);
+        return smoothPattern(h, v, 20);
+    });
+    for (UInt32 flags : {UInt32(0), UInt32(0x20000)}) {
+        OBJ** o = objectWithPicture(reference, frame, flags);
+        Point p{16, 16};
+        ASSERT_TRUE(FindObjsOffset(searched.w, o, &p));
+        if (flags) {
+            EXPECT_EQ(p.h, dh);
+            EXPECT_EQ(p.v, dv);
+        } else {
+            EXPECT_FALSE(p.h == dh && p.v == dv) << "found without turning";
+        }
+    }
+}
+
 TEST_F(RefindTest, NoSearchWithoutAPictureOrAWorld) {
     ShiftedPair pair(0, 0);
     OBJ** bare = newObj();
@@ -381,6 +408,65 @@ TEST_F(IncludeAndSelectTest, SelectAllTakesTheFieldOnScreen) {
 
     gNowScreenTrue = 0;
     EXPECT_EQ(SelectAll(), 0);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+class CellMapFramesTest : public BoardViewTest {
+protected:
+    void SetUp() override {
+        BoardViewTest::SetUp();
+        WindowRef window = gMainWin;
+        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [this, window](WindowRef w) -> CGrafPtr {
+            return w == window ? screen.w : nullptr;
+        };
+        refindHooks().cellMapArea = [] { return Rect{100, 100, 200, 300}; };
+    }
+    OBJ** onMap(Rect r, UInt32 flags) {
+        OBJ** o = newObj();
+        (**o).kindRect = r;
+        (**o).flags = flags;
+        return o;
+    }
+    static constexpr UInt16 kBackground = 0x1234;
+    PixelWorld screen{Rect{0, 0, 240, 320}, [](int, int) { return kBackground; }};
+    ScopedValue<WindowRef> mainWin{gMainWin, reinterpret_cast<WindowRef>(this)};
+    hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
+    hooks::Hooks<RefindHooks>::Scoped savedRefind;
+};
+
+TEST_F(CellMapFramesTest, GoodObjectsAreFramedInsideTheMapOnly) {
+    onMap(Rect{110, 110, 120, 130}, 0);
+    onMap(Rect{130, 110, 140, 130}, kObjFlagNG);
+    onMap(Rect{150, 110, 160, 130}, kObjFlagHidden);
+    onMap(Rect{170, 280, 180, 310}, 0); // reaches out of the map
+    SetGWorld(screen.w, nullptr);
+    const RGBColor pen{0x1111, 0x2222, 0x3333};
+    RGBForeColor(&pen);
+
+    drawOKInckudeCell();
+    EXPECT_NE(screen.get(110, 110), kBackground) << "the good object is framed";
+    EXPECT_EQ(screen.get(115, 115), kBackground) << "framed, not filled";
+    EXPECT_EQ(screen.get(110, 130), kBackground) << "no NG object";
+    EXPECT_EQ(screen.get(110, 150), kBackground) << "no hidden object";
+    EXPECT_NE(screen.get(280, 170), kBackground);
+    EXPECT_EQ(screen.get(305, 170), kBackground) << "clipped to the map";
+    RGBColor after{};
+    GetForeColor(&after);
+    EXPECT_EQ(after.red, pen.red);
+    EXPECT_EQ(after.blue, pen.blue);
+
+    refindHooks().cellMapArea = [] { return Rect{0, 0, 0, 0}; };
+    PixelWorld clean(Rect{0, 0, 240, 320}, [](int, int) { return kBackground; });
+    SetGWorld(clean.w, nullptr);
+    hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [&](WindowRef) -> CGrafPtr { return clean.w; };
+    drawOKInckudeCell();
+    EXPECT_EQ(clean.all(), PixelWorld(Rect{0, 0, 240, 320}, [](int, int) { return kBackground; }).all())
+        << "no cell map shown: nothing drawn";
 }
 
 } // namespace
