@@ -189,7 +189,9 @@ void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
         return;
     }
     GWorldPtr relief = nullptr;
-    if (NewGWorld(&relief, (**pixels).pixelSize, &area, nullptr, nullptr, 0) != 0 || !relief) return;
+    // The relief takes the board world's depth (the port's when there is none).
+    const short depth = gWorld ? GetPixDepth(GetGWorldPixMap(gWorld)) : (**pixels).pixelSize;
+    if (NewGWorld(&relief, depth, &area, nullptr, nullptr, 0) != 0 || !relief) return;
     PixMapHandle reliefPixels = GetGWorldPixMap(relief);
     ops.preparBump(reliefPixels, bump);
     ops.HiContrast2(pixels, reliefPixels, area, bump, (**obj).filterParam62);
