@@ -18,7 +18,6 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
-#include "imaging/iutil/rotation.h"
 #include "imaging/numeric/image_difference.h"
 #include "inspection/angle_world.h"
 #include "machine/machine_events.h"
@@ -119,6 +118,14 @@ PicHandle refindReferencePicture(OBJ** obj) {
         last = p;
     }
     return last;
+}
+
+// An offset turned by degrees (clockwise on the screen for a positive angle), to the nearest
+// pixel: a truncated turn would lose a pixel whenever the sine or cosine misses a whole value.
+Point refindTurnOffset(Point p, double degrees) {
+    const double t = degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(t), s = std::sin(t);
+    return Point{short(std::lround(p.h * s + p.v * c)), short(std::lround(p.h * c - p.v * s))};
 }
 
 bool refindIsGrouped(OBJ** o) {
@@ -239,8 +246,7 @@ Boolean RepositionSelectObjs() {
         if (GWorldPtr turned = world ? ForAngleWorld(o, world, offset.h, offset.v) : nullptr) {
             found = FindObjsOffset(turned, o, &offset);
             DisposeGWorld(turned);
-            if (found)
-                offset = rotatePt(Point{0, 0}, offset, -double((**o).rollAngle) * std::numbers::pi / 180.0);
+            if (found) offset = refindTurnOffset(offset, -double((**o).rollAngle));
         } else {
             found = FindObjsOffset(world, o, &offset);
         }

@@ -13,6 +13,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "inspection/angle_world.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -288,6 +289,30 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     EXPECT_EQ(captures, 1);
     EXPECT_EQ(gains, std::vector<long>{5});
     EXPECT_EQ(lamps, std::vector<long>{2});
+}
+
+TEST_F(RefindTest, ATurnedObjectIsSearchedUprightAndMovedAlongTheBoard) {
+    // The object stands a quarter turn round; its picture is the upright view of its part. The
+    // board moved 6 right and 3 up: the offset found in the upright copy must be turned back.
+    constexpr int dh = 6, dv = -3;
+    PixelWorld board(kWorld, [](int h, int v) { return smoothPattern(h, v, 2); });
+    PixelWorld moved(kWorld, [](int h, int v) { return smoothPattern(h - dh, v - dv, 2); });
+    zoomHooks().GetTargetWorld = [&](short, long) { return moved.w; };
+    for (SInt16 angle : {SInt16(90), SInt16(-90), SInt16(180)}) {
+        const Rect frame{80, 90, 140, 150};
+        OBJ** o = newObj();
+        (**o).rect = frame;
+        (**o).flags = kObjFlagSelected;
+        (**o).rollAngle = angle;
+        GWorldPtr upright = ForAngleWorld(o, board.w, 32, 32);
+        ASSERT_NE(upright, nullptr);
+        addPicture(o, GWorld2PicHandle(upright, &frame));
+        DisposeGWorld(upright);
+
+        EXPECT_TRUE(RepositionSelectObjs());
+        EXPECT_EQ((**o).rect, shifted(frame, dh, dv)) << angle;
+        (**o).flags = 0;
+    }
 }
 
 TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
