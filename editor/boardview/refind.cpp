@@ -197,6 +197,10 @@ bool FindObjsOffset(GWorldPtr world, OBJ** obj, Point* point) {
     const Rect clip =
         hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame() ? currentTvRect() : refindBoundsOf(world);
     if (!SectRect(&search, &clip, &search)) return false;
+    // Whatever the clip, the search never reaches beyond the searched world (a turned copy is
+    // smaller than the TV frame).
+    const Rect worldBounds = refindBoundsOf(world);
+    if (!SectRect(&search, &worldBounds, &search)) return false;
 
     FindPic finder;
     finder.SetReso(4);
