@@ -6,6 +6,7 @@
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
 #include "ui/drawing_state.h"
+#include "ui/find_program_window.h"
 #include "ui/main_window.h"
 #include "ui/message_window.h"
 #include "ui/modal_dialog.h"

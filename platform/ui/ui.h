@@ -14,5 +14,6 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/progress_bar.h"
+#include "platform/ui/save_files.h"
 #include "platform/ui/slide_bar.h"
 #include "platform/ui/sounds.h"

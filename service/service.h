@@ -1,0 +1,4 @@
+// Printing, reports and service tools.
+#pragma once
+
+#include "service/qt_printing.h"
