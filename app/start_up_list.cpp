@@ -35,13 +35,17 @@
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/tools/tools_registration.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
@@ -84,6 +88,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
@@ -317,6 +322,22 @@ void registerDrawPassState() {
     pass.drawLayerItem = [](int layer) { drawLayerItem(layer); };
 }
 
+// Refinding and the filter chain's live test reach the shell: the Stop button held down, the
+// debug item with Tab (the encoder's reading then leaves the camera offset alone), the current
+// picture, the editor's analysis mode and the preview.
+void registerRefinding() {
+    auto& refind = boardview::refindHooks();
+    refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
+    refind.keepEncoderOffset = [] {
+        constexpr int kTabKeyCode = 48;
+        return gDrawMsgDebugItem != 0 && input::inputState().keyDown(kTabKeyCode);
+    };
+    auto& test = boardview::filterTestHooks();
+    test.selPicNum = [] { return gSelPicNum; };
+    test.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
+}
+
 // The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
 // idle step inside their waits, the live view after the Z axis's origin return.
 void registerUpDownCamera() {
@@ -463,8 +484,9 @@ static void registerCellListServices() {
 namespace {
 
 // The paint pattern's words and the components it leaves out come from the model, its shape names
-// and the binarisation's blur from the matching toolkit; the leave-out places are converted by the
-// inspection run's zoom and view conversions.
+// (among the shape samples of the shared list, opened on first use) and the binarisation's blur
+// from the matching toolkit; the leave-out places are converted by the inspection run's zoom and
+// view conversions.
 void registerPastePatternAndBinarise() {
     model::registerSolderPaintSettings();
     model::RejectConversions convert;
@@ -474,7 +496,8 @@ void registerPastePatternAndBinarise() {
     model::registerMeasureRejects(std::move(convert));
     hooks::Hooks<imaging::SolderPaintHooks>::get().whatShape = [](PixMapHandle map, Rect r, long colour,
                                                                   char* name) {
-        return WhatShape(map, r, colour, 0, name) != 0;
+        OpenShapeClass();
+        return WhatShape(map, r, kShapeFamilyShapes, short(colour), name) > 0;
     };
     hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
     hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
@@ -505,6 +528,7 @@ void registerStartUp() {
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
+    registerRefinding();
     // The selection: the keys drop it, and a new selection shows its picture 0.
     mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
@@ -516,6 +540,9 @@ void registerStartUp() {
         delayRunButton(double(time::microseconds()) / 1e6 + seconds);
     };
     calibration::registerServices();
+    // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
+    // program load.
+    tools::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();

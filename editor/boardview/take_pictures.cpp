@@ -23,6 +23,7 @@
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_geometry.h"
@@ -149,10 +150,8 @@ Boolean appendPictures(GWorldPtr copy, OBJ** o, PicHandle pic, Boolean with180) 
 
 PicHandle ObjPictureHooks::plainCopyObjPic(OBJ** o, int n) {
     if (!o || n < 0) return nullptr;
-    if (PicHandle own = obj::picSlot(o, n)) return own;
-    OBJ** stamp = (**o).stampNo != 0 ? getShapeObj2((**o).stampNo) : nullptr;
-    if (!stamp || n >= (**stamp).picNum) return nullptr;
-    return obj::picSlot(stamp, n);
+    // The editing tools know which turned copy of its stamp's pictures an object borrows.
+    return hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(o, short(n));
 }
 
 PictureArea pictureArea(OBJ** o) {

@@ -28,9 +28,9 @@ struct ObjPictureHooks {
                                                                 Q7N_NOT_YET("FilletRedPercent");
                                                                 return 50L;
                                                             }};
-    // Editing tools: the picture handle to use for picture n (the object's own, else its
-    // stamp's); the stamp's shared picture refreshed from the object; the switch that holds back
-    // reference updates.
+    // Editing tools: the picture handle to use for picture n (the object's own, else the one it
+    // borrows from its stamp); the stamp's shared picture refreshed from the object; the switch that holds
+    // back reference updates.
     Slot<PicHandle(OBJ** obj, int n)> get_copyobjPic{"get_copyobjPic", plainCopyObjPic};
     Slot<void(OBJ** obj)> update_stampPicture{"update_stampPicture",
                                               [](OBJ**) { Q7N_NOT_YET("update_stampPicture"); }};

@@ -24,7 +24,7 @@ namespace {
 using namespace q7n::boardview;
 
 // Resolution 500: one pixel of the unzoomed picture is 2 board units.
-constexpr LongPoint kCell{10000, 10000};
+constexpr LongPoint kCellPoint{10000, 10000};
 
 class CellTest : public BoardViewTest {
 protected:
@@ -62,8 +62,8 @@ protected:
 };
 
 TEST_F(CellTest, ObjectsAlreadySharingAMovePointStayAsTheyAre) {
-    OBJ** a = object({100, 100, 150, 150}, kCell);
-    OBJ** b = object({300, 400, 350, 450}, kCell);
+    OBJ** a = object({100, 100, 150, 150}, kCellPoint);
+    OBJ** b = object({300, 400, 350, 450}, kCellPoint);
     EXPECT_EQ(ArrangeCell(true), 0);
     EXPECT_TRUE(sameRect((**a).rect, {100, 100, 150, 150}));
     EXPECT_TRUE(sameRect((**b).rect, {300, 400, 350, 450}));
@@ -103,21 +103,21 @@ TEST_F(CellTest, AnObjectJoinsTheCellOnlyInsideTheInsetField) {
         prefs::write<SInt32>(kPrefUsableTvWidth, c.percentW);
         prefs::write<SInt32>(kPrefUsableTvHeight, c.percentH);
         // The cell's own object would not fit the second object's field.
-        object({400, 100, 450, 150}, kCell);
-        OBJ** b = object(c.frame, {kCell.h + 200, kCell.v + 200});
+        object({400, 100, 450, 150}, kCellPoint);
+        OBJ** b = object(c.frame, {kCellPoint.h + 200, kCellPoint.v + 200});
         (**b).searchMargins = c.marginWord;
         EXPECT_EQ(ArrangeCell(false), c.joins ? 1 : 0);
         Rect expected = c.frame;
         if (c.joins) OffsetRect(&expected, -100, -100);
         EXPECT_TRUE(sameRect((**b).rect, expected));
-        EXPECT_EQ(long((**b).moveX), c.joins ? kCell.h : kCell.h + 200);
-        EXPECT_EQ(long((**b).moveY), c.joins ? kCell.v : kCell.v + 200);
+        EXPECT_EQ(long((**b).moveX), c.joins ? kCellPoint.h : kCellPoint.h + 200);
+        EXPECT_EQ(long((**b).moveY), c.joins ? kCellPoint.v : kCellPoint.v + 200);
     }
 }
 
 TEST_F(CellTest, AGroupThatFitsMovesWholeWithMembersOutsideTheActiveCell) {
-    object({100, 100, 150, 150}, kCell);
-    const LongPoint other{kCell.h + 200, kCell.v + 200};
+    object({100, 100, 150, 150}, kCellPoint);
+    const LongPoint other{kCellPoint.h + 200, kCellPoint.v + 200};
     OBJ** b1 = object({200, 200, 230, 230}, other);
     OBJ** b2 = object({240, 250, 260, 290}, other, 0); // not in the active cell
     for (OBJ** m : {b1, b2}) (**m).groupNo = 3;
@@ -125,14 +125,14 @@ TEST_F(CellTest, AGroupThatFitsMovesWholeWithMembersOutsideTheActiveCell) {
     EXPECT_TRUE(sameRect((**b1).rect, {100, 100, 130, 130}));
     EXPECT_TRUE(sameRect((**b2).rect, {140, 150, 160, 190}));
     for (OBJ** m : {b1, b2}) {
-        EXPECT_EQ(long((**m).moveX), kCell.h);
-        EXPECT_EQ(long((**m).moveY), kCell.v);
+        EXPECT_EQ(long((**m).moveX), kCellPoint.h);
+        EXPECT_EQ(long((**m).moveY), kCellPoint.v);
     }
 }
 
 TEST_F(CellTest, AGroupThatDoesNotFitStaysWhole) {
-    object({100, 100, 150, 150}, kCell);
-    const LongPoint other{kCell.h + 200, kCell.v + 200};
+    object({100, 100, 150, 150}, kCellPoint);
+    const LongPoint other{kCellPoint.h + 200, kCellPoint.v + 200};
     OBJ** b1 = object({200, 200, 230, 230}, other);
     OBJ** b2 = object({200, 750, 230, 760}, other, 0); // drags the group's rectangle out
     for (OBJ** m : {b1, b2}) (**m).groupNo = 3;
@@ -145,8 +145,8 @@ TEST_F(CellTest, AFailedUndoCopyGivesMinusOneAndEveryObjectBack) {
     ScopedValue<UInt8> undoOn{undoswitch, 1};
     long calls = 0;
     const std::int64_t plenty = std::int64_t(1) << 40;
-    object({100, 100, 150, 150}, kCell);
-    const LongPoint other{kCell.h + 200, kCell.v + 200};
+    object({100, 100, 150, 150}, kCellPoint);
+    const LongPoint other{kCellPoint.h + 200, kCellPoint.v + 200};
     object({200, 200, 230, 230}, other);
     object({300, 300, 330, 330}, other);
     // The first undo copy gets its memory, the second is refused.
@@ -160,7 +160,7 @@ TEST_F(CellTest, AFailedUndoCopyGivesMinusOneAndEveryObjectBack) {
     EXPECT_GT(calls, 1) << "a second copy was asked for";
     setFreeMemory(plenty);
     const Rect frames[] = {{100, 100, 150, 150}, {200, 200, 230, 230}, {300, 300, 330, 330}};
-    const LongPoint moves[] = {kCell, other, other};
+    const LongPoint moves[] = {kCellPoint, other, other};
     for (SInt16 n = 1; n <= 3; ++n) {
         OBJ** o = byNumber(n);
         ASSERT_NE(o, nullptr) << n;
@@ -169,6 +169,25 @@ TEST_F(CellTest, AFailedUndoCopyGivesMinusOneAndEveryObjectBack) {
         EXPECT_EQ(long((**o).moveY), moves[n - 1].v) << n;
     }
     EXPECT_EQ(countObj(kSideA), 3);
+}
+
+TEST_F(CellTest, TheOptimiserSeesOnlyTheActiveCellWithoutMarkers) {
+    OBJ** in = object({100, 100, 150, 150}, kCellPoint);
+    OBJ** out = object({100, 100, 150, 150}, kCellPoint, 0);
+    OBJ** marker = object({100, 100, 150, 150}, kCellPoint);
+    (**marker).kind = -1;
+    std::vector<OBJ**> seen;
+    Boolean undo = false;
+    cellHooks().OptimizationCells = [&](UInt8, Boolean withUndo) {
+        undo = withUndo;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+            if ((**o).refCon == 0) seen.push_back(o);
+        return 4L;
+    };
+    EXPECT_EQ(ArrangeCell2(true), 4);
+    EXPECT_TRUE(undo);
+    EXPECT_EQ(seen, std::vector<OBJ**>{in});
+    (void)out;
 }
 
 TEST_F(CellTest, ANewObjectSnapsToANeighbouringFieldWithinFortyNineUnits) {
@@ -299,9 +318,9 @@ TEST_F(WaitTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
         gWantsWorld = kind;
         return short(1);
     };
-    OBJ** lit = object({0, 0, 10, 10}, kCell, 0);
+    OBJ** lit = object({0, 0, 10, 10}, kCellPoint, 0);
     (**lit).worldNo = 3;
-    OBJ** donut = object({0, 0, 10, 10}, kCell, 0);
+    OBJ** donut = object({0, 0, 10, 10}, kCellPoint, 0);
     (**donut).kind = kKindDONUT;
     (**donut).worldNo = 5;
     const Point where{0, 0};
@@ -335,16 +354,16 @@ TEST_F(WaitTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
 }
 
 TEST_F(CellTest, HasNoFinishObjFindsTheFirstObjectStillToInspect) {
-    OBJ** hidden = object({0, 0, 10, 10}, kCell, kObjFlagHidden);
-    OBJ** skippedBlock = object({0, 0, 10, 10}, kCell, 0);
+    OBJ** hidden = object({0, 0, 10, 10}, kCellPoint, kObjFlagHidden);
+    OBJ** skippedBlock = object({0, 0, 10, 10}, kCellPoint, 0);
     (**skippedBlock).blockFlags = 0x4;
-    OBJ** done = object({0, 0, 10, 10}, kCell, 0);
+    OBJ** done = object({0, 0, 10, 10}, kCellPoint, 0);
     (**done).inspected = 1;
-    OBJ** again = object({0, 0, 10, 10}, kCell, kObjFlagInspectAgain);
+    OBJ** again = object({0, 0, 10, 10}, kCellPoint, kObjFlagInspectAgain);
     (**again).inspected = 1;
     EXPECT_EQ(HasNoFinishObj(), again);
     (**again).flags = 0;
-    OBJ** fresh = object({0, 0, 10, 10}, kCell, 0);
+    OBJ** fresh = object({0, 0, 10, 10}, kCellPoint, 0);
     EXPECT_EQ(HasNoFinishObj(), fresh);
     (**fresh).inspected = 1;
     EXPECT_EQ(HasNoFinishObj(), nullptr);

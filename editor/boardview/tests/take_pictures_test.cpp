@@ -27,9 +27,9 @@ namespace {
 
 using namespace q7n::boardview;
 
-constexpr Rect kBoard{0, 0, 480, 640};
+constexpr Rect kPictureBoard{0, 0, 480, 640};
 // 100 pixels wide and 50 high.
-constexpr Rect kFrame{200, 270, 250, 370};
+constexpr Rect kPictureFrame{200, 270, 250, 370};
 
 // 0 to 31 and back every 62 steps: no jump for a resampling turn to blur.
 double wave(double x) {
@@ -76,10 +76,10 @@ class PictureTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        ASSERT_EQ(NewGWorld(&board, 16, &kBoard, nullptr, nullptr, 0), noErr);
+        ASSERT_EQ(NewGWorld(&board, 16, &kPictureBoard, nullptr, nullptr, 0), noErr);
         PixMapHandle pm = GetGWorldPixMap(board);
-        for (int v = kBoard.top; v < kBoard.bottom; ++v)
-            for (int h = kBoard.left; h < kBoard.right; ++h)
+        for (int v = kPictureBoard.top; v < kPictureBoard.bottom; ++v)
+            for (int h = kPictureBoard.left; h < kPictureBoard.right; ++h)
                 store16(pixelAddress(pm, h, v), boardPixel(h, v));
         pictureHooks().update_stampPicture = [this](OBJ**) { ++stampRefreshes; };
         pictureHooks().setReferStampPicNoUpdate = [](Boolean) {};
@@ -125,14 +125,14 @@ TEST_F(PictureTest, ATurnedFrameGrowsSoThatItsTurnFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OBJ** o = object(kFrame, c.angle, c.kind);
+        OBJ** o = object(kPictureFrame, c.angle, c.kind);
         (**o).rollRectFlag = c.rollRectFlag;
         const PictureArea a = pictureArea(o);
         EXPECT_EQ(a.turned, c.growH != 0);
-        EXPECT_EQ(a.area.left, kFrame.left - c.growH);
-        EXPECT_EQ(a.area.right, kFrame.right + c.growH);
-        EXPECT_EQ(a.area.top, kFrame.top - c.growV);
-        EXPECT_EQ(a.area.bottom, kFrame.bottom + c.growV);
+        EXPECT_EQ(a.area.left, kPictureFrame.left - c.growH);
+        EXPECT_EQ(a.area.right, kPictureFrame.right + c.growH);
+        EXPECT_EQ(a.area.top, kPictureFrame.top - c.growV);
+        EXPECT_EQ(a.area.bottom, kPictureFrame.bottom + c.growV);
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(PictureTest, ATurnedObjectsPictureIsItsFrameStraightened) {
     const int points[][2] = {{0, 0}, {40, 0}, {-40, 0}, {0, 20}, {0, -20}, {45, 20}, {-45, -20}, {30, -15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " kind " << c.kind);
-        OBJ** o = object(kFrame, c.angle, c.kind);
+        OBJ** o = object(kPictureFrame, c.angle, c.kind);
         ASSERT_TRUE(addObjPicture(board, o, false));
         ASSERT_EQ((**o).picNum, 1);
         PictureReader pic(obj::picSlot(o, 0));
@@ -180,7 +180,7 @@ TEST_F(PictureTest, TheRedContentOfAColourPickUpPictureIsWarnedAbout) {
         SCOPED_TRACE(c.red);
         ui::CloseWarningMessage();
         red = c.red;
-        OBJ** o = object(kFrame);
+        OBJ** o = object(kPictureFrame);
         (**o).flags = 0x200;
         EXPECT_TRUE(addObjPicture(board, o, false));
         ui::WarningMessage* w = ui::IsVisibleWarningMessage();
@@ -195,7 +195,7 @@ TEST_F(PictureTest, TheRedContentOfAColourPickUpPictureIsWarnedAbout) {
     // The fillet editor's object is not warned about.
     ui::CloseWarningMessage();
     red = 5;
-    OBJ** fillet = object(kFrame);
+    OBJ** fillet = object(kPictureFrame);
     (**fillet).flags = 0x200 | 0x40000000;
     EXPECT_TRUE(addObjPicture(board, fillet, false));
     EXPECT_EQ(ui::IsVisibleWarningMessage(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(PictureTest, ThreeSelectedObjectsOfOneStampGetOnePicture) {
     zoomHooks().GetTargetWorld = [this](short, long) { return board; };
     OBJ** objs[3];
     for (auto& o : objs) {
-        o = object(kFrame);
+        o = object(kPictureFrame);
         (**o).stampNo = 7;
         (**o).flags = kObjFlagSelected;
     }
@@ -226,7 +226,7 @@ TEST_F(PictureTest, ThreeSelectedObjectsOfOneStampGetOnePicture) {
 
 TEST_F(PictureTest, NoPictureAddedIsReportedAsFalse) {
     // A full list refuses the picture.
-    OBJ** full = object(kFrame);
+    OBJ** full = object(kPictureFrame);
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(addPic(full, makePic(40, UInt8(i))));
     EXPECT_FALSE(addObjPicture(board, full, false));
     EXPECT_EQ((**full).picNum, 24);
@@ -237,7 +237,7 @@ TEST_F(PictureTest, NoPictureAddedIsReportedAsFalse) {
 }
 
 TEST_F(PictureTest, TheHalfTurnedPictureFollowsWhenAsked) {
-    OBJ** o = object(kFrame);
+    OBJ** o = object(kPictureFrame);
     ASSERT_TRUE(addObjPicture(board, o, true));
     ASSERT_EQ((**o).picNum, 2);
     PictureReader straight(obj::picSlot(o, 0)), half(obj::picSlot(o, 1));
@@ -252,7 +252,7 @@ TEST_F(PictureTest, TheHalfTurnedPictureFollowsWhenAsked) {
 }
 
 TEST_F(PictureTest, AnObjectShowingItsStampsPicturesTakesNone) {
-    OBJ** o = object(kFrame);
+    OBJ** o = object(kPictureFrame);
     (**o).flags = kObjFlagStampPicLocked;
     ASSERT_TRUE(addPic(o, makePic()));
     short counter = 3;
