@@ -8,6 +8,8 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/log/message_strings.h"
@@ -202,6 +204,45 @@ TEST_F(ResultTextTest, MeasureOffsetBytesHorizontalHigh) {
     q7n::obj::setMeasureOffset(obj, {-128, 127});
     EXPECT_EQ(UInt16(q7n::obj::get<SInt16>(obj, kObjMeasureOffset)), 0x807F);
     EXPECT_EQ(offsetof(OBJ, kindWord184), std::size_t(kObjMeasureOffset));
+}
+
+TEST_F(ResultTextTest, ReferenceAndMessageLineFromSymbolAndComment) {
+    OBJ** o = newObj();
+    (**o).dataHandle = q7n::HandleToId(newObjInfoHandle()); // freed with the object
+    ASSERT_TRUE(setObjSymbol(o, "R1", 0));
+    ASSERT_TRUE(setObjComment(o, "cap"));
+    std::string shown = "old";
+    std::string buffer;
+    int cleared = 0;
+    auto& hooks = Hooks<ResultHooks>::get();
+    hooks.drawMsg = [&](std::string_view text, short style) {
+        shown = std::string(text) + "@" + std::to_string(style);
+    };
+    hooks.clearMsg = [&] { ++cleared; };
+    hooks.getDrawMsgName = [] { return std::string("present"); };
+    hooks.setMegBuffer = [&](std::string_view name) { buffer = name; };
+    hooks.GetInspectCommnet = [](short n) { return n == 4 ? std::string("polarity") : ""; };
+
+    char dst[kResultTextMax + 1];
+    GetResult_referenceStr(o, dst);
+    EXPECT_STREQ(dst, "");
+    drawCommentMsg(o);
+    EXPECT_EQ(cleared, 1);
+
+    q7n::prefs::write<SInt32>(kPrefResultSymbol, 1);
+    q7n::prefs::write<SInt32>(kPrefResultComment, 1);
+    GetResult_referenceStr(o, dst);
+    EXPECT_STREQ(dst, "R1.cap");
+    drawCommentMsg(o);
+    EXPECT_EQ(shown, "R1.cap@12");
+    EXPECT_EQ(buffer, "present"); // the present message keeps its name
+
+    // Bit 3 of preference 1838: the inspection comment of the object's number instead.
+    q7n::prefs::write<UInt8>(kPrefLabelStyle, 0x8);
+    q7n::obj::set<UInt8>(o, kObjInspectComment, 4);
+    GetResult_referenceStr(o, dst);
+    EXPECT_STREQ(dst, "R1.polarity");
+    clearObj();
 }
 
 } // namespace
