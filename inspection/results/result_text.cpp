@@ -47,6 +47,26 @@ std::string format(const char* fmt, ...) {
     return out;
 }
 
+// A localised text used as a format for one double: it is taken only when its one conversion is
+// a plain %f (with flags, width and precision), so that a damaged string table cannot make the
+// formatter read arguments that are not there; otherwise the fallback is used.
+std::string oneFloatFormat(const std::string& text, const char* fallback) {
+    int conversions = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < text.size() && (std::strchr("0123456789.-+ #", text[j]) != nullptr)) ++j;
+        if (j >= text.size() || text[j] != 'f') return fallback;
+        ++conversions;
+        i = j;
+    }
+    return conversions == 1 ? text : std::string(fallback);
+}
+
 std::string listText(short list, short index) {
     const char* s = getCStrings(list, index);
     return s ? std::string(s) : std::string();
@@ -252,7 +272,9 @@ void GetResultString(OBJ** obj, char* dst, unsigned char all, unsigned char deta
         if (get<SInt16>(obj, kObjBaseLineFoundH) != 0 || get<SInt16>(obj, kObjBaseLineFoundV) != 0) {
             const auto m = q7n::obj::measureOffsetOf(obj);
             const int larger = std::abs(m.h) > std::abs(m.v) ? m.h : m.v;
-            label = format(keyText("From the Base line %0.2fmm").c_str(), double(larger) / 100);
+            label = format(
+                oneFloatFormat(keyText("From the Base line %0.2fmm"), "From the Base line %0.2fmm").c_str(),
+                double(larger) / 100);
         } else {
             label = keyText("A base line isn't found.");
         }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "inspection/diff_cell_grid.h"
@@ -13,7 +17,9 @@
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/log/message_strings.h"
+#include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/test_support.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/service_tools_services.h"
 
@@ -243,6 +249,34 @@ TEST_F(ResultTextTest, ReferenceAndMessageLineFromSymbolAndComment) {
     GetResult_referenceStr(o, dst);
     EXPECT_STREQ(dst, "R1.polarity");
     clearObj();
+}
+
+TEST_F(ResultTextTest, ALocalisedFormatThatDoesNotFitFallsBackToTheKey) {
+    (**obj).kind = kKindPACK;
+    (**obj).ngCode = 22;
+    q7n::obj::set<SInt16>(obj, kObjBaseLineSwitch, 1);
+    q7n::obj::set<SInt16>(obj, kObjBaseLineFoundH, 1);
+    q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(0x05F6));
+    q7n::test::TempRoot root;
+    std::filesystem::create_directories(root.path() / "strings");
+    struct Case {
+        const char* translation;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"Base %.1f mm", "Base -0.1 mm Y "},
+        {"Base %s", "From the Base line -0.10mm Y "},
+        {"Base %f %f", "From the Base line -0.10mm Y "},
+        {"Base %n", "From the Base line -0.10mm Y "},
+        {"100%% %0.2f", "100% -0.10 Y "},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json table = {{"From the Base line %0.2fmm", c.translation}};
+        std::ofstream(root.path() / "strings" / "Localizable.json") << table.dump();
+        q7n::res::setFolder(root.path());
+        EXPECT_EQ(text(), c.want) << c.translation;
+    }
+    q7n::res::setFolder({});
 }
 
 } // namespace
