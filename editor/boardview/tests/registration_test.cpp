@@ -56,6 +56,12 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     EXPECT_EQ(s.realToPixelZoom(1000, 2), 500);
     s.selObj(plain);
     EXPECT_EQ(gSelObj, plain);
+
+    // The run's remaining objects and the object pictures.
+    EXPECT_EQ(s.HasNoFinishObj(), blocked);
+    (**blocked).inspected = 1;
+    EXPECT_EQ(s.HasNoFinishObj(), plain);
+    EXPECT_FALSE(s.addObjPicture(nullptr, plain, false)) << "no world, no picture";
 }
 
 } // namespace
