@@ -49,8 +49,6 @@ struct ResultHooks {
     Slot<void(Point at, OBJ** obj, Rect bounds)> DispRgnResult{"DispRgnResult", [](Point, OBJ**, Rect) {}};
     // The mouse in the main window's coordinates.
     Slot<Point()> mouseInMainWin{"mouseInMainWin", [] { return Point{0, 0}; }};
-    // A colour icon drawn into a port at a place (nothing without icons).
-    Slot<void(GrafPtr port, short icon, Rect place)> plotCIcon{"plotCIcon", [](GrafPtr, short, Rect) {}};
 };
 
 ResultHooks& resultHooks();
