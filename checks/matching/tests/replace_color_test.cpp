@@ -8,7 +8,9 @@
 #include "checks/matching/replace_color.h"
 #include "checks/matching/tests/block_texture_world.h"
 #include "model/objects/universal_handle.h"
+#include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 
 namespace {
 
@@ -341,6 +343,51 @@ TEST(ReplaceColor, FlatnessIsTheShareConnectedToTheCentre) {
         EXPECT_EQ(GetFlatNess(w.w, Rect{0, 0, 40, 40}), c.percent);
         // The centre's colour is painted over itself: the picture keeps its look.
         EXPECT_EQ(w.bytes(), before);
+    }
+}
+
+TEST(ReplaceColor, ListRebuiltFromTheStampPictures) {
+    const Rect frame{0, 0, 30, 30};
+    Flat16 first(frame, px16(31, 0, 0)), second(frame, px16(0, 20, 4));
+    for (SInt32 paint : {0, 1}) {
+        SCOPED_TRACE(paint);
+        ListObject o(Rect{0, 0, 30, 30});
+        SetHandleSize(q7n::obj::asHandle(o.obj), objSizeForPictures(2));
+        PicHandle pictures[2] = {GWorld2PicHandle(first.w, &frame), GWorld2PicHandle(second.w, &frame)};
+        ASSERT_TRUE(pictures[0] && pictures[1]);
+        q7n::obj::setPicSlot(o.obj, 0, pictures[0]);
+        q7n::obj::setPicSlot(o.obj, 1, pictures[1]);
+        (**o.obj).picNum = 2;
+        // Three old entries, of which nothing is to stay.
+        o.entries({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
+        o.master(0, 0, 9);
+        o.set(kPaintMaster, paint);
+        o.set(kSpare56, 0x5656);
+        const Handle before = o.list;
+        ASSERT_TRUE(UpdateReplacePicture(o.obj));
+        // The list is rewritten in its own place among the attachments.
+        EXPECT_EQ(reinterpret_cast<Handle>(getUniversalHandle(o.obj, ReplaceColorTypeUniversal)), before);
+        EXPECT_EQ(GetHandleSize(o.list), Size(kListSize + kEntrySize));
+        const auto b = o.bytes();
+        auto word = [&](std::size_t at) {
+            UInt16 w;
+            std::memcpy(&w, b.data() + at, 2);
+            return w;
+        };
+        SInt32 count, spare;
+        std::memcpy(&count, b.data() + kEntryCount, 4);
+        std::memcpy(&spare, b.data() + kSpare56, 4);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(spare, 0x5656);
+        const UInt16 expect[2][4] = {{1, 0xFFFF, 0, 0}, {1, 0, 0xA529, 0x2108}};
+        for (std::size_t i = 0; i < 2; ++i)
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(word(kEntries + kEntrySize * i + 2 * k), expect[i][k]);
+        // The master colour follows the first picture unless the list paints it.
+        EXPECT_EQ(word(kMasterColor), paint ? 0 : 0xFFFF);
+        EXPECT_EQ(word(kMasterColor + 4), paint ? c16(9) : 0);
+        KillPicture(pictures[0]);
+        KillPicture(pictures[1]);
     }
 }
 
