@@ -43,7 +43,7 @@ struct MatchingServices {
                         if (best) *best = 0;
                         return short(0);
                     }};
-    // Sum of |dR| + |dG| + |dB| over r; the pixels cleared.
+    // The sum of |dR| + |dG| + |dB| over r between two maps, and the clearing of r to 0.
     Slot<long(PixBases* a, PixBases* b, Rect r)> GetDiffWorld{"GetDiffWorld",
                                                               [](PixBases*, PixBases*, Rect) { return 0L; }};
     Slot<void(PixBases* pb, Rect r)> VectorBlackWorld{"VectorBlackWorld", [](PixBases*, Rect) {}};
