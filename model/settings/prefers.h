@@ -246,6 +246,11 @@ enum PrefersField : std::size_t {
     kPrefJpegFine = 1526,     // not 0: review pictures at quality 95 (else 45)
     kPrefJpegBest = 1546,     // byte: bit 0 review pictures at quality 100
 
+    // The picture search of an object.
+    kPrefFindAreaScale = 36,   // search area in hundreds of percent of an object without margins
+    kPrefFindLevelSize = 40,   // size unit of the finder's pyramid levels; raised to 6 when below
+    kPrefFindLevelDrop = 1074, // not 0: objects with flag bit 16 take one pyramid level less
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
