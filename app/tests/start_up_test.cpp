@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/message_line.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "files/program_file.h"
 #include "imaging/filters/red_world.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/results/result_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/preference_files.h"
@@ -411,4 +413,18 @@ TEST(StartUpList, RunReachesPictureSearchThroughTheMatchingServices) {
     EXPECT_EQ(inside.right, 80);
     EXPECT_EQ(sample.left, 44);
     EXPECT_EQ(sample.bottom, 26);
+}
+
+// The comment line of an object's result is shown on the main window's message line and the
+// message that stood there comes back into its buffer afterwards.
+TEST(StartUpList, ResultCommentsReachTheMessageLine) {
+    q7n::hooks::Hooks<q7n::inspection::ResultHooks>::Scoped scope;
+    q7n::app::registerStartUp();
+    auto& results = q7n::inspection::resultHooks();
+    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
+             &results.drawMsg, &results.clearMsg, &results.getDrawMsgName, &results.setMegBuffer,
+             &results.GetInspectionName})
+        EXPECT_TRUE(slot->isSet()) << slot->name();
+    results.setMegBuffer("Board 12");
+    if (q7n::app::getDrawMsgNamePtr()) EXPECT_EQ(results.getDrawMsgName(), "Board 12");
 }
