@@ -7,6 +7,7 @@
 #include "inspection/board_position.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
+#include "inspection/diff_cell_drawing.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/judge/dispatch.h"
