@@ -15,4 +15,5 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_buttons.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
