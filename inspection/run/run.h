@@ -6,6 +6,7 @@
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
