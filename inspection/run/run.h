@@ -4,6 +4,7 @@
 
 #include "inspection/run/cell_order.h"
 #include "inspection/run/end_of_board.h"
+#include "inspection/run/filtering.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
