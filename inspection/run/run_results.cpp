@@ -152,6 +152,13 @@ void clearFinshInObj(OBJ** o) {
     if ((**o).kind == kKindPerRunAttachment) disposeUniversalType(o, kUniversalPerRun);
 }
 
+OBJ** clearFinshNewGroup(OBJ** pack) {
+    if (!pack || !*pack || (**pack).kind != kKindPACK) return nullptr;
+    SInt32 unfinished = 0;
+    SymObject(pack, kSymReset, &unfinished);
+    return pack;
+}
+
 void clearInspectionResultOnOppositeSide() {
     gNeedReadingBarcode = 0;
     if (q7n::prefs::read<UInt8>(kPrefCustomerCode) != kCustomerDoubleSidedCode) return;
@@ -199,7 +206,7 @@ long clearFinsh() {
     OBJ** corner = nullptr;
     forSide([&](OBJ** o) {
         clearFinshInObj(o);
-        h.clearFinshNewGroup(o);
+        clearFinshNewGroup(o);
         ClearOKPicture(o);
         if ((**o).kind == kKindCornerReference) corner = o;
     });

@@ -10,6 +10,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -29,18 +30,17 @@ struct RunResultHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // Board view: shows the objects hidden for the moment again; the selection; the board map.
-    Slot<void()> PopTempHide{"PopTempHide", [] {}};
+    Slot<void()> PopTempHide{"PopTempHide", [] { Q7N_NOT_YET("PopTempHide"); }};
     Slot<void()> clearSelection{"clearSelection", [] {}};
     Slot<void()> updateMap{"updateMap", [] {}};
-    // Model: the finished marks of a pack's members.
-    Slot<void(OBJ** obj)> clearFinshNewGroup{"clearFinshNewGroup", [](OBJ**) {}};
     // Position aid: whether one is active, and clearing it.
     Slot<bool()> posAidActive{"posAidActive", [] { return false; }};
-    Slot<void()> clearPosAid{"clearPosAid", [] {}};
+    Slot<void()> clearPosAid{"clearPosAid", [] { Q7N_NOT_YET("clearPosAid"); }};
     // Results of the checks whose places in the record their owners keep: the angle-measure
     // offset, the further per-run words, the judgement counter, the length-measurement, OCR and
     // decoded-code results.
-    Slot<void(OBJ** obj)> clearCheckResults{"clearCheckResults", [](OBJ**) {}};
+    Slot<void(OBJ** obj)> clearCheckResults{"clearCheckResults",
+                                            [](OBJ**) { Q7N_NOT_YET("clearCheckResults"); }};
     // The stamp-list-only mode of the stamp list window, and its totals.
     Slot<bool()> isEuroOnlyStampMode{"gIsEuroOnlyStampMode", [] { return false; }};
     Slot<void()> UpdateTTLEuroStampList{"UpdateTTLEuroStampList", [] {}};
@@ -91,6 +91,9 @@ extern template class q7n::hooks::Hooks<q7n::inspection::RunResultHooks>;
 long clearFinsh();
 // One object's results of the last board.
 void clearFinshInObj(OBJ** obj);
+// The finished marks of a pack's members (their instances are judged again); the pack, or none
+// for any other object.
+OBJ** clearFinshNewGroup(OBJ** pack);
 // The board barcode request; with the customer's double-sided code rule, the first code object of
 // the other side.
 void clearInspectionResultOnOppositeSide();

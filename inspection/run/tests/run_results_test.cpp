@@ -15,6 +15,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/tests/pack_fixture.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -266,6 +267,34 @@ TEST_F(RunResultsTest, StopButtonBreaksOffThroughTheConveyorOrTheErrorSignal) {
     EXPECT_EQ(errorEvent, 0);
     EXPECT_GT(time::microseconds(), last + 10'000); // waited for the conveyor
     EXPECT_EQ(ch2microsec, time::microseconds() + kLoaderFrameGapMicros);
+}
+
+// A pack's members are judged again on the next board: their finished marks and NG go.
+class PackResultsTest : public PackTest {
+protected:
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+};
+
+TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {
+    runResultHooks().PopTempHide = [] {};
+    runResultHooks().clearPosAid = [] {};
+    runResultHooks().clearCheckResults = [](OBJ**) {};
+    OBJ** a = makeStamp("A", Rect{0, 0, 20, 20});
+    OBJ** b = makeStamp("B", Rect{0, 0, 20, 20});
+    OBJ** pack = makePack(Rect{100, 100, 200, 200}, {{a, {-20, 0}}, {b, {20, 0}}});
+    ASSERT_NE(SymObject(pack, kSymMake, nullptr), 0);
+    for (long i = 0; i < 2; ++i) {
+        ASSERT_TRUE(child(pack, i));
+        (**child(pack, i)).inspected = 1;
+        (**child(pack, i)).flags |= kObjFlagNG;
+    }
+    EXPECT_EQ(clearFinshNewGroup(a), nullptr); // not a pack
+    clearFinsh();
+    for (long i = 0; i < 2; ++i) {
+        EXPECT_EQ((**child(pack, i)).inspected, 0) << i;
+        EXPECT_FALSE((**child(pack, i)).flags & kObjFlagNG) << i;
+    }
 }
 
 } // namespace
