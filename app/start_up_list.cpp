@@ -15,6 +15,7 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 
+#include "app/app_delegate.h"
 #include "app/main_window_controller.h"
 #include "app/shell_operations.h"
 #include "calibration/calibration.h"
@@ -32,14 +33,20 @@
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/panels/focus_bar_widget.h"
+#include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
+#include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/tools/tools_registration.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
@@ -48,10 +55,13 @@
 #include "imaging/filters/binarise.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/red_world.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/labelling/labelling.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/angle_world.h"
+#include "inspection/board_position.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
@@ -65,25 +75,30 @@
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
+#include "machine/stage_moves.h"
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/measure_rejects.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
 #include "model/settings/block_finding_prefs.h"
+#include "model/settings/sys_config.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
+#include "ui/panels/image_debug_window.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
@@ -249,6 +264,60 @@ void registerImagingServices() {
     sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
 }
 
+// The HS_ tools' calls above the image layer: the camera's zoom state and live video, the
+// selected object, the matching layer's operators, the board totals and the application's
+// termination. The capture board's gamma tables are not registered: the simulated and V4L2
+// cameras have no capture board.
+void registerDrawTools() {
+    auto& tools = labelling::drawToolHooks();
+    tools.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
+    tools.doSGIdleIdle = [] { doSGIdleIdle(); };
+    tools.selectedObjectRect = [](Rect* r) {
+        if (!gSelObj || !*gSelObj) return false;
+        *r = (**gSelObj).rect;
+        return true;
+    };
+    tools.equalization = [](vImage_Buffer* buffer) { Equalization(buffer); };
+    tools.contrastStretch = [](vImage_Buffer* buffer) { ContrastStretch(buffer); };
+    tools.blur = [](vImage_Buffer* buffer, int size) { vImageBlur(buffer, size); };
+    // The board totals of the run log hold one count per side: entry 32 for side A, 33 for B.
+    tools.pastInspectionCount = [] { return myConfig[kConfigLogFirst + (gSide == 0 ? 0 : 1)]; };
+    tools.terminateApplication = [] {
+        gQuit = 1;
+        terminateApplication();
+    };
+}
+
+// The image debug list's window, and its filter bench: the selected object, its target picture, the stage,
+// the board view's real lengths and the matching layer's morphology.
+void registerImageDebugServices() {
+    auto& debug = numeric::imageDebugHooks();
+    debug.getObjRealLongPoint = [](OBJ** obj) { return getObjRealLongPoint(obj); };
+    debug.Aptp = [](long x, long y) { return Aptp(x, y); };
+    debug.capture = [] { return capture() != 0; };
+    debug.GetTarget_vImageBuffer = [](UInt8 lighting, UInt8 zoom, Rect r, float angle, vImage_Buffer* out) {
+        return GetTarget_vImageBuffer(lighting, zoom, r, angle, out);
+    };
+    debug.selectedObject = [](numeric::DebugTargetObject* out) {
+        if (!gSelObj || !*gSelObj) return false;
+        const OBJ& o = **gSelObj;
+        out->lighting = o.worldNo;
+        out->zoom = (o.flags & kObjFlagZoomed) != 0 ? 1 : 0;
+        out->rect = o.rect;
+        out->angle = float(o.rollAngle);
+        // The mask region moves with the object: it is drawn for the object's own rectangle.
+        out->mask = obj::maskRgn(gSelObj);
+        out->maskFrame = o.rect;
+        return true;
+    };
+    debug.pixelToRealZoom = [](double pixels, UInt8 zoom) {
+        return boardview::pixelToRealZoom(pixels, zoom);
+    };
+    debug.vImageErode = [](vImage_Buffer* buffer, int k) { vImageErode(buffer, k, k); };
+    debug.vImageDilate = [](vImage_Buffer* buffer, int k) { vImageDilate(buffer, k, k); };
+    panels::registerImageDebugWindow();
+}
+
 // The board view's drawing pass reads the shell's state and draws into the main window's layers.
 void registerDrawPassState() {
     auto& pass = boardview::passHooks();
@@ -264,6 +333,22 @@ void registerDrawPassState() {
         return c;
     };
     pass.drawLayerItem = [](int layer) { drawLayerItem(layer); };
+}
+
+// Refinding and the filter chain's live test reach the shell: the Stop button held down, the
+// debug item with Tab (the encoder's reading then leaves the camera offset alone), the current
+// picture, the editor's analysis mode and the preview.
+void registerRefinding() {
+    auto& refind = boardview::refindHooks();
+    refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
+    refind.keepEncoderOffset = [] {
+        constexpr int kTabKeyCode = 48;
+        return gDrawMsgDebugItem != 0 && input::inputState().keyDown(kTabKeyCode);
+    };
+    auto& test = boardview::filterTestHooks();
+    test.selPicNum = [] { return gSelPicNum; };
+    test.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
 }
 
 // The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
@@ -412,8 +497,9 @@ static void registerCellListServices() {
 namespace {
 
 // The paint pattern's words and the components it leaves out come from the model, its shape names
-// and the binarisation's blur from the matching toolkit; the leave-out places are converted by the
-// inspection run's zoom and view conversions.
+// (among the shape samples of the shared list, opened on first use) and the binarisation's blur
+// from the matching toolkit; the leave-out places are converted by the inspection run's zoom and
+// view conversions.
 void registerPastePatternAndBinarise() {
     model::registerSolderPaintSettings();
     model::RejectConversions convert;
@@ -423,7 +509,8 @@ void registerPastePatternAndBinarise() {
     model::registerMeasureRejects(std::move(convert));
     hooks::Hooks<imaging::SolderPaintHooks>::get().whatShape = [](PixMapHandle map, Rect r, long colour,
                                                                   char* name) {
-        return WhatShape(map, r, colour, 0, name) != 0;
+        OpenShapeClass();
+        return WhatShape(map, r, kShapeFamilyShapes, short(colour), name) > 0;
     };
     hooks::Hooks<imaging::BinariseHooks>::get().blur3x3 = [](vImage_Buffer* b) { vImageBlur(b, 3); };
     hooks::Hooks<imaging::BinariseHooks>::get().debugRect = [] { return tvRect; };
@@ -454,6 +541,7 @@ void registerStartUp() {
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
+    registerRefinding();
     // The selection: the keys drop it, and a new selection shows its picture 0.
     mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
@@ -465,6 +553,9 @@ void registerStartUp() {
         delayRunButton(double(time::microseconds()) / 1e6 + seconds);
     };
     calibration::registerServices();
+    // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
+    // program load.
+    tools::registerServices();
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();
@@ -479,6 +570,8 @@ void registerStartUp() {
     // The block finders' limits live in the preference record.
     model::registerBlockFindingSettings();
     registerImagingServices();
+    registerDrawTools();
+    registerImageDebugServices();
     registerPastePatternAndBinarise();
 }
 

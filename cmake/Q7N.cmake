@@ -186,6 +186,7 @@ function(q7n_export_targets)
          "find_dependency(OpenCV 4 COMPONENTS core imgproc imgcodecs)\n"
          "find_dependency(Qt6 COMPONENTS Widgets PrintSupport)\n"
          "pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)\n"
+         "pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)\n"
          "pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)\n"
          "pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)\n"
          "include(\${CMAKE_CURRENT_LIST_DIR}/q7nTargets.cmake)\n")

@@ -23,6 +23,7 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/stamp_life.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
@@ -758,8 +759,10 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         if (doCaution(132, 2) != 1) return 0;
         const SInt32 savedSide = SInt32(gSide);
         if (doLoadSideB(window, spec)) return 0;
+        // The stamps before the import end at the old tail: the new ones are compared with those.
+        OBJ** oldTail = getTailObj(kSideStamp);
         if (doLoadShape(spec) > 0) {
-            Q7N_NOT_YET("renameFolderOrGroup");
+            renameFolderOrGroup(oldTail);
             JointGroupStampNameToZ();
             CleanupStampSideBlockNo();
             for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) (**o).refCon = 0;

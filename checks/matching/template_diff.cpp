@@ -19,8 +19,8 @@
 #include "checks/matching/open_cv_utility.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_flags.h"
+#include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 
@@ -439,11 +439,12 @@ long FindPicByCV(OBJ** obj, GWorldPtr world) {
     int n = 0;
     for (int i = 0; i < count && i < capacity; ++i)
         if (PicHandle p = q7n::obj::picSlot(obj, i)) list[n++] = p;
-    if (n == 0) {
-        // Copied pictures (an object that shares its stamp's) come from the editing tools.
-        if (count > 0) Q7N_NOT_YET("get_copyobjPic");
-        return 0;
-    }
+    // An object that shares its stamp's pictures holds none of its own: it borrows them through
+    // the editing tools (not owned here).
+    for (int i = 0; n == 0 && i < count; ++i)
+        if (PicHandle p = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(i)))
+            list[n++] = p;
+    if (n == 0) return 0;
     const Rect rect = (**obj).rect;
     const long packed = FindPicByCV(world, tdGrown(rect, 5, 5), list, rect, kLeastMatchLevel);
     const short dh = short(std::uint32_t(packed) >> 16), dv = short(packed & 0xFFFF);

@@ -6,14 +6,19 @@
 #include "camera/live_hooks.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
@@ -91,10 +96,39 @@ void registerServices() {
     s.drawObj = [](CGrafPtr port) { return drawObj(port); };
     s.DrawObjFrame = [](CGrafPtr port, OBJ** obj, short kind, Rect r, unsigned char mode, int angle, int dh,
                         int dv) { DrawObjFrame(port, obj, kind, r, mode, angle, dh, dv); };
+    s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
+    s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
+                     long halfWidth, Boolean unused) {
+        doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
+    };
+    s.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { doGrade(pixels, area, obj); };
+    s.doGradeCode = [](PixMapHandle pixels, Rect* area, short code) { doGrade(pixels, area, code); };
     s.frameColor = [](short index) { frameColor(index); };
     s.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         drawCrossLine(port, area, atCentre);
     };
+    // Capture at a move point, the run's remaining objects and the object pictures.
+    s.moveAndCaptre = [](WindowRef window, GWorldPtr world, LongPoint target) {
+        return moveAndCaptre(window, world, target);
+    };
+    s.moveAndCaptreZoom = [](WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
+        return moveAndCaptre(window, world, target, zoom);
+    };
+    s.waitCaptreDelay = [](WindowRef window) { waitCaptreDelay(window); };
+    s.reCapture_Frame = [](UInt32 lastMicros, float frameRate) {
+        return reCapture_Frame(lastMicros, frameRate);
+    };
+    s.HasNoFinishObj = [] { return HasNoFinishObj(); };
+    s.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
+        return addObjPicture(world, obj, with180);
+    };
+    // The idle step's lighting-world switch: the selected object, or the object under the mouse.
+    s.SwitchWorldSelected = [](Point mouse) { SwitchWorld(gSelObj, mouse); };
+    s.SwitchWorldUnderMouse = [](Point mouse) {
+        short part = 0;
+        SwitchWorld(findObj(mouse, &part), mouse);
+    };
+    model::turnHooks().capture = [](WindowPtr window, OBJ** obj) { return doCapture(window, obj) != 0; };
 
     // The live view draws the objects into the board world; the preference record gets the
     // frame colours' defaults from here.

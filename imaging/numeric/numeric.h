@@ -4,5 +4,6 @@
 
 #include "imaging/numeric/diff_cell.h"
 #include "imaging/numeric/fft2d.h"
+#include "imaging/numeric/image_debug.h"
 #include "imaging/numeric/image_difference.h"
 #include "imaging/numeric/optimisers.h"

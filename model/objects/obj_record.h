@@ -264,11 +264,14 @@ enum ObjBoardOffset : std::size_t {
     kObjThetaValue = 336,    // SInt16: theta value, tenths of a degree
     kObj3DInspection = 461,  // UInt8: not 0 the object has a 3D inspection
     kObjBlockColour = 496,   // UInt8: block colour index
+    kObjLedResults = 368,    // UInt16: of an LED package object, its result bits (kObjLedCrackFound ...)
     // UInt8, the same byte seen from the z-focus stamps: bits 0 and 1 the type of the stamp that
     // governs the object's cell (0 none, 1 manual, 2 autofocus), bit 2 the marker bit.
     kObjZFocusFlag = 460,
     kObjZFocusDisabledByte = 263, // UInt8: bit 3 on a z-focus stamp: the stamp is disabled
 };
+// Bit 3 of the LED result bits (+368): a crack was found in the package body or along its edges.
+constexpr UInt16 kObjLedCrackFound = 0x8;
 // Bit 3 of +263 on a z-focus stamp: the stamp is disabled.
 constexpr UInt8 kObjZFocusDisabled = 0x8;
 

@@ -30,6 +30,11 @@ void plainReleaseReferStampPics(OBJ** obj) {
         Q7N_NOT_YET("release_referStampPics");
 }
 
+PicHandle plainGetCopyObjPic(OBJ** obj, short index) {
+    if (!obj || index < 0 || index >= q7n::obj::picSlotCapacity(obj)) return nullptr;
+    return q7n::obj::picSlot(obj, index);
+}
+
 // Without the window toolkit no JPEG can be made: the picture is freed as the slot promises.
 Handle plainPictureToJpeg(Handle picture) {
     DisposeHandle(picture);

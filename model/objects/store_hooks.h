@@ -33,6 +33,7 @@ void plainForceQuit();
 void plainDisposeExpHandle(OBJ** obj);
 void plainFirstPriorityCache(OBJ** obj, short index);
 void plainReleaseReferStampPics(OBJ** obj);
+PicHandle plainGetCopyObjPic(OBJ** obj, short index);
 Handle plainPictureToJpeg(Handle picture);
 bool plainSaveExtraPart(OBJ** obj, UniObj** attachment, ByteSink& out);
 
@@ -58,6 +59,9 @@ struct ObjectStoreHooks {
     Slot<void(OBJ** obj)> releaseReferStampPics{"releaseReferStampPics", plainReleaseReferStampPics};
     Slot<void(OBJ** obj)> setReferStampPics{"setReferStampPics",
                                             [](OBJ**) { Q7N_NOT_YET("set_referStampPics"); }};
+    // Editing tools: picture `index` of an object, its own or the one it borrows from its stamp
+    // (not owned by the caller); without the tools nothing is borrowed: the own picture or null.
+    Slot<PicHandle(OBJ** obj, short index)> getCopyObjPic{"getCopyObjPic", plainGetCopyObjPic};
     Slot<void(OBJ** obj, int index)> setFirstPriorityPics{
         "setFirstPriorityPics", [](OBJ**, int) { Q7N_NOT_YET("set_firstPriorityPics"); }};
 

@@ -6,6 +6,7 @@
 #include "imaging/formats/jpeg_memory.h"
 #include "model/objects/obj_memory.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_life.h"
 #include "platform/base/not_yet.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -29,6 +30,10 @@ Handle plainMakeErrPic(GWorldPtr world, Rect r) {
     if (h) std::memcpy(*h, data, length);
     DisposePtr(data);
     return h;
+}
+
+OBJ** plainNewShapeObjWithName(OBJ** obj, char* name) {
+    return ::newShapeObjWithName(obj, name);
 }
 
 void plainOffsetObj(OBJ** obj, long dh, long dv) {

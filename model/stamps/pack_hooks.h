@@ -7,8 +7,8 @@
 // q7n::inspection::registerPackChecks). Until then a slot answers as the machine does without
 // that feature: no gain set is applied, no length-measurement result, no stereo matching, the view is not
 // zoomed (the conversions work about the point (0, 0)), objects move as plain records. Slots whose owner has
-// no such state (checkObjOne, stamp creation, turning, time stamps) log their debt and give the
-// failure answer.
+// no such state (checkObjOne, time stamps) log their debt and give the failure answer; stamp creation
+// and turning default to the model's own operations.
 #pragma once
 
 #include <string_view>
@@ -28,6 +28,8 @@ Handle plainMakeErrPic(GWorldPtr world, Rect r);
 void plainDrawJpegPicture(Handle jpeg, Rect at);
 void plainDrawGroupBox(Rect frame);
 void plainErrorX(std::string_view text);
+// The model's own stamp creation (stamp_life.h).
+OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
 
 // The plain model move of an object that the default offsetObj uses: rectangle, second
 // rectangle, polygon and mask region; a pack's instances move with it.
@@ -79,10 +81,7 @@ struct PackHooks {
     // Application shell: the main window's mode (3 while packs are edited), 0 without one.
     Slot<long()> mainMode{"mainMode", [] { return 0L; }};
     // Stamp creation: a new stamp made from an object under a name (null on failure).
-    Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", [](OBJ**, char*) -> OBJ** {
-                                                               Q7N_NOT_YET("newShapeObjWithName");
-                                                               return nullptr;
-                                                           }};
+    Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
     // Turning an object about a point by an angle in degrees; false when the pictures failed.
     Slot<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj{
         "doRollObj",

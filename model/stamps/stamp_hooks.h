@@ -9,6 +9,8 @@
 // time-stamp for.
 #pragma once
 
+#include <string>
+
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 
@@ -24,6 +26,9 @@ struct StampHooks {
     // borrows; refreshes the borrowed-picture references of every object of a stamp.
     Slot<void(OBJ** obj)> fillBorrowedPictures{"fillBorrowedPictures", [](OBJ**) {}};
     Slot<void(OBJ** stamp)> refreshBorrowedPictures{"refreshBorrowedPictures", [](OBJ**) {}};
+    // Editing tools: rebuilds the borrowed-picture references of every stamp for the objects
+    // that use them (flag 1: with progress).
+    Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
     // Stamp database: renews the stamp's time stamp for an edit of the given change bits.
     Slot<void(OBJ** stamp, short changeBits)> setTimeStamp{"setTimeStamp", [](OBJ**, short) {}};
     // Board view: arranges the board blocks before the stamps get sort numbers.
@@ -34,6 +39,8 @@ struct StampHooks {
     Slot<void(OBJ** obj, Rect oldRect)> updateBadMarkOffset{"updateBadMarkOffset", [](OBJ**, Rect) {}};
     // Learned-difference check: rebuilds the learned-difference mask of a HISTs object.
     Slot<void(OBJ** obj)> rebuildHistMask{"rebuildHistMask", [](OBJ**) {}};
+    // Application shell: the main window's title (empty without a main window), for log lines.
+    Slot<std::string()> mainWindowTitle{"mainWindowTitle", [] { return std::string(); }};
 };
 
 } // namespace q7n::model

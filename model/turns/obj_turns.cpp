@@ -172,7 +172,16 @@ RgnHandle doMirrorRgn_(RgnHandle region, short code) {
 
 Boolean doMirrorPicture(OBJ** obj, const Rect* r, short code) {
     if (!obj || !r || (**obj).picNum <= 0) return false;
-    if (!q7n::obj::picSlot(obj, 0)) Q7N_NOT_YET("get_copyobjPic");
+    // An object that borrows its stamp's pictures gets copies of them first, so that it has
+    // pictures of its own to flip.
+    if (!q7n::obj::picSlot(obj, 0)) {
+        auto& store = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
+        for (int i = 0; i < (**obj).picNum && i < q7n::obj::picSlotCapacity(obj); ++i) {
+            q7n::obj::setPicSlotId(obj, i, 0);
+            Handle copy = reinterpret_cast<Handle>(store.getCopyObjPic(obj, short(i)));
+            if (copy && HandToHand(&copy) == noErr) q7n::obj::setPicSlotId(obj, i, q7n::HandleToId(copy));
+        }
+    }
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, getDepth(), r, nullptr, nullptr, 0) != noErr || !w) return false;
     PixMapHandle pm = GetGWorldPixMap(w);

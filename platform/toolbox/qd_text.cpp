@@ -6,12 +6,18 @@
 // Strings are the system's internal text (UTF-8); bytes that are not valid UTF-8 are drawn as
 // '?', so no input can upset the font engine.
 #include <algorithm>
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "platform/toolbox/qd_raster_impl.h"
 
@@ -40,14 +46,41 @@ struct CairoDeleter {
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
 
+// Font numbers bound to one font file each. The faces live as long as the process: contexts made
+// from them may be anywhere.
+struct FileFonts {
+    std::mutex mu;
+    FT_Library library = nullptr;
+    std::map<short, cairo_font_face_t*> faces;
+};
+
+FileFonts& fileFonts() {
+    static FileFonts* fonts = new FileFonts;
+    return *fonts;
+}
+
+cairo_font_face_t* fileFontOf(short font) {
+    FileFonts& f = fileFonts();
+    std::lock_guard lock(f.mu);
+    auto it = f.faces.find(font);
+    return it == f.faces.end() ? nullptr : it->second;
+}
+
 void selectFont(cairo_t* cr, short font, Style face, short size) {
-    cairo_select_font_face(cr, familyOf(font),
-                           (face & italic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           (face & bold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_font_face_t* file = fileFontOf(font);
+    if (file)
+        cairo_set_font_face(cr, file);
+    else
+        cairo_select_font_face(cr, familyOf(font),
+                               (face & italic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               (face & bold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size > 0 ? size : 12);
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_ON);
+    // A font pinned to a file draws from its outlines alone, so no hinting setting of the machine
+    // changes its glyphs.
+    if (file) cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
     cairo_set_font_options(cr, opts);
     cairo_font_options_destroy(opts);
 }
@@ -179,6 +212,34 @@ std::u32string comparable(ConstStr255Param s, bool caseSensitive, bool diacSensi
 }
 
 } // namespace
+
+bool RegisterFontFile(short font, const char* path) {
+    if (!path) return false;
+    FileFonts& f = fileFonts();
+    std::lock_guard lock(f.mu);
+    if (!f.library && FT_Init_FreeType(&f.library) != 0) {
+        f.library = nullptr;
+        return false;
+    }
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(f.library, path, 0, &ftFace) != 0) return false;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+    static const cairo_user_data_key_t kOwner{};
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS ||
+        cairo_font_face_set_user_data(face, &kOwner, ftFace, [](void* p) {
+            FT_Done_Face(static_cast<FT_Face>(p));
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        FT_Done_Face(ftFace);
+        return false;
+    }
+    auto [it, added] = f.faces.emplace(font, face);
+    if (!added) {
+        cairo_font_face_destroy(it->second);
+        it->second = face;
+    }
+    return true;
+}
 
 void TextFont(short font) {
     if (GrafPtr p = currentPort()) p->txFont = font;

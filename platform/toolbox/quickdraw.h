@@ -195,6 +195,11 @@ void CloseRgn(RgnHandle dstRgn);
 
 // Text: drawn with the fore colour at the pen location (the baseline), aliased.
 void TextFont(short font);
+// Binds a font number to the first face of one font file: text in that font is drawn from exactly
+// that file (without hinting) instead of the installed family fontconfig would choose, so that it
+// looks the same on every machine. A later binding of the same number replaces the earlier one.
+// false, and the number left as it was, when the file cannot be read as a font.
+bool RegisterFontFile(short font, const char* path);
 void TextFace(short face);
 void TextMode(short mode);
 void TextSize(short size);

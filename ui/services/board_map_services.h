@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::services {
 
@@ -23,6 +25,14 @@ struct BoardMapServices {
     // Opens the global view (no global views: nothing to do).
     Slot<void()> openGlobalView{"openGlobalView", [] {}};
     Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
+    // The offset of second's content against first (two 32-bit worlds of one size), packed as
+    // horizontal << 16 | (vertical & 0xFFFF), from their row and column profiles. Until the
+    // whole-board map measures it, no offset (0).
+    Slot<SInt32(GWorldPtr first, GWorldPtr second)> getMainImageOffset{"getMainImageOffset",
+                                                                       [](GWorldPtr, GWorldPtr) {
+                                                                           Q7N_NOT_YET("getMainImageOffset");
+                                                                           return SInt32(0);
+                                                                       }};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
 };

@@ -22,6 +22,14 @@ struct LedServices {
     Slot<void()> TRXLW_SetLotAndOperatorNo{"TRXLW_SetLotAndOperatorNo", [] {}};
     // Opens the LED line's lot control window.
     Slot<void()> TRXLW_openLotControlWindow{"TRXLW_openLotControlWindow", [] {}};
+
+    // The LED package check's settings the crack detection reads: the selected check item (the
+    // crack functions work only for item 1), the item bits (value 2 suppresses the crack capture)
+    // and the package orientation (set: the single crack zone lies in the body's right half).
+    // Without an LED check no item is selected.
+    Slot<long()> gBubbleCheckItem{"gBubbleCheckItem", [] { return 0L; }};
+    Slot<long()> gLEDItem{"gLEDItem", [] { return 0L; }};
+    Slot<bool()> gLED_Direction{"gLED_Direction", [] { return false; }};
 };
 
 inline LedServices& ledServices() {

@@ -33,6 +33,7 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
+#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

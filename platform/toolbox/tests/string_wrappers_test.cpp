@@ -7,6 +7,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "tests/support/test_support.h"
 
@@ -108,6 +109,38 @@ TEST(StringWrappers, FontTable) {
     xGetFontName(999, out);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(xGetSysFont(), 0);
+}
+
+TEST(StringWrappers, FontNumberBoundToAFileMeasuresWithThatFile) {
+    CGrafPtr saved = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&saved, &device);
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 8, 8};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    SetGWorld(world, nullptr);
+    constexpr short kBound = 3100;
+    auto width = [](const char* text) {
+        Str255 s{};
+        q7n::toPascal(text, s);
+        return StringWidth(s);
+    };
+    TextFont(kBound);
+    // At 2048 pixels to the em a width is the font file's own advance in font units: the shipped
+    // sans face's "W" and "i".
+    TextSize(2048);
+    const short before = width("W");
+    const std::string shipped = (q7n::res::folder() / "fonts" / "DejaVuSans.ttf").string();
+    const std::string notAFont = (q7n::res::folder() / "fonts" / "README.md").string();
+    EXPECT_FALSE(RegisterFontFile(kBound, "/nonexistent/font.ttf"));
+    EXPECT_FALSE(RegisterFontFile(kBound, notAFont.c_str()));
+    EXPECT_FALSE(RegisterFontFile(kBound, nullptr));
+    EXPECT_EQ(width("W"), before); // still the installed family
+    ASSERT_TRUE(RegisterFontFile(kBound, shipped.c_str()));
+    EXPECT_EQ(width("W"), 2025);
+    EXPECT_EQ(width("i"), 569);
+    SetGWorld(saved, device);
+    DisposeGWorld(world);
 }
 
 } // namespace

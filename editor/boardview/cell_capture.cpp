@@ -1,0 +1,303 @@
+// Camera cells and the capture at a move point.
+//
+// Invariants: the arrangement marks (work mark 1) every object it has placed or must leave alone,
+// so that an object moves at most once per pass; a move point is only ever shifted together with
+// the frame by the same board distance, which keeps the object's board position. The capture
+// never grabs after a refused move.
+#include "editor/boardview/cell_capture.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "camera/bulk_trigger.h"
+#include "camera/camera_hooks.h"
+#include "camera/camera_kind.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/obj_geometry.h"
+#include "imaging/pixels/live_view.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
+#include "machine/linear_encoder.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "model/turns/turn_geometry.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/shell_state.h"
+#include "ui/window.h"
+
+namespace q7n::boardview {
+
+namespace {
+
+constexpr long kFieldMicros = 16'666;
+constexpr long kSlowFieldMicros = 33'332;
+constexpr int kMaxReCaptures = 6;
+constexpr std::uint32_t kSwitchWorldTicks = 30;
+constexpr short kIdleWithCapture = 6;
+
+bool isMarker(OBJ** o) {
+    return (**o).kind < 0;
+}
+
+bool isZoomed(OBJ** o) {
+    return ((**o).flags & kObjFlagZoomed) != 0;
+}
+
+// The rectangle the object takes in a field: its frame, the bounds of the turned frame, or its
+// group's rectangle.
+Rect cellRect(OBJ** b) {
+    if ((**b).groupNo != 0) return cellHooks().GetGroupRect(b);
+    Rect r = (**b).rect;
+    if ((**b).rollAngle != 0 && (**b).rollRectFlag == 0 && (**b).kind != kKindLBADM)
+        turnRect(&r, (**b).rollAngle);
+    return r;
+}
+
+// The usable part of the TV frame for an object.
+Rect usableField(OBJ** b) {
+    Rect field = currentTvRect();
+    const bool zoomed = isZoomed(b);
+    if (zoomed && gVDWorld && gVDWorld != gWorld) GetPortBounds(gVDWorld, &field);
+    const UInt16 word = (**b).searchMargins;
+    long marginH = word & 0xFF, marginV = word >> 8;
+    if (prefs::read<SInt32>(kPrefCellsByPercent) != 0) {
+        const Rect tv = currentTvRect();
+        const long w = tv.right - tv.left, h = tv.bottom - tv.top;
+        long insetH = (w - w * prefs::read<SInt32>(kPrefUsableTvWidth) / 100) + marginH;
+        long insetV = (h - h * prefs::read<SInt32>(kPrefUsableTvHeight) / 100) + marginV;
+        if (!zoomed) {
+            insetH /= 2;
+            insetV /= 2;
+        }
+        InsetRect(&field, short(insetH), short(insetV));
+    } else {
+        if (word == 0) marginH = marginV = 8;
+        InsetRect(&field, short(marginH), short(marginV));
+    }
+    return field;
+}
+
+bool inside(const Rect& r, const Rect& field) {
+    return r.left >= field.left && r.top >= field.top && r.right <= field.right && r.bottom <= field.bottom;
+}
+
+void unmarkAll() {
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).refCon = 0;
+}
+
+// Work marks to 0, group centres anew, everything outside the active cell marked.
+void markOutsideActiveCell() {
+    unmarkAll();
+    cellHooks().UpDateGroupCenter();
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+        if (!((**o).flags & kObjFlagActiveCell) || isMarker(o)) (**o).refCon = 1;
+}
+
+// Moves B (or B's whole group) into the cell at M; the objects moved, or -1 when B's undo copy
+// failed.
+long gatherInto(OBJ** b, LongPoint m, long dh, long dv, Boolean withUndo) {
+    const long dx = m.h - (**b).moveX, dy = m.v - (**b).moveY;
+    if (withUndo && !makeClone(b)) return -1;
+    if ((**b).groupNo == 0) {
+        OffsetObj(b, dh, dv);
+        OffsetMovePoint(b, dx, dy);
+        (**b).refCon = 1;
+        return 1;
+    }
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    const long count = GetGroupObj(b, &first, &last);
+    if (count == 0) return 0;
+    OBJ** member = first;
+    for (long i = 0; i < count && member; ++i, member = obj::next(member)) {
+        if (withUndo && member != b) makeClone(member);
+        OffsetObj(member, dh, dv);
+        OffsetMovePoint(member, m.h - (**member).moveX, m.v - (**member).moveY);
+        (**member).refCon = 1;
+    }
+    return count;
+}
+
+UInt32 elapsedSince(std::uint64_t start) {
+    return UInt32(time::microseconds() - start);
+}
+
+// One idle step with capture; how long it took.
+UInt32 timedIdle(WindowRef window) {
+    const std::uint64_t start = time::microseconds();
+    cellHooks().idleStep(window, kIdleWithCapture);
+    return elapsedSince(start);
+}
+
+} // namespace
+
+long ArrangeCell(Boolean withUndo) {
+    markOutsideActiveCell();
+    if (withUndo) clearUndo(nullptr);
+    long moved = 0;
+    for (OBJ** a = getHeadObj(); a; a = obj::next(a)) {
+        if ((**a).refCon != 0) continue;
+        const LongPoint m{(**a).moveX, (**a).moveY};
+        for (OBJ** b = getHeadObj(); b; b = obj::next(b)) {
+            if ((**b).refCon != 0) continue;
+            const bool zoomed = isZoomed(b);
+            const long dh = realToPixelZoom(m.h - (**b).moveX, zoomed);
+            const long dv = realToPixelZoom(m.v - (**b).moveY, zoomed);
+            if (dh == 0 && dv == 0) continue;
+            Rect r = cellRect(b);
+            OffsetRect(&r, short(dh), short(dv));
+            if (!inside(r, usableField(b))) continue;
+            const long n = gatherInto(b, m, dh, dv, withUndo);
+            if (n < 0) {
+                doUnDo();
+                clearUndo(nullptr);
+                return -1;
+            }
+            moved += n;
+        }
+    }
+    return moved;
+}
+
+long ArrangeCell2(Boolean withUndo) {
+    markOutsideActiveCell();
+    if (withUndo) clearUndo(nullptr);
+    timerCursorSetUp();
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+        if (isMarker(o)) (**o).refCon = 1;
+    const long cells = cellHooks().OptimizationCells(0, withUndo);
+    setCursor(0);
+    return cells;
+}
+
+void ArrangeCell_storeTempLongPoint() {}
+
+void FitAidPosoition(LongPoint* point, long range) {
+    if (!point) return;
+    const LongPoint stage = getRealPos();
+    for (long dy = -range; dy <= range; ++dy)
+        for (long dx = -range; dx <= range; ++dx) {
+            LongPoint candidate{SInt32(point->h + dx), SInt32(point->v + dy)};
+            services::inspectionRunServices().aidPosoition(&candidate);
+            if (candidate.h == stage.h && candidate.v == stage.v) {
+                *point = LongPoint{SInt32(point->h + dx), SInt32(point->v + dy)};
+                return;
+            }
+        }
+}
+
+LongPoint GetNearMovePoint() {
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if (!((**o).flags & kObjFlagOnStageField)) continue;
+        if ((**o).moveX != -1 || (**o).moveY != -1) return LongPoint{(**o).moveX, (**o).moveY};
+        break;
+    }
+    LongPoint p = getRealPos();
+    const LongPoint machine = p;
+    camera::boardPositionHooks().unAidPosition(&p);
+    if (p.h != machine.h || p.v != machine.v) FitAidPosoition(&p, 3);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if (!((**o).flags & kObjFlagNeighbourField)) continue;
+        if (std::labs(long((**o).moveX) - p.h) < 50 && std::labs(long((**o).moveY) - p.v) < 50)
+            return LongPoint{(**o).moveX, (**o).moveY};
+    }
+    return p;
+}
+
+Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target) {
+    if (CBulkTrigger::singleton->nowTriggerMode()) return CBulkTrigger::singleton->BulkCapture() != 0;
+    const LongPoint from = getRealPos();
+    if (!Aptp(target.h, target.v)) return false;
+    cellHooks().addPostionCorrespondence(getRealPos(), target);
+    // The chip capture delay that follows a grab is empty on every machine.
+    const Boolean grabbed = cellHooks().captre(window, world) != 0;
+    if (gMMCBIs198) {
+        const double dx = double(target.h) - from.h, dy = double(target.v) - from.v;
+        if (float(std::sqrt(dx * dx + dy * dy) / 100.0) > 50.0f)
+            cellHooks().idleStep(window, kIdleWithCapture);
+    }
+    return grabbed;
+}
+
+Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
+    DZoom2(zoom ? 1 : 0);
+    return moveAndCaptre(window, world, target);
+}
+
+long captureDelayMicros(SInt32 setting, SInt32 frameRate) {
+    const long fields = setting > 0 ? 6L * setting : setting < 0 ? -long(setting) : 1L;
+    return fields * (frameRate == 15 ? kSlowFieldMicros : kFieldMicros);
+}
+
+void waitCaptreDelay(WindowRef window) {
+    const SInt32 setting = prefs::read<SInt32>(kPrefCaptureWait);
+    const long settle = captureDelayMicros(setting, gFrameRate);
+    const bool boardGrabs = isPCIVideo == 2 || isPCIVideo == 4 || isPCIVideo == 8 || isPCIVideo == 16;
+    if (isUSB3Video != 0 || boardGrabs) {
+        capture();
+        if (!isHasEncoder) capture();
+        const bool corrected = AdjustPositionWithEncoder();
+        if (settle == captureDelayMicros(0, gFrameRate) && !corrected && gWantsWorld == 0) capture();
+    }
+    const std::uint64_t start = time::microseconds();
+    UInt32 last = 0;
+    do {
+        last = timedIdle(window);
+    } while (elapsedSince(start) <= UInt32(settle));
+    if (gFrameRate == 15) reCapture_Frame(last, 15.0f);
+    approvalDebugBuffer();
+}
+
+short reCapture_Frame(UInt32 lastMicros, float frameRate) {
+    const auto limit = UInt32((1.0 / double(frameRate)) * 0.6 * 1'000'000.0);
+    if (lastMicros >= limit) return 0;
+    short within = 0;
+    for (int i = 0; i < kMaxReCaptures; ++i) {
+        if (timedIdle(gMainWin) > limit) break;
+        ++within;
+    }
+    return within;
+}
+
+OBJ** HasNoFinishObj() {
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).flags & kObjFlagHidden) continue;
+        if ((**o).blockFlags & 0x4) continue;
+        if (!((**o).flags & kObjFlagInspectAgain) && (**o).inspected != 0) continue;
+        if (isTargetObjectOfSeparatedInspection(o)) return o;
+    }
+    return nullptr;
+}
+
+short SwitchWorld(OBJ** obj, Point where) {
+    static std::uint32_t lastTick = 0;
+    auto& h = cellHooks();
+    if (gHasDOAL == 0 || h.openedRorGorBWindow() || h.isTempCalibEdit() ||
+        h.review_RequestMessage_IsFullScreenBusy())
+        return 0;
+    const std::uint32_t now = time::ticks();
+    if (now - lastTick <= kSwitchWorldTicks) return 0;
+    lastTick = now;
+    if (services::cameraServices().isOpendDOALWin()) return 0;
+    if (obj) {
+        short world = (**obj).kind == kKindDONUT ? 0 : (**obj).worldNo;
+        if ((**obj).kind == kKindPACK && world == 0)
+            if (OBJ** child = h.GetSymObjWhichCloseToThePoint(obj, where)) world = (**child).worldNo;
+        if (world != gWantsWorld) return h.switchLighting(UInt8(world));
+        return world;
+    }
+    if (gWantsWorld != 0) {
+        h.switchLighting(0);
+        gWantsWorld = 0;
+    }
+    return 0;
+}
+
+} // namespace q7n::boardview

@@ -1,0 +1,29 @@
+// The editing tools' entries in the hook bags of the model and the program load.
+#include "editor/tools/tools_registration.h"
+
+#include "editor/tools/stamp_reference_pictures.h"
+#include "files/file_hooks.h"
+#include "model/objects/store_hooks.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_renumber.h"
+
+namespace q7n::tools {
+
+void registerServices() {
+    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+    store.releaseReferStampPics = [](OBJ** obj) { release_referStampPics(obj); };
+    store.setReferStampPics = [](OBJ** obj) { set_referStampPics(obj); };
+    store.setFirstPriorityPics = [](OBJ** obj, int index) { set_firstPriorityPics(obj, index); };
+    store.getCopyObjPic = [](OBJ** obj, short index) { return get_copyobjPic(obj, index); };
+
+    auto& stamps = hooks::Hooks<model::StampHooks>::get();
+    stamps.fillBorrowedPictures = [](OBJ** obj) { fillBorrowedPictures(obj); };
+    stamps.refreshBorrowedPictures = [](OBJ** stamp) { update_copyobjPic(stamp); };
+    stamps.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
+
+    auto& load = hooks::Hooks<files::EditingFileHooks>::get();
+    load.cleanupZData = [](unsigned long progress) { return CleanupZData(progress); };
+    load.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
+}
+
+} // namespace q7n::tools
