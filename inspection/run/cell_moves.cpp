@@ -20,20 +20,22 @@
 #include "imaging/pixels/live_view.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/markers/marker_buttons.h"
+#include "inspection/markers/sub_aid.h"
 #include "inspection/run/cell_order.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "platform/ui/alert_panels.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/shell_hooks.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CellMoveHooks)
 
@@ -44,8 +46,6 @@ using q7n::obj::next;
 // Configuration entries read here.
 constexpr int kConfigRetries = 3;
 constexpr int kConfigExtraCapture = 49;
-// The command row's pause command.
-constexpr short kCommandPause = 8;
 
 bool shortestTour() {
     return myConfig[kConfigShortestTour] != 0;
@@ -55,16 +55,19 @@ bool triggering() {
     return CBulkTrigger::singleton->nowTriggerMode() != 0;
 }
 
-auto& shell() {
-    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
-}
+// The command row's pause command, active while the pause button is lit.
+constexpr short kCommandPause = 8;
 
 bool pauseLit() {
-    return shell().findCommandJob() == kCommandPause;
+    return q7n::ui::shellHooks().findCommandJob() == kCommandPause;
+}
+
+void lightPauseButton() {
+    q7n::ui::shellHooks().activePauseButton();
 }
 
 bool stepMode() {
-    return q7n::inspection::cellMoveHooks().runMode() != 0;
+    return q7n::services::runShellServices().runMode() != 0;
 }
 
 bool ownZBlockObject(OBJ** o) {
@@ -93,9 +96,9 @@ void ownBlockHeight(OBJ** cellObj) {
 signed char moveFailed() {
     q7n::services::cameraServices().doSGUnPause(1);
     if (pauseLit()) return 0;
-    if (!readErrorSignal() && !errorEvent) doError_vuzo(128, 16);
+    if (!readErrorSignal() && !errorEvent) doError(128, 16);
     runContFlag = 0;
-    shell().activePauseButton();
+    lightPauseButton();
     return 0;
 }
 
@@ -218,14 +221,15 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
         if (!nextObj) return 1;
         nextCell = LongPoint{(**nextObj).moveX, (**nextObj).moveY};
         block = (**nextObj).blockNo;
-        q7n::inspection::cellMoveHooks().registSubAid(block);
+        registSubAid(block);
     }
     const bool zoom = zoomed(nextObj) || zoomed(cellObj);
     if ((**nextObj).kind == kKindCellAidObj && (**nextObj).inspected == 0) ++gHasCellAid2;
     filletLights(nextCell, block);
     gNextNearRecoveryPoint = nextCell;
+    const LongPoint here = getRealPos();
     if (!AptpNoWaitProm(nextCell.h, nextCell.v)) return 0;
-    q7n::inspection::cellMoveHooks().addPostionCorrespondence(getRealPos(), nextCell);
+    q7n::inspection::cellMoveHooks().addPostionCorrespondence(here, nextCell);
     q7n::services::boardViewServices().DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
     gPendProm = '>';
     return 1;
@@ -273,7 +277,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
     } else if (position.h != -1 || position.v != -1) {
         if (!moveAndCapture(window, world, position, start, *cellObj, loopCount)) {
             runContFlag = 0;
-            shell().activePauseButton();
+            lightPauseButton();
             return 0;
         }
     }

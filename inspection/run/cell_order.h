@@ -111,15 +111,12 @@ Boolean doAdjustMarker(WindowRef window, Point where);
 
 namespace q7n::inspection {
 
-// What the moves ask of the layers above and of the Parts not at hand: the step toggle of the
-// command row, the block sub-aid of the position aid, and the global view's record of where each
-// cell image was taken. Until filled: no step mode, no sub-aid, no global view.
+// What the moves ask of the global view above: its record of where each cell image was taken.
+// Until filled there is no global view and nothing is recorded.
 struct CellMoveHooks {
     static constexpr const char* kHookBag = "inspection.cellMoves";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<SInt32()> runMode{"gRunMode", [] { return SInt32(0); }};
-    Slot<void(short block)> registSubAid{"registSubAid", [](short) {}};
     Slot<void(LongPoint real, LongPoint move)> addPostionCorrespondence{"addPostionCorrespondence",
                                                                         [](LongPoint, LongPoint) {}};
 };

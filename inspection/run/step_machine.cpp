@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/camera_hooks.h"
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/angle_world.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -497,10 +501,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
             if (GWorldPtr z = bv.SwitchZoomUnZoomV3(o)) judgeWorld = z;
         } else if (zoomNoted >= 0) {
             const bool switched = bv.SwitchZoomUnZoom(o, world);
-            if (window && switched && !turboSw) {
-                // The live frame into the window within the live view.
-                q7n::services::cameraServices().doSGIdle(window, 0);
-            }
+            if (window && switched && !turboSw) gWorld2gMainWin(world); // the live frame into the live view
         }
         ++pass.inspected;
         if (changeClass != 0) {
@@ -692,7 +693,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                             if (h.getHS_DOALCheckMode() >= 2 && !rechecked) {
                                 rechecked = true;
                                 h.setHS_DOALCheckMode(2);
-                                if (!turboSw) q7n::services::cameraServices().doSGIdle(window, 0);
+                                if (!turboSw) q7n::camera::liveCaptureHooks().doSGIdleIdle();
                                 for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
                                     if (!inCell(o, cell) || (exclusion(o) & kExcludeWalk)) continue;
                                     (**o).inspected = 0;
@@ -738,6 +739,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                         if (gWorld == gVDWorld) {
                             if (pass.firstJudged) bv.SwitchZoomUnZoom(pass.firstJudged, world);
                             bv.drawObj(world);
+                            if (window) gWorld2gMainWin(world);
                         }
                         if (!isHiSpeedMode()) showProgress();
                     }

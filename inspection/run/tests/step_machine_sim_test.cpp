@@ -101,9 +101,7 @@ protected:
             return services::boardViewServices().moveAndCaptre(w, g, target);
         };
         ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
         ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
         stage.reset();
@@ -173,7 +171,6 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
-    hooks::Hooks<machine::ShellHooks>::Scoped machineShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<long> pendProm{gPendProm, 0};
@@ -198,8 +195,36 @@ TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnc
     }
     EXPECT_EQ(grabs, 9);
     EXPECT_EQ(moveLines().size(), 9u);
+    // After the last field the queues in their order, then the end once.
+    EXPECT_EQ(calls, (std::vector<std::string>{"popZfocusObj", "popZAutofocusObj",
+                                               "CheckFwGainIndexPendeing 1", "popBrevanderBlock 1",
+                                               "CheckFwGainIndexPendeing 2", "endOfInspects"}));
+}
+
+TEST_F(StepMachineSimTest, PassWithoutInspectionMovesNothingAndEndsTheBoard) {
+    program();
+    prefs::write<SInt16>(1686, 1);
+    EXPECT_EQ(runToEnd(), 1);
+    EXPECT_TRUE(moveLines().empty());
+    EXPECT_EQ(grabs, 0);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        EXPECT_EQ(UInt16((**o).ngCode), 0xFFFF);
+        EXPECT_EQ(+(**o).inspected, 1);
+    }
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
-    EXPECT_EQ(calls.back(), "endOfInspects");
+}
+
+TEST_F(StepMachineSimTest, APausedRunWithEveryObjectFinishedEndsOnTheNextTick) {
+    program();
+    for (int i = 0; i < 3; ++i) {
+        tickFields.emplace_back();
+        EXPECT_TRUE(checkingObj(nullptr, 6));
+    }
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).inspected = 1;
+    tickFields.emplace_back();
+    EXPECT_FALSE(checkingObj(nullptr, 8));
+    EXPECT_EQ(moveLines().size(), 3u);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
 }
 
 TEST_F(StepMachineSimTest, TheShortestTourVisitsEachFieldOnceStepByStepToANeighbour) {

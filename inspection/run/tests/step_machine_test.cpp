@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "machine/modem_line.h"
+#include "model/model.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/cg_context.h"
+#include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -253,6 +256,19 @@ TEST_F(StepMachineTest, AQueueThatReopensAnObjectKeepsTheRunGoingUntilItIsInspec
     EXPECT_EQ(count("popZfocusObj"), 2);
 }
 
+TEST_F(StepMachineTest, AnObjectItsCheckLeavesUnfinishedKeepsTheBoardOpen) {
+    const std::vector<OBJ**> objs = grid(2, 1);
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        judged.push_back(o);
+        if (o == objs[2]) (**o).flags |= 0x100;
+        return Boolean(true);
+    };
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(tick()) << i;
+    EXPECT_EQ(+(**objs[2]).inspected, 0);
+    EXPECT_EQ(count("endOfInspects"), 0);
+    EXPECT_GE(std::count(judged.begin(), judged.end(), objs[2]), 2);
+}
+
 TEST_F(StepMachineTest, PauseEndsTheBoardOnlyWhenNothingIsLeft) {
     const std::vector<OBJ**> objs = grid(2, 1);
     for (OBJ** o : objs) (**o).inspected = 1;
@@ -416,6 +432,120 @@ TEST_F(StepMachineTest, TheNGCellListHoldsAtMost255ObjectsAndItsNullEnd) {
     EXPECT_EQ(ngCellList()[0], objs[0]);
     EXPECT_EQ(ngCellList()[kNGCellListMax - 1], objs[kNGCellListMax - 1]);
     EXPECT_EQ(ngCellList()[kNGCellListMax], nullptr);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(StepMachineTest, AnNGPictureIsAttachedOnlyWhenRetriesAreOffOrTheRepeatPassRuns) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 32, 32};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+    struct Case {
+        SInt32 retries;
+        SInt16 repeating;
+        bool attached;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 1, true}, {2, 0, false}, {2, 1, true}};
+    for (const Case& c : cases) {
+        OBJ** o = newObj();
+        (**o).rect = Rect{4, 4, 20, 20};
+        myConfig[3] = c.retries;
+        gNowReTry = c.repeating;
+        EXPECT_TRUE(registErrorPic(o, world)) << c.retries << "," << c.repeating;
+        EXPECT_EQ((**o).errPic != 0, c.attached) << c.retries << "," << c.repeating;
+        // The unconditional form always attaches.
+        OBJ** p = newObj();
+        (**p).rect = Rect{4, 4, 20, 20};
+        EXPECT_TRUE(registErrorPic2(p, world));
+        EXPECT_NE((**p).errPic, 0u);
+    }
+    DisposeGWorld(world);
+}
+
+TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedWorld) {
+    GWorldPtr live = reinterpret_cast<GWorldPtr>(0x1000), board = reinterpret_cast<GWorldPtr>(0x2000),
+              zoomed = reinterpret_cast<GWorldPtr>(0x3000);
+    struct Case {
+        GWorldPtr boardWorld;
+        GWorldPtr zoomWorld;
+        GWorldPtr expected;
+    };
+    const Case cases[] = {{live, zoomed, live}, {board, zoomed, zoomed}, {board, nullptr, board}};
+    OBJ** o = newObj();
+    for (const Case& c : cases) {
+        gVDWorld = live;
+        gWorld = c.boardWorld;
+        services::boardViewServices().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        GWorldPtr seen = nullptr;
+        inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
+            seen = w;
+            return Boolean(true);
+        };
+        EXPECT_EQ(checkObjOne(o), 1);
+        EXPECT_EQ(seen, c.expected);
+    }
+    inspection::judgeHooks().checkObjOne = [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); };
+    EXPECT_EQ(checkObjOne(o), 0);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInTheSameTick) {
+    struct Case {
+        long mode; // the DOAL check mode the checks left
+        long ng;   // NG objects of the five
+        std::size_t judgements;
+        long modeAfter;
+    };
+    // Above 0.8 with mode 2 or more: a second pass, one only; with a lower mode it is set to 0;
+    // at 0.8 nothing happens.
+    const Case cases[] = {{2, 5, 10, 2}, {3, 5, 10, 2}, {1, 5, 5, 0}, {2, 4, 5, 2}};
+    prefs::write<SInt16>(1726, 0x20);
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        const std::vector<OBJ**> objs = grid(1, 5);
+        ngObjects.clear();
+        for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(i)]);
+        long mode = c.mode;
+        auto& h = inspection::runStepHooks();
+        h.getHS_DOALCheckMode = [&] { return mode; };
+        h.setHS_DOALCheckMode = [&](long m) {
+            // The step sets 1 at the start of the tick; the checks raise it again.
+            mode = m == 1 ? c.mode : m;
+        };
+        judged.clear();
+        tick();
+        EXPECT_EQ(judged.size(), c.judgements) << c.mode << "," << c.ng;
+        EXPECT_EQ(mode, c.modeAfter) << c.mode << "," << c.ng;
+        for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    }
+}
+
+TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
+    const std::vector<OBJ**> objs = grid(2, 2);
+    (**objs[1]).kind = 204; // a code-reading object is not judged again in a loop pass
+    ngObjects = {objs[0]};
+    gNowReTry = 1;
+    gLoopCapture = 2;
+    tick();
+    // The first capture and two more of the same field.
+    ASSERT_EQ(fields.size(), 3u);
+    for (const LongPoint& f : fields) EXPECT_EQ(f.h, 0);
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[0]), 3);
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[1]), 0);
+    EXPECT_NE((**objs[1]).flags & kNG, 0u);
+    // The last pass leaves its verdict.
+    EXPECT_NE((**objs[0]).flags & kNG, 0u);
+    EXPECT_EQ(+(**objs[0]).inspected, 1);
+    EXPECT_EQ(gRechekStart10, 1);
 }
 
 } // namespace
