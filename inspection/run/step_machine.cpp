@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/camera_hooks.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
@@ -14,6 +15,7 @@
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/view_zoom.h"
