@@ -21,6 +21,7 @@
 #include "calibration/calibration.h"
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -125,6 +126,7 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
+    services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

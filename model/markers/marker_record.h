@@ -46,6 +46,27 @@ enum MarkerOffset : std::size_t {
     kMarkerX = 4,
     kMarkerY = 8,
     kMarkerProcPtr = 30,
+    // The marker finder's fields (see the finder for their meaning).
+    kMarkerShapeFlags = 2,      // u8: bit 0 cross marker
+    kMarkerFound = 3,           // u8: 1 once measured for the current board
+    kMarkerSearchRect = 12,     // Rect: search window in camera-view pixels
+    kMarkerBWLevel = 20,        // s32: binarisation level, percent
+    kMarkerBWType = 24,         // s16: binarisation method
+    kMarkerColor = 26,          // s16: 0x7FFF bright marker, 0 dark marker
+    kMarkerMatchType = 28,      // s16: centre finder
+    kMarkerFilterObj = 30,      // u32: the run-time pointer word (the filter object)
+    kMarkerNominalSize = 42,    // Point: expected height, width
+    kMarkerMaxHeight = 46,      // s16: not 0 selects absolute size limits
+    kMarkerMaxWidth = 48,       // s16: maximum width, or the size tolerance in percent
+    kMarkerMinHeight = 50,      // s16
+    kMarkerMinWidth = 52,       // s16
+    kMarkerVirtualCenterX = 54, // f64
+    kMarkerVirtualCenterY = 62, // f64
+    kMarkerFlags = 70,          // u32
+    kMarkerCountTolerance = 74, // s32: percent
+    kMarkerShapeParam = 78,     // s32
+    kMarkerDotCount = 82,       // s32
+    kMarkerResult = 86,         // s32
     kBlockMarkerAid = 90,
     kBlockMarkerLongs = 132,
 };
