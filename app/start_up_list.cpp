@@ -65,8 +65,11 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_zoom.h"
+#include "machine/board_parameters.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
@@ -104,6 +107,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
@@ -127,6 +131,11 @@ void registerInspectionRunServices() {
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
     services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
+    services::machineServices().isMicroStepMMCB = [] { return isMicroStepMMCB(); };
+    // The position aid from the fiducial markers, and the side's marker pair after a load.
+    run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+    run.iniPosAid = [] { iniPosAid(); };
+    hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

@@ -71,6 +71,18 @@ enum MarkerOffset : std::size_t {
     kBlockMarkerLongs = 132,
 };
 
+// The position aid's fields.
+enum AidOffset : std::size_t {
+    kAidState = 0,    // s16: 0 none, 1 offset, 2 offset and rotation
+    kAidOffsetX = 2,  // s32, stage units
+    kAidOffsetY = 6,  // s32
+    kAidCenterX = 10, // s32: rotation centre, the master marker's nominal position
+    kAidCenterY = 14, // s32
+    kAidSin = 18,     // f64
+    kAidCos = 26,     // f64
+    kAidAngle = 34,   // f64, radians
+};
+
 constexpr std::size_t kMarkerRecSize = 90;
 constexpr std::size_t kAidParamSize = 42;
 constexpr std::size_t kBlockMarkerSize = 152;
@@ -79,6 +91,7 @@ static_assert(sizeof(AidParam) == kAidParamSize);
 static_assert(sizeof(BlockMarker) == kBlockMarkerSize);
 static_assert(offsetof(MarkerRec, procPtr) == kMarkerProcPtr);
 static_assert(offsetof(BlockMarker, aid) == kBlockMarkerAid);
+static_assert(offsetof(AidParam, doubles18) == kAidSin);
 static_assert(offsetof(BlockMarker, longs132) == kBlockMarkerLongs);
 
 // The global marker table: two records per board side (side s at 2s and 2s + 1) for sides A, B
