@@ -130,6 +130,7 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
+    shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
     services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
     services::machineServices().isMicroStepMMCB = [] { return isMicroStepMMCB(); };
     // The position aid from the fiducial markers, and the side's marker pair after a load.

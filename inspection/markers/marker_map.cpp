@@ -6,8 +6,3 @@ short aidDistortion_MapMode(LongPoint*, const LongPoint*, const LongPoint*) {
     Q7N_NOT_YET("aidDistortion_MapMode");
     return 0;
 }
-
-short checkMarkersPoints_forSub(OBJ**, OBJ**) {
-    Q7N_NOT_YET("checkMarkersPoints_forSub");
-    return -1;
-}

@@ -7,5 +7,3 @@
 
 // Maps the point from the source corners to the destination corners; nonzero when it was mapped.
 short aidDistortion_MapMode(LongPoint* p, const LongPoint* source, const LongPoint* destination);
-// -1 when the two marker objects lie closer than 25 mm in x or in y, else 0.
-short checkMarkersPoints_forSub(OBJ** first, OBJ** second);

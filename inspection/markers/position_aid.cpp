@@ -1,6 +1,8 @@
 #include "inspection/markers/position_aid.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "inspection/markers/centre_finders.h"
@@ -14,6 +16,7 @@
 #include "platform/system/hooks.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
 
@@ -325,4 +328,121 @@ Boolean getSubMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long 
         calcSubMarkerAid(record, aid, &centre, dx, dy);
         if (deviation) *deviation = centre;
     });
+}
+
+namespace {
+
+constexpr std::size_t kPrefMarkerDeviationLimit = 1126; // s32: pixels; 0 no limit
+constexpr UInt32 kObjFlagAidMeasured = 0x400000;        // bit 22
+
+BlockMarker* blockMarkerOf(OBJ** o) {
+    Handle h = q7n::obj::blockMarker(o);
+    if (!h || !*h || std::size_t(GetHandleSize(h)) < sizeof(BlockMarker)) return nullptr;
+    return reinterpret_cast<BlockMarker*>(*h);
+}
+
+void idleLiveView(WindowRef window) {
+    q7n::hooks::Hooks<q7n::services::CameraServices>::get().doSGIdle(window, 0);
+}
+
+bool inspectBreak() {
+    return q7n::hooks::Hooks<q7n::services::InspectionRunServices>::get().inspectBreak() != 0;
+}
+
+void markMeasured(OBJ** o, bool on) {
+    (**o).inspected = on ? 1 : 0;
+    if (on)
+        (**o).flags |= kObjFlagAidMeasured;
+    else
+        (**o).flags &= ~kObjFlagAidMeasured;
+}
+
+// The aid kept with the master and in the side's table: the sub aid inside a block.
+void storeAid(OBJ** master, const AidParam& aid) {
+    if (BlockMarker* bm = blockMarkerOf(master)) bm->aid = aid;
+    const int s = aidSide();
+    if ((**master).blockNo != 0)
+        subAid[s] = aid;
+    else
+        mainAid[s] = aid;
+}
+
+} // namespace
+
+Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset) {
+    using q7n::markers::field;
+    using q7n::markers::setField;
+    if (!master || !*master) return false;
+    if ((**master).inspected || ((**master).flags & kObjFlagHidden) || (**master).kind != -1) return true;
+    q7n::hooks::Hooks<q7n::services::MachineServices>::get().clearModemBuffer();
+    const int s = aidSide();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if ((**master).blockNo == 0) gMarkerMapOn[s] = false;
+        BlockMarker* mbm = blockMarkerOf(master);
+        if (!mbm) return false;
+        MarkerRec rec = mbm->marker;
+        AidParam aid{};
+        if (!getMasterMarker(&rec, window, world, q7n::markers::markerResolution(), &aid)) return false;
+        setField<UInt8>(rec, kMarkerFound, 1);
+        if ((mbm = blockMarkerOf(master))) mbm->marker = rec;
+        markMeasured(master, true);
+        OBJ** second = q7n::obj::next(master);
+        if (field<SInt32>(rec, kMarkerResult) == -2) {
+            (**master).flags |= kObjFlagNG;
+            idleLiveView(window);
+            return true;
+        }
+        if (field<SInt32>(rec, kMarkerResult) == -1) {
+            if (second && (**second).kind == -2) (**second).inspected = 1;
+            return true;
+        }
+        if (showOffset) {
+            char text[64];
+            std::snprintf(text, sizeof text, "OFFSET X=%0.2f Y=%0.2f", aid.longs2[0] / 100.0,
+                          aid.longs2[1] / 100.0);
+            q7n::hooks::Hooks<q7n::services::RunShellServices>::get().messageLine(text);
+        }
+        storeAid(master, aid);
+        if (inspectBreak()) return false;
+
+        if (!second || ((**second).flags & kObjFlagHidden) || (**second).kind != -2 || (**second).inspected)
+            return true;
+        if ((**second).blockNo != (**master).blockNo) return true;
+        BlockMarker* sbm = blockMarkerOf(second);
+        if (!sbm) return true;
+        if ((**second).blockNo != 0) sbm->aid = AidParam{};
+        MarkerRec rec2 = sbm->marker;
+        markMeasured(second, true);
+        if (sbm->aid.word0 != 0 && field<SInt16>(rec2, kMarkerType) == 0) {
+            storeAid(master, aid);
+            return true;
+        }
+        const long dx = field<SInt32>(rec2, kMarkerX) - field<SInt32>(rec, kMarkerX);
+        const long dy = field<SInt32>(rec2, kMarkerY) - field<SInt32>(rec, kMarkerY);
+        Point deviation{0, 0};
+        if (!getSubMarker(&rec2, window, world, q7n::markers::markerResolution(), dx, dy, &aid, &deviation))
+            return false;
+        if ((sbm = blockMarkerOf(second))) sbm->marker = rec2;
+        if (field<SInt32>(rec2, kMarkerResult) == -2) {
+            (**second).flags |= kObjFlagNG;
+            idleLiveView(window);
+            return true;
+        }
+        const long limit = q7n::prefs::read<SInt32>(kPrefMarkerDeviationLimit);
+        const bool beyond = limit != 0 && (std::abs(deviation.h) > limit || std::abs(deviation.v) > limit);
+        if (beyond && attempt == 0) {
+            // Measured once more, the master included; the second attempt takes what it finds.
+            markMeasured(second, false);
+            markMeasured(master, false);
+            storeAid(master, AidParam{});
+            idleLiveView(window);
+            continue;
+        }
+        if ((sbm = blockMarkerOf(second))) sbm->aid.word0 = 2;
+        storeAid(master, aid);
+        if (inspectBreak()) return false;
+        for (int i = 0; i < 3; ++i) idleLiveView(window);
+        return true;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/markers/marker_record.h"
+#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -57,3 +58,8 @@ void calcSubMarkerAid(const MarkerRec* record, AidParam* aid, Point* found, long
 Boolean getMasterMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long resolution, AidParam* aid);
 Boolean getSubMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long resolution, long dx, long dy,
                      AidParam* aid, Point* deviation);
+
+// Measures the master marker object and the second marker after it and sets the side's aid (the
+// sub aid for markers inside a block). true also when there was nothing to measure or the
+// operator went on without a marker; false when the measurement failed or was broken off.
+Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);

@@ -13,7 +13,12 @@
 
 namespace {
 
-using namespace q7n::markers;
+using q7n::markers::field;
+using q7n::markers::kMarkerDefaultFlags;
+using q7n::markers::kMarkerFlagSizeCheck;
+using q7n::markers::kMarkerFlagVirtualCentre;
+using q7n::markers::retryWindow;
+using q7n::markers::setField;
 using q7n::test::TestWorld;
 
 MarkerRec taught(short width, short height) {
