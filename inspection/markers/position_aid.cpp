@@ -446,3 +446,35 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
     }
     return true;
 }
+
+short nowPosAiding(OBJ** object) {
+    if (nowPosAiding() != 0) return 1;
+    if (!object || !*object || (**object).kind >= 0) return 0;
+    const BlockMarker* bm = blockMarkerOf(object);
+    return bm ? bm->aid.word0 : short(0);
+}
+
+float getFiducialAngleOf(OBJ** object) {
+    const int s = aidSide();
+    double angle = mainAid[s].doubles18[2];
+    if (object && *object && (**object).blockNo != 0 && subAid[s].word0 >= 2) angle = subAid[s].doubles18[2];
+    return float(angle * 180 / 3.141592653589793);
+}
+
+void updateSubAid(OBJ** object) {
+    if (!object || !*object || (**object).blockNo == myBlockNo) return;
+    const short block = (**object).blockNo;
+    const int s = aidSide();
+    myBlockNo = block;
+    subAid[s].word0 = 0;
+    if (block == 0) return;
+    OBJ** first = getHeadObjSide(gSide);
+    while (first && (**first).blockNo != block) first = q7n::obj::next(first);
+    if (!first) return;
+    const short kind = (**first).kind;
+    // Bit 2 of the option byte at 1826: the bad-mark objects are inspected first.
+    const bool badMarkFirst = (q7n::prefs::read<UInt8>(kPrefPackOptions) & 0x04) != 0;
+    if ((kind >= 128 && kind <= 132) || (kind == 8 && badMarkFirst)) first = q7n::obj::next(first);
+    if (!first || (**first).kind != -1 || (**first).blockNo != block) return;
+    if (const BlockMarker* bm = blockMarkerOf(first)) subAid[s] = bm->aid;
+}

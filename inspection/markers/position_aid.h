@@ -63,3 +63,10 @@ Boolean getSubMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long 
 // sub aid for markers inside a block). true also when there was nothing to measure or the
 // operator went on without a marker; false when the measurement failed or was broken off.
 Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
+
+// 1 when the current side is aided; else the stored state of a marker object's block marker; 0.
+short nowPosAiding(OBJ** object);
+// The board's turn in degrees, or the block's for an object in a block with a turning sub aid.
+float getFiducialAngleOf(OBJ** object);
+// Loads the sub aid of the object's block when another block's is loaded.
+void updateSubAid(OBJ** object);

@@ -9,6 +9,7 @@
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/sub_aid.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -157,6 +158,27 @@ TEST_F(DrawnBoardAid, SecondMarkerBeyondTheLimitIsMeasuredTwiceAtMost) {
     EXPECT_EQ(movesTo(kSecond), 2);
     EXPECT_EQ(movesTo(kMaster), 2);
     EXPECT_EQ(mainAid[0].word0, 2);
+}
+
+TEST_F(DrawnBoardAid, BlockSubAidAndAngles) {
+    // A block whose master carries a turning aid: its objects take the block's angle.
+    (**master).blockNo = 3;
+    (**second).blockNo = 3;
+    AidParam block{};
+    block.word0 = 2;
+    block.doubles18[2] = M_PI / 180;
+    reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(master))->aid = block;
+    mainAid[0].doubles18[2] = M_PI / 360;
+    EXPECT_NEAR(getFiducialAngleOf(second), 0.5, 1e-6); // no sub aid loaded yet
+    updateSubAid(second);
+    EXPECT_EQ(myBlockNo, 3);
+    EXPECT_NEAR(getFiducialAngleOf(second), 1.0, 1e-6);
+    EXPECT_EQ(nowPosAiding(master), 2); // the side itself is not aided
+    resetSubAid();
+    EXPECT_EQ(registSubAid(3), 1);
+    EXPECT_EQ(subAid[0].word0, 2);
+    EXPECT_EQ(registSubAid(4), 0);
+    resetSubAid();
 }
 
 } // namespace
