@@ -21,6 +21,7 @@
 #include "calibration/calibration.h"
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -66,11 +67,14 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
+#include "machine/board_parameters.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
@@ -108,6 +112,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
@@ -140,6 +145,13 @@ void registerInspectionRunServices() {
     auto& results = inspection::runResultHooks();
     results.updateMap = [] { updateMap(); };
     results.clearSelection = [] { boardview::selObj(nullptr); };
+    shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
+    services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
+    services::machineServices().isMicroStepMMCB = [] { return isMicroStepMMCB(); };
+    // The position aid from the fiducial markers, and the side's marker pair after a load.
+    run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+    run.iniPosAid = [] { iniPosAid(); };
+    hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

@@ -1,7 +1,8 @@
-// The block sub-aids of the position aid.
+// The block sub-aids of the position aid (see position_aid.h).
 #pragma once
 
-// Switches the block sub-aid on or off.
+// Sets the current side's sub-aid state (0 off).
 void enableSubAid(short on);
-// Makes the sub-aid of a block the one in use.
-void registSubAid(short block);
+// Loads the sub aid of a block's master marker as the current side's; 0 for block 0 or a block
+// without a measured master marker, else 1.
+short registSubAid(short block);

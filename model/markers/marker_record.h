@@ -46,8 +46,41 @@ enum MarkerOffset : std::size_t {
     kMarkerX = 4,
     kMarkerY = 8,
     kMarkerProcPtr = 30,
+    // The marker finder's fields (see the finder for their meaning).
+    kMarkerShapeFlags = 2,      // u8: bit 0 cross marker
+    kMarkerFound = 3,           // u8: 1 once measured for the current board
+    kMarkerSearchRect = 12,     // Rect: search window in camera-view pixels
+    kMarkerBWLevel = 20,        // s32: binarisation level, percent
+    kMarkerBWType = 24,         // s16: binarisation method
+    kMarkerColor = 26,          // s16: 0x7FFF bright marker, 0 dark marker
+    kMarkerMatchType = 28,      // s16: centre finder
+    kMarkerFilterObj = 30,      // u32: the run-time pointer word (the filter object)
+    kMarkerNominalSize = 42,    // Point: expected height, width
+    kMarkerMaxHeight = 46,      // s16: not 0 selects absolute size limits
+    kMarkerMaxWidth = 48,       // s16: maximum width, or the size tolerance in percent
+    kMarkerMinHeight = 50,      // s16
+    kMarkerMinWidth = 52,       // s16
+    kMarkerVirtualCenterX = 54, // f64
+    kMarkerVirtualCenterY = 62, // f64
+    kMarkerFlags = 70,          // u32
+    kMarkerCountTolerance = 74, // s32: percent
+    kMarkerShapeParam = 78,     // s32
+    kMarkerDotCount = 82,       // s32
+    kMarkerResult = 86,         // s32
     kBlockMarkerAid = 90,
     kBlockMarkerLongs = 132,
+};
+
+// The position aid's fields.
+enum AidOffset : std::size_t {
+    kAidState = 0,    // s16: 0 none, 1 offset, 2 offset and rotation
+    kAidOffsetX = 2,  // s32, stage units
+    kAidOffsetY = 6,  // s32
+    kAidCenterX = 10, // s32: rotation centre, the master marker's nominal position
+    kAidCenterY = 14, // s32
+    kAidSin = 18,     // f64
+    kAidCos = 26,     // f64
+    kAidAngle = 34,   // f64, radians
 };
 
 constexpr std::size_t kMarkerRecSize = 90;
@@ -58,6 +91,7 @@ static_assert(sizeof(AidParam) == kAidParamSize);
 static_assert(sizeof(BlockMarker) == kBlockMarkerSize);
 static_assert(offsetof(MarkerRec, procPtr) == kMarkerProcPtr);
 static_assert(offsetof(BlockMarker, aid) == kBlockMarkerAid);
+static_assert(offsetof(AidParam, doubles18) == kAidSin);
 static_assert(offsetof(BlockMarker, longs132) == kBlockMarkerLongs);
 
 // The global marker table: two records per board side (side s at 2s and 2s + 1) for sides A, B

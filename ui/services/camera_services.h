@@ -69,6 +69,8 @@ struct CameraServices {
     Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
     // One live-view step with a command.
     Slot<void(WindowRef window, short job)> doSGIdle{"doSGIdle", [](WindowRef, short) {}};
+    // Whether a DOAL world is wanted now (the marker search settles faster then).
+    Slot<bool()> isDOALWorldWanted{"isDOALWorldWanted", [] { return false; }};
     // Whether the DOAL window is open.
     Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
     // Two capture buffers; the DOAL world for a video world.

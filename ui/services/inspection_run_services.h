@@ -78,6 +78,8 @@ struct RunShellServices {
 
     // The step toggle of the command row (gRunMode); refused in high-speed mode.
     Slot<SInt32()> runMode{"runMode", [] { return SInt32(0); }};
+    // Shows a text on the main window's message line.
+    Slot<void(const char* text)> messageLine{"messageLine", [](const char*) {}};
     // The robot-type image of the first object of a field (no robot layout: nothing).
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
     // Refreshes the filter editor's collection (no filter editor open: nothing).

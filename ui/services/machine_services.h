@@ -74,6 +74,8 @@ struct MachineServices {
                                                                     return 0L;
                                                                 }};
     // The stage position kind and whether an aging run is going on.
+    // Whether the motion board steps in micro steps (else stage offsets go by 5 units).
+    hooks::Slot<bool()> isMicroStepMMCB{"isMicroStepMMCB", [] { return false; }};
     hooks::Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
     hooks::Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
     // Writes the encoder command (true when it did) and applies the camera offset of its reading.

@@ -1,0 +1,480 @@
+#include "inspection/markers/position_aid.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "inspection/markers/centre_finders.h"
+#include "inspection/markers/marker_map.h"
+#include "inspection/markers/marker_objects.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/sub_aid.h"
+#include "inspection/view_zoom.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/system/hooks.h"
+#include "platform/ui/alerts.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/machine_services.h"
+
+AidParam mainAid[2]{};
+AidParam subAid[2]{};
+short myBlockNo = 0;
+UInt8 gStopUnAidPosition = 0;
+
+namespace {
+
+short savedStates[2] = {0, 0};
+// Whether a side's marker map is built and in use; only the marker map sets it.
+bool gMarkerMapOn[2] = {false, false};
+LongPoint gMapNominal[2][4]{};
+LongPoint gMapMeasured[2][4]{};
+
+// The side's marker map in place of its main aid: true when it mapped the point.
+bool markerMapAid(LongPoint* p, bool inverse) {
+    const int s = q7n::markers::aidSide();
+    if (!gMarkerMapOn[s]) return false;
+    return inverse ? aidDistortion_MapMode(p, gMapMeasured[s], gMapNominal[s]) != 0
+                   : aidDistortion_MapMode(p, gMapNominal[s], gMapMeasured[s]) != 0;
+}
+
+void reportMarkerFailure(short code) {
+    const char* text = "The marker could not be measured.";
+    switch (code) {
+    case 9:
+        text = "The marker is too large.";
+        break;
+    case 10:
+        text = "The marker is too small.";
+        break;
+    case 11:
+        text = "The marker was not found.";
+        break;
+    case 28:
+        text = "The marker size is not taught or its window lies off the view.";
+        break;
+    case 49:
+        text = "The marker's shape does not match.";
+        break;
+    default:
+        break;
+    }
+    myAlert(text);
+}
+
+// Moves a rotated coordinate half a unit toward zero before it is truncated.
+double halfTowardZero(double value) {
+    return value < 0 ? value + 0.5 : value - 0.5;
+}
+
+} // namespace
+
+namespace q7n::markers {
+
+int aidSide() {
+    return gSide == 0 ? 0 : 1;
+}
+
+long markerResolution() {
+    long r = q7n::prefs::read<SInt32>(kPrefResolution);
+    if (r == 0) r = 200;
+    if (q7n::hooks::Hooks<q7n::services::BoardViewServices>::get().getNowDZoom2() > 0) r *= 2;
+    return r;
+}
+
+} // namespace q7n::markers
+
+using q7n::markers::aidSide;
+
+void aidPosoition2(LongPoint* p, const AidParam* aid) {
+    if (!p || !aid || aid->word0 <= 0) return;
+    if (aid->word0 == 2) {
+        const long u = p->h - aid->longs2[2], v = p->v - aid->longs2[3];
+        const double s = aid->doubles18[0], c = aid->doubles18[1];
+        double x = double(u) * c - double(v) * s;
+        double y = double(u) * s + double(v) * c;
+        if (x != double(u) || y != double(v)) {
+            x = halfTowardZero(x);
+            y = halfTowardZero(y);
+        }
+        p->h = SInt32(long(x) + aid->longs2[2]);
+        p->v = SInt32(long(y) + aid->longs2[3]);
+    }
+    p->h += aid->longs2[0];
+    p->v += aid->longs2[1];
+}
+
+void aidPosoition(LongPoint* p) {
+    if (!p) return;
+    const int s = aidSide();
+    if (!markerMapAid(p, false)) aidPosoition2(p, &mainAid[s]);
+    aidPosoition2(p, &subAid[s]);
+}
+
+LongPoint unAidPosition2(LongPoint* p, const AidParam* aid) {
+    if (!p || !aid || aid->word0 <= 0) return LongPoint{0, 0};
+    double x = double(p->h) - aid->longs2[0], y = double(p->v) - aid->longs2[1];
+    if (aid->word0 == 2) {
+        const double s = std::sin(-aid->doubles18[2]), c = std::cos(aid->doubles18[2]);
+        const double u = x - aid->longs2[2], v = y - aid->longs2[3];
+        x = halfTowardZero(c * u - s * v) + aid->longs2[2];
+        y = halfTowardZero(c * v + s * u) + aid->longs2[3];
+    }
+    const LongPoint old = *p;
+    p->h = SInt32(std::trunc(x));
+    p->v = SInt32(std::trunc(y));
+    return LongPoint{SInt32(std::trunc(double(old.h) - double(p->h))),
+                     SInt32(std::trunc(double(old.v) - double(p->v)))};
+}
+
+short unAidPosition(LongPoint* p) {
+    if (!p || gStopUnAidPosition) return 0;
+    const int s = aidSide();
+    const LongPoint d1 = unAidPosition2(p, &subAid[s]);
+    const LongPoint afterSub = *p;
+    if (markerMapAid(p, true)) return p->h != afterSub.h || p->v != afterSub.v ? 1 : 0;
+    const LongPoint d2 = unAidPosition2(p, &mainAid[s]);
+    return d1.h + d2.h != 0 || d1.v + d2.v != 0 ? 1 : 0;
+}
+
+void SetStopUnAidPosition(UInt8 stop) {
+    gStopUnAidPosition = stop;
+}
+
+short nowPosAiding() {
+    AidParam& a = mainAid[aidSide()];
+    if (a.word0 == 2 && a.longs2[0] == 0 && a.longs2[1] == 0 && a.doubles18[2] == 0) a = AidParam{};
+    return a.word0;
+}
+
+short clearPosAid() {
+    const int s = aidSide();
+    for (OBJ** o = getHeadObjSide(gSide); o; o = q7n::obj::next(o)) {
+        if ((**o).kind >= 0) continue;
+        Handle h = q7n::obj::blockMarker(o);
+        if (!h) h = markerVerUp25(o);
+        if (h && *h && std::size_t(GetHandleSize(h)) >= sizeof(BlockMarker))
+            reinterpret_cast<BlockMarker*>(*h)->aid = AidParam{};
+    }
+    mainAid[s].word0 = subAid[s].word0 = 0;
+    mainAid[s].doubles18[2] = subAid[s].doubles18[2] = 0;
+    if (gSide >= 0 && gSide < kMarkerTableSize / 2) {
+        q7n::markers::setField<UInt8>(marker[2 * gSide], kMarkerFound, 0);
+        q7n::markers::setField<UInt8>(marker[2 * gSide + 1], kMarkerFound, 0);
+    }
+    gMarkerMapOn[s] = false;
+    return 0;
+}
+
+void getMainMarkerOffset(LongPoint* offset) {
+    if (!offset) return;
+    const AidParam& a = mainAid[aidSide()];
+    *offset = a.word0 > 0 ? LongPoint{a.longs2[0], a.longs2[1]} : LongPoint{0, 0};
+}
+
+void pushPosAid(short state) {
+    const int s = aidSide();
+    savedStates[0] = mainAid[s].word0;
+    savedStates[1] = subAid[s].word0;
+    mainAid[s].word0 = subAid[s].word0 = state;
+}
+
+void popPosAid() {
+    const int s = aidSide();
+    mainAid[s].word0 = savedStates[0];
+    subAid[s].word0 = savedStates[1];
+}
+
+void enableSubAid(short on) {
+    subAid[aidSide()].word0 = on;
+}
+
+void resetSubAid() {
+    subAid[aidSide()].word0 = 0;
+    myBlockNo = 0;
+}
+
+short registSubAid(short block) {
+    if (block == 0) return 0;
+    for (OBJ** o = getHeadObjSide(gSide); o; o = q7n::obj::next(o)) {
+        if ((**o).kind != -1 || (**o).blockNo != block) continue;
+        Handle h = q7n::obj::blockMarker(o);
+        if (!h || !*h || std::size_t(GetHandleSize(h)) < sizeof(BlockMarker)) return 0;
+        subAid[aidSide()] = reinterpret_cast<BlockMarker*>(*h)->aid;
+        myBlockNo = block;
+        return 1;
+    }
+    return 0;
+}
+
+short iniPosAid() {
+    for (MarkerRec& m : marker) iniMarker(&m);
+    switchMarker(gSide);
+    return clearPosAid();
+}
+
+namespace {
+
+Point viewCentre() {
+    const Rect tv = q7n::inspection::viewZoomState().tvRect;
+    return Point{short((tv.top + tv.bottom) / 2), short((tv.left + tv.right) / 2)};
+}
+
+bool wholePixels(const MarkerRec& m) {
+    return q7n::markers::field<SInt16>(m, kMarkerMatchType) != 0 ||
+           (q7n::markers::field<UInt8>(m, kMarkerShapeFlags) & 1);
+}
+
+} // namespace
+
+void calcMainMarkerAid(const MarkerRec* record, AidParam* aid, Point found) {
+    if (!record || !aid) return;
+    const long r = q7n::markers::markerResolution();
+    const Point c = viewCentre();
+    long ox, oy;
+    if (wholePixels(*record)) {
+        ox = long(short(c.h - found.h)) * 1000 / r;
+        oy = long(short(c.v - found.v)) * 1000 / r;
+    } else {
+        ox = std::lrint(double((c.h * 10) - (found.h * 10 + ovSubx)) * 100 / double(r));
+        oy = std::lrint(double((c.v * 10) - (found.v * 10 + ovSuby)) * 100 / double(r));
+    }
+    if (!q7n::hooks::Hooks<q7n::services::MachineServices>::get().isMicroStepMMCB()) {
+        ox = ox / 5 * 5;
+        oy = oy / 5 * 5;
+    }
+    aid->longs2[0] = SInt32(ox);
+    aid->longs2[1] = SInt32(oy);
+    aid->longs2[2] = q7n::markers::field<SInt32>(*record, kMarkerX);
+    aid->longs2[3] = q7n::markers::field<SInt32>(*record, kMarkerY);
+    aid->word0 = 1;
+}
+
+void calcSubMarkerAid(const MarkerRec* record, AidParam* aid, Point* found, long dx, long dy) {
+    if (!record || !aid || !found) return;
+    const long r = q7n::markers::markerResolution();
+    const Point c = viewCentre();
+    double mx, my;
+    if (wholePixels(*record)) {
+        const short devX = short(c.h - found->h), devY = short(c.v - found->v);
+        *found = Point{devY, devX};
+        const long ex = std::abs(devX) < 2 ? 0 : long(devX) * 1000 / r;
+        const long ey = std::abs(devY) < 2 ? 0 : long(devY) * 1000 / r;
+        mx = double(dx + ex);
+        my = double(dy + ey);
+    } else {
+        const long g = c.h * 10 - (found->h * 10 + ovSubx), k = c.v * 10 - (found->v * 10 + ovSuby);
+        *found = Point{short(std::trunc((k + 5) / 10.0)), short(std::trunc((g + 5) / 10.0))};
+        mx = std::trunc(double(g) * 1000 / double(r * 10) + double(dx));
+        my = std::trunc(double(k) * 1000 / double(r * 10) + double(dy));
+    }
+    const double angle = std::atan2(double(dx), double(dy)) - std::atan2(mx, my);
+    aid->doubles18[2] = angle;
+    aid->doubles18[0] = std::sin(angle);
+    aid->doubles18[1] = std::cos(angle);
+    aid->word0 = 2;
+}
+
+namespace {
+
+// The common frame of the master and second marker measurement.
+template <class Calc>
+Boolean measureMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long resolution, AidParam* aid,
+                      const Calc& calc) {
+    if (!record || !aid) return false;
+    if (resolution < 20 || resolution > 2500) {
+        myAlert("Abnormal Dot Par 1cm");
+        return false;
+    }
+    q7n::markers::setField<SInt32>(*record, kMarkerResult, 0);
+    Rect found{0, 0, 0, 0};
+    Point centre{0, 0};
+    const short code = getMarker(record, window, world, &found, &centre);
+    switch (code) {
+    case 0:
+        calc(centre);
+        return true;
+    case 1:
+        return false;
+    case 2:
+    case 9:
+    case 10:
+    case 11:
+    case 28:
+    case 49:
+        // Offering the operator a manual adjustment belongs to a running inspection; outside one
+        // the measurement stops with the marker's message.
+        reportMarkerFailure(code);
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+Boolean getMasterMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long resolution,
+                        AidParam* aid) {
+    return measureMarker(record, window, world, resolution, aid,
+                         [&](Point centre) { calcMainMarkerAid(record, aid, centre); });
+}
+
+Boolean getSubMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long resolution, long dx, long dy,
+                     AidParam* aid, Point* deviation) {
+    return measureMarker(record, window, world, resolution, aid, [&](Point centre) {
+        calcSubMarkerAid(record, aid, &centre, dx, dy);
+        if (deviation) *deviation = centre;
+    });
+}
+
+namespace {
+
+constexpr std::size_t kPrefMarkerDeviationLimit = 1126; // s32: pixels; 0 no limit
+constexpr UInt32 kObjFlagAidMeasured = 0x400000;        // bit 22
+
+BlockMarker* blockMarkerOf(OBJ** o) {
+    Handle h = q7n::obj::blockMarker(o);
+    if (!h || !*h || std::size_t(GetHandleSize(h)) < sizeof(BlockMarker)) return nullptr;
+    return reinterpret_cast<BlockMarker*>(*h);
+}
+
+void idleLiveView(WindowRef window) {
+    q7n::hooks::Hooks<q7n::services::CameraServices>::get().doSGIdle(window, 0);
+}
+
+bool inspectBreak() {
+    return q7n::hooks::Hooks<q7n::services::InspectionRunServices>::get().inspectBreak() != 0;
+}
+
+void markMeasured(OBJ** o, bool on) {
+    (**o).inspected = on ? 1 : 0;
+    if (on)
+        (**o).flags |= kObjFlagAidMeasured;
+    else
+        (**o).flags &= ~kObjFlagAidMeasured;
+}
+
+// The aid kept with the master and in the side's table: the sub aid inside a block.
+void storeAid(OBJ** master, const AidParam& aid) {
+    if (BlockMarker* bm = blockMarkerOf(master)) bm->aid = aid;
+    const int s = aidSide();
+    if ((**master).blockNo != 0)
+        subAid[s] = aid;
+    else
+        mainAid[s] = aid;
+}
+
+} // namespace
+
+Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset) {
+    using q7n::markers::field;
+    using q7n::markers::setField;
+    if (!master || !*master) return false;
+    if ((**master).inspected || ((**master).flags & kObjFlagHidden) || (**master).kind != -1) return true;
+    q7n::hooks::Hooks<q7n::services::MachineServices>::get().clearModemBuffer();
+    const int s = aidSide();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if ((**master).blockNo == 0) gMarkerMapOn[s] = false;
+        BlockMarker* mbm = blockMarkerOf(master);
+        if (!mbm) return false;
+        MarkerRec rec = mbm->marker;
+        AidParam aid{};
+        if (!getMasterMarker(&rec, window, world, q7n::markers::markerResolution(), &aid)) return false;
+        setField<UInt8>(rec, kMarkerFound, 1);
+        if ((mbm = blockMarkerOf(master))) mbm->marker = rec;
+        markMeasured(master, true);
+        OBJ** second = q7n::obj::next(master);
+        if (field<SInt32>(rec, kMarkerResult) == -2) {
+            (**master).flags |= kObjFlagNG;
+            idleLiveView(window);
+            return true;
+        }
+        if (field<SInt32>(rec, kMarkerResult) == -1) {
+            if (second && (**second).kind == -2) (**second).inspected = 1;
+            return true;
+        }
+        if (showOffset) {
+            char text[64];
+            std::snprintf(text, sizeof text, "OFFSET X=%0.2f Y=%0.2f", aid.longs2[0] / 100.0,
+                          aid.longs2[1] / 100.0);
+            q7n::hooks::Hooks<q7n::services::RunShellServices>::get().messageLine(text);
+        }
+        storeAid(master, aid);
+        if (inspectBreak()) return false;
+
+        if (!second || ((**second).flags & kObjFlagHidden) || (**second).kind != -2 || (**second).inspected)
+            return true;
+        if ((**second).blockNo != (**master).blockNo) return true;
+        BlockMarker* sbm = blockMarkerOf(second);
+        if (!sbm) return true;
+        if ((**second).blockNo != 0) sbm->aid = AidParam{};
+        MarkerRec rec2 = sbm->marker;
+        markMeasured(second, true);
+        if (sbm->aid.word0 != 0 && field<SInt16>(rec2, kMarkerType) == 0) {
+            storeAid(master, aid);
+            return true;
+        }
+        const long dx = field<SInt32>(rec2, kMarkerX) - field<SInt32>(rec, kMarkerX);
+        const long dy = field<SInt32>(rec2, kMarkerY) - field<SInt32>(rec, kMarkerY);
+        Point deviation{0, 0};
+        if (!getSubMarker(&rec2, window, world, q7n::markers::markerResolution(), dx, dy, &aid, &deviation))
+            return false;
+        if ((sbm = blockMarkerOf(second))) sbm->marker = rec2;
+        if (field<SInt32>(rec2, kMarkerResult) == -2) {
+            (**second).flags |= kObjFlagNG;
+            idleLiveView(window);
+            return true;
+        }
+        const long limit = q7n::prefs::read<SInt32>(kPrefMarkerDeviationLimit);
+        const bool beyond = limit != 0 && (std::abs(deviation.h) > limit || std::abs(deviation.v) > limit);
+        if (beyond && attempt == 0) {
+            // Measured once more, the master included; the second attempt takes what it finds.
+            markMeasured(second, false);
+            markMeasured(master, false);
+            storeAid(master, AidParam{});
+            idleLiveView(window);
+            continue;
+        }
+        if ((sbm = blockMarkerOf(second))) sbm->aid.word0 = 2;
+        storeAid(master, aid);
+        if (inspectBreak()) return false;
+        for (int i = 0; i < 3; ++i) idleLiveView(window);
+        return true;
+    }
+    return true;
+}
+
+short nowPosAiding(OBJ** object) {
+    if (nowPosAiding() != 0) return 1;
+    if (!object || !*object || (**object).kind >= 0) return 0;
+    const BlockMarker* bm = blockMarkerOf(object);
+    return bm ? bm->aid.word0 : short(0);
+}
+
+float getFiducialAngleOf(OBJ** object) {
+    const int s = aidSide();
+    double angle = mainAid[s].doubles18[2];
+    if (object && *object && (**object).blockNo != 0 && subAid[s].word0 >= 2) angle = subAid[s].doubles18[2];
+    return float(angle * 180 / 3.141592653589793);
+}
+
+void updateSubAid(OBJ** object) {
+    if (!object || !*object || (**object).blockNo == myBlockNo) return;
+    const short block = (**object).blockNo;
+    const int s = aidSide();
+    myBlockNo = block;
+    subAid[s].word0 = 0;
+    if (block == 0) return;
+    OBJ** first = getHeadObjSide(gSide);
+    while (first && (**first).blockNo != block) first = q7n::obj::next(first);
+    if (!first) return;
+    const short kind = (**first).kind;
+    // Bit 2 of the option byte at 1826: the bad-mark objects are inspected first.
+    const bool badMarkFirst = (q7n::prefs::read<UInt8>(kPrefPackOptions) & 0x04) != 0;
+    if ((kind >= 128 && kind <= 132) || (kind == 8 && badMarkFirst)) first = q7n::obj::next(first);
+    if (!first || (**first).kind != -1 || (**first).blockNo != block) return;
+    if (const BlockMarker* bm = blockMarkerOf(first)) subAid[s] = bm->aid;
+}

@@ -1,0 +1,184 @@
+// The position aid measured on a drawn board: each capture draws the camera's picture of a board
+// whose two round markers lie shifted and turned against their nominal places, as the stage
+// would show them after the move to the aided target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "inspection/markers/centre_finders.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/markers/sub_aid.h"
+#include "inspection/view_zoom.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/qd_test_world.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/machine_services.h"
+
+namespace {
+
+namespace hooks = q7n::hooks;
+namespace services = q7n::services;
+namespace inspection = q7n::inspection;
+namespace markers = q7n::markers;
+namespace prefs = q7n::prefs;
+namespace test = q7n::test;
+
+constexpr double kPxPerUnit = 0.5; // resolution 500 pixels per cm, 1,000 stage units
+constexpr Rect kView{0, 0, 480, 640};
+constexpr double kTurn = 0.25 * M_PI / 180;
+constexpr double kShiftX = 37, kShiftY = -22; // 0.37 mm, -0.22 mm
+const LongPoint kMaster{12000, 9000}, kSecond{32000, 9000};
+
+// Where a nominal board point truly lies: turned about the master, then shifted.
+void truePlace(LongPoint nominal, double& x, double& y) {
+    const double u = nominal.h - kMaster.h, v = nominal.v - kMaster.v;
+    x = kMaster.h + u * std::cos(kTurn) - v * std::sin(kTurn) + kShiftX;
+    y = kMaster.v + u * std::sin(kTurn) + v * std::cos(kTurn) + kShiftY;
+}
+
+class DrawnBoardAid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok());
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        prefs::write<SInt32>(kPrefResolution, 500);
+        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
+            inspection::ViewZoomState s;
+            s.tvRect = kView;
+            return s;
+        };
+        hooks::Hooks<services::BoardViewServices>::get().moveAndCaptre = [this](WindowRef, GWorldPtr world,
+                                                                                LongPoint target) {
+            moves.push_back(target);
+            LongPoint at = target;
+            aidPosoition(&at); // every stage move goes through the aid
+            capture(world, at);
+            return Boolean(true);
+        };
+        savedSide = gSide;
+        gSide = 0;
+        mainAid[0] = subAid[0] = AidParam{};
+        master = markerObject(-1, kMaster);
+        second = markerObject(-2, kSecond);
+        setHeadObjSide(head, 0);
+    }
+    void TearDown() override {
+        for (OBJ** o : {master, second}) disposeBlockMarkerHandle(o);
+        setHeadObjSide(nullptr, 0);
+        clearObj(head);
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        gSide = savedSide;
+        mainAid[0] = subAid[0] = AidParam{};
+        ovSubx = ovSuby = 0;
+    }
+
+    OBJ** markerObject(short kind, LongPoint at) {
+        OBJ** o = newObj(&head);
+        (**o).kind = kind;
+        Handle h = NewHandleClear(long(sizeof(BlockMarker)));
+        auto* bm = reinterpret_cast<BlockMarker*>(*h);
+        MarkerRec& m = bm->marker;
+        iniMarker(&m);
+        markers::setField<SInt16>(m, kMarkerType, 1);
+        markers::setField<SInt32>(m, kMarkerX, at.h);
+        markers::setField<SInt32>(m, kMarkerY, at.v);
+        markers::setField(m, kMarkerSearchRect, Rect{150, 230, 330, 410});
+        markers::setField(m, kMarkerNominalSize, Point{25, 25});
+        markers::setField<SInt16>(m, kMarkerBWType, 4);
+        (**o).blockMarker = q7n::HandleToId(h);
+        return o;
+    }
+
+    // The camera's picture with the stage at `at`: each marker a bright disc of radius 12 pixels.
+    void capture(GWorldPtr, LongPoint at) {
+        std::vector<std::pair<double, double>> discs;
+        for (LongPoint p : {kMaster, kSecond}) {
+            double x, y;
+            truePlace(p, x, y);
+            discs.emplace_back(320 - (x - at.h) * kPxPerUnit, 240 - (y - at.v) * kPxPerUnit);
+        }
+        w.forEach([&](int h, int v) {
+            bool in = false;
+            for (auto [ph, pv] : discs) in = in || std::hypot(h - ph, v - pv) <= 12;
+            w.setPx(h, v, in ? w.white() : 0xFF202020u);
+        });
+    }
+
+    long movesTo(LongPoint p) const {
+        long n = 0;
+        for (LongPoint m : moves) n += m.h == p.h && m.v == p.v;
+        return n;
+    }
+
+    test::TestWorld w{32, kView};
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    OBJ** head = nullptr;
+    OBJ** master = nullptr;
+    OBJ** second = nullptr;
+    std::vector<LongPoint> moves;
+    long savedSide = 0;
+};
+
+TEST_F(DrawnBoardAid, MeasuresShiftAndTurn) {
+    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 1));
+    const AidParam a = mainAid[0];
+    EXPECT_EQ(a.word0, 2);
+    const double angle = a.doubles18[2];
+    EXPECT_NEAR(angle * 180 / M_PI, 0.25, 0.03);
+    EXPECT_NEAR(double(a.longs2[0]), kShiftX, 7);
+    EXPECT_NEAR(double(a.longs2[1]), kShiftY, 7);
+    EXPECT_TRUE((**master).inspected);
+    EXPECT_TRUE((**second).inspected);
+    EXPECT_EQ(movesTo(kSecond), 1);
+    // Later moves go to where the board's points truly lie.
+    for (LongPoint p : {kSecond, LongPoint{22000, 19000}}) {
+        LongPoint m = p;
+        aidPosoition(&m);
+        double x, y;
+        truePlace(p, x, y);
+        EXPECT_NEAR(m.h, x, 10) << p.h << "," << p.v;
+        EXPECT_NEAR(m.v, y, 10) << p.h << "," << p.v;
+    }
+    // Measured once per board.
+    EXPECT_TRUE(makePosAid(nullptr, w.world(), master, 1));
+    EXPECT_EQ(movesTo(kMaster), 1);
+}
+
+TEST_F(DrawnBoardAid, SecondMarkerBeyondTheLimitIsMeasuredTwiceAtMost) {
+    // The turn puts the second marker some 40 pixels off its place: beyond a limit of 10.
+    prefs::write<SInt32>(1126, 10);
+    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 0));
+    EXPECT_EQ(movesTo(kSecond), 2);
+    EXPECT_EQ(movesTo(kMaster), 2);
+    EXPECT_EQ(mainAid[0].word0, 2);
+}
+
+TEST_F(DrawnBoardAid, BlockSubAidAndAngles) {
+    // A block whose master carries a turning aid: its objects take the block's angle.
+    (**master).blockNo = 3;
+    (**second).blockNo = 3;
+    AidParam block{};
+    block.word0 = 2;
+    block.doubles18[2] = M_PI / 180;
+    reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(master))->aid = block;
+    mainAid[0].doubles18[2] = M_PI / 360;
+    EXPECT_NEAR(getFiducialAngleOf(second), 0.5, 1e-6); // no sub aid loaded yet
+    updateSubAid(second);
+    EXPECT_EQ(myBlockNo, 3);
+    EXPECT_NEAR(getFiducialAngleOf(second), 1.0, 1e-6);
+    EXPECT_EQ(nowPosAiding(master), 2); // the side itself is not aided
+    resetSubAid();
+    EXPECT_EQ(registSubAid(3), 1);
+    EXPECT_EQ(subAid[0].word0, 2);
+    EXPECT_EQ(registSubAid(4), 0);
+    resetSubAid();
+}
+
+} // namespace
