@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/objects/group_names.h"
+#include "model/objects/group_numbers.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"

@@ -76,6 +76,11 @@ struct ObjectEditHooks {
                                                            Q7N_NOT_YET("PackJudge");
                                                            return 0;
                                                        }};
+    // Application shell: a text on the message line; without a main window it goes nowhere.
+    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
+    // Board view: puts the records of the current side in block order; without a board view the
+    // lists keep their order.
+    Slot<void()> arrangeBlock{"arrangeBlock", [] {}};
     // Stamp parameter editors: the symbol input panel for an object.
     Slot<void(OBJ** obj, Point where)> inputObjSymbol{
         "inputObjSymbol", [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};

@@ -27,6 +27,3 @@ void recoveryOffset(OBJ**) {
 void doGroupEdit(OBJ**) {
     Q7N_NOT_YET("doGroupEdit");
 }
-void UpdateStampGroupInformation(OBJ**) {
-    Q7N_NOT_YET("UpdateStampGroupInformation");
-}
