@@ -48,7 +48,9 @@ std::string_view folderOf(std::string_view name, char sep) {
 // Fills a zeroed block of 256 + 256n bytes with the names.
 void fillNames(UInt8* block, OBJ** obj, UniObj** g, long n) {
     auto put = [block](long slot, std::string_view name) {
-        std::memcpy(block + kNameSize * slot, name.data(), std::min<std::size_t>(name.size(), kNameSize - 1));
+        if (!name.empty())
+            std::memcpy(block + kNameSize * slot, name.data(),
+                        std::min<std::size_t>(name.size(), kNameSize - 1));
     };
     put(0, stampName((**obj).srcStampNo));
     for (long i = 0; i < n; ++i) put(i + 1, stampName(groupEntryStamp(g, i)));
