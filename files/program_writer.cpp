@@ -167,6 +167,8 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     BodySink body(buffer);
     Out b(body);
     // The record as stored: session marks cleared, then big-endian.
+    // The attachment writer tells group stamps by the current side.
+    SideScope scope(side);
     // A group stamp's record goes out marked for the names block that follows its group record;
     // the attachment writer clears the mark again once the names are written.
     if (side == kSideStamp && getUniversalHandle(obj, kGroupTypeUniversal))
