@@ -1,7 +1,10 @@
 // Forming and dissolving groups.
 #include "model/stamps/group_forming.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,13 @@
 #include "model/objects/group_record.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
+#include "model/turns/obj_rolls.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/base/not_yet.h"
 #include "platform/ui/alerts.h"
 
@@ -210,8 +216,209 @@ void ResistGroupingInformation(OBJ** first) {
     DisposeHandle(reinterpret_cast<Handle>(g));
 }
 
+namespace {
+
+// Grows the record by one entry in place of its spare one (a new zeroed spare follows); false
+// when it cannot grow.
+bool appendEntry(UniObj** g, Rect r, SInt32 stamp, SInt16 kind, SInt16 angle) {
+    const long n = groupMemberCount(g);
+    Handle h = reinterpret_cast<Handle>(g);
+    if (!setHandleSize(h, q7n::group::bareSize(n + 1))) return false;
+    std::memset(q7n::uni::bytes(g) + q7n::group::bareSize(n), 0, q7n::group::kEntrySize);
+    std::memset(q7n::uni::bytes(g) + q7n::group::kEntries + q7n::group::kEntrySize * std::size_t(n), 0,
+                q7n::group::kEntrySize);
+    q7n::uni::put32(g, q7n::group::kCount, UInt32(n + 1));
+    setGroupEntryRect(g, n, r);
+    setGroupEntryStamp(g, n, stamp);
+    std::memcpy(q7n::uni::bytes(g) + q7n::group::kEntries + q7n::group::kEntrySize * std::size_t(n) +
+                    q7n::group::kEntryKind,
+                &kind, 2);
+    setGroupEntryAngle(g, n, angle);
+    setGroupEntryState(g, n, q7n::group::kEntryAdding);
+    return true;
+}
+
+// Replaces the object's record by a copy of the master with the instance's own angle and centre.
+void giveRecord(OBJ** o, UniObj** master, SInt32 angle, DoublePoint centre) {
+    UniObj** copy = q7n::uni::duplicateAttachment(master);
+    if (!copy) return;
+    q7n::uni::put32(copy, q7n::group::kAngle, UInt32(angle));
+    setGroupCenterOf(copy, centre);
+    disposeUniversalType(o, kGroupTypeUniversal);
+    addUniversalHandleTypes(o, copy);
+}
+
+} // namespace
+
 void AddObjToGroup() {
-    Q7N_NOT_YET("AddObjToGroup");
+    const SInt16 keptID = gGroupID;
+    SInt16 G = 0, S = 0, block = 0, blockFlags = 0;
+    OBJ** F = nullptr;
+    bool findArea = false;
+    for (OBJ** o = getHeadObj(); o; o = next(o)) (**o).groupFlags = SInt16((**o).groupFlags & ~kGroupTouched);
+    for (OBJ** o = getHeadObj(); o; o = next(o)) {
+        if ((**o).refCon != 1) continue;
+        if ((**o).groupNo != 0) {
+            G = (**o).groupNo;
+            S = (**o).groupSubNo;
+            if (!F) F = o;
+            (**o).refCon = 0;
+            findArea = findArea || ((**o).groupFlags & kGroupFindArea);
+        } else {
+            (**o).groupFlags = SInt16((**o).groupFlags | kGroupTouched);
+        }
+        if ((**o).blockNo != 0) {
+            block = (**o).blockNo;
+            blockFlags = (**o).blockFlags;
+            (**o).blockNo = 0;
+            (**o).blockFlags = 0;
+        }
+    }
+    if (!F) return;
+    const long side = gSide;
+    for (long s : {kSideA, kSideB}) {
+        SideScope scope(s);
+        updatePrevious();
+        for (OBJ** o = getHeadObj(); o; o = next(o)) {
+            if ((**o).groupNo != G) continue;
+            UpDateGroupCenter(o);
+            UpdateEachRect(o);
+        }
+    }
+    // The objects to add go to the tail in list order, marked as being added.
+    std::vector<OBJ**> added;
+    for (;;) {
+        OBJ** o = getHeadObj();
+        while (o && !((**o).groupFlags & kGroupTouched)) o = next(o);
+        if (!o) break;
+        OBJ& r = **o;
+        r.groupFlags = SInt16(r.groupFlags & ~kGroupTouched);
+        r.groupNo = G;
+        r.groupSubNo = SInt16(-1);
+        r.srcStampNo = r.stampNo;
+        moveToTailObj(o);
+        added.push_back(o);
+    }
+    if (added.empty()) return;
+    updatePrevious();
+    gGroupID = G;
+    ResistGroupingInformation(added.front());
+    gGroupID = keptID;
+    std::vector<OBJ**> newStamps;
+    for (OBJ** o : added) {
+        OBJ** st = getShapeObj2((**o).stampNo);
+        if (st) newStamps.push_back(st);
+        if (findArea) {
+            (**o).groupFlags = SInt16((**o).groupFlags | kGroupFindArea);
+            if (st) (**st).groupFlags = SInt16((**st).groupFlags | kGroupFindArea);
+        }
+    }
+    UniObj** master = q7n::uni::duplicateAttachment(getGroupRecord(F));
+    if (!master) return;
+    const SInt32 theta = groupAngleOf(master);
+    if (theta != 0) {
+        for (OBJ** st : newStamps) {
+            const Rect r = (**st).rect;
+            doRollObj(st, SInt16(theta < 0 ? -theta : theta), (double(r.left) + r.right) / 2.0,
+                      (double(r.top) + r.bottom) / 2.0);
+        }
+    }
+    const DoublePoint mc = groupCenterOf(master);
+    const long before = groupMemberCount(master);
+    for (long i = 0; i < before; ++i) setGroupEntryState(master, i, q7n::group::kEntryNormal);
+    for (OBJ** o : added) {
+        (**o).groupSubNo = 0;
+        (**o).flags |= kObjFlagHidden;
+        Rect r = (**o).rect;
+        rollRect(mc.h, mc.v, SInt16(-theta), &r);
+        const long dv = -long(std::trunc(mc.v)), dh = -long(std::trunc(mc.h));
+        r = Rect{SInt16(r.top + dv), SInt16(r.left + dh), SInt16(r.bottom + dv), SInt16(r.right + dh)};
+        appendEntry(master, r, (**o).stampNo, (**o).kind, SInt16(theta));
+    }
+    const DoublePoint shift = GetEachRectOffset(master);
+    const DoublePoint D{std::trunc(shift.v), std::trunc(shift.h)};
+    UpdateEachRect(master);
+    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
+    const long n = groupMemberCount(master);
+    for (long s : {kSideA, kSideB}) {
+        SideScope scope(s);
+        updatePrevious();
+        std::vector<OBJ**> members;
+        for (OBJ** o = getHeadObj(); o; o = next(o))
+            if ((**o).groupNo == G && !((**o).flags & kObjFlagHidden) && (**o).undoMark != 3 &&
+                getGroupRecord(o))
+                members.push_back(o);
+        // Instances by sub-number, in list order; the pasted members join their instance's run.
+        std::vector<std::vector<OBJ**>> instances;
+        for (OBJ** o : members) {
+            if (instances.empty() || (**instances.back().front()).groupSubNo != (**o).groupSubNo)
+                instances.emplace_back();
+            instances.back().push_back(o);
+        }
+        for (auto& inst : instances) {
+            OBJ** first = inst.front();
+            UniObj** own = getGroupRecord(first);
+            const SInt32 angle = groupAngleOf(own);
+            const DoublePoint centre = groupCenterOf(own);
+            for (OBJ** o : inst) giveRecord(o, master, angle, centre);
+            for (long i = 0; i < n; ++i) {
+                if (groupEntryState(master, i) != q7n::group::kEntryAdding) continue;
+                OBJ** stamp = getShapeObj2(SInt16(groupEntryStamp(master, i)));
+                if (!stamp) continue;
+                const Rect er = groupEntryRect(master, i);
+                FloatPoint p{float((double(er.left) + er.right) / 2.0 + centre.h + D.h),
+                             float((double(er.top) + er.bottom) / 2.0 + centre.v + D.v)};
+                fRollPoint(float(centre.h), float(centre.v), float(angle), &p);
+                const short rotation = short(std::abs(360 - angle));
+                OBJ** pasted = edit.shapePaste(stamp, DoublePoint{p.y, p.x}, rotation);
+                if (!pasted) continue;
+                (**pasted).groupNo = G;
+                (**pasted).groupSubNo = (**first).groupSubNo;
+                (**pasted).moveX = (**first).moveX;
+                (**pasted).moveY = (**first).moveY;
+                (**pasted).blockNo = (**first).blockNo;
+                (**pasted).blockFlags = (**first).blockFlags;
+                giveRecord(pasted, master, angle, centre);
+                inst.push_back(pasted);
+            }
+            for (OBJ** o : inst) {
+                UniObj** g = getGroupRecord(o);
+                for (long i = 0; i < groupMemberCount(g); ++i)
+                    setGroupEntryState(g, i, q7n::group::kEntryNormal);
+                UpdateEachRect(g);
+            }
+            // The instance, pasted members included, becomes one run at the tail.
+            for (OBJ** o : inst) moveToTailObj(o);
+        }
+    }
+    for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) {
+        if ((**st).groupNo != G || !getGroupRecord(st)) continue;
+        giveRecord(st, master, 0, groupCenterOf(getGroupRecord(st)));
+        q7n::uni::put32(getGroupRecord(st), q7n::group::kNumber, UInt32(SInt32(G)));
+        (**st).groupSubNo = S;
+    }
+    {
+        SideScope scope(side);
+        disposeHideObj(nullptr);
+    }
+    for (long s : {kSideA, kSideB}) {
+        SideScope scope(s);
+        edit.arrangeBlock();
+        updatePrevious();
+    }
+    DisposeHandle(reinterpret_cast<Handle>(master));
+    for (OBJ** o = getHeadObj(); o; o = next(o)) (**o).flags &= ~kObjFlagSelected;
+    groupSelect(F);
+    if (block != 0) {
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        if (GetGroupObj(F, &first, &last) > 0)
+            for (OBJ** o = first; o; o = next(o)) {
+                (**o).blockNo = block;
+                (**o).blockFlags = blockFlags;
+                if (o == last) break;
+            }
+    }
 }
 
 void doUnGroup(OBJ** obj) {

@@ -132,4 +132,70 @@ TEST_F(Grouping, DissolvingLeavesUngroupedObjectsAndTheGroupStamps) {
     EXPECT_EQ(countObj(kSideUndo), 3);
 }
 
+// Adding a rectangle to a group placed twice, the second instance turned by 90 degrees: the
+// board view's paste is scripted to put a copy of the stamp centred at the asked point.
+TEST_F(Grouping, AnAddedObjectJoinsEveryInstanceAtItsTurnedPlace) {
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restore;
+    struct Paste {
+        DoublePoint where;
+        short rotation;
+    };
+    std::vector<Paste> pastes;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().shapePaste = [&](OBJ** stamp, DoublePoint where,
+                                                                           short rotation) -> OBJ** {
+        pastes.push_back({where, rotation});
+        OBJ** o = newObj();
+        const Rect r = (**stamp).rect;
+        const double hh = (r.bottom - r.top) / 2.0, hw = (r.right - r.left) / 2.0;
+        (**o).rect =
+            Rect{SInt16(where.v - hh), SInt16(where.h - hw), SInt16(where.v + hh), SInt16(where.h + hw)};
+        (**o).stampNo = (**stamp).stampNo;
+        (**o).kind = (**stamp).kind;
+        (**o).undoMark = 3;
+        return o;
+    };
+    OBJ** a1 = selected(kKindRECT, Rect{0, 0, 10, 20});
+    OBJ** a2 = selected(kKindRECT, Rect{0, 30, 10, 50});
+    const short group = doGrouping();
+    ASSERT_NE(group, 0);
+    // The second instance: the same members turned by 90 degrees about (100, 100).
+    OBJ** b1 = placed(kSideA, (**a1).stampNo);
+    OBJ** b2 = placed(kSideA, (**a2).stampNo);
+    (**b1).rect = Rect{75, 95, 95, 105};
+    (**b2).rect = Rect{105, 95, 125, 105};
+    for (OBJ** b : {b1, b2}) {
+        (**b).groupNo = group;
+        (**b).groupSubNo = 1;
+        copyUniversalHandleType(a1, b, kGroupTypeUniversal);
+        q7n::uni::put32(getGroupRecord(b), q7n::group::kAngle, 90);
+    }
+    for (OBJ** o : {a1, a2}) (**o).flags &= ~kObjFlagSelected;
+    (**a1).flags |= kObjFlagSelected;
+    OBJ** added = selected(kKindRECT, Rect{20, 20, 30, 30});
+    SideScope side(kSideA);
+    EXPECT_EQ(doGrouping(), 0);
+
+    ASSERT_EQ(pastes.size(), 2u);
+    EXPECT_DOUBLE_EQ(pastes[0].where.v, 25);
+    EXPECT_DOUBLE_EQ(pastes[0].where.h, 25);
+    EXPECT_DOUBLE_EQ(pastes[1].where.v, 100);
+    EXPECT_DOUBLE_EQ(pastes[1].where.h, 80);
+    EXPECT_EQ(pastes[1].rotation, 270);
+    // The added object itself is gone; each instance is one run of three with three entries.
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) EXPECT_NE(o, added);
+    for (OBJ** m : {a1, b1}) {
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        EXPECT_EQ(GetGroupObj(m, &first, &last), 3);
+        for (OBJ** o = first; o; o = q7n::obj::next(o)) {
+            EXPECT_EQ(groupMemberCount(getGroupRecord(o)), 3);
+            EXPECT_EQ(groupEntryState(getGroupRecord(o), 2), 0);
+            if (o == last) break;
+        }
+    }
+    EXPECT_EQ(groupAngleOf(getGroupRecord(b2)), 90);
+    EXPECT_EQ(groupStampNamesOnStampSide(group).size(), 3u);
+    EXPECT_TRUE((**a1).flags & kObjFlagSelected);
+}
+
 } // namespace
