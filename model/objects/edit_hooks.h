@@ -78,6 +78,8 @@ struct ObjectEditHooks {
                                                        }};
     // Application shell: a text on the message line; without a main window it goes nowhere.
     Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
+    // Inspection run: propagates the edit of an instance whose member editing closed.
+    Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) { Q7N_NOT_YET("ModifyGroup2"); }};
     // Board view: pastes a copy of the stamp centred at the point (h, v) of the current side,
     // turned by the stamp rotation in degrees; the new object or null.
     Slot<OBJ**(OBJ** stamp, DoublePoint where, short rotation)> shapePaste{

@@ -5,6 +5,7 @@
 
 #include "model/objects/group_record.h"
 #include "model/objects/obj_record.h"
+#include "model/stamps/group_editing.h"
 
 // The packs that name a stamp by its old name take the new one.
 void ReNewSymbolObjStampRefName(const char* oldName, const char* newName);
@@ -21,5 +22,3 @@ void trunSymbolObj(OBJ** pack, short angle);
 // offsets and rectangle of a pack.
 void RenewPackingRect(OBJ** pack);
 void recoveryOffset(OBJ** pack);
-// The group edit of an object.
-void doGroupEdit(OBJ** obj);
