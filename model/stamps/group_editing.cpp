@@ -14,6 +14,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/universal_impl.h"
+#include "model/stamps/group_forming.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/ui/alerts.h"
@@ -155,6 +156,35 @@ void checkAndRejointEachObj() {
         }
     }
     clearRefcon(getHeadObj());
+}
+
+short doDupGroup(OBJ** obj) {
+    if (!obj || (**obj).groupNo == 0) return 0;
+    UniObj** g = getGroupRecord(obj);
+    SInt16 v = g ? SInt16(q7n::uni::get16(g, q7n::group::kFindExtentV)) : 0;
+    SInt16 h = g ? SInt16(q7n::uni::get16(g, q7n::group::kFindExtentH)) : 0;
+    const long angle = g ? groupAngleOf(g) : 0;
+    if (angle == 90 || angle == 270 || angle == -90) std::swap(v, h);
+    const SInt16 kept = SInt16((**obj).groupFlags & (kGroupTry180 | kGroupFindArea));
+    for (OBJ** m : instanceOf(obj)) (**m).rollFlag = 0;
+    doUnGroup(obj);
+    if (doGrouping() == 0) return 0;
+    auto give = [&](OBJ** member) {
+        for (OBJ** m : instanceOf(member)) {
+            (**m).groupFlags = SInt16(((**m).groupFlags & ~(kGroupTry180 | kGroupFindArea)) | kept);
+            if (UniObj** mg = getGroupRecord(m)) {
+                q7n::uni::put16(mg, q7n::group::kFindExtentV, UInt16(v));
+                q7n::uni::put16(mg, q7n::group::kFindExtentH, UInt16(h));
+            }
+        }
+    };
+    give(obj);
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (stamp && (**stamp).groupNo == (**obj).groupNo) {
+        SideScope side(kSideStamp);
+        give(stamp);
+    }
+    return 1;
 }
 
 void DuplicateGroupStamp(OBJ** stamp, const char* find, const char* replace) {

@@ -133,4 +133,32 @@ TEST_F(GroupEditing, DuplicatingGroupStampsMakesANewGroupOrRefuses) {
     EXPECT_EQ(countObj(kSideStamp), 4);
 }
 
+TEST_F(GroupEditing, RemakingAnInstanceKeepsItsFindAreaInTheUnturnedFrame) {
+    const std::vector<OBJ**> m = instance();
+    for (OBJ** o : m) {
+        UniObj** g = getGroupRecord(o);
+        q7n::uni::put32(g, q7n::group::kAngle, 90);
+        q7n::uni::put16(g, q7n::group::kFindExtentV, 5);
+        q7n::uni::put16(g, q7n::group::kFindExtentH, 3);
+        (**o).groupFlags = kGroupFindArea;
+        (**o).rollFlag = 1;
+        (**o).flags |= kObjFlagSelected;
+    }
+    gGroupID = 4;
+    SideScope side(kSideA);
+    EXPECT_EQ(doDupGroup(m[0]), 1);
+    for (OBJ** o : m) {
+        EXPECT_EQ((**o).groupNo, 5);
+        EXPECT_EQ((**o).rollFlag, 0);
+        EXPECT_TRUE((**o).groupFlags & kGroupFindArea);
+        UniObj** g = getGroupRecord(o);
+        EXPECT_EQ(groupAngleOf(g), 0);
+        EXPECT_EQ(q7n::uni::get16(g, q7n::group::kFindExtentV), 3);
+        EXPECT_EQ(q7n::uni::get16(g, q7n::group::kFindExtentH), 5);
+    }
+    SideScope stamps(kSideStamp);
+    for (OBJ** s = getHeadObj(); s; s = q7n::obj::next(s)) EXPECT_TRUE((**s).groupFlags & kGroupFindArea);
+    EXPECT_EQ(doDupGroup(placed(kSideA, 0)), 0);
+}
+
 } // namespace
