@@ -19,6 +19,7 @@
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
 #include "machine/stage_moves.h"
+#include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
@@ -95,7 +96,7 @@ void unmarkAll() {
 // Work marks to 0, group centres anew, everything outside the active cell marked.
 void markOutsideActiveCell() {
     unmarkAll();
-    cellHooks().UpDateGroupCenter();
+    ::UpDateGroupCenter();
     for (OBJ** o = getHeadObj(); o; o = obj::next(o))
         if (!((**o).flags & kObjFlagActiveCell) || isMarker(o)) (**o).refCon = 1;
 }

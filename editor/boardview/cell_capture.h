@@ -26,9 +26,7 @@ struct CellCaptureHooks {
     static constexpr const char* kHookBag = "editor.cellCapture";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Model: the centres of the groups of the side recomputed; a group's rectangle (the union of
-    // its members' frames).
-    Slot<void()> UpDateGroupCenter{"UpDateGroupCenter", [] { Q7N_NOT_YET("UpDateGroupCenter"); }};
+    // Model: a group's rectangle (the union of its members' frames).
     Slot<Rect(OBJ** obj)> GetGroupRect{"GetGroupRect", [](OBJ** obj) { return GetGroupObjRect(obj); }};
     // Cameras: the cell optimiser over the unmarked objects; the number of cells.
     Slot<long(UInt8 mode, Boolean withUndo)> OptimizationCells{"OptimizationCells", [](UInt8, Boolean) {

@@ -6,7 +6,3 @@ OBJ** MakeGroupObject(OBJ**, Boolean) {
     Q7N_NOT_YET("MakeGroupObject");
     return nullptr;
 }
-
-void UpDateGroupCenter() {
-    Q7N_NOT_YET("UpDateGroupCenter");
-}

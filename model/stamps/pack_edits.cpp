@@ -24,9 +24,3 @@ void RenewPackingRect(OBJ**) {
 void recoveryOffset(OBJ**) {
     Q7N_NOT_YET("recoveryOffset");
 }
-void doGroupEdit(OBJ**) {
-    Q7N_NOT_YET("doGroupEdit");
-}
-void UpdateStampGroupInformation(OBJ**) {
-    Q7N_NOT_YET("UpdateStampGroupInformation");
-}

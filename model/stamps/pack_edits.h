@@ -3,7 +3,9 @@
 // turning and refitting pack records, and the group edit of a stamp's objects.
 #pragma once
 
+#include "model/objects/group_record.h"
 #include "model/objects/obj_record.h"
+#include "model/stamps/group_editing.h"
 
 // The packs that name a stamp by its old name take the new one.
 void ReNewSymbolObjStampRefName(const char* oldName, const char* newName);
@@ -20,6 +22,3 @@ void trunSymbolObj(OBJ** pack, short angle);
 // offsets and rectangle of a pack.
 void RenewPackingRect(OBJ** pack);
 void recoveryOffset(OBJ** pack);
-// The group edit of an object; the group information of a stamp brought up to date.
-void doGroupEdit(OBJ** obj);
-void UpdateStampGroupInformation(OBJ** stamp);

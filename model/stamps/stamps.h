@@ -2,6 +2,8 @@
 // packs of several stamps placed together.
 #pragma once
 
+#include "model/stamps/group_editing.h"
+#include "model/stamps/group_forming.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
