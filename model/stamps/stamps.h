@@ -2,7 +2,9 @@
 // packs of several stamps placed together.
 #pragma once
 
+#include "model/stamps/pack_build.h"
 #include "model/stamps/pack_edits.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
