@@ -387,7 +387,8 @@ int ReNewSymbolObjStamp(OBJ** stamp, unsigned char erase, short rollFlag) {
             for (long i = 0; i < packEntries(record(q)); ++i) {
                 OBJ** childStamp = findPackStamp(stampName(record(q), i));
                 if (!childStamp) continue;
-                if (OBJ** child = PrepareCopyobj(q, i, childStamp)) buildUnite(&u, &any, buildZoomRect(child));
+                if (OBJ** child = PrepareCopyobj(q, i, childStamp))
+                    buildUnite(&u, &any, buildZoomRect(child));
             }
             if (any) {
                 InsetRect(&u, -4, -4);
@@ -461,7 +462,7 @@ OBJ** ReduceSymbolObj(OBJ** pack) {
     // The stamp goes after the walk: deleting it renumbers the stamps and walks every side.
     bool anyLeft = false;
     forEachPackOn({kSideA, kSideB},
-                [&](long, OBJ** q, SymbolObjUni**) { anyLeft = anyLeft || (**q).stampNo == number; });
+                  [&](long, OBJ** q, SymbolObjUni**) { anyLeft = anyLeft || (**q).stampNo == number; });
     if (!anyLeft)
         if (OBJ** stamp = findStampObj(number); stamp && (**stamp).kind == kKindPACK) delOneStamp(stamp, 0);
     return pack;

@@ -11,7 +11,9 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::model {
 
@@ -94,6 +96,32 @@ void plainErrorX(std::string_view text) {
     p[0] = UInt8(n);
     std::memcpy(p + 1, text.data(), n);
     doStopAlert2(p);
+}
+
+namespace {
+void toPascal(std::string_view text, Str255 p) {
+    std::size_t n = text.size() < 255 ? text.size() : 255;
+    p[0] = UInt8(n);
+    std::memcpy(p + 1, text.data(), n);
+}
+} // namespace
+
+short plainAskSaveWhilePackEditing(std::string_view text) {
+    Str255 message{}, ok{}, complete{};
+    toPascal(text, message);
+    toPascal("OK", ok);
+    toPascal("completes it", complete);
+    return CautionX(message, ok, complete);
+}
+
+void plainErrorOut(std::string_view text) {
+    Str255 p{};
+    toPascal(text, p);
+    doErrorOut2(p);
+}
+
+bool plainOptionKeyDown() {
+    return checkKey(kKeyMaskOption) != 0;
 }
 
 } // namespace q7n::model

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "model/stamps/pack_build.h"
+#include "model/stamps/pack_drawing.h"
+#include "model/stamps/pack_editing.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
