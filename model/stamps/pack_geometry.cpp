@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,12 +12,17 @@
 
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/universal_handle.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "platform/geometry/rotation.h"
+#include "platform/system/text_encoding.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -226,4 +232,132 @@ int RemovePackInPack(OBJ** pack, OBJ** inner) {
         }
     }
     return removed;
+}
+
+// ---- Load repairs -------------------------------------------------------------------------------
+
+namespace {
+
+// A stamp whose outline was a turned rectangle becomes its upright frame: its rectangle the
+// second rectangle, its pictures turned by its angle, no polygon.
+void straightenStamp(OBJ** stamp) {
+    (**stamp).rect = (**stamp).rect2;
+    (**stamp).rect2 = Rect{0, 0, 0, 0};
+    (**stamp).rollRectFlag = 0;
+    const float degrees = float((**stamp).rollAngle);
+    const int pictures =
+        std::min<int>(std::abs(int((**stamp).picNum)), int(q7n::obj::picSlotCapacity(stamp)));
+    for (int i = 0; i < pictures; ++i) {
+        PicHandle pic = q7n::obj::picSlot(stamp, i);
+        if (!pic) continue;
+        PicHandle turned = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, degrees);
+        if (!turned) continue; // no turn available: the picture stays as it was
+        q7n::obj::setPicSlot(stamp, i, turned);
+        KillPicture(pic);
+    }
+    if ((**stamp).kind == kKindPOLY) (**stamp).kind = kKindRECT;
+    disposePolyHandle(stamp);
+}
+
+// Turns the pack to the angle of its first turned histogram child; false when it has none.
+bool convertAnglePack(OBJ** pack) {
+    SymbolObjUni** rec = record(pack);
+    SInt16 f = 0;
+    for (long i = 0, n = packEntries(rec); i < n && f == 0; ++i)
+        if (OBJ** stamp = findPackStamp(stampName(rec, i)); stamp && (**stamp).kind == kKindHISTs)
+            f = (**stamp).rollAngle;
+    if (f == 0) return false;
+    (**pack).rollAngle = f;
+    (**pack).inspected = 1;
+    (**pack).flags |= kObjFlagNG;
+    disposePicHandle(pack);
+    for (long i = 0; i < packEntries(record(pack)); ++i) {
+        rec = record(pack);
+        OBJ** stamp = findPackStamp(stampName(rec, i));
+        if (!stamp) continue;
+        (**stamp).kindByte219 = 1;
+        DoublePoint p{offsetY(rec, i), offsetX(rec, i)};
+        fRollPoint(0.0, 0.0, double(f), &p);
+        setOffset(rec, i, p.h, p.v);
+        if ((**stamp).kind == kKindICGAP) {
+            SInt32 a = angle(rec, i) + 90;
+            setAngle(rec, i, a >= 360 ? a - 360 : a);
+        }
+        if ((**stamp).rollRectFlag != 0) straightenStamp(stamp);
+    }
+    return true;
+}
+
+// The localised text used as a format for one count: only a single %d is taken as one, so that a
+// translation with other conversions cannot read arguments that are not there.
+std::string countFormatted(const char* format, long n) {
+    std::string out;
+    bool used = false;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd' && !used) {
+            out += std::to_string(n);
+            used = true;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+long PackHaveToZoom(long formatFlags, long* convertedOut) {
+    const bool conversion = (formatFlags & 0x1800) == 0x800;
+    if (conversion)
+        for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) (**s).kindByte219 = 0;
+
+    long zoomed = 0;
+    for (long side : {long(kSideA), long(kSideB), long(kSideStamp)})
+        for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o)) {
+            if ((**o).kind == kKindPACK && !geoZoomed(o)) {
+                (**o).flags |= kObjFlagZoomed;
+                ++zoomed;
+            }
+            disposeUniversalType(o, SymbolEdiRefTypeUniversal);
+        }
+
+    long converted = 0;
+    if (conversion) {
+        for (long side : {long(kSideA), long(kSideB), long(kSideStamp)})
+            for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o))
+                if (packEntries(record(o)) > 0 && convertAnglePack(o)) ++converted;
+        for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s))
+            if ((**s).kindByte219 == 1) {
+                (**s).rollAngle = 0;
+                (**s).kindByte219 = 0;
+            }
+        if (converted > 0) {
+            char format[512] = {};
+            GetCStringsByKey("To Pack with the angle", format);
+            geoHooks().noteX(countFormatted(format, converted));
+        }
+    }
+
+    long removals = 0;
+    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) {
+        if ((**s).kind != kKindPACK) continue;
+        for (OBJ** t = getHeadObjSide(kSideStamp); t; t = q7n::obj::next(t)) {
+            if (t == s || (**t).kind != kKindPACK || RemovePackInPack(t, s) == 0) continue;
+            ++removals;
+            for (long side : {long(kSideA), long(kSideB)})
+                for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o))
+                    if (RemovePackInPack(o, s) > 0) ++removals;
+        }
+    }
+    if (removals > 0) {
+        char text[100];
+        std::snprintf(text, sizeof text, "%ld found PackInPack, and it was modified.", removals);
+        geoHooks().errorX(text);
+    }
+    if (convertedOut) *convertedOut = converted;
+    return zoomed;
 }

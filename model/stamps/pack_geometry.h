@@ -23,3 +23,10 @@ OBJ** GetSymObjWhichCloseToThePoint(OBJ** pack, Point pt);
 void ClearSymbolForDupCell(OBJ** pack);
 // Scales the children's offsets with a pack resized from `from` to `to`.
 void resizePackOffset(OBJ** pack, Rect from, Rect to);
+
+// The repairs of packs after a program or its stamps were loaded with the format-flag word the
+// reader found: packs get the zoom flag, objects lose their edit references, packs inside packs
+// are removed, and with the angle-pack conversion (flags & 0x1800 = 0x800) packs take the angle
+// of their first turned histogram child. Returns the number of packs that got the zoom flag;
+// `converted`, when given, receives the number of packs converted to an angle.
+long PackHaveToZoom(long formatFlags, long* converted = nullptr);

@@ -120,6 +120,12 @@ void plainErrorOut(std::string_view text) {
     doErrorOut2(p);
 }
 
+void plainNoteX(std::string_view text) {
+    Str255 p{};
+    toPascal(text, p);
+    NoteX(p);
+}
+
 bool plainOptionKeyDown() {
     return checkKey(kKeyMaskOption) != 0;
 }

@@ -30,6 +30,7 @@ void plainDrawGroupBox(Rect frame);
 void plainErrorX(std::string_view text);
 short plainAskSaveWhilePackEditing(std::string_view text);
 void plainErrorOut(std::string_view text);
+void plainNoteX(std::string_view text);
 bool plainOptionKeyDown();
 // The model's own stamp creation (stamp_life.h).
 OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
@@ -102,6 +103,8 @@ struct PackHooks {
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.
     Slot<void(std::string_view text, short size)> drawMsg{"drawMsg", [](std::string_view, short) {}};
+    // Window toolkit: the note alert with one text.
+    Slot<void(std::string_view text)> noteX{"noteX", plainNoteX};
     // Stamp creation: a new stamp made from an object under a name (null on failure).
     Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
     // Turning an object about a point by an angle in degrees; false when the pictures failed.

@@ -1,5 +1,6 @@
 // Growing packs, keeping packs of one stamp alike, following child stamps, and the geometry that
 // packs follow (moves, move points, turns, inner packs).
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -272,6 +273,66 @@ TEST_F(PackBuildTest, RemovingAnInnerPack) {
 
     // A stamp the pack does not name removes nothing.
     EXPECT_EQ(RemovePackInPack(lone, a), 0);
+}
+
+// ---- Load repairs -------------------------------------------------------------------------------
+
+class PackRepairTest : public PackBuildTest {
+protected:
+    void SetUp() override {
+        PackBuildTest::SetUp();
+        auto& h = hooks::Hooks<model::PackHooks>::get();
+        h.noteX = [this](std::string_view t) { notes.emplace_back(t); };
+        h.errorX = [this](std::string_view t) { errors.emplace_back(t); };
+    }
+    std::vector<std::string> notes, errors;
+};
+
+TEST_F(PackRepairTest, WithoutTheConversionFlagOnlyZoomEditReferencesAndInnerPacks) {
+    OBJ** hist = makeStamp("H", BR(0, 0, 10, 10), kKindHISTs);
+    (**hist).rollAngle = 30;
+    OBJ** inner = makeStamp("Inner", BR(0, 0, 20, 20), kKindPACK);
+    OBJ** outerStamp = makeStamp("Outer", BR(0, 0, 40, 40), kKindPACK);
+    OBJ** pack = makePack(BR(100, 100, 140, 180), {{hist, {-20, 0}}, {inner, {20, 0}}});
+    copyUniversalHandleType(pack, outerStamp, SymbolObjTypeUniversal);
+    (**pack).flags &= ~kObjFlagZoomed;
+    SideScope side(kSideA);
+    OBJ** edited = newObj();
+    newUniversalHandleTypes(edited, SymbolEdiRefTypeUniversal);
+
+    EXPECT_EQ(PackHaveToZoom(0x1800), 1) << "bit 12 set: no conversion";
+    EXPECT_TRUE((**pack).flags & kObjFlagZoomed);
+    EXPECT_EQ(getUniversalHandle(edited, SymbolEdiRefTypeUniversal), nullptr);
+    EXPECT_EQ((**pack).rollAngle, 0);
+    EXPECT_EQ((**hist).rollAngle, 30);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(count(rec(pack)), 1);
+    EXPECT_EQ(stampName(rec(pack), 0), "H");
+    ASSERT_EQ(count(record(outerStamp)), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"2 found PackInPack, and it was modified."});
+}
+
+TEST_F(PackRepairTest, TheConversionTurnsAPackToItsHistogramChild) {
+    OBJ** plain = makeStamp("R", BR(0, 0, 10, 10));
+    OBJ** hist = makeStamp("H", BR(0, 0, 10, 10), kKindHISTs);
+    (**hist).rollAngle = 30;
+    (**hist).rollRectFlag = 1;
+    (**hist).rect2 = BR(2, 2, 8, 8);
+    OBJ** pack = makePack(BR(100, 100, 140, 180), {{plain, {10, 0}}, {hist, {-10, 0}}});
+
+    long converted = 0;
+    EXPECT_EQ(PackHaveToZoom(0x800, &converted), 0);
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ((**pack).rollAngle, 30);
+    EXPECT_TRUE((**pack).flags & kObjFlagNG);
+    EXPECT_EQ((**hist).rollAngle, 0) << "the marked stamps lose their angle";
+    EXPECT_EQ((**hist).rollRectFlag, 0);
+    EXPECT_TRUE(sameRect((**hist).rect, BR(2, 2, 8, 8))) << "straightened to its frame";
+    EXPECT_EQ((**hist).kindByte219, 0);
+    EXPECT_NEAR(offsetX(rec(pack), 0), 10 * std::cos(30 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(offsetY(rec(pack), 0), 10 * std::sin(30 * M_PI / 180), 1e-9);
+    EXPECT_EQ(notes, std::vector<std::string>{"To Pack with the angle"}) << "no translation: the key";
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
