@@ -22,10 +22,12 @@
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
+#include "platform/log/debug_log.h"
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::pack;
@@ -132,6 +134,134 @@ bool recoveryOffset(OBJ** pack) {
     for (long i = 0, n = packEntries(rec); i < n; ++i)
         setOffset(rec, i, offsetX(rec, i) - ch, offsetY(rec, i) - cv);
     return true;
+}
+
+// ---- Making a pack from the selection -----------------------------------------------------------
+
+namespace {
+
+// Kinds that never go into a pack.
+bool buildRefusedKind(SInt16 kind) {
+    switch (kind) {
+    case 6:
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+    case 15:
+    case 22:
+    case 23:
+    case 24:
+    case 133:
+    case 199:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int SelObjsToSymbolObj() {
+    auto& hooks = buildHooks();
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).refCon = 0;
+
+    OBJ** grow = nullptr;
+    SInt32 reference = 0;
+    bool refused = false;
+    bool baseFound = false;
+    SInt16 base = 0;
+    int stereo = 0;
+    std::vector<OBJ**> taken;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        const SInt16 kind = (**o).kind;
+        if (!((**o).flags & kObjFlagSelected) || ((**o).flags & kObjFlagHidden) || (**o).groupNo != 0)
+            continue;
+        if (kind == kKindEP || (kind >= 32 && !isBarcodeObject(o)) || buildRefusedKind(kind)) continue;
+        if ((**o).flags204 & (0x80 | 0x500)) continue;
+        if (kind == kKindPACK) {
+            if ((**o).rollAngle != 0 && (**o).rollRectFlag == 0) {
+                hooks.errorX("It can't be added to Pack that angle designation is given.\r"
+                             "Operate it to Pack without an angle.");
+                for (OBJ** r = getHeadObj(); r; r = q7n::obj::next(r)) (**r).refCon = 0;
+                return 0;
+            }
+            grow = o;
+            if (baseFound) base = (**o).params336[0];
+            if (reinterpret_cast<UInt8*>(*o)[kObjStereo] != 0) ++stereo;
+            continue;
+        }
+        if ((**o).stampNo == 0) {
+            refused = true;
+            continue;
+        }
+        const SInt32 mark = isBarcodeObject(o) ? SInt32(kind) : 1;
+        if (reference == 0) reference = mark;
+        if (mark != reference) {
+            refused = true;
+            continue;
+        }
+        (**o).refCon = mark;
+        taken.push_back(o);
+        if (kind == kKindANGLE) {
+            base = (**o).params336[0];
+            baseFound = true;
+        }
+        if (reinterpret_cast<UInt8*>(*o)[kObjStereo] != 0) ++stereo;
+    }
+
+    // An IC gap whose size left its stamp's takes the stamp along.
+    for (OBJ** o : taken) {
+        if ((**o).kind != kKindICGAP) continue;
+        OBJ** stamp = findStampObj((**o).stampNo);
+        if (!stamp) continue;
+        const Rect a = (**o).rect, b = (**stamp).rect;
+        if (long(a.right - a.left) * (a.bottom - a.top) == long(b.right - b.left) * (b.bottom - b.top))
+            continue;
+        const bool ownStamp = ((**o).changeBits & 0x80) && (((**o).flags ^ (**stamp).flags) & kObjFlagZoomed);
+        if (!ownStamp) {
+            (**o).changeBits = kObjChangeOutline;
+            copyObjToShape(o, stamp);
+            (**o).changeBits = 0;
+        } else if (!newShapeObj(o)) {
+            if (refused) hooks.doError(128, 68);
+            hooks.clearSelection();
+            return 0;
+        }
+    }
+
+    if (taken.empty()) {
+        if (refused) hooks.doError(128, 68);
+        return 0;
+    }
+    Rect area{};
+    bool any = false;
+    for (OBJ** o : taken) buildUnite(&area, &any, buildZoomRect(o));
+    OutputOperationLog("-----> SelObjsToSymbolObj %s", grow ? "AddSymbol" : "NewSymbol");
+    OBJ** pack = grow ? AddSymbolObj(grow, area)
+                      : NewSymbolObjWithName(area, LongPoint{(**taken[0]).moveX, (**taken[0]).moveY},
+                                             (**taken[0]).blockNo, nullptr);
+    if (pack) {
+        disposePicHandle(pack);
+        (**pack).flags &= ~kObjFlagStampPicLocked;
+        hooks.doCapture(pack);
+        (**pack).flags |= kObjFlagStampPicLocked;
+        OBJ** stamp = findStampObj((**pack).stampNo);
+        if (stamp && (**stamp).kind == kKindPACK) {
+            copyPictureObj2Stamp(pack, stamp);
+            (**stamp).flags |= kObjFlagStampPicLocked;
+            UpdateSymbolPicture(stamp);
+            hooks.stampPalletUpDate();
+            upDateStampCus(stamp);
+            disposePicHandle(pack);
+        }
+        if (baseFound) (**pack).params336[0] = base;
+        reinterpret_cast<UInt8*>(*pack)[kObjStereo] = UInt8(stereo);
+        const std::string name(stamp ? stampNameText(stamp) : std::string_view{});
+        OutputOperationLog("<----- SelObjsToSymbolObj %s", name.c_str());
+    }
+    hooks.clearSelection();
+    return pack ? int(taken.size()) : 0;
 }
 
 // ---- Growing a pack -----------------------------------------------------------------------------
@@ -465,6 +595,14 @@ OBJ** ReduceSymbolObj(OBJ** pack) {
                   [&](long, OBJ** q, SymbolObjUni**) { anyLeft = anyLeft || (**q).stampNo == number; });
     if (!anyLeft)
         if (OBJ** stamp = findStampObj(number); stamp && (**stamp).kind == kKindPACK) delOneStamp(stamp, 0);
+    return pack;
+}
+
+OBJ** clearFinshNewGroup(OBJ** pack) {
+    SymbolObjUni** rec = record(pack);
+    if (!rec) return (pack && (**pack).kind == kKindPACK) ? pack : nullptr;
+    for (long i = 0, n = packEntries(rec); i < n; ++i)
+        if (OBJ** child = instance(rec, i)) buildHooks().clearFinshInObj(child);
     return pack;
 }
 

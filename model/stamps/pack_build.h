@@ -8,6 +8,9 @@
 
 #include "model/objects/obj_record.h"
 
+// Makes a pack from the selected objects of the current side, or adds them to a selected pack;
+// returns the number of objects taken, 0 when refused.
+int SelObjsToSymbolObj();
 // Adds the objects of the current side marked with the pack's mark (ref-con 1, or the barcode
 // kind of the pack's first child stamp) to the pack; `area` is the union of their rectangles in
 // zoom scale. Returns the pack, or null when the pack has no record or nothing is marked.
@@ -27,3 +30,5 @@ OBJ** ReduceSymbolObj(OBJ** pack);
 // Every pack of sides A and B not under edit gives its children back as ordinary objects and is
 // disposed with the other hidden objects; returns the number of packs unpacked.
 int UnpackSymObject();
+// Clears the finished marks of every instance of the pack; returns the pack, null for a non-pack.
+OBJ** clearFinshNewGroup(OBJ** pack);

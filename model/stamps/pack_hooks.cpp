@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_life.h"
 #include "platform/base/not_yet.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -124,6 +126,14 @@ void plainNoteX(std::string_view text) {
     Str255 p{};
     toPascal(text, p);
     NoteX(p);
+}
+
+void plainClearSelection() {
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags &= ~kObjFlagSelected;
+}
+
+void plainDoError(short list, short index) {
+    ::doError(list, index);
 }
 
 bool plainOptionKeyDown() {

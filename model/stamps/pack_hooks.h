@@ -31,6 +31,8 @@ void plainErrorX(std::string_view text);
 short plainAskSaveWhilePackEditing(std::string_view text);
 void plainErrorOut(std::string_view text);
 void plainNoteX(std::string_view text);
+void plainClearSelection();
+void plainDoError(short list, short index);
 bool plainOptionKeyDown();
 // The model's own stamp creation (stamp_life.h).
 OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
@@ -105,6 +107,18 @@ struct PackHooks {
     Slot<void(std::string_view text, short size)> drawMsg{"drawMsg", [](std::string_view, short) {}};
     // Window toolkit: the note alert with one text.
     Slot<void(std::string_view text)> noteX{"noteX", plainNoteX};
+    // Board view: grabs the pack's picture from the live image (false without a camera); the
+    // selection of the current side cleared (selObj with no object); the numbered error panel.
+    Slot<bool(OBJ** obj)> doCapture{"doCapture", [](OBJ**) { return false; }};
+    Slot<void()> clearSelection{"clearSelection", plainClearSelection};
+    Slot<void(short list, short index)> doError{"doError", plainDoError};
+    // Inspection run: clears an object's results; without it the finished byte and NG bit.
+    Slot<void(OBJ** obj)> clearFinshInObj{"clearFinshInObj", [](OBJ** obj) {
+                                              (**obj).inspected = 0;
+                                              (**obj).flags &= ~UInt32(0x8);
+                                          }};
+    // Stamp palette: redrawn with its updates enabled again.
+    Slot<void()> stampPalletUpDate{"stampPalletUpDate", [] {}};
     // Stamp creation: a new stamp made from an object under a name (null on failure).
     Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
     // Turning an object about a point by an angle in degrees; false when the pictures failed.

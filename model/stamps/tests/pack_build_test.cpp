@@ -67,6 +67,78 @@ TEST_F(PackBuildTest, AddingToATurnedPackKeepsTheChildrenWhereTheyWere) {
     EXPECT_TRUE(sameRect((**child(pack, 0)).rect, firstChild)) << "the old child does not move";
 }
 
+// The first marked object decides the mark; objects of another mark are refused, silently when
+// something was taken.
+TEST_F(PackBuildTest, MakingFromTheSelectionTakesOnlyTheFirstMark) {
+    struct Case {
+        const char* name;
+        std::vector<SInt16> kinds; // in list order; kBCQR is a barcode
+        std::vector<bool> takenWant;
+        bool errorWant;
+    };
+    const Case cases[] = {
+        {"ordinary first", {kKindRECT, kKindBCQR, kKindOVAL}, {true, false, true}, false},
+        {"barcode first", {kKindBCQR, kKindRECT}, {true, false}, false},
+    };
+    OBJ** dummy = makeStamp("PackStamp", BR(0, 0, 1, 1), kKindPACK);
+    auto& h = hooks::Hooks<model::PackHooks>::get();
+    h.newShapeObjWithName = [&](OBJ**, char*) { return dummy; };
+    int errors = 0;
+    h.doError = [&](short list, short index) { errors += (list == 128 && index == 68) ? 1 : 100; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors = 0;
+        std::vector<OBJ**> objs;
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            OBJ** s = makeStamp("K" + std::to_string(i), BR(0, 0, 10, 10), c.kinds[i]);
+            SideScope side(kSideA);
+            OBJ** o = newObj();
+            (**o).kind = c.kinds[i];
+            (**o).rect = BR(100, short(100 + 20 * i), 110, short(110 + 20 * i));
+            (**o).flags = kObjFlagZoomed | kObjFlagSelected;
+            (**o).stampNo = (**s).stampNo;
+            objs.push_back(o);
+        }
+        SideScope side(kSideA);
+        int want = 0;
+        for (bool t : c.takenWant) want += t ? 1 : 0;
+        EXPECT_EQ(SelObjsToSymbolObj(), want);
+        for (std::size_t i = 0; i < objs.size(); ++i) {
+            EXPECT_EQ(bool((**objs[i]).flags & kObjFlagHidden), bool(c.takenWant[i])) << i;
+            EXPECT_FALSE((**objs[i]).flags & kObjFlagSelected) << i;
+        }
+        EXPECT_EQ(errors, c.errorWant ? 1 : 0);
+        OBJ** pack = getTailObj();
+        ASSERT_EQ((**pack).kind, kKindPACK);
+        EXPECT_EQ(count(rec(pack)), want);
+        for (OBJ** o : objs) disposeObj(o);
+        disposeObj(pack);
+    }
+}
+
+TEST_F(PackBuildTest, MakingFromTheSelectionRefusesWhatCannotBePacked) {
+    std::vector<std::string> alerts;
+    int errors = 0;
+    auto& h = hooks::Hooks<model::PackHooks>::get();
+    h.errorX = [&](std::string_view t) { alerts.emplace_back(t); };
+    h.doError = [&](short list, short index) { errors += (list == 128 && index == 68) ? 1 : 100; };
+    SideScope side(kSideA);
+    OBJ** loose = newObj(); // no stamp
+    (**loose).flags = kObjFlagSelected;
+    EXPECT_EQ(SelObjsToSymbolObj(), 0);
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE((**loose).flags & kObjFlagHidden);
+
+    OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
+    OBJ** turned = makePack(BR(0, 0, 40, 40), {{a, {0, 0}}});
+    (**turned).flags |= kObjFlagSelected;
+    (**turned).rollAngle = 30;
+    EXPECT_EQ(SelObjsToSymbolObj(), 0);
+    EXPECT_EQ(alerts, std::vector<std::string>{"It can't be added to Pack that angle designation is given.\r"
+                                               "Operate it to Pack without an angle."});
+    EXPECT_EQ(count(rec(turned)), 1);
+}
+
 TEST_F(PackBuildTest, AddingWithNothingMarkedGivesNull) {
     OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
     OBJ** pack = makePack(BR(90, 90, 110, 110), {{a, {0, 0}}});
