@@ -246,6 +246,25 @@ TEST_F(PackBuildTest, RenamingAChildStampFollowsItsNumberButNotIntoAPack) {
     (void)inner;
 }
 
+TEST_F(PackBuildTest, UnpackingGivesEveryChildBackAsABoardObject) {
+    OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
+    OBJ** b = makeStamp("B", BR(0, 0, 10, 10));
+    makePack(BR(100, 100, 140, 180), {{a, {-20, 0}}, {b, {20, 0}}});
+    OBJ** open = makePack(BR(300, 100, 340, 180), {{a, {0, 0}}});
+    (**open).flags204 = kObjFlags204PackEdit; // under edit: left alone
+    EXPECT_EQ(UnpackSymObject(), 1);
+    SideScope side(kSideA);
+    std::vector<SInt16> kinds, stamps;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        kinds.push_back((**o).kind);
+        stamps.push_back((**o).stampNo);
+    }
+    EXPECT_EQ(kinds, (std::vector<SInt16>{kKindPACK, kKindRECT, kKindRECT})) << "the pack is gone";
+    EXPECT_EQ(stamps[1], (**a).stampNo);
+    EXPECT_EQ(stamps[2], (**b).stampNo);
+    EXPECT_EQ((**q7n::obj::next(getHeadObj())).rect.left, 115) << "the child keeps its board place";
+}
+
 // ---- Geometry -----------------------------------------------------------------------------------
 
 TEST_F(PackBuildTest, TurningALayoutTurnsOffsetsAndBringsAnglesIntoRange) {
