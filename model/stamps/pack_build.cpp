@@ -16,6 +16,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
@@ -438,11 +439,25 @@ void UpdateSymbolPicture(OBJ** stamp) {
     if (!stamp) return;
     const SInt16 number = (**stamp).stampNo, pictures = (**stamp).picNum;
     const UInt32 bit = (**stamp).flags & kObjFlagStampPicLocked;
+    const bool logging = (q7n::prefs::read<UInt8>(kPrefOperationLog) & 0x2) != 0;
+    const std::string name(stampNameText(stamp));
+    if (logging)
+        OutputOperationLog("-----> UpdateSymbolPicture() z:%d numPic:%d %s", int(number), int(pictures),
+                           name.c_str());
     forEachPackOn({kSideA, kSideB}, [&](long, OBJ** q, SymbolObjUni**) {
         if ((**q).stampNo != number) return;
+        if (logging && ((**q).picNum != pictures || (**q).picNum == 0)) {
+            OutputOperationLog("       UpdateSymbolPicture(1) %d %p", int((**q).picNum),
+                               static_cast<void*>(q));
+            OutputOperationLog("       UpdateSymbolPicture(2) %d %p", int(pictures), static_cast<void*>(q));
+        }
+        // The count names slots that must exist, empty ones showing the stamp's pictures.
+        if (pictures > q7n::obj::picSlotCapacity(q)) FitObjHandleSizeWithNumPic(q, pictures);
+        if (pictures > q7n::obj::picSlotCapacity(q)) return;
         (**q).picNum = pictures;
         (**q).flags = ((**q).flags & ~kObjFlagStampPicLocked) | bit;
     });
+    if (logging) OutputOperationLog("<----- UpdateSymbolPicture()");
 }
 
 void UpdateSymbolInStamp(short stampNumber) {

@@ -2,8 +2,10 @@
 // noticed and where the pack rectangle is refitted to the children the user placed.
 #include "model/stamps/pack_drawing.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "model/objects/obj_lists.h"
@@ -13,7 +15,11 @@
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/turns/turn_geometry.h"
+#include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::pack;
@@ -127,4 +133,40 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
     const bool emptyUnion = u.left == -4 && u.right == 4;
     if ((differs || placementChanged) && !withinOne && !emptyUnion) RenewPackingRect(pack, u);
     return true;
+}
+
+std::vector<Rect> SymbolNGFrameRects(OBJ** pack, Rect view) {
+    std::vector<Rect> frames;
+    SymbolObjUni** rec = record(pack);
+    if (!rec) return frames;
+    const Rect pr = (**pack).rect;
+    const long ch = (pr.left + pr.right) / 2, cv = (pr.top + pr.bottom) / 2;
+    const long vh = (view.left + view.right) / 2, vv = (view.top + view.bottom) / 2;
+    const short angle = rollFlag2Angle((**pack).rollFlag);
+    for (long i = 0, n = packEntries(rec); i < n; ++i) {
+        const UInt8* entry = bytes(rec) + q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i);
+        UInt32 flags = 0;
+        SInt16 w = 0, h = 0;
+        std::memcpy(&flags, entry + q7n::uni::kPackNgFrameFlags, 4);
+        std::memcpy(&w, entry + q7n::uni::kPackNgFrameWidth, 2);
+        std::memcpy(&h, entry + q7n::uni::kPackNgFrameHeight, 2);
+        if (!(flags & kObjFlagNG)) continue;
+        Rect r{0, 0, h, w};
+        MoveRect(&r, short(ch + long(std::trunc(offsetX(rec, i)))),
+                 short(cv + long(std::trunc(offsetY(rec, i)))));
+        if (!(flags & kObjFlagZoomed)) InsetRect21(&r);
+        QDMapRect(&r, &pr, &view);
+        if (angle != 0) {
+            long x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+            const double rad = angle * M_PI / 180.0;
+            rollPoint(vh, vv, std::sin(rad), std::cos(rad), &x, &y);
+            MoveRect(&r, short(x), short(y));
+        }
+        frames.push_back(r);
+    }
+    return frames;
+}
+
+void DrawSymbolNGFramRect(OBJ** pack, Rect view) {
+    for (const Rect& r : SymbolNGFrameRects(pack, view)) FrameRect(&r);
 }

@@ -195,6 +195,22 @@ TEST_F(PackBuildTest, PropagationMovesTheOtherPacksByTheShift) {
     EXPECT_TRUE(sameRect(packRect(rec(q)), BR(296, 56, 336, 136)));
 }
 
+TEST_F(PackBuildTest, PacksOfAStampShowItsPictureCount) {
+    OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
+    OBJ** pack = makePack(BR(100, 100, 140, 180), {{a, {0, 0}}});
+    OBJ** other = makePack(BR(200, 100, 240, 180), {{a, {0, 0}}});
+    OBJ** ps = packStamp("P", pack);
+    (**other).stampNo = SInt16((**ps).stampNo + 1);
+    (**ps).picNum = 5;
+    (**ps).flags |= kObjFlagStampPicLocked;
+    UpdateSymbolPicture(ps);
+    EXPECT_EQ((**pack).picNum, 5);
+    EXPECT_GE(q7n::obj::picSlotCapacity(pack), 5) << "every counted slot exists";
+    EXPECT_EQ(q7n::obj::picSlotId(pack, 4), 0u);
+    EXPECT_TRUE((**pack).flags & kObjFlagStampPicLocked);
+    EXPECT_EQ((**other).picNum, 0) << "another stamp's pack";
+}
+
 TEST_F(PackBuildTest, LostChildStampsReduceThePackOrEndIt) {
     OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
     OBJ** b = makeStamp("B", BR(0, 0, 10, 10));

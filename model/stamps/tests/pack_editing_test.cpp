@@ -216,5 +216,43 @@ TEST_F(PackEditingTest, ALostChildStampIsReportedOnceAndDropped) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+TEST_F(PackEditingTest, NgFramesAreMappedIntoTheViewAndTurnWithThePack) {
+    OBJ** pack = twoChildPack();
+    (**pack).rect = ER(100, 100, 140, 180); // centre (h 140, v 120)
+    SymbolObjUni** rec = record(pack);
+    auto ngFrame = [&](long i, UInt32 flags, SInt16 w, SInt16 h, double x, double y) {
+        UInt8* e = bytes(rec) + q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i);
+        std::memcpy(e + q7n::uni::kPackNgFrameFlags, &flags, 4);
+        std::memcpy(e + q7n::uni::kPackNgFrameWidth, &w, 2);
+        std::memcpy(e + q7n::uni::kPackNgFrameHeight, &h, 2);
+        setOffset(rec, i, x, y);
+    };
+    ngFrame(0, kObjFlagNG | kObjFlagZoomed, 10, 6, -20.6, 0); // centre (120, 120) after truncation
+    ngFrame(1, kObjFlagZoomed, 10, 10, 0, 0);                 // no NG: not framed
+    struct Case {
+        Rect view;
+        SInt16 rollFlag;
+        Rect want;
+    };
+    const Case cases[] = {
+        {ER(100, 100, 140, 180), 0, ER(117, 115, 123, 125)}, // the pack's own rectangle
+        {ER(0, 0, 80, 160), 0, ER(34, 30, 46, 50)},          // twice the size
+        {ER(0, 0, 80, 160), 1, ER(-6, 70, 6, 90)},           // turned a quarter about the view centre
+    };
+    for (const Case& c : cases) {
+        (**pack).rollFlag = c.rollFlag;
+        auto frames = SymbolNGFrameRects(pack, c.view);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(std::memcmp(&frames[0], &c.want, sizeof(Rect)), 0)
+            << frames[0].top << "," << frames[0].left << "," << frames[0].bottom << "," << frames[0].right;
+    }
+    ngFrame(1, kObjFlagNG, 4, 4, 20, 0); // recorded unzoomed: doubled
+    (**pack).rollFlag = 0;
+    auto frames = SymbolNGFrameRects(pack, ER(100, 100, 140, 180));
+    ASSERT_EQ(frames.size(), 2u);
+    const Rect doubled = ER(116, 156, 124, 164);
+    EXPECT_EQ(std::memcmp(&frames[1], &doubled, sizeof(Rect)), 0);
+}
+
 } // namespace
 } // namespace q7n::test
