@@ -356,7 +356,13 @@ int ReNewSymbolObj(OBJ** pack) {
         if (z != (**pack).stampNo) UpdateSymbolInStamp(z);
 
     // 9. A new frame shows in the stamp's picture count.
-    if ((sizeChanged || shiftH != 0 || shiftV != 0) && stamp) UpdateSymbolPicture(stamp);
+    if ((sizeChanged || shiftH != 0 || shiftV != 0) && stamp) {
+        if (((**pack).flags & kObjFlagPackGeometryMark) && editHooks().doCapture(pack)) {
+            copyPictureObj2Stamp(pack, stamp);
+            disposePicHandle(pack);
+        }
+        UpdateSymbolPicture(stamp);
+    }
 
     // 10. Every pack of the stamp remakes its instances and rectangle without drawing.
     if (stamp) upDateStampCus(stamp);
