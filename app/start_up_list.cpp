@@ -37,6 +37,7 @@
 #include "checks/matching/pool_jobs.h"
 #include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
+#include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
@@ -384,6 +385,10 @@ void registerCommandRow() {
 
     // The selection turns measure unzoomed objects in the zoom view.
     hooks::Hooks<model::ObjectEditHooks>::get().unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
+
+    // The group code shows names on the message line and renumbers groups in block order.
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };
+    hooks::Hooks<model::ObjectEditHooks>::get().arrangeBlock = [] { boardview::arrangeBlock(); };
 
     // The information line of the model: in blue when asked, else in the port's colour.
     hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,

@@ -16,9 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/objects/group_names.h"
+#include "model/objects/group_numbers.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
+#include "model/stamps/group_editing.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
@@ -213,7 +214,7 @@ struct PackEditingFileHooks {
 struct GroupFileHooks {
     static constexpr const char* kHookBag = "files.groups";
     Slot<void()> reGroupNumber{"reGroupNumber", ReGroupNumber};
-    Slot<void()> groupStampReadRecovery{"groupStampReadRecovery", [] {}};
+    Slot<void()> groupStampReadRecovery{"groupStampReadRecovery", [] { GroupStampReadRecovery(nullptr); }};
 };
 
 // The learned-difference check: the masks of a HISTs object rebuilt after loading, its analysis

@@ -7,6 +7,7 @@
 #include "files/program_file.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
+#include "model/objects/group_numbers.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -226,6 +227,8 @@ void plainClearAllObj() {
         clearObj();
         Hooks<WholeBoardFileHooks>::get().clearWorld(side);
     }
+    // A new program numbers its groups from scratch.
+    ClearGroupID();
 }
 
 void plainClearSideObj() {

@@ -24,6 +24,7 @@
 #include "imaging/fill/image_regions.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
+#include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -328,6 +329,8 @@ std::int64_t sizeProgram(std::string* report, long* objects) {
         picture = std::int64_t(Hooks<WholeBoardFileHooks>::get().worldData(side).size());
         sum += picture + kSideOverhead;
     }
+    // The names that follow each group stamp's record.
+    for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) sum += GetGroupNameAddSize(st);
     return sum;
 }
 

@@ -10,8 +10,10 @@
 #include "files/program_records.h"
 #include "files/record_convert.h"
 #include "model/markers/marker_record.h"
+#include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/byte_order.h"
@@ -165,6 +167,12 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     BodySink body(buffer);
     Out b(body);
     // The record as stored: session marks cleared, then big-endian.
+    // The attachment writer tells group stamps by the current side.
+    SideScope scope(side);
+    // A group stamp's record goes out marked for the names block that follows its group record;
+    // the attachment writer clears the mark again once the names are written.
+    if (side == kSideStamp && getUniversalHandle(obj, kGroupTypeUniversal))
+        (**obj).groupFlags = SInt16((**obj).groupFlags | kObjGroupFlagStampNames);
     thread_local std::vector<std::uint8_t> rec;
     rec.assign(reinterpret_cast<const std::uint8_t*>(*obj),
                reinterpret_cast<const std::uint8_t*>(*obj) + kObjBaseSize);

@@ -1,6 +1,7 @@
 // The model's program state put back to its start-up values.
 #include "model/program_state.h"
 
+#include "model/objects/group_numbers.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/undo.h"
@@ -24,6 +25,7 @@ void resetProgramState() {
     undoRobotPosition = LongPoint{0, 0};
     sideUndoSide = 0;
     gHitObj = nullptr;
+    ClearGroupID();
 }
 
 } // namespace q7n::model

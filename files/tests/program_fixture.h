@@ -103,6 +103,8 @@ protected:
             SideScope scope(s);
             clearObjHiSpeed();
         }
+        // As clearing all objects does: the next program numbers its groups from scratch.
+        ClearGroupID();
     }
     // A board object with a rectangle, a stamp number and parts of every kind.
     static OBJ** fullObject(long side, SInt16 stamp) {

@@ -459,5 +459,68 @@ TEST_F(SaveTest, MaskRebuildLeavesTheNormalFormOfTheShape) {
     }
 }
 
+void nameStamp(OBJ** s, const std::string& name) {
+    disposeDataHandle(s);
+    Handle h = NewHandleClear(long(name.size()) + 1);
+    std::memcpy(*h, name.c_str(), name.size() + 1);
+    (**s).dataHandle = q7n::HandleToId(h);
+}
+std::string stampNameOf(OBJ** s) {
+    Handle h = q7n::obj::dataHandle(s);
+    return h ? std::string(*h) : std::string();
+}
+
+TEST_F(SaveTest, GroupStampsKeepTheirRecordsAndNamesThroughSaveAndLoad) {
+    q7n::prefs::write<SInt32>(kPrefSeparatorChar, SInt32('/'));
+    generateProgram(100);
+    OBJ** s1 = getHeadObjSide(kSideStamp);
+    OBJ** s2 = q7n::obj::next(s1);
+    ASSERT_NE(s2, nullptr);
+    nameStamp(s1, "Rect.0");
+    nameStamp(s2, "GP_7/Oval.1");
+    (**s1).groupNo = (**s2).groupNo = 7;
+    (**s1).rect = Rect{0, 0, 20, 30};
+    (**s2).rect = Rect{5, 40, 15, 60};
+    {
+        SideScope scope(kSideStamp);
+        UniObj** g = NewGroupObjHandle(s1, 7);
+        ASSERT_NE(g, nullptr);
+        setGroupEntryStamp(g, 0, (**s1).stampNo);
+        setGroupEntryStamp(g, 1, (**s2).stampNo);
+        addUniversalHandleTypes(s1, g);
+        copyUniversalHandleType(s1, s2, kGroupTypeUniversal);
+    }
+    FSSpec spec = specFor("groups");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    for (OBJ** s : {s1, s2}) EXPECT_EQ((**s).groupFlags & kGroupNamesAttached, 0);
+    const auto saved = bytesOf(pathOf(spec));
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find("GP_7/Oval.1"), std::string::npos);
+
+    clearProgram();
+    FSSpec warm = spec;
+    ASSERT_EQ(doLoad(nullptr, &warm), 1);
+    // The stamp without a folder took its group's; the names are dropped again after loading.
+    int grouped = 0;
+    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) {
+        UniObj** g = getGroupRecord(s);
+        if (!g) continue;
+        ++grouped;
+        EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(g)), 204 + 36 * 2);
+        EXPECT_EQ((**s).groupFlags & kGroupNamesAttached, 0);
+        EXPECT_EQ(stampNameOf(s).rfind("GP_7/", 0), 0u) << stampNameOf(s);
+    }
+    EXPECT_EQ(grouped, 2);
+    spec = gFs;
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const auto first = bytesOf(pathOf(spec));
+    clearProgram();
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+    FSSpec again = gFs;
+    ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
+    EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
+}
+
 } // namespace
 } // namespace q7n::test

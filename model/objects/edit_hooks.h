@@ -76,6 +76,20 @@ struct ObjectEditHooks {
                                                            Q7N_NOT_YET("PackJudge");
                                                            return 0;
                                                        }};
+    // Application shell: a text on the message line; without a main window it goes nowhere.
+    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
+    // Inspection run: propagates the edit of an instance whose member editing closed.
+    Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) { Q7N_NOT_YET("ModifyGroup2"); }};
+    // Board view: pastes a copy of the stamp centred at the point (h, v) of the current side,
+    // turned by the stamp rotation in degrees; the new object or null.
+    Slot<OBJ**(OBJ** stamp, DoublePoint where, short rotation)> shapePaste{
+        "doShapePaste", [](OBJ**, DoublePoint, short) -> OBJ** {
+            Q7N_NOT_YET("doShapePaste");
+            return nullptr;
+        }};
+    // Board view: puts the records of the current side in block order; without a board view the
+    // lists keep their order.
+    Slot<void()> arrangeBlock{"arrangeBlock", [] {}};
     // Stamp parameter editors: the symbol input panel for an object.
     Slot<void(OBJ** obj, Point where)> inputObjSymbol{
         "inputObjSymbol", [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};

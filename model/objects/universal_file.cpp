@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "model/objects/group_names.h"
+#include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
@@ -92,18 +94,42 @@ bool writeRecord(Writer& w, const std::vector<UInt8>& rec, const char* step) {
     return w.u32(std::uint32_t(rec.size()), step) && w.raw(rec.data(), rec.size(), step);
 }
 
+// Whether the group record goes out with its stamp names: a stamp marked for them whose record
+// is whole. A damaged record (its count beyond its size) goes out as it is, without names.
+bool carriesGroupNames(OBJ** obj, UniObj** u) {
+    if (gSide != kSideStamp || !((**obj).groupFlags & kObjGroupFlagStampNames)) return false;
+    const long count = has(u, 164, 4) ? long(SInt32(get32(u, 164))) : -1;
+    return count >= 0 && sizeOf(u) >= q7n::group::bareSize(count) && groupMemberCount(u) == count;
+}
+
+// The bytes the stored group record differs from its handle by.
+long groupNamesExtra(OBJ** obj) {
+    UniObj** u = getUniversalHandle(obj, kGroupTypeUniversal);
+    if (!u || !carriesGroupNames(obj, u)) return 0;
+    return q7n::group::bareSize(groupMemberCount(u)) + GetGroupNameAddSize(obj) - sizeOf(u);
+}
+
 bool writeAttachment(Writer& w, OBJ** obj, UniObj** u) {
     const SInt32 type = (**u).type;
     const SInt32 version = (**u).version;
     std::vector<UInt8> rec = recordBytes(u);
     switch (type) {
     case kGroupTypeUniversal: {
-        if (gSide == kSideStamp && ((**obj).groupFlags & kObjGroupFlagStampNames)) {
-            // The group code appends its stamp names here; until it exists the record travels
-            // without them and the mark stays, so a later save can still add them.
-            Q7N_NOT_YET("group stamp names block");
-        }
         long count = has(u, 164, 4) ? SInt32(get32(u, 164)) : 0;
+        if (carriesGroupNames(obj, u)) {
+            // The stored record is the bare record followed by the names made now from the
+            // current stamps; names attached in memory are not sent twice.
+            long size = 0;
+            Ptr names = GetGroupStampNameForSaveFile(obj, &size);
+            if (!names) {
+                w.fail("kGroupTypeUniversal(1)", 0);
+                return false;
+            }
+            rec.resize(std::size_t(q7n::group::bareSize(count)));
+            rec.insert(rec.end(), names, names + size);
+            DisposePtr(names);
+            (**obj).groupFlags = SInt16((**obj).groupFlags & ~kObjGroupFlagStampNames);
+        }
         convertGroup(rec.data(), rec.size(), count);
         convertHeader(rec.data(), rec.size());
         return writeRecord(w, rec, "kGroupTypeUniversal(0)");
@@ -435,7 +461,7 @@ short writeObjUniversalHandle(OBJ** obj, ByteSink& out) {
     Writer w(out, obj);
     UniObj** first = fromId<UniObj>((**obj).universal);
     if (!first) return w.u32(0, "writeObjUniversalHandle(0):") ? 0 : -1;
-    long total = getObjUniversalHandleSize(obj) + 8;
+    long total = getObjUniversalHandleSize(obj) + groupNamesExtra(obj) + 8;
     if (!w.u32(std::uint32_t(total), "writeObjUniversalHandle(0):") ||
         !w.u32(1, "writeObjUniversalHandle(1):"))
         return -1;

@@ -3,7 +3,9 @@
 // turning and refitting pack records, and the group edit of a stamp's objects.
 #pragma once
 
+#include "model/objects/group_record.h"
 #include "model/objects/obj_record.h"
+#include "model/stamps/group_editing.h"
 
 // The packs of sides A, B and the stamp side that name a stamp by its old name take the new one;
 // returns the number of entries renamed. A pack stamp as the new name is reported on the error
@@ -29,6 +31,3 @@ bool RenewPackingRect(OBJ** pack, Rect r);
 bool RenewPackingRect(OBJ** pack);
 // Re-centres the children on the pack centre; true when the offsets changed.
 bool recoveryOffset(OBJ** pack);
-// The group edit of an object; the group information of a stamp brought up to date.
-void doGroupEdit(OBJ** obj);
-void UpdateStampGroupInformation(OBJ** stamp);

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "model/objects/group_record.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
@@ -36,8 +37,8 @@ struct TurnHooks {
                                                         return false;
                                                     }};
     // Pack groups: adds a turn in degrees to the object's group angle.
-    Slot<void(OBJ** obj, long degrees)> addGroupAngle{"AddGroupAngle",
-                                                      [](OBJ**, long) { Q7N_NOT_YET("AddGroupAngle"); }};
+    Slot<void(OBJ** obj, long degrees)> addGroupAngle{
+        "AddGroupAngle", [](OBJ** obj, long degrees) { AddGroupAngle(obj, degrees); }};
     // Keyboard: whether the Shift key is held.
     Slot<bool()> shiftKeyDown{"shiftKeyDown", plainShiftKeyDown};
     // Alerts: the error alert with a numbered text (list, index).
