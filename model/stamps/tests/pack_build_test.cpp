@@ -236,6 +236,33 @@ TEST_F(PackBuildTest, LostChildStampsReduceThePackOrEndIt) {
     EXPECT_EQ(findStampName("P"), nullptr);
 }
 
+TEST_F(PackBuildTest, AChangedChildStampIsFollowedByEveryPackNamingIt) {
+    OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
+    OBJ** b = makeStamp("B", BR(0, 0, 10, 10));
+    OBJ** pack = makePack(BR(100, 100, 140, 180), {{a, {-20, 0}}, {b, {20, 0}}});
+    ASSERT_EQ(SymObject(pack, kSymMake, nullptr), 1);
+    OBJ** kept = child(pack, 1);
+
+    // Without erasing: the instance keeps its place and takes the find range, exchanged for a
+    // child standing at a quarter turn.
+    setAngle(rec(pack), 0, 90);
+    (**a).searchMargins = 0x0305;
+    EXPECT_EQ(ReNewSymbolObjStamp(a, 0, 0), 1);
+    EXPECT_EQ((**child(pack, 0)).searchMargins, 0x0503);
+    EXPECT_EQ(child(pack, 1), kept);
+
+    // Erasing with a former quarter turn: the angle follows and the grown stamp refits the pack.
+    (**a).rect = BR(0, 0, 10, 30);
+    setAngle(rec(pack), 0, 300);
+    const Rect before = (**pack).rect;
+    EXPECT_EQ(ReNewSymbolObjStamp(a, 1, 1), 1);
+    EXPECT_EQ(angle(rec(pack), 0), 30) << "300 + 90 past a full turn";
+    ASSERT_NE(child(pack, 0), nullptr) << "made again from the changed stamp";
+    EXPECT_FALSE(sameRect((**pack).rect, before));
+    EXPECT_TRUE(sameRect(packRect(rec(pack)), (**pack).rect));
+    EXPECT_EQ(ReNewSymbolObjStamp(makeStamp("Unused", BR(0, 0, 5, 5)), 1, 0), 0);
+}
+
 TEST_F(PackBuildTest, RenamingAChildStampFollowsItsNumberButNotIntoAPack) {
     OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
     OBJ** pack = makePack(BR(100, 100, 140, 180), {{a, {0, 0}}, {a, {20, 0}}});
