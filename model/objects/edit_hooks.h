@@ -78,6 +78,9 @@ struct ObjectEditHooks {
                                                        }};
     // Application shell: a text on the message line; without a main window it goes nowhere.
     Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
+    // Board view: gives the object a new rectangle, its outline and mask following; without a
+    // board view only the rectangle changes.
+    Slot<void(OBJ** obj, Rect r)> reSizeObj{"ReSizeObj", [](OBJ** obj, Rect r) { (**obj).rect = r; }};
     // Inspection run: propagates the edit of an instance whose member editing closed.
     Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) { Q7N_NOT_YET("ModifyGroup2"); }};
     // Board view: pastes a copy of the stamp centred at the point (h, v) of the current side,

@@ -2,16 +2,22 @@
 #include "model/stamps/group_editing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_numbers.h"
 #include "model/objects/group_record.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
+#include "model/objects/universal_impl.h"
+#include "model/stamps/group_forming.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/ui/alerts.h"
 
 using q7n::obj::next;
 using q7n::obj::picSlotCapacity;
@@ -150,6 +156,95 @@ void checkAndRejointEachObj() {
         }
     }
     clearRefcon(getHeadObj());
+}
+
+short doDupGroup(OBJ** obj) {
+    if (!obj || (**obj).groupNo == 0) return 0;
+    UniObj** g = getGroupRecord(obj);
+    SInt16 v = g ? SInt16(q7n::uni::get16(g, q7n::group::kFindExtentV)) : 0;
+    SInt16 h = g ? SInt16(q7n::uni::get16(g, q7n::group::kFindExtentH)) : 0;
+    const long angle = g ? groupAngleOf(g) : 0;
+    if (angle == 90 || angle == 270 || angle == -90) std::swap(v, h);
+    const SInt16 kept = SInt16((**obj).groupFlags & (kGroupTry180 | kGroupFindArea));
+    for (OBJ** m : instanceOf(obj)) (**m).rollFlag = 0;
+    doUnGroup(obj);
+    if (doGrouping() == 0) return 0;
+    auto give = [&](OBJ** member) {
+        for (OBJ** m : instanceOf(member)) {
+            (**m).groupFlags = SInt16(((**m).groupFlags & ~(kGroupTry180 | kGroupFindArea)) | kept);
+            if (UniObj** mg = getGroupRecord(m)) {
+                q7n::uni::put16(mg, q7n::group::kFindExtentV, UInt16(v));
+                q7n::uni::put16(mg, q7n::group::kFindExtentH, UInt16(h));
+            }
+        }
+    };
+    give(obj);
+    OBJ** stamp = getShapeObj2((**obj).stampNo);
+    if (stamp && (**stamp).groupNo == (**obj).groupNo) {
+        SideScope side(kSideStamp);
+        give(stamp);
+    }
+    return 1;
+}
+
+void DuplicateGroupStamp(OBJ** stamp, const char* find, const char* replace) {
+    if (!stamp || (**stamp).groupNo == 0) return;
+    SideScope side(kSideStamp);
+    const SInt16 group = (**stamp).groupNo;
+    UniObj** g = getGroupRecord(stamp);
+    if (!g) {
+        myAlert("Because there is not group information, cannot make a reproduction.");
+        return;
+    }
+    std::vector<OBJ**> originals;
+    for (OBJ** s = getHeadObj(); s; s = next(s))
+        if ((**s).groupNo == group) originals.push_back(s);
+    if (long(originals.size()) != groupMemberCount(g)) {
+        myAlert("Because numerical value of group information does not fit, cannot make a reproduction.");
+        return;
+    }
+    ++gGroupID;
+    ++gGroupSubID;
+    const std::string part = find ? find : "";
+    std::vector<std::pair<SInt16, OBJ**>> made; // old stamp number, copy
+    for (OBJ** s : originals) {
+        const SInt16 number = getNewShapeNoMax();
+        OBJ** copy = newObj();
+        if (!copy) break;
+        if (!copyObj(s, copy)) {
+            disposeObj(copy);
+            break;
+        }
+        (**copy).stampNo = number;
+        (**copy).groupNo = gGroupID;
+        (**copy).groupSubNo = gGroupSubID;
+        char name[kStampNameBufferSize] = {};
+        getStampNameText(s, name);
+        const std::string old = name;
+        const std::size_t at = part.empty() ? std::string::npos : old.find(part);
+        if (at != std::string::npos) {
+            std::string renamed = std::string(replace ? replace : "") + old.substr(at + part.size());
+            renamed.resize(std::min<std::size_t>(renamed.size(), kStampNameMax));
+            if (Handle h = newHandleClear(long(renamed.size()) + 1)) {
+                std::memcpy(*h, renamed.data(), renamed.size());
+                disposeDataHandle(copy);
+                (**copy).dataHandle = q7n::HandleToId(h);
+            }
+        }
+        made.emplace_back((**s).stampNo, copy);
+    }
+    // The copies' records name the copies.
+    for (const auto& [oldNumber, copy] : made) {
+        UniObj** cg = getGroupRecord(copy);
+        if (!cg) continue;
+        q7n::uni::put32(cg, q7n::group::kNumber, UInt32(SInt32(gGroupID)));
+        for (long i = 0; i < groupMemberCount(cg); ++i)
+            for (const auto& [from, to] : made)
+                if (groupEntryStamp(cg, i) == from) {
+                    setGroupEntryStamp(cg, i, (**to).stampNo);
+                    break;
+                }
+    }
 }
 
 short GroupStampReadRecovery(OBJ** /*obj*/) {

@@ -19,5 +19,13 @@ void doRenewPicture(OBJ** obj);
 // Re-links, on the stamp side, entries whose group stamp lies in another folder to the unclaimed
 // stamp of the group's own folder with the entry's size.
 void checkAndRejointEachObj();
+// Remakes the selected instance of obj as a new group with angle 0, keeping its find area (in
+// the new unturned frame) and bits 5 and 6 of +172, also on the new group stamps. 1 on success.
+short doDupGroup(OBJ** obj);
+// Copies the group stamps of the stamp's group as a new group (next group number and
+// sub-number, next free stamp numbers); a copy whose name contains `find` is named `replace`
+// followed by what came after the first `find`. A stop alert when the stamp has no group record
+// or the group's stamps do not match the record's member count.
+void DuplicateGroupStamp(OBJ** stamp, const char* find, const char* replace);
 // After a program load: checkAndRejointEachObj; 0.
 short GroupStampReadRecovery(OBJ** obj);

@@ -104,4 +104,61 @@ TEST_F(GroupEditing, EntriesPointingIntoAnotherFolderAreRelinkedBySize) {
     EXPECT_EQ((**same).refCon, 0);
 }
 
+TEST_F(GroupEditing, DuplicatingGroupStampsMakesANewGroupOrRefuses) {
+    OBJ** a = stamp(1, "GP_3/Rect.0");
+    OBJ** b = stamp(2, "GP_3/Oval.1");
+    (**a).groupNo = (**b).groupNo = 3;
+    UniObj** g = NewGroupObjHandle(a, 3);
+    ASSERT_NE(g, nullptr);
+    setGroupEntryStamp(g, 0, 1);
+    setGroupEntryStamp(g, 1, 2);
+    addUniversalHandleTypes(a, q7n::uni::duplicateAttachment(g));
+    DuplicateGroupStamp(b, "GP_3", "GP_8");
+    EXPECT_EQ(alerts("there is not group information"), 1);
+    addUniversalHandleTypes(b, g);
+    gGroupID = 7;
+    DuplicateGroupStamp(a, "GP_3", "GP_8");
+    EXPECT_EQ(countObj(kSideStamp), 4);
+    OBJ** copy = findStampName("GP_8/Oval.1");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ((**copy).groupNo, 8);
+    EXPECT_EQ((**copy).stampNo, 4);
+    UniObj** cg = getGroupRecord(copy);
+    EXPECT_EQ(groupEntryStamp(cg, 0), 3);
+    EXPECT_EQ(groupEntryStamp(cg, 1), 4);
+    EXPECT_EQ(groupEntryStamp(g, 1), 2);          // the originals keep theirs
+    (**findStampName("GP_8/Rect.0")).groupNo = 9; // the new group now has one stamp for two entries
+    DuplicateGroupStamp(copy, "GP_8", "GP_9");
+    EXPECT_EQ(alerts("does not fit"), 1);
+    EXPECT_EQ(countObj(kSideStamp), 4);
+}
+
+TEST_F(GroupEditing, RemakingAnInstanceKeepsItsFindAreaInTheUnturnedFrame) {
+    const std::vector<OBJ**> m = instance();
+    for (OBJ** o : m) {
+        UniObj** g = getGroupRecord(o);
+        q7n::uni::put32(g, q7n::group::kAngle, 90);
+        q7n::uni::put16(g, q7n::group::kFindExtentV, 5);
+        q7n::uni::put16(g, q7n::group::kFindExtentH, 3);
+        (**o).groupFlags = kGroupFindArea;
+        (**o).rollFlag = 1;
+        (**o).flags |= kObjFlagSelected;
+    }
+    gGroupID = 4;
+    SideScope side(kSideA);
+    EXPECT_EQ(doDupGroup(m[0]), 1);
+    for (OBJ** o : m) {
+        EXPECT_EQ((**o).groupNo, 5);
+        EXPECT_EQ((**o).rollFlag, 0);
+        EXPECT_TRUE((**o).groupFlags & kGroupFindArea);
+        UniObj** g = getGroupRecord(o);
+        EXPECT_EQ(groupAngleOf(g), 0);
+        EXPECT_EQ(q7n::uni::get16(g, q7n::group::kFindExtentV), 3);
+        EXPECT_EQ(q7n::uni::get16(g, q7n::group::kFindExtentH), 5);
+    }
+    SideScope stamps(kSideStamp);
+    for (OBJ** s = getHeadObj(); s; s = q7n::obj::next(s)) EXPECT_TRUE((**s).groupFlags & kGroupFindArea);
+    EXPECT_EQ(doDupGroup(placed(kSideA, 0)), 0);
+}
+
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(StampLife, NewStampsAreCleanedCopiesAndTheCommandProposesAndRenames) {
     EXPECT_EQ((**s).blockNo, 0);
     EXPECT_EQ((**s).uuid[0], 0);
     EXPECT_EQ((**s).uuid[40], 0);
-    EXPECT_EQ(GetHandleSize(dataHandle(s)), 4);
+    EXPECT_EQ(GetHandleSize(q7n::obj::dataHandle(s)), 4);
     EXPECT_EQ(nameText(s), "New");
     EXPECT_EQ((**s).picNum, 1);
     EXPECT_EQ(gNowStampObj, s);

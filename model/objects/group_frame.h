@@ -1,0 +1,28 @@
+// What the board view draws for a group instance: its grab handles, the icon they show and its
+// find area, worked out once per instance while the objects are drawn in list order.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "model/objects/obj_record.h"
+
+struct GroupFrameSegment {
+    Point from;
+    Point to;
+};
+struct GroupFrameDrawing {
+    short icon = 167;              // 168 when the instance is also searched turned by 180 degrees
+    std::array<Rect, 4> handles{}; // top-left, top-right, bottom-right, bottom-left
+    bool findArea = false;         // bit 6 of +172
+    bool ng = false;               // a member is NG: the find area takes the NG frame colour
+    std::vector<GroupFrameSegment> findLines;
+};
+
+// Called for every object while the board view draws: the first member of an instance gets its
+// drawing (the record's centre and grab handles are stored on the way) and the following members
+// of the instance are skipped; false for a skipped, ungrouped or record-less object. Coordinates
+// are those of the member rectangles (the live video world, scale 1).
+bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out);
+// Forgets the members still to be skipped (a drawing pass that ended early).
+void resetGroupFrameSkip();
