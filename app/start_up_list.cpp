@@ -92,7 +92,9 @@
 #include "model/objects/store_hooks.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_life_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
@@ -551,6 +553,22 @@ void registerPastePatternAndBinarise() {
 
 } // namespace
 
+// Packs: brought up to date when the board view draws them or the stamp code changes them, and
+// edited in the main window's pack-editing mode.
+static void registerPackServices() {
+    boardview::drawKinds().DrawSymbolObj = [](CGrafPtr port, OBJ** obj, unsigned char zoomMode) {
+        return DrawSymbolObj(port, obj, zoomMode);
+    };
+    hooks::Hooks<model::StampLifeHooks>::get().drawSymbolObj = [](OBJ** pack) {
+        DrawSymbolObj(nullptr, pack, 0);
+    };
+    auto& pack = hooks::Hooks<model::PackHooks>::get();
+    pack.mainMode = [] { return GetMainMode(); };
+    pack.setMainMode = [](long mode) { SetMainMode(mode); };
+    pack.clearSelection = [] { boardview::selObj(nullptr); };
+    pack.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+}
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -595,6 +613,7 @@ void registerStartUp() {
     registerInspectionRunServices();
     registerIdleStep();
     registerPictureHooks();
+    registerPackServices();
     registerCellListServices();
     registerWaitWindowService();
     registerAlertServices();

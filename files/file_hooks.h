@@ -196,12 +196,18 @@ struct EditingFileHooks {
     Slot<void(OBJ** from, OBJ** to, short angle)> turnCopyMask{"turnCopyMask", plainTurnCopyMask};
 };
 
+// The model's pack repairs after a load; a program whose packs were turned to an angle becomes
+// untitled with "(AnglePack)" in the main window's title, so that the next save asks for a file.
+void plainPackHaveToZoom(std::uint32_t featureWord);
+// False when a pack is open and the user did not choose to complete the edit.
+bool plainSymbolEditingAllowsSave();
+
 // Pack editing: the zoom decision after a load (with the feature word); false when unsaved pack
 // work forbids saving.
 struct PackEditingFileHooks {
     static constexpr const char* kHookBag = "files.packEditing";
-    Slot<void(std::uint32_t featureWord)> packHaveToZoom{"packHaveToZoom", [](std::uint32_t) {}};
-    Slot<bool()> symbolEditingAllowsSave{"symbolEditingAllowsSave", [] { return true; }};
+    Slot<void(std::uint32_t featureWord)> packHaveToZoom{"packHaveToZoom", plainPackHaveToZoom};
+    Slot<bool()> symbolEditingAllowsSave{"symbolEditingAllowsSave", plainSymbolEditingAllowsSave};
 };
 
 // Groups: renumbering after a load, the group stamp recovery.

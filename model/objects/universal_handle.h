@@ -113,6 +113,16 @@ constexpr std::size_t kPackStampName = 90;     // char[256], zero-terminated
 constexpr std::size_t kPackStampNameSize = 256;
 constexpr std::size_t kPackInstance = 346; // OBJ handle id of the child instance
 constexpr UInt32 kPackEntryMade = 0x00020000;
+// Type 8: the reference record of a temporary object standing for a child of a pack being edited.
+constexpr std::size_t kEditRefPack = 32;          // OBJ handle id of the pack (run time)
+constexpr std::size_t kEditRefInstance = 36;      // OBJ handle id of the child instance (run time)
+constexpr std::size_t kEditRefStartX = 40;        // float: centre when made; the moved distance after
+constexpr std::size_t kEditRefStartY = 44;        // float
+constexpr std::size_t kEditRefAnchorKey = 48;     // 32-bit, the entry's anchorKey
+constexpr std::size_t kEditRefOkPatternMask = 52; // 32-bit, the entry's okPatternMask
+constexpr std::size_t kEditRefAltGroup = 56;      // 32-bit, the entry's altGroup
+constexpr std::size_t kEditRefJudgeOption = 60;   // 32-bit, the entry's judgeOption
+constexpr std::size_t kEditRefSize = 104;
 // Type 9: cell aid.
 constexpr std::size_t kCellAidList = 80; // the position-adjustment list
 constexpr std::size_t kCellAidSize = 84;

@@ -7,18 +7,27 @@
 #include "model/objects/obj_record.h"
 #include "model/stamps/group_editing.h"
 
-// The packs that name a stamp by its old name take the new one.
-void ReNewSymbolObjStampRefName(const char* oldName, const char* newName);
-// Removes from the pack the children of the stamp.
-void RemovePackInPack(OBJ** pack, OBJ** stamp);
-// Brings the pack record of a new stamp to zero angle against the object it was made from.
-void SymbolObj2ZeroAngle(OBJ** stamp, OBJ** obj);
-// Renews the pack stamps that use the stamp after its change (the change dialog's flags
-// combined, the stamp's former rotation flag).
-void ReNewSymbolObjStamp(OBJ** stamp, unsigned char flags, short rollFlag);
-// Turns a pack record by an angle in degrees.
+// The packs of sides A, B and the stamp side that name a stamp by its old name take the new one;
+// returns the number of entries renamed. A pack stamp as the new name is reported on the error
+// stream and the entries keep their instances and stamp numbers.
+int ReNewSymbolObjStampRefName(const char* oldName, const char* newName);
+// Removes from the pack every entry naming the stamp `inner` (name and stamp number); returns the
+// number removed. A pack all of whose entries name it is hidden with its record unchanged.
+int RemovePackInPack(OBJ** pack, OBJ** inner);
+// Brings a turned pack's record to zero angle (offsets and entry angles take the turn) and copies
+// the pack into `target`; only for a pack not under edit with view mark bit 21 and records on both
+// objects. Returns the pack.
+OBJ** SymbolObj2ZeroAngle(OBJ** pack, OBJ** target);
+// Follows a change of a child stamp in every pack of sides A, B and the stamp side that names it
+// (`erase`: the instances are remade and the entry angles take the stamp's former rotation flag;
+// otherwise the filter settings reach the instances); returns the number of entries naming it.
+int ReNewSymbolObjStamp(OBJ** stamp, unsigned char erase, short rollFlag);
+// Turns a pack record by minus an angle in degrees: offsets and entry angles; instances erased.
 void trunSymbolObj(OBJ** pack, short angle);
-// Renews a pack's rectangle in its record from the pack's rectangle; recomputes the child
-// offsets and rectangle of a pack.
-void RenewPackingRect(OBJ** pack);
-void recoveryOffset(OBJ** pack);
+// Sets the pack's rectangle, its record's packRect and centre to r; false when r already is the
+// pack's rectangle or the pack has no record.
+bool RenewPackingRect(OBJ** pack, Rect r);
+// The record's packRect and centre taken from the pack's own rectangle; false without record.
+bool RenewPackingRect(OBJ** pack);
+// Re-centres the children on the pack centre; true when the offsets changed.
+bool recoveryOffset(OBJ** pack);

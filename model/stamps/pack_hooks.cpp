@@ -4,14 +4,18 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
+#include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_life.h"
 #include "platform/base/not_yet.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::model {
 
@@ -94,6 +98,46 @@ void plainErrorX(std::string_view text) {
     p[0] = UInt8(n);
     std::memcpy(p + 1, text.data(), n);
     doStopAlert2(p);
+}
+
+namespace {
+void toPascal(std::string_view text, Str255 p) {
+    std::size_t n = text.size() < 255 ? text.size() : 255;
+    p[0] = UInt8(n);
+    std::memcpy(p + 1, text.data(), n);
+}
+} // namespace
+
+short plainAskSaveWhilePackEditing(std::string_view text) {
+    Str255 message{}, ok{}, complete{};
+    toPascal(text, message);
+    toPascal("OK", ok);
+    toPascal("completes it", complete);
+    return CautionX(message, ok, complete);
+}
+
+void plainErrorOut(std::string_view text) {
+    Str255 p{};
+    toPascal(text, p);
+    doErrorOut2(p);
+}
+
+void plainNoteX(std::string_view text) {
+    Str255 p{};
+    toPascal(text, p);
+    NoteX(p);
+}
+
+void plainClearSelection() {
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags &= ~kObjFlagSelected;
+}
+
+void plainDoError(short list, short index) {
+    ::doError(list, index);
+}
+
+bool plainOptionKeyDown() {
+    return checkKey(kKeyMaskOption) != 0;
 }
 
 } // namespace q7n::model

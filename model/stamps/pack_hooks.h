@@ -28,6 +28,12 @@ Handle plainMakeErrPic(GWorldPtr world, Rect r);
 void plainDrawJpegPicture(Handle jpeg, Rect at);
 void plainDrawGroupBox(Rect frame);
 void plainErrorX(std::string_view text);
+short plainAskSaveWhilePackEditing(std::string_view text);
+void plainErrorOut(std::string_view text);
+void plainNoteX(std::string_view text);
+void plainClearSelection();
+void plainDoError(short list, short index);
+bool plainOptionKeyDown();
 // The model's own stamp creation (stamp_life.h).
 OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
 
@@ -80,6 +86,39 @@ struct PackHooks {
     Slot<void(std::string_view text)> errorX{"errorX", plainErrorX};
     // Application shell: the main window's mode (3 while packs are edited), 0 without one.
     Slot<long()> mainMode{"mainMode", [] { return 0L; }};
+    // Application shell: sets the main window's mode (3 while a pack is edited, 0 after).
+    Slot<void(long mode)> setMainMode{"setMainMode", [](long) {}};
+    // Whole-board map: closes the list of view objects before a pack is opened.
+    Slot<void()> closeViewList{"closeViewList", [] {}};
+    // Window toolkit: the caution shown when a save meets an open pack; 1 for "OK" (refuse the
+    // save), 2 for "completes it".
+    Slot<short(std::string_view text)> askSaveWhilePackEditing{"askSaveWhilePackEditing",
+                                                               plainAskSaveWhilePackEditing};
+    // Window toolkit: the message of a refused deletion; the Option key held.
+    Slot<void(std::string_view text)> errorOut{"errorOut", plainErrorOut};
+    Slot<bool()> optionKeyDown{"optionKeyDown", plainOptionKeyDown};
+    // Board view: draws one child's frame of a pack being drawn into a port (frame placement,
+    // NG-only mode, parent triangle); nothing without a board view.
+    Slot<void(CGrafPtr port, OBJ** pack, OBJ** child, long entry, unsigned char zoomMode)> drawPackChild{
+        "drawPackChild", [](CGrafPtr, OBJ**, OBJ**, long, unsigned char) {}};
+    // Board view: the pack's placement changed, so its hit-test results are stale.
+    Slot<void()> clearPackHits{"clearPackHits", [] {}};
+    // Application shell: a text on the main window's message line at a size.
+    Slot<void(std::string_view text, short size)> drawMsg{"drawMsg", [](std::string_view, short) {}};
+    // Window toolkit: the note alert with one text.
+    Slot<void(std::string_view text)> noteX{"noteX", plainNoteX};
+    // Board view: grabs the pack's picture from the live image (false without a camera); the
+    // selection of the current side cleared (selObj with no object); the numbered error panel.
+    Slot<bool(OBJ** obj)> doCapture{"doCapture", [](OBJ**) { return false; }};
+    Slot<void()> clearSelection{"clearSelection", plainClearSelection};
+    Slot<void(short list, short index)> doError{"doError", plainDoError};
+    // Inspection run: clears an object's results; without it the finished byte and NG bit.
+    Slot<void(OBJ** obj)> clearFinshInObj{"clearFinshInObj", [](OBJ** obj) {
+                                              (**obj).inspected = 0;
+                                              (**obj).flags &= ~UInt32(0x8);
+                                          }};
+    // Stamp palette: redrawn with its updates enabled again.
+    Slot<void()> stampPalletUpDate{"stampPalletUpDate", [] {}};
     // Stamp creation: a new stamp made from an object under a name (null on failure).
     Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
     // Turning an object about a point by an angle in degrees; false when the pictures failed.

@@ -4,7 +4,11 @@
 
 #include "model/stamps/group_editing.h"
 #include "model/stamps/group_forming.h"
+#include "model/stamps/pack_build.h"
+#include "model/stamps/pack_drawing.h"
+#include "model/stamps/pack_editing.h"
 #include "model/stamps/pack_edits.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"

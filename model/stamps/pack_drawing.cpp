@@ -1,0 +1,172 @@
+// Bringing a pack up to date when it is drawn: the only place where a vanished child stamp is
+// noticed and where the pack rectangle is refitted to the children the user placed.
+#include "model/stamps/pack_drawing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model/objects/obj_lists.h"
+#include "model/stamps/pack_build.h"
+#include "model/stamps/pack_edits.h"
+#include "model/stamps/pack_hooks.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_links_impl.h"
+#include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_copy.h"
+#include "model/turns/turn_geometry.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/qd_wrappers.h"
+#include "platform/toolbox/quickdraw.h"
+
+using namespace q7n::pack;
+
+namespace {
+
+auto& drawHooks() {
+    return q7n::hooks::Hooks<q7n::model::PackHooks>::get();
+}
+
+// Bit 1 of +263: the per-object check is showing its warning for the object.
+constexpr UInt8 kObjCheckWarning = 0x2;
+constexpr UInt32 kViewMarks = kObjFlagPackViewMark | kObjFlagPackGeometryMark;
+
+bool drawZoomed(OBJ** obj) {
+    return ((**obj).flags & kObjFlagZoomed) != 0;
+}
+
+} // namespace
+
+bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
+    if (!pack || !*pack || (**pack).kind != kKindPACK) return false;
+    recoveryOffset(pack);
+    if (!record(pack)) return true;
+
+    // 2. A moved or turned pack places every child again.
+    bool placementChanged = false;
+    {
+        SymbolObjUni** rec = record(pack);
+        const Rect own = (**pack).rect, kept = packRect(rec);
+        if (!EqualRect(&own, &kept) || (**pack).rollFlag != rotationFlag(rec)) {
+            setPackRect(rec, own);
+            setRotationFlag(rec, (**pack).rollFlag);
+            drawHooks().clearPackHits();
+            placementChanged = true;
+        }
+    }
+
+    Rect u{};
+    bool any = false;
+    bool warned = false;
+    const bool drawing = port && ((**pack).flags & kViewMarks) && !((**pack).flags204 & kObjFlags204PackEdit);
+    for (long i = 0; i < packEntries(record(pack)); ++i) {
+        SymbolObjUni** rec = record(pack);
+        const std::string name(stampName(rec, i));
+        OBJ** stamp = findPackStamp(name);
+        if (!stamp) {
+            eraseInstance(rec, i);
+            setPlacedCenter(rec, i, Point{0, 0});
+            char text[300];
+            std::snprintf(text, sizeof text, "[%s] wasn't found.", name.c_str());
+            drawHooks().drawMsg(text, 12);
+            DebugPrintfWithTime("[Q7N Exception] ReduceSymbolObj [%ld/%ld] name:%s z:%d in pack z:%d", i + 1,
+                                packEntries(rec), name.c_str(), int(stampNumber(rec, i)),
+                                int((**pack).stampNo));
+            ReduceSymbolObj(pack);
+            return true;
+        }
+        bool keptHidden = false;
+        if (placementChanged) {
+            if (OBJ** old = instance(rec, i)) keptHidden = ((**old).flags & kObjFlagHiddenForMoment) != 0;
+            eraseInstance(rec, i);
+            setPlacedCenter(rec, i, Point{0, 0});
+        }
+        if (!instance(rec, i)) {
+            OBJ** made = PrepareCopyobj(pack, i, stamp);
+            if (!made) continue;
+            rec = record(pack);
+            if (!port || placementChanged) {
+                setPlacedCenter(rec, i, Point{0, 0});
+            } else if (Point p = placedCenter(rec, i); p.h != 0 || p.v != 0) {
+                // The child keeps the place the user gave it.
+                const Rect r = (**made).rect;
+                drawHooks().offsetObj(made, long(p.h) - (r.left + r.right) / 2,
+                                      long(p.v) - (r.top + r.bottom) / 2);
+            }
+        }
+        rec = record(pack);
+        OBJ** child = instance(rec, i);
+        if (Point p = placedCenter(rec, i); p.h == 0 && p.v == 0) {
+            const Rect r = (**child).rect;
+            setPlacedCenter(rec, i, Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)});
+        }
+        Rect zr = (**child).rect;
+        if (!drawZoomed(child)) drawHooks().unZoomToZoomRect(&zr);
+        if (!any)
+            u = zr;
+        else
+            UnionRect(&u, &zr, &u);
+        any = true;
+
+        (**child).flags = ((**child).flags & ~kViewMarks) | ((**pack).flags & kViewMarks);
+        if ((**child).kind == kKindPACK) {
+            DebugPrintfWithTime("Error message : There is StampPack in StampPack. [%s]", name.c_str());
+            setStampName(rec, i, std::string(32, ' '));
+        }
+        if ((**child).flagBytes262[1] & kObjCheckWarning) warned = true;
+        if (keptHidden) (**child).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+        if (drawing && !((**child).flags & kObjFlagHidden))
+            drawHooks().drawPackChild(port, pack, child, i, zoomMode);
+    }
+
+    // 5. Refit the rectangle to the children, but not for a difference of a few pixels.
+    InsetRect(&u, -4, -4);
+    const Rect pr = (**pack).rect;
+    const int dw = std::abs((u.right - u.left) - (pr.right - pr.left));
+    const int dh = std::abs((u.bottom - u.top) - (pr.bottom - pr.top));
+    const int dl = std::abs(u.left - pr.left), dt = std::abs(u.top - pr.top);
+    const bool differs = !warned && !EqualRect(&u, &pr) && (dw > 3 || dh > 3 || dl > 3 || dt > 3);
+    const bool withinOne = dw <= 1 && dh <= 1 && dl <= 1 && dt <= 1;
+    const bool emptyUnion = u.left == -4 && u.right == 4;
+    if ((differs || placementChanged) && !withinOne && !emptyUnion) RenewPackingRect(pack, u);
+    return true;
+}
+
+std::vector<Rect> SymbolNGFrameRects(OBJ** pack, Rect view) {
+    std::vector<Rect> frames;
+    SymbolObjUni** rec = record(pack);
+    if (!rec) return frames;
+    const Rect pr = (**pack).rect;
+    const long ch = (pr.left + pr.right) / 2, cv = (pr.top + pr.bottom) / 2;
+    const long vh = (view.left + view.right) / 2, vv = (view.top + view.bottom) / 2;
+    const short angle = rollFlag2Angle((**pack).rollFlag);
+    for (long i = 0, n = packEntries(rec); i < n; ++i) {
+        const UInt8* entry = bytes(rec) + q7n::uni::kPackHeadSize + q7n::uni::kPackEntrySize * std::size_t(i);
+        UInt32 flags = 0;
+        SInt16 w = 0, h = 0;
+        std::memcpy(&flags, entry + q7n::uni::kPackNgFrameFlags, 4);
+        std::memcpy(&w, entry + q7n::uni::kPackNgFrameWidth, 2);
+        std::memcpy(&h, entry + q7n::uni::kPackNgFrameHeight, 2);
+        if (!(flags & kObjFlagNG)) continue;
+        Rect r{0, 0, h, w};
+        MoveRect(&r, short(ch + long(std::trunc(offsetX(rec, i)))),
+                 short(cv + long(std::trunc(offsetY(rec, i)))));
+        if (!(flags & kObjFlagZoomed)) InsetRect21(&r);
+        QDMapRect(&r, &pr, &view);
+        if (angle != 0) {
+            long x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+            const double rad = angle * M_PI / 180.0;
+            rollPoint(vh, vv, std::sin(rad), std::cos(rad), &x, &y);
+            MoveRect(&r, short(x), short(y));
+        }
+        frames.push_back(r);
+    }
+    return frames;
+}
+
+void DrawSymbolNGFramRect(OBJ** pack, Rect view) {
+    for (const Rect& r : SymbolNGFrameRects(pack, view)) FrameRect(&r);
+}
