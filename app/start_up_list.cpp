@@ -47,6 +47,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/tools/tools_registration.h"
@@ -567,6 +568,10 @@ static void registerPackServices() {
     pack.setMainMode = [](long mode) { SetMainMode(mode); };
     pack.clearSelection = [] { boardview::selObj(nullptr); };
     pack.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+    // A pack's children take their pictures with the board view's capture, previewed in the main
+    // window.
+    pack.doCapture = [](OBJ** obj) { return boardview::doCapture(nullptr, obj) != 0; };
+    pack.clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
 }
 
 void registerStartUp() {

@@ -24,6 +24,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
@@ -290,7 +291,7 @@ short SwitchWorld(OBJ** obj, Point where) {
     if (obj) {
         short world = (**obj).kind == kKindDONUT ? 0 : (**obj).worldNo;
         if ((**obj).kind == kKindPACK && world == 0)
-            if (OBJ** child = h.GetSymObjWhichCloseToThePoint(obj, where)) world = (**child).worldNo;
+            if (OBJ** child = ::GetSymObjWhichCloseToThePoint(obj, where)) world = (**child).worldNo;
         if (world != gWantsWorld) return h.switchLighting(UInt8(world));
         return world;
     }

@@ -49,12 +49,6 @@ struct CellCaptureHooks {
     Slot<bool()> isTempCalibEdit{"isTempCalibEdit", [] { return false; }};
     Slot<bool()> review_RequestMessage_IsFullScreenBusy{"review_RequestMessage_IsFullScreenBusy",
                                                         [] { return false; }};
-    // Packs: the child nearest to a point of the view (none when none).
-    Slot<OBJ**(OBJ** pack, Point where)> GetSymObjWhichCloseToThePoint{
-        "GetSymObjWhichCloseToThePoint", [](OBJ**, Point) -> OBJ** {
-            Q7N_NOT_YET("GetSymObjWhichCloseToThePoint");
-            return nullptr;
-        }};
 };
 
 inline CellCaptureHooks& cellHooks() {

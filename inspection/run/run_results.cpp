@@ -20,6 +20,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_build.h"
 #include "model/stamps/pack_judge.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/base/not_yet.h"
@@ -150,13 +151,6 @@ void clearFinshInObj(OBJ** o) {
     obj::set<SInt16>(o, kObjMeasuredAngle, 0);
     runResultHooks().clearCheckResults(o);
     if ((**o).kind == kKindPerRunAttachment) disposeUniversalType(o, kUniversalPerRun);
-}
-
-OBJ** clearFinshNewGroup(OBJ** pack) {
-    if (!pack || !*pack || (**pack).kind != kKindPACK) return nullptr;
-    SInt32 unfinished = 0;
-    SymObject(pack, kSymReset, &unfinished);
-    return pack;
 }
 
 void clearInspectionResultOnOppositeSide() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "model/stamps/pack_build.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
@@ -91,9 +92,6 @@ extern template class q7n::hooks::Hooks<q7n::inspection::RunResultHooks>;
 long clearFinsh();
 // One object's results of the last board.
 void clearFinshInObj(OBJ** obj);
-// The finished marks of a pack's members (their instances are judged again); the pack, or none
-// for any other object.
-OBJ** clearFinshNewGroup(OBJ** pack);
 // The board barcode request; with the customer's double-sided code rule, the first code object of
 // the other side.
 void clearInspectionResultOnOppositeSide();
