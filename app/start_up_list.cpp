@@ -62,6 +62,7 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/run/step_machine.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -117,6 +118,10 @@ void registerInspectionRunServices() {
     auto& run = services::inspectionRunServices();
     run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
     run.disposeDCell = [] { disposeDCell(); };
+    // The step machine answers true while the run goes on; the idle step asks whether it ended.
+    run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
+    auto& shellSide = services::runShellServices();
+    shellSide.runMode = [] { return gRunMode; };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

@@ -1,14 +1,41 @@
 // The per-object check and its registration with the model's pack hooks.
 #include "inspection/check_one.h"
 
+#include "imaging/pixels/live_view.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/view_zoom.h"
 #include "model/stamps/pack_hooks.h"
-#include "platform/base/not_yet.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/shell_state.h"
 
-long checkObjOne(OBJ** /*obj*/) {
-    // No check is dispatched from here: nothing is judged and the inspection stops.
-    Q7N_NOT_YET("checkObjOne");
-    return 0;
+long checkObjOne(OBJ** obj) {
+    // The board world when it is the live frame, else the world that fits the object's zoom.
+    GWorldPtr world = gWorld;
+    if (gWorld != gVDWorld) {
+        if (GWorldPtr zoomed = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj)) world = zoomed;
+    }
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    RgnHandle savedClip = nullptr;
+    if (gMainWin) {
+        // The main window's port, clipped to the live view while the object is judged.
+        SetGWorld(GetWindowPort(gMainWin), nullptr);
+        savedClip = NewRgn();
+        GetClip(savedClip);
+        const Rect tv = q7n::inspection::viewZoomState().tvRect;
+        ClipRect(&tv);
+    }
+    const Boolean judged = q7n::inspection::judgeHooks().checkObjOne(gMainWin, world, obj);
+    if (savedClip) {
+        SetClip(savedClip);
+        DisposeRgn(savedClip);
+    }
+    SetGWorld(savedPort, savedDevice);
+    return judged;
 }
 
 namespace q7n::inspection {

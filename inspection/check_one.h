@@ -8,9 +8,10 @@
 
 #include "model/objects/obj_record.h"
 
-// Judges one object with the current image world (switching zoom when needed, clipped to the
-// board view): non-zero to go on, 0 when the inspection must stop. Sets the object's NG bit, NG
-// code, NG detail byte and found offset.
+// Judges one object outside the field loop in the board world (or, when that is not the live
+// frame, the world that fits the object's zoom), in the main window clipped to the live view;
+// port and clip are restored. Non-zero to go on, 0 when the inspection must stop. Sets the
+// object's NG bit, NG code, NG detail byte and found offset.
 long checkObjOne(OBJ** obj);
 
 namespace q7n::inspection {

@@ -5,8 +5,13 @@
 
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
+#include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/fillet/fillet_lighting.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_buttons.h"
+#include "inspection/markers/sub_aid.h"
 #include "inspection/view_zoom.h"

@@ -131,6 +131,11 @@ struct BoardViewServices {
                                                                    [](PixMapHandle, Rect*, OBJ**) {}};
     Slot<void(PixMapHandle pixels, Rect* area, short code)> doGradeCode{"doGradeCode",
                                                                         [](PixMapHandle, Rect*, short) {}};
+    // Hides the NG area-type objects for a re-check after the board: how many were hidden
+    // (none without the board view).
+    Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
+    // The view map's rectangle in the main window (empty without a main window).
+    Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
 };
 
 inline BoardViewServices& boardViewServices() {

@@ -2,6 +2,7 @@
 // fills the bag at start-up; until then each entry answers as a machine without a marking unit.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
@@ -68,6 +69,26 @@ inline InspectionRunServices& inspectionRunServices() {
     return hooks::Hooks<InspectionRunServices>::get();
 }
 
+// What the inspection run asks of the application shell: the step toggle of the command row and
+// the shell's own steps at a field and at the end of a board. The shell fills the bag at start-up;
+// until then the step toggle is off.
+struct RunShellServices {
+    static constexpr const char* kHookBag = "services.runShell";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The step toggle of the command row (gRunMode); refused in high-speed mode.
+    Slot<SInt32()> runMode{"runMode", [] { return SInt32(0); }};
+    // The robot-type image of the first object of a field (no robot layout: nothing).
+    Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
+    // Refreshes the filter editor's collection (no filter editor open: nothing).
+    Slot<void(OBJ** head)> EidtFilter_Collection{"EidtFilter_Collection", [](OBJ**) {}};
+};
+
+inline RunShellServices& runShellServices() {
+    return hooks::Hooks<RunShellServices>::get();
+}
+
 } // namespace q7n::services
 
 extern template class q7n::hooks::Hooks<q7n::services::InspectionRunServices>;
+extern template class q7n::hooks::Hooks<q7n::services::RunShellServices>;

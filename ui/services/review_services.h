@@ -2,6 +2,7 @@
 // applications: the message port, the NG-review companion and the overlay window.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -50,6 +51,13 @@ struct ReviewServices {
     Slot<void()> has_iQ7N{"has_iQ7N", [] {}};
     // Refreshes the error-world list of the overlay window.
     Slot<void()> ErrorWorldListEdit{"ErrorWorldListEdit", [] {}};
+    // An NG object's image to the overlay application, or into the review image folders; the
+    // flags pushed and the board's data sent to the overlay application. Without the review side
+    // nothing is written or sent.
+    Slot<void(OBJ** obj)> writeNGCellImage{"writeNGCellImage", [](OBJ**) {}};
+    Slot<void(OBJ** obj)> writeImageBuffer{"writeImageBuffer", [](OBJ**) {}};
+    Slot<void()> pushFlags{"pushFlags", [] {}};
+    Slot<void()> SendMessagePort_PCBDatas{"SendMessagePort_PCBDatas", [] {}};
 };
 
 inline ReviewServices& reviewServices() {

@@ -85,6 +85,7 @@ Q7N_HOOK_BAG(q7n::services::MachineServices);
 Q7N_HOOK_BAG(q7n::services::CameraServices);
 Q7N_HOOK_BAG(q7n::services::CalibrationServices);
 Q7N_HOOK_BAG(q7n::services::InspectionRunServices);
+Q7N_HOOK_BAG(q7n::services::RunShellServices);
 Q7N_HOOK_BAG(q7n::services::MatchingServices);
 Q7N_HOOK_BAG(q7n::services::ColorServices);
 Q7N_HOOK_BAG(q7n::services::HistogramServices);

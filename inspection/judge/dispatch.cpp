@@ -1,0 +1,35 @@
+// The judgements by kind are not built yet: every check is broken off, so the run stops.
+#include "inspection/judge/dispatch.h"
+
+#include "platform/base/not_yet.h"
+
+Boolean checkObjOne(WindowRef, GWorldPtr, OBJ**) {
+    Q7N_NOT_YET("checkObjOne");
+    return false;
+}
+
+OBJ** checkObjGroupFind(WindowRef, GWorldPtr, OBJ** obj) {
+    Q7N_NOT_YET("checkObjGroupFind");
+    return obj;
+}
+
+OBJ** checkObjGroup(WindowRef, GWorldPtr, OBJ**) {
+    Q7N_NOT_YET("checkObjGroup");
+    return nullptr;
+}
+
+OBJ** linkedObjectOf(OBJ**) {
+    Q7N_NOT_YET("linkedObjectOf");
+    return nullptr;
+}
+
+bool packNoFlash(OBJ**) {
+    Q7N_NOT_YET("packNoFlash");
+    return false;
+}
+
+void resetSolderAreaResult(OBJ**) {
+    Q7N_NOT_YET("resetSolderAreaResult");
+}
+
+Q7N_HOOK_BAG(q7n::inspection::JudgeHooks)

@@ -1,0 +1,46 @@
+// The per-object judgement by object kind, and the group checks during the run.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Judges one object in the world; false when the check was broken off. Good or NG stands in the
+// object's NG flag and NG code.
+Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj);
+// The object itself, or the group's last member when the group was judged NG here.
+OBJ** checkObjGroupFind(WindowRef window, GWorldPtr world, OBJ** obj);
+// Judges the object's group: its last member, or none when the judgement was broken off.
+OBJ** checkObjGroup(WindowRef window, GWorldPtr world, OBJ** obj);
+// The object an IC lead-gap object is linked to (held in its point memory), or none.
+OBJ** linkedObjectOf(OBJ** obj);
+// Whether a pack is judged without flash (its no-flash word).
+bool packNoFlash(OBJ** pack);
+// A solder-area object's area result back to its start (level 100, no counts, the middle of its
+// limits), as for an object passed without inspection.
+void resetSolderAreaResult(OBJ** obj);
+
+namespace q7n::inspection {
+
+// The judgements as the run and the one-object check reach them; each slot starts as the real
+// function and the tests put recorders in its place.
+struct JudgeHooks {
+    static constexpr const char* kHookBag = "inspection.judge";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOne{
+        "checkObjOne", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjOne(w, g, o); }};
+    Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroupFind{
+        "checkObjGroupFind", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjGroupFind(w, g, o); }};
+    Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroup{
+        "checkObjGroup", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjGroup(w, g, o); }};
+};
+
+inline JudgeHooks& judgeHooks() {
+    return hooks::Hooks<JudgeHooks>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::JudgeHooks>;

@@ -1,0 +1,17 @@
+// The end of a board is not built yet: it ends nothing and the run stops.
+#include "inspection/run/end_of_board.h"
+
+#include "platform/base/not_yet.h"
+
+Boolean endOfInspects(WindowRef) {
+    Q7N_NOT_YET("endOfInspects");
+    return false;
+}
+
+long getNGObj(long* total, long* ng, double* average, unsigned char) {
+    Q7N_NOT_YET("getNGObj");
+    if (total) *total = 0;
+    if (ng) *ng = 0;
+    if (average) *average = 0;
+    return 0;
+}

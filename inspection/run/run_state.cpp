@@ -1,0 +1,41 @@
+// The run state shared by the step machine and the Parts of the run around it.
+#include "inspection/run/run_state.h"
+
+SInt16 runContFlag = 0;
+SInt16 gTryCount = 0;
+SInt16 gNowReTry = 0;
+SInt32 gLoopCapture = 0;
+SInt32 gTryCountForAreaCheck = 0;
+SInt32 gTryTempCount = 0;
+SInt32 turboSw = 0;
+LongPoint gNextNearRecoveryPoint{};
+SInt32 gFwGainIndex = 0;
+SInt32 gBrevanderblockRunCount = 0;
+UInt8 gRechekStart10 = 0;
+UInt8 gRechekStart20 = 0;
+UInt8 hasFirstMovePoint = 0;
+Rect lastViewCellRect{};
+UInt8 lastCellIsBrevanderBlock = 0;
+UInt32 gWorkingTick = 0;
+UInt32 gWorkingTick2 = 0;
+UInt8 gMoreMoreSlowCapture = 0;
+
+SInt16 getContRun() {
+    return runContFlag;
+}
+
+void resetContRun() {
+    runContFlag = 0;
+}
+
+UInt32 getWorkingTick() {
+    return gWorkingTick;
+}
+
+UInt32 getWorkingTick2() {
+    return gWorkingTick2;
+}
+
+UInt32 getWorkingTick2s() {
+    return 0;
+}

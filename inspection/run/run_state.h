@@ -1,0 +1,49 @@
+// The state of a running inspection that the step machine, the arming commands, the field order,
+// the deferred queues and the end of a board share. Everything here lives on the main thread.
+#pragma once
+
+#include "machine/modem_line.h" // gPendProm: the prompt a pipelined move still awaits
+#include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Start mode of the run: 0 plain, 1 started with Option held (NG objects that stay NG in the
+// repeat pass re-learn their picture), 2 repeat run. Cleared by a broken field, a failed move
+// and the stop command.
+extern SInt16 runContFlag;
+// Retries left for NG objects on this board; 1 while the NG objects are repeated; how often a
+// field with an NG object is captured again in the repeat pass.
+extern SInt16 gTryCount;
+extern SInt16 gNowReTry;
+extern SInt32 gLoopCapture;
+// The one further retry count for area-type NG objects hidden for a re-check after the board.
+extern SInt32 gTryCountForAreaCheck;
+extern SInt32 gTryTempCount;
+// Pipelined moves on for this tick, and the target of the move started without waiting
+// (gPendProm holds the prompt it awaits).
+extern SInt32 turboSw;
+extern LongPoint gNextNearRecoveryPoint;
+// The camera-setup index whose deferred objects are worked off; 1 once the Brevander-block pass
+// has been entered on this board.
+extern SInt32 gFwGainIndex;
+extern SInt32 gBrevanderblockRunCount;
+// Set when a repeat pass or a loop capture starts; read by the checks.
+extern UInt8 gRechekStart10;
+extern UInt8 gRechekStart20;
+// Bit 0 set on the first tick of every board.
+extern UInt8 hasFirstMovePoint;
+// The view-map rectangle of the last drawn field, and whether it held Brevander-block objects.
+extern Rect lastViewCellRect;
+extern UInt8 lastCellIsBrevanderBlock;
+// Start ticks (1/60 s) of the board's inspection, set when the run is armed.
+extern UInt32 gWorkingTick;
+extern UInt32 gWorkingTick2;
+// Forces pipelining off for the board (slow capture).
+extern UInt8 gMoreMoreSlowCapture;
+
+SInt16 getContRun();
+void resetContRun();
+UInt32 getWorkingTick();
+UInt32 getWorkingTick2();
+// Always 0.
+UInt32 getWorkingTick2s();

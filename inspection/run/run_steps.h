@@ -1,0 +1,91 @@
+// The calls of the step machine into the Parts of the run around it: the first-object phase, the
+// field order and moves, the judgement, the deferred queues, the cell aid and the end of a board,
+// and the devices a machine may lack. Each slot starts as the real function, so a program calls
+// through it unchanged; the tests put recorders in its place.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/qd/cg_context.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::inspection {
+
+struct RunStepHooks {
+    static constexpr const char* kHookBag = "inspection.runSteps";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<unsigned char(OBJ** start, WindowRef window, GWorldPtr world)> CheckFirstObject{"CheckFirstObject",
+                                                                                         defaultFirstObject};
+    // The first object still to inspect on the side, or none.
+    Slot<OBJ**()> getNoInspectArea{"getNoInspectArea", defaultNoInspectArea};
+    // Chooses the next field, moves and captures: non-zero when captured, 0 when nothing is left
+    // or the move failed.
+    Slot<signed char(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** cellObj, LongPoint* cellPos,
+                     unsigned long loopCount)>
+        moveToCell{"moveToCell", defaultMoveToCell};
+
+    Slot<void(long* count)> popZfocusObj{"popZfocusObj", defaultPopZfocus};
+    Slot<void(long* count)> popZAutofocusObj{"popZAutofocusObj", defaultPopZAutofocus};
+    Slot<long()> popRetryObj{"popRetryObj", defaultPopRetry};
+    Slot<void(long* count, int type)> CheckFwGainIndexPendeing{"CheckFwGainIndexPendeing",
+                                                               defaultGainPending};
+    Slot<void(long* count, int type)> popBrevanderBlock{"popBrevanderBlock", defaultBrevanderBlock};
+    Slot<Boolean(GWorldPtr world, OBJ** obj, long mode)> doChangePictureEdit{"doChangePictureEdit",
+                                                                             defaultChangePictureEdit};
+    Slot<void(OBJ** judge)> TragetFrames_NG_Job{"TragetFrames_NG_Job", defaultTargetFrames};
+    Slot<Boolean(WindowRef window)> endOfInspects{"endOfInspects", defaultEndOfInspects};
+    Slot<long(long* total, long* ng, double* average, unsigned char mode)> getNGObj{"getNGObj",
+                                                                                    defaultGetNGObj};
+
+    Slot<void()> clearCellAid{"clearCellAid", defaultClearCellAid};
+    Slot<void()> setCellAidNGFlag{"setCellAidNGFlag", defaultSetCellAidNGFlag};
+    Slot<void(OBJ** offsetObj, OBJ** angleObj, short zoomed)> CellAid2ForOutImage{"CellAid2ForOutImage",
+                                                                                  defaultCellAidOutImage};
+    Slot<void(short on)> enableSubAid{"enableSubAid", defaultEnableSubAid};
+    Slot<void(short block)> registSubAid{"registSubAid", defaultRegistSubAid};
+
+    // The picture-change panel's class ('FARP' while it is open), 0 otherwise.
+    Slot<UInt32()> GetCChangePicClass{"GetCChangePicClass", [] { return UInt32(0); }};
+    // The DOAL check by picture (a machine without DOAL has none: mode 0 and nothing to set).
+    Slot<long()> getHS_DOALCheckMode{"getHS_DOALCheckMode", [] { return 0L; }};
+    Slot<void(long mode)> setHS_DOALCheckMode{"setHS_DOALCheckMode", [](long) {}};
+    // The bulk trigger leaves its trigger mode (none on this machine: nothing to leave).
+    Slot<void()> exitTriggerMode{"exitTriggerMode", [] {}};
+    // The OCR lighting back to the inspection's (no OCR lighting set: nothing to reset).
+    Slot<void()> OCR_ResetInspectionLighting{"OCR_ResetInspectionLighting", [] {}};
+    // The view map's layer 3 (the caller releases it; none without a main window) and its redraw.
+    Slot<CGContextRef()> viewMapLayer{"viewMapLayer", defaultViewMapLayer};
+    Slot<void()> redrawViewMapLayer{"redrawViewMapLayer", defaultRedrawViewMapLayer};
+
+    static unsigned char defaultFirstObject(OBJ** start, WindowRef window, GWorldPtr world);
+    static OBJ** defaultNoInspectArea();
+    static signed char defaultMoveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** cellObj,
+                                         LongPoint* cellPos, unsigned long loopCount);
+    static void defaultPopZfocus(long* count);
+    static void defaultPopZAutofocus(long* count);
+    static long defaultPopRetry();
+    static void defaultGainPending(long* count, int type);
+    static void defaultBrevanderBlock(long* count, int type);
+    static Boolean defaultChangePictureEdit(GWorldPtr world, OBJ** obj, long mode);
+    static void defaultTargetFrames(OBJ** judge);
+    static Boolean defaultEndOfInspects(WindowRef window);
+    static long defaultGetNGObj(long* total, long* ng, double* average, unsigned char mode);
+    static void defaultClearCellAid();
+    static void defaultSetCellAidNGFlag();
+    static void defaultCellAidOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed);
+    static void defaultEnableSubAid(short on);
+    static void defaultRegistSubAid(short block);
+    static CGContextRef defaultViewMapLayer();
+    static void defaultRedrawViewMapLayer();
+};
+
+inline RunStepHooks& runStepHooks() {
+    return hooks::Hooks<RunStepHooks>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::RunStepHooks>;

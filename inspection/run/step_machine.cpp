@@ -1,0 +1,822 @@
+// The inspection step machine.
+#include "inspection/run/step_machine.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "imaging/pixels/live_view.h"
+#include "inspection/angle_world.h"
+#include "inspection/cellaid/cell_aid_run.h"
+#include "inspection/check_one.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "inspection/view_zoom.h"
+#include "machine/command_channel.h"
+#include "machine/stage_moves.h"
+#include "model/objects/cell_pictures.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
+#include "platform/log/debug_log.h"
+#include "platform/qd/cg_context.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/alert_hook.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "ui/quartz/picture_handles.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/review_services.h"
+#include "ui/shell_hooks.h"
+
+// Inside a namespace of their own: the directory's files are compiled together in batches.
+namespace q7n::inspection::step {
+namespace {
+
+using q7n::inspection::RunStepHooks;
+
+constexpr UInt32 kFlagNG = 0x8;
+constexpr UInt32 kFlagBit7 = 0x80;
+constexpr UInt32 kFlagUnfinishedByCheck = 0x100;
+constexpr UInt32 kFlagRepeatPass = 0x2000;
+constexpr UInt32 kFlagZoomed = 0x100000;
+constexpr UInt32 kFlagPassed = 0x2000000;
+constexpr UInt32 kFlagBit28 = 0x10000000;
+// Exclusion flags: bits 0 to 2 keep an object out of the field walk; bit 3 a Brevander-block object.
+constexpr UInt16 kExcludeWalk = 0x7;
+constexpr UInt16 kExcludeBrevander = 0x8;
+// Second flags word: skipped by a bad mark.
+constexpr UInt16 kSkippedByBadMark = 0x10;
+constexpr SInt16 kGroupNG = 0x400;
+
+constexpr short kCmdPause = 8;
+constexpr SInt16 kKindICGap = 5;
+constexpr SInt16 kKindCellAid = 6;
+constexpr SInt16 kKindBadMark = 8;
+constexpr SInt16 kKindSolderArea = 10;
+constexpr SInt16 kKindPack = 14;
+constexpr SInt16 kKindLocalBadMark = 15;
+constexpr SInt16 kKindTargetFrame = 132;
+
+// The NG-stop flag belongs to the idle step's calls of checkingObj.
+unsigned char sNgStop = 0;
+std::array<OBJ**, kNGCellListMax + 1> sNGCellList{};
+std::size_t sNGCellCount = 0;
+std::array<OBJ**, kLinkedListMax> sLinkedList{};
+std::size_t sLinkedCount = 0;
+
+RunStepHooks& steps() {
+    return q7n::inspection::runStepHooks();
+}
+q7n::services::BoardViewServices& boardView() {
+    return q7n::services::boardViewServices();
+}
+q7n::services::RunShellServices& runShell() {
+    return q7n::services::runShellServices();
+}
+
+SInt16 prefWord(std::size_t offset) {
+    return q7n::prefs::read<SInt16>(offset);
+}
+bool finished(OBJ** o) {
+    return (**o).inspected != 0;
+}
+UInt16 exclusion(OBJ** o) {
+    return UInt16((**o).blockFlags);
+}
+bool inCell(OBJ** o, LongPoint cell) {
+    return (**o).moveX == cell.h && (**o).moveY == cell.v;
+}
+bool isNG(OBJ** o) {
+    return ((**o).flags & kFlagNG) != 0;
+}
+void markSkipped(OBJ** o, SInt16 ngCode) {
+    (**o).flags204 = UInt16((**o).flags204 | kSkippedByBadMark);
+    (**o).flags &= ~kFlagNG;
+    (**o).ngCode = ngCode;
+}
+bool isCodeReading(SInt16 kind) {
+    return kind == 204 || kind == 205 || kind == 207 || kind == 208;
+}
+bool stepModeAtNG() {
+    return runShell().runMode() != 0 && prefWord(128) == 0;
+}
+bool stepModePerField() {
+    return runShell().runMode() != 0 && prefWord(128) != 0;
+}
+bool doalCheckByPicture() {
+    return (prefWord(1726) & 0x20) != 0;
+}
+bool ngCellListOn() {
+    return (q7n::prefs::read<UInt8>(846) & 0x2) != 0;
+}
+bool overlayOpen() {
+    return q7n::services::reviewServices().openedOverLayWinQ7N() != 0;
+}
+
+// The members of obj's group that are NG (the object alone when it has no group); only the first
+// when firstOnly.
+template <class F> void forNGMembers(OBJ** obj, bool firstOnly, F&& f) {
+    const SInt16 group = (**obj).groupNo;
+    if (group == 0) {
+        f(obj);
+        return;
+    }
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if ((**o).groupNo != group || !isNG(o)) continue;
+        f(o);
+        if (firstOnly) return;
+    }
+}
+
+void addToNGCellList(OBJ** o) {
+    if (sNGCellCount >= kNGCellListMax) return;
+    sNGCellList[sNGCellCount++] = o;
+    sNGCellList[sNGCellCount] = nullptr;
+}
+
+void addToLinkedList(OBJ** o) {
+    if (sLinkedCount >= kLinkedListMax) return;
+    sLinkedList[sLinkedCount++] = o;
+}
+
+// Whether the point lies inside r (right and bottom edges included, as a frame's corners are).
+bool pointIn(double h, double v, const Rect& r) {
+    return h >= r.left && h <= r.right && v >= r.top && v <= r.bottom;
+}
+
+// Whether the candidate lies inside the local bad mark's rectangle: for a turned mark every corner
+// of the candidate's rectangle turned about the mark's centre, otherwise the whole rectangle.
+bool insideBadMark(const Rect& cand, const Rect& mark, SInt16 angle) {
+    if (angle == 0)
+        return cand.left >= mark.left && cand.top >= mark.top && cand.right <= mark.right &&
+               cand.bottom <= mark.bottom;
+    const double ch = (mark.left + mark.right) * 0.5, cv = (mark.top + mark.bottom) * 0.5;
+    const double a = -angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double hs[4] = {double(cand.left), double(cand.right), double(cand.right), double(cand.left)};
+    const double vs[4] = {double(cand.top), double(cand.top), double(cand.bottom), double(cand.bottom)};
+    for (int i = 0; i < 4; ++i) {
+        const double dh = hs[i] - ch, dv = vs[i] - cv;
+        if (!pointIn(ch + dh * c - dv * s, cv + dh * s + dv * c, mark)) return false;
+    }
+    return true;
+}
+
+// The end of the board told to the overlay application and the filter editor.
+void afterBoardEnded() {
+    auto& review = q7n::services::reviewServices();
+    if (runContFlag != 2 && overlayOpen()) {
+        review.pushFlags();
+        review.SendMessagePort_PCBDatas();
+    }
+    runShell().EidtFilter_Collection(getHeadObj());
+}
+
+Boolean endBoard(WindowRef window) {
+    const Boolean r = steps().endOfInspects(window);
+    afterBoardEnded();
+    return r;
+}
+
+// Every object that is not hidden passes without inspection.
+void passWithoutInspection() {
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if (q7n::obj::isHidden(o)) continue;
+        (**o).inspected = 1;
+        (**o).ngCode = SInt16(-1); // 0xFFFF: not judged
+        (**o).score = 0;
+        (**o).runWords220[0] = 0;
+        (**o).runWords220[1] = 0;
+        (**o).flags |= kFlagPassed;
+        if ((**o).kind == kKindSolderArea) resetSolderAreaResult(o);
+    }
+    if (prefWord(1686) & 0x4) {
+        q7n::prefs::write<SInt16>(874, 0);
+        q7n::prefs::write<SInt16>(1574, 0);
+        clearAllObjNotePtr();
+    }
+}
+
+// A field's block taken up: its number is the pending value and its sub-aid is registered.
+long takeBlock(OBJ** first) {
+    if (!first) {
+        gPendProm = 0;
+        return 0;
+    }
+    const short block = (**first).blockNo;
+    steps().enableSubAid(0);
+    steps().registSubAid(block);
+    return block;
+}
+
+void enterBrevanderPass() {
+    if (gBrevanderblockRunCount == 0) {
+        gFwGainIndex = 0;
+        gBrevanderblockRunCount = 1;
+    }
+}
+
+// The progress format: three whole numbers, a real and a whole number, in that order; anything
+// else in the text (a damaged string list) is refused.
+bool progressFormatFits(const std::string& f) {
+    static constexpr char kExpected[] = "iiifi";
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        if (++i >= f.size()) return false;
+        if (f[i] == '%') continue;
+        while (i < f.size() && (std::isdigit(static_cast<unsigned char>(f[i])) || f[i] == '.' ||
+                                f[i] == '-' || f[i] == ' ' || f[i] == '+'))
+            ++i;
+        bool isLong = false;
+        if (i < f.size() && f[i] == 'l') {
+            isLong = true;
+            ++i;
+        }
+        if (i >= f.size() || n >= 5) return false;
+        const char c = f[i];
+        const char want = kExpected[n++];
+        if (want == 'i' && !(isLong && (c == 'd' || c == 'i'))) return false;
+        if (want == 'f' && (isLong || !(c == 'f' || c == 'e' || c == 'g'))) return false;
+    }
+    return n == 5;
+}
+
+void showProgress() {
+    long total = 0, ng = 0;
+    double average = 0;
+    const long counted = steps().getNGObj(&total, &ng, &average, (prefWord(2030) & 1) ? 2 : 0);
+    const long elapsed = long((q7n::time::ticks() - getWorkingTick()) / 60);
+    Str255 text{};
+    GetIndString(text, 138, 29);
+    std::string format(reinterpret_cast<const char*>(text + 1), text[0]);
+    if (!progressFormatFits(format)) format = "%ld/%ld  NG:%ld  %.2f s  %ld s";
+    char line[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(line, sizeof line, format.c_str(), counted, total, ng, average, elapsed);
+#pragma GCC diagnostic pop
+    q7n::ui::shellHooks().drawMsg(line);
+}
+
+// The field's rectangle on layer 3 of the view map: red for a field with an NG, blue otherwise,
+// framed black; a triangle marks the previous field when it held Brevander-block objects.
+void drawFieldOnViewMap(const Rect& viewRect, bool hadNG, bool brevander) {
+    const Rect previous = lastViewCellRect;
+    lastViewCellRect = viewRect;
+    CGContextRef c = steps().viewMapLayer();
+    if (c) {
+        const Rect map = boardView().getViewMapRect();
+        const double height = double(CGBitmapContextGetHeight(c));
+        auto toLayer = [&](const Rect& r) {
+            const double left = r.left - map.left, top = r.top - map.top;
+            return CGRectMake(left, height - (top + (r.bottom - r.top)), r.right - r.left, r.bottom - r.top);
+        };
+        const CGRect cr = toLayer(viewRect);
+        if (hadNG)
+            CGContextSetRGBFillColor(c, 1, 0, 0, 0.5);
+        else
+            CGContextSetRGBFillColor(c, 0, 0, 1, 0.5);
+        CGContextFillRect(c, cr);
+        CGContextSetRGBStrokeColor(c, 0, 0, 0, 0.5);
+        CGContextStrokeRect(c, cr);
+        if (lastCellIsBrevanderBlock) {
+            const CGRect p = toLayer(previous);
+            CGContextBeginPath(c);
+            CGContextMoveToPoint(c, p.origin.x, p.origin.y);
+            CGContextAddLineToPoint(c, p.origin.x + p.size.width / 2, p.origin.y + p.size.height);
+            CGContextAddLineToPoint(c, p.origin.x + p.size.width, p.origin.y);
+            CGContextStrokePath(c);
+        }
+        CGContextRelease(c);
+    }
+    lastCellIsBrevanderBlock = brevander ? 1 : 0;
+    steps().redrawViewMapLayer();
+}
+
+// The window's clip while an object is judged: clipped to the live view, restored after it.
+class FieldClip {
+public:
+    explicit FieldClip(WindowRef window) : window_(window) {
+        if (!window_) return;
+        saved_ = NewRgn();
+        GetGWorld(&port_, &device_);
+        SetGWorld(GetWindowPort(window_), nullptr);
+        GetClip(saved_);
+        SetGWorld(port_, device_);
+    }
+    ~FieldClip() {
+        if (saved_) DisposeRgn(saved_);
+    }
+    FieldClip(const FieldClip&) = delete;
+    FieldClip& operator=(const FieldClip&) = delete;
+    void clipToView() {
+        if (!window_) return;
+        SetGWorld(GetWindowPort(window_), nullptr);
+        const Rect tv = q7n::inspection::viewZoomState().tvRect;
+        ClipRect(&tv);
+        SetGWorld(port_, device_);
+    }
+    void restore() {
+        if (!window_) return;
+        SetGWorld(GetWindowPort(window_), nullptr);
+        SetClip(saved_);
+        SetGWorld(port_, device_);
+    }
+
+private:
+    WindowRef window_;
+    RgnHandle saved_ = nullptr;
+    CGrafPtr port_ = nullptr;
+    GDHandle device_ = nullptr;
+};
+
+// What one pass of the object loop found in the field.
+struct FieldPass {
+    long ng = 0;
+    long inspected = 0;
+    OBJ** firstJudged = nullptr;
+    OBJ** loopObj = nullptr;
+    OBJ** aidA = nullptr;
+    OBJ** aidB = nullptr;
+    bool brevander = false;
+    Rect viewRect{0, 0, 0, 0};
+};
+
+enum class LoopEnd { Done, Return };
+
+// The NG steps of one object; Return with *answer set ends the tick.
+LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCount, unsigned char* ngStop,
+                 FieldPass& pass, unsigned char* answer) {
+    auto& bv = boardView();
+    // The repeat pass judges the object once more; one that stays NG re-learns its picture.
+    if (runContFlag == 1 && gNowReTry) {
+        const UInt32 oldFlags = (**o).flags;
+        const UInt8 oldFinished = (**o).inspected;
+        (**o).inspected = 0;
+        (**o).flags = (oldFlags & ~kFlagNG) | kFlagRepeatPass;
+        checkObjOne(o);
+        if (isNG(o)) {
+            const Rect keep = (**o).rect;
+            (**o).rect = (**o).rect2;
+            bv.addObjPicture(world, o, 0);
+            (**o).rect = keep;
+        }
+        (**o).flags = oldFlags;
+        (**o).inspected = oldFinished;
+    }
+    const SInt16 kind = (**o).kind;
+    SInt16 frameGroup = 0;
+    UInt8 frameOn = 0;
+    if (kind == kKindTargetFrame) targetFrameOf(o, &frameGroup, &frameOn);
+    if (kind == kKindTargetFrame && frameOn) {
+        markSkipped(o, 0);
+        registErrorPic2(o, world);
+        steps().TragetFrames_NG_Job(o);
+    } else if (kind == kKindBadMark || kind == kKindTargetFrame) {
+        markSkipped(o, 0);
+        registErrorPic2(o, world);
+        const short block = kind == kKindTargetFrame ? frameGroup : (**o).blockNo;
+        if (block != 0 && bv.ignoreThisBlock(block, 1) && gPendProm != 0) {
+            // The skipped block needs a settled stage: the pending move is awaited now.
+            char line[256] = {};
+            const short arrived = waitProm(line, getAptpWiatTime(), nullptr);
+            gPendProm = 0;
+            if (arrived != 1) {
+                if (!readErrorSignal()) doError(128, 16);
+                *answer = 0;
+                return LoopEnd::Return;
+            }
+        }
+    } else if (kind == kKindLocalBadMark) {
+        Rect mark = (**o).rect;
+        bv.setEnclosedBadMark(o, &mark);
+        const bool toZoomed = gWorld != gVDWorld && !((**o).flags & kFlagZoomed);
+        if (toZoomed) UnZoomToZoomRect(&mark);
+        markSkipped(o, 0);
+        for (OBJ** c = getHeadObj(); c; c = q7n::obj::next(c)) {
+            if (c == o || finished(c) || q7n::obj::isHidden(c) || (exclusion(c) & kExcludeWalk) ||
+                !inCell(c, cell))
+                continue;
+            Rect r = (**c).rect;
+            if (toZoomed) UnZoomToZoomRect(&r);
+            if (!insideBadMark(r, mark, (**o).rollAngle)) continue;
+            (**c).inspected = 1;
+            markSkipped(c, 255);
+        }
+    }
+    if (stepModeAtNG()) {
+        bv.selObj(o);
+        q7n::ui::shellHooks().activePauseButton();
+        *ngStop = 1;
+        *answer = 0;
+        return LoopEnd::Return;
+    }
+    if (kind == kKindBadMark) return LoopEnd::Done; // skipped above: never an NG of the field
+    ++pass.ng;
+    if (myConfig[3] != 0 && !gNowReTry) steps().setCellAidNGFlag();
+    if (ngCellListOn()) {
+        forNGMembers(o, false, [&](OBJ** m) {
+            if (prefWord(834) != 0 && m != o && (**o).groupNo != 0) return;
+            if ((**m).kind == kKindSolderArea && gTryCountForAreaCheck != 0) return;
+            addToNGCellList(m);
+        });
+    }
+    if (loopCount != 0 && gLoopCapture != 0) {
+        forNGMembers(o, false, [&](OBJ** m) {
+            (**m).flags &= ~kFlagNG;
+            (**m).inspected = 0;
+            if (!pass.loopObj) pass.loopObj = m;
+            if ((**m).kind == kKindPack) SymObject(m, 18, nullptr);
+        });
+    }
+    if (kind == kKindICGap && ((**o).flags & (kFlagBit7 | kFlagBit28))) {
+        OBJ** linked = linkedObjectOf(o);
+        if (linked && isNG(linked) && finished(linked)) addToLinkedList(linked);
+    }
+    auto& review = q7n::services::reviewServices();
+    const bool toServer = prefWord(1574) == 2 && prefWord(854) && prefWord(1498) && prefWord(1510) &&
+                          prefWord(1514) && review.review_IsAvailable() && !ngCellListOn();
+    const bool overlay = overlayOpen();
+    if ((toServer || overlay) && loopCount == 0 && finished(o) && gTryCount == 0) {
+        auto write = [&](OBJ** m) {
+            if (overlay)
+                review.writeNGCellImage(m);
+            else
+                review.writeImageBuffer(m);
+        };
+        if ((**o).groupNo != 0) {
+            forNGMembers(o, prefWord(834) != 0, write);
+        } else {
+            if (pass.aidA || pass.aidB) steps().CellAid2ForOutImage(pass.aidA, pass.aidB, 0);
+            write(o);
+        }
+    }
+    if (!pass.firstJudged) pass.firstJudged = o;
+    if (exclusion(o) & kExcludeBrevander) pass.brevander = true;
+    return LoopEnd::Done;
+}
+
+// One pass over the objects of the side for the field at cell.
+LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned long loopCount,
+                   UInt32 changeClass, short zoomNoted, long* remaining, unsigned char* ngStop,
+                   FieldPass& pass, unsigned char* answer) {
+    auto& bv = boardView();
+    FieldClip clip(window);
+    bool first = true;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if (finished(o) || q7n::obj::isHidden(o) || (exclusion(o) & kExcludeWalk)) continue;
+        if (!inCell(o, cell)) {
+            if ((**o).kind < 0)
+                (**o).inspected = 1;
+            else
+                ++*remaining;
+            continue;
+        }
+        if (first) {
+            WriteCellPicture(o);
+            runShell().setRoboTypeImage(o);
+            first = false;
+        }
+        q7n::services::machineServices().RollPrintingThread();
+        pass.viewRect = (**o).viewRect;
+        GWorldPtr judgeWorld = world;
+        if (gWorld != gVDWorld) {
+            if (GWorldPtr z = bv.SwitchZoomUnZoomV3(o)) judgeWorld = z;
+        } else if (zoomNoted >= 0) {
+            const bool switched = bv.SwitchZoomUnZoom(o, world);
+            if (window && switched && !turboSw) gWorld2gMainWin(world); // the live frame into the live view
+        }
+        ++pass.inspected;
+        if (changeClass != 0) {
+            if (!steps().doChangePictureEdit(judgeWorld, o, long(changeClass))) {
+                *answer = 0;
+                return LoopEnd::Return;
+            }
+            continue;
+        }
+        clip.clipToView();
+        const SInt16 kind = (**o).kind;
+        if (loopCount != 0 && (isCodeReading(kind) || (kind == kKindPack && packNoFlash(o)))) {
+            (**o).inspected = 1;
+            (**o).flags |= kFlagNG;
+            clip.restore();
+            continue;
+        }
+        OBJ** judged = checkObjects(window, judgeWorld, o);
+        if (kind == kKindCellAid) {
+            bool listOn = false, rotationOn = false;
+            if (cellAidRoles(o, &listOn, &rotationOn)) {
+                if (listOn) pass.aidA = o;
+                if (rotationOn) pass.aidB = o;
+            }
+        }
+        if (!judged) {
+            clip.restore();
+            lastViewCellRect = Rect{0, 0, 0, 0};
+            lastCellIsBrevanderBlock = 0;
+            runContFlag = 0;
+            gPendProm = 0;
+            steps().clearCellAid();
+            *answer = 0;
+            return LoopEnd::Return;
+        }
+        if ((**o).groupNo != 0) {
+            if ((**judged).groupFlags & kGroupNG) (**judged).flags |= kFlagNG;
+            o = judged;
+        }
+        clip.restore();
+        if ((**o).flags & kFlagUnfinishedByCheck)
+            ++*remaining;
+        else
+            (**o).inspected = 1;
+        if (!isNG(o)) {
+            if (!pass.firstJudged) pass.firstJudged = o;
+            continue;
+        }
+        if (handleNG(judgeWorld, o, cell, loopCount, ngStop, pass, answer) == LoopEnd::Return)
+            return LoopEnd::Return;
+    }
+    return LoopEnd::Done;
+}
+
+// The cell-aid retry of a field whose NG ratio passes the preference's threshold.
+void cellAidRetry(LongPoint cell, const FieldPass& pass) {
+    const SInt16 bits = prefWord(2034);
+    if (!(bits & 1) || gNowReTry || pass.inspected == 0) return;
+    SInt16 threshold = prefWord(2038);
+    if (threshold <= 0) {
+        threshold = 10;
+        q7n::prefs::write<SInt16>(2038, threshold);
+    }
+    if (double(pass.ng) / double(pass.inspected) <= threshold / 100.0) return;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if ((**o).kind != kKindCellAid || !inCell(o, cell)) continue;
+        SInt32* flags = cellAidRetryFlags(o);
+        if (!flags) continue;
+        DebugPrintf("gTryCount:%d", int(gTryCount));
+        if (gTryCount != 0) {
+            *flags |= 8;
+            if (bits & 2) *flags |= 16;
+        }
+        DebugPrintf("flagUP:%ld", long(*flags));
+    }
+}
+
+} // namespace
+} // namespace q7n::inspection::step
+
+using namespace q7n::inspection::step;
+
+OBJ** const* ngCellList() {
+    return sNGCellList.data();
+}
+std::size_t ngCellCount() {
+    return sNGCellCount;
+}
+std::size_t linkedObjectCount() {
+    return sLinkedCount;
+}
+
+Boolean checkingObj(WindowRef window, short command) {
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    auto& h = steps();
+    if (command == kCmdPause || sNgStop) {
+        // Nothing left, nothing pending: the paused board is ended.
+        const bool noObject = h.getNoInspectArea() == nullptr;
+        const bool noBlock = noObject && (boardView().popBlock() == nullptr || gBrevanderblockRunCount != 0);
+        if (noObject && noBlock && h.popRetryObj() == 0) {
+            long pending = 0;
+            if (gBrevanderblockRunCount == 0) h.CheckFwGainIndexPendeing(&pending, 1);
+            if (!pending) h.popBrevanderBlock(&pending, 1);
+            if (!pending) {
+                enterBrevanderPass();
+                h.CheckFwGainIndexPendeing(&pending, 2);
+            }
+            if (!pending) {
+                const Boolean ended = h.endOfInspects(window);
+                SetGWorld(savedPort, savedDevice);
+                return ended;
+            }
+        }
+    }
+    LongPoint local{-1, -1};
+    const unsigned char r = checkObj(window, gWorld, &local, &sNgStop);
+    SetGWorld(savedPort, savedDevice);
+    return r != 0;
+}
+
+unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop) {
+    auto& h = steps();
+    auto& bv = boardView();
+    const UInt32 changeClass = h.GetCChangePicClass();
+    gZoomRect = q7n::inspection::viewZoomState().tvRect;
+    q7n::services::lineServices().VoskEvent(5, nullptr);
+    LongPoint cell{-1, -1};
+    *ngStop = 0;
+    long remaining = 0;
+    OBJ** head = getHeadObj();
+    if (!head) return 0;
+
+    OBJ** start = h.getNoInspectArea();
+    if (!start) start = bv.popBlock();
+    if (start) {
+        for (OBJ** o = start; o; o = q7n::obj::next(o)) {
+            if (!q7n::obj::isHidden(o) && !finished(o) && (**o).blockNo == 0) {
+                start = o;
+                break;
+            }
+        }
+    }
+
+    if (start) {
+        turboSw = changeClass == 0 ? SInt32(isHiSpeedMode()) : 0;
+        unsigned long loopCount = 0;
+        if (gNowReTry && gLoopCapture && changeClass == 0 &&
+            (runShell().runMode() == 0 || prefWord(128) != 0)) {
+            turboSw = 0;
+            loopCount = unsigned(gLoopCapture);
+        }
+        if (gMoreMoreSlowCapture) turboSw = 0;
+        hasFirstMovePoint |= 1;
+        if (doalCheckByPicture()) h.setHS_DOALCheckMode(1);
+
+        const unsigned char phase = h.CheckFirstObject(start, window, world);
+        if (phase == 4) return endBoard(window);
+        if (phase != 2 && phase != 3) return phase;
+        if (phase == 2) {
+            if (prefWord(1686) & 1) {
+                passWithoutInspection();
+            } else {
+                OBJ** cellObj = nullptr;
+                const signed char moved = h.moveToCell(window, world, start, &cellObj, &cell, loopCount);
+                if (moved == 0) {
+                    if (q7n::ui::shellHooks().findCommandJob() == kCmdPause) return 0; // the operator paused
+                } else {
+                    h.clearCellAid();
+                    const short zoomNoted = gNowDZoom2;
+                    sNGCellCount = 0;
+                    sNGCellList[0] = nullptr;
+                    sLinkedCount = 0;
+                    FieldPass pass;
+                    bool rechecked = false;
+                    for (;;) {
+                        pass = FieldPass{};
+                        remaining = 0;
+                        unsigned char answer = 0;
+                        if (objectLoop(window, world, cell, loopCount, changeClass, zoomNoted, &remaining,
+                                       ngStop, pass, &answer) == LoopEnd::Return)
+                            return answer;
+                        cellAidRetry(cell, pass);
+                        if (doalCheckByPicture() && pass.inspected != 0 &&
+                            double(pass.ng) / double(pass.inspected) > 0.8) {
+                            // A field almost wholly NG under the DOAL check by picture is judged
+                            // once more in the same tick (once: a second pass decides).
+                            if (h.getHS_DOALCheckMode() >= 2 && !rechecked) {
+                                rechecked = true;
+                                h.setHS_DOALCheckMode(2);
+                                if (!turboSw) q7n::camera::liveCaptureHooks().doSGIdleIdle();
+                                for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+                                    if (!inCell(o, cell) || (exclusion(o) & kExcludeWalk)) continue;
+                                    (**o).inspected = 0;
+                                    (**o).flags &= ~kFlagNG;
+                                    (**o).ngCode = 0;
+                                    long zero = 0;
+                                    SymObject(o, 4, &zero);
+                                }
+                                for (std::size_t i = 0; i < sLinkedCount; ++i)
+                                    (**sLinkedList[i]).inspected = 0;
+                                if (pass.aidA) (**pass.aidA).inspected = 0;
+                                DebugPrintf("goto HS_Recheck");
+                                continue;
+                            }
+                            if (h.getHS_DOALCheckMode() < 2) h.setHS_DOALCheckMode(0);
+                        }
+                        if (pass.loopObj && loopCount != 0 && gLoopCapture != 0) {
+                            for (std::size_t i = 0; i < sLinkedCount; ++i) (**sLinkedList[i]).inspected = 0;
+                            --loopCount;
+                            if (doalCheckByPicture() && h.getHS_DOALCheckMode() == 0)
+                                h.setHS_DOALCheckMode(1);
+                            OBJ** again = nullptr;
+                            if (h.moveToCell(window, world, pass.loopObj, &again, &cell, loopCount) != 0) {
+                                if (pass.aidA) (**pass.aidA).inspected = 0;
+                                gRechekStart10 = gRechekStart20 = 1;
+                                continue;
+                            }
+                        }
+                        break;
+                    }
+                    if (stepModePerField()) {
+                        *ngStop = 1;
+                        q7n::ui::shellHooks().activePauseButton();
+                    }
+                    if (gTryCount != 0 && pass.ng != 0 && pass.aidA) {
+                        if (pass.ng == 1 && isNG(pass.aidA))
+                            (**pass.aidA).flags &= ~kFlagNG;
+                        else
+                            (**pass.aidA).flags |= kFlagNG;
+                    }
+                    if (!turboSw) {
+                        drawFieldOnViewMap(pass.viewRect, pass.ng != 0, pass.brevander);
+                        if (gWorld == gVDWorld) {
+                            if (pass.firstJudged) bv.SwitchZoomUnZoom(pass.firstJudged, world);
+                            bv.drawObj(world);
+                            if (window) gWorld2gMainWin(world);
+                        }
+                        if (!isHiSpeedMode()) showProgress();
+                    }
+                    *lastCell = cell;
+                }
+            }
+        }
+    }
+
+    // The tail: once no object of the side is left in other fields, the deferred queues in turn.
+    if (remaining != 0) return 1;
+    h.exitTriggerMode();
+    long pending = 0;
+    h.popZfocusObj(&pending);
+    if (!pending) h.popZAutofocusObj(&pending);
+    if (!pending) pending = takeBlock(bv.popBlock());
+    if (!pending) pending = takeBlock(bv.popZFocusWithBlock());
+    if (gTryCount != 0 && !pending) {
+        gPendProm = 0;
+        pending = h.popRetryObj();
+        gRechekStart20 = gRechekStart10 = 1;
+    }
+    if (!pending) h.OCR_ResetInspectionLighting();
+    if (gBrevanderblockRunCount == 0 && !pending) h.CheckFwGainIndexPendeing(&pending, 1);
+    if (!pending) h.popBrevanderBlock(&pending, 1);
+    if (!pending) {
+        enterBrevanderPass();
+        h.CheckFwGainIndexPendeing(&pending, 2);
+    }
+    if (pending) return 1;
+
+    auto& calibration = q7n::services::calibrationServices();
+    if (gTryCountForAreaCheck != 0 && bv.PushTempHideForNGAreaType() != 0) {
+        gTryCount = SInt16(gTryCountForAreaCheck);
+        gTryTempCount = gTryCountForAreaCheck;
+        gTryCountForAreaCheck = 0;
+        gFwGainIndex = 0;
+        gBrevanderblockRunCount = 0;
+        calibration.ResetTempCalibrate();
+        return 1;
+    }
+    gTryCountForAreaCheck = 0;
+    gTryTempCount = 0;
+    q7n::services::cameraServices().SwitchWorld(0);
+    calibration.ResetTempCalibrate();
+    gPendProm = 0;
+    if (stepModePerField()) return 1;
+    return endBoard(window);
+}
+
+OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
+    auto& judge = q7n::inspection::judgeHooks();
+    if ((**obj).groupNo == 0) return judge.checkObjOne(window, world, obj) ? obj : nullptr;
+    OBJ** found = judge.checkObjGroupFind(window, world, obj);
+    if (found == obj) return judge.checkObjGroup(window, world, obj);
+    return found;
+}
+
+Boolean registErrorPic2(OBJ** obj, GWorldPtr world) {
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    PicHandle pic = world ? MakeErrPic(world, (**obj).rect) : nullptr;
+    const Boolean added = pic ? addErrPic(obj, pic) : Boolean(false);
+    SetGWorld(port, device);
+    return added;
+}
+
+Boolean registErrorPic(OBJ** obj, GWorldPtr world) {
+    if (myConfig[3] != 0 && !gNowReTry) return true;
+    return registErrorPic2(obj, world);
+}
+
+Boolean registErrorPic_angle(OBJ** obj, GWorldPtr world) {
+    if (myConfig[3] != 0 && !gNowReTry) return true;
+    if ((**obj).rollAngle == 0) return registErrorPic2(obj, world);
+    GWorldPtr upright = ForAngleWorld(obj, world, 0, 0);
+    if (!upright) return true;
+    const Boolean added = registErrorPic2(obj, upright);
+    DisposeGWorld(upright);
+    return added;
+}

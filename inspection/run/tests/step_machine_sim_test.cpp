@@ -1,0 +1,283 @@
+// The step machine with the real field order and stage moves on the simulated controller board,
+// over a generated program of 3 × 3 fields; the first-object phase, the judgements, the queues
+// and the end of the board are recording doubles, and the capture at a move point moves the
+// simulated stage and counts a grab. Shown: the fields in list order and in a shortest tour, one
+// field per tick, the end once; in high-speed mode the moves after the first start without waiting
+// for the prompt, one unanswered move gives one "E" line and the run goes on, and a second stops
+// the run with error 16 of list 128 and the pause button lit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/cell_order.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "inspection/run/step_machine.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/board_safety_fixture.h"
+#include "model/model.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/sys_config.h"
+#include "platform/system/memory_budget.h"
+#include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/board_view_services.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::test {
+namespace {
+
+constexpr long kSpeedPercent = 698;
+
+class StepMachineSimTest : public BoardSafetyTest {
+protected:
+    void SetUp() override {
+        BoardSafetyTest::SetUp();
+        model::resetProgramState();
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+        memory::setBudget(kBudget);
+        memory::setMemorySource([] {
+            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
+            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{used, used});
+        });
+        realPos = gRealRobotPos = {0, 0};
+        gAptpNoWaitProm = 0;
+        mmcb_max_X = mmcb_max_Y = mmcb_min_X = mmcb_min_Y = 0;
+        gContType = 2;
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        prefs::write<SInt32>(kSpeedPercent, 100);
+        stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
+
+        auto& h = inspection::runStepHooks();
+        h.CheckFirstObject = [](OBJ**, WindowRef, GWorldPtr) { return static_cast<unsigned char>(2); };
+        h.popZfocusObj = [this](long*) { calls.push_back("popZfocusObj"); };
+        h.popZAutofocusObj = [this](long*) { calls.push_back("popZAutofocusObj"); };
+        h.popRetryObj = [this] {
+            calls.push_back("popRetryObj");
+            return 0L;
+        };
+        h.CheckFwGainIndexPendeing = [this](long*, int type) {
+            calls.push_back("CheckFwGainIndexPendeing " + std::to_string(type));
+        };
+        h.popBrevanderBlock = [this](long*, int type) {
+            calls.push_back("popBrevanderBlock " + std::to_string(type));
+        };
+        h.endOfInspects = [this](WindowRef) {
+            calls.push_back("endOfInspects");
+            return Boolean(false);
+        };
+        h.getNGObj = [](long* total, long* ng, double* average, unsigned char) {
+            *total = *ng = 0;
+            *average = 0;
+            return 0L;
+        };
+        h.clearCellAid = [] {};
+        h.enableSubAid = [](short) {};
+        h.registSubAid = [](short) {};
+        h.viewMapLayer = []() -> CGContextRef { return nullptr; };
+        h.redrawViewMapLayer = [] {};
+        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+            tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
+            return Boolean(true);
+        };
+        auto& bv = services::boardViewServices();
+        bv.moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
+            const bool moved = Aptp(target.h, target.v);
+            if (moved) ++grabs;
+            if (afterFirstCapture) {
+                afterFirstCapture();
+                afterFirstCapture = nullptr;
+            }
+            return Boolean(moved);
+        };
+        bv.moveAndCaptreZoom = [this](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
+            return services::boardViewServices().moveAndCaptre(w, g, target);
+        };
+        ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
+        ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
+    }
+    void TearDown() override {
+        stage.reset();
+        model::resetProgramState();
+        memory::setMemorySource(nullptr);
+        memory::setBudget(0);
+        realPos = gRealRobotPos = {0, 0};
+        gAptpNoWaitProm = 0;
+        BoardSafetyTest::TearDown();
+    }
+
+    // 3 × 3 fields 2,000 stage units apart, two objects each, listed row by row but with the
+    // middle row reversed, so that list order and the shortest tour differ.
+    std::vector<LongPoint> program() {
+        std::vector<LongPoint> listed;
+        for (int row = 0; row < 3; ++row)
+            for (int i = 0; i < 3; ++i) {
+                const int col = row == 1 ? 2 - i : i;
+                const LongPoint p{2000 + 2000 * col, 2000 + 2000 * row};
+                listed.push_back(p);
+                for (int k = 0; k < 2; ++k) {
+                    OBJ** o = newObj();
+                    (**o).moveX = p.h;
+                    (**o).moveY = p.v;
+                    (**o).rect = Rect{SInt16(10 * k), 0, SInt16(10 * k + 8), 8};
+                }
+            }
+        return listed;
+    }
+    // Ticks until the run has nothing more to do.
+    int runToEnd(int limit = 40) {
+        int n = 0;
+        while (n < limit) {
+            ++n;
+            tickFields.emplace_back();
+            if (!checkingObj(nullptr, 6)) break;
+        }
+        return n;
+    }
+    // The field of each tick that judged something; every tick judged one field only.
+    std::vector<LongPoint> visited() const {
+        std::vector<LongPoint> out;
+        for (const auto& t : tickFields) {
+            if (t.empty()) continue;
+            for (const LongPoint& p : t) {
+                EXPECT_EQ(p.h, t.front().h);
+                EXPECT_EQ(p.v, t.front().v);
+            }
+            EXPECT_EQ(t.size(), 2u);
+            out.push_back(t.front());
+        }
+        return out;
+    }
+    std::vector<std::string> moveLines() {
+        std::vector<std::string> out;
+        for (const std::string& c : commands())
+            if (c.starts_with("J") || c.starts_with("D")) out.push_back(c);
+        return out;
+    }
+    long linesEqualTo(const std::string& text) {
+        const std::vector<std::string> all = commands();
+        return std::count(all.begin(), all.end(), text);
+    }
+
+    std::unique_ptr<sim::SimStage> stage;
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    ScopedValue<SInt16> contFlag{runContFlag, 0};
+    ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
+    ScopedValue<long> pendProm{gPendProm, 0};
+    ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
+    ScopedValue<SInt32> tour{myConfig[kConfigShortestTour], 0};
+
+    std::vector<std::string> calls;
+    std::vector<std::vector<LongPoint>> tickFields;
+    std::function<void()> afterFirstCapture;
+    int grabs = 0;
+    int pauseLit = 0;
+};
+
+TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnce) {
+    const std::vector<LongPoint> listed = program();
+    runToEnd();
+    const std::vector<LongPoint> fields = visited();
+    ASSERT_EQ(fields.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(fields[i].h, listed[i].h) << i;
+        EXPECT_EQ(fields[i].v, listed[i].v) << i;
+    }
+    EXPECT_EQ(grabs, 9);
+    EXPECT_EQ(moveLines().size(), 9u);
+    // After the last field the queues in their order, then the end once.
+    EXPECT_EQ(calls, (std::vector<std::string>{"popZfocusObj", "popZAutofocusObj",
+                                               "CheckFwGainIndexPendeing 1", "popBrevanderBlock 1",
+                                               "CheckFwGainIndexPendeing 2", "endOfInspects"}));
+}
+
+TEST_F(StepMachineSimTest, PassWithoutInspectionMovesNothingAndEndsTheBoard) {
+    program();
+    prefs::write<SInt16>(1686, 1);
+    EXPECT_EQ(runToEnd(), 1);
+    EXPECT_TRUE(moveLines().empty());
+    EXPECT_EQ(grabs, 0);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        EXPECT_EQ(UInt16((**o).ngCode), 0xFFFF);
+        EXPECT_EQ(+(**o).inspected, 1);
+    }
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+}
+
+TEST_F(StepMachineSimTest, APausedRunWithEveryObjectFinishedEndsOnTheNextTick) {
+    program();
+    for (int i = 0; i < 3; ++i) {
+        tickFields.emplace_back();
+        EXPECT_TRUE(checkingObj(nullptr, 6));
+    }
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).inspected = 1;
+    tickFields.emplace_back();
+    EXPECT_FALSE(checkingObj(nullptr, 8));
+    EXPECT_EQ(moveLines().size(), 3u);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+}
+
+TEST_F(StepMachineSimTest, TheShortestTourVisitsEachFieldOnceStepByStepToANeighbour) {
+    const std::vector<LongPoint> listed = program();
+    myConfig[kConfigShortestTour] = 1;
+    runToEnd();
+    const std::vector<LongPoint> fields = visited();
+    ASSERT_EQ(fields.size(), 9u);
+    for (const LongPoint& p : listed)
+        EXPECT_EQ(std::count_if(fields.begin(), fields.end(),
+                                [&](LongPoint f) { return f.h == p.h && f.v == p.v; }),
+                  1);
+    // Every step goes to a neighbouring field: the tour's length is the least possible.
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        EXPECT_EQ(std::abs(fields[i].h - fields[i - 1].h) + std::abs(fields[i].v - fields[i - 1].v), 2000)
+            << i;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+}
+
+TEST_F(StepMachineSimTest, HighSpeedMovesStartWithoutWaitingAndOneMissedPromptIsRetriedOnce) {
+    const std::vector<LongPoint> listed = program();
+    myConfig[kConfigHiSpeed] = 1;
+    // The first pipelined move is never answered.
+    afterFirstCapture = [this] { stage->dropMoveAnswers(1); };
+    runToEnd();
+    const std::vector<LongPoint> fields = visited();
+    ASSERT_EQ(fields.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(fields[i].h, listed[i].h) << i;
+        EXPECT_EQ(fields[i].v, listed[i].v) << i;
+    }
+    // Only the first field is reached by a waiting move; the others were started ahead.
+    EXPECT_EQ(grabs, 1);
+    EXPECT_EQ(linesEqualTo("E"), 1);
+    // Nine fields and the one re-issued move.
+    EXPECT_EQ(moveLines().size(), 10u);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+    EXPECT_EQ(pauseLit, 0);
+}
+
+TEST_F(StepMachineSimTest, HighSpeedStopsTheRunWhenTheRetriedMoveMissesItsPromptToo) {
+    program();
+    myConfig[kConfigHiSpeed] = 1;
+    runContFlag = 1;
+    afterFirstCapture = [this] { stage->dropMoveAnswers(2); };
+    runToEnd(3);
+    EXPECT_EQ(linesEqualTo("E"), 1);
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_GE(pauseLit, 1);
+    ASSERT_FALSE(up.alerts.empty());
+    EXPECT_NE(up.alerts.back().find("did not reach"), std::string::npos) << up.alerts.back();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 0);
+}
+
+} // namespace
+} // namespace q7n::test

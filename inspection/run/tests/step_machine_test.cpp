@@ -1,0 +1,552 @@
+// The step machine on generated boards with recording doubles of the moves, the judgements, the
+// queues and the end of the board: one field per tick, the queues in their order and the end once,
+// the pause and step-mode rules, pass-without-inspection, bad marks, a broken check, the view map
+// and the bounds of the NG cell list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "imaging/pixels/live_view.h"
+#include "inspection/check_one.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "inspection/run/step_machine.h"
+#include "machine/modem_line.h"
+#include "model/model.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/cg_context.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::test {
+namespace {
+
+constexpr UInt32 kNG = 0x8;
+constexpr UInt32 kPassed = 0x2000000;
+
+class StepMachineTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        auto& h = inspection::runStepHooks();
+        h.CheckFirstObject = [this](OBJ**, WindowRef, GWorldPtr) {
+            calls.push_back("CheckFirstObject");
+            return firstAnswer;
+        };
+        // List order: the first object still to inspect gives the field.
+        h.moveToCell = [this](WindowRef, GWorldPtr, OBJ**, OBJ*** cellObj, LongPoint* cellPos,
+                              unsigned long) {
+            *cellPos = LongPoint{-1, -1};
+            *cellObj = nullptr;
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+                if ((**o).inspected || obj::isHidden(o) || ((**o).blockFlags & 7)) continue;
+                *cellPos = LongPoint{(**o).moveX, (**o).moveY};
+                *cellObj = o;
+                calls.push_back("move " + std::to_string(cellPos->h) + "," + std::to_string(cellPos->v));
+                fields.push_back(*cellPos);
+                return static_cast<signed char>(1);
+            }
+            calls.push_back("move none");
+            return static_cast<signed char>(0);
+        };
+        h.popZfocusObj = [this](long* n) {
+            calls.push_back("popZfocusObj");
+            if (reopenOnZFocus) {
+                (**reopenOnZFocus).inspected = 0;
+                reopenOnZFocus = nullptr;
+                ++*n;
+            }
+        };
+        h.popZAutofocusObj = [this](long*) { calls.push_back("popZAutofocusObj"); };
+        h.popRetryObj = [this] {
+            calls.push_back("popRetryObj");
+            return 0L;
+        };
+        h.CheckFwGainIndexPendeing = [this](long*, int type) {
+            calls.push_back("CheckFwGainIndexPendeing " + std::to_string(type));
+        };
+        h.popBrevanderBlock = [this](long*, int type) {
+            calls.push_back("popBrevanderBlock " + std::to_string(type));
+        };
+        h.OCR_ResetInspectionLighting = [this] { calls.push_back("OCR_ResetInspectionLighting"); };
+        h.endOfInspects = [this](WindowRef) {
+            calls.push_back("endOfInspects");
+            return Boolean(false);
+        };
+        h.getNGObj = [](long* total, long* ng, double* average, unsigned char) {
+            *total = *ng = 0;
+            *average = 0;
+            return 0L;
+        };
+        h.clearCellAid = [] {};
+        h.setCellAidNGFlag = [] {};
+        h.enableSubAid = [](short) {};
+        h.registSubAid = [](short) {};
+        h.viewMapLayer = [this]() -> CGContextRef { return layer ? CGContextRetain(layer) : nullptr; };
+        h.redrawViewMapLayer = [] {};
+        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+            judged.push_back(o);
+            tickJudged.back().push_back(o);
+            if (ngObjects.count(o)) (**o).flags |= kNG;
+            return Boolean(!breakAt.count(o));
+        };
+        auto& bv = services::boardViewServices();
+        bv.popBlock = [this]() -> OBJ** {
+            calls.push_back("popBlock");
+            return nullptr;
+        };
+        bv.popZFocusWithBlock = [this]() -> OBJ** {
+            calls.push_back("popZFocusWithBlock");
+            return nullptr;
+        };
+        bv.ignoreThisBlock = [this](short block, unsigned char) {
+            calls.push_back("ignoreThisBlock " + std::to_string(block));
+            return short(1);
+        };
+        bv.selObj = [this](OBJ** o) { selected = o; };
+        bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
+        services::runShellServices().runMode = [this] { return runMode; };
+        ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
+        ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
+    }
+    void TearDown() override {
+        if (layer) CGContextRelease(layer);
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+
+    // A grid of n × n fields, `per` objects each, in row order; each field's view rectangle is a
+    // 10-pixel square of the view map at (10 col, 10 row).
+    std::vector<OBJ**> grid(int n, int per) {
+        std::vector<OBJ**> v;
+        for (int row = 0; row < n; ++row)
+            for (int col = 0; col < n; ++col)
+                for (int k = 0; k < per; ++k) {
+                    OBJ** o = newObj();
+                    (**o).moveX = 1000 * col;
+                    (**o).moveY = 1000 * row;
+                    (**o).viewRect = Rect{SInt16(10 * row), SInt16(10 * col), SInt16(10 * row + 10),
+                                          SInt16(10 * col + 10)};
+                    (**o).rect = Rect{SInt16(10 * k), 0, SInt16(10 * k + 8), 8};
+                    v.push_back(o);
+                }
+        return v;
+    }
+
+    // One idle tick with the command; records which objects it judged.
+    bool tick(short command = 6) {
+        tickJudged.emplace_back();
+        return checkingObj(nullptr, command);
+    }
+    // Ticks until the run reports it has nothing more to do (at most limit ticks).
+    int runToEnd(int limit = 50) {
+        int n = 0;
+        while (n < limit) {
+            ++n;
+            if (!tick()) break;
+        }
+        return n;
+    }
+    long count(const std::string& call) const { return std::count(calls.begin(), calls.end(), call); }
+    // The calls after the last move.
+    std::vector<std::string> afterLastMove() const {
+        auto it = std::find_if(calls.rbegin(), calls.rend(),
+                               [](const std::string& c) { return c.rfind("move", 0) == 0; });
+        return std::vector<std::string>(it.base(), calls.end());
+    }
+    // The layer's pixel at view-map point (h, v), memory order.
+    std::array<UInt8, 4> pixel(int h, int v) const {
+        const auto* p = static_cast<const UInt8*>(CGBitmapContextGetData(layer)) + v * 400 + h * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void makeLayer() {
+        pixels.assign(100 * 100 * 4, 0);
+        layer = CGBitmapContextCreate(pixels.data(), 100, 100, 8, 400, CGColorSpaceCreateDeviceRGB(),
+                                      kCGImageAlphaPremultipliedFirst);
+        ASSERT_NE(layer, nullptr);
+    }
+
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    ScopedValue<SInt16> contFlag{runContFlag, 0};
+    ScopedValue<SInt16> tries{gTryCount, 0};
+    ScopedValue<SInt16> retrying{gNowReTry, 0};
+    ScopedValue<SInt32> loops{gLoopCapture, 0};
+    ScopedValue<SInt32> brevander{gBrevanderblockRunCount, 0};
+    ScopedValue<SInt32> gainIndex{gFwGainIndex, 0};
+    ScopedValue<long> pendProm{gPendProm, 0};
+    ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
+    ScopedValue<SInt32> retriesAllowed{myConfig[3], 0};
+    ScopedValue<GWorldPtr> boardWorld{gWorld, nullptr};
+    ScopedValue<GWorldPtr> liveWorld{gVDWorld, nullptr};
+
+    unsigned char firstAnswer = 2;
+    SInt32 runMode = 0;
+    int pauseLit = 0;
+    OBJ** selected = nullptr;
+    OBJ** reopenOnZFocus = nullptr;
+    std::set<OBJ**> ngObjects;
+    std::set<OBJ**> breakAt;
+    std::vector<std::string> calls;
+    std::vector<LongPoint> fields;
+    std::vector<OBJ**> judged;
+    std::vector<std::vector<OBJ**>> tickJudged;
+    std::vector<UInt8> pixels;
+    CGContextRef layer = nullptr;
+};
+
+TEST_F(StepMachineTest, EachTickInspectsOneFieldThenTheQueuesRunInOrderAndTheBoardEndsOnce) {
+    const std::vector<OBJ**> objs = grid(3, 2);
+    gTryCount = 1;
+    const int ticks = runToEnd();
+
+    EXPECT_EQ(ticks, 9);
+    ASSERT_EQ(fields.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(fields[i].h, SInt32(1000 * (i % 3))) << i;
+        EXPECT_EQ(fields[i].v, SInt32(1000 * (i / 3))) << i;
+        // One field per call: both objects of the field and nothing else.
+        ASSERT_EQ(tickJudged[i].size(), 2u) << i;
+        EXPECT_EQ(tickJudged[i][0], objs[2 * i]);
+        EXPECT_EQ(tickJudged[i][1], objs[2 * i + 1]);
+    }
+    for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    const std::vector<std::string> tail = {"popZfocusObj",
+                                           "popZAutofocusObj",
+                                           "popBlock",
+                                           "popZFocusWithBlock",
+                                           "popRetryObj",
+                                           "OCR_ResetInspectionLighting",
+                                           "CheckFwGainIndexPendeing 1",
+                                           "popBrevanderBlock 1",
+                                           "CheckFwGainIndexPendeing 2",
+                                           "endOfInspects"};
+    EXPECT_EQ(afterLastMove(), tail);
+    EXPECT_EQ(count("endOfInspects"), 1);
+    EXPECT_EQ(gBrevanderblockRunCount, 1);
+    EXPECT_EQ(gRechekStart10, 1);
+}
+
+TEST_F(StepMachineTest, AQueueThatReopensAnObjectKeepsTheRunGoingUntilItIsInspected) {
+    const std::vector<OBJ**> objs = grid(2, 1);
+    reopenOnZFocus = objs[0];
+    const int ticks = runToEnd();
+
+    EXPECT_EQ(ticks, 5);
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[4].h, 0);
+    EXPECT_EQ(fields[4].v, 0);
+    EXPECT_EQ(count("endOfInspects"), 1);
+    EXPECT_EQ(count("popZfocusObj"), 2);
+}
+
+TEST_F(StepMachineTest, AnObjectItsCheckLeavesUnfinishedKeepsTheBoardOpen) {
+    const std::vector<OBJ**> objs = grid(2, 1);
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        judged.push_back(o);
+        if (o == objs[2]) (**o).flags |= 0x100;
+        return Boolean(true);
+    };
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(tick()) << i;
+    EXPECT_EQ(+(**objs[2]).inspected, 0);
+    EXPECT_EQ(count("endOfInspects"), 0);
+    EXPECT_GE(std::count(judged.begin(), judged.end(), objs[2]), 2);
+}
+
+TEST_F(StepMachineTest, PauseEndsTheBoardOnlyWhenNothingIsLeft) {
+    const std::vector<OBJ**> objs = grid(2, 1);
+    for (OBJ** o : objs) (**o).inspected = 1;
+    EXPECT_FALSE(tick(8));
+    EXPECT_EQ(count("endOfInspects"), 1);
+    EXPECT_EQ(fields.size(), 0u);
+
+    // With an object left the paused tick inspects it instead.
+    calls.clear();
+    (**objs[3]).inspected = 0;
+    tick(8);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(tickJudged.back().size(), 1u);
+}
+
+TEST_F(StepMachineTest, PassWithoutInspectionFinishesEveryVisibleObjectUnjudged) {
+    const std::vector<OBJ**> objs = grid(2, 2);
+    (**objs[1]).flags |= 0x1; // hidden
+    (**objs[2]).score = 77;
+    prefs::write<SInt16>(1686, 0x5);
+    prefs::write<SInt16>(874, 3);
+    prefs::write<SInt16>(1574, 2);
+
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(judged.empty());
+    EXPECT_TRUE(fields.empty());
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        if (i == 1) {
+            EXPECT_EQ(+(**objs[i]).inspected, 0);
+            EXPECT_EQ(+(**objs[i]).flags & kPassed, 0u);
+            continue;
+        }
+        EXPECT_EQ(+(**objs[i]).inspected, 1) << i;
+        EXPECT_EQ(UInt16((**objs[i]).ngCode), 0xFFFF) << i;
+        EXPECT_NE(+(**objs[i]).flags & kPassed, 0u) << i;
+        EXPECT_EQ(+(**objs[i]).score, 0) << i;
+    }
+    EXPECT_EQ(prefs::read<SInt16>(874), 0);
+    EXPECT_EQ(prefs::read<SInt16>(1574), 0);
+    EXPECT_EQ(count("endOfInspects"), 1);
+}
+
+TEST_F(StepMachineTest, StepModeAtNGPausesWithTheObjectSelected) {
+    const std::vector<OBJ**> objs = grid(2, 2);
+    ngObjects = {objs[3]};
+    runMode = 1;
+    prefs::write<SInt16>(128, 0);
+
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(pauseLit, 0);
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(selected, objs[3]);
+    EXPECT_EQ(pauseLit, 1);
+    // The operator goes on: the rest of the board is inspected and it ends.
+    runMode = 0;
+    runToEnd();
+    EXPECT_EQ(count("endOfInspects"), 1);
+    for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+}
+
+TEST_F(StepMachineTest, StepModePerFieldPausesAfterEveryFieldAndKeepsTheBoardOpen) {
+    const std::vector<OBJ**> objs = grid(2, 1);
+    runMode = 1;
+    prefs::write<SInt16>(128, 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(tick()) << i;
+        EXPECT_EQ(pauseLit, i + 1);
+    }
+    EXPECT_EQ(fields.size(), 4u);
+    // Everything is inspected but the last field's tick did not end the board; the tick after
+    // the operator goes on does.
+    for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    EXPECT_EQ(count("endOfInspects"), 0);
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(count("endOfInspects"), 1);
+}
+
+TEST_F(StepMachineTest, TheViewMapShowsRedOverTheNGFieldAndBlueOverTheOthers) {
+    const std::vector<OBJ**> objs = grid(3, 1);
+    ngObjects = {objs[4]};
+    makeLayer();
+    runToEnd();
+    // The layer's y runs upward from its bottom edge; turned, each field lands where the view map
+    // shows it.
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const auto p = pixel(10 * col + 5, 10 * row + 5);
+            const bool ng = row == 1 && col == 1;
+            EXPECT_GT(p[0], 0) << row << "," << col;
+            EXPECT_EQ(p[1] > 0, ng) << row << "," << col;
+            EXPECT_EQ(p[3] > 0, !ng) << row << "," << col;
+        }
+    // Outside every field nothing is drawn.
+    EXPECT_EQ(pixel(60, 20)[0], 0);
+    Rect last = lastViewCellRect;
+    EXPECT_EQ(last.top, 20);
+    EXPECT_EQ(last.left, 20);
+}
+
+TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMap) {
+    grid(2, 1);
+    makeLayer();
+    myConfig[kConfigHiSpeed] = 1;
+    runToEnd();
+    EXPECT_EQ(fields.size(), 4u);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](UInt8 b) { return b == 0; }));
+}
+
+TEST_F(StepMachineTest, ABrokenCheckStopsTheRunAndLeavesTheRestOfTheField) {
+    const std::vector<OBJ**> objs = grid(2, 3);
+    runContFlag = 1;
+    gPendProm = '>';
+    breakAt = {objs[1]};
+    EXPECT_FALSE(tick());
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_EQ(gPendProm, 0);
+    EXPECT_EQ(tickJudged.back().size(), 2u);
+    EXPECT_EQ(+(**objs[0]).inspected, 1);
+    EXPECT_EQ(+(**objs[2]).inspected, 0);
+    EXPECT_EQ(count("endOfInspects"), 0);
+}
+
+TEST_F(StepMachineTest, BadMarksSkipTheirBlockOrTheObjectsTheyEncloseWithoutCountingAnNG) {
+    // A bad mark (kind 8) in block 3, and a local bad mark (kind 15) over two objects of its field
+    // that come after it, one outside it.
+    const std::vector<OBJ**> objs = grid(2, 4);
+    (**objs[0]).kind = 8;
+    (**objs[0]).blockNo = 3;
+    (**objs[4]).kind = 15;
+    (**objs[4]).rect = Rect{0, 0, 40, 40};
+    (**objs[5]).rect = Rect{10, 10, 20, 20};
+    (**objs[6]).rect = Rect{20, 20, 30, 30};
+    (**objs[7]).rect = Rect{30, 30, 50, 50};
+    ngObjects = {objs[0], objs[4]};
+    makeLayer();
+    runToEnd();
+
+    EXPECT_EQ(count("ignoreThisBlock 3"), 1);
+    for (OBJ** mark : {objs[0], objs[4]}) {
+        EXPECT_EQ(+(**mark).flags & kNG, 0u);
+        EXPECT_EQ(+(**mark).ngCode, 0);
+        EXPECT_NE((**mark).flags204 & 0x10, 0);
+    }
+    for (OBJ** inside : {objs[5], objs[6]}) {
+        EXPECT_EQ(std::count(judged.begin(), judged.end(), inside), 0);
+        EXPECT_EQ(+(**inside).ngCode, 255);
+        EXPECT_EQ(+(**inside).inspected, 1);
+    }
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[7]), 1);
+    // The bad mark's field does not count as NG on the view map.
+    EXPECT_GT(pixel(5, 5)[3], 0);
+    EXPECT_EQ(pixel(5, 5)[1], 0);
+}
+
+TEST_F(StepMachineTest, TheNGCellListHoldsAtMost255ObjectsAndItsNullEnd) {
+    const std::vector<OBJ**> objs = grid(1, 300);
+    for (OBJ** o : objs) ngObjects.insert(o);
+    prefs::write<UInt8>(846, 0x2);
+    tick();
+    EXPECT_EQ(ngCellCount(), kNGCellListMax);
+    EXPECT_EQ(ngCellList()[0], objs[0]);
+    EXPECT_EQ(ngCellList()[kNGCellListMax - 1], objs[kNGCellListMax - 1]);
+    EXPECT_EQ(ngCellList()[kNGCellListMax], nullptr);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(StepMachineTest, AnNGPictureIsAttachedOnlyWhenRetriesAreOffOrTheRepeatPassRuns) {
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 32, 32};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+    struct Case {
+        SInt32 retries;
+        SInt16 repeating;
+        bool attached;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 1, true}, {2, 0, false}, {2, 1, true}};
+    for (const Case& c : cases) {
+        OBJ** o = newObj();
+        (**o).rect = Rect{4, 4, 20, 20};
+        myConfig[3] = c.retries;
+        gNowReTry = c.repeating;
+        EXPECT_TRUE(registErrorPic(o, world)) << c.retries << "," << c.repeating;
+        EXPECT_EQ((**o).errPic != 0, c.attached) << c.retries << "," << c.repeating;
+        // The unconditional form always attaches.
+        OBJ** p = newObj();
+        (**p).rect = Rect{4, 4, 20, 20};
+        EXPECT_TRUE(registErrorPic2(p, world));
+        EXPECT_NE((**p).errPic, 0u);
+    }
+    DisposeGWorld(world);
+}
+
+TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedWorld) {
+    GWorldPtr live = reinterpret_cast<GWorldPtr>(0x1000), board = reinterpret_cast<GWorldPtr>(0x2000),
+              zoomed = reinterpret_cast<GWorldPtr>(0x3000);
+    struct Case {
+        GWorldPtr boardWorld;
+        GWorldPtr zoomWorld;
+        GWorldPtr expected;
+    };
+    const Case cases[] = {{live, zoomed, live}, {board, zoomed, zoomed}, {board, nullptr, board}};
+    OBJ** o = newObj();
+    for (const Case& c : cases) {
+        gVDWorld = live;
+        gWorld = c.boardWorld;
+        services::boardViewServices().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        GWorldPtr seen = nullptr;
+        inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
+            seen = w;
+            return Boolean(true);
+        };
+        EXPECT_EQ(checkObjOne(o), 1);
+        EXPECT_EQ(seen, c.expected);
+    }
+    inspection::judgeHooks().checkObjOne = [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); };
+    EXPECT_EQ(checkObjOne(o), 0);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInTheSameTick) {
+    struct Case {
+        long mode; // the DOAL check mode the checks left
+        long ng;   // NG objects of the five
+        std::size_t judgements;
+        long modeAfter;
+    };
+    // Above 0.8 with mode 2 or more: a second pass, one only; with a lower mode it is set to 0;
+    // at 0.8 nothing happens.
+    const Case cases[] = {{2, 5, 10, 2}, {3, 5, 10, 2}, {1, 5, 5, 0}, {2, 4, 5, 2}};
+    prefs::write<SInt16>(1726, 0x20);
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        const std::vector<OBJ**> objs = grid(1, 5);
+        ngObjects.clear();
+        for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(i)]);
+        long mode = c.mode;
+        auto& h = inspection::runStepHooks();
+        h.getHS_DOALCheckMode = [&] { return mode; };
+        h.setHS_DOALCheckMode = [&](long m) {
+            // The step sets 1 at the start of the tick; the checks raise it again.
+            mode = m == 1 ? c.mode : m;
+        };
+        judged.clear();
+        tick();
+        EXPECT_EQ(judged.size(), c.judgements) << c.mode << "," << c.ng;
+        EXPECT_EQ(mode, c.modeAfter) << c.mode << "," << c.ng;
+        for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
+    }
+}
+
+TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
+    const std::vector<OBJ**> objs = grid(2, 2);
+    (**objs[1]).kind = 204; // a code-reading object is not judged again in a loop pass
+    ngObjects = {objs[0]};
+    gNowReTry = 1;
+    gLoopCapture = 2;
+    tick();
+    // The first capture and two more of the same field.
+    ASSERT_EQ(fields.size(), 3u);
+    for (const LongPoint& f : fields) EXPECT_EQ(f.h, 0);
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[0]), 3);
+    EXPECT_EQ(std::count(judged.begin(), judged.end(), objs[1]), 0);
+    EXPECT_NE((**objs[1]).flags & kNG, 0u);
+    // The last pass leaves its verdict.
+    EXPECT_NE((**objs[0]).flags & kNG, 0u);
+    EXPECT_EQ(+(**objs[0]).inspected, 1);
+    EXPECT_EQ(gRechekStart10, 1);
+}
+
+} // namespace
+} // namespace q7n::test
