@@ -176,9 +176,14 @@ TEST_F(CellMovesTest, AWithheldPromptGetsOneELineAndOneReissueAndTheRunGoesOn) {
     ASSERT_EQ(moves.size(), 4u); // first cell, second cell twice, third cell
     EXPECT_EQ(moves[1], moves[2]);
     // The re-issue came 12 ticks after the "E" line.
-    const std::vector<sim::StageMove> ran = stage->moves();
-    ASSERT_GE(ran.size(), 3u);
-    EXPECT_GE(ran[2].start - ran[1].end, std::int64_t(12 * 1000000 / 60) - 20000);
+    std::int64_t eAt = -1, reissueAt = -1;
+    int movesSeen = 0;
+    for (const sim::ReceivedLine& l : sim.received()) {
+        if (l.text == "E") eAt = l.micros;
+        if (l.text.starts_with("J") && ++movesSeen == 3) reissueAt = l.micros;
+    }
+    ASSERT_GE(eAt, 0);
+    EXPECT_GE(reissueAt - eAt, std::int64_t(12 * 1000000 / 60) - 20000);
     EXPECT_TRUE(up.alerts.empty());
     EXPECT_EQ(runContFlag, 2);
     EXPECT_EQ(gPendProm, '>');
