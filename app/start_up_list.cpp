@@ -40,7 +40,9 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/tools/tools_registration.h"
@@ -86,6 +88,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
@@ -319,6 +322,22 @@ void registerDrawPassState() {
     pass.drawLayerItem = [](int layer) { drawLayerItem(layer); };
 }
 
+// Refinding and the filter chain's live test reach the shell: the Stop button held down, the
+// debug item with Tab (the encoder's reading then leaves the camera offset alone), the current
+// picture, the editor's analysis mode and the preview.
+void registerRefinding() {
+    auto& refind = boardview::refindHooks();
+    refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
+    refind.keepEncoderOffset = [] {
+        constexpr int kTabKeyCode = 48;
+        return gDrawMsgDebugItem != 0 && input::inputState().keyDown(kTabKeyCode);
+    };
+    auto& test = boardview::filterTestHooks();
+    test.selPicNum = [] { return gSelPicNum; };
+    test.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
+}
+
 // The up-down camera and the extra-axis unit: the lift's answers to the layers below, the shell's
 // idle step inside their waits, the live view after the Z axis's origin return.
 void registerUpDownCamera() {
@@ -509,6 +528,7 @@ void registerStartUp() {
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
+    registerRefinding();
     // The selection: the keys drop it, and a new selection shows its picture 0.
     mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };

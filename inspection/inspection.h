@@ -5,6 +5,7 @@
 
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
+#include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"

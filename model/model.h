@@ -7,6 +7,7 @@
 #include "model/objects/cell_pictures.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_names.h"
+#include "model/objects/group_object.h"
 #include "model/objects/info_line.h"
 #include "model/objects/measure_rejects.h"
 #include "model/objects/ng_history.h"

@@ -7,5 +7,6 @@
 #include "checks/color/doal_main_white.h"
 #include "checks/color/doal_uneven.h"
 #include "checks/color/fillet_red.h"
+#include "checks/color/pick_up_color.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/color/spuit_paint.h"

@@ -8,12 +8,14 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
@@ -94,6 +96,13 @@ void registerServices() {
     s.drawObj = [](CGrafPtr port) { return drawObj(port); };
     s.DrawObjFrame = [](CGrafPtr port, OBJ** obj, short kind, Rect r, unsigned char mode, int angle, int dh,
                         int dv) { DrawObjFrame(port, obj, kind, r, mode, angle, dh, dv); };
+    s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
+    s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
+                     long halfWidth, Boolean unused) {
+        doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
+    };
+    s.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { doGrade(pixels, area, obj); };
+    s.doGradeCode = [](PixMapHandle pixels, Rect* area, short code) { doGrade(pixels, area, code); };
     s.frameColor = [](short index) { frameColor(index); };
     s.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         drawCrossLine(port, area, atCentre);

@@ -1,7 +1,9 @@
 // The board view's registration: the model, the program load and the run reach the board view's
 // own operations through their hook bags once it is registered.
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -62,6 +64,28 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     (**blocked).inspected = 1;
     EXPECT_EQ(s.HasNoFinishObj(), plain);
     EXPECT_FALSE(s.addObjPicture(nullptr, plain, false)) << "no world, no picture";
+}
+
+TEST_F(RegistrationTest, RefindingAndGradationReachTheBoardView) {
+    auto& s = services::boardViewServices();
+    EXPECT_FALSE(s.RepositionSelectObjs()) << "stopped before registration";
+    boardview::registerServices();
+    EXPECT_TRUE(s.RepositionSelectObjs()) << "nothing selected: nothing to stop";
+
+    const Rect bounds{0, 0, 100, 120}, area{10, 10, 50, 110};
+    auto pattern = [](int h, int v) { return smoothPattern(h, v, 4); };
+    PixelWorld viaBag(bounds, pattern), direct(bounds, pattern);
+    Rect r = area;
+    s.doGradeCode(viaBag.pixels(), &r, 0x22);
+    boardview::doGrade(direct.pixels(), &r, short(0x22));
+    EXPECT_EQ(viaBag.all(), direct.all());
+    EXPECT_NE(viaBag.all(), PixelWorld(bounds, pattern).all());
+
+    PixelWorld reference(bounds, pattern), moved(bounds, [&](int h, int v) { return pattern(h - 3, v); });
+    Rect frame{30, 40, 70, 80};
+    Rect ref = frame;
+    s.doFindObj(moved.w, reference.w, &frame, &ref, 8, 4, false);
+    EXPECT_EQ(frame.left, 43);
 }
 
 } // namespace

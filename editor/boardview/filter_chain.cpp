@@ -1,0 +1,322 @@
+#include "editor/boardview/filter_chain.h"
+
+#include "camera/doal_worlds.h"
+#include "camera/live_view.h"
+#include "checks/matching/shade_wrap.h"
+#include "editor/boardview/refind.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "imaging/filters/grade.h"
+#include "imaging/filters/temp_gamma.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/side_led.h"
+#include "imaging/pixels/world_copies.h"
+#include "inspection/cell_aid.h"
+#include "inspection/view_zoom.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/turns/pix_turns.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
+#include "platform/system/system_globals.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/camera_services.h"
+
+Q7N_HOOK_BAG(q7n::boardview::FilterChainOps)
+Q7N_HOOK_BAG(q7n::boardview::FilterTestHooks)
+
+namespace q7n::boardview {
+namespace {
+
+constexpr UInt32 kChainFlagColorPickUp = 0x200;  // bit 9
+constexpr UInt32 kChainFlagGradation = 0x400;    // bit 10
+constexpr UInt32 kChainFlagEdge = 0x800;         // bit 11
+constexpr UInt32 kChainFlagBump = 0x1000;        // bit 12
+constexpr UInt32 kChainFlagLetterOrBW = 0x10000; // bit 16
+constexpr std::size_t kChainObjMLBinarise = 216; // 8-bit switch of the blur-based binarisation
+constexpr SInt16 kChainLetterAveragingOnly = -16;
+constexpr SInt16 kChainLetterNoSearch = 15;
+// This platform has no vector unit of its own: the fillet kernels always run where that unit
+// would have replaced them.
+constexpr bool kChainHasVectorUnit = false;
+
+enum GradeDirection {
+    kGradeBoth = 0,
+    kGradeHorizontal = 1,
+    kGradeVertical = 2,
+    kGradeUpDown = 3,
+    kGradeNone = -1
+};
+
+GradeDirection gradeDirectionOf(int mode, const Rect& area) {
+    const int h = area.bottom - area.top, w = area.right - area.left;
+    switch (mode) {
+    case 0:
+        return kGradeBoth;
+    case 1:
+        return h < w ? kGradeVertical : kGradeHorizontal;
+    case 2:
+        return h >= w ? kGradeVertical : kGradeHorizontal;
+    case 3:
+        return kGradeUpDown;
+    default:
+        return kGradeNone;
+    }
+}
+
+void gradeFillet(PixMapHandle pixels, Rect* area, short kernel, GradeDirection d) {
+    if (kChainHasVectorUnit) return;
+    GradeForFillet(pixels, area, &kernel, short(d));
+}
+
+} // namespace
+
+void doGrade(PixMapHandle pixels, Rect* area, short code) {
+    if (!pixels || !area) return;
+    const GradeDirection d = gradeDirectionOf(code & 0xF, *area);
+    const short level = short(UInt16(code) >> 4);
+    if (level == 0) {
+        switch (d) {
+        case kGradeBoth:
+            Grade(pixels, area);
+            break;
+        case kGradeHorizontal:
+            GradeH(pixels, area, 0);
+            break;
+        case kGradeVertical:
+            GradeV(pixels, area, 0);
+            break;
+        case kGradeUpDown:
+            GradeUD(pixels, area);
+            break;
+        case kGradeNone:
+            break;
+        }
+        return;
+    }
+    switch (d) {
+    case kGradeBoth:
+        GradeBigHV(pixels, area, level);
+        break;
+    case kGradeHorizontal:
+        GradeBigH(pixels, area, level);
+        break;
+    case kGradeVertical:
+        GradeBigV(pixels, area, level);
+        break;
+    case kGradeUpDown:
+        GradeBigUD(pixels, area, level);
+        break;
+    case kGradeNone:
+        break;
+    }
+}
+
+void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj) {
+    if (!pixels || !area || !obj || !*obj) return;
+    const short code = (**obj).filterParam68;
+    if (!((**obj).flags & kChainFlagColorPickUp)) {
+        doGrade(pixels, area, code);
+        return;
+    }
+    // The fillet variant: the levels are shifted down by two, and levels 0 to 3 bring the fillet
+    // kernels in.
+    const int level = UInt16(code) >> 4, mode = code & 0xF;
+    if (mode > 2) {
+        doGrade(pixels, area, code);
+        return;
+    }
+    const GradeDirection d = mode == 0 ? kGradeBoth : gradeDirectionOf(mode, *area);
+    if (level < 2) {
+        gradeFillet(pixels, area, 2, d);
+        return;
+    }
+    if (level == 2 || level == 3) {
+        if (d != kGradeBoth)
+            doGrade(pixels, area, short((1 << 4) | mode));
+        else if (gHasSSE || kChainHasVectorUnit)
+            VecShade(pixels, *area);
+        else
+            Grade(pixels, area);
+        if (level == 3) gradeFillet(pixels, area, 4, d);
+        return;
+    }
+    doGrade(pixels, area, short(((level - 2) << 4) | mode));
+}
+
+void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
+    if (!port || !obj || !*obj) return;
+    auto& ops = filterChainOps();
+    PixMapHandle pixels = GetPortPixMap(port);
+    const OBJ& o = **obj;
+    const UInt32 flags = o.flags;
+    const SInt16 level = o.filterParam72;
+
+    if (flags & kChainFlagColorPickUp)
+        ops.PickUpColorEffect(port, area, prefs::read<SInt16>(kPrefColorPickUpParam), level);
+    if (o.kindByte102 != 0)
+        ops.EmphasisColor(port, area, o.kindByte102, o.kindByte103,
+                          prefs::read<SInt32>(kPrefColorEmphasisParam));
+
+    const bool plainHiContrast = (UInt32(o.filterParam62) >> 16) == 0xFFF1;
+    if (plainHiContrast) {
+        ops.HiContrast(pixels, area, o.filterParam62);
+    } else if (flags & kChainFlagLetterOrBW) {
+        const SInt32 base = prefs::read<SInt32>(kPrefLetterBaseLevel);
+        if (level == kChainLetterAveragingOnly)
+            ops.averaging(pixels, &area, 1001);
+        else if (level != kChainLetterNoSearch && base != 0)
+            ops.moji(pixels, area, base - level);
+        else if (gMMCBIs198_RGB && obj::get<UInt8>(obj, kChainObjMLBinarise) != 0)
+            ops.autoBW_forML(port, &area, gSideLedIsBlue ? 1 : 2);
+        else
+            ops.autoBW(pixels, &area, 0);
+    }
+    if (flags & kChainFlagEdge) ops.Edge(pixels, &area);
+    if (flags & kChainFlagGradation) ops.doGrade(pixels, &area, obj);
+    if (!(flags & kChainFlagBump) || plainHiContrast) return;
+
+    const SInt8 bump = SInt8((**obj).filterByte76);
+    if (bump <= 1) {
+        // The object's own size comes back after the step.
+        (**obj).filterByte76 = UInt8(SInt8(myConfig[kConfigBumpSize]));
+        ops.HiContrast2(pixels, nullptr, area, SInt8((**obj).filterByte76), (**obj).filterParam62);
+        (**obj).filterByte76 = UInt8(bump);
+        return;
+    }
+    GWorldPtr relief = nullptr;
+    // The relief takes the board world's depth (the port's when there is none).
+    const short depth = gWorld ? GetPixDepth(GetGWorldPixMap(gWorld)) : (**pixels).pixelSize;
+    if (NewGWorld(&relief, depth, &area, nullptr, nullptr, 0) != 0 || !relief) return;
+    PixMapHandle reliefPixels = GetGWorldPixMap(relief);
+    ops.preparBump(reliefPixels, bump);
+    ops.HiContrast2(pixels, reliefPixels, area, bump, (**obj).filterParam62);
+    DisposeGWorld(relief);
+}
+
+namespace {
+
+constexpr std::size_t kChainGammaType = 416; // signed 16-bit
+constexpr short kChainGrabJob = 6;
+
+const BitMap* chainBits(PixMapHandle pm) {
+    return reinterpret_cast<const BitMap*>(*pm);
+}
+
+// A work world over r of depth; null when it cannot be made.
+GWorldPtr chainWorld(short depth, const Rect& r) {
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, depth, &r, nullptr, nullptr, 0) != 0) return nullptr;
+    return w;
+}
+
+void chainGamma(GWorldPtr world, Rect area, OBJ** obj) {
+    if (gMMCBIs198_RGB && gHasDOAL) return;
+    const SInt16 type = obj::get<SInt16>(obj, kChainGammaType);
+    // No capture card of the kind that carries its own gamma exists here: only the display mode
+    // asks for it.
+    if (type != 0 && (isRenewalWindowFace & 0x8)) HS_tmpGamma(world, area, type);
+}
+
+} // namespace
+
+void TestFilters(WindowRef window, OBJ** obj) {
+    if (!obj || !*obj) return;
+    auto& shell = filterTestHooks();
+    clearCellAidAll();
+    services::cameraServices().doSGIdle(window, kChainGrabJob);
+    VDWorld2WorldToCenter();
+
+    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0;
+    const bool twoWorlds = inspection::viewZoomState().twoWorlds;
+    const bool analysis = shell.analyzeFromVuzo();
+    GWorldPtr source = (zoomed && twoWorlds) ? gVDWorld : gWorld;
+    if (analysis && (**obj).worldNo != 0)
+        source = zoomHooks().GetTargetWorld((**obj).worldNo, zoomed ? 1 : 0);
+    if (!source) return;
+    PixMapHandle sourcePixels = GetGWorldPixMap(source);
+
+    const Rect frame = (**obj).rect;
+    Rect work = frame;
+    EnoughRect(&work, 3);
+    const short depth = GetPixDepth(sourcePixels);
+    GWorldPtr a = chainWorld(depth, work);
+    GWorldPtr b = chainWorld(depth, work);
+    if (!a || !b) {
+        if (a) DisposeGWorld(a);
+        if (b) DisposeGWorld(b);
+        return;
+    }
+    PixMapHandle aPixels = GetGWorldPixMap(a), bPixels = GetGWorldPixMap(b);
+    const bool rotatedRect = (**obj).rollRectFlag != 0;
+    const long angle = (**obj).rollAngle;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+
+    // The picture test.
+    const SInt16 index = shell.selPicNum();
+    if ((**obj).picNum > 0 && index >= 0 && index < (**obj).picNum) {
+        PicHandle picture = obj::picSlot(obj, index);
+        if (!picture) picture = refindHooks().get_copyobjPic(obj, index);
+        if (picture) {
+            SetGWorld(b, nullptr);
+            DrawPicture(picture, &frame);
+            SetGWorld(savedPort, savedDevice);
+            const Rect second = (**obj).rect2;
+            if (rotatedRect)
+                CopyBitsAngleA(bPixels, aPixels, &second, angle, 0, 0);
+            else
+                CopyBits(chainBits(bPixels), chainBits(aPixels), &frame, &frame, srcCopy, nullptr);
+            chainGamma(a, frame, obj);
+            TestFilters2(a, obj, rotatedRect ? second : frame);
+            // Turning back lands in a work world, which only the turning copy can write to.
+            if (rotatedRect)
+                CopyBitsAngleA(aPixels, bPixels, &second, -angle, 0, 0);
+            else
+                CopyBits(chainBits(aPixels), chainBits(bPixels), &frame, &frame, srcCopy, nullptr);
+            if (PicHandle test = GWorld2PicHandle(b, &frame)) {
+                // The slot shows the test picture for the drawing and gets its own handle back.
+                const UInt32 own = obj::picSlotId(obj, index);
+                obj::setPicSlot(obj, index, test);
+                shell.preViewPic(obj, index);
+                obj::setPicSlotId(obj, index, own);
+                DisposeHandle(Handle(test));
+            }
+        }
+    }
+
+    // The live test.
+    if (!analysis) {
+        const Rect area = rotatedRect ? (**obj).rect2 : frame;
+        const bool turned = angle != 0 && !rotatedRect && (**obj).kind != kKindLBADM;
+        if (turned)
+            CopyBitsAngleA(sourcePixels, aPixels, &area, -angle, 0, 0);
+        else if (rotatedRect)
+            CopyBitsAngleA(sourcePixels, aPixels, &area, angle, 0, 0);
+        else
+            CopyBits(chainBits(sourcePixels), chainBits(aPixels), &area, &area, srcCopy, nullptr);
+        chainGamma(a, area, obj);
+        TestFilters2(a, obj, area);
+        Rect view = area;
+        adjustScaleTvRect2(&view);
+        if (twoWorlds) RectToViewRect(&view, short(zoomed ? 1 : 0));
+        if (CGrafPtr port = window ? GetWindowPort(window) : nullptr) {
+            PixMapHandle windowPixels = GetPortPixMap(port);
+            if (turned)
+                CopyBitsAngleB(aPixels, windowPixels, &area, &view, angle, 0);
+            else if (rotatedRect)
+                CopyBitsAngleB(aPixels, windowPixels, &area, &view, -angle, 0);
+            else
+                CopyBits(chainBits(aPixels), chainBits(windowPixels), &area, &view, srcCopy, nullptr);
+        }
+    }
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+}
+
+} // namespace q7n::boardview

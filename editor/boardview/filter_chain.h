@@ -1,0 +1,106 @@
+// The object filter chain: the pre-filters an object selects (colour pick-up, colour emphasis,
+// high contrast, letter extraction or automatic black and white, edge strength, gradation and the
+// bump contrast) applied in one fixed order to an image area, and the gradation step chosen by an
+// object's gradation code (low 4 bits the direction mode, the rest the level).
+//
+// The chain only decides which operator runs, in which order, on which area and with which
+// arguments; the operators themselves live in the imaging and matching layers and are reached
+// through FilterChainOps so that the order can be watched.
+#pragma once
+
+#include "checks/color/pick_up_color.h"
+#include "checks/matching/color_emphasis.h"
+#include "imaging/filters/binarise.h"
+#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/contrast.h"
+#include "imaging/filters/edges.h"
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::boardview {
+
+void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj);
+
+// The pixel operators of the chain, each filled with the real one.
+struct FilterChainOps {
+    static constexpr const char* kHookBag = "editor.filterChain";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<void(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level)> PickUpColorEffect{
+        "PickUpColorEffect", [](GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level) {
+            ::PickUpColorEffect(world, rect, parameter, level, 0);
+        }};
+    Slot<void(GWorldPtr world, Rect rect, UInt8 first, UInt8 second, SInt32 parameter)> EmphasisColor{
+        "EmphasisColor", [](GWorldPtr world, Rect rect, UInt8 first, UInt8 second, SInt32 parameter) {
+            ::EmphasisColor(world, rect, first, second, parameter);
+        }};
+    Slot<void(PixMapHandle pm, Rect rect, long code)> HiContrast{
+        "HiContrast", [](PixMapHandle pm, Rect rect, long code) { ::HiContrast(pm, rect, 0, code); }};
+    Slot<void(PixMapHandle pm, Rect* rect, short size)> averaging{
+        "averaging", [](PixMapHandle pm, Rect* rect, short size) { ::averaging(pm, rect, size); }};
+    Slot<void(PixMapHandle pm, Rect rect, long level)> moji{
+        "moji", [](PixMapHandle pm, Rect rect, long level) { ::moji(pm, rect, level); }};
+    Slot<void(CGrafPtr port, Rect* rect, long mode)> autoBW_forML{
+        "autoBW_forML", [](CGrafPtr port, Rect* rect, long mode) { ::autoBW_forML(port, rect, mode); }};
+    Slot<void(PixMapHandle pm, Rect* rect, long offset)> autoBW{
+        "autoBW", [](PixMapHandle pm, Rect* rect, long offset) { ::autoBW(pm, rect, offset); }};
+    Slot<void(PixMapHandle pm, const Rect* rect)> Edge{
+        "Edge", [](PixMapHandle pm, const Rect* rect) { ::Edge(pm, rect); }};
+    Slot<void(PixMapHandle pm, Rect* rect, OBJ** obj)> doGrade{
+        "doGrade", [](PixMapHandle pm, Rect* rect, OBJ** obj) { boardview::doGrade(pm, rect, obj); }};
+    Slot<void(PixMapHandle pm, short size)> preparBump{
+        "preparBump", [](PixMapHandle pm, short size) { ::preparBump(pm, size); }};
+    Slot<void(PixMapHandle image, PixMapHandle relief, Rect rect, long bump, long code)> HiContrast2{
+        "HiContrast2", [](PixMapHandle image, PixMapHandle relief, Rect rect, long bump, long code) {
+            ::HiContrast2(image, relief, rect, bump, code);
+        }};
+};
+
+inline FilterChainOps& filterChainOps() {
+    return hooks::Hooks<FilterChainOps>::get();
+}
+
+// What the live test asks of the application shell. Until it registers: picture 0 is current,
+// the editor is not in its analysis mode and the preview shows nothing.
+struct FilterTestHooks {
+    static constexpr const char* kHookBag = "editor.filterTest";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<SInt16()> selPicNum{"gSelPicNum", [] { return SInt16(0); }};
+    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
+    // Draws picture index of the object into the preview area, clipped to it.
+    Slot<void(OBJ** obj, long index)> preViewPic{"preViewPic", [](OBJ**, long) {}};
+};
+
+inline FilterTestHooks& filterTestHooks() {
+    return hooks::Hooks<FilterTestHooks>::get();
+}
+
+// Preference fields the chain reads.
+enum : long {
+    kPrefLetterBaseLevel = 44,      // 32-bit; 0: letter search off
+    kPrefColorPickUpParam = 1490,   // 16-bit
+    kPrefColorEmphasisParam = 1830, // 32-bit
+};
+// The configuration entry with the default bump size.
+constexpr int kConfigBumpSize = 4;
+
+// One gradation step by code over area of the pixel map: mode 0 both directions, 1 vertical when
+// the area is wider than high (else horizontal), 2 vertical when it is at least as high as wide
+// (else horizontal), 3 up-down, any other mode nothing. Level 0 takes the fine operators, other
+// levels the large-kernel ones with that level.
+void doGrade(PixMapHandle pixels, Rect* area, short code);
+// The object's gradation step; with colour pick-up on, the fillet variant.
+void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj);
+// The object's chain over area of the port's pixels, in place.
+void TestFilters2(CGrafPtr port, OBJ** obj, Rect area);
+// The live test of the object's chain: on its current reference picture, shown in the preview
+// (when it has that picture), and on the live frame, shown in the view (not in the editor's
+// analysis mode). The object's pictures and settings are left as they were.
+void TestFilters(WindowRef window, OBJ** obj);
+
+} // namespace q7n::boardview
+
+extern template class q7n::hooks::Hooks<q7n::boardview::FilterChainOps>;
+extern template class q7n::hooks::Hooks<q7n::boardview::FilterTestHooks>;

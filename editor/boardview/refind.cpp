@@ -1,0 +1,460 @@
+#include "editor/boardview/refind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "camera/camera_hooks.h"
+#include "camera/live_hooks.h"
+#include "camera/z_focus.h"
+#include "checks/matching/find_pic.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/boardview/view_hooks.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "imaging/numeric/image_difference.h"
+#include "inspection/angle_world.h"
+#include "machine/machine_events.h"
+#include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
+#include "model/objects/group_object.h"
+#include "model/objects/obj_groups.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/shell_state.h"
+
+Q7N_HOOK_BAG(q7n::boardview::RefindHooks)
+
+namespace q7n::boardview {
+namespace {
+
+constexpr UInt32 kRefindFlagPassedOver = 0x4000;    // bit 14
+constexpr UInt32 kRefindFlagFinderOption = 0x10000; // bit 16
+constexpr UInt32 kRefindFlagMayTurn180 = 0x20000;   // bit 17
+constexpr SInt16 kRefindGroupMovesAlone = 0x1;      // group flags bit 0
+constexpr SInt16 kRefindGroupMovedWithIt = 0x8;     // group flags bit 3
+constexpr SInt16 kRefindGroupMayTurn180 = 0x20;     // group flags bit 5
+constexpr SInt16 kRefindGroupSelection = 0x4;       // group flags bit 2
+constexpr UInt32 kRefindFlagAtStage = 0x200000;     // bit 21
+constexpr UInt32 kRefindFlagNeighbour = 0x40;       // bit 6
+constexpr short kRefindKeyShift = 0x1;
+constexpr short kRefindLoadPosition = 4;
+
+Rect refindBoundsOf(GWorldPtr world) {
+    return (**GetGWorldPixMap(world)).bounds;
+}
+
+bool refindInside(const Rect& r, const Rect& bounds) {
+    return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
+           r.bottom <= bounds.bottom;
+}
+
+// One pass along an axis. Horizontal: horizontal offsets, the strip runs across the frame's
+// width through its vertical middle; vertical: the other way round.
+void refindStripPass(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect& refRect, long range,
+                     long halfWidth, bool horizontal) {
+    const long across = horizontal ? refRect.bottom - refRect.top : refRect.right - refRect.left;
+    const long a = std::max(1L, std::min(halfWidth, across / 2));
+    Rect refStrip = refRect;
+    Rect frameStrip = *frame;
+    if (horizontal) {
+        const long rm = (refRect.top + refRect.bottom) / 2, fm = (frame->top + frame->bottom) / 2;
+        refStrip.top = short(rm - a), refStrip.bottom = short(rm + a);
+        frameStrip.top = short(fm - a), frameStrip.bottom = short(fm + a);
+    } else {
+        const long rm = (refRect.left + refRect.right) / 2, fm = (frame->left + frame->right) / 2;
+        refStrip.left = short(rm - a), refStrip.right = short(rm + a);
+        frameStrip.left = short(fm - a), frameStrip.right = short(fm + a);
+    }
+    const Rect wb = refindBoundsOf(world);
+    const long lo = std::max(-range, long(horizontal ? wb.left - frame->left : wb.top - frame->top));
+    const long hi = std::min(range, long(horizontal ? wb.right - frame->right : wb.bottom - frame->bottom));
+    if (!refindInside(refStrip, refindBoundsOf(reference))) return;
+    PixMapHandle refPm = GetGWorldPixMap(reference), worldPm = GetGWorldPixMap(world);
+    // The compared area is the reference strip's size placed at the shifted frame strip; a place
+    // that would read outside the searched world is never a candidate.
+    const short sw = short(refStrip.right - refStrip.left), sh = short(refStrip.bottom - refStrip.top);
+    long best = 0;
+    long bestScore = std::numeric_limits<long>::max();
+    for (long d = lo; d <= hi; ++d) {
+        Rect place = frameStrip;
+        if (horizontal)
+            place.left = short(place.left + d);
+        else
+            place.top = short(place.top + d);
+        place.right = short(place.left + sw), place.bottom = short(place.top + sh);
+        if (!refindInside(place, wb)) continue;
+        const long score = SubBits2(refPm, worldPm, &refStrip, &place) + 10 * std::labs(d);
+        if (score < bestScore) bestScore = score, best = d;
+    }
+    if (horizontal)
+        OffsetRect(frame, short(best), 0);
+    else
+        OffsetRect(frame, 0, short(best));
+}
+
+// The reference picture of an ungrouped object: the first one that is not marked, else the last.
+// An empty slot takes the picture the object borrows from its stamp.
+PicHandle refindReferencePicture(OBJ** obj) {
+    const int count = std::clamp<int>((**obj).picNum, 0, int(obj::picSlotCapacity(obj)));
+    PicHandle last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        PicHandle p = obj::picSlot(obj, i);
+        if (!p) p = refindHooks().get_copyobjPic(obj, i);
+        if (!p) continue;
+        if (!isMarkedPicture(p)) return p;
+        last = p;
+    }
+    return last;
+}
+
+// An offset turned by degrees (clockwise on the screen for a positive angle), to the nearest
+// pixel: a truncated turn would lose a pixel whenever the sine or cosine misses a whole value.
+Point refindTurnOffset(Point p, double degrees) {
+    const double t = degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(t), s = std::sin(t);
+    return Point{short(std::lround(p.h * s + p.v * c)), short(std::lround(p.h * c - p.v * s))};
+}
+
+bool refindIsGrouped(OBJ** o) {
+    return (**o).groupNo != 0 && !((**o).groupFlags & kRefindGroupMovesAlone);
+}
+
+} // namespace
+
+void doFindObjV(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
+                long halfWidth) {
+    if (!world || !reference || !frame || !refRect) return;
+    refindStripPass(world, reference, frame, *refRect, range, halfWidth, true);
+    refindStripPass(world, reference, frame, *refRect, range, halfWidth, false);
+}
+
+void doFindObjH(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
+                long halfWidth) {
+    if (!world || !reference || !frame || !refRect) return;
+    refindStripPass(world, reference, frame, *refRect, range, halfWidth, false);
+    refindStripPass(world, reference, frame, *refRect, range, halfWidth, true);
+}
+
+void doFindObj(GWorldPtr world, GWorldPtr reference, Rect* frame, const Rect* refRect, long range,
+               long halfWidth, Boolean) {
+    if (!frame) return;
+    if (frame->right - frame->left < frame->bottom - frame->top)
+        doFindObjV(world, reference, frame, refRect, range, halfWidth);
+    else
+        doFindObjH(world, reference, frame, refRect, range, halfWidth);
+}
+
+short findReductionLevel(long width, long height) {
+    if (width > 48 && height > 48) return 4;
+    if (width > 32 && height > 32) return 3;
+    if (width > 24 && height > 24) return 2;
+    return 1;
+}
+
+bool isMarkedPicture(PicHandle picture) {
+    if (!picture || !*picture || GetHandleSize(Handle(picture)) < 40) return false;
+    static constexpr unsigned char kHeader[7] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF};
+    const auto* b = reinterpret_cast<const unsigned char*>(*picture);
+    if (!std::equal(kHeader, kHeader + 7, b + 10)) return false;
+    if (b[17] != 0xFE && b[17] != 0xFF) return false;
+    return (b[39] & 0x1) != 0;
+}
+
+bool FindObjsOffset(GWorldPtr world, OBJ** obj, Point* point) {
+    if (!world || !obj || !*obj || !point) return false;
+    const bool grouped = (**obj).groupNo != 0;
+    OBJ** groupObj = grouped ? MakeGroupObject(obj, false) : nullptr;
+    if (grouped && !groupObj) return false;
+    OBJ** work = grouped ? groupObj : obj;
+    // The combined object is ours to erase on every way out.
+    struct Eraser {
+        OBJ** o;
+        ~Eraser() {
+            if (o) EraseObj(o);
+        }
+    } eraser{groupObj};
+
+    PicHandle picture = grouped ? obj::picSlot(work, 0) : refindReferencePicture(work);
+    if (!picture) return false;
+    const Rect frame = (**work).rect;
+    const long w = frame.right - frame.left, h = frame.bottom - frame.top;
+    if (w <= 0 || h <= 0) return false;
+    Rect search = frame;
+    InsetRect(&search, short(-point->h), short(-point->v));
+    const Rect clip =
+        hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame() ? currentTvRect() : refindBoundsOf(world);
+    if (!SectRect(&search, &clip, &search)) return false;
+
+    FindPic finder;
+    finder.SetReso(4);
+    finder.NewFindPic(world, picture, search, frame, findReductionLevel(w, h), 1);
+    finder.SetColorValue(2.0);
+    finder.SetShapeValue(2.0);
+    finder.edge = ((**obj).flags & kRefindFlagFinderOption) ? 1 : 0;
+    if (RgnHandle mask = obj::maskRgn(work)) finder.SetMask(mask, frame);
+    Rect place = frame;
+    const double value = finder.Find(&place);
+    if (value < 0) return false;
+    Point offset{short(place.top - frame.top), short(place.left - frame.left)};
+    const bool mayTurn = grouped ? ((**obj).groupFlags & kRefindGroupMayTurn180) != 0
+                                 : ((**obj).flags & kRefindFlagMayTurn180) != 0;
+    if (mayTurn) {
+        finder.TurnFindPic(180);
+        Rect turned = frame;
+        if (finder.Find(&turned) > value)
+            offset = Point{short(turned.top - frame.top), short(turned.left - frame.left)};
+    }
+    *point = offset;
+    return true;
+}
+
+Boolean RepositionSelectObjs() {
+    auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
+    auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
+    const long gainSet = events.GetUserTempGainNumber();
+    const long sideLamp = grab.getSideLampOnOff();
+    clearUndo(nullptr);
+    timerCursorSetUp();
+    camera::liveCaptureHooks().CaptureCenter();
+
+    Boolean result = true;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        const UInt32 flags = (**o).flags;
+        if (!(flags & kObjFlagSelected) || obj::isHidden(o) || (flags & kRefindFlagPassedOver) ||
+            obj::isMarker(o))
+            continue;
+        if (refindIsGrouped(o) && ((**o).groupFlags & kRefindGroupMovedWithIt)) continue;
+
+        grab.SetTempCalibrate(o);
+        GWorldPtr world = zoomHooks().GetTargetWorld((**o).worldNo, (flags & kObjFlagZoomed) ? 1 : 0);
+        const Rect r = refindIsGrouped(o) ? GetGroupObjRect(o) : (**o).rect;
+        Point offset{short(std::min(32, r.bottom - r.top)), short(std::min(32, r.right - r.left))};
+        bool found = false;
+        if (GWorldPtr turned = world ? ForAngleWorld(o, world, offset.h, offset.v) : nullptr) {
+            found = FindObjsOffset(turned, o, &offset);
+            DisposeGWorld(turned);
+            if (found) offset = refindTurnOffset(offset, -double((**o).rollAngle));
+        } else {
+            found = FindObjsOffset(world, o, &offset);
+        }
+        if (!found) {
+            result = false;
+            break;
+        }
+        if (refindIsGrouped(o)) {
+            OBJ** first = nullptr;
+            OBJ** last = nullptr;
+            if (GetGroupObj(o, &first, &last) > 0 && first) {
+                for (OBJ** m = first; m; m = obj::next(m)) {
+                    (**m).flags &= ~UInt32(kObjFlagSelected);
+                    makeClone(m);
+                    if (m == last) break;
+                }
+            }
+        } else {
+            makeClone(o);
+        }
+        OffsetObjects(o, offset.h, offset.v);
+        ++upeddata;
+        if (refindHooks().stopPressed()) {
+            result = false;
+            break;
+        }
+    }
+    // The lamp and the gain set come back however the pass ended.
+    grab.setSideLamp(sideLamp);
+    events.SetTempCalibrate(gainSet);
+    setCursor(0);
+    return result;
+}
+
+Boolean RepositionObjsFullAuto() {
+    auto& machine = services::machineServices();
+    auto idle = [] { services::cameraServices().doSGIdle(gMainWin, 0); };
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).refCon = 0;
+    for (;;) {
+        OBJ** start = nullptr;
+        for (OBJ** o = getHeadObj(); o && !start; o = obj::next(o))
+            if ((**o).refCon == 0 && ((**o).moveX != 0 || (**o).moveY != 0)) start = o;
+        if (!start) return true;
+        const SInt32 x = (**start).moveX, y = (**start).moveY;
+        selObj(nullptr);
+        for (OBJ** o = start; o; o = obj::next(o)) {
+            if ((**o).moveX != x || (**o).moveY != y) continue;
+            (**o).flags |= kObjFlagSelected;
+            (**o).refCon = 1;
+        }
+        if (!Aptp(x, y)) return false;
+        idle();
+        if (machine.gMyPosition() == kRefindLoadPosition) {
+            idle();
+        } else {
+            const bool answered = machine.WriteEncoderCommand();
+            idle();
+            if (answered) {
+                machine.SetCameraOffsetWithReading(refindHooks().keepEncoderOffset() ? 0 : 1);
+                idle();
+                idle();
+            }
+        }
+        if (!RepositionSelectObjs()) return false;
+        selObj(nullptr);
+    }
+}
+
+Boolean IncludeOutSideObj(Rect rect) {
+    const LongPoint pos = getRealPos();
+    UpDateGroupCenter();
+    const bool liveWorld = hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame();
+    bool fieldHasZFocus = false;
+    int neighbourZFocus = 0;
+    SInt16 block = 0;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        const UInt32 f = (**o).flags;
+        if ((f & kRefindFlagAtStage) && (**o).kind == kKindZFocus) fieldHasZFocus = true;
+        if (!(f & kRefindFlagNeighbour)) continue;
+        if ((**o).kind == kKindZFocus) ++neighbourZFocus;
+        if (block == 0 && (**o).blockNo != 0) block = (**o).blockNo;
+    }
+    const short level = getNowDZoom2();
+    bool moved = false, zFocusMet = false;
+    LongPoint zFocusFrom{0, 0};
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if (!((**o).flags & kRefindFlagNeighbour) || obj::isMarker(o)) continue;
+        if (block != 0 && (**o).blockNo != block) continue;
+        if ((**o).kind == kKindZFocus) {
+            if (fieldHasZFocus || neighbourZFocus > 1) continue;
+            zFocusFrom = LongPoint{(**o).moveX, (**o).moveY};
+            zFocusMet = true;
+        }
+        if ((**o).kind == kKindEP) continue;
+        const bool zoomed = ((**o).flags & kObjFlagZoomed) != 0;
+        const long dx = pos.h - (**o).moveX, dy = pos.v - (**o).moveY;
+        Rect r = (**o).viewRect;
+        if (!liveWorld) {
+            if (EmptyRect(&r)) continue;
+            if ((**o).groupNo != 0) {
+                r = GetGroupObjRect(o);
+                GetInTvObjeFrame(o, &r, zoomed ? 1 : 0);
+                OffsetRect(&r, short(realToPixelZoom(dx, zoomed)), short(realToPixelZoom(dy, zoomed)));
+            }
+        } else {
+            if ((level == 1) != zoomed) continue;
+            if ((**o).groupNo != 0) {
+                const Rect frame = (**o).rect, view = (**o).viewRect;
+                r = GetGroupObjRect(o);
+                OffsetRect(&r, short(view.left - frame.left), short(view.top - frame.top));
+            }
+        }
+        Rect in{};
+        if (!SectRect(&r, &rect, &in) || !EqualRect(&in, &r)) continue;
+        OffsetMovePoint(o, dx, dy);
+        OffsetObj(o, realToPixelZoom(dx, zoomed), realToPixelZoom(dy, zoomed));
+        if (!liveWorld) {
+            (**o).inspected = 0;
+            (**o).flags &= ~UInt32(kObjFlagNG);
+        }
+        moved = true;
+    }
+    if (zFocusMet) {
+        zFocusFlagUpdateCellAuto(pos);
+        zFocusFlagUpdateCellAuto(zFocusFrom);
+    }
+    if (!moved) return false;
+    ++upeddata;
+    return true;
+}
+
+void drawOKInckudeCell() {
+    const Rect map = refindHooks().cellMapArea();
+    if (EmptyRect(&map) || !gMainWin) return;
+    CGrafPtr port = GetWindowPort(gMainWin);
+    if (!port) return;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    RGBColor savedColour{};
+    GetForeColor(&savedColour);
+    RgnHandle savedClip = NewRgn();
+    if (savedClip) GetClip(savedClip);
+    ClipRect(&map);
+    frameColor(0);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).flags & (kObjFlagHidden | kObjFlagNG)) continue;
+        const Rect r = (**o).kindRect;
+        FrameRect(&r);
+    }
+    if (savedClip) {
+        SetClip(savedClip);
+        DisposeRgn(savedClip);
+    }
+    RGBForeColor(&savedColour);
+    SetGWorld(savedPort, savedDevice);
+}
+
+long SelectAll() {
+    if (!gNowScreenTrue) return 0;
+    auto visible = [](OBJ** o) { return !((**o).flags & kObjFlagHidden); };
+    OBJ** fieldObj = nullptr;
+    for (OBJ** o = getHeadObj(); o && !fieldObj; o = obj::next(o))
+        if (visible(o) && ((**o).flags & kRefindFlagAtStage)) fieldObj = o;
+    if (!fieldObj) return 0;
+    const SInt32 fx = (**fieldObj).moveX, fy = (**fieldObj).moveY;
+    const bool shift = checkKey(kRefindKeyShift) != 0;
+    const bool anyZoom = !hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame();
+    const short level = getNowDZoom2();
+    const Rect tv = currentTvRect();
+
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).flags &= ~UInt32(kObjFlagSelected);
+    long count = 0;
+    std::vector<OBJ**> chosen;
+    OBJ** lastSingle = nullptr;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if (!visible(o)) continue;
+        const bool atField =
+            ((**o).flags & kRefindFlagAtStage) || (shift && (**o).moveX == fx && (**o).moveY == fy);
+        if (!atField) continue;
+        ++count;
+        const bool zoomed = ((**o).flags & kObjFlagZoomed) != 0;
+        const bool fits =
+            anyZoom || (level == 0 && !zoomed) || (level == 1 && zoomed) || (level != 0 && level != 1);
+        Rect view = (**o).viewRect, in{};
+        const bool onScreen = SectRect(&view, &tv, &in) && EqualRect(&in, &view);
+        if (!fits || !(shift || onScreen)) continue;
+        chosen.push_back(o);
+        if (!refindIsGrouped(o)) lastSingle = o;
+    }
+    if (chosen.empty()) return count;
+    selObj(chosen.front());
+    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    if (lastSingle && lastSingle != chosen.front()) selObj(lastSingle);
+    for (OBJ** o : chosen) {
+        (**o).flags |= kObjFlagSelected;
+        if (!refindIsGrouped(o)) continue;
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        if (GetGroupObj(o, &first, &last) > 0 && first)
+            for (OBJ** m = first; m; m = obj::next(m)) {
+                (**m).flags |= kObjFlagSelected;
+                (**m).groupFlags = SInt16((**m).groupFlags & ~kRefindGroupSelection);
+                if (m == last) break;
+            }
+    }
+    return count;
+}
+
+} // namespace q7n::boardview
