@@ -6,7 +6,7 @@
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/grade.h"
-#include "imaging/filters/temp_gamma.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/pixels/world_copies.h"
@@ -14,6 +14,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/turns/pix_turns.h"
@@ -219,7 +220,7 @@ void chainGamma(GWorldPtr world, Rect area, OBJ** obj) {
     const SInt16 type = obj::get<SInt16>(obj, kChainGammaType);
     // No capture card of the kind that carries its own gamma exists here: only the display mode
     // asks for it.
-    if (type != 0 && (isRenewalWindowFace & 0x8)) HS_tmpGamma(world, area, type);
+    if (type != 0 && (isRenewalWindowFace & 0x8)) HS_tmpGamma(world, &area, type);
 }
 
 } // namespace
@@ -262,7 +263,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
     const SInt16 index = shell.selPicNum();
     if ((**obj).picNum > 0 && index >= 0 && index < (**obj).picNum) {
         PicHandle picture = obj::picSlot(obj, index);
-        if (!picture) picture = refindHooks().get_copyobjPic(obj, index);
+        if (!picture) picture = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(index));
         if (picture) {
             SetGWorld(b, nullptr);
             DrawPicture(picture, &frame);

@@ -26,6 +26,7 @@
 #include "model/objects/group_object.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
@@ -112,7 +113,7 @@ PicHandle refindReferencePicture(OBJ** obj) {
     PicHandle last = nullptr;
     for (int i = 0; i < count; ++i) {
         PicHandle p = obj::picSlot(obj, i);
-        if (!p) p = refindHooks().get_copyobjPic(obj, i);
+        if (!p) p = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(i));
         if (!p) continue;
         if (!isMarkedPicture(p)) return p;
         last = p;
@@ -197,6 +198,10 @@ bool FindObjsOffset(GWorldPtr world, OBJ** obj, Point* point) {
     const Rect clip =
         hooks::Hooks<BoardViewHooks>::get().boardWorldIsLiveFrame() ? currentTvRect() : refindBoundsOf(world);
     if (!SectRect(&search, &clip, &search)) return false;
+    // Whatever the clip, the search never reaches beyond the searched world (a turned copy is
+    // smaller than the TV frame).
+    const Rect worldBounds = refindBoundsOf(world);
+    if (!SectRect(&search, &worldBounds, &search)) return false;
 
     FindPic finder;
     finder.SetReso(4);

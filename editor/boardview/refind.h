@@ -10,7 +10,6 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -24,11 +23,6 @@ struct RefindHooks {
 
     // The button is down over the main window's stop-button area.
     Slot<bool()> stopPressed{"checkStopButtonArea2", [] { return false; }};
-    // The picture of index the object borrows from its stamp (null: none).
-    Slot<PicHandle(OBJ** obj, int index)> get_copyobjPic{"get_copyobjPic", [](OBJ**, int) -> PicHandle {
-                                                             Q7N_NOT_YET("get_copyobjPic");
-                                                             return nullptr;
-                                                         }};
     // The debug message item is on and Tab is held: the encoder's reading is taken without
     // setting the camera offset from it.
     // The cell map's area in the main window (empty: no cell map is shown).

@@ -15,5 +15,4 @@
 #include "imaging/filters/noise.h"
 #include "imaging/filters/pooled_filters.h"
 #include "imaging/filters/red_world.h"
-#include "imaging/filters/temp_gamma.h"
 #include "imaging/filters/template_search.h"
