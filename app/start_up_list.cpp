@@ -72,6 +72,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
@@ -584,6 +585,7 @@ void registerStartUp() {
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
+    inspection::registerObjectChecks();
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
     // The red world's new frame is a grab of the live capture.

@@ -99,6 +99,9 @@ protected:
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
     ScopedValue<SInt32> retriesOn{myConfig[3], 1};
     ScopedValue<SInt16> analysis{Analysis, 0};
+    // The retry state a board's clearing sets is the run's; later tests start without retries.
+    ScopedValue<SInt16> tryCount{gTryCount, 0};
+    ScopedValue<SInt32> loopCapture{gLoopCapture, 0};
     std::vector<std::string> calls;
     OBJ** pushAnswer = nullptr;
     bool stampListOnly = false, allJudged = true, stopPressed = false;
