@@ -45,6 +45,7 @@
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_hooks.h"
+#include "editor/boardview/zoom_attribute.h"
 #include "editor/tools/tools_registration.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -64,7 +65,9 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -125,6 +128,16 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
+    // Clearing the last board, the world flush and the break poll of long judgements.
+    run.clearFinsh = [] { ::clearFinsh(); };
+    run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
+    run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
+    hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
+    boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
+    boardview::viewHooks().ShowZoomObjFrame = [](OBJ** obj) { ::ShowZoomObjFrame(obj); };
+    auto& results = inspection::runResultHooks();
+    results.updateMap = [] { updateMap(); };
+    results.clearSelection = [] { boardview::selObj(nullptr); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

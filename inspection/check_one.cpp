@@ -3,6 +3,7 @@
 
 #include "imaging/pixels/live_view.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/qd/view_ports.h"
@@ -45,19 +46,8 @@ void registerPackChecks() {
     h.checkObjOne = [](OBJ** obj) { return ::checkObjOne(obj); };
     h.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
     h.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
-    // Points keep half or twice their distance from the centre of the board view.
-    h.zoomToUnZoomPoint = [](DoublePoint* p) {
-        Rect tv = viewZoomState().tvRect;
-        double th = (tv.left + tv.right) * 0.5, tvv = (tv.top + tv.bottom) * 0.5;
-        p->h = th + (p->h - th) * 0.5;
-        p->v = tvv + (p->v - tvv) * 0.5;
-    };
-    h.unZoomToZoomPoint = [](DoublePoint* p) {
-        Rect tv = viewZoomState().tvRect;
-        double th = (tv.left + tv.right) * 0.5, tvv = (tv.top + tv.bottom) * 0.5;
-        p->h = th + (p->h - th) * 2.0;
-        p->v = tvv + (p->v - tvv) * 2.0;
-    };
+    h.zoomToUnZoomPoint = [](DoublePoint* p) { ZoomToUnZoomPoint(p); };
+    h.unZoomToZoomPoint = [](DoublePoint* p) { UnZoomToZoomPoint(p); };
 }
 
 } // namespace q7n::inspection

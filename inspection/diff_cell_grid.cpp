@@ -43,10 +43,18 @@ void finishLayout(DiffCell* c, int width, int height, long percent) {
     c->strongNGCells = 0;
 }
 
-// Columns and rows limited so that the grid never has more cells than its arrays hold.
+// Columns and rows at least 1. The arrays hold kDiffCellMax cells; a layout that would need more
+// keeps every pixel in some cell by growing the cell edge until the count fits, rather than leaving
+// part of the rectangle outside the grid.
+long fittingEdge(int w, int h, long edge) {
+    auto cells = [&](long e) { return std::max(1L, w / e) * std::max(1L, h / e); };
+    while (cells(edge) > kDiffCellMax) ++edge;
+    return edge;
+}
+
 void fitCells(DiffCell* c, long columns, long rows) {
-    c->columns = SInt32(std::clamp(columns, 1L, long(kDiffCellMax)));
-    c->rows = SInt32(std::clamp(rows, 1L, long(kDiffCellMax) / c->columns));
+    c->columns = SInt32(std::max(columns, 1L));
+    c->rows = SInt32(std::max(rows, 1L));
 }
 
 } // namespace
@@ -131,6 +139,7 @@ void layoutSquare(DiffCell* c, const Rect& rect, long size, long percent) {
     const int w = std::max(0, rect.right - rect.left), h = std::max(0, rect.bottom - rect.top);
     c->stripMode = 0;
     long edge = size >= 4 ? size : size == 0 ? std::max({w, h, 1}) : 8;
+    edge = fittingEdge(w, h, edge);
     fitCells(c, w / edge, h / edge);
     finishLayout(c, w, h, percent);
 }
@@ -141,6 +150,8 @@ void layoutStrip(DiffCell* c, const Rect& rect, long size, long percent) {
     c->stripMode = 1;
     long strip = size & 0x7FFF;
     strip = strip == 0 ? std::max({w, h, 1}) : std::max(strip, 3L);
+    // One row or one column of strips: a rectangle side holds at most 65,535 / 3 strips, far
+    // below the arrays' size, so strips never need a wider edge.
     const bool across = (size & 0x8000) == 0; // strips across the longer side
     const bool columnsCut = across ? w > h : h > w;
     if (columnsCut)

@@ -8,6 +8,7 @@
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
+#include "inspection/diff_cell_drawing.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/judge/dispatch.h"
@@ -15,4 +16,5 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_buttons.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"

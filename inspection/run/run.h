@@ -4,8 +4,10 @@
 
 #include "inspection/run/cell_order.h"
 #include "inspection/run/end_of_board.h"
+#include "inspection/run/filtering.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"

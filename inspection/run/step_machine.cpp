@@ -14,6 +14,7 @@
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/view_zoom.h"

@@ -51,6 +51,36 @@ TEST_F(GridFixture, SquareAndStripLayouts) {
     }
 }
 
+// A layout that would need more cells than the arrays hold gets a wider cell edge instead: the
+// grid stays within its arrays and every pixel of the rectangle still lies in exactly one cell.
+TEST_F(GridFixture, LargeRectanglesWidenTheCellsAndCoverEveryPixel) {
+    struct Case {
+        Rect rect;
+        long size;
+    };
+    const Case cases[] = {
+        {{0, 0, 4000, 4000}, 4},                              // a million cells of 4 x 4 asked for
+        {{0, 0, 1088, 2048}, 2},                              // a whole field at the default edge of 8
+        {{0, 0, 30000, 300}, 4},                              // long and thin
+        {{-500, -700, 3500, 3300}, 5}, {{0, 0, 320, 240}, 1}, // fits as asked: untouched
+    };
+    for (const Case& k : cases) {
+        q7n::inspection::layoutSquare(c, k.rect, k.size, 0);
+        const long w = k.rect.right - k.rect.left, h = k.rect.bottom - k.rect.top;
+        EXPECT_LE(c->count, kDiffCellMax) << w << " x " << h;
+        EXPECT_EQ(c->count, c->columns * c->rows);
+        EXPECT_EQ(c->columns * c->cellWidth + c->widthRest, w);
+        EXPECT_EQ(c->rows * c->cellHeight + c->heightRest, h);
+        long pixels = 0;
+        for (SInt32 i = 0; i < c->count; ++i) pixels += c->pixelCount[i];
+        EXPECT_EQ(pixels, w * h) << w << " x " << h;
+    }
+    q7n::inspection::layoutSquare(c, Rect{0, 0, 4000, 4000}, 4, 0);
+    EXPECT_EQ(c->cellWidth, 15); // the narrowest edge whose grid fits: 266 x 266 cells
+    q7n::inspection::layoutSquare(c, Rect{0, 0, 240, 320}, 1, 0);
+    EXPECT_EQ(c->cellWidth, 8); // below 4 still means 8 when it fits
+}
+
 TEST_F(GridFixture, NGCellLimit) {
     struct Case {
         Rect rect;

@@ -1,0 +1,126 @@
+// The object filter chain of the run.
+#include "inspection/run/filtering.h"
+
+#include "camera/camera_kind.h"
+#include "checks/matching/color_emphasis.h"
+#include "imaging/filters/binarise.h"
+#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/contrast.h"
+#include "imaging/filters/edges.h"
+#include "imaging/pixels/side_led.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
+#include "model/settings/prefers.h"
+#include "platform/base/not_yet.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
+
+Q7N_HOOK_BAG(q7n::inspection::FilteringOps)
+
+namespace q7n::inspection {
+
+void FilteringOps::defaultTmpGamma(GWorldPtr, Rect*, int) {
+    Q7N_NOT_YET("HS_tmpGamma");
+}
+void FilteringOps::defaultPickUpColorEffect(GWorldPtr, Rect, SInt16, SInt16) {
+    Q7N_NOT_YET("PickUpColorEffect");
+}
+void FilteringOps::defaultEmphasisColor(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range,
+                                        SInt32 parameter) {
+    ::EmphasisColor(world, rect, colour, range, parameter);
+}
+void FilteringOps::defaultAveraging(PixMapHandle pm, Rect* rect, short size) {
+    ::averaging(pm, rect, size);
+}
+void FilteringOps::defaultMoji(PixMapHandle pm, Rect rect, long contrast) {
+    ::moji(pm, rect, contrast);
+}
+void FilteringOps::defaultAutoBWForML(CGrafPtr port, Rect* rect, long lamp) {
+    ::autoBW_forML(port, rect, lamp);
+}
+void FilteringOps::defaultAutoBW(PixMapHandle pm, Rect* rect, long offset) {
+    ::autoBW(pm, rect, offset);
+}
+void FilteringOps::defaultHiContrast(PixMapHandle pm, Rect rect, long averaging, long code) {
+    ::HiContrast(pm, rect, averaging, code);
+}
+void FilteringOps::defaultEdge(PixMapHandle pm, const Rect* rect) {
+    ::Edge(pm, rect);
+}
+void FilteringOps::defaultDoGrade(PixMapHandle pm, Rect* rect, OBJ** obj) {
+    services::boardViewServices().doGrade(pm, rect, obj);
+}
+void FilteringOps::defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
+                                      long code) {
+    ::HiContrast2(image, reference, rect, averaging, code);
+}
+
+} // namespace q7n::inspection
+
+namespace {
+
+using namespace q7n::inspection;
+namespace obj = q7n::obj;
+
+// Preference fields of the chain.
+constexpr std::size_t kPrefCharacterThreshold = 44;  // 32-bit; 0: no binarisation for markings
+constexpr std::size_t kPrefRedScaleLevel = 1490;     // 16-bit
+constexpr std::size_t kPrefEmphasisParameter = 1830; // 32-bit
+// The capture back end whose pictures take the object's gamma, and the display mode bit that
+// does the same.
+constexpr SInt32 kGammaCaptureBoard = 8;
+constexpr SInt32 kGammaWindowFace = 0x8;
+
+// The lamp code of the blur-based binarisation: 1 blue side lamp, 2 red, 0 not known.
+long sideLampCode() {
+    return gSideLedIsBlue == 1 ? 1 : gSideLedIsBlue == 0 ? 2 : 0;
+}
+
+} // namespace
+
+void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averaging) {
+    if (!world || !o || !*o) return;
+    auto& ops = filteringOps();
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const GWorldFlags pixelsState = GetPixelsState(pm); // the caller's lock is given back as found
+    LockPixels(pm);
+
+    const SInt16 gamma = obj::get<SInt16>(o, kObjFilterGamma);
+    if (gamma != 0 && (isPCIVideo == kGammaCaptureBoard || (isRenewalWindowFace & kGammaWindowFace)) &&
+        !(gHasDOAL2 && gMMCBIs198_RGB))
+        ops.HS_tmpGamma(world, &rect, gamma);
+
+    const UInt32 flags = (**o).flags;
+    const SInt16 level = obj::get<SInt16>(o, kObjFilterLevel);
+    if (flags & kObjFilterRedScale)
+        ops.PickUpColorEffect(world, rect, q7n::prefs::read<SInt16>(kPrefRedScaleLevel), level);
+
+    const UInt8 colour = obj::get<UInt8>(o, kObjFilterEmphasis);
+    if (colour != 0)
+        ops.EmphasisColor(world, rect, colour, obj::get<UInt8>(o, kObjFilterEmphasis + 1),
+                          q7n::prefs::read<SInt32>(kPrefEmphasisParameter));
+
+    const SInt32 white = obj::get<SInt32>(o, kObjFilterWhiteLevel);
+    bool averaged = false;
+    if (SInt16(UInt32(white) >> 16) == kFilterHighContrast) {
+        ops.HiContrast(pm, rect, averaging, white);
+        averaged = true; // the high contrast took the averaging in
+    } else if (flags & kObjFilterBW) {
+        const SInt32 threshold = q7n::prefs::read<SInt32>(kPrefCharacterThreshold);
+        if (level == kFilterAveragingOnly)
+            ops.averaging(pm, &rect, 1001);
+        else if (level != kFilterAutomaticBW && threshold != 0)
+            ops.moji(pm, rect, threshold - level);
+        else if (gMMCBIs198_RGB && obj::get<UInt8>(o, kObjFilterMLBinarise) != 0)
+            ops.autoBW_forML(world, &rect, sideLampCode());
+        else
+            ops.autoBW(pm, &rect, 0);
+    }
+
+    if (flags & kObjFilterEdge) ops.Edge(pm, &rect);
+    if (flags & kObjFilterGrade) ops.doGrade(pm, &rect, o);
+
+    if (!averaged) ops.HiContrast2(pm, work ? GetGWorldPixMap(work) : nullptr, rect, averaging, white);
+    SetPixelsState(pm, pixelsState);
+}

@@ -1,0 +1,82 @@
+// The filter chain every picture and capture of an object passes before they are compared: the
+// object's temporary gamma, red scale, colour emphasis, black-and-white or high contrast, edge,
+// gradation and finally the averaging contrast, each applied in place to one rectangle of a world
+// and always in that order.
+//
+// The chain only decides which operator runs with which arguments; the operators belong to the
+// imaging, matching and colour layers (and the board view's gradation step) and are reached
+// through FilteringOps, so that the order can be watched. Main thread only.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::inspection {
+
+struct FilteringOps {
+    static constexpr const char* kHookBag = "inspection.filtering";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<void(GWorldPtr world, Rect* rect, int type)> HS_tmpGamma{"HS_tmpGamma", defaultTmpGamma};
+    Slot<void(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level)> PickUpColorEffect{
+        "PickUpColorEffect", defaultPickUpColorEffect};
+    Slot<void(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range, SInt32 parameter)> EmphasisColor{
+        "EmphasisColor", defaultEmphasisColor};
+    Slot<void(PixMapHandle pm, Rect* rect, short size)> averaging{"averaging", defaultAveraging};
+    Slot<void(PixMapHandle pm, Rect rect, long contrast)> moji{"moji", defaultMoji};
+    Slot<void(CGrafPtr port, Rect* rect, long lamp)> autoBW_forML{"autoBW_forML", defaultAutoBWForML};
+    Slot<void(PixMapHandle pm, Rect* rect, long offset)> autoBW{"autoBW", defaultAutoBW};
+    Slot<void(PixMapHandle pm, Rect rect, long averaging, long code)> HiContrast{"HiContrast",
+                                                                                 defaultHiContrast};
+    Slot<void(PixMapHandle pm, const Rect* rect)> Edge{"Edge", defaultEdge};
+    Slot<void(PixMapHandle pm, Rect* rect, OBJ** obj)> doGrade{"doGrade", defaultDoGrade};
+    Slot<void(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging, long code)> HiContrast2{
+        "HiContrast2", defaultHiContrast2};
+
+    static void defaultTmpGamma(GWorldPtr world, Rect* rect, int type);
+    static void defaultPickUpColorEffect(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level);
+    static void defaultEmphasisColor(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range, SInt32 parameter);
+    static void defaultAveraging(PixMapHandle pm, Rect* rect, short size);
+    static void defaultMoji(PixMapHandle pm, Rect rect, long contrast);
+    static void defaultAutoBWForML(CGrafPtr port, Rect* rect, long lamp);
+    static void defaultAutoBW(PixMapHandle pm, Rect* rect, long offset);
+    static void defaultHiContrast(PixMapHandle pm, Rect rect, long averaging, long code);
+    static void defaultEdge(PixMapHandle pm, const Rect* rect);
+    static void defaultDoGrade(PixMapHandle pm, Rect* rect, OBJ** obj);
+    static void defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
+                                   long code);
+};
+
+inline FilteringOps& filteringOps() {
+    return hooks::Hooks<FilteringOps>::get();
+}
+
+// Where the chain reads its settings in the object record.
+enum : std::size_t {
+    kObjFilterWhiteLevel = 62,  // SInt32: low half the white-threshold step, high half -15 high contrast
+    kObjFilterLevel = 72,       // SInt16: red-scale or black-and-white level (the hue-step word)
+    kObjFilterEmphasis = 102,   // UInt8 colour (0 off), then UInt8 range
+    kObjFilterMLBinarise = 216, // UInt8: the blur-based binarisation on RGB machines
+    kObjFilterGamma = 416,      // SInt16: temporary gamma table, 0 none
+};
+// Flag word bits of the chain.
+enum : UInt32 {
+    kObjFilterRedScale = 0x200, // bit 9
+    kObjFilterGrade = 0x400,    // bit 10
+    kObjFilterEdge = 0x800,     // bit 11
+    kObjFilterBW = 0x10000,     // bit 16
+};
+// Black-and-white levels with a meaning of their own.
+constexpr SInt16 kFilterAveragingOnly = -16;
+constexpr SInt16 kFilterAutomaticBW = 15;
+// The white level's high half that selects the high-contrast mode.
+constexpr SInt16 kFilterHighContrast = -15;
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::FilteringOps>;
+
+// Filters rect of world in place by the object's settings; work, when given, is the averaged
+// companion world that the final averaging contrast reads.
+void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging);

@@ -1,0 +1,301 @@
+// Clearing the last board's results, the retry setting, the world flush and the break poll, with
+// recording doubles of the board view, the overlay application and the main window's buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "machine/command_channel.h"
+#include "machine/controller_events.h"
+#include "machine/loader_channel.h"
+#include "machine/machine_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/tests/pack_fixture.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::test {
+namespace {
+
+using inspection::runResultHooks;
+
+class RunResultsTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        auto& h = runResultHooks();
+        h.PopTempHide = [this] { calls.push_back("PopTempHide"); };
+        h.updateMap = [this] { calls.push_back("updateMap"); };
+        h.UpdateTTLEuroStampList = [this] { calls.push_back("UpdateTTLEuroStampList"); };
+        h.RemoteControlReceiver_ClearInspectionFinished = [this](long) { calls.push_back("partner"); };
+        h.clearPosAid = [this] { calls.push_back("clearPosAid"); };
+        h.isEuroOnlyStampMode = [this] { return stampListOnly; };
+        h.overlayMessage = [this](const char* text, short size) {
+            calls.push_back(std::string(text) + " " + std::to_string(size));
+        };
+        h.canFlushWorldListEdit = [this] { return allJudged; };
+        h.FlushWorldListEdit = [this] { calls.push_back("FlushWorldListEdit"); };
+        auto& view = services::boardViewServices();
+        view.pushBlock = [this](long block, unsigned char on) -> OBJ** {
+            calls.push_back("pushBlock " + std::to_string(block) + "," + std::to_string(on));
+            return pushAnswer;
+        };
+        view.popBlock = [this]() -> OBJ** {
+            calls.push_back("popBlock");
+            return nullptr;
+        };
+        services::lineServices().VoskEvent = [this](short e, void*) {
+            calls.push_back("VoskEvent " + std::to_string(e));
+        };
+        auto& shell = hooks::Hooks<machine::ShellHooks>::get();
+        shell.stopButtonPressed = [this] {
+            ++polls;
+            return stopPressed;
+        };
+        shell.activePauseButton = [this] { calls.push_back("activePauseButton"); };
+        shell.termEvent = [](long*) { return short(0); };
+        inspection::resetBreakPoll();
+    }
+    void TearDown() override {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
+    ScopedValue<SInt32> runSetting{myConfig[41], 0};
+    ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
+    ScopedValue<SInt32> retriesOn{myConfig[3], 1};
+    ScopedValue<SInt16> analysis{Analysis, 0};
+    std::vector<std::string> calls;
+    OBJ** pushAnswer = nullptr;
+    bool stampListOnly = false, allJudged = true, stopPressed = false;
+    int polls = 0;
+};
+
+// The run setting holds retries in its last two digits and loop captures in the hundreds.
+TEST_F(RunResultsTest, RetriesAndLoopCapturesFromTheRunSetting) {
+    struct Case {
+        SInt32 setting, hiSpeed, retriesOn;
+        SInt16 tries;
+        SInt32 loops, stored;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, 0, 1},                             // made at least 1: one retry, and it stays 1
+        {-7, 0, 1, 1, 0, 1},    {205, 0, 1, 5, 2, 205}, // 5 retries, 2 loop captures
+        {205, 2, 1, 5, 0, 205},                         // high-speed mode 2: no loop captures
+        {100, 0, 1, 0, 1, 101},                         // no retry on this board, one on the next
+        {300, 2, 1, 0, 0, 301}, {205, 0, 0, 0, 2, 205}, // retries switched off
+    };
+    for (const Case& c : cases) {
+        myConfig[41] = c.setting;
+        myConfig[kConfigHiSpeed] = c.hiSpeed;
+        myConfig[3] = c.retriesOn;
+        gTryCount = 99;
+        gLoopCapture = 99;
+        EXPECT_EQ(clearFinsh(), 1);
+        EXPECT_EQ(gTryCount, c.tries) << c.setting;
+        EXPECT_EQ(gLoopCapture, c.loops) << c.setting;
+        EXPECT_EQ(myConfig[41], c.stored) << c.setting;
+    }
+    myConfig[kConfigHiSpeed] = 0;
+    EXPECT_EQ(loopCaptureFrom(205), 2);
+    myConfig[kConfigHiSpeed] = 2;
+    EXPECT_EQ(loopCaptureFrom(205), 0);
+}
+
+// The review server's image mode with both bits of word 1974 asks for at least one loop capture.
+TEST_F(RunResultsTest, ReviewImageModeAsksForALoopCapture) {
+    hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
+    services::reviewServices().review_IsAvailable = [] { return 1L; };
+    bool erased = false;
+    runResultHooks().eraseImageBuffer = [&] { erased = true; };
+    for (std::size_t at : {std::size_t(854), std::size_t(1498), std::size_t(1510), std::size_t(1514)})
+        prefs::write<SInt16>(at, 1);
+    prefs::write<SInt16>(1574, 2);
+    prefs::write<SInt16>(1974, 3);
+    myConfig[41] = 5;
+    clearFinsh();
+    EXPECT_EQ(gLoopCapture, 1);
+    EXPECT_TRUE(erased);
+    prefs::write<UInt8>(846, 2); // the NG cells go to the overlay instead
+    erased = false;
+    clearFinsh();
+    EXPECT_EQ(gLoopCapture, 0);
+    EXPECT_FALSE(erased);
+}
+
+TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceFirst) {
+    OBJ** judged = newObj();
+    (**judged).inspected = 1;
+    (**judged).ngCode = 3;
+    (**judged).flags = kObjFlagNG | 0x400000 | 0x10000000;
+    (**judged).inspectTime = 1234;
+    obj::setField(judged, kObjErrPic, NewHandle(16));
+    OBJ** cellAid = newObj();
+    (**cellAid).kind = kKindCELLA;
+    obj::set<SInt16>(cellAid, 72, 5);
+    obj::set<SInt16>(cellAid, 74, -3);
+    OBJ** hidden = newObj();
+    (**hidden).inspected = 1;
+    (**hidden).ngCode = 2;
+    (**hidden).flags = kObjFlagHidden | kObjFlagNG;
+    OBJ** shownAgain = newObj();
+    (**shownAgain).flags = kObjFlagHidden | kObjFlagHiddenForMoment;
+    obj::set<UInt8>(shownAgain, 219, 0x8);
+    OBJ** corner = newObj();
+    (**corner).kind = 131;
+    ScopedValue<SInt16> edit{gEditMode, 0};
+    stampListOnly = true;
+    const SInt32 before = clearFinshed;
+
+    clearFinsh();
+    EXPECT_EQ(clearFinshed, before + 1);
+    EXPECT_EQ((**judged).inspected, 0);
+    EXPECT_EQ(SInt16((**judged).ngCode), 0);
+    EXPECT_EQ(UInt32((**judged).flags), 0u);
+    EXPECT_EQ(SInt32((**judged).inspectTime), 0);
+    EXPECT_EQ(obj::errPic(judged), nullptr); // freed: the fixture counts the handles
+    EXPECT_EQ(obj::get<SInt16>(cellAid, 72), 0);
+    EXPECT_EQ(obj::get<SInt16>(cellAid, 74), 0);
+    // Hidden in the stamp-list-only mode: its verdict stays.
+    EXPECT_EQ((**hidden).inspected, 1);
+    EXPECT_EQ(SInt16((**hidden).ngCode), 2);
+    EXPECT_TRUE((**hidden).flags & kObjFlagNG);
+    // Hidden for the run only: shown again outside edit mode.
+    EXPECT_EQ(UInt32((**shownAgain).flags & (kObjFlagHidden | kObjFlagHiddenForMoment)), 0u);
+    EXPECT_EQ(getHeadObj(), corner);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"PopTempHide", "clearPosAid", "updateMap", "pushBlock 0,1",
+                                        "popBlock", "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+    // With a block to take up at once the pending blocks are left alone; offsets kept by the
+    // preference stay.
+    calls.clear();
+    pushAnswer = judged;
+    prefs::write<UInt8>(1986, 1);
+    clearFinsh();
+    EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "pushBlock 0,1",
+                                               "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+}
+
+TEST_F(RunResultsTest, InspectRectOfTheActiveOrAllVisibleObjects) {
+    LongRect r{};
+    EXPECT_EQ(getInspectRect(&r, 1, true), 0);
+    OBJ** active = newObj();
+    (**active).flags = kObjFlagActiveCell;
+    OBJ** other = newObj();
+    OBJ** hidden = newObj();
+    (**hidden).flags = kObjFlagHidden | kObjFlagActiveCell;
+    EXPECT_EQ(getInspectRect(&r, 2, false), 1);
+    EXPECT_FALSE((**active).flags & 0x10);
+    EXPECT_TRUE((**other).flags & 0x10); // left out: keeps the mark
+    EXPECT_TRUE((**hidden).flags & 0x10);
+    EXPECT_LE(r.left, r.right);
+    EXPECT_EQ(getInspectRect(&r, 2, true), 2);
+    EXPECT_FALSE((**other).flags & 0x10);
+}
+
+TEST_F(RunResultsTest, WorldsFlushOnlyWhenTheOverlayJudgedEverything) {
+    EXPECT_TRUE(canFlushWorld()); // world-list editing off: at once
+    EXPECT_TRUE(calls.empty());
+    prefs::write<UInt8>(846, 2);
+    allJudged = false;
+    EXPECT_FALSE(canFlushWorld());
+    EXPECT_EQ(calls, (std::vector<std::string>{"judge isn't completed 15"}));
+    calls.clear();
+    allJudged = true;
+    EXPECT_TRUE(canFlushWorld());
+    EXPECT_EQ(calls, (std::vector<std::string>{"FlushWorldListEdit"}));
+}
+
+TEST_F(RunResultsTest, BreakPollIsThrottledByTicks) {
+    FakeClock clock;
+    // Moves the clock to the start of a tick.
+    auto toTick = [&](std::int64_t tick) {
+        clock.advanceMicros((tick * 1'000'000 + 59) / 60 - std::int64_t(time::microseconds()));
+    };
+    struct Case {
+        SInt16 analysis;
+        std::int64_t gapTicks;
+    };
+    for (const Case c : {Case{0, 6}, Case{1, 2}}) {
+        Analysis = c.analysis;
+        inspection::resetBreakPoll();
+        polls = 0;
+        EXPECT_FALSE(inspectBreak(nullptr));
+        EXPECT_EQ(polls, 1);
+        const std::int64_t start = time::ticks();
+        toTick(start + c.gapTicks - 1);
+        EXPECT_FALSE(inspectBreak(nullptr)); // too soon: no look at the mouse
+        EXPECT_EQ(polls, 1);
+        toTick(start + c.gapTicks);
+        EXPECT_FALSE(inspectBreak(nullptr));
+        EXPECT_EQ(polls, 2) << c.analysis;
+    }
+}
+
+// The stop button: the in-line conveyor gets the framed "B" no sooner than 28 ms after its last
+// frame; without one the error signal goes on. Either way the pause button is lit.
+TEST_F(RunResultsTest, StopButtonBreaksOffThroughTheConveyorOrTheErrorSignal) {
+    FakeClock clock;
+    stopPressed = true;
+    ScopedValue<UInt8> error{errorEvent, 0};
+    ScopedValue<SInt32> inLine{gVelkoraInlineType, 0};
+    EXPECT_TRUE(inspectBreak(nullptr));
+    EXPECT_EQ(errorEvent, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"activePauseButton"}));
+
+    errorEvent = 0;
+    gVelkoraInlineType = 1;
+    clock.advanceMicros(1'000'000);
+    const std::uint64_t last = time::microseconds();
+    ScopedValue<std::uint64_t> gate{ch2microsec, last + 10'000}; // a frame went out 18 ms ago
+    EXPECT_TRUE(inspectBreak(nullptr));
+    EXPECT_EQ(errorEvent, 0);
+    EXPECT_GT(time::microseconds(), last + 10'000); // waited for the conveyor
+    EXPECT_EQ(ch2microsec, time::microseconds() + kLoaderFrameGapMicros);
+}
+
+// A pack's members are judged again on the next board: their finished marks and NG go.
+class PackResultsTest : public PackTest {
+protected:
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+};
+
+TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {
+    runResultHooks().PopTempHide = [] {};
+    runResultHooks().clearPosAid = [] {};
+    runResultHooks().clearCheckResults = [](OBJ**) {};
+    OBJ** a = makeStamp("A", Rect{0, 0, 20, 20});
+    OBJ** b = makeStamp("B", Rect{0, 0, 20, 20});
+    OBJ** pack = makePack(Rect{100, 100, 200, 200}, {{a, {-20, 0}}, {b, {20, 0}}});
+    ASSERT_NE(SymObject(pack, kSymMake, nullptr), 0);
+    for (long i = 0; i < 2; ++i) {
+        ASSERT_TRUE(child(pack, i));
+        (**child(pack, i)).inspected = 1;
+        (**child(pack, i)).flags |= kObjFlagNG;
+    }
+    EXPECT_EQ(clearFinshNewGroup(a), nullptr); // not a pack
+    clearFinsh();
+    for (long i = 0; i < 2; ++i) {
+        EXPECT_EQ((**child(pack, i)).inspected, 0) << i;
+        EXPECT_FALSE((**child(pack, i)).flags & kObjFlagNG) << i;
+    }
+}
+
+} // namespace
+} // namespace q7n::test
