@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/camera_hooks.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
