@@ -65,6 +65,7 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
@@ -526,6 +527,7 @@ void registerStartUp() {
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
+    inspection::registerObjectChecks();
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
     // The red world's new frame is a grab of the live capture.

@@ -1,12 +1,8 @@
-// The judgements by kind are not built yet: every check is broken off, so the run stops.
+// The group checks of the run are not built yet: a group's judgement is broken off, so the run
+// stops.
 #include "inspection/judge/dispatch.h"
 
 #include "platform/base/not_yet.h"
-
-Boolean checkObjOne(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("checkObjOne");
-    return false;
-}
 
 OBJ** checkObjGroupFind(WindowRef, GWorldPtr, OBJ** obj) {
     Q7N_NOT_YET("checkObjGroupFind");
@@ -21,6 +17,11 @@ OBJ** checkObjGroup(WindowRef, GWorldPtr, OBJ**) {
 OBJ** linkedObjectOf(OBJ**) {
     Q7N_NOT_YET("linkedObjectOf");
     return nullptr;
+}
+
+long HideObj(OBJ**) {
+    Q7N_NOT_YET("HideObj");
+    return 0;
 }
 
 bool packNoFlash(OBJ**) {

@@ -6,15 +6,16 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// Judges one object in the world; false when the check was broken off. Good or NG stands in the
-// object's NG flag and NG code.
-Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj);
+// The judgement of one object by its kind, checkObjOne(window, world, obj), lives with the run
+// above (inspection/run/check_obj_one.h), which fills JudgeHooks::checkObjOne at start-up.
 // The object itself, or the group's last member when the group was judged NG here.
 OBJ** checkObjGroupFind(WindowRef window, GWorldPtr world, OBJ** obj);
 // Judges the object's group: its last member, or none when the judgement was broken off.
 OBJ** checkObjGroup(WindowRef window, GWorldPtr world, OBJ** obj);
 // The object an IC lead-gap object is linked to (held in its point memory), or none.
 OBJ** linkedObjectOf(OBJ** obj);
+// Hides an object, or every member of its group; how many were hidden.
+long HideObj(OBJ** obj);
 // Whether a pack is judged without flash (its no-flash word).
 bool packNoFlash(OBJ** pack);
 // A solder-area object's area result back to its start (level 100, no counts, the middle of its
@@ -24,13 +25,15 @@ void resetSolderAreaResult(OBJ** obj);
 namespace q7n::inspection {
 
 // The judgements as the run and the one-object check reach them; each slot starts as the real
-// function and the tests put recorders in its place.
+// function and the tests put recorders in its place. The judgement of one object sits in the run's
+// library above this one: until the run registers it (registerObjectChecks), a judgement is
+// broken off, so that no object passes unjudged.
 struct JudgeHooks {
     static constexpr const char* kHookBag = "inspection.judge";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOne{
-        "checkObjOne", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjOne(w, g, o); }};
+        "checkObjOne", [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); }};
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroupFind{
         "checkObjGroupFind", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjGroupFind(w, g, o); }};
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroup{

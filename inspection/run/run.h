@@ -3,6 +3,7 @@
 #pragma once
 
 #include "inspection/run/cell_order.h"
+#include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/first_object.h"

@@ -136,6 +136,12 @@ struct BoardViewServices {
     Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
     // The view map's rectangle in the main window (empty without a main window).
     Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
+    // Hands an object without a frame (an NC placement point) to the main window's NC placement
+    // state; false when there is no main window to take it.
+    Slot<Boolean(WindowRef window, OBJ** obj)> doDcideNCRect{"doDcideNCRect",
+                                                             [](WindowRef, OBJ**) { return Boolean(false); }};
+    // The red (fillet) world that fits the object's zoom; none without the fillet capture.
+    Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
 };
 
 inline BoardViewServices& boardViewServices() {

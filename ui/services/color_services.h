@@ -1,7 +1,10 @@
 // What the application shell asks of the colour and solder-fillet checks: their editors' windows.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "ui/services/unconfigured_check.h"
 
 namespace q7n::services {
 
@@ -13,6 +16,10 @@ struct ColorServices {
     Slot<void()> CloseReplaceColorEditClass{"CloseReplaceColorEditClass", [] {}};
     // Keeps the colour panel's fields from drawing a focus ring (no colour panel: nothing).
     Slot<void()> rejectFocusRing_ColorPanel{"rejectFocusRing_ColorPanel", [] {}};
+    // The solder-bridge check of the per-object judgement; it sets the object's NG itself. Without
+    // the colour checks the object comes out NG (never passed unseen).
+    Slot<void(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> CheckSolderBridge{
+        "CheckSolderBridge", [](WindowRef, GWorldPtr, OBJ** obj, int) { markUncheckedNG(obj); }};
 };
 
 inline ColorServices& colorServices() {

@@ -1,7 +1,10 @@
 // What the application shell asks of the learned-difference and histogram checks.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "ui/services/unconfigured_check.h"
 
 namespace q7n::services {
 
@@ -13,6 +16,14 @@ struct HistogramServices {
     Slot<void()> clear_HistDeAnalyze{"clear_HistDeAnalyze", [] {}};
     // Whether the histogram editor is the key window.
     Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
+    // The checks of the per-object judgement. Without the learned-difference checks a histogram
+    // object comes out NG (never passed unseen) and the extra-part check has no result (-1).
+    Slot<void(GWorldPtr world, OBJ** obj)> HistDeCheck{"HistDeCheck",
+                                                       [](GWorldPtr, OBJ** obj) { markUncheckedNG(obj); }};
+    Slot<short(OBJ** obj, GWorldPtr world, Boolean show)> EPNoise{
+        "EPNoise", [](OBJ**, GWorldPtr, Boolean) { return short(-1); }};
+    Slot<void(OBJ** obj, GWorldPtr world)> RegistEP_ErrorPic{"RegistEP_ErrorPic", [](OBJ**, GWorldPtr) {}};
+    Slot<void(GWorldPtr world, OBJ** obj)> EPEditView{"EPEditView", [](GWorldPtr, OBJ**) {}};
 };
 
 inline HistogramServices& histogramServices() {

@@ -82,6 +82,10 @@ struct RunShellServices {
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
     // Refreshes the filter editor's collection (no filter editor open: nothing).
     Slot<void(OBJ** head)> EidtFilter_Collection{"EidtFilter_Collection", [](OBJ**) {}};
+    // The pause button of the command row is on (the operator stopped the judgement).
+    Slot<bool()> pauseButtonOn{"pauseButtonOn", [] { return false; }};
+    // Shows the object's pictures in the preview window; nothing without the main window.
+    Slot<void(OBJ** obj)> preViewPicWdPic{"preViewPicWdPic", [](OBJ**) {}};
 };
 
 inline RunShellServices& runShellServices() {

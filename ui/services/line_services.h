@@ -6,6 +6,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // The review-server LAN link: -1 not tried yet, 0 not connected, 1 connected. The link writes it;
 // the idle step's deferred start-up marks a failed first connection.
@@ -87,6 +88,8 @@ struct LineServices {
     Slot<void()> VoskOpenController{"VoskOpenController", [] {}};
     Slot<void(short event, void* data)> VoskEvent{"VoskEvent", [](short, void*) {}};
     Slot<void()> showBarcodeReadingWindow{"showBarcodeReadingWindow", [] {}};
+    // Sends a whole world to the review server; nothing without the LAN link.
+    Slot<void(GWorldPtr world, Rect bounds)> SendGWorld{"SendGWorld", [](GWorldPtr, Rect) {}};
 };
 
 inline LineServices& lineServices() {

@@ -2,7 +2,10 @@
 // companion and the area measure.
 #pragma once
 
+#include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "ui/services/unconfigured_check.h"
 
 namespace q7n::services {
 
@@ -18,6 +21,34 @@ struct MeasureServices {
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
+    // The checks of the per-object judgement. Without the measurement checks an object they would
+    // judge comes out NG (never passed unseen), no angle is measured, no pack judgement accepts a
+    // pack and no object holds length-measurement data.
+    Slot<void(OBJ** obj, GWorldPtr world)> InspectAreaMeasure{
+        "InspectAreaMeasure", [](OBJ** obj, GWorldPtr) { markUncheckedNG(obj); }};
+    Slot<void(GWorldPtr world, OBJ** obj)> HistogramCheckObj{
+        "HistogramCheckObj", [](GWorldPtr, OBJ** obj) { markUncheckedNG(obj); }};
+    Slot<void(OBJ** obj, unsigned char mode)> SloderBallCheck{
+        "SloderBallCheck", [](OBJ** obj, unsigned char) { markUncheckedNG(obj); }};
+    Slot<void(OBJ** obj)> FlexiPCBCheck{"FlexiPCBCheck", [](OBJ** obj) { markUncheckedNG(obj); }};
+    // The corner reference by its edge: the edge offset in pixels (0 none), good and vertical out.
+    Slot<long(OBJ** obj, GWorldPtr world, Rect r, unsigned char* good, unsigned char* vertical)>
+        RazuRuv_By_edge{"RazuRuv_By_edge",
+                        [](OBJ**, GWorldPtr, Rect, unsigned char* good, unsigned char* vertical) {
+                            if (good) *good = 0;
+                            if (vertical) *vertical = 0;
+                            return 0L;
+                        }};
+    // Measures the object's angle: not 0 when measured (the measured angle and offset are set).
+    Slot<short(OBJ** obj, GWorldPtr world, int analysis)> Send_Angle_Measure_Image{
+        "Send_Angle_Measure_Image", [](OBJ**, GWorldPtr, int) { return short(0); }};
+    // The angle of a picture in degrees, -360.0 when none was found.
+    Slot<float(GWorldPtr world)> Send_Angle_Measure_ImageOf{"Send_Angle_Measure_ImageOf",
+                                                            [](GWorldPtr) { return -360.0f; }};
+    Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
+    Slot<Boolean(OBJ** pack)> CheckPackJudgeVuzo{"CheckPackJudgeVuzo", [](OBJ**) { return Boolean(false); }};
+    Slot<Boolean(OBJ** obj)> hasLengthMeasureData{"hasLengthMeasureData",
+                                                  [](OBJ**) { return Boolean(false); }};
 };
 
 inline MeasureServices& measureServices() {

@@ -4,6 +4,7 @@
 // barcode reader and without auto save.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 
@@ -31,6 +32,9 @@ struct ProgramServices {
     Slot<short()> getMenuShortcutKey{"getMenuShortcutKey", [] { return short(0); }};
     // The auto save's turn.
     Slot<void()> doAutoSave{"doAutoSave", [] {}};
+    // Writes the current date as a stamp's edit time stamp (flags 0x1000 from the judgement);
+    // without the program files nothing is written.
+    Slot<void(OBJ** stamp, int flags)> SetTimeStamp{"SetTimeStamp", [](OBJ**, int) {}};
 };
 
 inline ProgramServices& programServices() {

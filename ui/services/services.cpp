@@ -6,6 +6,7 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/chip_services.h"
 #include "ui/services/color_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/edit_tool_services.h"
@@ -20,6 +21,7 @@
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
+#include "ui/services/special_stamp_services.h"
 #include "ui/services/stamp_editor_services.h"
 
 SInt32 isRenewalWindowFace = 0;
@@ -101,3 +103,5 @@ Q7N_HOOK_BAG(q7n::services::ServiceToolsServices);
 Q7N_HOOK_BAG(q7n::services::ProgramServices);
 Q7N_HOOK_BAG(q7n::services::LedServices);
 Q7N_HOOK_BAG(q7n::services::PlatformServices);
+Q7N_HOOK_BAG(q7n::services::ChipServices);
+Q7N_HOOK_BAG(q7n::services::SpecialStampServices);

@@ -1,0 +1,334 @@
+// The judgement of one object by its kind, with recording doubles of the checks of the other
+// subsystems: what the prologue leaves alone, the once-per-board rule, the out-of-frame alerts,
+// the lead-gap answers, the angle object without a setting, the pack judgement's acceptance and
+// a pack's children coming back through the model's pack hooks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/pixels/live_view.h"
+#include "inspection/check_one.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "model/objects/obj_judge_fields.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/tests/pack_fixture.h"
+#include "platform/system/stopwatch.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/chip_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/program_services.h"
+#include "ui/services/review_services.h"
+
+namespace q7n::test {
+namespace {
+
+namespace jf = q7n::obj::judge;
+
+Rect R(short t, short l, short b, short r) {
+    return Rect{t, l, b, r};
+}
+
+class CheckObjOneTest : public PackTest {
+protected:
+    void SetUp() override {
+        PackTest::SetUp();
+        Rect bounds = R(0, 0, 480, 640);
+        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        savedWorld = gWorld;
+        savedVDWorld = gVDWorld;
+        gWorld = gVDWorld = world;
+        myConfig[3] = 1; // retries on: no NG picture outside a repeat pass
+        gNowReTry = 0;
+        Analysis = 0;
+        inspection::registerObjectChecks();
+        auto& view = services::boardViewServices();
+        view.addObjPicture = [this](GWorldPtr, OBJ**, Boolean) {
+            ++taught;
+            return Boolean(true);
+        };
+        view.doDcideNCRect = [this](WindowRef, OBJ** o) {
+            ncPlaced.push_back(o);
+            return ncAnswer;
+        };
+        view.OffsetObj = [this](OBJ** o, long dh, long dv) {
+            moved.push_back({dh, dv});
+            OffsetRect(&(**o).rect, short(dh), short(dv));
+        };
+        services::reviewServices().arrival_OLWQ7N_Flash = [this] { ++flashes; };
+        services::runShellServices().runMode = [this] { return runMode; };
+        services::runShellServices().pauseButtonOn = [this] { return pauseOn; };
+        services::measureServices().SloderBallCheck = [this](OBJ** o, unsigned char) {
+            checked.push_back(o);
+            if (packUnderJudgement) anglesSeen.push_back((**packUnderJudgement).rollAngle);
+        };
+    }
+    void TearDown() override {
+        gWorld = savedWorld;
+        gVDWorld = savedVDWorld;
+        DisposeGWorld(world);
+        PackTest::TearDown();
+    }
+
+    OBJ** object(SInt16 kind, Rect r = R(100, 100, 140, 160)) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).rect = r;
+        return o;
+    }
+    static UInt8 counter(OBJ** o) { return obj::get<UInt8>(o, jf::kJudgeCounter); }
+
+    GWorldPtr world = nullptr;
+    GWorldPtr savedWorld = nullptr;
+    GWorldPtr savedVDWorld = nullptr;
+    int taught = 0;
+    int flashes = 0;
+    SInt32 runMode = 0;
+    bool pauseOn = false;
+    Boolean ncAnswer = true;
+    OBJ** packUnderJudgement = nullptr;
+    std::vector<OBJ**> ncPlaced;
+    std::vector<OBJ**> checked;
+    std::vector<SInt16> anglesSeen;
+    std::vector<std::pair<long, long>> moved;
+
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
+    hooks::Hooks<services::RunShellServices>::Scoped runShellScope;
+    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
+    hooks::Hooks<services::ChipServices>::Scoped chipScope;
+    hooks::Hooks<services::ProgramServices>::Scoped programScope;
+};
+
+// Kinds judged elsewhere leave the whole record as it was, the judgement counter included; the
+// overlay's queue is still drained first.
+TEST_F(CheckObjOneTest, KindsJudgedElsewhereChangeNothing) {
+    for (SInt16 kind : {SInt16(kKindV45), SInt16(kKindV45C)}) {
+        OBJ** o = object(kind, R(0, 0, 0, 0)); // not even the empty rectangle is looked at
+        std::vector<char> before(*reinterpret_cast<char**>(o), *reinterpret_cast<char**>(o) + sizeof(OBJ));
+        EXPECT_TRUE(checkObjOne(nullptr, world, o)) << kind;
+        EXPECT_EQ(std::memcmp(before.data(), *o, sizeof(OBJ)), 0) << kind;
+    }
+    EXPECT_EQ(flashes, 2);
+    EXPECT_TRUE(ncPlaced.empty());
+}
+
+// An object without a frame is handed to the NC placement and never judged; its answer is the
+// result.
+TEST_F(CheckObjOneTest, EmptyRectangleGoesToNCPlacement) {
+    for (Boolean answer : {Boolean(true), Boolean(false)}) {
+        ncAnswer = answer;
+        OBJ** o = object(kKindSLBL, R(50, 50, 50, 90));
+        EXPECT_EQ(checkObjOne(nullptr, world, o), answer);
+        EXPECT_TRUE((**o).flags & kObjFlagPlacementPoint);
+        EXPECT_EQ((**o).inspected, 0);
+        EXPECT_EQ(counter(o), 0);
+    }
+    EXPECT_EQ(ncPlaced.size(), 2u);
+    EXPECT_TRUE(checked.empty());
+}
+
+TEST_F(CheckObjOneTest, AnObjectIsJudgedOncePerBoard) {
+    OBJ** o = object(kKindSLBL);
+    EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_EQ(checked.size(), 1u);
+    EXPECT_EQ((**o).inspected, 1);
+    EXPECT_EQ(counter(o), 1);
+}
+
+// A turned object whose rectangle sticks out but whose turned outline lies inside is judged.
+TEST_F(CheckObjOneTest, TurnedOutlineInsideTheWorldIsJudged) {
+    OBJ** o = object(kKindSLBL, R(200, -20, 220, 100));
+    (**o).rollAngle = 90;
+    EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_EQ(checked.size(), 1u);
+    EXPECT_TRUE(presenter.messages.empty());
+}
+
+// Out of frame: during a run the operator may delete the object or move it into the picture;
+// without a run the error is shown. Never judged, no tail. No controller answers the stage move
+// to the object; a fake clock lets its waits run out at once.
+TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
+    FakeClock clock;
+    hooks::Hooks<time::SpinHooks>::Scoped spinScope;
+    hooks::Hooks<time::SpinHooks>::get().spin = [&clock] { clock.advanceMicros(1000); };
+    struct Case {
+        SInt32 runMode;
+        int answer;
+        int putQuestions;
+        std::size_t moves;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1}, // OK, then OK to "Do you put it in a screen?": moved inside
+        {1, 2, 0, 0}, // "Delete this.": no second question
+        {0, 1, 0, 0}, // no run: the error only
+    };
+    for (const Case& c : cases) {
+        runMode = c.runMode;
+        presenter.answer = c.answer;
+        presenter.messages.clear();
+        moved.clear();
+        OBJ** o = object(kKindSLBL, R(460, 600, 500, 660));
+        EXPECT_FALSE(checkObjOne(nullptr, world, o));
+        EXPECT_EQ(alerts("Do you put it in a screen?"), c.putQuestions) << c.runMode << "/" << c.answer;
+        EXPECT_EQ(alerts("outside the picture"), 1) << c.runMode << "/" << c.answer;
+        ASSERT_EQ(moved.size(), c.moves);
+        if (c.moves) {
+            EXPECT_EQ(moved[0], (std::pair<long, long>{-20, -20}));
+        }
+        EXPECT_FALSE((**o).flags & kObjFlagSelected);
+        EXPECT_FALSE(obj::get<UInt8>(o, jf::kRunFlags) & jf::kRunFlagStoppedAlert);
+        EXPECT_EQ((**o).inspected, 0);
+        EXPECT_EQ(counter(o), 0);
+    }
+    EXPECT_TRUE(checked.empty());
+}
+
+// The lead-gap check's answers: codes from the counts it leaves, 10 when it could not measure
+// (also -1 with the pause button off); -1 with the pause button on breaks off without the tail.
+TEST_F(CheckObjOneTest, LeadGapAnswers) {
+    struct Case {
+        short answer;
+        bool pause;
+        SInt8 found;
+        UInt8 expected;
+        Boolean result;
+        bool ng;
+        SInt16 code;
+        UInt8 counted;
+    };
+    const Case cases[] = {
+        {0, false, 3, 3, true, false, 8, 1},     {5, false, 0, 3, true, true, 9, 1},
+        {5, false, 4, 3, true, true, 28, 1},     {5, false, 2, 3, true, true, 29, 1},
+        {32767, false, 2, 3, true, true, 10, 1}, {-1, false, 2, 3, true, true, 10, 1},
+        {-1, true, 2, 3, false, false, 8, 0},
+    };
+    for (const Case& c : cases) {
+        services::chipServices().checkLegShort = [&](WindowRef, GWorldPtr, OBJ**) { return c.answer; };
+        pauseOn = c.pause;
+        OBJ** o = object(kKindICGAP);
+        obj::set<SInt8>(o, jf::kLeadGapFound, c.found);
+        obj::set<UInt8>(o, jf::kLeadGapExpected, c.expected);
+        EXPECT_EQ(checkObjOne(nullptr, world, o), c.result) << c.answer;
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng) << c.answer;
+        EXPECT_EQ((**o).ngCode, c.code) << c.answer;
+        EXPECT_EQ(counter(o), c.counted) << c.answer;
+    }
+}
+
+// The tail's continuous-NG rule: with the rule on, an NG counts only on the board that reaches the
+// object's limit; a good board starts the count again.
+TEST_F(CheckObjOneTest, ContinuousNGCountsFromTheLimit) {
+    struct Case {
+        SInt32 ruleOn;
+        UInt8 limit;
+        std::vector<bool> ngBoards;  // what the check finds, board by board
+        std::vector<bool> ngCounted; // what the object shows after each board
+    };
+    const Case cases[] = {
+        {1, 3, {true, true, true, true}, {false, false, true, true}},
+        {1, 3, {true, true, false, true, true, true}, {false, false, false, false, false, true}},
+        {0, 3, {true, true}, {true, true}},
+        {1, 0, {true}, {true}},
+    };
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(kPrefContinuousNGShown, c.ruleOn);
+        OBJ** o = object(kKindSLBL);
+        (**o).ngLimit = c.limit;
+        for (std::size_t board = 0; board < c.ngBoards.size(); ++board) {
+            const bool ng = c.ngBoards[board];
+            services::measureServices().SloderBallCheck = [ng](OBJ** x, unsigned char) {
+                if (ng) (**x).flags |= kObjFlagNG;
+            };
+            (**o).inspected = 0;
+            EXPECT_TRUE(checkObjOne(nullptr, world, o));
+            EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ngCounted[board])
+                << "limit " << int(c.limit) << " board " << board;
+        }
+    }
+}
+
+TEST_F(CheckObjOneTest, AngleObjectWithoutSettingIsNG) {
+    OBJ** o = object(kKindANGLE);
+    EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    EXPECT_TRUE((**o).flags & kObjFlagNG);
+    EXPECT_EQ((**o).ngCode, 26);
+    EXPECT_EQ(obj::get<SInt16>(o, jf::kMeasuredAngle), -3600);
+    EXPECT_EQ((**o).inspected, 1);
+    EXPECT_EQ(counter(o), 1);
+}
+
+// The pack judgement's acceptance clears an NG, except an angle NG; a pack it refuses with a
+// vertical shift becomes NG. The NG the angle measurement left is the pack's.
+TEST_F(CheckObjOneTest, AcceptedPackLosesNGUnlessAngle) {
+    struct Case {
+        bool ngBefore;
+        SInt16 code;
+        Boolean accepted;
+        bool ngAfter;
+        SInt16 codeAfter;
+    };
+    const Case cases[] = {
+        {true, 21, true, false, 0},   {true, 26, true, true, 26},   {true, 21, false, true, 21},
+        {false, 22, false, true, 22}, {false, 22, true, false, 22},
+    };
+    for (const Case& c : cases) {
+        auto& measure = services::measureServices();
+        measure.Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+            if (c.ngBefore) (**o).flags |= kObjFlagNG;
+            (**o).ngCode = c.code;
+            return short(0);
+        };
+        measure.CheckPackJudgeVuzo = [&](OBJ**) { return c.accepted; };
+        OBJ** pack = object(kKindPACK);
+        obj::set<SInt16>(pack, jf::kAngleMeasureWords, 1);
+        EXPECT_TRUE(checkObjOne(nullptr, world, pack));
+        EXPECT_EQ(((**pack).flags & kObjFlagNG) != 0, c.ngAfter) << c.code << "/" << int(c.accepted);
+        EXPECT_EQ((**pack).ngCode, c.codeAfter) << c.code << "/" << int(c.accepted);
+        EXPECT_EQ((**pack).inspected, 1);
+    }
+}
+
+// A pack's children come back through the model's pack hooks into this judgement, with the pack
+// turned by its measured angle for the call (tenths taken to the nearest degree, halves to even)
+// and put back afterwards.
+TEST_F(CheckObjOneTest, PackChildrenReachTheDispatch) {
+    inspection::registerPackChecks();
+    OBJ** a = makeStamp("A", R(0, 0, 10, 10), kKindSLBL);
+    OBJ** b = makeStamp("B", R(0, 0, 10, 10), kKindSLBL);
+    struct Case {
+        SInt16 measured;
+        SInt16 angle;
+    };
+    for (const Case& c : {Case{25, 2}, Case{35, 4}, Case{-25, -2}, Case{0, 0}}) {
+        OBJ** pack = makePack(R(100, 100, 140, 180), {{a, {-10, 0}}, {b, {10, 0}}});
+        SymObject(pack, kSymMake, nullptr);
+        obj::set<SInt16>(pack, jf::kAngleMeasureSetting, jf::kAngleRelative);
+        services::measureServices().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+            obj::set<SInt16>(o, jf::kMeasuredAngle, c.measured);
+            return short(c.measured != 0);
+        };
+        checked.clear();
+        anglesSeen.clear();
+        packUnderJudgement = pack;
+        EXPECT_TRUE(checkObjOne(nullptr, world, pack));
+        packUnderJudgement = nullptr;
+        ASSERT_EQ(checked.size(), 2u) << c.measured;
+        EXPECT_EQ(checked[0], child(pack, 0));
+        EXPECT_EQ(checked[1], child(pack, 1));
+        for (SInt16 seen : anglesSeen) EXPECT_EQ(seen, c.angle) << c.measured;
+        EXPECT_EQ((**pack).rollAngle, 0);
+        EXPECT_EQ((**child(pack, 0)).inspected, 1);
+    }
+}
+
+} // namespace
+} // namespace q7n::test
