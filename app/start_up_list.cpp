@@ -35,6 +35,7 @@
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/matching/search_services.h"
 #include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
 #include "editor/boardview/board_coords.h"
@@ -523,6 +524,8 @@ void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
     matching::registerFocusBar();
+    // The run reaches the picture search and the colour replacement through the matching services.
+    matching::registerSearchServices();
     camera::registerPoolJobs();
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.

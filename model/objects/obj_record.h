@@ -334,6 +334,7 @@ enum : UInt32 {
     kObjFlagPackViewMark = 0x40,         // bit 6
     kObjFlagPlacementPoint = 0x100,      // bit 8
     kObjFlagTurnGrowsByMargin = 0x2000,  // bit 13
+    kObjFlagFindLevelDrop = 0x10000,     // bit 16, the finder takes one pyramid level less
     kObjFlag180 = 0x20000,               // bit 17
     kObjFlagStampPicLocked = 0x40000,    // bit 18
     kObjFlagHiddenForMoment = 0x80000,   // bit 19

@@ -241,6 +241,11 @@ enum PrefersField : std::size_t {
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
     kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
 
+    // The picture search of an object.
+    kPrefFindAreaScale = 36,   // search area in hundreds of percent of an object without margins
+    kPrefFindLevelSize = 40,   // size unit of the finder's pyramid levels; raised to 6 when below
+    kPrefFindLevelDrop = 1074, // not 0: objects with flag bit 16 take one pyramid level less
+
     kPrefSaveCounter = 9070,
     kPrefChecksum = 9074,
 };
