@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/numeric/image_difference.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/run/check_basic_trials.h"
@@ -21,7 +22,6 @@
 #include "model/settings/sys_config.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
-#include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/memory.h"
@@ -122,14 +122,8 @@ bool pictureIsNGSample(PicHandle h) {
 // The picture drawn into a world of the rectangle's size and filtered like the captures.
 GWorldPtr preparePicture(PicHandle h, const Rect& rect, short depth, OBJ** obj, long averaging) {
     const Rect bounds{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
-    GWorldPtr w = nullptr;
-    if (NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0) != noErr || !w) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(w, nullptr);
-    _DrawPicture(h, &bounds);
-    SetGWorld(port, device);
+    GWorldPtr w = GetPictureWorld(h, bounds, depth);
+    if (!w) return nullptr;
     filtering(w, bounds, nullptr, obj, averaging);
     return w;
 }
@@ -222,6 +216,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     Rect rect = (**obj).rect;
     putInRectInRect(&worldRect, &rect);
 
+    if (!gDCellPtr) iniDiffCell(); // the run makes it at start-up; a check called alone makes it here
     calcDCellSize(&rect, q7n::obj::get<SInt16>(obj, kObjCellSize), (flags & kBasicStripCells) ? 1 : 0);
     DiffCell* cells = gDCellPtr;
     if (!cells) return false;

@@ -215,9 +215,10 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     out.reportedRect = trial;
                     break;
                 }
-                out.ngCode = r.ngCode;
                 if (r.total < bestNGTotal) {
+                    // the object reports the closest NG trial: its place and its NG code
                     bestNGTotal = r.total;
+                    out.ngCode = r.ngCode;
                     out.reportedRect = trial;
                     out.picture = int(pi);
                 }

@@ -56,7 +56,7 @@ struct TrialSettings {
 
 struct TrialOutcome {
     bool good = false;
-    UInt16 ngCode = 1;
+    UInt16 ngCode = 1; // 0 or 20 when good; else that of the NG trial with the lowest total difference
     long score = 0;
     int picture = -1;    // index into the pictures of the good trial, or of the reported NG place
     Rect bestRect{};     // trial with the lowest total difference of all
