@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/numeric/image_difference.h"
@@ -17,6 +18,8 @@
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
+#include "model/objects/continuous_ng.h"
+#include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -27,6 +30,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
 
 namespace q7n::inspection::basic {
 
@@ -44,6 +48,7 @@ enum : std::size_t {
     kPrefHueGrace = 112,
     kPrefPictureSearch = 1066,
     kPrefLeastMatch = 1070,
+    kPrefMeasureOffset = 1538,
     kPrefSignedDifference = 1838,
 };
 constexpr long kOutOfWorldCost = 0x7FFF0000L;
@@ -256,6 +261,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     std::vector<GWorldPtr> worlds;
     for (TrialPicture& p : pics.list) worlds.push_back(p.world);
     std::vector<Point> points(pics.list.size(), Point{0, 0});
+    short bestFound = -1; // the best picture of a search, tried first
 
     if (flags & kBasicSearchWithLimits) {
         const UInt16 side = q7n::obj::get<UInt16>(obj, kObjSideRange);
@@ -275,6 +281,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (best < 0 || best >= short(pics.list.size())) best = 0;
         const Point off = points[std::size_t(best)];
         q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(off.h) << 8 | UInt8(off.v)));
+        q7n::obj::set<SInt16>(obj, q7n::obj::judge::kMeasuredAngle, SInt16(std::abs(angle)));
+        bestFound = best;
         const bool overH = limitH != 0 && std::labs(off.h) > limitH;
         const bool overV = limitV != 0 && std::labs(off.v) > limitV;
         const long angleLimit = q7n::obj::get<SInt16>(obj, kObjAngleLimit);
@@ -309,6 +317,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
             match.FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, level, &angle);
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
+            bestFound = best;
             if (Analysis == 0 && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
                 pics.list[std::size_t(best)].ngSample) {
                 finishNG(obj, 20, score);
@@ -317,6 +326,11 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
     } else if (prm.asksSearch) {
         coarseSearch(world, rect, prm.axisRange, pics);
+    }
+
+    if (!decided && bestFound > 0 && bestFound < short(pics.list.size())) {
+        std::swap(pics.list[0], pics.list[std::size_t(bestFound)]);
+        std::swap(pics.index[0], pics.index[std::size_t(bestFound)]);
     }
 
     TrialOutcome out;
@@ -353,10 +367,21 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (!ng) (**obj).ngCode = 0;
         if (ng && (**obj).ngCode == 0) (**obj).ngCode = 1;
     }
-    if ((**obj).flags & kObjFlagNG)
-        registErrorPic(obj, world);
-    else
+    // The measurement offset: the best trial's centre from the object's centre.
+    const bool lengthData = q7n::services::measureServices().hasLengthMeasureData(obj);
+    if (out.tried && (lengthData || (q7n::prefs::read<SInt32>(kPrefMeasureOffset) & 1)) &&
+        !(flags & kBasicSearchWithLimits)) {
+        const long dh = (out.bestRect.left + out.bestRect.right) / 2 - (rect.left + rect.right) / 2;
+        const long dv = (out.bestRect.top + out.bestRect.bottom) / 2 - (rect.top + rect.bottom) / 2;
+        q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(dh) << 8 | UInt8(dv)));
+    }
+    if ((**obj).flags & kObjFlagNG) {
+        // an NG that the continuous-NG rule does not count yet keeps no picture here
+        if (!checkContinuousNG(obj, true)) registErrorPic(obj, world);
+    } else {
         disposeErrPic(obj);
+        if (lengthData) registErrorPic(obj, world);
+    }
     (**obj).inspected = 1;
     const UInt32 elapsed = stop_timer();
     (**obj).inspectTime = SInt32(elapsed);
