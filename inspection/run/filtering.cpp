@@ -2,16 +2,17 @@
 #include "inspection/run/filtering.h"
 
 #include "camera/camera_kind.h"
+#include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
 #include "imaging/filters/colour_stats.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/edges.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
-#include "platform/base/not_yet.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
@@ -20,11 +21,11 @@ Q7N_HOOK_BAG(q7n::inspection::FilteringOps)
 
 namespace q7n::inspection {
 
-void FilteringOps::defaultTmpGamma(GWorldPtr, Rect*, int) {
-    Q7N_NOT_YET("HS_tmpGamma");
+void FilteringOps::defaultTmpGamma(GWorldPtr world, Rect* rect, int type) {
+    ::HS_tmpGamma(world, rect, type);
 }
-void FilteringOps::defaultPickUpColorEffect(GWorldPtr, Rect, SInt16, SInt16) {
-    Q7N_NOT_YET("PickUpColorEffect");
+void FilteringOps::defaultPickUpColorEffect(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level) {
+    ::PickUpColorEffect(world, rect, parameter, level, 0);
 }
 void FilteringOps::defaultEmphasisColor(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range,
                                         SInt32 parameter) {

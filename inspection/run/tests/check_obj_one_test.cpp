@@ -38,6 +38,7 @@ Rect R(short t, short l, short b, short r) {
 class CheckObjOneTest : public PackTest {
 protected:
     void SetUp() override {
+        std::memcpy(savedConfig, myConfig, sizeof myConfig);
         PackTest::SetUp();
         Rect bounds = R(0, 0, 480, 640);
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
@@ -73,7 +74,10 @@ protected:
         gWorld = savedWorld;
         gVDWorld = savedVDWorld;
         DisposeGWorld(world);
+        gNowReTry = 0;
+        Analysis = 0;
         PackTest::TearDown();
+        std::memcpy(myConfig, savedConfig, sizeof myConfig);
     }
 
     OBJ** object(SInt16 kind, Rect r = R(100, 100, 140, 160)) {
@@ -84,6 +88,7 @@ protected:
     }
     static UInt8 counter(OBJ** o) { return obj::get<UInt8>(o, jf::kJudgeCounter); }
 
+    SInt32 savedConfig[kMyConfigWords] = {};
     GWorldPtr world = nullptr;
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;

@@ -16,6 +16,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -80,6 +81,9 @@ protected:
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
     ScopedValue<SInt32> retriesOn{myConfig[3], 1};
     ScopedValue<SInt16> analysis{Analysis, 0};
+    // The retry state a board's clearing sets is the run's; later tests start without retries.
+    ScopedValue<SInt16> tryCount{gTryCount, 0};
+    ScopedValue<SInt32> loopCapture{gLoopCapture, 0};
     std::vector<std::string> calls;
     OBJ** pushAnswer = nullptr;
     bool stampListOnly = false, allJudged = true, stopPressed = false;
@@ -267,6 +271,14 @@ TEST_F(RunResultsTest, StopButtonBreaksOffThroughTheConveyorOrTheErrorSignal) {
     EXPECT_EQ(errorEvent, 0);
     EXPECT_GT(time::microseconds(), last + 10'000); // waited for the conveyor
     EXPECT_EQ(ch2microsec, time::microseconds() + kLoaderFrameGapMicros);
+}
+
+// The aid's analysis rectangle keeps its size and turns its centre about the first rectangle's.
+TEST(AidAnalysisRect, TurnsTheCentreAndKeepsTheSize) {
+    const Rect around{0, 0, 100, 100};
+    const Rect r{0, 90, 10, 110}; // centre (5, 100)
+    EXPECT_EQ(getAidAnalysisRect(&around, &r, 0), r);
+    EXPECT_EQ(getAidAnalysisRect(&around, &r, 180), (Rect{90, -10, 100, 10}));
 }
 
 // A pack's members are judged again on the next board: their finished marks and NG go.
