@@ -10,6 +10,7 @@
 
 #include "imaging/pixels/live_view.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_obj_one.h"
@@ -36,6 +37,12 @@ constexpr Rgb kBoard{110, 110, 110};
 constexpr Rgb kDark{30, 30, 40};
 constexpr Rgb kWarm{200, 150, 150};
 constexpr Rgb kCool{150, 150, 200};
+
+// A texture of 2 x 2 blocks without a period, so that no shift of the part looks like another.
+bool textured(int h, int v) {
+    const unsigned x = unsigned(h / 2) * 73856093u ^ unsigned(v / 2) * 19349663u;
+    return ((x * 2654435761u) >> 13) & 1;
+}
 
 class CheckBasicTest : public PackTest {
 protected:
@@ -99,7 +106,7 @@ protected:
             for (int h = 0; h < 160; ++h) set(h, v, kBoard);
         if (left < 0) return;
         for (int v = 0; v < 24; ++v)
-            for (int h = 0; h < 24; ++h) set(left + h, top + v, ((h / 2 + v / 3) % 2) ? kDark : light);
+            for (int h = 0; h < 24; ++h) set(left + h, top + v, textured(h, v) ? kDark : light);
     }
     Boolean judge() {
         (**obj).inspected = 0;
@@ -220,6 +227,39 @@ TEST_F(CheckBasicTest, ParametersOfTheObject) {
     p = basicParameters(obj);
     EXPECT_TRUE(p.asksSearch);
     EXPECT_EQ(p.axisRange, UInt16(4 << 8 | 4));
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The place found is kept as the measurement offset: horizontal in the high byte, vertical in the
+// low byte.
+TEST_F(CheckBasicTest, MeasurementOffsetOfTheBestTrial) {
+    prefs::write<SInt32>(1538, 1);
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_EQ(obj::get<SInt16>(obj, kObjMeasureOffset), 0);
+    // the part 2 right and 1 up; the filtered pictures may already agree one pixel short of it
+    board(46, 43, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng());
+    const auto offset = UInt16(obj::get<SInt16>(obj, kObjMeasureOffset));
+    const auto dh = SInt8(offset >> 8), dv = SInt8(offset & 0xFF);
+    EXPECT_TRUE(dh == 1 || dh == 2) << int(dh);
+    EXPECT_EQ(dv, -1);
+}
+
+// A picture the object counts but does not hold breaks the check off: NG and finished.
+TEST_F(CheckBasicTest, MissingPictureBreaksTheCheckOff) {
+    (**obj).picNum = 2; // the record has room for one picture only
+    board(44, 44, kWarm);
+    EXPECT_FALSE(checkObjOneBasic(nullptr, world, obj));
+    EXPECT_TRUE(ng());
+    EXPECT_EQ((**obj).ngCode, 1);
+    EXPECT_EQ((**obj).inspected, 1);
 }
 
 } // namespace

@@ -52,9 +52,11 @@ private:
 };
 
 constexpr Rgb kBoard{110, 110, 110};
-// A part of 24 x 24 with a fine texture, so that a shift of one pixel shows.
+// A part of 24 x 24 with a texture of 2 x 2 blocks without a period, so that a shift of one pixel
+// shows and no shift looks like another.
 Rgb partColour(int h, int v, Rgb a, Rgb b) {
-    return ((h / 2 + v / 3) % 2) ? a : b;
+    const unsigned x = unsigned(h / 2) * 73856093u ^ unsigned(v / 2) * 19349663u;
+    return ((x * 2654435761u) >> 13) & 1 ? a : b;
 }
 void drawPart(World& w, int left, int top, Rgb a, Rgb b) {
     for (int v = 0; v < 24; ++v)
