@@ -19,6 +19,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
 #include "model/objects/continuous_ng.h"
@@ -404,8 +405,20 @@ Boolean judgeExtraParts(GWorldPtr world, OBJ** obj) {
     return true;
 }
 
+// In analysis the place the measurement found is framed on the view, turned back by the angle.
+void showMeasureOffset(WindowRef window, OBJ** obj) {
+    const SInt16 offset = get<SInt16>(obj, kObjFoundOffset);
+    if (!analysing() || offset == 0 || !window) return;
+    Rect r = (**obj).rect;
+    OffsetRect(&r, SInt8(UInt16(offset) >> 8), SInt8(offset & 0xFF));
+    RectToViewRect(&r, obj);
+    PortKeeper port;
+    SetGWorld(GetWindowPort(window), nullptr);
+    FrameRectAngle(r, SInt16(-(**obj).rollAngle));
+}
+
 // Angle-measure objects (with a setting) and packs.
-Boolean judgeAngleOrPack(GWorldPtr world, OBJ** obj) {
+Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
     const std::uint64_t start = q7n::time::microseconds();
     const SInt16 kind = (**obj).kind;
     if ((**obj).picNum == 0) {
@@ -427,6 +440,7 @@ Boolean judgeAngleOrPack(GWorldPtr world, OBJ** obj) {
             if (measured != 0 && (analysingOrRechecking() || setting == jf::kAngleRelative))
                 measure.Send_Angle_Measure_Result();
         }
+        showMeasureOffset(window, obj);
     }
     if (kind == kKindPACK) {
         const SInt16 angle = (**obj).rollAngle;
@@ -465,7 +479,7 @@ Boolean judgeAngleOrPack(GWorldPtr world, OBJ** obj) {
 
 Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
     const SInt16 kind = (**obj).kind;
-    if (kind == kKindANGLE || kind == kKindPACK) return judgeAngleOrPack(world, obj);
+    if (kind == kKindANGLE || kind == kKindPACK) return judgeAngleOrPack(window, world, obj);
     const bool fillet = ((**obj).flags & kObjFlagFillet) != 0;
     if ((**obj).picNum == 0) {
         // An object without a picture is taught now, not judged.

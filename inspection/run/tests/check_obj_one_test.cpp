@@ -22,6 +22,7 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/chip_services.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
@@ -110,6 +111,7 @@ protected:
     hooks::Hooks<services::MeasureServices>::Scoped measureScope;
     hooks::Hooks<services::ChipServices>::Scoped chipScope;
     hooks::Hooks<services::ProgramServices>::Scoped programScope;
+    hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
 };
 
 // Kinds judged elsewhere leave the whole record as it was, the judgement counter included; the
@@ -258,6 +260,63 @@ TEST_F(CheckObjOneTest, ContinuousNGCountsFromTheLimit) {
             EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ngCounted[board])
                 << "limit " << int(c.limit) << " board " << board;
         }
+    }
+}
+
+// Kinds acted on by other steps of the run are only marked finished (their first-phase mark
+// cleared); the 3D kinds are left entirely alone; both report success.
+TEST_F(CheckObjOneTest, KindsActedOnElsewhere) {
+    constexpr UInt32 kFirstPhase = 0x400000;
+    struct Case {
+        SInt16 kind;
+        bool finished;
+    };
+    const Case cases[] = {{kKindCAPT, true}, {133, true},       {199, true},
+                          {kKindMKNG, true}, {kKindMKOK, true}, {kKindMKAW, true},
+                          {kKindBCIL, true}, {kKind3D, false},  {kKind3DCA, false}};
+    for (const Case& c : cases) {
+        OBJ** o = object(c.kind);
+        (**o).flags |= kFirstPhase;
+        EXPECT_TRUE(checkObjOne(nullptr, world, o)) << c.kind;
+        EXPECT_EQ((**o).inspected, c.finished ? 1 : 0) << c.kind;
+        EXPECT_EQ(((**o).flags & kFirstPhase) == 0, c.finished) << c.kind;
+        EXPECT_FALSE((**o).flags & kObjFlagNG) << c.kind;
+        EXPECT_EQ(taught, 0) << c.kind;
+    }
+}
+
+// Character reading: a failed reading is NG unless the operator keys the text in, which is asked
+// only outside analysis; the text goes to the barcode store only outside analysis.
+TEST_F(CheckObjOneTest, CharacterReadingAndKeyedText) {
+    struct Case {
+        Boolean read;
+        Boolean keyed;
+        SInt16 analysis;
+        bool ng;
+        int keyAsked;
+        int stored;
+    };
+    const Case cases[] = {
+        {true, false, 0, false, 0, 1},
+        {false, true, 0, false, 1, 1},
+        {false, false, 0, true, 1, 1},
+        {false, true, 1, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int keyAsked = 0, stored = 0;
+        auto& matching = services::matchingServices();
+        matching.CheckOCR = [&](WindowRef, GWorldPtr, OBJ**, int) { return c.read; };
+        matching.OCR_KeyInput = [&](OBJ**) {
+            ++keyAsked;
+            return c.keyed;
+        };
+        matching.OCR_SetToBarcode = [&](OBJ**) { ++stored; };
+        Analysis = c.analysis;
+        OBJ** o = object(kKindOCR);
+        EXPECT_TRUE(checkObjOne(nullptr, world, o));
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng) << int(c.read) << int(c.keyed) << c.analysis;
+        EXPECT_EQ(keyAsked, c.keyAsked) << int(c.read) << int(c.keyed) << c.analysis;
+        EXPECT_EQ(stored, c.stored) << int(c.read) << int(c.keyed) << c.analysis;
     }
 }
 
