@@ -66,6 +66,7 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
@@ -340,6 +341,20 @@ void registerDrawPassState() {
 // Refinding and the filter chain's live test reach the shell: the Stop button held down, the
 // debug item with Tab (the encoder's reading then leaves the camera offset alone), the current
 // picture, the editor's analysis mode and the preview.
+// The result texts of the inspection write on the main window's message line and name the
+// inspection in the review pictures.
+void registerResultTexts() {
+    auto& results = inspection::resultHooks();
+    results.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+    results.clearMsg = [] { drawMsg(); };
+    results.getDrawMsgName = [] {
+        const char* name = getDrawMsgNamePtr();
+        return name ? std::string(name) : std::string();
+    };
+    results.setMegBuffer = [](std::string_view name) { setMegBuffer(name); };
+    results.GetInspectionName = [](short mode) { return GetInspectionName(gMainWin, mode); };
+}
+
 void registerRefinding() {
     auto& refind = boardview::refindHooks();
     refind.stopPressed = [] { return input::inputState().button() && checkStopButtonArea2(); };
@@ -547,6 +562,7 @@ void registerStartUp() {
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     boardview::registerServices();
     registerRefinding();
+    registerResultTexts();
     // The selection: the keys drop it, and a new selection shows its picture 0.
     mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };

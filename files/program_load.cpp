@@ -44,6 +44,29 @@ using q7n::files::ProgramReader;
 
 namespace q7n::files {
 
+bool keepsStampPicBit(SInt16 kind) {
+    switch (kind) {
+    case 5:
+    case 6:
+    case 8:
+    case 10:
+    case 11:
+    case 13:
+    case 17:
+    case 18:
+    case 19:
+    case 21:
+    case 23:
+    case 131:
+    case 132:
+    case 133:
+    case 135:
+        return true;
+    default:
+        return kind >= 200 && kind <= 208;
+    }
+}
+
 namespace {
 
 constexpr char kLoadErrorStamp[] = "!!!Load_Error_Stamp!!!";
@@ -91,30 +114,6 @@ Handle readBlock(ProgramReader& in, std::uint32_t n) {
 // Reads a length word and checks that the file holds that many bytes.
 bool readLength(ProgramReader& in, std::uint32_t* n) {
     return in.readU32(n) && std::int64_t(*n) <= in.left();
-}
-
-// Kinds whose stamp-picture bit stays as stored.
-bool keepsStampPicBit(SInt16 kind) {
-    switch (kind) {
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 13:
-    case 17:
-    case 18:
-    case 19:
-    case 21:
-    case 23:
-    case 131:
-    case 132:
-    case 133:
-    case 135:
-        return true;
-    default:
-        return kind >= 200 && kind <= 208;
-    }
 }
 
 // The run-time fields of a record just read: ids and pointers of another run, and marks that

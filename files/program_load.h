@@ -30,6 +30,9 @@ long doLoadShape(FSSpec* spec);
 
 namespace q7n::files {
 
+// Kinds whose stamp-picture bit stays as stored when a program is loaded.
+bool keepsStampPicBit(SInt16 kind);
+
 class ProgramReader;
 
 // ReadObject on a reader.

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/message_line.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "files/program_file.h"
 #include "imaging/filters/red_world.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/results/result_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/preference_files.h"
@@ -39,6 +41,7 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/matching_services.h"
 #include "ui/services/shell_state.h"
 
 namespace {
@@ -391,3 +394,37 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
 }
 
 } // namespace
+
+// The run reaches the picture search and the colour replacement only through the matching
+// services; start-up fills them with the matching library's own functions.
+TEST(StartUpList, RunReachesPictureSearchThroughTheMatchingServices) {
+    q7n::hooks::Hooks<q7n::services::MatchingServices>::Scoped scope;
+    q7n::app::registerStartUp();
+    auto& m = q7n::services::matchingServices();
+    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
+             &m.FindObjNew, &m.PicMatchRank, &m.PicMatchRankPlus, &m.NoVecFind16, &m.GetDiffWorld,
+             &m.VectorBlackWorld, &m.ReplaceObjColor, &m.ReplaceMasterPicColor, &m.doPaintMaster,
+             &m.doPaintMasterAll, &m.GetFlatNess, &m.ReplaceMakeInsideRect, &m.UpdateReplacePicture})
+        EXPECT_TRUE(slot->isSet()) << slot->name();
+    const Rect area{0, 0, 40, 100};
+    Rect inside{}, sample{};
+    m.ReplaceMakeInsideRect(&area, &inside, &sample, 60, 12);
+    EXPECT_EQ(inside.left, 20);
+    EXPECT_EQ(inside.right, 80);
+    EXPECT_EQ(sample.left, 44);
+    EXPECT_EQ(sample.bottom, 26);
+}
+
+// The comment line of an object's result is shown on the main window's message line and the
+// message that stood there comes back into its buffer afterwards.
+TEST(StartUpList, ResultCommentsReachTheMessageLine) {
+    q7n::hooks::Hooks<q7n::inspection::ResultHooks>::Scoped scope;
+    q7n::app::registerStartUp();
+    auto& results = q7n::inspection::resultHooks();
+    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
+             &results.drawMsg, &results.clearMsg, &results.getDrawMsgName, &results.setMegBuffer,
+             &results.GetInspectionName})
+        EXPECT_TRUE(slot->isSet()) << slot->name();
+    results.setMegBuffer("Board 12");
+    if (q7n::app::getDrawMsgNamePtr()) EXPECT_EQ(results.getDrawMsgName(), "Board 12");
+}

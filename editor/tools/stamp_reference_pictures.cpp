@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/program_file.h"
+#include "files/program_load.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/pack_edits.h"
@@ -293,29 +294,10 @@ void fillBorrowedPictures(OBJ** obj) {
 
 namespace {
 
-// Stamp kinds that never take the uses-stamp-pictures flag from the pass.
+// Stamp kinds that never take the uses-stamp-pictures flag from the pass: those whose bit a load
+// keeps as stored, and the Z-focus stamps.
 bool keepsOwnPictureFlag(SInt16 kind) {
-    switch (kind) {
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 13:
-    case 17:
-    case 18:
-    case 19:
-    case 21:
-    case 23:
-    case 131:
-    case 132:
-    case 133:
-    case 135:
-    case 198:
-        return true;
-    default:
-        return kind >= 200 && kind <= 208;
-    }
+    return kind == 198 || q7n::files::keepsStampPicBit(kind);
 }
 
 void freeInstances(OBJ** pack) {

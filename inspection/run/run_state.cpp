@@ -1,4 +1,4 @@
-// The run state shared by the step machine and the Parts of the run around it.
+// The run state shared by the step machine and the steps of the run around it.
 #include "inspection/run/run_state.h"
 
 SInt16 runContFlag = 0;

@@ -1,4 +1,4 @@
-// The step machine's calls start as the real functions of their Parts.
+// The step machine's calls start as the real functions of their owners.
 #include "inspection/run/run_steps.h"
 
 #include "inspection/cellaid/cell_aid_run.h"

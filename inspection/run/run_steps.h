@@ -1,4 +1,4 @@
-// The calls of the step machine into the Parts of the run around it: the first-object phase, the
+// The calls of the step machine into the steps of the run around it: the first-object phase, the
 // field order and moves, the judgement, the deferred queues, the cell aid and the end of a board,
 // and the devices a machine may lack. Each slot starts as the real function, so a program calls
 // through it unchanged; the tests put recorders in its place.

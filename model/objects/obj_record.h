@@ -256,7 +256,7 @@ enum ObjBoardOffset : std::size_t {
     // The drawing pass, the shapes and the marks of the board view.
     kObjJudgeValue = 184,    // SInt16: of a "KADO" object, its judge value
     kObjThetaLimit = 198,    // SInt16: theta limit, tenths of a degree
-    kObjCellAidTheta = 200,  // SInt16: theta found by the cell aid, tenths of a degree
+    kObjCellAidTheta = 200,  // SInt16: theta found by the cell aid or measured, tenths of a degree
     kObjIconByte = 206,      // UInt8: bit 2 the object shows a badge; three bytes follow
     kObjLinkFramed = 262,    // UInt8: the link block's badge is framed
     kObjVariationByte = 263, // UInt8: bit 3 a variation object
@@ -311,6 +311,42 @@ template <typename T> inline T get(OBJ** o, std::size_t offset) {
 }
 template <typename T> inline void set(OBJ** o, std::size_t offset, T value) {
     std::memcpy(reinterpret_cast<char*>(*o) + offset, &value, sizeof(T));
+}
+} // namespace q7n::obj
+
+// Fields that the result texts, the result box and the review pictures read, by meaning.
+enum ObjResultOffset : std::size_t {
+    // SInt16: the measure offset (found position shift), two signed bytes of pixels: horizontal
+    // in the high byte, vertical in the low byte. Read and written only through measureOffsetOf
+    // and setMeasureOffset, so that every caller agrees on the byte order.
+    kObjMeasureOffset = 184,
+    kObjThreshold = 44, // SInt16: the judgement's threshold (percent)
+    // UInt8: the side-camera result of a V45 object; 0 until the side camera passed it.
+    kObjSideCamResult = 55,
+    kObjGapExpected = 207,    // UInt8: the IC lead-gap check's expected count
+    kObjGapFound = 209,       // SInt8: the IC lead-gap check's found count
+    kObjInspectComment = 218, // UInt8: inspection-comment number; 0 none
+    kObjBaseLineSwitch = 350, // SInt16: of a pack, not 0 when it measures from base lines
+    kObjBaseLineFoundH = 380, // SInt16: of a pack, base line found (0 not found)
+    kObjBaseLineFoundV = 382, // SInt16
+    kObjMeasureValue = 436,   // SInt32: measurement (0.001 mm for 3D parts, percent for DONUT)
+};
+// A measured angle (kObjCellAidTheta) of this value means that no angle could be measured.
+constexpr SInt16 kNoMeasuredAngle = -3600;
+
+namespace q7n::obj {
+// The measure offset as signed pixels.
+struct MeasureOffset {
+    int h = 0;
+    int v = 0;
+};
+inline MeasureOffset measureOffsetOf(OBJ** o) {
+    const UInt16 w = UInt16(get<SInt16>(o, kObjMeasureOffset));
+    return {SInt8(UInt8(w >> 8)), SInt8(UInt8(w & 0xFF))};
+}
+// Each byte keeps the low 8 bits of its value (wraps as the stored byte does).
+inline void setMeasureOffset(OBJ** o, MeasureOffset m) {
+    set<SInt16>(o, kObjMeasureOffset, SInt16(UInt16((UInt8(m.h) << 8) | UInt8(m.v))));
 }
 } // namespace q7n::obj
 

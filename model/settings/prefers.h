@@ -241,6 +241,13 @@ enum PrefersField : std::size_t {
     kPrefImageCache = 1654,     // 32-bit: the per-object image cache, 0 off
     kPrefBumpSizeMargin = 1866, // 32-bit: bump size margin; 0 turns the too-large check off
 
+    // The result texts, the result box and the review pictures.
+    kPrefResultSymbol = 790,  // not 0: the object's symbol leads its reference text
+    kPrefResultComment = 794, // not 0: the object's comment follows in its reference text
+    kPrefVisualReview = 1686, // the visual review mode (the same word as kPrefMagnifierMode)
+    kPrefJpegFine = 1526,     // not 0: review pictures at quality 95 (else 45)
+    kPrefJpegBest = 1546,     // byte: bit 0 review pictures at quality 100
+
     // The picture search of an object.
     kPrefFindAreaScale = 36,   // search area in hundreds of percent of an object without margins
     kPrefFindLevelSize = 40,   // size unit of the finder's pyramid levels; raised to 6 when below

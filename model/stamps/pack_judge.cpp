@@ -112,11 +112,11 @@ ByteOffset packOffsetOf(OBJ** obj) {
     return {SInt8(w & 0xFF), SInt8(w >> 8)};
 }
 ByteOffset foundOffsetOf(OBJ** obj) {
-    UInt16 w = word(obj, kObjFoundOffset);
-    return {SInt8(w >> 8), SInt8(w & 0xFF)};
+    const q7n::obj::MeasureOffset m = q7n::obj::measureOffsetOf(obj);
+    return {m.h, m.v};
 }
 void setFoundOffset(OBJ** obj, ByteOffset o) {
-    setWord(obj, kObjFoundOffset, UInt16((UInt8(SInt8(o.h)) << 8) | UInt8(SInt8(o.v))));
+    q7n::obj::setMeasureOffset(obj, {o.h, o.v});
 }
 
 // ---- Instances ----------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ enum SymObjectOp : long {
 // Pack offset (+202): low byte horizontal, high byte vertical. Found offset (+184): high byte
 // horizontal, low byte vertical. Both are signed bytes.
 constexpr std::size_t kObjPackOffset = kObjKindWords198 + 4; // +202
-constexpr std::size_t kObjFoundOffset = kObjKindWord184;     // +184
+constexpr std::size_t kObjFoundOffset = kObjMeasureOffset;   // +184, the measure offset
 constexpr std::size_t kObjBarcodePack = kObjParams336 + 56;  // +392, 16-bit
 constexpr std::size_t kObjNgSubCode = kObjParams402 + 18;    // +420, 16-bit
 constexpr std::size_t kObjStereo = kObjKindBytes460 + 1;     // +461

@@ -20,13 +20,6 @@ struct MatchingServices {
     Slot<void()> closeOCRApp{"closeOCRApp", [] {}};
     // Whether the QR-picture editor is open.
     Slot<bool()> isOpenQRPicEdit{"isOpenQRPicEdit", [] { return false; }};
-    // Character reading of the per-object judgement: false when the text was not read (without
-    // the reader nothing is read); the operator's keyed text (none accepted without the reader);
-    // the read text handed to the barcode store.
-    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> CheckOCR{
-        "CheckOCR", [](WindowRef, GWorldPtr, OBJ**, int) { return Boolean(false); }};
-    Slot<Boolean(OBJ** obj)> OCR_KeyInput{"OCR_KeyInput", [](OBJ**) { return Boolean(false); }};
-    Slot<void(OBJ** obj)> OCR_SetToBarcode{"OCR_SetToBarcode", [](OBJ**) {}};
 
     // Picture search and candidate ranking, for the inspection run. Without the matching library
     // nothing is found (score 0, the rectangle as given, count 0) and rankings keep their order.
@@ -51,7 +44,7 @@ struct MatchingServices {
                         if (best) *best = 0;
                         return short(0);
                     }};
-    // Sum of |dR| + |dG| + |dB| over r; the pixels cleared.
+    // The sum of |dR| + |dG| + |dB| over r between two maps, and the clearing of r to 0.
     Slot<long(PixBases* a, PixBases* b, Rect r)> GetDiffWorld{"GetDiffWorld",
                                                               [](PixBases*, PixBases*, Rect) { return 0L; }};
     Slot<void(PixBases* pb, Rect r)> VectorBlackWorld{"VectorBlackWorld", [](PixBases*, Rect) {}};
@@ -76,6 +69,14 @@ struct MatchingServices {
         }};
     Slot<Boolean(OBJ** obj)> UpdateReplacePicture{"UpdateReplacePicture",
                                                   [](OBJ**) { return Boolean(false); }};
+
+    // Character reading of the per-object judgement: false when the text was not read (without
+    // the reader nothing is read); the operator's keyed text (none accepted without the reader);
+    // the read text handed to the barcode store.
+    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> CheckOCR{
+        "CheckOCR", [](WindowRef, GWorldPtr, OBJ**, int) { return Boolean(false); }};
+    Slot<Boolean(OBJ** obj)> OCR_KeyInput{"OCR_KeyInput", [](OBJ**) { return Boolean(false); }};
+    Slot<void(OBJ** obj)> OCR_SetToBarcode{"OCR_SetToBarcode", [](OBJ**) {}};
 };
 
 inline MatchingServices& matchingServices() {

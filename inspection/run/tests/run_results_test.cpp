@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_capture.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -28,6 +30,21 @@ namespace q7n::test {
 namespace {
 
 using inspection::runResultHooks;
+
+// The run state clearFinsh writes, given back after each test so that later tests of the step
+// machine start from a plain board.
+struct RunStateGuard {
+    ScopedValue<SInt16> tries{gTryCount, 0};
+    ScopedValue<SInt32> loops{gLoopCapture, 0};
+    ScopedValue<SInt16> retrying{gNowReTry, 0};
+    ScopedValue<SInt32> temp{gTryTempCount, 0};
+    ScopedValue<SInt32> area{gTryCountForAreaCheck, 0};
+    ScopedValue<SInt32> cleared{clearFinshed, 0};
+    ScopedValue<SInt16> redraw{invalTv, 0};
+    ScopedValue<SInt32> barcodes{gBarcodeCheckCount, 0};
+    ScopedValue<long> offsetX{gRazuRuvOffsetX, 0};
+    ScopedValue<long> offsetY{gRazuRuvOffsetY, 0};
+};
 
 class RunResultsTest : public StoreTest {
 protected:
@@ -73,6 +90,7 @@ protected:
         StoreTest::TearDown();
     }
 
+    RunStateGuard runState;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
     hooks::Hooks<services::LineServices>::Scoped lineScope;
@@ -284,6 +302,8 @@ TEST(AidAnalysisRect, TurnsTheCentreAndKeepsTheSize) {
 // A pack's members are judged again on the next board: their finished marks and NG go.
 class PackResultsTest : public PackTest {
 protected:
+    RunStateGuard runState;
+    ScopedValue<SInt32> runSetting{myConfig[41], 0};
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<services::LineServices>::Scoped lineScope;
 };

@@ -169,7 +169,7 @@ TEST_F(ProgramSearch, ContentSearchAddsFilesWhoseTextHoldsTheKey) {
     EXPECT_EQ(finder.results(), std::vector<std::string>{(folder_ / "prog_a").string()});
 }
 
-TEST_F(ProgramSearch, WindowChoicesFillOrEmptyTheSpecification) {
+TEST_F(ProgramSearch, WindowChoicesFillOrEmptyTheFileSpec) {
     writeFile(folder_ / "a" / "line1", "x");
     setType(folder_ / "a" / "line1", "Q7D5");
     writeFile(folder_ / "b" / "line1", "x");

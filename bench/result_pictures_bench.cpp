@@ -1,0 +1,136 @@
+// Review pictures: 100 MakeSimpleWorldPtr pictures of a 640 x 480 32-bit live view at quality 75,
+// against the same composition in OpenCV on the same pixels (a black canvas of 765 x 480, the view
+// put in by cv::resize, the strip set white, cv::imencode at quality 75), in one run:
+//  - the view at full size (no object);
+//  - the view shrunk to 520 x 390 beside a wide object.
+// The ratios (ours / OpenCV) are printed after the table.
+#include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "inspection/results/result_pictures.h"
+#include "inspection/view_zoom.h"
+#include "model/objects/obj_record.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+constexpr short kWidth = 640;
+constexpr short kHeight = 480;
+constexpr int kPictures = 100;
+const Rect kView{0, 0, kHeight, kWidth};
+
+// A board-like live view: smooth shading, pads and tracks with sharp edges, a little noise.
+struct LiveView {
+    GWorldPtr world = nullptr;
+    cv::Mat bgr;
+    LiveView() {
+        NewGWorld(&world, 32, &kView, nullptr, nullptr, 0);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+        const long rowBytes = GetPixRowBytes(pm);
+        bgr.create(kHeight, kWidth, CV_8UC3);
+        unsigned noise = 12345;
+        for (int y = 0; y < kHeight; ++y) {
+            UInt8* p = base + std::ptrdiff_t(y) * rowBytes;
+            auto* q = bgr.ptr<UInt8>(y);
+            for (int x = 0; x < kWidth; ++x, p += 4, q += 3) {
+                noise = noise * 1103515245u + 12345u;
+                const int n = int((noise >> 16) & 15) - 8;
+                const bool pad = ((x / 37) % 5 == 0) && ((y / 53) % 3 == 0);
+                const bool track = (y % 97) < 6;
+                int r = 40 + (x * 60) / kWidth + n, g = 110 + (y * 50) / kHeight + n, b = 50 + n;
+                if (pad) r = g = b = 200 + n;
+                if (track) g = 160 + n;
+                p[0] = 0xFF;
+                p[1] = UInt8(std::clamp(r, 0, 255));
+                p[2] = UInt8(std::clamp(g, 0, 255));
+                p[3] = UInt8(std::clamp(b, 0, 255));
+                q[0] = p[3];
+                q[1] = p[2];
+                q[2] = p[1];
+            }
+        }
+    }
+    ~LiveView() { DisposeGWorld(world); }
+};
+
+LiveView& liveView() {
+    static LiveView v;
+    return v;
+}
+
+// A wide object: 400 of the 640 pixels.
+OBJ** wideObject() {
+    static OBJ** obj = [] {
+        auto** o = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
+        (**o).rect = Rect{100, 100, 150, 500};
+        return o;
+    }();
+    return obj;
+}
+
+void BM_MakeSimpleWorldPtr(benchmark::State& state) {
+    LiveView& v = liveView();
+    OBJ** obj = state.range(0) ? wideObject() : nullptr;
+    for (auto _ : state) {
+        for (int i = 0; i < kPictures; ++i) {
+            unsigned long length = 0;
+            char name[256];
+            Ptr jpeg = MakeSimpleWorldPtr(obj, v.world, kView, nullptr, &length, name, 0);
+            benchmark::DoNotOptimize(jpeg);
+            DisposePtr(jpeg);
+        }
+    }
+}
+
+void BM_cvResizeImencode(benchmark::State& state) {
+    LiveView& v = liveView();
+    const bool wide = state.range(0) != 0;
+    const cv::Rect content = wide ? cv::Rect(0, 45, 520, 390) : cv::Rect(0, 0, kWidth, kHeight);
+    const cv::Rect strip = wide ? cv::Rect(525, 0, 240, kHeight) : cv::Rect(645, 0, 120, kHeight);
+    const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 75};
+    std::vector<uchar> out;
+    for (auto _ : state) {
+        for (int i = 0; i < kPictures; ++i) {
+            cv::Mat canvas(kHeight, kWidth + 125, CV_8UC3, cv::Scalar(0, 0, 0));
+            cv::Mat roi = canvas(content);
+            cv::resize(v.bgr, roi, content.size(), 0, 0, cv::INTER_NEAREST);
+            canvas(strip).setTo(cv::Scalar(255, 255, 255));
+            cv::imencode(".jpg", canvas, out, params);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+}
+
+BENCHMARK(BM_MakeSimpleWorldPtr)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_cvResizeImencode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    q7n::hooks::Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
+        return q7n::inspection::ViewZoomState{kView, Rect{}, 0, false};
+    };
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("%d pictures of a %d x %d live view at quality 75 per iteration\n", kPictures, kWidth,
+                kHeight);
+    std::printf(
+        "MakeSimpleWorldPtr / cv::resize + cv::imencode, whole view:  %.2f (aim <= 1.5)\n",
+        reporter.ratio("BM_MakeSimpleWorldPtr/0/min_time:2.000", "BM_cvResizeImencode/0/min_time:2.000"));
+    std::printf(
+        "MakeSimpleWorldPtr / cv::resize + cv::imencode, wide object: %.2f (aim <= 1.5)\n",
+        reporter.ratio("BM_MakeSimpleWorldPtr/1/min_time:2.000", "BM_cvResizeImencode/1/min_time:2.000"));
+    benchmark::Shutdown();
+    return 0;
+}
