@@ -17,11 +17,10 @@ enum : std::size_t {
     kObjSaturationStep = 74, // SInt16
     kObjAveraging = 76,      // UInt8 (signed): averaging size; +77 passes and default search margin
     kObjPassesByte = 77,
-    kObjAxisRange = 78,      // UInt16: low byte horizontal, high byte vertical
-    kObjSideRange = 182,     // UInt16: high byte along the longer side, low byte along the shorter
-    kObjMeasureOffset = 184, // SInt16: high byte horizontal, low byte vertical
-    kObjAngleLimit = 198,    // SInt16: degrees
-    kObjOptions = 206,       // UInt8: bit 0 passes from the averaging word, bit 1 volume check
+    kObjAxisRange = 78,   // UInt16: low byte horizontal, high byte vertical
+    kObjSideRange = 182,  // UInt16: high byte along the longer side, low byte along the shorter
+    kObjAngleLimit = 198, // SInt16: degrees
+    kObjOptions = 206,    // UInt8: bit 0 passes from the averaging word, bit 1 volume check
 };
 // Flag word bits of the basic judgement.
 enum : UInt32 {
