@@ -426,5 +426,7 @@ TEST(StartUpList, ResultCommentsReachTheMessageLine) {
              &results.GetInspectionName})
         EXPECT_TRUE(slot->isSet()) << slot->name();
     results.setMegBuffer("Board 12");
-    if (q7n::app::getDrawMsgNamePtr()) EXPECT_EQ(results.getDrawMsgName(), "Board 12");
+    if (q7n::app::getDrawMsgNamePtr()) {
+        EXPECT_EQ(results.getDrawMsgName(), "Board 12");
+    }
 }
