@@ -3,6 +3,9 @@
 #pragma once
 
 #include "inspection/run/cell_order.h"
+#include "inspection/run/check_basic.h"
+#include "inspection/run/check_basic_trials.h"
+#include "inspection/run/check_basic_verdict.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"

@@ -173,6 +173,7 @@ protected:
     hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
+    ScopedValue<SInt16> tries{gTryCount, 0}; // no retry pass unless a test asks for one
     ScopedValue<long> pendProm{gPendProm, 0};
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
     ScopedValue<SInt32> tour{myConfig[kConfigShortestTour], 0};

@@ -1,0 +1,55 @@
+// The ordinary object check (checkObjOneBasic, declared with the judgement in
+// inspection/judge/basic_judge.h): the parameters it takes from the object, the preference record
+// and the configuration, gathered here so that they can be checked on their own.
+#pragma once
+
+#include "inspection/run/check_basic_verdict.h"
+#include "model/objects/obj_record.h"
+
+namespace q7n::inspection::basic {
+
+// Where the basic judgement reads the object.
+enum : std::size_t {
+    kObjPassPercent = 44,    // SInt16: the object's own pass mark (with flags bit 12)
+    kObjWhiteLevel = 62,     // SInt32: low half white-threshold step, high half -15 high contrast
+    kObjCellSize = 66,       // SInt16: difference-cell size
+    kObjHueStep = 72,        // SInt16
+    kObjSaturationStep = 74, // SInt16
+    kObjAveraging = 76,      // UInt8 (signed): averaging size; +77 passes and default search margin
+    kObjPassesByte = 77,
+    kObjAxisRange = 78,   // UInt16: low byte horizontal, high byte vertical
+    kObjSideRange = 182,  // UInt16: high byte along the longer side, low byte along the shorter
+    kObjAngleLimit = 198, // SInt16: degrees
+    kObjOptions = 206,    // UInt8: bit 0 passes from the averaging word, bit 1 volume check
+};
+// Flag word bits of the basic judgement.
+enum : UInt32 {
+    kBasicRedWorld = 1u << 9,
+    kBasicBW11 = 1u << 11,
+    kBasicOwnParameters = 1u << 12,
+    kBasicNoTempRange = 1u << 13,
+    kBasicInvert = 1u << 14,
+    kBasicPassesFromWord = 1u << 15,
+    kBasicBW16 = 1u << 16,
+    kBasicSearchWithLimits = 1u << 24,
+    kBasicStripCells = 1u << 26,
+};
+
+struct BasicParameters {
+    long averaging = 0;
+    long passMark = 0;
+    long ngCellMargin = 0;
+    long passes = 1;
+    long positions = 9;
+    UInt16 axisRange = 0; // the per-axis search range for this call
+    bool asksSearch = false;
+    long hueStep = 0, saturationStep = 0;
+    long whiteRange = 0; // white-threshold search range, 0 none
+    ColourTolerances colour{};
+    bool blackWhite = false;
+};
+
+// The parameters of the object with the current preference record and configuration.
+BasicParameters basicParameters(OBJ** obj);
+
+} // namespace q7n::inspection::basic

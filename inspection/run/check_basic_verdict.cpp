@@ -1,0 +1,122 @@
+#include "inspection/run/check_basic_verdict.h"
+
+#include <cstdlib>
+
+#include "platform/toolbox/pict_codec.h"
+
+namespace q7n::inspection::basic {
+
+long passMark(long threshold, bool ownParameters, long configuredMark, long ngCellMargin) {
+    long mark = (threshold > 0 && ownParameters) ? threshold : configuredMark;
+    if (mark < ngCellMargin) mark = ngCellMargin + 1;
+    return mark;
+}
+
+long steppedThreshold(long threshold, long step, long off) {
+    if (step < -15) return off;
+    if (step > 0) return threshold - (threshold / 16) * (step + 1);
+    if (step < 0) return threshold - (threshold / 16) * 2 * step;
+    return threshold;
+}
+
+long cellScore(long difference, long pixels) {
+    if (pixels <= 0) return 0;
+    if (difference > 383) return 100 - (difference / 384) * 100 / pixels;
+    return long(double(difference) / -384.0 * 100.0 / double(pixels) + 100.0);
+}
+
+long overallScore(long totalDifference, long width, long height) {
+    const long area = width * height;
+    if (width <= 0 || height <= 0) return 0;
+    return 100 - (totalDifference / 384) * 100 / area;
+}
+
+long ngCellWeight(long score, long mark, long margin) {
+    if (score >= mark) return 0;
+    return score >= mark - margin ? 1 : kStrongNGCell;
+}
+
+long hueDistance(unsigned short a, unsigned short b) {
+    long d = std::labs(long(a) - long(b));
+    if (d > 32766) d = 65536 - d;
+    return d;
+}
+
+CellColour judgeCellColour(const HSLColor& picture, const HSLColor& capture, const ColourTolerances& tol) {
+    const long sp = picture.saturation, sc = capture.saturation;
+    const long satDiff = std::labs(sp - sc);
+    const CellColour satNG = sc < sp ? CellColour::paleNG : CellColour::deepNG;
+    if (!(sp >= 256 && sc >= 256)) return satDiff > tol.saturation ? satNG : CellColour::same;
+    if (picture.lightness > 62500 || capture.lightness > 62500) return CellColour::same;
+    if (hueDistance(picture.hue, capture.hue) > tol.hue) {
+        if (sp < tol.saturation && sc < tol.saturation) return CellColour::graced;
+        if (picture.lightness > 1024 || capture.lightness > 1024) return CellColour::hueNG;
+        return CellColour::same;
+    }
+    return satDiff > tol.saturation ? satNG : CellColour::same;
+}
+
+long gracedScore(long score, long grace) {
+    const long raised = score + grace;
+    return raised > 99 ? 99 : raised;
+}
+
+UInt16 ngCodeOf(CellColour c) {
+    switch (c) {
+    case CellColour::hueNG:
+        return 2;
+    case CellColour::paleNG:
+        return 3;
+    case CellColour::deepNG:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool trialGood(long overall, long mark, long ngCellCount, long ngCellLimit, long lowestCellScore) {
+    return overall > mark && (ngCellCount <= ngCellLimit || lowestCellScore >= mark);
+}
+
+void invertVerdict(bool& ng, long& score) {
+    ng = !ng;
+    score = 100 - score;
+}
+
+std::array<TrialOffset, 9> trialPositions(long width, long height, bool restrictByShape) {
+    if (!restrictByShape || width <= 0 || height <= 0) return kTrialPositions;
+    std::array<TrialOffset, 9> p{};
+    if (width / height > 2) {
+        p[1] = {0, -1};
+        p[2] = {0, 1};
+        return p;
+    }
+    if (height / width > 2) {
+        p[1] = {1, 0};
+        p[2] = {-1, 0};
+        return p;
+    }
+    return kTrialPositions;
+}
+
+const std::array<std::array<SInt8, 9>, 9> reuseTable{{
+    {0, 1, 2, 3, 4, 5, 6, 7, 8},
+    {1, -1, -1, 2, 3, 0, 7, 8, -1},
+    {2, -1, -1, -1, -1, 3, 0, 1, -1},
+    {3, 2, -1, -1, -1, 4, 5, 0, 1},
+    {4, 3, -1, -1, -1, -1, -1, 5, 0},
+    {5, 0, 3, 4, -1, -1, -1, 6, 7},
+    {6, 7, 0, 5, -1, -1, -1, -1, -1},
+    {7, 8, 1, 0, 5, 6, -1, -1, -1},
+    {8, -1, -1, 1, 0, 7, -1, -1, -1},
+}};
+
+bool isNGSamplePicture(std::span<const std::uint8_t> pictureData) {
+    // picture size, frame, version opcode and version, header opcode, then 24 header bytes whose
+    // last is the reserved byte carrying the mark
+    constexpr std::size_t kMarkByte = 16 + 23;
+    return pict::hasVersion2Header(pictureData) && pictureData.size() > kMarkByte &&
+           (pictureData[kMarkByte] & 1) != 0;
+}
+
+} // namespace q7n::inspection::basic

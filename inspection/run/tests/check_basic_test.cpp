@@ -1,0 +1,266 @@
+// The ordinary object check reached through the judgement of one object, on generated boards: a
+// textured part taught at its place, then found in place, shifted, missing or recoloured, and
+// searched with side limits (the picture search answering as a recording double).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/pixels/live_view.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/judge/basic_judge.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/check_basic.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/filtering.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/tests/pack_fixture.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/matching_services.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace inspection::basic;
+
+struct Rgb {
+    UInt8 r, g, b;
+};
+constexpr Rgb kBoard{110, 110, 110};
+constexpr Rgb kDark{30, 30, 40};
+constexpr Rgb kWarm{200, 150, 150};
+constexpr Rgb kCool{150, 150, 200};
+
+// A texture of 2 x 2 blocks without a period, so that no shift of the part looks like another.
+bool textured(int h, int v) {
+    const unsigned x = unsigned(h / 2) * 73856093u ^ unsigned(v / 2) * 19349663u;
+    return ((x * 2654435761u) >> 13) & 1;
+}
+
+class CheckBasicTest : public PackTest {
+protected:
+    void SetUp() override {
+        // The grid and what the filter chain keeps live as long as the program, as in the run.
+        if (!gDCellPtr) iniDiffCell();
+        {
+            const Rect small{0, 0, 4, 4};
+            GWorldPtr w = nullptr;
+            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
+            Handle record = NewHandleClear(long(sizeof(OBJ)));
+            filtering(w, small, nullptr, obj::asObj(record), 0);
+            DisposeHandle(record);
+            DisposeGWorld(w);
+        }
+        PackTest::SetUp();
+        const Rect bounds{0, 0, 160, 160};
+        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        savedWorld = gWorld;
+        savedVDWorld = gVDWorld;
+        gWorld = gVDWorld = world;
+        myConfig[0] = 80; // pass mark
+        myConfig[3] = 1;  // retries on: no NG picture outside a repeat pass
+        gNowReTry = 0;
+        Analysis = 0;
+        prefs::write<SInt32>(8, 2);      // passes
+        prefs::write<SInt32>(28, 5);     // NG-cell margin
+        prefs::write<SInt32>(104, 3000); // hue threshold
+        prefs::write<SInt32>(108, 2000); // saturation threshold
+        prefs::write<SInt32>(112, 10);   // hue grace
+        inspection::registerObjectChecks();
+        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+
+        board(44, 44, kWarm);
+        obj = newObj();
+        (**obj).kind = kKindRECT;
+        (**obj).rect = rect;
+        PicHandle pic = GWorld2PicHandle(world, &rect);
+        ASSERT_NE(pic, nullptr);
+        obj::setPicSlot(obj, 0, pic);
+        (**obj).picNum = 1;
+    }
+    void TearDown() override {
+        gWorld = savedWorld;
+        gVDWorld = savedVDWorld;
+        DisposeGWorld(world);
+        PackTest::TearDown();
+    }
+
+    void set(int h, int v, Rgb c) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+        p[0] = 0;
+        p[1] = c.r;
+        p[2] = c.g;
+        p[3] = c.b;
+    }
+    // The board with the part's top-left corner at (left, top); a negative left leaves it out.
+    void board(int left, int top, Rgb light) {
+        for (int v = 0; v < 160; ++v)
+            for (int h = 0; h < 160; ++h) set(h, v, kBoard);
+        if (left < 0) return;
+        for (int v = 0; v < 24; ++v)
+            for (int h = 0; h < 24; ++h) set(left + h, top + v, textured(h, v) ? kDark : light);
+    }
+    Boolean judge() {
+        (**obj).inspected = 0;
+        return checkObjOne(nullptr, world, obj);
+    }
+    bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
+
+    const Rect rect{40, 40, 72, 72};
+    GWorldPtr world = nullptr;
+    GWorldPtr savedWorld = nullptr;
+    GWorldPtr savedVDWorld = nullptr;
+    OBJ** obj = nullptr;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
+};
+
+TEST_F(CheckBasicTest, GeneratedBoards) {
+    struct Case {
+        std::string name;
+        int left, top;
+        Rgb light;
+        bool ng;
+        std::vector<SInt16> codes;
+    };
+    const Case cases[] = {
+        {"taught", 44, 44, kWarm, false, {0}},
+        {"shifted 2 px", 46, 43, kWarm, false, {0}},
+        {"missing", -1, 0, kWarm, true, {1}},
+        {"recoloured", 44, 44, kCool, true, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        board(c.left, c.top, c.light);
+        EXPECT_TRUE(judge()) << c.name;
+        EXPECT_EQ(ng(), c.ng) << c.name << " score " << long((**obj).score);
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), (**obj).ngCode), c.codes.end())
+            << c.name << " code " << (**obj).ngCode;
+        EXPECT_EQ((**obj).inspected, 1) << c.name;
+    }
+}
+
+TEST_F(CheckBasicTest, InvertedJudgementSwapsTheVerdict) {
+    (**obj).flags |= kBasicInvert;
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng());
+    const long good = long((**obj).score);
+    board(-1, 0, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng());
+    EXPECT_LE(good, 0 + 100 - 80); // the good score turned round
+}
+
+TEST_F(CheckBasicTest, SearchWithSideLimits) {
+    (**obj).flags |= kBasicSearchWithLimits;
+    obj::set<UInt16>(obj, kObjSideRange, UInt16(3 << 8 | 2)); // 3 along the (square, so wide) width, 2 across
+    obj::set<SInt16>(obj, kObjAngleLimit, 5);
+    struct Case {
+        long score;
+        Point found; // v, h
+        short angle;
+        bool ng;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {0, {0, 0}, 0, true, 24},   {50, {3, 4}, 0, true, 23}, {50, {0, 4}, 0, true, 21},
+        {50, {-3, 0}, 0, true, 22}, {50, {0, 3}, 6, true, 26}, {50, {2, 3}, 5, false, 0},
+    };
+    UInt16 rangeSeen = 0;
+    for (const Case& c : cases) {
+        services::matchingServices().FindObjNew = [&](OBJ** o, GWorldPtr, GWorldPtr*, Point* offsets,
+                                                      short* best, Rect*, long level, short* angle) {
+            EXPECT_EQ(level, 3);
+            rangeSeen = obj::get<UInt16>(o, kObjAxisRange);
+            offsets[0] = c.found;
+            *best = 0;
+            *angle = c.angle;
+            return c.score;
+        };
+        board(44 + c.found.h, 44 + c.found.v, kWarm);
+        EXPECT_TRUE(judge()) << c.code;
+        EXPECT_EQ(ng(), c.ng) << c.code;
+        EXPECT_EQ((**obj).ngCode, c.code);
+        EXPECT_EQ(rangeSeen, UInt16((2 + 8) << 8 | (3 + 8))) << c.code;
+        EXPECT_EQ(obj::get<UInt16>(obj, kObjAxisRange), 0) << "the range is put back";
+    }
+}
+
+TEST_F(CheckBasicTest, ParametersOfTheObject) {
+    myConfig[0] = 0;
+    myConfig[4] = 3;
+    BasicParameters p = basicParameters(obj);
+    EXPECT_EQ(p.passMark, 6); // below the margin of 5
+    EXPECT_EQ(p.averaging, 3);
+    EXPECT_EQ(p.passes, 2);
+    EXPECT_FALSE(p.asksSearch);
+    (**obj).flags |= kBasicOwnParameters | kBasicPassesFromWord;
+    obj::set<SInt16>(obj, kObjPassPercent, 70);
+    obj::set<UInt8>(obj, kObjPassesByte, 0);
+    obj::set<SInt16>(obj, kObjHueStep, 1);
+    obj::set<SInt16>(obj, kObjSaturationStep, -16);
+    p = basicParameters(obj);
+    EXPECT_EQ(p.passMark, 70);
+    EXPECT_EQ(p.passes, 1);
+    EXPECT_EQ(p.positions, 1);
+    EXPECT_EQ(p.colour.hue, 3000 - (3000 / 16) * 2);
+    EXPECT_EQ(p.colour.saturation, kSaturationTestOff);
+    (**obj).flags |= kBasicInvert;
+    obj::set<UInt8>(obj, kObjPassesByte, 4);
+    p = basicParameters(obj);
+    EXPECT_EQ(p.passes, 4); // the averaging word's passes win over the inverted judgement's single pass
+    (**obj).flags = kBasicInvert;
+    obj::set<UInt8>(obj, kObjOptions, 1);
+    p = basicParameters(obj);
+    EXPECT_EQ(p.passes, 1);
+    EXPECT_FALSE(p.asksSearch); // one pass: no temporary search range
+    (**obj).flags = 0;
+    p = basicParameters(obj);
+    EXPECT_TRUE(p.asksSearch);
+    EXPECT_EQ(p.axisRange, UInt16(4 << 8 | 4));
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The place found is kept as the measurement offset: horizontal in the high byte, vertical in the
+// low byte.
+TEST_F(CheckBasicTest, MeasurementOffsetOfTheBestTrial) {
+    prefs::write<SInt32>(1538, 1);
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_EQ(obj::get<SInt16>(obj, kObjMeasureOffset), 0);
+    // the part 2 right and 1 up; the filtered pictures may already agree one pixel short of it
+    board(46, 43, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng());
+    const auto offset = UInt16(obj::get<SInt16>(obj, kObjMeasureOffset));
+    const auto dh = SInt8(offset >> 8), dv = SInt8(offset & 0xFF);
+    EXPECT_TRUE(dh == 1 || dh == 2) << int(dh);
+    EXPECT_EQ(dv, -1);
+}
+
+// A picture the object counts but does not hold breaks the check off: NG and finished.
+TEST_F(CheckBasicTest, MissingPictureBreaksTheCheckOff) {
+    (**obj).picNum = 2; // the record has room for one picture only
+    board(44, 44, kWarm);
+    EXPECT_FALSE(checkObjOneBasic(nullptr, world, obj));
+    EXPECT_TRUE(ng());
+    EXPECT_EQ((**obj).ngCode, 1);
+    EXPECT_EQ((**obj).inspected, 1);
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,158 @@
+// The trial loop of the basic judgement on generated images: a textured part on a grey board,
+// taught at its place and then found shifted, missing or recoloured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspection/diff_cell_grid.h"
+#include "inspection/run/check_basic_trials.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace inspection::basic;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+class World {
+public:
+    World(short width, short height) {
+        const Rect bounds{0, 0, height, width};
+        EXPECT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
+    }
+    ~World() {
+        if (world_) DisposeGWorld(world_);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    GWorldPtr get() const { return world_; }
+    void set(int h, int v, Rgb c) {
+        PixMapHandle pm = GetGWorldPixMap(world_);
+        auto* p = reinterpret_cast<std::uint8_t*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+        p[0] = 0;
+        p[1] = c.r;
+        p[2] = c.g;
+        p[3] = c.b;
+    }
+    void fill(Rgb c) {
+        const Rect b = (**GetGWorldPixMap(world_)).bounds;
+        for (int v = b.top; v < b.bottom; ++v)
+            for (int h = b.left; h < b.right; ++h) set(h, v, c);
+    }
+
+private:
+    GWorldPtr world_ = nullptr;
+};
+
+constexpr Rgb kBoard{110, 110, 110};
+// A part of 24 x 24 with a texture of 2 x 2 blocks without a period, so that a shift of one pixel
+// shows and no shift looks like another.
+Rgb partColour(int h, int v, Rgb a, Rgb b) {
+    const unsigned x = unsigned(h / 2) * 73856093u ^ unsigned(v / 2) * 19349663u;
+    return ((x * 2654435761u) >> 13) & 1 ? a : b;
+}
+void drawPart(World& w, int left, int top, Rgb a, Rgb b) {
+    for (int v = 0; v < 24; ++v)
+        for (int h = 0; h < 24; ++h) w.set(left + h, top + v, partColour(h, v, a, b));
+}
+
+constexpr Rgb kDark{30, 30, 40};
+constexpr Rgb kWarm{200, 150, 150};
+constexpr Rgb kCool{150, 150, 200};
+
+class BasicTrials : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cells = newDiffCell();
+        ASSERT_NE(cells, nullptr);
+        inspection::layoutSquare(cells, rect, 8, 0);
+        picture.fill(kBoard);
+        // the taught picture: the object's rectangle (32 x 32 at 40, 40) of the board with the part
+        for (int v = 0; v < 24; ++v)
+            for (int h = 0; h < 24; ++h) picture.set(4 + h, 4 + v, partColour(h, v, kDark, kWarm));
+        settings.passMark = 80;
+        settings.passes = 2;
+        settings.colour = {3000, 2000, 10};
+    }
+    void TearDown() override { disposeDCell(cells); }
+
+    TrialOutcome judge(const std::function<void(World&)>& board) {
+        World w(128, 128);
+        w.fill(kBoard);
+        board(w);
+        std::vector<TrialPicture> pics(1);
+        pics[0].world = picture.get();
+        return runTrials(w.get(), rect, pics, cells, settings);
+    }
+
+    const Rect rect{40, 40, 72, 72};
+    DiffCell* cells = nullptr;
+    World picture{32, 32};
+    TrialSettings settings;
+};
+
+TEST_F(BasicTrials, GeneratedBoards) {
+    struct Case {
+        std::string name;
+        std::function<void(World&)> board;
+        bool good;
+        std::vector<UInt16> codes;
+    };
+    const std::vector<Case> cases{
+        {"taught", [](World& w) { drawPart(w, 44, 44, kDark, kWarm); }, true, {0}},
+        {"shifted 2 px", [](World& w) { drawPart(w, 46, 43, kDark, kWarm); }, true, {0}},
+        {"missing", [](World&) {}, false, {1}},
+        {"recoloured", [](World& w) { drawPart(w, 44, 44, kDark, kCool); }, false, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        const TrialOutcome out = judge(c.board);
+        EXPECT_TRUE(out.tried) << c.name;
+        EXPECT_EQ(out.good, c.good) << c.name << " score " << out.score;
+        EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), out.ngCode), c.codes.end())
+            << c.name << " code " << out.ngCode;
+        if (c.good) {
+            EXPECT_GT(out.score, settings.passMark) << c.name;
+        }
+    }
+}
+
+TEST_F(BasicTrials, OnePassReachesOnlyOnePixel) {
+    settings.passes = 1;
+    const TrialOutcome out = judge([](World& w) { drawPart(w, 46, 44, kDark, kWarm); });
+    EXPECT_FALSE(out.good);
+    EXPECT_EQ(out.ngCode, 1);
+    // the NG place reported is the closest the trials came: one pixel to the right
+    EXPECT_EQ(out.reportedRect.left, 41);
+    EXPECT_EQ(out.reportedRect.top, 40);
+}
+
+TEST_F(BasicTrials, GoodTrialOnNGSampleIsCode20) {
+    std::vector<TrialPicture> pics(1);
+    pics[0].world = picture.get();
+    pics[0].ngSample = true;
+    World w(128, 128);
+    w.fill(kBoard);
+    drawPart(w, 44, 44, kDark, kWarm);
+    const TrialOutcome out = runTrials(w.get(), rect, pics, cells, settings);
+    EXPECT_TRUE(out.good);
+    EXPECT_EQ(out.ngCode, 20);
+}
+
+TEST_F(BasicTrials, RectangleAtTheEdgeIsMovedInside) {
+    Rect r{-3, 120, 29, 152};
+    moveInside(r, Rect{0, 0, 128, 128});
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.left, 96);
+    EXPECT_EQ(r.bottom, 32);
+    EXPECT_EQ(r.right, 128);
+}
+
+} // namespace
+} // namespace q7n::test
