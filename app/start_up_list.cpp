@@ -140,6 +140,7 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
+    shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     // Clearing the last board, the world flush and the break poll of long judgements.
     run.clearFinsh = [] { ::clearFinsh(); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };

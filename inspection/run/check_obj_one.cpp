@@ -717,3 +717,10 @@ void registerObjectChecks() {
 }
 
 } // namespace q7n::inspection
+
+Boolean HideOverLayTVWin() {
+    auto& shell = q7n::services::runShellServices();
+    if (!shell.overlayTVWindowShown() || shell.analyzeFromVuzo()) return false;
+    shell.hideOverlayTVWindow();
+    return true;
+}

@@ -31,6 +31,9 @@ Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj);
 // or the capture itself (then the object is taught, not judged, and marked finished). False when
 // no picture could be had; the running stopwatch's time becomes the object's inspection time.
 Boolean GetObjectPicture(GWorldPtr world, OBJ** obj);
+// Hides the analysis overlay window when it is shown and the analysis was not started from the
+// stamp debugger panel (which keeps its overlay); true when it was hidden.
+Boolean HideOverLayTVWin();
 
 namespace q7n::inspection {
 // Puts checkObjOne into the judgement hooks, which the step machine and the pack judgement use.

@@ -88,6 +88,12 @@ struct RunShellServices {
     Slot<bool()> pauseButtonOn{"pauseButtonOn", [] { return false; }};
     // Shows the object's pictures in the preview window; nothing without the main window.
     Slot<void(OBJ** obj)> preViewPicWdPic{"preViewPicWdPic", [](OBJ**) {}};
+    // The analysis overlay window over the TV picture: whether it is open and shown, and hiding
+    // it; whether the analysis was started from the stamp debugger panel. Without the window
+    // there is nothing to hide.
+    Slot<bool()> overlayTVWindowShown{"overlayTVWindowShown", [] { return false; }};
+    Slot<void()> hideOverlayTVWindow{"hideOverlayTVWindow", [] {}};
+    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
 };
 
 inline RunShellServices& runShellServices() {

@@ -394,5 +394,23 @@ TEST_F(CheckObjOneTest, PackChildrenReachTheDispatch) {
     }
 }
 
+// The overlay over the TV picture is hidden only when it is shown and the stamp debugger did not
+// start the analysis (that panel keeps its overlay).
+TEST(HideOverLayTVWin, HidesOnlyAShownOverlayOfAnOrdinaryAnalysis) {
+    struct Case {
+        bool shown, fromDebugger, hidden;
+    };
+    for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        hooks::Hooks<services::RunShellServices>::Scoped scope;
+        auto& shell = services::runShellServices();
+        int hides = 0;
+        shell.overlayTVWindowShown = [&] { return c.shown; };
+        shell.analyzeFromVuzo = [&] { return c.fromDebugger; };
+        shell.hideOverlayTVWindow = [&] { ++hides; };
+        EXPECT_EQ(HideOverLayTVWin() != 0, c.hidden) << c.shown << c.fromDebugger;
+        EXPECT_EQ(hides, c.hidden ? 1 : 0);
+    }
+}
+
 } // namespace
 } // namespace q7n::test
