@@ -141,6 +141,7 @@ void registerInspectionRunServices() {
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
     shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    inspection::runResultHooks().clearPosAid = [] { ::clearPosAid(); };
     // Clearing the last board, the world flush and the break poll of long judgements.
     run.clearFinsh = [] { ::clearFinsh(); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };

@@ -34,9 +34,9 @@ struct RunResultHooks {
     Slot<void()> PopTempHide{"PopTempHide", [] { Q7N_NOT_YET("PopTempHide"); }};
     Slot<void()> clearSelection{"clearSelection", [] {}};
     Slot<void()> updateMap{"updateMap", [] {}};
-    // Position aid: whether one is active, and clearing it.
+    // Position aid: whether one is active, and clearing it (none set up: nothing to clear).
     Slot<bool()> posAidActive{"posAidActive", [] { return false; }};
-    Slot<void()> clearPosAid{"clearPosAid", [] { Q7N_NOT_YET("clearPosAid"); }};
+    Slot<void()> clearPosAid{"clearPosAid", [] {}};
     // Results of the checks whose places in the record their owners keep: the angle-measure
     // offset, the further per-run words, the judgement counter, the length-measurement, OCR and
     // decoded-code results.
