@@ -148,7 +148,6 @@ void registerInspectionRunServices() {
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
-    boardview::viewHooks().ShowZoomObjFrame = [](OBJ** obj) { ::ShowZoomObjFrame(obj); };
     auto& results = inspection::runResultHooks();
     results.updateMap = [] { updateMap(); };
     results.clearSelection = [] { boardview::selObj(nullptr); };
@@ -560,9 +559,6 @@ void registerPastePatternAndBinarise() {
 // Packs: brought up to date when the board view draws them or the stamp code changes them, and
 // edited in the main window's pack-editing mode.
 static void registerPackServices() {
-    boardview::drawKinds().DrawSymbolObj = [](CGrafPtr port, OBJ** obj, unsigned char zoomMode) {
-        return DrawSymbolObj(port, obj, zoomMode);
-    };
     hooks::Hooks<model::StampLifeHooks>::get().drawSymbolObj = [](OBJ** pack) {
         DrawSymbolObj(nullptr, pack, 0);
     };

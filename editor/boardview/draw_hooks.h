@@ -14,6 +14,7 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "model/stamps/pack_drawing.h"
 #include "platform/base/not_yet.h"
 #include "platform/qd/cg_context.h"
 #include "platform/system/hooks.h"
@@ -63,12 +64,11 @@ struct DrawKindHooks {
     Slot<ShapeFn> StereoMatching_DrawObject{"StereoMatching_DrawObject",
                                             OverlayDebt{"StereoMatching_DrawObject"}};
     Slot<ShapeFn> OCR_DrawObject{"OCR_DrawObject", OverlayDebt{"OCR_DrawObject"}};
-    // Model: the members of a pack (true when obj is a pack; unset: no object is a pack, so a
-    // pack is framed as a rectangle), the group frame, the continuous-NG counter.
+    // Model: the members of a pack (true when obj is a pack), the group frame, the continuous-NG
+    // counter.
     Slot<bool(CGrafPtr port, OBJ** obj, unsigned char flag)> DrawSymbolObj{
-        "DrawSymbolObj", [](CGrafPtr, OBJ** obj, unsigned char) {
-            if (obj && (**obj).kind == kKindPACK) Q7N_NOT_YET("DrawSymbolObj");
-            return false;
+        "DrawSymbolObj", [](CGrafPtr port, OBJ** obj, unsigned char zoomMode) {
+            return ::DrawSymbolObj(port, obj, zoomMode);
         }};
     Slot<void(OBJ** obj)> DrawGroupFrame{"DrawGroupFrame", [](OBJ**) { Q7N_NOT_YET("DrawGroupFrame"); }};
     Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};

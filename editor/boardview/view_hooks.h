@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/view_placing.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
@@ -25,8 +26,7 @@ struct BoardViewHooks {
     // Inspection run: whether the board image world is the live frame world; shows the selected
     // object's frame on the zoomed camera view.
     Slot<bool()> boardWorldIsLiveFrame{"boardWorldIsLiveFrame", [] { return true; }};
-    Slot<void(OBJ** obj)> ShowZoomObjFrame{"ShowZoomObjFrame",
-                                           [](OBJ**) { Q7N_NOT_YET("ShowZoomObjFrame"); }};
+    Slot<void(OBJ** obj)> ShowZoomObjFrame{"ShowZoomObjFrame", [](OBJ** obj) { ::ShowZoomObjFrame(obj); }};
     // Re-check message: the board position under the mouse in the main window's display.
     Slot<void(long x, long y)> drawXYMeter{"drawXYMeter", [](long, long) { Q7N_NOT_YET("drawXYMeter"); }};
     // Global views: the millimetre-to-dot panel (0: cancelled) and the block menu (0: no choice).
