@@ -62,7 +62,6 @@ constexpr UInt32 kFlagShowAgain = 0x80001;   // flags bits 0 and 19
 constexpr std::size_t kObjHueStep = 72;        // SInt16; cell-aid objects keep results there
 constexpr std::size_t kObjSaturationStep = 74; // SInt16
 constexpr std::size_t kObjAveragingLow = 76;   // UInt8: low byte of the averaging word
-constexpr std::size_t kObjMeasuredAngle = 200; // SInt16, tenths of a degree
 constexpr std::size_t kObjRunFlags = 219;      // UInt8
 constexpr long kUniversalPerRun = 1000;        // kind 24's per-run attachment
 
@@ -148,7 +147,7 @@ void clearFinshInObj(OBJ** o) {
     disposeErrPic(o);
     disposePointMemHandle(o);
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
-    obj::set<SInt16>(o, kObjMeasuredAngle, 0);
+    obj::set<SInt16>(o, kObjCellAidTheta, 0);
     runResultHooks().clearCheckResults(o);
     if ((**o).kind == kKindPerRunAttachment) disposeUniversalType(o, kUniversalPerRun);
 }
