@@ -10,8 +10,10 @@
 #include "inspection/run/run_queues.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imaging/pixels/live_view.h"
 #include "inspection/judge/dispatch.h"
@@ -28,6 +30,8 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_forwarders.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
@@ -170,6 +174,23 @@ void loadRetrySetting() {
     gTryCount = r.tryCount;
     if (gTryTempCount != 0 && myConfig[kConfigRetriesAllowed] != 0) gTryCount = SInt16(gTryTempCount);
     gNowReTry = 0;
+}
+
+long collectTargetFrameJudges(OBJ*** judges) {
+    long n = 0;
+    for (OBJ** o = getHeadObj(); o && n < kTargetFrameMax; o = q7n::obj::next(o)) {
+        SInt16 group = 0;
+        UInt8 on = 0;
+        if ((**o).kind != kKindTargetJudge || !targetFrameOf(o, &group, &on) || !on || group == 0) continue;
+        if ((**o).inspected) continue; // judged by an earlier pass
+        judges[n++] = o;
+        if (n == kTargetFrameMax) {
+            Str255 text;
+            CopyCStringToPascal("TargetFrame is max 1024", text);
+            ErrorX(text);
+        }
+    }
+    return n;
 }
 
 namespace {
@@ -419,4 +440,34 @@ void TragetFrames_NG_Job(OBJ** judge) {
 }
 Boolean doChangePictureEdit(GWorldPtr, OBJ** obj, long mode) {
     return rq::changePictureEdit(obj, mode);
+}
+
+unsigned char TargetFramePass(WindowRef window, GWorldPtr world) {
+    std::vector<OBJ**> judges(static_cast<std::size_t>(kTargetFrameMax));
+    const long n = rq::collectTargetFrameJudges(judges.data());
+    judges.resize(std::size_t(n));
+    std::qsort(judges.data(), judges.size(), sizeof(OBJ**), xysort);
+    auto& bv = q7n::services::boardViewServices();
+    auto& cams = q7n::services::cameraServices();
+    bool moved = false;
+    LongPoint at{};
+    for (OBJ** o : judges) {
+        cams.SwitchWorld((**o).worldNo);
+        const LongPoint here{(**o).moveX, (**o).moveY};
+        if (!moved || here.h != at.h || here.v != at.v) {
+            if (!bv.moveAndCaptreZoom(window, world, here, ((**o).flags & 0x100000) != 0)) {
+                runContFlag = 0;
+                return 0;
+            }
+            cams.doSGIdle(window, 0);
+            cams.doSGIdle(window, 0);
+            moved = true;
+            at = here;
+        }
+        (**o).flags |= 0x400000;
+        q7n::inspection::judgeHooks().checkObjOne(window, world, o);
+        if ((**o).flags & 0x8) TragetFrames_NG_Job(o);
+        (**o).inspected = 1;
+    }
+    return 1;
 }

@@ -3,10 +3,13 @@
 // frames and the picture-change edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/cell_order.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -414,6 +417,65 @@ TEST_F(RunQueuesTest, TargetFramesSkipEnclosedObjects) {
     (**inside).inspected = 0;
     TragetFrames_NG_Job(ungrouped);
     EXPECT_NE((**ungrouped).flags & kNG, 0u) << "a judge without a group skips nothing";
+}
+
+// The target-frame judges of a side are judged in passes of at most 1,024; a side with more
+// reaches the rest on the next pass instead of judging the first 1,024 again for ever.
+TEST_F(RunQueuesTest, TargetFramePassesReachEveryJudge) {
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    long judged = 0;
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        ++judged;
+        if ((**o).moveX == 7) (**o).flags |= kNG;
+        return Boolean(true);
+    };
+    long moves = 0;
+    services::boardViewServices().moveAndCaptreZoom = [&](WindowRef, GWorldPtr, LongPoint, Boolean) {
+        ++moves;
+        return Boolean(true);
+    };
+    for (long total : {1024L, 1100L}) {
+        SCOPED_TRACE(total);
+        model::resetProgramState();
+        presenter.messages.clear();
+        judged = moves = 0;
+        for (long i = 0; i < total; ++i) {
+            OBJ** j = add(132, SInt32(i % 50), SInt32(i / 50));
+            obj::set<SInt16>(j, kObjBadBlockLink, 1);
+            obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+        }
+        OBJ** off = add(132, 0, 0);
+        obj::set<SInt16>(off, kObjBadBlockLink, 1); // switch off: a block mark, not a frame judge
+        EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
+        EXPECT_EQ(judged, std::min(total, 1024L));
+        EXPECT_EQ(presenter.messages.size(), 1u) << "the pass was full";
+        long passes = 1;
+        // The step machine's next start object: another pass while it is a judge still to judge.
+        auto judgeLeft = [&] {
+            OBJ** start = getNoInspectArea();
+            return start && start != off && (**start).kind == 132;
+        };
+        while (judgeLeft() && passes < 5) {
+            EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
+            ++passes;
+        }
+        EXPECT_EQ(judged, total);
+        EXPECT_EQ(passes, total > 1024 ? 2 : 1);
+        EXPECT_EQ(moves, total) << "every judge has a field of its own";
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
+    }
+    // A failed move stops the run.
+    model::resetProgramState();
+    OBJ** j = add(132, 0, 0);
+    obj::set<SInt16>(j, kObjBadBlockLink, 1);
+    obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+    services::boardViewServices().moveAndCaptreZoom = [](WindowRef, GWorldPtr, LongPoint, Boolean) {
+        return Boolean(false);
+    };
+    ScopedValue<SInt16> cont{runContFlag, 1};
+    EXPECT_EQ(TargetFramePass(nullptr, nullptr), 0);
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_FALSE((**j).inspected);
 }
 
 TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
