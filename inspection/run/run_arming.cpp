@@ -29,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
@@ -181,11 +182,15 @@ bool fileMatchOn() {
 bool programChangeByBarcode() {
     return (prefByte(1530) & 0x5) == 0x5;
 }
+std::string localised(const char* key) {
+    return res::localizedString(key).value_or(key);
+}
 void showNetworkCuts() {
+    const std::string text = localised(kNetworkCuts);
     if (prefWord(1542) && (prefWord(1546) & 0x2)) {
-        alerts::toolkitMessage(kNetworkCuts, ui::AlertStyle::Critical);
+        alerts::toolkitMessage(text, ui::AlertStyle::Critical);
     } else {
-        q7n::ui::OpenWarningMessage(kNetworkCuts);
+        q7n::ui::OpenWarningMessage(text.c_str());
         q7n::ui::SetStopMessageTick(600);
     }
 }
@@ -500,7 +505,7 @@ bool arm_(short mode) {
         if (now > lastReconnectedCount) {
             DebugPrintf("[TCPIP] ReconnectedCount %d->%d", int(lastReconnectedCount), int(now));
             lastReconnectedCount = SInt32(now);
-            alerts::toolkitMessage(kLanDisconnected, ui::AlertStyle::Critical);
+            alerts::toolkitMessage(localised(kLanDisconnected), ui::AlertStyle::Critical);
             return false;
         }
     }
@@ -508,8 +513,7 @@ bool arm_(short mode) {
     runContFlag = mode;
     if (mode == 1 && doCaution(129, 14) != 1) runContFlag = 0;
     if (h.isFW_GainOver() && (prefByte(898) & 0x1)) {
-        if (doCaution5(alerts::alertTableText("GainOver", "GainOver").c_str(), "OK", "Start", "") == 1)
-            return false;
+        if (doCaution5(localised("GainOver").c_str(), "OK", "Start", "") == 1) return false;
     }
     if (prefWord(1498) && h.reviewLinkUp() && !services::reviewServices().openedOverLayWinQ7N()) h.Send_013();
     inspection::runStepHooks().moveUpDownCam(0);
@@ -645,10 +649,8 @@ long CleanUpStartTimeObjs() {
     }
     if (c.moved != 0) {
         char text[256];
-        std::snprintf(
-            text, sizeof text, "%s (%ld)",
-            q7n::alerts::alertTableText("different from the original", "different from the original").c_str(),
-            c.moved);
+        std::snprintf(text, sizeof text, "%s (%ld)", localised("different from the original").c_str(),
+                      c.moved);
         const short answer = doCaution5(text, "Return it to the original.", "Stop", "Update position");
         if (answer == 3) {
             forSide([](OBJ** o) {

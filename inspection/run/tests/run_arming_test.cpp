@@ -218,7 +218,7 @@ TEST_F(ArmingTest, BoardHeldWhollyForSetupsStartsWithTheFirstSetup) {
     (**three).gainSet = 3;
     (**five).gainSet = 5;
     (**threeToo).gainSet = 3;
-    EXPECT_EQ(CleanUpStartTimeObjs(), 3);
+    EXPECT_TRUE(setContRun(0));
     EXPECT_EQ(gFwGainIndex, 3);
     EXPECT_FALSE((**three).inspected || (**threeToo).inspected);
     EXPECT_EQ((**three).flags & kDeferred, 0u);
@@ -286,6 +286,62 @@ TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
     EXPECT_EQ(ch2microsec, time::microseconds() + kLoaderFrameGapMicros);
     EXPECT_TRUE(called("packet 3,67"));
     EXPECT_FALSE(called("pause lit"));
+}
+
+// Objects found away from their stored centres at arming: the operator moves them back, stops
+// (they are NG and nothing is inspected) or stores their present places.
+TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
+    prefs::write<UInt8>(1986, 0x2);
+    std::vector<std::string> offsets;
+    services::boardViewServices().OffsetObj = [&](OBJ** o, long dh, long dv) {
+        offsets.push_back(std::to_string(dh) + "," + std::to_string(dv));
+        (**o).rect.left = SInt16((**o).rect.left + dh);
+        (**o).rect.right = SInt16((**o).rect.right + dh);
+        (**o).rect.top = SInt16((**o).rect.top + dv);
+        (**o).rect.bottom = SInt16((**o).rect.bottom + dv);
+    };
+    bool changed = false;
+    inspection::armingHooks().programChanged = [&] { changed = true; };
+    struct Case {
+        int answer;
+        long count;
+        const char* offset;
+        bool movedNG, stored;
+    };
+    const Case cases[] = {
+        {1, 2, "-3,2", false, false}, // return it to the original
+        {2, 0, nullptr, true, false}, // stop
+        {3, 2, nullptr, false, true}, // update position
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        model::resetProgramState();
+        offsets.clear();
+        changed = false;
+        presenter.messages.clear();
+        presenter.answer = c.answer;
+        OBJ** moved = add(1000);
+        OBJ** still = add(2000);
+        (**moved).originalCentreX = 1; // its centre is (4, 4)
+        (**moved).originalCentreY = 6;
+        (**still).originalCentreX = 4;
+        (**still).originalCentreY = 4.5f; // less than a whole pixel off
+        EXPECT_EQ(CleanUpStartTimeObjs(), c.count);
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_NE(presenter.messages[0].find("(1)"), std::string::npos) << presenter.messages[0];
+        EXPECT_EQ(offsets.size(), c.offset ? 1u : 0u);
+        if (c.offset && !offsets.empty()) {
+            EXPECT_EQ(offsets[0], c.offset);
+        }
+        EXPECT_EQ(((**moved).flags & 0x8) != 0, c.movedNG);
+        EXPECT_EQ(+(**still).inspected, 0);
+        EXPECT_EQ(changed, c.stored);
+        if (c.stored) {
+            const float movedX = (**moved).originalCentreX, stillY = (**still).originalCentreY;
+            EXPECT_EQ(movedX, 4.0f);
+            EXPECT_EQ(stillY, 4.0f);
+        }
+    }
 }
 
 } // namespace
