@@ -424,9 +424,10 @@ bool barcodeReady() {
         h.clearBlockBarcodes();
     }
     h.FlexFlow_InspectionStart(barcodeNumber().c_str());
+    // The Dova link's own inquiry supplies the in-line barcode: after it answered, the numbers
+    // read here are dropped. Without the link the board keeps the number it was armed with.
     if (h.isDovaLinkEnabled()) {
         if (!h.dovaInlineBarcodeInquiry()) return false;
-    } else {
         setBarcodeNumber("");
         h.clearLastBarcodeNumber();
         h.clearBarcodeSheetString();

@@ -57,6 +57,9 @@ protected:
         };
         h.JobIsLastRun = [] { return SInt32(0); };
         h.isScreenButtonIsStop = [] { return short(0); };
+        h.addBlockBarcode = [this](short block, const char* code) {
+            calls.push_back("block barcode " + std::to_string(block) + " " + code);
+        };
         auto& tools = services::serviceToolsServices();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* n) { barcode = n; };
@@ -200,6 +203,7 @@ TEST_F(ArmingTest, RequiredBarcodeIsTypedAndTheNextRequestStarts) {
     EXPECT_TRUE(setContRun(0));
     EXPECT_FALSE(called("barcode keyboard"));
     EXPECT_TRUE(called("event 25") && called("event 23") && called("event 6"));
+    EXPECT_TRUE(called("block barcode -1 PCB-0042")) << "the typed number names the board";
 
     // Nothing typed: still refused, and asked again next time.
     barcode.clear();
