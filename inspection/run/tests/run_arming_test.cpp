@@ -292,6 +292,35 @@ TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
     EXPECT_FALSE(called("pause lit"));
 }
 
+// Eject moves the stage out by the eject tool; the partner machine is told where the board goes.
+TEST_F(ArmingTest, EjectByTool) {
+    struct Case {
+        SInt32 tool;
+        bool partner;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, false, {"packet 3,80", "put position", "eject unlit"}}, // by modifier: no Option, put position
+        {1, false, {"packet 3,80", "put position", "eject unlit"}},
+        {3, false, {"packet 3,90", "origin", "eject unlit"}},
+        {3, true, {"packet 3,90", "eject unlit"}}, // the partner takes the board to the origin
+    };
+    auto& h = inspection::armingHooks();
+    h.gotoOrigin = [this](long) { calls.push_back("origin"); };
+    h.movePCBPutPosition = [this] { calls.push_back("put position"); };
+    h.unlightEjectButton = [this] { calls.push_back("eject unlit"); };
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool * 10 + c.partner);
+        calls.clear();
+        h.gEjectTool = [&] { return c.tool; };
+        services::lineServices().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
+        EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
+        EXPECT_EQ(calls, c.expected);
+    }
+    EXPECT_EQ(CommandOperationStopRunEject(5, 0), 0) << "no other command";
+}
+
 // Objects found away from their stored centres at arming: the operator moves them back, stops
 // (they are NG and nothing is inspected) or stores their present places.
 TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
