@@ -10,6 +10,7 @@
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/first_object.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
