@@ -69,11 +69,13 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_arming.h"
+#include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
@@ -182,6 +184,17 @@ void registerInspectionRunServices() {
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
+        markerAfterLoad(m);
+    };
+    // The marker search: the object's filter chain and the run's buttons after a marker failure.
+    auto& markerSearch = markers::markerSearchHooks();
+    markerSearch.filtering = [](GWorldPtr world, Rect rect, OBJ** obj) {
+        ::filtering(world, rect, nullptr, obj, 0);
+        return true;
+    };
+    markerSearch.activeRunButton = [] { activeRunButton(); };
+    markerSearch.activeStopButton = [] { activeStopButton(); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
