@@ -177,18 +177,28 @@ public:
             copy = nullptr;
             return;
         }
-        myCopyBits(GetGWorldPixMap(world), GetGWorldPixMap(copy), &area, &area, srcCopy, nullptr);
+        copyPixels(GetGWorldPixMap(world), GetGWorldPixMap(copy), area);
         from = world;
         rect = area;
     }
     void restore() {
         if (!copy) return;
-        myCopyBits(GetGWorldPixMap(copy), GetGWorldPixMap(from), &rect, &rect, srcCopy, nullptr);
+        copyPixels(GetGWorldPixMap(copy), GetGWorldPixMap(from), rect);
         DisposeGWorld(copy);
         copy = nullptr;
     }
 
 private:
+    // The bytes as they are (a drawing copy would set the spare byte); area lies in both maps.
+    static void copyPixels(PixMapHandle src, PixMapHandle dst, const Rect& area) {
+        const long bytes = (**src).pixelSize / 8;
+        const Rect sb = (**src).bounds, db = (**dst).bounds;
+        const auto length = std::size_t((area.right - area.left) * bytes);
+        for (long v = area.top; v < area.bottom; ++v)
+            std::memcpy((**dst).baseAddr + (v - db.top) * (**dst).rowBytes + (area.left - db.left) * bytes,
+                        (**src).baseAddr + (v - sb.top) * (**src).rowBytes + (area.left - sb.left) * bytes,
+                        length);
+    }
     GWorldPtr copy = nullptr;
     GWorldPtr from = nullptr;
     Rect rect{};
