@@ -31,6 +31,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
@@ -515,6 +516,33 @@ TEST_F(CheckBasicMoreTest, AnalysisUsesTheFirstPicture) {
         EXPECT_EQ(ng(), analysis != 0) << "analysis " << analysis;
     }
     Analysis = 0;
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// Cells that do not meet the object's mask region are left out of the colour judgement: a part
+// recoloured where the mask does not reach passes on its difference alone.
+TEST_F(CheckBasicMoreTest, MaskRegionLimitsTheColourJudgement) {
+    obj::set<SInt16>(obj, kObjCellSize, 8);
+    // a small difference in a clearly other hue, everywhere but in the top-left cell
+    board(44, 44, kWarm);
+    for (int v = 0; v < 24; ++v)
+        for (int h = 0; h < 24; ++h)
+            if ((44 + h >= 48 || 44 + v >= 48) && !textured(h, v)) set(44 + h, 44 + v, Rgb{180, 150, 170});
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng()) << "recoloured, every cell judged";
+    EXPECT_EQ((**obj).ngCode, 2);
+    RgnHandle corner = NewRgn();
+    SetRectRgn(corner, 40, 40, 42, 42);
+    (**obj).maskRgn = HandleToId(reinterpret_cast<Handle>(corner));
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng()) << "only the corner cell judged on colour, score " << long((**obj).score);
+    (**obj).maskRgn = 0;
+    DisposeRgn(corner);
 }
 
 } // namespace
