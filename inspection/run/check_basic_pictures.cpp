@@ -69,6 +69,16 @@ GatherResult gatherPictures(OBJ** obj, short count, const Rect& rect, short dept
         set.fromCache = false;
     }
     set.cacheReady = cache::cacheOf(obj) != nullptr;
+    if (count < (**obj).picNum) {
+        // a partial set (analysis) neither uses nor fills the cache
+        set.fromCache = set.cacheReady = false;
+    } else if (set.fromCache) {
+        // a cache that lacks a copy of one of the pictures cannot serve the set: it is drawn afresh
+        // and fills the cache again
+        const CacheWorld* c = cache::cacheOf(obj);
+        for (short i = 0; i < count && set.fromCache; ++i)
+            set.fromCache = i < kCacheSlots && c->pictSlots[i] && c->filterSlots[i];
+    }
 
     std::vector<PicHandle> handles(std::size_t(std::max<short>(count, 0)));
     for (short i = 0; i < count; ++i) {

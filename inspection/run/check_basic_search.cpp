@@ -195,7 +195,8 @@ void fineSearch(OBJ** obj, GWorldPtr world, const Rect& rect, UInt16 axisRange, 
     if (gHasSSE) {
         PlacedPictures placed(pictures, rect);
         Rect maskRect = rect;
-        if (mask && !mask->empty())
+        // the masked search reads 16-bit worlds only; a deeper world is searched unmasked
+        if (mask && !mask->empty() && (**GetGWorldPixMap(world)).pixelSize == 16)
             VecFind16WithMask(world, mask->world, placed.worlds.data(), &search, &maskRect, &objectRect,
                               points.data(), &best);
         else

@@ -324,6 +324,14 @@ TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
     EXPECT_TRUE(judge());
     EXPECT_FALSE(ng()) << "judged with the cached pictures";
 
+    CacheWorld* lacking = cache::cacheOf(obj);
+    DisposeHandle(lacking->filterSlots[0]);
+    lacking->filterSlots[0] = nullptr;
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng()) << "a cache without the prepared copy cannot serve: the present picture is drawn";
+    ASSERT_NE(cache::cacheOf(obj), nullptr);
+    EXPECT_NE(cache::cacheOf(obj)->filterSlots[0], nullptr) << "and the cache is filled again";
+
     prefs::write<SInt32>(kPrefImageCache, 0);
     EXPECT_TRUE(judge());
     EXPECT_TRUE(ng()) << "judged with the object's present picture";
