@@ -164,9 +164,8 @@ void referStampPicError(OBJ** obj, short number, short count) {
 // put back at the finish.
 class SavedArea {
 public:
-    ~SavedArea() {
-        if (copy) DisposeGWorld(copy);
-    }
+    // Every way out of the check puts the area back.
+    ~SavedArea() { restore(); }
     bool saved() const { return copy != nullptr; }
     void save(GWorldPtr world, Rect area) {
         if (copy) return;
@@ -285,6 +284,18 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
         averaged.reset(w);
         preparBump(GetGWorldPixMap(w), short(prm.averaging));
+    }
+
+    // ST05 is judged on its area averaged and graded in place; the world is put back at the end.
+    SavedArea saved;
+    if ((**obj).kind == kKindST05) {
+        Rect area = rect;
+        EnoughRect(&area, 0);
+        saved.save(world, area);
+        Rect r = rect;
+        q7n::inspection::filteringOps().averaging(pm, &r, 1001);
+        r = rect;
+        q7n::inspection::filteringOps().doGrade(pm, &r, nullptr);
     }
 
     if (!gDCellPtr) iniDiffCell(); // the run makes it at start-up; a check called alone makes it here
@@ -408,7 +419,6 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     }
 
     const bool redRange = (flags & kBasicRedWorld) && q7n::obj::get<SInt16>(obj, kObjSaturationStep) != 0;
-    SavedArea saved;
     bool weakReplacement = false;
     TrialOutcome out;
     if (!decided) {
@@ -426,7 +436,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         s.ngCellMargin = prm.ngCellMargin;
         s.passes = prm.passes;
         s.positions = prm.positions;
-        s.restrictByShape = (**obj).kind == 7;
+        s.restrictByShape = (**obj).kind == kKindST05;
         s.colour = prm.colour;
         s.blackWhite = prm.blackWhite;
         s.signedMode = q7n::prefs::read<UInt8>(kPrefSignedDifference) & 1;

@@ -555,3 +555,33 @@ TEST_F(CheckBasicMoreTest, MaskRegionLimitsTheColourJudgement) {
 
 } // namespace
 } // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// An ST05 object is judged on its area averaged and graded in place; the world is put back after.
+TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
+    hooks::Hooks<inspection::FilteringOps>::Scoped filterScope;
+    std::vector<std::pair<Rect, short>> averaged;
+    std::vector<Rect> graded;
+    auto& ops = inspection::filteringOps();
+    ops.averaging = [&](PixMapHandle pm, Rect* r, short size) {
+        averaged.emplace_back(*r, size);
+        inspection::FilteringOps::defaultAveraging(pm, r, size);
+    };
+    ops.doGrade = [&](PixMapHandle, Rect* r, OBJ**) { graded.push_back(*r); };
+    (**obj).kind = kKindST05;
+    board(44, 44, kWarm);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const std::vector<char> before((**pm).baseAddr, (**pm).baseAddr + 160 * (**pm).rowBytes);
+    EXPECT_TRUE(judge());
+    ASSERT_FALSE(averaged.empty());
+    EXPECT_TRUE(EqualRect(&averaged[0].first, &rect));
+    EXPECT_EQ(averaged[0].second, 1001);
+    ASSERT_EQ(graded.size(), 1u);
+    EXPECT_TRUE(EqualRect(&graded[0], &rect));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), (**pm).baseAddr)) << "the world is put back";
+}
+
+} // namespace
+} // namespace q7n::test
