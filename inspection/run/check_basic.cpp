@@ -304,7 +304,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!cells) return false;
 
     // Pictures: the NG samples first, then the others; one in analysis mode.
-    const short count = Analysis != 0 ? std::min<short>(1, (**obj).picNum) : (**obj).picNum;
+    const short count = analysis ? std::min<short>(1, (**obj).picNum) : (**obj).picNum;
     PictureSet pics;
     short missing = 0;
     switch (gatherPictures(obj, count, rect, depth, pics, &missing)) {
@@ -315,6 +315,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         return false;
     case GatherResult::noMemory:
         memLessMsg();
+        return false;
+    case GatherResult::cacheRefused:
         return false;
     case GatherResult::ok:
         break;
@@ -396,7 +398,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
             bestFound = best;
-            if (Analysis == 0 && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
+            if (!analysis && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
                 pics.list[std::size_t(best)].ngSample) {
                 finishNG(obj, 20, score);
                 decided = true;

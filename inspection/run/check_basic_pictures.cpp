@@ -114,7 +114,7 @@ GatherResult gatherPictures(OBJ** obj, short count, const Rect& rect, short dept
                 if (!p.world) return GatherResult::noMemory;
                 if (set.cacheReady && !ResistCacheWorld(obj, p.world, i, 0, 0)) {
                     DisposeGWorld(p.world);
-                    return GatherResult::noMemory;
+                    return GatherResult::cacheRefused;
                 }
             }
             set.list.push_back(p);

@@ -35,7 +35,8 @@ struct PictureSet {
 // record's room.
 PicHandle basicPictureAt(OBJ** obj, short i);
 
-enum class GatherResult { ok, missingPicture, noMemory };
+// cacheRefused: the cache could not take a drawn copy (it has told the operator already).
+enum class GatherResult { ok, missingPicture, noMemory, cacheRefused };
 // Gathers the first count pictures (NG samples first, then the others), each in a world of rect's
 // size at depth: from the cache when the image cache is on and holds them, else drawn (and the
 // drawn copy given to the cache). On missingPicture, *missing is the picture's 1-based number.

@@ -585,3 +585,50 @@ TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
 
 } // namespace
 } // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// A taught NG sample found by the picture search with a count above one more than the least level
+// makes the object NG at once with the search count as its score; otherwise (or in analysis) the
+// trials decide, and a good trial on the sample is NG too.
+TEST_F(CheckBasicMoreTest, NGSampleFoundBySearch) {
+    PicHandle sample = obj::picSlot(obj, 0);
+    ASSERT_GT(GetHandleSize(reinterpret_cast<Handle>(sample)), 39);
+    (*reinterpret_cast<Handle>(sample))[39] |= 1; // the header's last reserved byte
+    (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange;
+    prefs::write<SInt32>(1066, 1);
+    prefs::write<SInt32>(1070, 40); // a match needs 41
+    long count = 0;
+    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
+                                                  Rect*, long level, short* angle) {
+        EXPECT_EQ(level, 41);
+        offsets[0] = Point{0, 0};
+        *best = 0;
+        *angle = 0;
+        return count;
+    };
+    struct Case {
+        long count;
+        SInt16 analysis;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{43, 0, true}, Case{42, 0, false}, Case{41, 0, false}, Case{43, 1, false}}) {
+        count = c.count;
+        Analysis = c.analysis;
+        board(44, 44, kWarm);
+        EXPECT_TRUE(judge()) << c.count;
+        EXPECT_TRUE(ng()) << c.count;
+        EXPECT_EQ((**obj).ngCode, 20) << c.count;
+        if (c.atOnce)
+            EXPECT_EQ(long((**obj).score), c.count);
+        else
+            EXPECT_GT(long((**obj).score), 80)
+                << c.count << " analysis " << c.analysis << ": the trial's score";
+    }
+    Analysis = 0;
+    prefs::write<SInt32>(1066, 0);
+}
+
+} // namespace
+} // namespace q7n::test
