@@ -4,6 +4,8 @@
 
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_basic.h"
+#include "inspection/run/check_basic_pictures.h"
+#include "inspection/run/check_basic_search.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_basic_verdict.h"
 #include "inspection/run/check_obj_one.h"
