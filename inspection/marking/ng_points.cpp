@@ -24,9 +24,7 @@ UInt8 g4ConerMaked = 0;
 
 namespace {
 
-SInt32 pref(std::size_t offset) {
-    return q7n::prefs::read<SInt32>(offset);
-}
+using q7n::marking::pref;
 
 bool groupJudgement() {
     return pref(kPrefGroupJudgement) != 0;
@@ -36,12 +34,8 @@ bool hidden(OBJ** o) {
     return ((**o).flags & kObjFlagHidden) != 0;
 }
 
-bool isNG(OBJ** o) {
-    return ((**o).flags & kObjFlagNG) != 0;
-}
-
 bool isNgPlace(OBJ** o) {
-    return (isNG(o) && !hidden(o)) || isDemoDe3DView(o);
+    return (q7n::marking::hasNGFlag(o) && !hidden(o)) || isDemoDe3DView(o);
 }
 
 bool isActive(OBJ** o) {
@@ -116,11 +110,6 @@ template <class Take> badNGList* collect(WindowRef window, int count, bool withM
     }
     list->pointCount = i; // the side cannot change between the count and the walk, but stay inside
     return list;
-}
-
-bool allEdgesSet() {
-    return myConfig[kConfigEdgeLeft] != 0 && myConfig[kConfigEdgeTop] != 0 &&
-           myConfig[kConfigEdgeRight] != 0 && myConfig[kConfigEdgeBottom] != 0;
 }
 
 int sign(long long v) {
@@ -212,7 +201,7 @@ int getBadMarkingNum() {
 
 bool checkTooManyNgs(long count) {
     const SInt32 limit = pref(kPrefTooManyNGLimit);
-    return limit != 0 && count >= limit && allEdgesSet();
+    return limit != 0 && count >= limit && q7n::marking::allEdgesSet();
 }
 
 badNGList* getNgPoint(WindowRef window, long markMode, Boolean forMarking) {
@@ -398,7 +387,7 @@ void SetTenKeyResult(OBJ** obj, UInt16 code) {
     if (!obj) return;
     const UInt8 category = categoryOf(code);
     setCategory(obj, category);
-    if (!groupJudgement() || (**obj).groupNo == 0 || !isNG(obj)) return;
+    if (!groupJudgement() || (**obj).groupNo == 0 || !q7n::marking::hasNGFlag(obj)) return;
     OBJ **first = nullptr, **last = nullptr;
     if (GetGroupObj(obj, &first, &last) <= 0) return;
     for (OBJ** m = first; m; m = q7n::obj::next(m)) {
@@ -417,7 +406,7 @@ OBJ** check3DNGinPack(OBJ** obj) {
         OBJ** child = q7n::pack::instance(rec, i);
         if (!child) continue;
         const bool threeD = (**child).kind == kKindCHIP || q7n::obj::get<UInt8>(child, kObj3DInspection) != 0;
-        if (threeD && isNG(child)) return child;
+        if (threeD && q7n::marking::hasNGFlag(child)) return child;
     }
     return nullptr;
 }
