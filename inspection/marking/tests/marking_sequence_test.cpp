@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
+#include "machine/modem_line.h"
 #include "platform/services/cooperative_threads.h"
 
 namespace q7n::test {
@@ -64,6 +68,50 @@ TEST_F(MarkingOnSdxTest, ARefusedStrokeIsAMarkingErrorAndTheCapStillCloses) {
     EXPECT_EQ(all.back(), "cap");
     ASSERT_FALSE(up.alerts.empty());
     EXPECT_EQ(up.alerts.back(), "error: Marking Error");
+}
+
+// Every way a sequence breaks off answers false (so that no marking follows it) and still closes
+// the cap.
+TEST_F(MarkingOnSdxTest, BrokenOffSequencesAnswerFalseAndCloseTheCap) {
+    ngPlace(5000, 6000);
+    ngPlace(8000, 6000);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* alert; // the last alert, or null for none
+    } cases[] = {
+        {"RefusedMove", [this] { sim.failCommand("J", 7); }, "error: Moving Error"},
+        // A machine button pressed while the first place is marked.
+        {"MachineButton",
+         [this] {
+             services::inspectionRunServices().inspectBreak = [this] {
+                 sim.send("\x14G\r\n");
+                 for (int i = 0; i < 2000 && GetModemLens() < 3; ++i)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 return short(0);
+             };
+         },
+         "error: FindSerialEvent"},
+        {"UserBreak", [] { services::inspectionRunServices().inspectBreak = [] { return short(1); }; },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        sim.clearRecord();
+        up.alerts.clear();
+        services::inspectionRunServices().inspectBreak = [] { return short(0); };
+        c.arrange();
+        EXPECT_FALSE(doBadMarking(nullptr, kBadMarkingMark)) << c.name;
+        const Lines all = actions();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "move 8100,6200"), 0) << c.name;
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), "cap") << c.name;
+        if (c.alert) {
+            ASSERT_FALSE(up.alerts.empty()) << c.name;
+            EXPECT_EQ(up.alerts.back(), c.alert) << c.name;
+        } else {
+            EXPECT_TRUE(up.alerts.empty()) << c.name;
+        }
+    }
 }
 
 TEST_F(MarkingOnSdxTest, WithoutNGPlacesTheCapOpensAndClosesAndTheAnswerIsTheClosing) {
@@ -269,6 +317,37 @@ TEST_F(ReviewOnSdxTest, KeypadCategoryIsRecordedAndMarked) {
     EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
     EXPECT_EQ(UInt16((**a).ngCode), 0x052A);
     EXPECT_EQ(marks(), (Lines{"5100,6200"}));
+}
+
+TEST_F(ReviewOnSdxTest, TheAutomaticReviewJudgesAPlaceNGAfterFourRounds) {
+    prefs::write<SInt32>(kPrefAutoReviewMode, 1);
+    EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
+    EXPECT_TRUE(editor.positions.empty());
+    EXPECT_EQ(marks(), (Lines{"5100,6200", "8100,6200", "11100,6200"}));
+}
+
+// One step of the thread runs it to its next yield: under review it moves to the place and waits
+// for the decision, however often it is stepped, and goes on only once the decision is there.
+TEST_F(ReviewOnSdxTest, EachStepRunsTheThreadToItsNextYield) {
+    badNGList* list = getNgPoint(nullptr, 1, false);
+    ASSERT_NE(list, nullptr);
+    list->markMode = 1;
+    list->reviewKind = kBadMarkingReviewThenMark;
+    *get_threadEnd() = 0;
+    EXPECT_EQ(markingThread(list), list);
+    EXPECT_EQ(list->position, 1);
+    EXPECT_EQ(markingThread(list), list);
+    EXPECT_EQ(actions(), (Lines{"move 5000,6000"}));
+    screenButton = kScreenButtonNext;
+    EXPECT_EQ(markingThread(list), list);
+    EXPECT_EQ(list->position, 2);
+    EXPECT_EQ(screenButton, kScreenButtonNone);
+    EXPECT_EQ(actions(), (Lines{"move 5000,6000", "move 8000,6000"}));
+    EXPECT_EQ(*get_threadEnd(), 0);
+    // A thread left waiting is dropped by its sequence, which then sees it ended.
+    abandonMarkingThread();
+    EXPECT_EQ(*get_threadEnd(), 1);
+    disposeBadNGListPtr(list);
 }
 
 // ---- the MMCB board: over-marking, short strokes, the reachable range ----------------------------
