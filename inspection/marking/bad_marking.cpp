@@ -43,7 +43,6 @@ UInt16 screenButton = 0;
 UInt8 gReviewStopFFlamp = 0;
 UInt8 nowDoBadMarking = 0;
 UInt8 showDetailButton = 0;
-UInt8 isScreenButtonIsStop = 0;
 
 namespace {
 
@@ -295,8 +294,9 @@ Boolean doBadMarking(WindowRef window, short kind) {
     nowDoBadMarking = 0;
     if (gHasUpDownCam != 0 && gHasUpDownCam != 3) moveUpDownCam(0);
     myJob = 0;
-    isScreenButtonIsStop = screenButton == kScreenButtonStop ? 1 : 0;
-    if (isScreenButtonIsStop) q7n::services::inspectionRunServices().CommandOperationStopRunEject(7, 6);
+    const bool stop = screenButton == kScreenButtonStop;
+    markingHooks().setScreenButtonIsStop(stop ? 1 : 0);
+    if (stop) q7n::services::inspectionRunServices().CommandOperationStopRunEject(7, 6);
     return answer;
 }
 

@@ -214,6 +214,33 @@ TEST_F(MarkingOnSdxTest, PointsThenEdges) {
     EXPECT_EQ(myConfig[kConfigMarkingMode], 3);
 }
 
+// Review before edge marking: the places are reviewed alone, then the edges are marked with the
+// bad-mark and marking-position objects hidden (they are no places of the edge marking), and those
+// objects are shown again afterwards, except one deleted and kept only for the undo.
+TEST_F(MarkingOnSdxTest, ReviewThenEdgesHidesTheMarkObjectsMeanwhile) {
+    OBJ** part = ngPlace(5000, 6000);
+    OBJ** markObject = ngPlace(9000, 6000, kKindMKNG);
+    OBJ** deleted = ngPlace(12000, 6000, kKindMKNG);
+    (**deleted).flags |= kObjFlagHidden;
+    (**deleted).undoMark = 1;
+    options.reviewBeforeMarking = true;
+    myConfig[kConfigMarkingMode] = 2;
+    myConfig[kConfigEdgeLeft] = 1000;
+    myConfig[kConfigEdgeTop] = 2000;
+    myConfig[kConfigEdgeRight] = 30000;
+    myConfig[kConfigEdgeBottom] = 25000;
+    myConfig[kConfigEdgeMask] = 0b0001;
+    script({kScreenButtonNG, kScreenButtonNG});
+    EXPECT_TRUE(doBadMarking2(nullptr, kBadMarkingMark));
+    // The review only visits both places (no stroke); the top edge gets the part's mark alone.
+    EXPECT_EQ(editor.positions, (std::vector<SInt32>{1, 2}));
+    EXPECT_EQ(marks(), (Lines{"5100,2200"}));
+    EXPECT_EQ((**markObject).flags & kObjFlagHidden, 0u);
+    EXPECT_NE((**deleted).flags & kObjFlagHidden, 0u);
+    EXPECT_NE((**part).flags & kObjFlagNG, 0u);
+    EXPECT_EQ(myConfig[kConfigMarkingMode], 2);
+}
+
 // ---- the operator's decisions ---------------------------------------------------------------------
 
 class ReviewOnSdxTest : public MarkingOnSdxTest {
@@ -276,7 +303,7 @@ TEST_F(ReviewOnSdxTest, StopEndsTheSequenceAndThenStopsTheRun) {
     EXPECT_FALSE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
     EXPECT_EQ(marks(), (Lines{"5100,6200"}));
     EXPECT_EQ(actions().back(), "cap");
-    EXPECT_EQ(isScreenButtonIsStop, 1);
+    EXPECT_EQ(stopFlag, 1);
     EXPECT_EQ(runCommands, (Lines{"7 6"}));
     EXPECT_TRUE(up.alerts.empty());
 }

@@ -54,7 +54,6 @@ protected:
         g4ConerMaked = 0;
         gOverMarking = 0;
         screenButton = 0;
-        isScreenButtonIsStop = 0;
         *get_threadEnd() = 0;
         myConfig[kConfigMarkingMode] = 1;
         hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
@@ -64,6 +63,7 @@ protected:
         m.options = [this] { return options; };
         m.reviewCommand = [this](badNGList* list) { return editor(list); };
         m.openReviewEditor = [this](badNGList*) { ++editorOpened; };
+        m.setScreenButtonIsStop = [this](SInt16 stop) { stopFlag = stop; };
         services::inspectionRunServices().CommandOperationStopRunEject = [this](short operation, short cmd) {
             runCommands.push_back(std::to_string(operation) + " " + std::to_string(cmd));
             return cmd;
@@ -146,6 +146,7 @@ protected:
     marking::MarkingOptions options;
     ScriptedEditor editor;
     int editorOpened = 0;
+    SInt16 stopFlag = -1;
     std::vector<std::string> runCommands;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
