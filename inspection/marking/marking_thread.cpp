@@ -68,6 +68,8 @@ constexpr long kStrokeEvent = 11;
 constexpr long kShortStrokeEvent = 22;
 constexpr long kStrokeDelayTicks = 30;
 constexpr short kMarkSound = 130;
+// Bit 12 of the edit flags (+204) of an EP object: its last picture is to be learned as good.
+constexpr UInt16 kLearnPending = 0x1000;
 
 using q7n::marking::pref;
 
@@ -282,6 +284,7 @@ void judgeNG(OBJ** o, UInt16 code) {
             }
     }
     (**o).flags |= kObjFlagNG;
+    if ((**o).kind == kKindEP) (**o).flags204 &= UInt16(~kLearnPending); // the defect is not learned
     SetTenKeyResult(o, code);
 }
 

@@ -346,6 +346,17 @@ TEST_F(ReviewOnSdxTest, KeypadCategoryIsRecordedAndMarked) {
     EXPECT_EQ(marks(), (Lines{"5100,6200"}));
 }
 
+TEST_F(ReviewOnSdxTest, AnEPObjectJudgedNGIsNotLearned) {
+    (**b).kind = kKindEP;
+    (**b).flags204 = 0x1000 | 0x4; // learning pending, and a mirror mark that stays
+    (**c).kind = kKindEP;
+    (**c).flags204 = 0x1000;
+    script({kScreenButtonNG, kScreenButtonNG, kScreenButtonGood});
+    EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewOnly));
+    EXPECT_EQ((**b).flags204, 0x4);
+    EXPECT_EQ((**c).flags204, 0x1000);
+}
+
 TEST_F(ReviewOnSdxTest, TheAutomaticReviewJudgesAPlaceNGAfterFourRounds) {
     prefs::write<SInt32>(kPrefAutoReviewMode, 1);
     EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
