@@ -11,6 +11,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/marking_thread.h"
+#include "inspection/results/result_text.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_identity.h"
@@ -233,6 +234,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
         AutoReview autoReview;
         autoReview.lastTick = q7n::time::ticks();
         OBJ** previewed = nullptr;
+        bool pictureUpdated = false;
         while (!*get_threadEnd()) {
             if (isReviewKind(list->reviewKind)) {
                 screenButton = markingHooks().reviewCommand(list);
@@ -242,6 +244,10 @@ Boolean doBadMarking(WindowRef window, short kind) {
                     previewed = list->currentObject;
                     markingHooks().previewObject(previewed);
                 }
+            }
+            if (pictureUpdated) {
+                pictureUpdated = false;
+                if (pref(kPrefReviewAllObjects) != 0) drawCommentMsg(list->currentObject);
             }
             if (screenButton == kScreenButtonEnd && list->reviewKind != kBadMarkingReviewThenMark)
                 *get_threadEnd() = 1;
@@ -254,6 +260,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
             if (screenButton != before) {
                 if (markingHooks().options().debugLog) DebugPrintfWithTime("doBadMarking:buttonChanged");
                 freshPicture(list);
+                pictureUpdated = true;
             }
         }
     }
@@ -309,6 +316,9 @@ Boolean doBadMarking2(WindowRef window, short kind) {
                                  (mode == 3 || !(o.reviewOptionBits & 2));
     Boolean r = true;
     bool showAgain = true;
+    // Cleared on both ways: a flag left from the last board's corners would otherwise skip this
+    // board's edge marking after its review.
+    g4ConerMaked = 0;
     if (reviewThenEdges) {
         myConfig[kConfigMarkingMode] = 1;
         gOverMarking = overMarking;
@@ -324,7 +334,6 @@ Boolean doBadMarking2(WindowRef window, short kind) {
             r = doBadMarking(window, kBadMarkingMark);
         }
     } else {
-        g4ConerMaked = 0;
         if (mode & 1) gOverMarking = overMarking;
         if ((mode & 1) && !o.reviewBeforeMarking) myConfig[kConfigMarkingMode] = 1;
         r = doBadMarking(window, kind);

@@ -231,6 +231,7 @@ TEST_F(MarkingOnSdxTest, ReviewThenEdgesHidesTheMarkObjectsMeanwhile) {
     myConfig[kConfigEdgeBottom] = 25000;
     myConfig[kConfigEdgeMask] = 0b0001;
     script({kScreenButtonNG, kScreenButtonNG});
+    g4ConerMaked = 1; // the last board's corners were marked
     EXPECT_TRUE(doBadMarking2(nullptr, kBadMarkingMark));
     // The review only visits both places (no stroke); the top edge gets the part's mark alone.
     EXPECT_EQ(editor.positions, (std::vector<SInt32>{1, 2}));
