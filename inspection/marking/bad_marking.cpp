@@ -28,6 +28,9 @@
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 
+// The marking's settings by name.
+using namespace q7n::marking;
+
 Q7N_HOOK_BAG(q7n::marking::MarkingHooks)
 
 SInt16 gHasMarkingUnit = 0;

@@ -38,6 +38,9 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
 
+// The marking's settings by name.
+using namespace q7n::marking;
+
 namespace {
 
 using q7n::marking::markingHooks;

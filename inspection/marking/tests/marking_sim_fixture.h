@@ -23,6 +23,9 @@
 
 namespace q7n::test {
 
+// The marking's settings by name.
+using namespace q7n::marking;
+
 // Answers the next command once per place under review (a new review position), 0 otherwise.
 struct ScriptedEditor {
     std::vector<UInt16> commands;
