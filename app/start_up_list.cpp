@@ -640,7 +640,6 @@ void registerStartUp() {
     // program load.
     tools::registerServices();
     registerInspectionRunServices();
-    registerMarkingServices();
     registerIdleStep();
     registerPictureHooks();
     registerPackServices();
@@ -658,6 +657,7 @@ void registerStartUp() {
     registerDrawTools();
     registerImageDebugServices();
     registerPastePatternAndBinarise();
+    registerMarkingServices();
 }
 
 } // namespace q7n::app
