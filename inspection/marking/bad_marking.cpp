@@ -27,6 +27,7 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/platform_services.h"
 
 // The marking's settings by name.
 using namespace q7n::marking;
@@ -238,6 +239,9 @@ Boolean doBadMarking(WindowRef window, short kind) {
         autoReview.lastTick = q7n::time::ticks();
         OBJ** previewed = nullptr;
         bool pictureUpdated = false;
+        // While marking without review the cursor turns between two pictures every 16 ticks.
+        UInt32 cursorTick = q7n::time::ticks();
+        short cursor = 169;
         while (!*get_threadEnd()) {
             if (isReviewKind(list->reviewKind)) {
                 screenButton = markingHooks().reviewCommand(list);
@@ -256,6 +260,12 @@ Boolean doBadMarking(WindowRef window, short kind) {
                 *get_threadEnd() = 1;
             autoReview.pass(list);
             giveOwedReviewEnd(list);
+            if ((list->reviewKind == kBadMarkingMark || list->reviewKind == kBadMarkingCorners) &&
+                q7n::time::ticks() - cursorTick >= 16) {
+                cursorTick = q7n::time::ticks();
+                cursor = cursor == 168 ? 169 : 168;
+                q7n::services::platformServices().setCursor(cursor);
+            }
             const UInt16 before = screenButton;
             q7n::threads::stepCooperativeThreads();
             showErrorText();
@@ -300,6 +310,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
     bool capClosed = true;
     if (kind != kBadMarkingReviewOnly) capClosed = doMarkingCap(false);
     const bool answer = result == kMarkingFinished && capClosed;
+    q7n::services::platformServices().setCursor(0);
     q7n::services::boardViewServices().DZoom2(0);
     nowDoBadMarking = 0;
     if (gHasUpDownCam != 0 && gHasUpDownCam != 3) moveUpDownCam(0);

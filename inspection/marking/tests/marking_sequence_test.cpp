@@ -44,6 +44,12 @@ TEST_F(MarkingOnSdxTest, ThreePlacesAreMarkedBetweenOpeningAndClosingTheCap) {
     EXPECT_EQ(*get_threadEnd(), 1);
     EXPECT_EQ(q7n::threads::threadCount(), 0u); // the thread was disposed of
     EXPECT_TRUE(up.alerts.empty());
+    // Three strokes take more than 16 ticks: the cursor turned between its two pictures, and the
+    // arrow is back at the end.
+    ASSERT_GE(cursors.size(), 2u);
+    EXPECT_EQ(cursors.front(), 168);
+    for (std::size_t i = 1; i + 1 < cursors.size(); ++i) EXPECT_NE(cursors[i], cursors[i - 1]);
+    EXPECT_EQ(cursors.back(), 0);
 }
 
 TEST_F(MarkingOnSdxTest, APlaceCloseToTheLastMarkIsNotMarkedAgain) {

@@ -20,6 +20,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/platform_services.h"
 
 namespace q7n::test {
 
@@ -67,6 +68,7 @@ protected:
         m.reviewCommand = [this](badNGList* list) { return editor(list); };
         m.openReviewEditor = [this](badNGList*) { ++editorOpened; };
         m.setScreenButtonIsStop = [this](SInt16 stop) { stopFlag = stop; };
+        services::platformServices().setCursor = [this](short number) { cursors.push_back(number); };
         services::inspectionRunServices().CommandOperationStopRunEject = [this](short operation, short cmd) {
             runCommands.push_back(std::to_string(operation) + " " + std::to_string(cmd));
             return cmd;
@@ -150,10 +152,12 @@ protected:
     ScriptedEditor editor;
     int editorOpened = 0;
     SInt16 stopFlag = -1;
+    std::vector<short> cursors;
     std::vector<std::string> runCommands;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
     hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<services::PlatformServices>::Scoped platformScope;
 };
 
 } // namespace q7n::test
