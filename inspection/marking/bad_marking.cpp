@@ -229,6 +229,8 @@ Boolean doBadMarking(WindowRef window, short kind) {
             screenButton = kScreenButtonNone;
             markingHooks().openReviewEditor(list);
         }
+        abandonMarkingThread(); // one left by a caller that disposed of its thread early
+        *get_threadEnd() = 0;
         if (newThread(&thread, markingThread, list) != 0) *get_threadEnd() = 1;
         showDetailButton = 1;
         nowDoBadMarking = 1;

@@ -239,6 +239,7 @@ void disposeBadNGListPtr(badNGList* list) {
     if (list->overlayWorld) DisposeGWorld(list->overlayWorld);
     if (list->entries) DisposePtr(reinterpret_cast<Ptr>(list->entries));
     DisposePtr(reinterpret_cast<Ptr>(list));
+    q7n::marking::markingHooks().close3DReviewView();
 }
 
 // ---- orders ---------------------------------------------------------------------------------------
