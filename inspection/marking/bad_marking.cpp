@@ -51,10 +51,6 @@ UInt8 showDetailButton = 0;
 
 namespace {
 
-using q7n::marking::markingHooks;
-
-using q7n::marking::pref;
-
 void alert(const char* text) {
     doStopAlert2(q7n::PascalString(text).bytes);
 }

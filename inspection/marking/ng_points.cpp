@@ -27,8 +27,6 @@ UInt8 g4ConerMaked = 0;
 
 namespace {
 
-using q7n::marking::pref;
-
 bool groupJudgement() {
     return pref(kPrefGroupJudgement) != 0;
 }
