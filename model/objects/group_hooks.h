@@ -4,8 +4,9 @@
 // cursor's clock.
 //
 // Until the board view registers: a move shifts only the rectangle (+10), rectangles are already
-// in view coordinates (the live video world, scale 1), the colour stays as it is, no icon can be
-// loaded (so no grab handles are drawn), the view has no digital zoom (-1) and the palette has no
+// in view coordinates (scale 1), nothing of the board is visible (so every tracked frame is
+// cancelled), the colour stays as it is, no icon can be loaded (so no grab handles are drawn),
+// SOLD objects count as rectangles, the view has no digital zoom (-1) and the palette has no
 // updates to suspend.
 #pragma once
 
@@ -32,16 +33,18 @@ struct GroupHooks {
     Slot<double(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) { return 1.0; }};
     // The inverse conversion.
     Slot<void(Rect* r, OBJ** obj)> viewRectToRect{"ViewRectToRect", [](Rect*, OBJ**) {}};
-    // Whether the drawing world is the live video world (rectangles are used as they are).
-    Slot<bool()> drawingInLiveWorld{"drawingInLiveWorld", [] { return true; }};
     // Board view: the digital zoom state of the view (-1 none, 0 off, 1 zoomed).
     Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
     // Board view: the visible board area tvRect.
-    Slot<Rect()> visibleRect{"tvRect", [] { return Rect{-32767, -32767, 32767, 32767}; }};
+    Slot<Rect()> visibleRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // Board view: the foreground colour of frame index (1: NG frames).
     Slot<void(short index)> frameColor{"frameColor", [](short) {}};
-    // Board view: draws colour icon `number` into box; false when it cannot be loaded.
-    Slot<bool(short number, Rect box)> plotIcon{"plotIcon", [](short, Rect) { return false; }};
+    // Board view: whether colour icon `number` can be loaded; draws it with its top-left corner
+    // at a point of the current port.
+    Slot<bool(short number)> iconAvailable{"iconAvailable", [](short) { return false; }};
+    Slot<void(short number, Point at)> plotIcon{"plotIcon", [](short, Point) {}};
+    // Board view: whether SOLD objects are drawn and painted by their mask region.
+    Slot<bool()> areaMeasureDrawRgn{"gAreaMeasureDrawRgn", [] { return false; }};
     // Board view: the tracked distance shown in the position meter.
     Slot<void(Point now, Point start, short halve)> drawTrackXYMeter{"drawTrackXYMeter",
                                                                      [](Point, Point, short) {}};

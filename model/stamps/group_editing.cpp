@@ -83,10 +83,10 @@ std::string folderOfStamp(OBJ** s) {
 
 namespace {
 
-DoublePoint centreOf(const Rect& r) {
+DoublePoint memberCentreOf(const Rect& r) {
     return DoublePoint{(double(r.top) + r.bottom) / 2.0, (double(r.left) + r.right) / 2.0};
 }
-Rect unionOf(const std::vector<OBJ**>& members) {
+Rect membersUnionOf(const std::vector<OBJ**>& members) {
     Rect u = (**members.front()).rect;
     for (OBJ** m : members) {
         const Rect& r = (**m).rect;
@@ -95,17 +95,17 @@ Rect unionOf(const std::vector<OBJ**>& members) {
     }
     return u;
 }
-long roundAway(double v) {
+long roundChangeAway(double v) {
     return long(v > 0 ? v + 0.5 : v - 0.5);
 }
 // The entry of the record that names the stamp; -1 when none does.
-long entryOfStamp(UniObj** g, SInt32 stamp) {
+long entryOfStampNo(UniObj** g, SInt32 stamp) {
     for (long i = 0; i < groupMemberCount(g); ++i)
         if (groupEntryStamp(g, i) == stamp) return i;
     return -1;
 }
 // The instances of group G on the current side in list order, each a run of adjacent records.
-std::vector<std::vector<OBJ**>> instancesOfGroup(SInt16 group) {
+std::vector<std::vector<OBJ**>> runsOfGroup(SInt16 group) {
     std::vector<std::vector<OBJ**>> runs;
     OBJ** before = nullptr;
     for (OBJ** o = getHeadObj(); o; before = o, o = next(o)) {
@@ -116,7 +116,7 @@ std::vector<std::vector<OBJ**>> instancesOfGroup(SInt16 group) {
     }
     return runs;
 }
-bool contains(const std::vector<OBJ**>& v, OBJ** o) {
+bool holdsMember(const std::vector<OBJ**>& v, OBJ** o) {
     return std::find(v.begin(), v.end(), o) != v.end();
 }
 
@@ -140,8 +140,8 @@ void ModifyGroup(OBJ** obj) {
         SideScope scope(s);
         updatePrevious();
         std::vector<std::vector<OBJ**>> others;
-        for (auto& run : instancesOfGroup(G))
-            if (!(s == side && contains(edited, run.front()))) others.push_back(run);
+        for (auto& run : runsOfGroup(G))
+            if (!(s == side && holdsMember(edited, run.front()))) others.push_back(run);
         return others;
     };
     for (long s : {kSideA, kSideB}) {
@@ -167,9 +167,9 @@ void ModifyGroup(OBJ** obj) {
     const DoublePoint rc = groupCenterOf(R);
     const SInt32 angle = groupAngleOf(R);
     for (OBJ** member : edited) {
-        const long i = entryOfStamp(R, (**member).stampNo);
+        const long i = entryOfStampNo(R, (**member).stampNo);
         if (i < 0) continue;
-        const DoublePoint c = centreOf((**member).rect);
+        const DoublePoint c = memberCentreOf((**member).rect);
         DoublePoint off{c.v - rc.v, c.h - rc.h};
         if (angle != 0) fRollPoint(0, 0, -angle, &off);
         setGroupEntryOffset(R, i, off);
@@ -184,15 +184,16 @@ void ModifyGroup(OBJ** obj) {
             const DoublePoint C = groupCenterOf(own);
             const SInt32 a = groupAngleOf(own);
             for (OBJ** member : run) {
-                const long i = entryOfStamp(R, (**member).stampNo);
+                const long i = entryOfStampNo(R, (**member).stampNo);
                 if (i < 0) continue;
-                const DoublePoint c = centreOf((**member).rect);
+                const DoublePoint c = memberCentreOf((**member).rect);
                 DoublePoint now{c.v - C.v, c.h - C.h};
                 if (a != 0) fRollPoint(0, 0, -a, &now);
                 const DoublePoint want = groupEntryOffset(R, i);
                 DoublePoint change{want.v - now.v, want.h - now.h};
                 if (a != 0) fRollPoint(0, 0, a, &change);
-                q7n::model::groupHooks().offsetObj(member, roundAway(change.h), roundAway(change.v));
+                q7n::model::groupHooks().offsetObj(member, roundChangeAway(change.h),
+                                                   roundChangeAway(change.v));
             }
         }
     }
@@ -208,7 +209,7 @@ void ModifyGroup(OBJ** obj) {
             SideScope scope(s);
             for (OBJ** o = getHeadObj(); o;) {
                 OBJ** after = next(o);
-                if ((**o).stampNo == number && (**o).groupNo == G && !(s == side && contains(edited, o))) {
+                if ((**o).stampNo == number && (**o).groupNo == G && !(s == side && holdsMember(edited, o))) {
                     disposeObj(o);
                     if (s == kSideStamp) ++stampsDisposed;
                 }
@@ -221,7 +222,7 @@ void ModifyGroup(OBJ** obj) {
     {
         std::vector<std::pair<DoublePoint, SInt16>> kept;
         for (OBJ** member : edited) {
-            const long i = entryOfStamp(R, (**member).stampNo);
+            const long i = entryOfStampNo(R, (**member).stampNo);
             kept.emplace_back(i < 0 ? DoublePoint{0, 0} : groupEntryOffset(R, i),
                               i < 0 ? SInt16(0) : groupEntryAngle(R, i));
         }
@@ -237,7 +238,7 @@ void ModifyGroup(OBJ** obj) {
             setGroupEntryOffset(R, i, kept[std::size_t(i)].first);
             setGroupEntryAngle(R, i, kept[std::size_t(i)].second);
         }
-        setGroupRectOf(R, unionOf(edited));
+        setGroupRectOf(R, membersUnionOf(edited));
         SetGroupRect(obj);
         if (angle != 0)
             for (long i = 0; i < m; ++i) {
@@ -253,8 +254,8 @@ void ModifyGroup(OBJ** obj) {
         if (!copy) return;
         UniObj** own = getGroupRecord(o);
         q7n::uni::put32(copy, q7n::group::kAngle, UInt32(own ? groupAngleOf(own) : 0));
-        const Rect u = unionOf(run);
-        setGroupCenterOf(copy, centreOf(u));
+        const Rect u = membersUnionOf(run);
+        setGroupCenterOf(copy, memberCentreOf(u));
         setGroupRectOf(copy, u);
         disposeUniversalType(o, kGroupTypeUniversal);
         addUniversalHandleTypes(o, copy);
@@ -270,7 +271,7 @@ void ModifyGroup(OBJ** obj) {
                 for (OBJ** o : stamps) takeDefinition(o, stamps);
             continue;
         }
-        for (const auto& run : instancesOfGroup(G))
+        for (const auto& run : runsOfGroup(G))
             for (OBJ** o : run) takeDefinition(o, run);
     }
     if (stampsDisposed > 0) q7n::hooks::Hooks<q7n::model::StampLifeHooks>::get().updateShapeMenu();
