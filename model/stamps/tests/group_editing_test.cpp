@@ -245,4 +245,17 @@ TEST_F(GroupPropagation, AStampNamedTwiceIsNotTakenForADeletedMember) {
     EXPECT_NE(*y[0], nullptr);
 }
 
+// A member whose outline changed carries it into its group stamp, and from there to the member of
+// that stamp in the other instance; unchanged members leave their stamps alone.
+TEST_F(GroupPropagation, AChangedOutlineReachesTheStampAndItsOtherUsers) {
+    SideScope side(kSideA);
+    (**x[0]).rect = Rect{0, 0, 10, 12};
+    (**x[0]).changeBits = kObjChangeOutline;
+    ModifyGroup(x[0]);
+    EXPECT_EQ((**stamps[0]).rect.right - (**stamps[0]).rect.left, 12);
+    EXPECT_EQ((**stamps[1]).rect, (Rect{0, 20, 10, 30}));
+    EXPECT_EQ((**y[0]).rect.right - (**y[0]).rect.left, 12);
+    EXPECT_EQ((**y[1]).rect.right - (**y[1]).rect.left, 10);
+}
+
 } // namespace
