@@ -2,12 +2,17 @@
 //
 // Every table is built in one pass: entry (y + 1, x + 1) = entry (y, x + 1) + the running sum of
 // row y up to x. That is the same sum, modulo 2^32, as accumulating the rows first and adding the
-// row above afterwards, and touches each entry once.
+// row above afterwards, and touches each entry once. The colour tables have a vector path (four
+// pixels per step, chosen by the processor flag) beside a plain twin giving the same entries.
 #include "checks/matching/integral_image.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/system/system_globals.h"
 
 namespace {
 
@@ -24,36 +29,94 @@ bool insideBuffer(const vImage_Buffer* b, Rect r) {
            std::size_t(r.right) <= b->width && std::size_t(r.bottom) <= b->height;
 }
 
-std::uint32_t* zeroTable(std::size_t w, std::size_t h, std::size_t planes) {
-    return static_cast<std::uint32_t*>(std::calloc((w + 1) * (h + 1) * planes, sizeof(std::uint32_t)));
+// A table whose row 0 and column 0 are zero; the builder writes every other entry. (Not cleared
+// as a whole: a large block comes back from the heap dirty, and clearing it costs as much as
+// building the table.)
+std::uint32_t* newTable(std::size_t w, std::size_t h, std::size_t planes) {
+    const std::size_t cols = w + 1, plane = cols * (h + 1);
+    auto* t = static_cast<std::uint32_t*>(std::malloc(plane * planes * sizeof(std::uint32_t)));
+    if (!t) return nullptr;
+    for (std::size_t k = 0; k < planes; ++k) {
+        std::uint32_t* p = t + k * plane;
+        std::fill(p, p + cols, 0u);
+        for (std::size_t y = 1; y <= h; ++y) p[y * cols] = 0;
+    }
+    return t;
+}
+
+// One row of the four planes, plain: running sums of the row added to the row above.
+void colourRowPlain(const UInt8* p, std::size_t w, std::uint32_t* o0, std::size_t plane) {
+    std::uint32_t* o1 = o0 + plane;
+    std::uint32_t* o2 = o1 + plane;
+    std::uint32_t* o3 = o2 + plane;
+    const std::size_t cols = w + 1;
+    std::uint32_t s1 = 0, s2 = 0, s3 = 0;
+    for (std::size_t x = 0; x < w; ++x, p += 4) {
+        s1 += p[1];
+        s2 += p[2];
+        s3 += p[3];
+        o0[x] = o0[x - cols] + s1 + s2 + s3;
+        o1[x] = o1[x - cols] + s1;
+        o2[x] = o2[x - cols] + s2;
+        o3[x] = o3[x - cols] + s3;
+    }
+}
+
+// The same four pixels at a time: each channel's bytes as 32-bit lanes, a prefix sum across the
+// lanes, plus the running total of the pixels before; the sums are the plain twin's exactly.
+void colourRowVector(const UInt8* p, std::size_t w, std::uint32_t* o0, std::size_t plane) {
+    std::uint32_t* o1 = o0 + plane;
+    std::uint32_t* o2 = o1 + plane;
+    std::uint32_t* o3 = o2 + plane;
+    const std::size_t cols = w + 1;
+    const __m128i low = _mm_set1_epi32(0xFF);
+    __m128i c1 = _mm_setzero_si128(), c2 = c1, c3 = c1; // running totals in every lane
+    auto prefix = [](__m128i v) {
+        v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+        return _mm_add_epi32(v, _mm_slli_si128(v, 8));
+    };
+    auto at = [](std::uint32_t* q) { return reinterpret_cast<__m128i*>(q); };
+    std::size_t x = 0;
+    for (; x + 4 <= w; x += 4, p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i r = _mm_add_epi32(prefix(_mm_and_si128(_mm_srli_epi32(v, 8), low)), c1);
+        const __m128i g = _mm_add_epi32(prefix(_mm_and_si128(_mm_srli_epi32(v, 16), low)), c2);
+        const __m128i b = _mm_add_epi32(prefix(_mm_srli_epi32(v, 24)), c3);
+        c1 = _mm_shuffle_epi32(r, 0xFF);
+        c2 = _mm_shuffle_epi32(g, 0xFF);
+        c3 = _mm_shuffle_epi32(b, 0xFF);
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(r, g), b);
+        _mm_storeu_si128(at(o0 + x), _mm_add_epi32(_mm_loadu_si128(at(o0 + x - cols)), sum));
+        _mm_storeu_si128(at(o1 + x), _mm_add_epi32(_mm_loadu_si128(at(o1 + x - cols)), r));
+        _mm_storeu_si128(at(o2 + x), _mm_add_epi32(_mm_loadu_si128(at(o2 + x - cols)), g));
+        _mm_storeu_si128(at(o3 + x), _mm_add_epi32(_mm_loadu_si128(at(o3 + x - cols)), b));
+    }
+    std::uint32_t s1 = std::uint32_t(_mm_cvtsi128_si32(c1)), s2 = std::uint32_t(_mm_cvtsi128_si32(c2)),
+                  s3 = std::uint32_t(_mm_cvtsi128_si32(c3));
+    for (; x < w; ++x, p += 4) {
+        s1 += p[1];
+        s2 += p[2];
+        s3 += p[3];
+        o0[x] = o0[x - cols] + s1 + s2 + s3;
+        o1[x] = o1[x - cols] + s1;
+        o2[x] = o2[x - cols] + s2;
+        o3[x] = o3[x - cols] + s3;
+    }
 }
 
 // Four planes (R + G + B, R, G, B) of the pixels of r.
-std::uint32_t* colourTable(const vImage_Buffer* b, Rect r) {
+std::uint32_t* colourTable(const vImage_Buffer* b, Rect r, bool vector) {
     const std::size_t w = std::size_t(r.right - r.left), h = std::size_t(r.bottom - r.top), cols = w + 1;
     const std::size_t plane = cols * (h + 1);
-    std::uint32_t* t = zeroTable(w, h, 4);
+    std::uint32_t* t = newTable(w, h, 4);
     if (!t) return nullptr;
     for (std::size_t y = 0; y < h; ++y) {
         const UInt8* p = pixelAt(b, r.left, long(y) + r.top);
         std::uint32_t* o0 = t + (y + 1) * cols + 1;
-        std::uint32_t* o1 = o0 + plane;
-        std::uint32_t* o2 = o1 + plane;
-        std::uint32_t* o3 = o2 + plane;
-        const std::uint32_t* a0 = o0 - cols;
-        const std::uint32_t* a1 = o1 - cols;
-        const std::uint32_t* a2 = o2 - cols;
-        const std::uint32_t* a3 = o3 - cols;
-        std::uint32_t s1 = 0, s2 = 0, s3 = 0;
-        for (std::size_t x = 0; x < w; ++x, p += 4) {
-            s1 += p[1];
-            s2 += p[2];
-            s3 += p[3];
-            o0[x] = a0[x] + s1 + s2 + s3;
-            o1[x] = a1[x] + s1;
-            o2[x] = a2[x] + s2;
-            o3[x] = a3[x] + s3;
-        }
+        if (vector)
+            colourRowVector(p, w, o0, plane);
+        else
+            colourRowPlain(p, w, o0, plane);
     }
     return t;
 }
@@ -64,7 +127,7 @@ template <typename Value>
 std::uint32_t* planeTable(const UInt8* origin, std::size_t rowBytes, std::size_t stride, std::size_t w,
                           std::size_t h, Value value) {
     const std::size_t cols = w + 1;
-    std::uint32_t* t = zeroTable(w, h, 1);
+    std::uint32_t* t = newTable(w, h, 1);
     if (!t) return nullptr;
     for (std::size_t y = 0; y < h; ++y) {
         const UInt8* p = origin + y * rowBytes;
@@ -126,12 +189,12 @@ Hsl toHsl(float r, float g, float b) {
 
 std::uint32_t* IntegralImage_rgb(const vImage_Buffer* buffer) {
     if (!usable(buffer) || !fitsRect(buffer)) return nullptr;
-    return colourTable(buffer, wholeOf(buffer));
+    return colourTable(buffer, wholeOf(buffer), gHasSSE != 0);
 }
 
 std::uint32_t* IntegralImageARGBInRect(const vImage_Buffer* buffer, Rect rect) {
     if (!insideBuffer(buffer, rect)) return nullptr;
-    return colourTable(buffer, rect);
+    return colourTable(buffer, rect, gHasSSE != 0);
 }
 
 std::uint32_t* IntegralImage_gray(const vImage_Buffer* buffer) {

@@ -11,6 +11,7 @@
 #include "checks/matching/integral_image.h"
 #include "checks/matching/integral_image_match.h"
 #include "checks/matching/tests/test_buffers.h"
+#include "platform/system/system_globals.h"
 
 using q7n::test::OwnedBuf;
 
@@ -80,6 +81,29 @@ TEST(IntegralTable, TwoByTwoPlanesAndRectangleMeans) {
     EXPECT_EQ(rec.rows, 0);
     EXPECT_EQ(rec.columns, 0);
     ReleaseIntegralImage(nullptr);
+}
+
+TEST(IntegralTable, VectorAndPlainBuildersGiveTheSameTable) {
+    const UInt8 saved = gHasSSE;
+    for (std::size_t w : {1, 3, 4, 5, 8, 9, 17}) {
+        OwnedBuf p(w, 6);
+        p.random(unsigned(w));
+        const Rect inner{1, 0, 5, short(w)};
+        std::uint32_t* tables[2][2];
+        for (UInt8 sse : {UInt8(0), UInt8(1)}) {
+            gHasSSE = sse;
+            tables[sse][0] = IntegralImage_rgb(&p.b);
+            tables[sse][1] = IntegralImageARGBInRect(&p.b, inner);
+        }
+        const std::size_t sizes[2] = {4 * (w + 1) * 7, 4 * (w + 1) * 5};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(tables[0][k] && tables[1][k]);
+            EXPECT_EQ(std::memcmp(tables[0][k], tables[1][k], sizes[k] * 4), 0) << w << " " << k;
+            std::free(tables[0][k]);
+            std::free(tables[1][k]);
+        }
+    }
+    gHasSSE = saved;
 }
 
 TEST(IntegralTable, OnePlaneBuildersAgreeWithPlainSums) {
