@@ -8,7 +8,11 @@
 #include <limits>
 #include <vector>
 
+#include "checks/matching/buffer_bridge.h"
+#include "checks/matching/filters.h"
 #include "checks/matching/integral_image.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/toolbox/pictures.h"
 
 namespace {
 
@@ -253,4 +257,86 @@ Point vImageDeSearch(const vImage_Buffer* searchBuffer, const vImage_Buffer* tem
     std::free(image);
     std::free(tmpl);
     return p;
+}
+
+namespace {
+
+// The kind of edge filter both pictures of the picture search go through.
+constexpr int kDeSearchEdge = 110;
+
+// A new buffer of the buffer scaled down by f (row bytes rounded to 16); data null when refused.
+vImage_Buffer scaledDown(const vImage_Buffer& src, long f) {
+    vImage_Buffer d{nullptr, src.height / vImagePixelCount(f), src.width / vImagePixelCount(f), 0};
+    d.rowBytes = (4 * d.width + 15) & ~std::size_t(15);
+    if (d.width == 0 || d.height == 0) return vImage_Buffer{nullptr, 0, 0, 0};
+    d.data = std::calloc(d.height, d.rowBytes);
+    if (d.data && vImageScale_ARGB8888(&src, &d, nullptr, kvImageNoFlags) != kvImageNoError) {
+        std::free(d.data);
+        d.data = nullptr;
+    }
+    return d;
+}
+
+// The world's rectangle as a new edge-filtered 32-bit buffer (outside the world: black).
+bool edgeCopy(GWorldPtr world, Rect r, vImage_Buffer* out) {
+    if (CopyWorld2Vimage(world, r, out) != noErr) return false;
+    vImageEdge(out, kDeSearchEdge);
+    return true;
+}
+
+} // namespace
+
+Point vImageDeSearch(PicHandle picture, Rect pictureRect, GWorldPtr world, Rect searchRect, long step) {
+    Point none{0, 0};
+    const short tw = short(pictureRect.right - pictureRect.left),
+                th = short(pictureRect.bottom - pictureRect.top);
+    if (!picture || !world || tw <= 0 || th <= 0) return none;
+
+    const Rect frame{0, 0, th, tw};
+    GWorldPtr t = nullptr;
+    if (NewGWorld(&t, 32, &frame, nullptr, nullptr, 0) != noErr || !t) return none;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(t, nullptr);
+    DrawPicture(picture, &frame);
+    SetGWorld(savedPort, savedDevice);
+    vImage_Buffer tb{};
+    GWorld2vImage_Buffer(t, frame, &tb);
+    vImageEdge(&tb, kDeSearchEdge);
+
+    Point result = none;
+    vImage_Buffer sb{};
+    if (!edgeCopy(world, searchRect, &sb)) {
+        DisposeGWorld(t);
+        return none;
+    }
+    if (tw < 16 || th < 16) {
+        result = vImageDeSearch(&sb, &tb, step);
+        std::free(sb.data);
+        DisposeGWorld(t);
+        return result;
+    }
+    const long f = tw >= 32 && th >= 32 ? 4 : 2;
+    vImage_Buffer smallS = scaledDown(sb, f), smallT = scaledDown(tb, f);
+    Point coarse = none;
+    if (smallS.data && smallT.data) coarse = vImageDeSearch(&smallS, &smallT, step);
+    std::free(smallS.data);
+    std::free(smallT.data);
+    std::free(sb.data);
+    const long dh = f * coarse.h, dv = f * coarse.v;
+
+    Rect moved = searchRect;
+    OffsetRect(&moved, short(dh), short(dv));
+    Rect around = pictureRect;
+    centerRectRect(&moved, &around);
+    InsetRect(&around, short(-(f + 1)), short(-(f + 1)));
+    vImage_Buffer s2{};
+    if (edgeCopy(world, around, &s2)) {
+        const Point fine = vImageDeSearch(&s2, &tb, step);
+        result = Point{short(dv + fine.v), short(dh + fine.h)};
+        std::free(s2.data);
+    }
+    DisposeGWorld(t);
+    return result;
 }

@@ -5,6 +5,7 @@
 
 #include "imaging/vimage/vimage.h"
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw.h"
 
 // Histogram score (at most 1) plus Shape_match (at most 1) of picture a against picture b, both
 // read over a's height and width; 2.0 for equal pictures. A channel in which b lies wholly below 8
@@ -26,3 +27,10 @@ Point searchByIntegralImage(const std::uint32_t* imageTable, const std::uint32_t
 
 // Builds the grey tables of both buffers and searches the template inside the search buffer.
 Point vImageDeSearch(const vImage_Buffer* searchBuffer, const vImage_Buffer* templateBuffer, long step);
+
+// Finds a picture (drawn at pictureRect's size) inside searchRect of the world, both edge
+// filtered; large pictures are first searched at a half or a quarter of their size and then
+// refined within f + 1 pixels. The offset (v, h) from the picture centred in searchRect; (0, 0)
+// when a picture, a world or memory is missing. Parts of the search rectangles outside the world
+// read as black.
+Point vImageDeSearch(PicHandle picture, Rect pictureRect, GWorldPtr world, Rect searchRect, long step);

@@ -10,8 +10,10 @@
 
 #include "checks/matching/integral_image.h"
 #include "checks/matching/integral_image_match.h"
+#include "checks/matching/tests/block_texture_world.h"
 #include "checks/matching/tests/test_buffers.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/pictures.h"
 
 using q7n::test::OwnedBuf;
 
@@ -314,6 +316,44 @@ TEST(SpiralSearch, FindsTheTemplateAnywhereInTheRange) {
     const Point none = vImageDeSearch(&wide.b, &big, 1);
     EXPECT_EQ(none.v, 0);
     EXPECT_EQ(none.h, 0);
+}
+
+TEST(PictureSearch, FindsThePictureAtEveryScale) {
+    q7n::test::BlockTextureWorld world(32, 21, Rect{0, 0, 160, 200});
+    struct Case {
+        const char* name;
+        short left, top, w, h; // the picture's place in the world
+        short dh, dv;          // how far the search rectangle is moved off it
+    } cases[] = {
+        {"40 x 40, a quarter first", 60, 50, 40, 40, 5, -3},
+        {"20 x 40, a half first", 60, 50, 20, 40, -4, 6},
+        {"40 x 20, a half first", 70, 40, 40, 20, 7, 2},
+        {"12 x 40, directly", 80, 60, 12, 40, -3, -5},
+        {"40 x 12, directly", 80, 60, 40, 12, 2, 4},
+        // The search and refinement rectangles reach past the world's top left corner.
+        {"at the world's corner", 2, 3, 40, 40, -6, -5},
+    };
+    for (const Case& c : cases) {
+        const Rect place{c.top, c.left, short(c.top + c.h), short(c.left + c.w)};
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(world.w, nullptr);
+        PicHandle pic = OpenPicture(&place);
+        ClosePicture();
+        SetGWorld(port, device);
+        ASSERT_NE(pic, nullptr) << c.name;
+        Rect search{short(place.top - 12), short(place.left - 12), short(place.bottom + 12),
+                    short(place.right + 12)};
+        OffsetRect(&search, c.dh, c.dv);
+        const Point p = vImageDeSearch(pic, Rect{0, 0, c.h, c.w}, world.w, search, 1);
+        EXPECT_EQ(p.h, -c.dh) << c.name;
+        EXPECT_EQ(p.v, -c.dv) << c.name;
+        KillPicture(pic);
+    }
+    const Point none = vImageDeSearch(nullptr, Rect{0, 0, 20, 20}, world.w, Rect{0, 0, 50, 50}, 1);
+    EXPECT_EQ(none.h, 0);
+    EXPECT_EQ(none.v, 0);
 }
 
 } // namespace
