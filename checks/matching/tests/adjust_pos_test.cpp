@@ -403,6 +403,18 @@ TEST_F(AdjustPosFile, SaveLoadSaveIsByteIdenticalAndTruncationFails) {
     xSetFPos(ref, fsFromStart, 0);
     EXPECT_EQ(LoadAdjustPos(ref, loaded.l), 0);
     xFSClose(ref);
+    // A file that refuses the write fails the save.
+    ref = open("read-only");
+    xFSClose(ref);
+    {
+        FSSpec ro{};
+        unsigned char pname[256];
+        q7n::toPascal("read-only", pname);
+        xFSMakeFSSpec(0, q7n::fm::dirIdOf(root_.path()), pname, &ro);
+        ASSERT_EQ(xFSpOpenDF(&ro, fsRdPerm, &ref), noErr);
+        EXPECT_EQ(SaveAdjustPos(ref, loaded.l), 0);
+        xFSClose(ref);
+    }
     EXPECT_EQ(SaveAdjustPos(ref, nullptr), 1);
     EXPECT_EQ(LoadAdjustPos(ref, nullptr), 1);
     DisposeAdjustPosList(l);

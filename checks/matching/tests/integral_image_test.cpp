@@ -133,6 +133,20 @@ TEST(IntegralTable, OnePlaneBuildersAgreeWithPlainSums) {
     EXPECT_EQ(greyIn[5 * 9 - 1], in);
     EXPECT_EQ(colour[3 * 45 + 5 * 9 - 1], inBlue);
     for (auto* t : {grey, greyIn, green, colour}) std::free(t);
+    iImage_Buffer rec{nullptr, 5, 5};
+    CreateiImageFromvImageRect(&rec, &p.b, inner);
+    ASSERT_NE(rec.data, nullptr);
+    EXPECT_EQ(rec.rows, 5);
+    EXPECT_EQ(rec.columns, 9);
+    UInt8 blue = 0;
+    getIntegralImageRGB(&rec, Rect{0, 0, 4, 8}, nullptr, nullptr, &blue);
+    EXPECT_EQ(blue, UInt8(inBlue / 32));
+    ReleaseIntegralImage(&rec);
+    // A rectangle outside the buffer leaves the record's size as it was.
+    rec = iImage_Buffer{nullptr, 5, 5};
+    CreateiImageFromvImageRect(&rec, &p.b, Rect{0, 0, 8, 13});
+    EXPECT_EQ(rec.data, nullptr);
+    EXPECT_EQ(rec.rows, 5);
     // A rectangle leaving the buffer, or a byte offset past the rows, makes no table.
     EXPECT_EQ(IntegralImageARGBInRect(&p.b, Rect{0, 0, 8, 13}), nullptr);
     EXPECT_EQ(IntegralImageGrayInRect(&p.b, Rect{0, -1, 7, 13}), nullptr);
