@@ -127,7 +127,10 @@ void GetAdjustWaveViewRemember(GWorldPtr world, Rect area, AdjustPosRec** record
     const long w = field<SInt32>(rec, kRecWidth), h = field<SInt32>(rec, kRecHeight),
                p = field<SInt32>(rec, kRecPitch);
     const Point off = field<Point>(rec, kRecOffset);
-    WaveMeasured m{live, ref, ProfileRegions{w, h}, p, w - 2 * p, h - 2 * p, off.h, off.v};
+    // A shift measured with an extra range can lie beyond p; the drawing compares within the
+    // sampled profiles, so it shows such a shift at the edge of the range.
+    const long dh = std::clamp<long>(off.h, -p, p), dv = std::clamp<long>(off.v, -p, p);
+    WaveMeasured m{live, ref, ProfileRegions{w, h}, p, w - 2 * p, h - 2 * p, dh, dv};
     const Rect inset{short(area.top + p), short(area.left + p), short(area.bottom - p),
                      short(area.right - p)};
     if (inset.right <= inset.left || inset.bottom <= inset.top) return;
