@@ -420,6 +420,50 @@ TEST_F(AdjustPosFile, SaveLoadSaveIsByteIdenticalAndTruncationFails) {
     DisposeAdjustPosList(l);
 }
 
+TEST_F(AdjustPosFile, DamagedFilesNeverCrashTheMeasurement) {
+    // Random bytes of the list and the record headers are changed; whatever loads must measure
+    // without reading or writing outside its buffers, and whatever fails leaves the list alone.
+    ProfileWorld taught(96, 80, 0, 0), live(96, 80, 1, 2);
+    AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 4, 0, 0, 0, false);
+    short ref = open("good");
+    ASSERT_EQ(SaveAdjustPos(ref, l), 1);
+    xFSClose(ref);
+    const std::vector<UInt8> good = bytesOf("good");
+    DisposeAdjustPosList(l);
+    std::mt19937 rng(77);
+    const std::size_t headers = kListSize + 5 * kRecSize;
+    List target(newAdjustPosListPtr(Rect{0, 0, 1, 1}, 1, 0, 0));
+    int loadedCount = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<UInt8> bad = good;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            // Mostly the record fields that size the buffers: width, height, pitch, lengths.
+            const std::size_t rec = kListSize + kRecSize * (rng() % 5);
+            const std::size_t fields[] = {rec + kRecWidth,     rec + kRecHeight, rec + kRecPitch,
+                                          rec + kRecRefLength, rec + kRecArea,   rec + kRecArea + 4,
+                                          rng() % headers};
+            bad[fields[rng() % 7] + rng() % 4] = UInt8(rng());
+        }
+        const std::string name = "bad" + std::to_string(round);
+        ref = open(name.c_str());
+        long n = long(bad.size());
+        xFSWrite(ref, &n, bad.data());
+        xSetFPos(ref, fsFromStart, 0);
+        const short ok = LoadAdjustPos(ref, target.l);
+        xFSClose(ref);
+        std::filesystem::remove(root_.path() / name);
+        if (!ok) continue;
+        ++loadedCount;
+        for (int k = 0; k < 5; ++k) {
+            AdjustPosRec** r = target.rec(k);
+            ASSERT_NE(r, nullptr);
+            GetAdjustPos(live.w, get<Rect>(r, kRecArea), r);
+            GetAdjustPosSamplingY(live.w, get<Rect>(r, kRecArea), r);
+        }
+    }
+    EXPECT_GT(loadedCount, 0);
+}
+
 TEST(AdjustPosList, CopyIsDeep) {
     ProfileWorld taught(120, 100, 0, 0);
     AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 8, 0, 0, 0, false);
