@@ -33,13 +33,26 @@ bool sane(Handle rec) {
     return w > 0 && h > 0 && p >= 0 && w <= 0x7FFF && h <= 0x7FFF && p <= 0x7FFF;
 }
 
+Handle ownWorkBuffer(Handle rec) {
+    Handle work = recordBuffer(rec, kRecWorkBuffer);
+    return work && HandleTable::instance().kindOf(work) == kWorkBufferKind ? work : nullptr;
+}
+
+namespace {
+Handle newWorkBuffer(long size) {
+    Handle work = NewHandleClear(Size(std::max(0L, size)));
+    if (work) HandleTable::instance().setKind(work, kWorkBufferKind);
+    return work;
+}
+} // namespace
+
 float* workOf(Handle rec) {
     if (!sane(rec)) return nullptr;
     const long need = workLengthOf(field<SInt32>(rec, kRecWidth), field<SInt32>(rec, kRecHeight));
-    Handle work = recordBuffer(rec, kRecWorkBuffer);
+    Handle work = ownWorkBuffer(rec);
     if (work && GetHandleSize(work) >= need) return reinterpret_cast<float*>(*work);
     if (work) DisposeHandle(work);
-    work = NewHandleClear(need);
+    work = newWorkBuffer(need);
     setField<UInt32>(rec, kRecWorkBuffer, HandleToId(work));
     return work ? reinterpret_cast<float*>(*work) : nullptr;
 }
@@ -205,7 +218,7 @@ void disposeRecord(Handle rec) {
     if (!rec) return;
     if (GetHandleSize(rec) >= Size(kRecSize)) {
         if (Handle b = recordBuffer(rec, kRecRefBuffer)) DisposeHandle(b);
-        if (Handle b = recordBuffer(rec, kRecWorkBuffer)) DisposeHandle(b);
+        if (Handle b = ownWorkBuffer(rec)) DisposeHandle(b);
     }
     std::memset(*rec, 0, std::size_t(GetHandleSize(rec)));
     DisposeHandle(rec);
@@ -225,7 +238,7 @@ Handle newRecord(int index, Rect area, long pitch) {
     const long refLength = std::max(0L, refLengthOf(w, h, pitch));
     setField<SInt32>(rec, kRecRefLength, SInt32(refLength));
     Handle ref = NewHandleClear(Size(refLength));
-    Handle work = NewHandleClear(Size(std::max(0L, workLengthOf(w, h))));
+    Handle work = newWorkBuffer(workLengthOf(w, h));
     if (!ref || !work) {
         if (ref) DisposeHandle(ref);
         if (work) DisposeHandle(work);
@@ -392,13 +405,15 @@ AdjustPosList** CopyAdjustPosList(AdjustPosList** list) {
         setField<UInt32>(rc, kRecWorkBuffer, 0);
         setField<UInt32>(copy, kListRecords + 4 * std::size_t(k), HandleToId(rc));
         for (std::size_t at : {kRecRefBuffer, kRecWorkBuffer}) {
-            Handle b = recordBuffer(rec, at);
-            if (!b || (at == kRecRefBuffer && field<SInt32>(rec, kRecRefLength) == 0)) continue;
+            const bool work = at == kRecWorkBuffer;
+            Handle b = work ? ownWorkBuffer(rec) : recordBuffer(rec, at);
+            if (!b || (!work && field<SInt32>(rec, kRecRefLength) == 0)) continue;
             Handle bc = duplicateHandle(b);
             if (!bc) {
                 DisposeAdjustPosList(typed);
                 return nullptr;
             }
+            if (work) HandleTable::instance().setKind(bc, kWorkBufferKind);
             setField<UInt32>(rc, at, HandleToId(bc));
         }
     }

@@ -12,6 +12,8 @@
 #include "checks/matching/shape_profile_search.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/universal_file.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/file_manager.h"
@@ -462,6 +464,74 @@ TEST_F(AdjustPosFile, DamagedFilesNeverCrashTheMeasurement) {
         }
     }
     EXPECT_GT(loadedCount, 0);
+}
+
+TEST(AdjustPosList, TravelsInsideTheCellAidAttachment) {
+    // The list taught here goes into an object's cell-aid attachment, through the attachment's
+    // stored form and back, and measures the live picture as the original does.
+    ProfileWorld taught(120, 100, 0, 0), live(120, 100, -2, 3);
+    OBJ** head = nullptr;
+    OBJ** obj = newObj(&head);
+    ASSERT_NE(obj, nullptr);
+    UniObj** att = newUniversalHandleTypes(obj, kCellAid2TypeUniversal);
+    ASSERT_NE(att, nullptr);
+    AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 8, 11, 12, 0, false);
+    const UInt32 id = q7n::HandleToId(reinterpret_cast<Handle>(l));
+    std::memcpy(reinterpret_cast<UInt8*>(*att) + q7n::uni::kCellAidList, &id, 4);
+    q7n::model::MemorySink sink;
+    ASSERT_EQ(writeObjUniversalHandle(obj, sink), 0);
+    // The attachment holds the list, then each record and its reference buffer.
+    EXPECT_GE(long(sink.bytes().size()), GetAdjustPosSize(l, nullptr));
+
+    OBJ** back = newObj(&head);
+    q7n::model::MemorySource src(sink.bytes());
+    std::int64_t left = std::int64_t(sink.bytes().size());
+    const std::uint32_t feature = 0x100;
+    ASSERT_EQ(readObjUniversalHandle(back, src, &left, &feature), 0);
+    UniObj** got = getUniversalHandle(back, kCellAid2TypeUniversal);
+    ASSERT_NE(got, nullptr);
+    UInt32 gotId;
+    std::memcpy(&gotId, reinterpret_cast<UInt8*>(*got) + q7n::uni::kCellAidList, 4);
+    auto** loaded = reinterpret_cast<AdjustPosList**>(q7n::IdToHandle(gotId));
+    ASSERT_NE(loaded, nullptr);
+    long a = 0, b = 0;
+    EXPECT_EQ(GetAdjustPosSize(loaded, &a), GetAdjustPosSize(l, &b));
+    EXPECT_EQ(GetAdjustPosOffset(live.w, loaded, 8, 11, 12, 0, false), loaded);
+    l = GetAdjustPosOffset(live.w, l, 8, 11, 12, 0, false);
+    const Point p = GetAdjustPosRecOffset(GetAdjustPosRecord(loaded, 0));
+    EXPECT_EQ(p.h, 2);
+    EXPECT_EQ(p.v, -3);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(std::memcmp(*reinterpret_cast<Handle>(GetAdjustPosRecord(loaded, k)),
+                              *reinterpret_cast<Handle>(GetAdjustPosRecord(l, k)), kRecRefLength),
+                  0)
+            << k;
+    DisposeAdjustPosList(l);
+    // Erasing the object frees its attachment and the list the attachment read.
+    EraseObj(back);
+    EraseObj(obj);
+}
+
+TEST(AdjustPosList, ABlockNamedByAStaleWorkIdIsLeftAlone) {
+    // A record copied byte for byte names its original's work buffer; once that is freed its id
+    // may name any other block. Such a block is neither written as scratch nor freed.
+    ProfileWorld taught(120, 100, 0, 0);
+    List list(newAdjustPosListPtr(Rect{0, 0, 100, 120}, 8, 0, 0));
+    AdjustPosRec** r0 = list.rec(0);
+    Handle own = q7n::IdToHandle(get<UInt32>(r0, kRecWorkBuffer));
+    DisposeHandle(own);
+    Handle foreign = NewHandle(100000);
+    std::memset(*foreign, 0x5A, 100000);
+    put<UInt32>(r0, kRecWorkBuffer, q7n::HandleToId(foreign));
+    GetAdjustPos(taught.w, Rect{0, 0, 100, 120}, r0);
+    EXPECT_EQ(GetAdjustPosRecOffset(r0).h, 0);
+    EXPECT_NE(get<UInt32>(r0, kRecWorkBuffer), q7n::HandleToId(foreign));
+    for (long i = 0; i < 100000; ++i) ASSERT_EQ(UInt8((*foreign)[i]), 0x5A) << i;
+    AdjustPosList** copy = CopyAdjustPosList(list.l);
+    put<UInt32>(GetAdjustPosRecord(copy, 0), kRecWorkBuffer, q7n::HandleToId(foreign));
+    DisposeAdjustPosList(copy);
+    EXPECT_TRUE(q7n::HandleTable::instance().isLive(foreign));
+    DisposeHandle(foreign);
 }
 
 TEST(AdjustPosList, CopyIsDeep) {
