@@ -5,13 +5,11 @@
 // into them is at most w (X) or h (Y) values long, which the sampler checks against the record
 // before it writes. Search scores go to a scratch of 2s values per axis (s the search range, up
 // to 4p with an extra range): the reference buffer's own score area of 6p per axis is too small
-// for ranges above 3p, so it is left as it was taught and keeps the stored layout.
+// for ranges above 3p, so it is left untouched and keeps the stored layout.
 #include "checks/matching/adjust_pos.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <limits>
 
 #include "checks/matching/adjust_pos_impl.h"
 #include "checks/matching/shape_profile_search.h"

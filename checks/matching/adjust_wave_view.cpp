@@ -117,7 +117,7 @@ void recordView(const WaveMeasured& m, Rect inset, float residualContrastX) {
 } // namespace
 } // namespace q7n::adjust
 
-void GetAdjustWaveViewRemember(GWorldPtr world, Rect area, AdjustPosRec** record, Boolean quadrant) {
+void GetAdjustWaveViewRemember(GWorldPtr world, Rect area, AdjustPosRec** record, Boolean quadrantForm) {
     using namespace q7n::adjust;
     Handle rec = asHandle(record);
     if (!world || !sane(rec) || field<SInt32>(rec, kRecTaught) == 0) return;
@@ -142,7 +142,7 @@ void GetAdjustWaveViewRemember(GWorldPtr world, Rect area, AdjustPosRec** record
     if (savedClip) GetClip(savedClip);
     RGBColor savedColour;
     GetForeColor(&savedColour);
-    if (quadrant) {
+    if (quadrantForm) {
         quadrantView(m, area, inset);
     } else {
         ClipRect(&inset);

@@ -16,16 +16,16 @@
 
 namespace {
 
-const UInt8* pixelAt(const vImage_Buffer* b, long x, long y) {
+const UInt8* tablePixelAt(const vImage_Buffer* b, long x, long y) {
     return static_cast<const UInt8*>(b->data) + std::size_t(y) * b->rowBytes + std::size_t(x) * 4;
 }
 
-bool usable(const vImage_Buffer* b) {
+bool tableSource(const vImage_Buffer* b) {
     return b && b->data && b->width > 0 && b->height > 0;
 }
 
 bool insideBuffer(const vImage_Buffer* b, Rect r) {
-    return usable(b) && r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+    return tableSource(b) && r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
            std::size_t(r.right) <= b->width && std::size_t(r.bottom) <= b->height;
 }
 
@@ -111,7 +111,7 @@ std::uint32_t* colourTable(const vImage_Buffer* b, Rect r, bool vector) {
     std::uint32_t* t = newTable(w, h, 4);
     if (!t) return nullptr;
     for (std::size_t y = 0; y < h; ++y) {
-        const UInt8* p = pixelAt(b, r.left, long(y) + r.top);
+        const UInt8* p = tablePixelAt(b, r.left, long(y) + r.top);
         std::uint32_t* o0 = t + (y + 1) * cols + 1;
         if (vector)
             colourRowVector(p, w, o0, plane);
@@ -142,7 +142,7 @@ std::uint32_t* planeTable(const UInt8* origin, std::size_t rowBytes, std::size_t
     return t;
 }
 
-std::uint32_t greyOf(const UInt8* p) {
+std::uint32_t greyThird(const UInt8* p) {
     return (std::uint32_t(p[1]) + p[2] + p[3]) / 3;
 }
 
@@ -188,7 +188,7 @@ Hsl toHsl(float r, float g, float b) {
 } // namespace
 
 std::uint32_t* IntegralImage_rgb(const vImage_Buffer* buffer) {
-    if (!usable(buffer) || !fitsRect(buffer)) return nullptr;
+    if (!tableSource(buffer) || !fitsRect(buffer)) return nullptr;
     return colourTable(buffer, wholeOf(buffer), gHasSSE != 0);
 }
 
@@ -198,18 +198,19 @@ std::uint32_t* IntegralImageARGBInRect(const vImage_Buffer* buffer, Rect rect) {
 }
 
 std::uint32_t* IntegralImage_gray(const vImage_Buffer* buffer) {
-    if (!usable(buffer)) return nullptr;
-    return planeTable(pixelAt(buffer, 0, 0), buffer->rowBytes, 4, buffer->width, buffer->height, greyOf);
+    if (!tableSource(buffer)) return nullptr;
+    return planeTable(tablePixelAt(buffer, 0, 0), buffer->rowBytes, 4, buffer->width, buffer->height,
+                      greyThird);
 }
 
 std::uint32_t* IntegralImageGrayInRect(const vImage_Buffer* buffer, Rect rect) {
     if (!insideBuffer(buffer, rect)) return nullptr;
-    return planeTable(pixelAt(buffer, rect.left, rect.top), buffer->rowBytes, 4,
-                      std::size_t(rect.right - rect.left), std::size_t(rect.bottom - rect.top), greyOf);
+    return planeTable(tablePixelAt(buffer, rect.left, rect.top), buffer->rowBytes, 4,
+                      std::size_t(rect.right - rect.left), std::size_t(rect.bottom - rect.top), greyThird);
 }
 
 std::uint32_t* IntegralImage_color1(const vImage_Buffer* buffer, long stride, long offset) {
-    if (!usable(buffer) || stride < 1 || offset < 0) return nullptr;
+    if (!tableSource(buffer) || stride < 1 || offset < 0) return nullptr;
     // The last pixel's byte of a row must lie inside the row.
     if (std::size_t(offset) + (buffer->width - 1) * std::size_t(stride) >= buffer->rowBytes) return nullptr;
     return planeTable(static_cast<const UInt8*>(buffer->data) + offset, buffer->rowBytes, std::size_t(stride),
@@ -260,7 +261,7 @@ namespace {
 
 // Calls cell(index, R, G, B) for every cell of the n × n grid, in row order.
 template <typename Cell> void forEachCellMean(const vImage_Buffer* buffer, long n, Cell cell) {
-    if (n < 1 || !usable(buffer)) return;
+    if (n < 1 || !tableSource(buffer)) return;
     std::uint32_t* t = IntegralImage_rgb(buffer);
     if (!t) return;
     const long W = long(buffer->width), H = long(buffer->height);

@@ -19,7 +19,7 @@ namespace {
 constexpr int kBins = 48;
 using Histogram = std::array<std::array<std::uint32_t, kBins>, 3>;
 
-const UInt8* pixelAt(const vImage_Buffer* b, std::size_t x, std::size_t y) {
+const UInt8* histPixelAt(const vImage_Buffer* b, std::size_t x, std::size_t y) {
     return static_cast<const UInt8*>(b->data) + y * b->rowBytes + x * 4;
 }
 
@@ -33,7 +33,7 @@ bool comparable(const vImage_Buffer* a, const vImage_Buffer* b) {
 Histogram histogramOf(const vImage_Buffer* p, std::size_t w, std::size_t h) {
     Histogram hist{};
     for (std::size_t y = 0; y < h; ++y) {
-        const UInt8* px = pixelAt(p, 0, y);
+        const UInt8* px = histPixelAt(p, 0, y);
         for (std::size_t x = 0; x < w; ++x, px += 4)
             for (int c = 0; c < 3; ++c) ++hist[std::size_t(c)][std::size_t(8 + (px[c + 1] >> 3))];
     }
@@ -86,7 +86,7 @@ void profilesOf(const vImage_Buffer* p, std::size_t w, std::size_t h, std::vecto
     rows.assign(h, 0.0f);
     cols.assign(w, 0.0f);
     for (std::size_t y = 0; y < h; ++y) {
-        const UInt8* px = pixelAt(p, 0, y);
+        const UInt8* px = histPixelAt(p, 0, y);
         for (std::size_t x = 0; x < w; ++x, px += 4) {
             const float g = float(int(px[1]) + px[2] + px[3]) / 3.0f;
             rows[y] += g;
@@ -95,7 +95,7 @@ void profilesOf(const vImage_Buffer* p, std::size_t w, std::size_t h, std::vecto
     }
 }
 
-void normalise(std::vector<float>& v) {
+void scaleToPeak(std::vector<float>& v) {
     const float m = *std::max_element(v.begin(), v.end());
     if (m > 0)
         for (float& x : v) x /= m;
@@ -163,7 +163,7 @@ float Shape_match(const vImage_Buffer* a, const vImage_Buffer* b, float) {
     std::vector<float>& longB = wide ? colsB : rowsB;
     std::vector<float>& shortA = wide ? rowsA : colsA;
     std::vector<float>& shortB = wide ? rowsB : colsB;
-    for (auto* v : {&longA, &longB, &shortA, &shortB}) normalise(*v);
+    for (auto* v : {&longA, &longB, &shortA, &shortB}) scaleToPeak(*v);
     const float sumA = sumOf(longA), sumB = sumOf(longB);
     const float L = float(longA.size()), S = float(shortA.size());
     const float diffLong = absDiff(longA, longB), diffShort = absDiff(shortA, shortB);

@@ -25,12 +25,12 @@ namespace {
 
 using namespace q7n::adjust;
 
-template <typename T> T get(void* h, std::size_t offset) {
+template <typename T> T fieldAt(void* h, std::size_t offset) {
     T v;
     std::memcpy(&v, *reinterpret_cast<Handle>(h) + offset, sizeof(T));
     return v;
 }
-template <typename T> void put(void* h, std::size_t offset, T v) {
+template <typename T> void putAt(void* h, std::size_t offset, T v) {
     std::memcpy(*reinterpret_cast<Handle>(h) + offset, &v, sizeof(T));
 }
 
@@ -77,24 +77,24 @@ TEST(AdjustPosList, NewListLayout) {
     const Rect area{0, 0, 101, 120};
     List list(newAdjustPosListPtr(area, 8, 1234, -56));
     ASSERT_NE(list.l, nullptr);
-    EXPECT_EQ(get<UInt32>(list.l, kListVersion), 0x9200u);
-    EXPECT_EQ(get<SInt32>(list.l, kListMovePoint), 1234);
-    EXPECT_EQ(get<SInt32>(list.l, kListMovePoint + 4), -56);
-    EXPECT_EQ(get<float>(list.l, kListResidualLimit), 10.0f);
-    EXPECT_EQ(get<float>(list.l, kListContrastMin), 5.0f);
+    EXPECT_EQ(fieldAt<UInt32>(list.l, kListVersion), 0x9200u);
+    EXPECT_EQ(fieldAt<SInt32>(list.l, kListMovePoint), 1234);
+    EXPECT_EQ(fieldAt<SInt32>(list.l, kListMovePoint + 4), -56);
+    EXPECT_EQ(fieldAt<float>(list.l, kListResidualLimit), 10.0f);
+    EXPECT_EQ(fieldAt<float>(list.l, kListContrastMin), 5.0f);
     const Rect areas[5] = {area, {0, 0, 50, 60}, {0, 60, 50, 120}, {50, 60, 101, 120}, {50, 0, 101, 60}};
     long total = kStoredFixedSize;
     for (int k = 0; k < 5; ++k) {
         AdjustPosRec** r = list.rec(k);
         ASSERT_NE(r, nullptr);
-        const Rect a = get<Rect>(r, kRecArea);
+        const Rect a = fieldAt<Rect>(r, kRecArea);
         EXPECT_EQ(std::memcmp(&a, &areas[k], sizeof a), 0) << k;
-        EXPECT_EQ(get<UInt32>(r, kRecVersion), 0x10000u);
-        EXPECT_EQ(get<SInt32>(r, kRecIndex), k);
-        EXPECT_EQ(get<SInt32>(r, kRecPitch2), 16);
+        EXPECT_EQ(fieldAt<UInt32>(r, kRecVersion), 0x10000u);
+        EXPECT_EQ(fieldAt<SInt32>(r, kRecIndex), k);
+        EXPECT_EQ(fieldAt<SInt32>(r, kRecPitch2), 16);
         const SInt32 w = areas[k].right - areas[k].left, h = areas[k].bottom - areas[k].top;
-        EXPECT_EQ(get<SInt32>(r, kRecWidth), w);
-        EXPECT_EQ(get<SInt32>(r, kRecRefLength), (w + h) * 16 + 48 * 8);
+        EXPECT_EQ(fieldAt<SInt32>(r, kRecWidth), w);
+        EXPECT_EQ(fieldAt<SInt32>(r, kRecRefLength), (w + h) * 16 + 48 * 8);
         total += (w + h) * 16 + 48 * 8;
     }
     long size = 0;
@@ -136,8 +136,8 @@ TEST_P(ProfileShift, MeasuredAgainstTheTaughtPicture) {
     AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 16, 0, 0, 0, false);
     ASSERT_NE(l, nullptr);
     AdjustPosRec** r0 = GetAdjustPosRecord(l, 0);
-    EXPECT_GT(get<float>(r0, kRecContrastX), 5.0f);
-    EXPECT_GT(get<float>(r0, kRecContrastY), 5.0f);
+    EXPECT_GT(fieldAt<float>(r0, kRecContrastX), 5.0f);
+    EXPECT_GT(fieldAt<float>(r0, kRecContrastY), 5.0f);
     AdjustPosList** again = GetAdjustPosOffset(live.w, l, 16, 0, 0, 0, false);
     EXPECT_EQ(again, l); // same bounds, pitch and movePoint: measured, not rebuilt
     const Point p = GetAdjustPosRecOffset(r0);
@@ -146,8 +146,8 @@ TEST_P(ProfileShift, MeasuredAgainstTheTaughtPicture) {
     // A shift along one axis changes the other axis's profile by a constant (other pixels enter
     // the sums), which leaves a small flat residual; an identical picture leaves none.
     const bool same = c.dx == 0 && c.dy == 0;
-    EXPECT_LE(get<SInt32>(r0, kRecMedianX), same ? 0 : 2);
-    EXPECT_LE(get<SInt32>(r0, kRecMedianY), same ? 0 : 2);
+    EXPECT_LE(fieldAt<SInt32>(r0, kRecMedianX), same ? 0 : 2);
+    EXPECT_LE(fieldAt<SInt32>(r0, kRecMedianY), same ? 0 : 2);
     float worst = -1, spread = -1;
     EXPECT_EQ(judgmentAdjustPos(l, &worst, &spread), 0);
     if (same) {
@@ -184,14 +184,14 @@ TEST(ProfileMeasure, TiedMinimaMoveByHalfTheirCount) {
     const Point p = GetAdjustPosRecOffset(r0);
     EXPECT_EQ(p.h, -16 + 16 / 2);
     EXPECT_EQ(p.v, -16 + 32 / 2);
-    EXPECT_NEAR(get<float>(r0, kRecContrastY), 0.0f, 1e-3);
+    EXPECT_NEAR(fieldAt<float>(r0, kRecContrastY), 0.0f, 1e-3);
     DisposeGWorld(w);
 }
 
 TEST(ProfileMeasure, MaskOverTheWholeAreaHidesAShift) {
     ProfileWorld taught(200, 160, 0, 0), live(200, 160, 6, 5);
     AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 16, 0, 0, 0, false);
-    put<Rect>(l, kListMaskRect, Rect{0, 0, 160, 200});
+    putAt<Rect>(l, kListMaskRect, Rect{0, 0, 160, 200});
     l = GetAdjustPosOffset(live.w, l, 16, 0, 0, 0, false);
     const Point p = GetAdjustPosRecOffset(GetAdjustPosRecord(l, 0));
     EXPECT_EQ(p.h, 0);
@@ -209,7 +209,7 @@ TEST(ProfileMeasure, ExtraRangeBeyondThreePitchesStaysInItsBuffers) {
     const Point p = GetAdjustPosRecOffset(r0);
     EXPECT_EQ(p.h, -40);
     EXPECT_EQ(p.v, 37);
-    EXPECT_EQ(get<SInt32>(r0, kRecExtraRange), 0);
+    EXPECT_EQ(fieldAt<SInt32>(r0, kRecExtraRange), 0);
     // An extra range above 3p is limited to 3p: a shift of 60 still lies inside p + 3p.
     ProfileWorld far(300, 300, -60, 0);
     l = GetAdjustPosOffset(far.w, l, 16, 0, 0, 500, false);
@@ -232,12 +232,12 @@ TEST(ProfileMeasure, AreaTooSmallForItsRangeGivesNoOffset) {
 TEST(ProfileMeasure, OtherWorldSizeRebuildsTheList) {
     ProfileWorld a(200, 160, 0, 0), b(180, 160, 0, 0);
     AdjustPosList** l = GetAdjustPosOffset(a.w, nullptr, 16, 0, 0, 0, false);
-    put<SInt32>(l, kListDisabled, 7); // a mark the rebuilt list does not carry
+    putAt<SInt32>(l, kListDisabled, 7); // a mark the rebuilt list does not carry
     l = GetAdjustPosOffset(b.w, l, 16, 0, 0, 0, false);
-    EXPECT_EQ(get<SInt32>(l, kListDisabled), 0);
-    EXPECT_EQ(get<SInt32>(l, kListTaught), 1);
-    EXPECT_EQ(get<SInt32>(l, kListAreasMeasured), 0);
-    EXPECT_EQ(get<Rect>(l, kListArea).right, 180);
+    EXPECT_EQ(fieldAt<SInt32>(l, kListDisabled), 0);
+    EXPECT_EQ(fieldAt<SInt32>(l, kListTaught), 1);
+    EXPECT_EQ(fieldAt<SInt32>(l, kListAreasMeasured), 0);
+    EXPECT_EQ(fieldAt<Rect>(l, kListArea).right, 180);
     DisposeAdjustPosList(l);
 }
 
@@ -250,7 +250,8 @@ TEST(ProfileMeasure, SamplersFillColoursOnlyWithoutTheVectorUnit) {
         gHasSSE = sse;
         ASSERT_EQ(GetAdjustPosSamplingX(w.w, Rect{4, 4, 44, 60}, r0), noErr);
         ASSERT_EQ(GetAdjustPosSamplingY(w.w, Rect{4, 4, 44, 60}, r0), noErr);
-        const float* work = reinterpret_cast<const float*>(*q7n::IdToHandle(get<UInt32>(r0, kRecWorkBuffer)));
+        const float* work =
+            reinterpret_cast<const float*>(*q7n::IdToHandle(fieldAt<UInt32>(r0, kRecWorkBuffer)));
         // Red equals grey on a grey picture; blue Y array starts at 4w + 3h.
         EXPECT_EQ(work[64 + 3], sse ? 0.0f : work[3]);
         EXPECT_EQ(work[4 * 64 + 3 * 48 + 2], sse ? 0.0f : work[4 * 64 + 2]);
@@ -304,14 +305,14 @@ TEST(ProfileJudgement, TrustTable) {
     List list(newAdjustPosListPtr(Rect{0, 0, 100, 100}, 8, 0, 0));
     for (const Case& c : cases) {
         AdjustPosRec** r0 = list.rec(0);
-        put<SInt32>(r0, kRecMedianX, c.medianX);
-        put<SInt32>(r0, kRecMedianY, c.medianY);
-        put<float>(r0, kRecResidualContrastX, c.worstX);
-        put<float>(r0, kRecResidualContrastY, c.worstY);
-        put<SInt32>(list.l, kListAreasMeasured, c.areasMeasured);
+        putAt<SInt32>(r0, kRecMedianX, c.medianX);
+        putAt<SInt32>(r0, kRecMedianY, c.medianY);
+        putAt<float>(r0, kRecResidualContrastX, c.worstX);
+        putAt<float>(r0, kRecResidualContrastY, c.worstY);
+        putAt<SInt32>(list.l, kListAreasMeasured, c.areasMeasured);
         for (int k = 1; k < 5; ++k) {
-            put<float>(list.rec(k), kRecResidualContrastX, c.quadX[k - 1]);
-            put<float>(list.rec(k), kRecResidualContrastY, c.quadY[k - 1]);
+            putAt<float>(list.rec(k), kRecResidualContrastX, c.quadX[k - 1]);
+            putAt<float>(list.rec(k), kRecResidualContrastY, c.quadY[k - 1]);
         }
         float worst = -1, spread = -1;
         EXPECT_EQ(judgmentAdjustPos(list.l, &worst, &spread), c.result) << c.name;
@@ -323,11 +324,11 @@ TEST(ProfileJudgement, TrustTable) {
 TEST(AdjustPosHistory, WrapsAfter255) {
     List list(newAdjustPosListPtr(Rect{0, 0, 10, 10}, 1, 0, 0));
     for (int i = 0; i < 257; ++i) AddAdjustPosHistory(list.l, Point{short(i), short(-i)});
-    EXPECT_EQ(get<UInt8>(list.l, kListHistoryCount), 1);
-    EXPECT_EQ(get<Point>(list.l, kListHistory).v, 256);
-    EXPECT_EQ(get<Point>(list.l, kListHistory + 4).v, 1);
-    EXPECT_EQ(get<Point>(list.l, kListHistory + 4 * 255).h, -255);
-    EXPECT_EQ(get<UInt8>(list.l, kListHistoryCount + 1), 0);
+    EXPECT_EQ(fieldAt<UInt8>(list.l, kListHistoryCount), 1);
+    EXPECT_EQ(fieldAt<Point>(list.l, kListHistory).v, 256);
+    EXPECT_EQ(fieldAt<Point>(list.l, kListHistory + 4).v, 1);
+    EXPECT_EQ(fieldAt<Point>(list.l, kListHistory + 4 * 255).h, -255);
+    EXPECT_EQ(fieldAt<UInt8>(list.l, kListHistoryCount + 1), 0);
 }
 
 class AdjustPosFile : public ::testing::Test {
@@ -356,7 +357,7 @@ TEST_F(AdjustPosFile, SaveLoadSaveIsByteIdenticalAndTruncationFails) {
     ProfileWorld taught(160, 120, 0, 0);
     AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 8, 3, 4, 0, false);
     AddAdjustPosHistory(l, Point{2, -1});
-    put<float>(l, kListPicContrastX, 12.5f);
+    putAt<float>(l, kListPicContrastX, 12.5f);
     long size = 0;
     GetAdjustPosSize(l, &size);
 
@@ -373,7 +374,7 @@ TEST_F(AdjustPosFile, SaveLoadSaveIsByteIdenticalAndTruncationFails) {
     xSetFPos(ref, fsFromStart, 0);
     EXPECT_EQ(LoadAdjustPos(ref, loaded.l), 1);
     xFSClose(ref);
-    EXPECT_EQ(get<SInt32>(GetAdjustPosRecord(loaded.l, 2), kRecWorkBuffer), 0);
+    EXPECT_EQ(fieldAt<SInt32>(GetAdjustPosRecord(loaded.l, 2), kRecWorkBuffer), 0);
     ref = open("second");
     EXPECT_EQ(SaveAdjustPos(ref, loaded.l), 1);
     xFSClose(ref);
@@ -459,8 +460,8 @@ TEST_F(AdjustPosFile, DamagedFilesNeverCrashTheMeasurement) {
         for (int k = 0; k < 5; ++k) {
             AdjustPosRec** r = target.rec(k);
             ASSERT_NE(r, nullptr);
-            GetAdjustPos(live.w, get<Rect>(r, kRecArea), r);
-            GetAdjustPosSamplingY(live.w, get<Rect>(r, kRecArea), r);
+            GetAdjustPos(live.w, fieldAt<Rect>(r, kRecArea), r);
+            GetAdjustPosSamplingY(live.w, fieldAt<Rect>(r, kRecArea), r);
         }
     }
     EXPECT_GT(loadedCount, 0);
@@ -518,17 +519,17 @@ TEST(AdjustPosList, ABlockNamedByAStaleWorkIdIsLeftAlone) {
     ProfileWorld taught(120, 100, 0, 0);
     List list(newAdjustPosListPtr(Rect{0, 0, 100, 120}, 8, 0, 0));
     AdjustPosRec** r0 = list.rec(0);
-    Handle own = q7n::IdToHandle(get<UInt32>(r0, kRecWorkBuffer));
+    Handle own = q7n::IdToHandle(fieldAt<UInt32>(r0, kRecWorkBuffer));
     DisposeHandle(own);
     Handle foreign = NewHandle(100000);
     std::memset(*foreign, 0x5A, 100000);
-    put<UInt32>(r0, kRecWorkBuffer, q7n::HandleToId(foreign));
+    putAt<UInt32>(r0, kRecWorkBuffer, q7n::HandleToId(foreign));
     GetAdjustPos(taught.w, Rect{0, 0, 100, 120}, r0);
     EXPECT_EQ(GetAdjustPosRecOffset(r0).h, 0);
-    EXPECT_NE(get<UInt32>(r0, kRecWorkBuffer), q7n::HandleToId(foreign));
+    EXPECT_NE(fieldAt<UInt32>(r0, kRecWorkBuffer), q7n::HandleToId(foreign));
     for (long i = 0; i < 100000; ++i) ASSERT_EQ(UInt8((*foreign)[i]), 0x5A) << i;
     AdjustPosList** copy = CopyAdjustPosList(list.l);
-    put<UInt32>(GetAdjustPosRecord(copy, 0), kRecWorkBuffer, q7n::HandleToId(foreign));
+    putAt<UInt32>(GetAdjustPosRecord(copy, 0), kRecWorkBuffer, q7n::HandleToId(foreign));
     DisposeAdjustPosList(copy);
     EXPECT_TRUE(q7n::HandleTable::instance().isLive(foreign));
     DisposeHandle(foreign);
@@ -544,7 +545,7 @@ TEST(AdjustPosList, CopyIsDeep) {
         AdjustPosRec** b = GetAdjustPosRecord(c, k);
         ASSERT_NE(a, b);
         for (std::size_t at : {kRecRefBuffer, kRecWorkBuffer}) {
-            Handle ha = q7n::IdToHandle(get<UInt32>(a, at)), hb = q7n::IdToHandle(get<UInt32>(b, at));
+            Handle ha = q7n::IdToHandle(fieldAt<UInt32>(a, at)), hb = q7n::IdToHandle(fieldAt<UInt32>(b, at));
             ASSERT_TRUE(ha && hb);
             EXPECT_NE(ha, hb);
             ASSERT_EQ(GetHandleSize(ha), GetHandleSize(hb));
