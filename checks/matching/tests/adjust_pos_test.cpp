@@ -188,6 +188,28 @@ TEST(ProfileMeasure, TiedMinimaMoveByHalfTheirCount) {
     DisposeGWorld(w);
 }
 
+TEST(ProfileMeasure, QuadrantsOnlyWhenTheWholeAreaIsInDoubt) {
+    // Residual limit above the whole area's residual contrast: the pass ends after the whole area.
+    // A limit no contrast can stay below: the four quadrants are measured too.
+    struct Case {
+        float limit;
+        SInt32 areasMeasured;
+        short quadrantH;
+    } cases[] = {{10.0f, 0, 0}, {-1.0f, 1, -2}};
+    for (const Case& c : cases) {
+        ProfileWorld taught(240, 200, 0, 0), live(240, 200, 2, 0);
+        AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 8, 0, 0, 0, false);
+        EXPECT_EQ(fieldAt<SInt32>(l, kListAreasMeasured), 0);
+        putAt<float>(l, kListResidualLimit, c.limit);
+        l = GetAdjustPosOffset(live.w, l, 8, 0, 0, 0, false);
+        EXPECT_EQ(fieldAt<SInt32>(l, kListAreasMeasured), c.areasMeasured) << c.limit;
+        EXPECT_EQ(GetAdjustPosRecOffset(GetAdjustPosRecord(l, 0)).h, -2) << c.limit;
+        for (int k = 1; k < 5; ++k)
+            EXPECT_EQ(GetAdjustPosRecOffset(GetAdjustPosRecord(l, k)).h, c.quadrantH) << k;
+        DisposeAdjustPosList(l);
+    }
+}
+
 TEST(ProfileMeasure, MaskOverTheWholeAreaHidesAShift) {
     ProfileWorld taught(200, 160, 0, 0), live(200, 160, 6, 5);
     AdjustPosList** l = GetAdjustPosOffset(taught.w, nullptr, 16, 0, 0, 0, false);
