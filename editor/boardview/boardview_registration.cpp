@@ -22,12 +22,14 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/turns/turn_hooks.h"
+#include "ui/quartz/quartz_drawing.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::boardview {
@@ -136,6 +138,30 @@ void registerServices() {
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.iniFrameColor = [] { iniFrameColor(); };
     settings.iniFrameColor2 = [] { iniFrameColor2(); };
+
+    // A pack's children are drawn with the board view's frames, zoom and view rectangle.
+    auto& packs = hooks::Hooks<model::PackHooks>::get();
+    packs.rectToViewRect = [](Rect* r, OBJ** obj, bool boardViewAsZoom) {
+        RectToViewRect(r, obj);
+        if (!boardViewAsZoom) return;
+        // The zoomed view's shift from the zoom rectangle to the board view is taken back.
+        Rect shift{0, 0, 0, 0};
+        adjustViewPosition(&shift, inspection::viewZoomState().zoomState);
+        OffsetRect(r, short(-shift.left), short(-shift.top));
+    };
+    packs.getNowDZoom2 = [] { return getNowDZoom2(); };
+    packs.DZoom2 = [](unsigned char level) { DZoom2(level); };
+    packs.tvRect = [] { return currentTvRect(); };
+    packs.drawObjFrame2 = [](CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv) {
+        DrawObjFrame2(port, obj, r, style, angle, dh, dv);
+    };
+    packs.frameColor = [](short index) { frameColor(index); };
+    packs.getFramePensize = [] { return getFramePensize(); };
+    packs.setFramePensize = [](short size) { setFramePensize(size); };
+    packs.fillPath = [](CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g,
+                        float b) {
+        CGDrawPath(port, points, count, &bounds, r, g, b, 1.0f, 1.0f, 0.0f, 0, Point{0, 0}, 1);
+    };
 }
 
 } // namespace q7n::boardview

@@ -115,13 +115,14 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
         any = true;
 
         (**child).flags = ((**child).flags & ~kViewMarks) | ((**pack).flags & kViewMarks);
-        if ((**child).kind == kKindPACK) {
+        const bool refused = (**child).kind == kKindPACK;
+        if (refused) {
             DebugPrintfWithTime("Error message : There is StampPack in StampPack. [%s]", name.c_str());
             setStampName(rec, i, std::string(32, ' '));
         }
         if ((**child).flagBytes262[1] & kObjCheckWarning) warned = true;
         if (keptHidden) (**child).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
-        if (drawing && !((**child).flags & kObjFlagHidden))
+        if (drawing && !refused && !((**child).flags & kObjFlagHidden))
             drawHooks().drawPackChild(port, pack, child, i, zoomMode);
     }
 
