@@ -149,6 +149,7 @@ void registerServices() {
         adjustViewPosition(&shift, inspection::viewZoomState().zoomState);
         OffsetRect(r, short(-shift.left), short(-shift.top));
     };
+    packs.clearPackHits = [] { setPackInObj(nullptr); };
     packs.getNowDZoom2 = [] { return getNowDZoom2(); };
     packs.DZoom2 = [](unsigned char level) { DZoom2(level); };
     packs.tvRect = [] { return currentTvRect(); };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
 #include "model/stamps/pack_build.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
@@ -56,6 +57,8 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
         if (!EqualRect(&own, &kept) || (**pack).rollFlag != rotationFlag(rec)) {
             setPackRect(rec, own);
             setRotationFlag(rec, (**pack).rollFlag);
+            // The hit-test results may name instances about to be remade.
+            gHitObj = nullptr;
             drawHooks().clearPackHits();
             placementChanged = true;
         }

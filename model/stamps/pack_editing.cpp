@@ -421,7 +421,10 @@ int ReNewSymbolObj(OBJ** pack) {
     }
 
     // 10. Every pack of the stamp remakes its instances and rectangle without drawing.
-    if (stamp) upDateStampCus(stamp);
+    if (stamp) {
+        upDateStampCus(stamp);
+        TurnStampCus(pack);
+    }
     const SInt16 number = (**pack).stampNo;
     {
         // Making instances may draw into the current port: the camera frame's world, else the

@@ -123,7 +123,7 @@ struct PackHooks {
     // Window toolkit: a filled path of points (window coordinates) in a colour.
     Slot<void(CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g, float b)>
         fillPath{"fillPath", [](CGrafPtr, const Point*, int, Rect, float, float, float) {}};
-    // Board view: the pack's placement changed, so its hit-test results are stale.
+    // Board view: the pack's placement changed, so the child it points at (gPackInObj) is stale.
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.
     Slot<void(std::string_view text, short size)> drawMsg{"drawMsg", [](std::string_view, short) {}};

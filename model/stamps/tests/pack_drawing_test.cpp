@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/pixels/pixels.h"
+#include "model/objects/undo.h"
 #include "model/stamps/tests/pack_fixture.h"
 
 namespace q7n::test {
@@ -89,6 +90,20 @@ protected:
     short zoom = -1;
 };
 
+TEST_F(PackDrawingTest, AMovedPackForgetsWhatTheMousePointedAt) {
+    int cleared = 0;
+    hooks::Hooks<model::PackHooks>::get().clearPackHits = [&] { ++cleared; };
+    OBJ** pack = settledPack();
+    gHitObj = child(pack, 0);
+    DrawSymbolObj(nullptr, pack, 0);
+    EXPECT_EQ(cleared, 0) << "nothing moved";
+    EXPECT_EQ(gHitObj, child(pack, 0));
+    OffsetRect(&(**pack).rect, 5, 0);
+    DrawSymbolObj(nullptr, pack, 0);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(gHitObj, nullptr) << "the instance it named was remade";
+}
+
 TEST_F(PackDrawingTest, EachShownChildIsFramedWhereTheViewShowsIt) {
     struct Case {
         const char* what;
@@ -157,9 +172,14 @@ TEST_F(PackDrawingTest, DrawingIntoARectangleChoosesTheScaleAndRestoresEverythin
         std::vector<unsigned char> zoomSet; // DZoom2 calls
     };
     const Case cases[] = {
-        {0, 1, 1, 1, {}}, {1, 1, 1, 2, {}}, {1, 0, 1, 1, {1, 0}}, // switched on for the next drawing, then
-                                                                  // back as it was
-        {1, 0, 0, 1, {}}, {1, 2, 1, 1, {}}, {2, 0, 0, 2, {}},     {3, 0, 0, 4, {}},
+        {0, 1, 1, 1, {}},
+        {1, 1, 1, 2, {}},
+        {1, 0, 1, 1, {1, 0}}, // switched on for the next drawing, then
+                              // back as it was
+        {1, 0, 0, 1, {}},
+        {1, 2, 1, 1, {}},
+        {2, 0, 0, 2, {}},
+        {3, 0, 0, 4, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.style) * 100 + c.zoomState * 10 + c.request);
