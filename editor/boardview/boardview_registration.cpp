@@ -38,6 +38,7 @@
 #include "model/stamps/stamp_hooks.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/resources/resources.h"
+#include "ui/quartz/quartz_drawing.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::boardview {
@@ -183,6 +184,31 @@ void registerServices() {
         Rect inside = area, sample = area;
         ReplaceMakeInsideRect(&area, &inside, &sample, percent, size);
         return inside;
+    };
+
+    // A pack's children are drawn with the board view's frames, zoom and view rectangle.
+    auto& packs = hooks::Hooks<model::PackHooks>::get();
+    packs.rectToViewRect = [](Rect* r, OBJ** obj, bool boardViewAsZoom) {
+        RectToViewRect(r, obj);
+        if (!boardViewAsZoom) return;
+        // The zoomed view's shift from the zoom rectangle to the board view is taken back.
+        Rect shift{0, 0, 0, 0};
+        adjustViewPosition(&shift, inspection::viewZoomState().zoomState);
+        OffsetRect(r, short(-shift.left), short(-shift.top));
+    };
+    packs.clearPackHits = [] { setPackInObj(nullptr); };
+    packs.getNowDZoom2 = [] { return getNowDZoom2(); };
+    packs.DZoom2 = [](unsigned char level) { DZoom2(level); };
+    packs.tvRect = [] { return currentTvRect(); };
+    packs.drawObjFrame2 = [](CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv) {
+        DrawObjFrame2(port, obj, r, style, angle, dh, dv);
+    };
+    packs.frameColor = [](short index) { frameColor(index); };
+    packs.getFramePensize = [] { return getFramePensize(); };
+    packs.setFramePensize = [](short size) { setFramePensize(size); };
+    packs.fillPath = [](CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g,
+                        float b) {
+        CGDrawPath(port, points, count, &bounds, r, g, b, 1.0f, 1.0f, 0.0f, 0, Point{0, 0}, 1);
     };
 }
 

@@ -6,6 +6,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
+#include "inspection/view_zoom.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
@@ -122,6 +123,29 @@ TEST_F(RegistrationTest, GroupFramesAreDrawnWithTheBoardViewsIcons) {
         EXPECT_EQ(world.get(at.h - 1, at.v - 1), 0x7FFF) << at.v << "," << at.h;
     }
     EXPECT_EQ(world.get(30, 30), 0x7FFF); // the members themselves are the pass's to draw
+}
+
+TEST_F(RegistrationTest, PackChildrenDrawnInTheirPacksViewTakeNoZoomShift) {
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped savedZoom;
+    boardview::registerServices();
+    // The zoomed view shows the part (0, 0, 100, 200) of a live view (0, 0, 200, 400): the board
+    // view moves a zoomed rectangle by the difference of their centres, (100, 50).
+    hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
+        return inspection::ViewZoomState{Rect{0, 0, 200, 400}, Rect{0, 0, 100, 200}, 1, true};
+    };
+    OBJ** child = newObj();
+    (**child).flags = kObjFlagZoomed;
+    auto& packs = hooks::Hooks<model::PackHooks>::get();
+    struct Case {
+        bool boardViewAsZoom;
+        short left, top;
+    };
+    for (const Case& c : {Case{false, 110, 60}, Case{true, 10, 10}}) {
+        Rect r{10, 10, 20, 20};
+        packs.rectToViewRect(&r, child, c.boardViewAsZoom);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+    }
 }
 
 } // namespace
