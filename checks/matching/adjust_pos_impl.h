@@ -31,10 +31,8 @@ inline Handle asHandle(AdjustPosList** l) {
 }
 // The buffer a record names at offset (kRecRefBuffer or kRecWorkBuffer), null when absent.
 Handle recordBuffer(Handle rec, std::size_t offset);
-// The kind of the work buffers this code makes. A record copied elsewhere byte for byte names
-// the same work buffer, or one freed since (whose id may now name another block): only a block of
-// this kind is used or freed as a record's work buffer.
-constexpr q7n::HandleKind kWorkBufferKind = 0x4150776B; // 'APwk'
+// The kind of the work buffers this code makes (see the model's kAdjustWorkBufferKind).
+constexpr q7n::HandleKind kWorkBufferKind = q7n::uni::kAdjustWorkBufferKind;
 // The record's work buffer when it is one of ours, else null.
 Handle ownWorkBuffer(Handle rec);
 // Whether the record handle is whole and its width, height and pitch can describe buffers.

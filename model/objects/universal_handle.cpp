@@ -115,6 +115,12 @@ Handle adjustData(Handle rec) {
     std::memcpy(&id, *rec + kAdjustRecordData, 4);
     return IdToHandle(id);
 }
+Handle adjustWorkBuffer(Handle rec) {
+    UInt32 id;
+    std::memcpy(&id, *rec + kAdjustRecordFloat, 4);
+    Handle work = IdToHandle(id);
+    return work && q7n::HandleTable::instance().kindOf(work) == kAdjustWorkBufferKind ? work : nullptr;
+}
 void setAdjustData(Handle rec, Handle data) {
     UInt32 id = HandleToId(data);
     std::memcpy(*rec + kAdjustRecordData, &id, 4);
@@ -141,8 +147,10 @@ void disposeAdjustList(Handle list) {
         for (int k = 0; k < kAdjustRecordCount; ++k) {
             Handle rec = adjustRecord(list, k);
             if (!rec) continue;
-            if (validAdjustRecord(rec))
+            if (validAdjustRecord(rec)) {
                 if (Handle data = adjustData(rec)) DisposeHandle(data);
+                if (Handle work = adjustWorkBuffer(rec)) DisposeHandle(work);
+            }
             DisposeHandle(rec);
         }
     }
@@ -163,6 +171,8 @@ Handle copyAdjustList(Handle list) {
             return nullptr;
         }
         setAdjustData(recCopy, nullptr);
+        // The copy makes its own work buffer when it is first measured.
+        std::memset(*recCopy + kAdjustRecordFloat, 0, 4);
         setAdjustRecord(copy, k, recCopy);
         if (Handle data = adjustData(rec)) {
             Handle dataCopy = duplicate(data);

@@ -133,7 +133,10 @@ constexpr int kAdjustRecordCount = 5;
 constexpr std::size_t kAdjustRecordSize = 1120;
 constexpr std::size_t kAdjustRecordDataLength = 1108;
 constexpr std::size_t kAdjustRecordData = 1112;
-constexpr std::size_t kAdjustRecordFloat = 1116;
+constexpr std::size_t kAdjustRecordFloat = 1116; // the id of the record's work buffer
+// The handle kind of a record's work buffer. A record copied byte for byte names the work buffer of
+// the original, or one freed since: only a block of this kind is a record's work buffer.
+constexpr q7n::HandleKind kAdjustWorkBufferKind = 0x4150776B;                                      // 'APwk'
 constexpr std::size_t kAdjustFlatFixed = kAdjustListSize + kAdjustRecordCount * kAdjustRecordSize; // 8,898
 // Type 10: histogram-difference frames.
 constexpr std::size_t kHistBlockSize = 17672;

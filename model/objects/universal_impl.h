@@ -34,6 +34,8 @@ long packEntryCount(UniObj** u, long count);
 Handle adjustRecord(Handle list, int k);
 void setAdjustRecord(Handle list, int k, Handle rec);
 Handle adjustData(Handle rec);
+// The record's own work buffer, or none (see kAdjustWorkBufferKind).
+Handle adjustWorkBuffer(Handle rec);
 void setAdjustData(Handle rec, Handle data);
 bool validAdjustList(Handle list);
 bool validAdjustRecord(Handle rec);

@@ -319,6 +319,40 @@ Bytes cellAidBlock(OBJ** o, std::uint32_t version) {
     return sink.bytes();
 }
 
+// A measured record names its work buffer by id: a copy of the list must not name the original's
+// (it would use or free a block it does not own), and disposing of the list frees it.
+TEST_F(UniFile, AdjustListCopiesAndDisposesOfTheirOwnWorkBuffers) {
+    const std::size_t before = HandleTable::instance().liveCount();
+    Handle list = NewHandleClear(long(kAdjustListSize));
+    Handle rec = NewHandleClear(long(kAdjustRecordSize));
+    Handle work = NewHandleClear(64);
+    HandleTable::instance().setKind(work, kAdjustWorkBufferKind);
+    const std::uint32_t id = HandleToId(work);
+    std::memcpy(*rec + kAdjustRecordFloat, &id, 4);
+    setAdjustRecord(list, 0, rec);
+
+    Handle copy = copyAdjustList(list);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(adjustWorkBuffer(adjustRecord(copy, 0)), nullptr);
+    EXPECT_EQ(adjustWorkBuffer(rec), work);
+    disposeAdjustList(copy);
+    EXPECT_EQ(HandleTable::instance().kindOf(work), kAdjustWorkBufferKind) << "the original's buffer stays";
+
+    // A block of another kind under the id is not the record's to free.
+    Handle other = NewHandleClear(8);
+    const std::uint32_t otherId = HandleToId(other);
+    Handle list2 = NewHandleClear(long(kAdjustListSize));
+    Handle rec2 = NewHandleClear(long(kAdjustRecordSize));
+    std::memcpy(*rec2 + kAdjustRecordFloat, &otherId, 4);
+    setAdjustRecord(list2, 0, rec2);
+    disposeAdjustList(list2);
+    EXPECT_EQ(GetHandleSize(other), 8);
+    DisposeHandle(other);
+
+    disposeAdjustList(list);
+    EXPECT_EQ(HandleTable::instance().liveCount(), before) << "list, record and work buffer are all freed";
+}
+
 TEST_F(UniFile, CellAidListVersions) {
     struct {
         std::uint32_t version;
