@@ -20,7 +20,6 @@ namespace services = q7n::services;
 namespace inspection = q7n::inspection;
 namespace markers = q7n::markers;
 namespace prefs = q7n::prefs;
-namespace test = q7n::test;
 
 AidParam aid(short state, SInt32 ox, SInt32 oy, SInt32 cx = 0, SInt32 cy = 0, double angle = 0) {
     AidParam a{};
