@@ -1,0 +1,135 @@
+#include "inspection/fillet/fillet_red_image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/pixels/pixels.h"
+#include "imaging/pixels/side_led.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+
+template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;
+
+namespace q7n::inspection::fillet {
+
+FilletHooks& filletHooks() {
+    return hooks::Hooks<FilletHooks>::get();
+}
+
+} // namespace q7n::inspection::fillet
+
+namespace {
+
+struct Map16 {
+    PixBases pb{};
+    bool ok = false;
+};
+
+Map16 map16(GWorldPtr w) {
+    Map16 m;
+    if (!w) return m;
+    PixMapHandle pm = GetGWorldPixMap(w);
+    if (!pm || GetPixDepth(pm) != 16) return m;
+    newSetPixBaseParam(pm, &m.pb);
+    m.ok = m.pb.baseAddr != nullptr;
+    return m;
+}
+
+Rect meet(Rect a, const Rect& b) {
+    a.top = std::max(a.top, b.top);
+    a.left = std::max(a.left, b.left);
+    a.bottom = std::min(a.bottom, b.bottom);
+    a.right = std::min(a.right, b.right);
+    return a;
+}
+
+bool empty(const Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+} // namespace
+
+long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short divisor) {
+    const Map16 ma = map16(a), mb = map16(b), mc = map16(c);
+    if (!ma.ok || !mb.ok || !cells || !cells->diff) return 0;
+    const SInt32 n = std::clamp<SInt32>(cells->count, 0, kDiffCellMax);
+    std::memset(cells->diff, 0, sizeof(SInt32) * std::size_t(n));
+    if (cells->pictureRGB) std::memset(cells->pictureRGB, 0, sizeof(SInt32) * 3 * std::size_t(n));
+    if (cells->captureRGB) std::memset(cells->captureRGB, 0, sizeof(SInt32) * 3 * std::size_t(n));
+    if (n == 0 || cells->columns <= 0 || cells->rows <= 0) return 0;
+
+    const Rect origin = ma.pb.bounds;
+    Rect r = meet(origin, mb.pb.bounds);
+    if (mc.ok) r = meet(r, mc.pb.bounds);
+    if (empty(r)) return 0;
+    const bool blue = gSideLedIsBlue != 0;
+    const int shift = blue ? 0 : 10;
+    const UInt16 div = UInt16(divisor > 0 ? divisor : 1);
+    const SInt32 cw = std::max<SInt32>(1, cells->cellWidth), ch = std::max<SInt32>(1, cells->cellHeight);
+
+    long total = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const SInt32 row = std::min<SInt32>((y - origin.top) / ch, cells->rows - 1);
+        const UInt8* pa = reinterpret_cast<const UInt8*>(pixAddr(&ma.pb, r.left, y));
+        UInt8* pb = reinterpret_cast<UInt8*>(pixAddr(&mb.pb, r.left, y));
+        const UInt8* pc = mc.ok ? reinterpret_cast<const UInt8*>(pixAddr(&mc.pb, r.left, y)) : nullptr;
+        SInt32* rowCells = cells->diff + row * cells->columns;
+        for (int x = r.left; x < r.right; ++x, pa += 2, pb += 2) {
+            int va = (load16(pa) >> shift) & 31;
+            if (pc) {
+                const UInt16 vc = load16(pc);
+                if (vc != 0) va |= (vc / div) & 31;
+                pc += 2;
+            }
+            const int vb = (load16(pb) >> shift) & 31;
+            const int d = std::abs(va - vb);
+            store16(pb, UInt16(d << shift));
+            const int widened = blue ? d : ((d << 3) | (d >> 2));
+            const SInt32 col = std::min<SInt32>((x - origin.left) / cw, cells->columns - 1);
+            rowCells[col] += widened;
+            total += widened;
+        }
+    }
+    return total;
+}
+
+void StatisticsFilletRed(GWorldPtr source, GWorldPtr sum) {
+    const Map16 ms = map16(source), mt = map16(sum);
+    if (!ms.ok || !mt.ok) return;
+    const Rect r = meet(ms.pb.bounds, mt.pb.bounds);
+    if (empty(r)) return;
+    const int shift = gSideLedIsBlue ? 0 : 10;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const UInt8* ps = reinterpret_cast<const UInt8*>(pixAddr(&ms.pb, r.left, y));
+        UInt8* pt = reinterpret_cast<UInt8*>(pixAddr(&mt.pb, r.left, y));
+        for (int x = r.left; x < r.right; ++x, ps += 2, pt += 2)
+            store16(pt, UInt16(load16(pt) + UInt16(((load16(ps) >> shift) & 31) - 16)));
+    }
+}
+
+void DisplayFilletBlendCopy(GWorldPtr source, GWorldPtr target, Rect from, Rect to) {
+    if (!source || !target) return;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(target, nullptr);
+    const RGBColor colour = gSideLedIsBlue ? RGBColor{0, 0, 65535} : RGBColor{65535, 0, 0};
+    OpColor(&colour);
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
+             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(target)), &from, &to, blend, nullptr);
+    const RGBColor white{65535, 65535, 65535};
+    OpColor(&white);
+    SetGWorld(savedPort, savedDevice);
+}
+
+void DisplayFillte(OBJ** obj, Rect rect, GWorldPtr source, GWorldPtr target) {
+    if (!source || !target || empty(rect)) return;
+    GWorldPtr work = nullptr;
+    if (NewGWorld(&work, 16, &rect, nullptr, nullptr, 0) != noErr || !work) return;
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
+             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(work)), &rect, &rect, srcCopy, nullptr);
+    q7n::inspection::fillet::filletHooks().filtering(work, rect, nullptr, obj, 0);
+    DisplayFilletBlendCopy(work, target, rect, rect);
+    DisposeGWorld(work);
+}
