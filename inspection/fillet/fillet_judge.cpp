@@ -3,6 +3,8 @@
 
 #include "platform/base/not_yet.h"
 
+#include "inspection/fillet/fillet_hooks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -68,18 +70,22 @@ RgnHandle filletSearchMask(OBJ** obj, const Rect& given) {
 
 } // namespace
 
+template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;
+
+namespace q7n::inspection::fillet {
+
+FilletHooks& filletHooks() {
+    return hooks::Hooks<FilletHooks>::get();
+}
+
+Boolean FilletHooks::defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
+    return ::checkObjOneFillet(window, world, obj);
+}
+
+} // namespace q7n::inspection::fillet
+
 Boolean checkObjOneFillet(WindowRef, GWorldPtr, OBJ**) {
     Q7N_NOT_YET("checkObjOneFillet");
-    return false;
-}
-
-Boolean MaskObjToEachFrame(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("MaskObjToEachFrame");
-    return false;
-}
-
-Boolean CheckIncudeFilletObj(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("CheckIncudeFilletObj");
     return false;
 }
 

@@ -9,16 +9,6 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
-template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;
-
-namespace q7n::inspection::fillet {
-
-FilletHooks& filletHooks() {
-    return hooks::Hooks<FilletHooks>::get();
-}
-
-} // namespace q7n::inspection::fillet
-
 namespace {
 
 struct Map16 {

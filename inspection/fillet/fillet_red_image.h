@@ -7,27 +7,9 @@
 #pragma once
 
 #include "imaging/numeric/diff_cell.h"
+#include "inspection/fillet/fillet_hooks.h"
 #include "model/objects/obj_record.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-namespace q7n::inspection::fillet {
-
-// What the fillet judgement asks of the run above it.
-struct FilletHooks {
-    static constexpr const char* kHookBag = "inspection.fillet";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The object's filter chain over rect of world (averaged companion world, averaging size).
-    Slot<void(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging)> filtering{
-        "filtering", [](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {}};
-};
-
-FilletHooks& filletHooks();
-
-} // namespace q7n::inspection::fillet
-
-extern template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;
 
 // The red difference of a (or-ed with c / divisor where c is not 0) and b over a's bounds: each
 // pixel's difference is written back into b as a pixel of the fillet channel only, and added
