@@ -1,7 +1,8 @@
 // The red difference of two 16-bit fields into difference cells (SubRedBits) against OpenCV on the
-// same 2048 x 1088 field: cv::absdiff of the red channels plus cv::sum. SubRedBits also writes the
-// difference back and sorts it into cells, so the comparison is of one pass each over the field.
-// The ratio (ours / OpenCV) is printed after the run.
+// same 2048 x 1088 field: cv::absdiff of the red channels (taken out of the field beforehand) plus
+// cv::sum, and the same with the red bits masked out of the stored 16-bit fields inside the timing.
+// SubRedBits also writes the difference back and sorts it into cells. The ratios (ours / OpenCV)
+// are printed after the run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "imaging/numeric/diff_cell.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/fillet/fillet_red_image.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -81,10 +83,30 @@ void BM_OpenCV_AbsdiffSum(benchmark::State& s) {
     DisposeGWorld(b);
 }
 
+// The same work from the stored 16-bit fields: the red bits masked out of both (read in host
+// order, red lies in bits 2 to 6), their absolute difference, which is also the written-back
+// pixel, and its sum.
+void BM_OpenCV_MaskAbsdiffSum(benchmark::State& s) {
+    GWorldPtr a = field16(1), b = field16(2);
+    PixMapHandle pa = GetGWorldPixMap(a), pb = GetGWorldPixMap(b);
+    const cv::Mat ma(kH, kW, CV_16UC1, GetPixBaseAddr(pa), std::size_t(GetPixRowBytes(pa)));
+    const cv::Mat mb(kH, kW, CV_16UC1, GetPixBaseAddr(pb), std::size_t(GetPixRowBytes(pb)));
+    cv::Mat ra, rb, d;
+    for (auto _ : s) {
+        cv::bitwise_and(ma, cv::Scalar(0x7C), ra);
+        cv::bitwise_and(mb, cv::Scalar(0x7C), rb);
+        cv::absdiff(ra, rb, d);
+        benchmark::DoNotOptimize(cv::sum(d));
+    }
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+}
+
 } // namespace
 
 BENCHMARK(BM_Ours_SubRedBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCV_AbsdiffSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_MaskAbsdiffSum)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     cv::setNumThreads(1);
@@ -93,6 +115,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("SubRedBits / cv::absdiff + cv::sum:   %.2f (aim <= 1.5)\n",
                 reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_AbsdiffSum"));
+    std::printf("SubRedBits / masks + absdiff + sum on the 16-bit fields:   %.2f\n",
+                reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_MaskAbsdiffSum"));
     benchmark::Shutdown();
     return 0;
 }

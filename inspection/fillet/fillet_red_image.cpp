@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
@@ -38,6 +40,55 @@ bool empty(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
+// Byte offset of pixel x of a row whose pixel 0 would lie at the row pointer.
+inline std::ptrdiff_t at(const PixBases& pb, int x) {
+    return std::ptrdiff_t(x - pb.bounds.left) * 2;
+}
+
+// One run of pixels of a row without the third world: the fillet channel's absolute difference
+// written into b, the widened differences summed. Plain loads and shifts, so that the compiler can
+// keep whole vectors of pixels in flight.
+template <bool Blue>
+long redRun(const UInt8* pa, UInt8* pb, int x0, int x1, const PixBases& a, const PixBases& b) {
+    const UInt8* sa = pa + at(a, x0);
+    UInt8* sb = pb + at(b, x0);
+    const int n = x1 - x0;
+    UInt32 sum = 0;
+    for (int i = 0; i < n; ++i) {
+        // Each big-endian pixel read in host order (little-endian): red lies in bits 2 to 6 of the
+        // word, blue in bits 8 to 12. Whole words keep the loop open to vector instructions.
+        UInt16 wa, wb;
+        std::memcpy(&wa, sa + 2 * i, 2);
+        std::memcpy(&wb, sb + 2 * i, 2);
+        const int shift = Blue ? 8 : 2;
+        const int va = (wa >> shift) & 31;
+        const int vb = (wb >> shift) & 31;
+        const int d = va > vb ? va - vb : vb - va;
+        const UInt16 out = UInt16(d << shift);
+        std::memcpy(sb + 2 * i, &out, 2);
+        sum += Blue ? UInt32(d) : UInt32((d << 3) | (d >> 2));
+    }
+    return long(sum);
+}
+
+long redRunWithThird(const UInt8* pa, UInt8* pb, const UInt8* pc, int x0, int x1, const PixBases& a,
+                     const PixBases& b, const PixBases& c, bool blue, UInt16 div) {
+    const int shift = blue ? 0 : 10;
+    const UInt8* sa = pa + at(a, x0);
+    UInt8* sb = pb + at(b, x0);
+    const UInt8* sc = pc + at(c, x0);
+    long sum = 0;
+    for (int i = 0; i < x1 - x0; ++i) {
+        int va = (load16(sa + 2 * i) >> shift) & 31;
+        if (const UInt16 vc = load16(sc + 2 * i); vc != 0) va |= (vc / div) & 31;
+        const int vb = (load16(sb + 2 * i) >> shift) & 31;
+        const int d = va > vb ? va - vb : vb - va;
+        store16(sb + 2 * i, UInt16(d << shift));
+        sum += blue ? d : ((d << 3) | (d >> 2));
+    }
+    return sum;
+}
+
 } // namespace
 
 long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short divisor) {
@@ -54,31 +105,33 @@ long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short di
     if (mc.ok) r = meet(r, mc.pb.bounds);
     if (empty(r)) return 0;
     const bool blue = gSideLedIsBlue != 0;
-    const int shift = blue ? 0 : 10;
     const UInt16 div = UInt16(divisor > 0 ? divisor : 1);
     const SInt32 cw = std::max<SInt32>(1, cells->cellWidth), ch = std::max<SInt32>(1, cells->cellHeight);
 
+    // The column of cells each pixel column falls in, so that the rows run cell by cell.
+    std::vector<std::pair<int, int>> runs; // [first x, end x) of each cell column met
+    for (int x = r.left; x < r.right;) {
+        const SInt32 col = std::min<SInt32>((x - origin.left) / cw, cells->columns - 1);
+        const int end =
+            col == cells->columns - 1 ? int(r.right) : std::min<int>(r.right, origin.left + (col + 1) * cw);
+        runs.emplace_back(x, end);
+        x = end;
+    }
     long total = 0;
     for (int y = r.top; y < r.bottom; ++y) {
         const SInt32 row = std::min<SInt32>((y - origin.top) / ch, cells->rows - 1);
-        const UInt8* pa = reinterpret_cast<const UInt8*>(pixAddr(&ma.pb, r.left, y));
-        UInt8* pb = reinterpret_cast<UInt8*>(pixAddr(&mb.pb, r.left, y));
-        const UInt8* pc = mc.ok ? reinterpret_cast<const UInt8*>(pixAddr(&mc.pb, r.left, y)) : nullptr;
+        const UInt8* pa = reinterpret_cast<const UInt8*>(pixAddr(&ma.pb, ma.pb.bounds.left, y));
+        UInt8* pb = reinterpret_cast<UInt8*>(pixAddr(&mb.pb, mb.pb.bounds.left, y));
+        const UInt8* pc =
+            mc.ok ? reinterpret_cast<const UInt8*>(pixAddr(&mc.pb, mc.pb.bounds.left, y)) : nullptr;
         SInt32* rowCells = cells->diff + row * cells->columns;
-        for (int x = r.left; x < r.right; ++x, pa += 2, pb += 2) {
-            int va = (load16(pa) >> shift) & 31;
-            if (pc) {
-                const UInt16 vc = load16(pc);
-                if (vc != 0) va |= (vc / div) & 31;
-                pc += 2;
-            }
-            const int vb = (load16(pb) >> shift) & 31;
-            const int d = std::abs(va - vb);
-            store16(pb, UInt16(d << shift));
-            const int widened = blue ? d : ((d << 3) | (d >> 2));
-            const SInt32 col = std::min<SInt32>((x - origin.left) / cw, cells->columns - 1);
-            rowCells[col] += widened;
-            total += widened;
+        for (const auto& [x0, x1] : runs) {
+            const SInt32 col = std::min<SInt32>((x0 - origin.left) / cw, cells->columns - 1);
+            const long sum = pc ? redRunWithThird(pa, pb, pc, x0, x1, ma.pb, mb.pb, mc.pb, blue, div)
+                                : (blue ? redRun<true>(pa, pb, x0, x1, ma.pb, mb.pb)
+                                        : redRun<false>(pa, pb, x0, x1, ma.pb, mb.pb));
+            rowCells[col] += SInt32(sum);
+            total += sum;
         }
     }
     return total;
