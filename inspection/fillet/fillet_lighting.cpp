@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "camera/doal_lighting.h"
+#include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -145,4 +147,16 @@ OBJ** SetFilletObjCondition(LongPoint position, short /*block*/) {
     freeFlashOff();
     whiteLEDOn();
     return fillet;
+}
+
+GWorldPtr CaptureRedScreen(WindowRef /*window*/) {
+    if (!gWorld || !gVDWorld) return nullptr;
+    if (gHasDOAL && gDOAL_FF_Stat) {
+        // The companions are made by the plain path on its first use.
+        if (!gVDWorld2 || !gWorld2) return nullptr;
+        GWorldPtr red = q7n::services::cameraServices().MakeRedWorldByDOAL(gVDWorld2, gWorld2);
+        if (red) gRedWorldPtr = red;
+        return red;
+    }
+    return GetRedWorld(Boolean(false));
 }

@@ -8,6 +8,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // Sets the lamps for the field at the board position (the block number is not used); the object
 // that asked for the DOAL world, else the fillet object of the field, else none.
@@ -16,3 +17,8 @@ OBJ** SetFilletObjCondition(LongPoint position, short block);
 // The stored gain set an object's temporary-gain-set number names: 1 to 8 name sets 0 to 7, any
 // other number set 0.
 long filletGainSetIndex(long number);
+
+// Makes the red world of the field just captured and publishes it in gRedWorldPtr: from the DOAL
+// frames while the free-flash lighting is on, else from the captured frame and a second grab (the
+// redder of the two). None while the live worlds or their companions cannot be had.
+GWorldPtr CaptureRedScreen(WindowRef window);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/pixels.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
@@ -14,7 +17,9 @@
 #include "model/program_state.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/system/clock.h"
+#include "tests/support/scoped_value.h"
 #include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -216,6 +221,48 @@ TEST_F(FilletLightingTest, RefusedCommandIsSentAgainNextField) {
     clearModemBuffer();
     EXPECT_EQ(field(10), (Lines{"O-20", "O21", "O23"}));
     EXPECT_EQ(gDOAL_FF_Stat, 1);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The red world of a field: none without the live worlds; from the DOAL frames into the
+// companions while the free-flash lighting is on; otherwise the redder of two grabs.
+TEST(FilletRedCapture, SourcesOfTheRedWorld) {
+    ScopedValue<GWorldPtr> world{gWorld, nullptr}, frame{gVDWorld, nullptr}, world2{gWorld2, nullptr},
+        frame2{gVDWorld2, nullptr}, red{gRedWorldPtr, nullptr};
+    ScopedValue<SInt32> doal{gHasDOAL, 1}, ff{gDOAL_FF_Stat, 0};
+    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    EXPECT_EQ(CaptureRedScreen(nullptr), nullptr);
+
+    Rect r{0, 0, 8, 8};
+    GWorldPtr w = nullptr, v = nullptr;
+    ASSERT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&v, 32, &r, nullptr, nullptr, 0), noErr);
+    gWorld = w;
+    gVDWorld = v;
+    GWorldPtr plain = CaptureRedScreen(nullptr);
+    EXPECT_TRUE(plain == gVDWorld || plain == gVDWorld2);
+    EXPECT_EQ(gRedWorldPtr, plain);
+    ASSERT_NE(gVDWorld2, nullptr) << "the companions are made on first use";
+
+    gDOAL_FF_Stat = 1;
+    std::vector<GWorldPtr> asked;
+    services::cameraServices().MakeRedWorldByDOAL = [&](GWorldPtr f, GWorldPtr b) {
+        asked = {f, b};
+        return f;
+    };
+    EXPECT_EQ(CaptureRedScreen(nullptr), gVDWorld2);
+    EXPECT_EQ(asked, (std::vector<GWorldPtr>{gVDWorld2, gWorld2}));
+    EXPECT_EQ(gRedWorldPtr, gVDWorld2);
+
+    MyDisposeGWorld(gWorld2);
+    MyDisposeGWorld(gVDWorld2);
+    DisposeGWorld(w);
+    DisposeGWorld(v);
 }
 
 } // namespace
