@@ -1,8 +1,10 @@
 #include "inspection/fillet/fillet_leads.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
+#include "imaging/pixels/live_view.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/dispatch.h"
@@ -11,7 +13,6 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/pack_judge.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/marks.h"
 #include "platform/qd/pictures.h"
@@ -29,6 +30,7 @@ namespace {
 namespace jf = q7n::obj::judge;
 
 constexpr UInt32 kFlagNG = 1u << 3;
+constexpr UInt32 kFlagAskInclusion = 1u << 7;
 constexpr UInt32 kFlagZoomed = 1u << 20;
 constexpr UInt32 kFlagIncluded = 1u << 27;
 constexpr UInt32 kFlagInclusionDone = 1u << 28;
@@ -219,8 +221,37 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
 }
 
 long ICLeadInFilletAdjust() {
-    Q7N_NOT_YET("ICLeadInFilletAdjust");
-    return 0;
+    auto& view = q7n::services::boardViewServices();
+    view.ClearObjRefcon();
+    if (!gVDWorld) return 0;
+    const Rect live = boundsOf(gVDWorld);
+    const long w = view.pixelToRealZoom(width(live), 0);
+    const long h = view.pixelToRealZoom(height(live), 0);
+    long moved = 0;
+    for (OBJ** gap = getHeadObj(); gap; gap = q7n::obj::next(gap)) {
+        if ((**gap).kind != kKindICGAP || !((**gap).flags & kFlagAskInclusion) ||
+            ((**gap).flags & kFlagInclusionDone))
+            continue;
+        const long x = (**gap).moveX, y = (**gap).moveY;
+        const UInt32 zoom = (**gap).flags & kFlagZoomed;
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+            if (o == gap || (**o).kind == kKindICGAP || (**o).refCon == -1) continue;
+            if ((**o).moveX == x && (**o).moveY == y) continue;
+            if (std::labs((**o).moveX - x) > w || std::labs((**o).moveY - y) > h) continue;
+            if (((**o).flags & kFlagZoomed) != zoom) continue;
+            const long dh = view.realToPixelZoom(x - (**o).moveX, zoom ? 1 : 0);
+            const long dv = view.realToPixelZoom(y - (**o).moveY, zoom ? 1 : 0);
+            Rect r = (**o).rect;
+            OffsetRect(&r, short(dh), short(dv));
+            if (!meets(r, (**gap).rect)) continue;
+            view.OffsetObj(o, dh, dv);
+            view.SetMovePoint(o, x, y);
+            (**o).refCon = -1;
+            ++moved;
+            break;
+        }
+    }
+    return moved;
 }
 
 std::vector<Rect> maskParts(RgnHandle mask, const Rect& frame) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/fillet_leads.h"
@@ -13,6 +14,7 @@
 #include "model/stamps/pack_judge.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/chip_services.h"
 
 namespace q7n::test {
@@ -208,6 +210,49 @@ TEST_F(FilletLeadsTest, MaskPartsAreJudgedOneByOne) {
     EXPECT_TRUE((**o).flags & kNG);
     EXPECT_EQ((**o).ngCode, 19);
     EXPECT_EQ(registered, 1);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// A covering object taught in a neighbouring field is brought into its lead-gap object's field:
+// at most one per lead-gap object, never one already there, and the references are cleared first.
+TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
+    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
+    auto& view = services::boardViewServices();
+    int cleared = 0;
+    view.ClearObjRefcon = [&] { ++cleared; };
+    view.pixelToRealZoom = [](long a, unsigned char) { return a * 10; };
+    view.realToPixelZoom = [](long a, unsigned char) { return a / 10; };
+    view.OffsetObj = [](OBJ** o, long dh, long dv) { OffsetRect(&(**o).rect, short(dh), short(dv)); };
+    view.SetMovePoint = [](OBJ** o, long x, long y) {
+        (**o).moveX = SInt32(x);
+        (**o).moveY = SInt32(y);
+    };
+    GWorldPtr savedFrame = gVDWorld;
+    gVDWorld = world; // 640 x 480: the window is 6,400 by 4,800 board units each way
+
+    gap = add(kKindICGAP, Rect{100, 100, 300, 120}, 1000);
+    (**gap).flags |= 1u << 7;
+    OBJ** here = add(kKindRECT, Rect{150, 104, 160, 116}, 1000);
+    OBJ** first = add(kKindRECT, Rect{150, 154, 160, 166}, 1500); // 50 px right of the gap object
+    OBJ** second = add(kKindRECT, Rect{150, 154, 160, 166}, 1500);
+    OBJ** far = add(kKindRECT, Rect{150, 754, 160, 766}, 7500);
+    EXPECT_EQ(ICLeadInFilletAdjust(), 1);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ((**first).rect.left, 104);
+    EXPECT_EQ(SInt32{(**first).moveX}, 1000);
+    EXPECT_EQ(SInt32{(**first).refCon}, -1);
+    EXPECT_EQ((**second).rect.left, 154);
+    EXPECT_EQ((**here).rect.left, 104);
+    EXPECT_EQ(SInt32{(**far).moveX}, 7500);
+
+    (**gap).flags |= 1u << 28; // its inclusion check done: nothing more to bring
+    EXPECT_EQ(ICLeadInFilletAdjust(), 0);
+    gVDWorld = savedFrame;
 }
 
 } // namespace
