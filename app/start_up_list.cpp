@@ -68,6 +68,8 @@
 #include "inspection/board_position.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/fillet/fillet_hooks.h"
+#include "inspection/fillet/fillet_lighting.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -199,6 +201,15 @@ void registerInspectionRunServices() {
     };
     markerSearch.activeRunButton = [] { activeRunButton(); };
     markerSearch.activeStopButton = [] { activeStopButton(); };
+    // The fillet judgement: the object's filter chain and the NG picture of the run.
+    auto& fillet = inspection::fillet::filletHooks();
+    fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
+        ::filtering(world, rect, work, obj, averaging);
+    };
+    fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
+    hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
+        return ::CaptureRedScreen(gMainWin) != nullptr;
+    };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.

@@ -3,23 +3,159 @@
 
 #include "platform/base/not_yet.h"
 
+#include "inspection/fillet/fillet_hooks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "checks/matching/find_pic.h"
+#include "checks/matching/picture_search.h"
+#include "checks/matching/replace_color.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+
+namespace {
+
+Rect meetRect(Rect a, const Rect& b) {
+    a.top = std::max(a.top, b.top);
+    a.left = std::max(a.left, b.left);
+    a.bottom = std::min(a.bottom, b.bottom);
+    a.right = std::min(a.right, b.right);
+    return a;
+}
+
+bool emptyRect(const Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+Rect boundsOf(GWorldPtr w) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    return pm ? (**pm).bounds : Rect{0, 0, 0, 0};
+}
+
+// The finders' mask: the object's mask region, with the inner rectangle of a colour replacement
+// cut out (the ring alone when there is no mask). None when neither is there.
+RgnHandle filletSearchMask(OBJ** obj, const Rect& given) {
+    RgnHandle mask = nullptr;
+    if (RgnHandle own = q7n::obj::maskRgn(obj)) {
+        mask = NewRgn();
+        CopyRgn(own, mask);
+    }
+    if (UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal)) {
+        SInt32 percent = 0, size = 0;
+        std::memcpy(&percent, reinterpret_cast<const char*>(*list) + q7n::replace::kInsidePercent, 4);
+        std::memcpy(&size, reinterpret_cast<const char*>(*list) + q7n::replace::kSampleSize, 4);
+        Rect inside{}, sample{};
+        Rect outerRect = given;
+        ReplaceMakeInsideRect(&outerRect, &inside, &sample, short(std::min<SInt32>(SInt16(percent), 80)),
+                              SInt16(size));
+        RgnHandle outer = NewRgn(), inner = NewRgn();
+        RectRgn(outer, &given);
+        RectRgn(inner, &inside);
+        DiffRgn(outer, inner, outer);
+        DisposeRgn(inner);
+        if (mask) {
+            SectRgn(mask, outer, mask);
+            DisposeRgn(outer);
+        } else {
+            mask = outer;
+        }
+    }
+    return mask;
+}
+
+} // namespace
+
+template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;
+
+namespace q7n::inspection::fillet {
+
+FilletHooks& filletHooks() {
+    return hooks::Hooks<FilletHooks>::get();
+}
+
+Boolean FilletHooks::defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
+    return ::checkObjOneFillet(window, world, obj);
+}
+
+} // namespace q7n::inspection::fillet
+
 Boolean checkObjOneFillet(WindowRef, GWorldPtr, OBJ**) {
     Q7N_NOT_YET("checkObjOneFillet");
     return false;
 }
 
-Boolean MaskObjToEachFrame(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("MaskObjToEachFrame");
-    return false;
-}
-
-Boolean CheckIncudeFilletObj(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("CheckIncudeFilletObj");
-    return false;
-}
-
-long FindFillet(OBJ**, GWorldPtr, GWorldPtr*, Point*, short* best, Rect*, long) {
-    Q7N_NOT_YET("FindFillet");
+long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, short* best, Rect* rect,
+                long level) {
+    const short n = best ? *best : 0;
     if (best) *best = 0;
-    return 0;
+    if (!obj || !*obj || !world || !pictures || !points || !rect || n <= 0 || !pictures[0]) return 0;
+    const Rect given = *rect;
+    // The pyramid levels follow the finder's own rule (the step unit of preference offset 40,
+    // stored as 6 when below; one level less for flags bit 16 where allowed).
+    const short levels = FindObjLevels(obj, given);
+
+    Rect area = given;
+    const UInt16 range = (**obj).searchMargins;
+    if (range != 0) {
+        InsetRect(&area, short(-(range & 0xFF)), short(-(range >> 8)));
+    } else {
+        const SInt32 scale = std::max<SInt32>(q7n::prefs::read<SInt32>(kPrefFindAreaScale), 1);
+        InsetRectPercent(&area, double(scale) * 100.0);
+    }
+    area = meetRect(area, boundsOf(world));
+    if (emptyRect(area)) return 0;
+
+    std::vector<bool> ngSample(std::size_t(n), false);
+    bool anyNGSample = false;
+    for (short i = 0; i < n; ++i) {
+        ngSample[std::size_t(i)] = points[i].v == -1 && points[i].h == -1;
+        anyNGSample = anyNGSample || ngSample[std::size_t(i)];
+    }
+
+    long bestScore = 0;
+    short bestIndex = 0;
+    Rect bestRect = given;
+    try {
+        FindPic finder;
+        finder.SetReso(4);
+        finder.NewFindPic(world, pictures[0], area, given, levels, 1);
+        FindPic ngFinder;
+        if (anyNGSample) {
+            Rect inner = area;
+            const short shrink = short((area.right - given.right) / 2);
+            InsetRect(&inner, shrink, shrink);
+            ngFinder.SetReso(4);
+            ngFinder.NewFindPic(world, pictures[0], inner, given, levels, 1);
+        }
+        if (RgnHandle mask = filletSearchMask(obj, given)) {
+            finder.SetMask(mask, given);
+            if (anyNGSample) ngFinder.SetMask(mask, given);
+            DisposeRgn(mask);
+        }
+        for (short i = 0; i < n; ++i) {
+            points[i] = Point{0, 0};
+            if (!pictures[i]) continue;
+            FindPic& f = ngSample[std::size_t(i)] ? ngFinder : finder;
+            f.ChangeFindPic(pictures[i]);
+            Rect found = given;
+            const long score = long(f.Find(&found));
+            if (score > bestScore) {
+                bestScore = score;
+                bestIndex = i;
+                bestRect = found;
+            }
+            if (score > level)
+                points[i] = Point{short(found.top - given.top), short(found.left - given.left)};
+        }
+    } catch (const unsigned char*) {
+        // A finder without a picture world answers what was found so far.
+    }
+    if (best) *best = bestIndex;
+    if (bestScore > 0) *rect = bestRect;
+    return bestScore;
 }

@@ -36,6 +36,11 @@ struct CalibrationServices {
     // frames per second on a 1394b link.
     Slot<short(camera::Digitiser* digitiser)> choiceFWModes{"choiceFWModes",
                                                             [](camera::Digitiser*) { return short(0); }};
+    // A 32-bit word of stored temporary gain set `set` (0 to 7): word 0 its mode (0 not in use, 2
+    // fillet lighting), word 1 its flags (bit 12: the set only switches the free-flash lighting
+    // off). Every set reads as not in use until the calibration layer registers.
+    Slot<SInt32(long set, long word)> tempGainSetWord{"tempGainSetWord",
+                                                      [](long, long) { return SInt32(0); }};
 };
 
 inline CalibrationServices& calibrationServices() {

@@ -76,6 +76,10 @@ struct CameraServices {
     // Two capture buffers; the DOAL world for a video world.
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
     Slot<void(GWorldPtr world)> SelectDOALWorld{"SelectDOALWorld", [](GWorldPtr) {}};
+    // Builds the red world of a field from the DOAL frames into the live-frame and board companions;
+    // the red world, or none without the DOAL capture.
+    Slot<GWorldPtr(GWorldPtr frame, GWorldPtr board)> MakeRedWorldByDOAL{
+        "MakeRedWorldByDOAL", [](GWorldPtr, GWorldPtr) -> GWorldPtr { return nullptr; }};
 };
 
 inline CameraServices& cameraServices() {

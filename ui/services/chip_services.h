@@ -7,6 +7,20 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/services/unconfigured_check.h"
 
+#include <vector>
+
+struct OBJ;
+
+// A point record of an IC lead-gap object: what was judged where. Type 8 a fillet judged good at a
+// lead, 4 judged NG.
+struct LegShortInfo {
+    SInt16 type = 0;
+    Rect rect{0, 0, 0, 0};
+    SInt16 word1 = 0, word2 = 0;
+    OBJ** obj = nullptr;
+    Rect display{0, 0, 0, 0};
+};
+
 namespace q7n::services {
 
 struct ChipServices {
@@ -26,6 +40,13 @@ struct ChipServices {
     // (without the chip inspection no object has body colours).
     Slot<Boolean(OBJ** obj, UInt8* red, UInt8* green, UInt8* blue, short index)> getBody_Color{
         "getBody_Color", [](OBJ**, UInt8*, UInt8*, UInt8*, short) { return Boolean(false); }};
+    // The lead rectangles the last IC lead-gap check found, in order (an empty rectangle is a gap in
+    // the list); none without the chip inspection.
+    Slot<std::vector<Rect>()> leadRects{"gleadRectList", [] { return std::vector<Rect>{}; }};
+    // Adds a point record to a lead-gap object; false when it could not be stored (nowhere to
+    // store it without the chip inspection).
+    Slot<Boolean(OBJ** gap, const LegShortInfo& record)> addShortPoint{
+        "addShortPoint", [](OBJ**, const LegShortInfo&) { return Boolean(false); }};
 };
 
 inline ChipServices& chipServices() {

@@ -1,0 +1,122 @@
+// The red difference of two 16-bit fields into difference cells (SubRedBits) against OpenCV on the
+// same 2048 x 1088 field: cv::absdiff of the red channels (taken out of the field beforehand) plus
+// cv::sum, and the same with the red bits masked out of the stored 16-bit fields inside the timing.
+// SubRedBits also writes the difference back and sorts it into cells. The ratios (ours / OpenCV)
+// are printed after the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "bench/ratio_reporter.h"
+#include "imaging/numeric/diff_cell.h"
+#include "imaging/pixels/pixels.h"
+#include "inspection/fillet/fillet_red_image.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+constexpr short kW = 2048, kH = 1088;
+
+GWorldPtr field16(unsigned seed) {
+    GWorldPtr w = nullptr;
+    Rect r{0, 0, kH, kW};
+    if (NewGWorld(&w, 16, &r, nullptr, nullptr, 0) != noErr) std::abort();
+    PixMapHandle pm = GetGWorldPixMap(w);
+    std::mt19937 rng(seed);
+    for (int v = 0; v < kH; ++v) {
+        auto* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(v) * GetPixRowBytes(pm);
+        for (int h = 0; h < kW; ++h, p += 2) store16(p, UInt16(rng() & 0x7FFF));
+    }
+    return w;
+}
+
+// The red channels of a field as an 8-bit plane, as OpenCV would be handed them.
+cv::Mat redPlane(GWorldPtr w) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    cv::Mat m(kH, kW, CV_8UC1);
+    for (int v = 0; v < kH; ++v) {
+        auto* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(v) * GetPixRowBytes(pm);
+        for (int h = 0; h < kW; ++h, p += 2) m.at<UInt8>(v, h) = UInt8((load16(p) >> 10) & 31);
+    }
+    return m;
+}
+
+void BM_Ours_SubRedBits(benchmark::State& s) {
+    GWorldPtr a = field16(1), b = field16(2), keep = field16(2);
+    std::vector<SInt32> diff(64 * 34), counts(64 * 34, 32 * 32), rgb(3 * 64 * 34);
+    DiffCell cells{};
+    cells.diff = diff.data();
+    cells.pixelCount = counts.data();
+    cells.pictureRGB = rgb.data();
+    cells.captureRGB = rgb.data();
+    cells.columns = 64;
+    cells.rows = 34;
+    cells.count = 64 * 34;
+    cells.cellWidth = cells.cellHeight = 32;
+    const Rect all{0, 0, kH, kW};
+    for (auto _ : s) {
+        s.PauseTiming();
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(keep)),
+                 reinterpret_cast<const BitMap*>(*GetGWorldPixMap(b)), &all, &all, srcCopy, nullptr);
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(SubRedBits(a, b, nullptr, &cells, 1));
+    }
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+    DisposeGWorld(keep);
+}
+
+void BM_OpenCV_AbsdiffSum(benchmark::State& s) {
+    GWorldPtr a = field16(1), b = field16(2);
+    const cv::Mat ra = redPlane(a), rb = redPlane(b);
+    cv::Mat d;
+    for (auto _ : s) {
+        cv::absdiff(ra, rb, d);
+        benchmark::DoNotOptimize(cv::sum(d));
+    }
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+}
+
+// The same work from the stored 16-bit fields: the red bits masked out of both (read in host
+// order, red lies in bits 2 to 6), their absolute difference, which is also the written-back
+// pixel, and its sum.
+void BM_OpenCV_MaskAbsdiffSum(benchmark::State& s) {
+    GWorldPtr a = field16(1), b = field16(2);
+    PixMapHandle pa = GetGWorldPixMap(a), pb = GetGWorldPixMap(b);
+    const cv::Mat ma(kH, kW, CV_16UC1, GetPixBaseAddr(pa), std::size_t(GetPixRowBytes(pa)));
+    const cv::Mat mb(kH, kW, CV_16UC1, GetPixBaseAddr(pb), std::size_t(GetPixRowBytes(pb)));
+    cv::Mat ra, rb, d;
+    for (auto _ : s) {
+        cv::bitwise_and(ma, cv::Scalar(0x7C), ra);
+        cv::bitwise_and(mb, cv::Scalar(0x7C), rb);
+        cv::absdiff(ra, rb, d);
+        benchmark::DoNotOptimize(cv::sum(d));
+    }
+    DisposeGWorld(a);
+    DisposeGWorld(b);
+}
+
+} // namespace
+
+BENCHMARK(BM_Ours_SubRedBits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_AbsdiffSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_MaskAbsdiffSum)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    cv::setNumThreads(1);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("SubRedBits / cv::absdiff + cv::sum:   %.2f (aim <= 1.5)\n",
+                reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_AbsdiffSum"));
+    std::printf("SubRedBits / masks + absdiff + sum on the 16-bit fields:   %.2f\n",
+                reporter.ratio("BM_Ours_SubRedBits", "BM_OpenCV_MaskAbsdiffSum"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+// What the fillet judgement asks of the run above it: the object's filter chain and the NG
+// picture. The run fills the bag at start-up; until then nothing is filtered and no NG picture is
+// registered. The judgement of one part of a masked object goes through the bag too, so that the
+// frame-by-frame check can be watched.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::inspection::fillet {
+
+struct FilletHooks {
+    static constexpr const char* kHookBag = "inspection.fillet";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The object's filter chain over rect of world (averaged companion world, averaging size).
+    Slot<void(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging)> filtering{
+        "filtering", [](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {}};
+    // Registers the NG picture of an object; its answer is the check's result.
+    Slot<Boolean(OBJ** obj, GWorldPtr world)> registErrorPic{"registErrorPic",
+                                                             [](OBJ**, GWorldPtr) { return Boolean(true); }};
+    // The fillet judgement of one object (checkObjOneFillet).
+    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneFillet{"checkObjOneFillet",
+                                                                                  defaultCheck};
+
+    static Boolean defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj);
+};
+
+FilletHooks& filletHooks();
+
+} // namespace q7n::inspection::fillet
+
+extern template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;

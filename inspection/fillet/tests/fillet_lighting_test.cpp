@@ -1,0 +1,269 @@
+// The fillet lighting of a field against the simulated controller: the output commands each
+// field sends, in order, and the state mirrors they leave.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "camera/doal_lighting.h"
+#include "imaging/filters/red_world.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/pixels.h"
+#include "inspection/fillet/fillet_lighting.h"
+#include "machine/machine_events.h"
+#include "machine/modem_line.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "model/objects/obj_lists.h"
+#include "model/program_state.h"
+#include "model/stamps/pack_judge.h"
+#include "platform/system/clock.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
+
+namespace q7n::test {
+namespace {
+
+class FilletLightingTest : public SimulatedBoardTest {
+protected:
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        model::resetProgramState();
+        gDOAL_Stat = gWLED_Stat = gDOAL_FF_Stat = gHML_GREEN_STAT = gHML_BLUE_STAT = 0;
+        gWLED_PWM = 200;
+        gWLED_PWM0 = 200;
+        gWantsWorld = 0;
+        gSideLampFF_Mode = false;
+        services::calibrationServices().setSideLamp = [this](long m) { lamps.push_back(m); };
+        services::calibrationServices().tempGainSetWord = [this](long set, long word) {
+            gainSetsAsked.push_back(set);
+            return word == 0 ? gainSetMode : gainSetFlags;
+        };
+        hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber = [this] { return userSet; };
+    }
+    void TearDown() override {
+        model::resetProgramState();
+        gDOAL_Stat = gWLED_Stat = gDOAL_FF_Stat = gHML_GREEN_STAT = gHML_BLUE_STAT = 0;
+        gWLED_PWM0 = -1;
+        gWantsWorld = 0;
+        gSideLampFF_Mode = false;
+        gMMCBIs198_RGB = gHasDOAL2 = gHasDOAL = gHasMMCB_WPWM = 0;
+        SimulatedBoardTest::TearDown();
+    }
+
+    void rgbMachine() {
+        start("198-RGB");
+        gHasDOAL = gHasDOAL2 = gMMCBIs198_RGB = 1;
+    }
+    void doalMachine(bool wpwm) {
+        if (!board) start("MMCB");
+        gHasDOAL = 1;
+        gHasMMCB_WPWM = wpwm ? 1 : 0;
+    }
+
+    OBJ** add(SInt32 x, UInt32 flags = 0, UInt8 world = 0) {
+        OBJ** o = newObj();
+        (**o).moveX = x;
+        (**o).moveY = 7;
+        (**o).flags = flags;
+        (**o).worldNo = world;
+        return o;
+    }
+    // The lines the controller received for one field at board position (x, 7).
+    std::vector<std::string> field(SInt32 x, OBJ*** answer = nullptr) {
+        board->clearRecord();
+        OBJ** o = SetFilletObjCondition(LongPoint{x, 7}, 0);
+        if (answer) *answer = o;
+        return sent();
+    }
+
+    std::vector<long> lamps;
+    std::vector<long> gainSetsAsked;
+    SInt32 gainSetMode = 0;
+    SInt32 gainSetFlags = 0;
+    long userSet = 0;
+    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
+};
+
+using Lines = std::vector<std::string>;
+
+// A fillet object and a DOAL object on the RGB machine: the steady lamps that were on go off,
+// the white output always, then both free-flash outputs; the DOAL object is the answer.
+TEST_F(FilletLightingTest, DoalFieldOnRgbMachineSwitchesToFreeFlash) {
+    struct Case {
+        SInt32 doal, green, blue;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {1, 1, 1, {"O-19", "O-20", "O-22", "O-24", "O21", "O23"}},
+        {0, 1, 0, {"O-20", "O-22", "O21", "O23"}},
+        {0, 0, 0, {"O-20", "O21", "O23"}},
+    };
+    rgbMachine();
+    add(10, kObjFlagFillet);
+    OBJ** doal = add(10, 0, 3);
+    for (const Case& c : cases) {
+        gDOAL_Stat = c.doal;
+        gHML_GREEN_STAT = c.green;
+        gHML_BLUE_STAT = c.blue;
+        gDOAL_FF_Stat = 0;
+        lamps.clear();
+        OBJ** answer = nullptr;
+        EXPECT_EQ(field(10, &answer), c.lines) << c.doal << c.green << c.blue;
+        EXPECT_EQ(answer, doal);
+        EXPECT_EQ(gDOAL_FF_Stat, 1);
+        EXPECT_EQ(gDOAL_Stat, 0);
+        EXPECT_EQ(gHML_GREEN_STAT, 0);
+        EXPECT_EQ(gHML_BLUE_STAT, 0);
+        EXPECT_EQ(gWantsWorld, 1);
+        EXPECT_TRUE(gSideLampFF_Mode);
+    }
+}
+
+// A second DOAL field finds the free-flash lighting on and sends nothing more.
+TEST_F(FilletLightingTest, SecondDoalFieldSendsNothing) {
+    rgbMachine();
+    add(10, 0, 2);
+    add(20, 0, 2);
+    EXPECT_EQ(field(10), (Lines{"O-20", "O21", "O23"}));
+    EXPECT_EQ(field(20), Lines{});
+}
+
+// A plain field after a DOAL field on a DOAL machine: free-flash off, the changed level in the
+// form the controller takes, then the white LED on.
+TEST_F(FilletLightingTest, PlainFieldAfterDoalFieldOnDoalMachine) {
+    struct Case {
+        bool wpwm;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {true, {"O-21", "WPWM ,,40,,,,,", "O20"}},
+        {false, {"O-21", "PWM,,40,7", "O20"}},
+    };
+    for (const Case& c : cases) {
+        doalMachine(c.wpwm);
+        model::resetProgramState();
+        add(10, 0, 1);
+        add(20);
+        gWLED_Stat = 0;
+        gDOAL_FF_Stat = 0;
+        gWLED_PWM0 = 200;
+        EXPECT_EQ(field(10), (Lines{"O21"}));
+        gWLED_PWM = 40;
+        EXPECT_EQ(field(20), c.lines) << c.wpwm;
+        EXPECT_EQ(gWLED_PWM0, 40);
+        EXPECT_EQ(gWLED_Stat, 1);
+        EXPECT_EQ(gDOAL_FF_Stat, 0);
+        EXPECT_EQ(field(20), Lines{}) << "nothing differs any more";
+    }
+}
+
+// Without DOAL and not the RGB machine the white LED is never switched here.
+TEST_F(FilletLightingTest, MachineWithoutDoalSendsNothing) {
+    start("MMCB");
+    add(10, kObjFlagFillet);
+    add(20);
+    EXPECT_EQ(field(10), Lines{});
+    EXPECT_EQ(field(20), Lines{});
+    EXPECT_EQ(lamps, std::vector<long>{2}) << "the fillet object still sets the side lamp";
+}
+
+// The RGB machine's plain path sends the white-off command on every call; with an operator gain
+// set it switches nothing.
+TEST_F(FilletLightingTest, RgbPlainFieldAndOperatorGainSet) {
+    rgbMachine();
+    add(10);
+    EXPECT_EQ(field(10), (Lines{"O-20", "O22", "O24"}));
+    EXPECT_EQ(field(10), (Lines{"O-20"}));
+    userSet = 3;
+    gWantsWorld = 5;
+    EXPECT_EQ(field(10), Lines{});
+    EXPECT_EQ(gWantsWorld, 5) << "kept while an operator gain set is applied";
+}
+
+// An operator gain set whose flags ask only for free-flash off leaves the white LED alone.
+TEST_F(FilletLightingTest, GainSetThatOnlySwitchesFreeFlashOff) {
+    doalMachine(true);
+    add(10);
+    gDOAL_FF_Stat = 1;
+    userSet = 2;
+    gainSetMode = 1;
+    gainSetFlags = 0x1000;
+    EXPECT_EQ(field(10), (Lines{"O-21"}));
+    EXPECT_EQ(gWLED_Stat, 0);
+}
+
+// Temporary gain-set numbers 1 to 8 name sets 0 to 7; any other names set 0. An object of a set
+// in fillet mode is the fillet object of its field.
+TEST_F(FilletLightingTest, GainSetNumbers) {
+    const std::pair<long, long> cases[] = {{1, 0}, {8, 7}, {12, 0}, {-3, 0}, {0, 0}};
+    for (auto [number, set] : cases) EXPECT_EQ(filletGainSetIndex(number), set) << number;
+
+    start("MMCB");
+    OBJ** o = add(10);
+    (**o).gainSet = 12;
+    gainSetMode = 2;
+    OBJ** answer = nullptr;
+    field(10, &answer);
+    EXPECT_EQ(answer, o);
+    EXPECT_EQ(gainSetsAsked.front(), 0);
+}
+
+// A command the controller refuses leaves its mirror alone, so the next field sends it again.
+TEST_F(FilletLightingTest, RefusedCommandIsSentAgainNextField) {
+    rgbMachine();
+    add(10, 0, 2);
+    board->failCommand("O21", 13);
+    field(10);
+    EXPECT_EQ(gDOAL_FF_Stat, 0);
+    q7n::time::sleepTicks(6);
+    clearModemBuffer();
+    EXPECT_EQ(field(10), (Lines{"O-20", "O21", "O23"}));
+    EXPECT_EQ(gDOAL_FF_Stat, 1);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The red world of a field: none without the live worlds; from the DOAL frames into the
+// companions while the free-flash lighting is on; otherwise the redder of two grabs.
+TEST(FilletRedCapture, SourcesOfTheRedWorld) {
+    ScopedValue<GWorldPtr> world{gWorld, nullptr}, frame{gVDWorld, nullptr}, world2{gWorld2, nullptr},
+        frame2{gVDWorld2, nullptr}, red{gRedWorldPtr, nullptr};
+    ScopedValue<SInt32> doal{gHasDOAL, 1}, ff{gDOAL_FF_Stat, 0};
+    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    EXPECT_EQ(CaptureRedScreen(nullptr), nullptr);
+
+    Rect r{0, 0, 8, 8};
+    GWorldPtr w = nullptr, v = nullptr;
+    ASSERT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&v, 32, &r, nullptr, nullptr, 0), noErr);
+    gWorld = w;
+    gVDWorld = v;
+    GWorldPtr plain = CaptureRedScreen(nullptr);
+    EXPECT_TRUE(plain == gVDWorld || plain == gVDWorld2);
+    EXPECT_EQ(gRedWorldPtr, plain);
+    ASSERT_NE(gVDWorld2, nullptr) << "the companions are made on first use";
+
+    gDOAL_FF_Stat = 1;
+    std::vector<GWorldPtr> asked;
+    services::cameraServices().MakeRedWorldByDOAL = [&](GWorldPtr f, GWorldPtr b) {
+        asked = {f, b};
+        return f;
+    };
+    EXPECT_EQ(CaptureRedScreen(nullptr), gVDWorld2);
+    EXPECT_EQ(asked, (std::vector<GWorldPtr>{gVDWorld2, gWorld2}));
+    EXPECT_EQ(gRedWorldPtr, gVDWorld2);
+
+    MyDisposeGWorld(gWorld2);
+    MyDisposeGWorld(gVDWorld2);
+    DisposeGWorld(w);
+    DisposeGWorld(v);
+}
+
+} // namespace
+} // namespace q7n::test
