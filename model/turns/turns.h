@@ -5,5 +5,6 @@
 #include "model/turns/obj_turns.h"
 #include "model/turns/pict_turns.h"
 #include "model/turns/pix_turns.h"
+#include "model/turns/poly_shaping.h"
 #include "model/turns/turn_geometry.h"
 #include "model/turns/turn_hooks.h"
