@@ -163,7 +163,7 @@ bool shiftHeld() {
 } // namespace
 } // namespace q7n::shaping_local
 
-using namespace q7n::shaping_local;
+namespace shl = q7n::shaping_local;
 
 // ---- Outlines ---------------------------------------------------------------------------------
 
@@ -173,22 +173,22 @@ Rect makeRollRectPoly(OBJ** obj, PolyHandle poly, long extra) {
     const Rect box = (**poly).polyBBox;
     const Rect upright = (**obj).rect2;
     arrangeRect(&upright, &box, &r);
-    turnedOutline(poly, r, (extra + (**obj).rollAngle) % 360);
+    shl::turnedOutline(poly, r, (extra + (**obj).rollAngle) % 360);
     return r;
 }
 
 PolyHandle openRollRectPolygon(const Rect* r, long angle) {
     if (!r) return nullptr;
-    const Point c = intCentre(*r);
+    const Point c = shl::intCentre(*r);
     Point pts[5] = {{r->top, r->left},
                     {r->top, short(r->right - 1)},
                     {short(r->bottom - 1), short(r->right - 1)},
                     {short(r->bottom - 1), r->left},
                     {r->top, r->left}};
-    for (Point& p : pts) p = turned4(c, double(angle), p);
-    PolyHandle poly = reinterpret_cast<PolyHandle>(NewHandleClear(kRectPolySize));
+    for (Point& p : pts) p = shl::turned4(c, double(angle), p);
+    PolyHandle poly = reinterpret_cast<PolyHandle>(NewHandleClear(shl::kRectPolySize));
     if (!poly) return nullptr;
-    setPoints(poly, pts, 5);
+    shl::setPoints(poly, pts, 5);
     return poly;
 }
 
@@ -219,7 +219,7 @@ PolyHandle cornerPoly(PolyHandle poly, const Rect* r, long variant) {
                             {short(t + wl), cx}};
         std::copy(p, p + 7, pts);
     }
-    return writePoly(poly, r, pts, 7);
+    return shl::writePoly(poly, r, pts, 7);
 }
 
 PolyHandle slantPoly(PolyHandle poly, const Rect* r) {
@@ -236,7 +236,7 @@ PolyHandle slantPoly(PolyHandle poly, const Rect* r) {
         const Point p[4] = {{t, l}, {short((2 * t + wr) / 2), rt}, {b, rt}, {short((2 * b - wl) / 2), l}};
         std::copy(p, p + 4, pts);
     }
-    return writePoly(poly, r, pts, 4);
+    return shl::writePoly(poly, r, pts, 4);
 }
 
 Boolean checkAbnormalRectPoly(PolyHandle poly) {
@@ -244,7 +244,7 @@ Boolean checkAbnormalRectPoly(PolyHandle poly) {
         q7n::model::shapingHooks().stopAlert("Null Polygon");
         return false;
     }
-    if ((**poly).polySize == kRectPolySize) return true;
+    if ((**poly).polySize == shl::kRectPolySize) return true;
     q7n::model::shapingHooks().stopAlert("Abnormal RectPolygon");
     return false;
 }
@@ -252,15 +252,15 @@ Boolean checkAbnormalRectPoly(PolyHandle poly) {
 // ---- Pure geometry ------------------------------------------------------------------------------
 
 double pivotBearing(Point pivot, Point m) {
-    return std::atan2(double(pivot.v - m.v), double(pivot.h - m.h)) + kShapePi / 2;
+    return std::atan2(double(pivot.v - m.v), double(pivot.h - m.h)) + shl::kShapePi / 2;
 }
 
 double cutToEighthTurns(double theta) {
-    return std::trunc(theta / (kShapePi / 4)) * (kShapePi / 4);
+    return std::trunc(theta / (shl::kShapePi / 4)) * (shl::kShapePi / 4);
 }
 
 long wholeDegrees(double theta) {
-    const long d = long(std::trunc((theta < 0 ? theta + 2 * kShapePi : theta) * 180 / kShapePi));
+    const long d = long(std::trunc((theta < 0 ? theta + 2 * shl::kShapePi : theta) * 180 / shl::kShapePi));
     return ((d % 360) + 360) % 360;
 }
 
@@ -284,7 +284,7 @@ void guideNeighbours(long n, long k, long* before, long* after) {
 Rect expandedRect(const Rect& upright, short angle, Point m0, Point m) {
     const double dv = double(m0.v - m.v);
     const double dh = double(m0.h - m.h);
-    const double theta = std::atan2(dv, dh) - angle * kShapePi / 180;
+    const double theta = std::atan2(dv, dh) - angle * shl::kShapePi / 180;
     const double d = std::sqrt(dh * dh + dv * dv);
     // Plain arithmetic: a side dragged across the other must not empty the whole rectangle.
     const long ih = long(std::trunc(d * std::cos(theta))), iv = long(std::trunc(d * std::sin(theta)));
@@ -359,8 +359,8 @@ bool PolyTurnTracker::start(PolyHandle poly, short startAngle, short pivotIndex,
         return false;
     }
     poly_ = poly;
-    const long n = polyPointCount(copy_);
-    pivot_ = polyPointAt(copy_, std::clamp<long>(pivotIndex, 0, n - 1));
+    const long n = shl::polyPointCount(copy_);
+    pivot_ = shl::polyPointAt(copy_, std::clamp<long>(pivotIndex, 0, n - 1));
     a0_ = pivotBearing(pivot_, mouse);
     start_ = startAngle;
     degrees_ = 0;
@@ -376,7 +376,7 @@ bool PolyTurnTracker::move(Point mouse, bool shift) {
     SetHandleSize(reinterpret_cast<Handle>(copy_), bytes);
     std::memcpy(*copy_, *poly_, std::size_t(bytes));
     rollPoly(copy_, degrees_, &pivot_);
-    if ((**copy_).polySize != kRectPolySize) {
+    if ((**copy_).polySize != shl::kRectPolySize) {
         KillPoly(copy_);
         copy_ = nullptr;
         return false;
@@ -402,19 +402,19 @@ void VertexDragTracker::start(PolyHandle poly, short vertex, short angle) {
     poly_ = poly;
     vertex_ = vertex;
     angle_ = angle;
-    centre_ = intCentre((**poly).polyBBox);
-    last_ = polyPointAt(poly, std::clamp<long>(vertex, 0, polyPointCount(poly) - 1));
+    centre_ = shl::intCentre((**poly).polyBBox);
+    last_ = shl::polyPointAt(poly, std::clamp<long>(vertex, 0, shl::polyPointCount(poly) - 1));
     if (angle_ != 0) rollPoly(poly_, -angle_, &centre_);
 }
 
 void VertexDragTracker::move(Point mouse) {
-    const long n = polyPointCount(poly_);
+    const long n = shl::polyPointCount(poly_);
     if (vertex_ < 0 || vertex_ >= n) return;
-    setPolyPointAt(poly_, vertex_, mouse);
+    shl::setPolyPointAt(poly_, vertex_, mouse);
     // A closed polygon repeats its first point at the end: both ends move together.
-    if (vertex_ == 0) setPolyPointAt(poly_, n - 1, mouse);
-    if (vertex_ == n - 1) setPolyPointAt(poly_, 0, mouse);
-    rebuildBox(poly_);
+    if (vertex_ == 0) shl::setPolyPointAt(poly_, n - 1, mouse);
+    if (vertex_ == n - 1) shl::setPolyPointAt(poly_, 0, mouse);
+    shl::rebuildBox(poly_);
     last_ = mouse;
 }
 
@@ -431,39 +431,39 @@ long doTurnRectOperation(Point pivot, Point corner, PolyHandle out) {
     tracker.start(pivot, corner);
     const bool button = Button();
     {
-        XorPen pen;
-        framePoints(tracker.points(), 5);
-        Point last = mouseNow();
-        while (checkKey(kOptionMask) != 0 && bool(Button()) == button) {
-            const Point m = mouseNow();
-            if (!samePoint(m, last)) {
-                framePoints(tracker.points(), 5);
-                tracker.move(m, shiftHeld());
-                framePoints(tracker.points(), 5);
-                showDegrees(shownDegrees(tracker.degrees()));
+        shl::XorPen pen;
+        shl::framePoints(tracker.points(), 5);
+        Point last = shl::mouseNow();
+        while (checkKey(shl::kOptionMask) != 0 && bool(Button()) == button) {
+            const Point m = shl::mouseNow();
+            if (!shl::samePoint(m, last)) {
+                shl::framePoints(tracker.points(), 5);
+                tracker.move(m, shl::shiftHeld());
+                shl::framePoints(tracker.points(), 5);
+                shl::showDegrees(shownDegrees(tracker.degrees()));
                 last = m;
             }
             q7n::time::sleepTicks(1);
         }
-        framePoints(tracker.points(), 5);
+        shl::framePoints(tracker.points(), 5);
     }
-    if (out) setPoints(out, tracker.points(), 5);
+    if (out) shl::setPoints(out, tracker.points(), 5);
     return tracker.degrees();
 }
 
 long doTurnPolyOperation(PolyHandle poly, short startAngle, short pivotIndex) {
     PolyTurnTracker tracker;
-    Point last = mouseNow();
+    Point last = shl::mouseNow();
     if (!tracker.start(poly, startAngle, pivotIndex, last)) return kTurnRefused;
     const bool button = Button();
-    XorPen pen;
+    shl::XorPen pen;
     FramePoly(tracker.copy());
     while (bool(Button()) == button) {
-        const Point m = mouseNow();
-        if (!samePoint(m, last)) {
+        const Point m = shl::mouseNow();
+        if (!shl::samePoint(m, last)) {
             FramePoly(tracker.copy());
-            if (!tracker.move(m, shiftHeld())) return kTurnRefused;
-            showDegrees(tracker.shown());
+            if (!tracker.move(m, shl::shiftHeld())) return kTurnRefused;
+            shl::showDegrees(tracker.shown());
             FramePoly(tracker.copy());
             last = m;
         }
@@ -474,30 +474,30 @@ long doTurnPolyOperation(PolyHandle poly, short startAngle, short pivotIndex) {
 }
 
 Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limit) {
-    if (!poly || !*poly || polyPointCount(poly) == 0) return false;
+    if (!poly || !*poly || shl::polyPointCount(poly) == 0) return false;
     auto& hooks = q7n::model::shapingHooks();
     VertexDragTracker tracker;
     tracker.start(poly, vertex, angle);
-    const long n = polyPointCount(poly);
+    const long n = shl::polyPointCount(poly);
     long before = 0, after = 0;
     guideNeighbours(n, vertex, &before, &after);
     Point guides[3]{};
     bool guidesShown = false;
     const bool button = Button();
     {
-        XorPen pen;
+        shl::XorPen pen;
         FramePoly(poly);
-        Point last = mouseNow();
+        Point last = shl::mouseNow();
         while (bool(Button()) == button) {
-            const Point m = mouseNow();
-            if (!samePoint(m, last)) {
+            const Point m = shl::mouseNow();
+            if (!shl::samePoint(m, last)) {
                 FramePoly(poly);
                 if (guidesShown) hooks.drawGuides(guides, 3);
                 tracker.move(m);
                 FramePoly(poly);
-                guides[0] = polyPointAt(poly, std::clamp<long>(before, 0, n - 1));
+                guides[0] = shl::polyPointAt(poly, std::clamp<long>(before, 0, n - 1));
                 guides[1] = m;
-                guides[2] = polyPointAt(poly, std::clamp<long>(after, 0, n - 1));
+                guides[2] = shl::polyPointAt(poly, std::clamp<long>(after, 0, n - 1));
                 hooks.drawGuides(guides, 3);
                 guidesShown = true;
                 last = m;
@@ -520,25 +520,25 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
 Rect expandPolyRect(OBJ** obj, PolyHandle poly, short) {
     const Rect empty{0, 0, 0, 0};
     if (!obj || !poly || !*poly) return empty;
-    const Point c0 = intCentre((**poly).polyBBox);
+    const Point c0 = shl::intCentre((**poly).polyBBox);
     const short angle = (**obj).rollAngle;
     const Rect upright = (**obj).rect2;
     Rect r = upright;
     const bool button = Button();
-    const Point m0 = mouseNow();
+    const Point m0 = shl::mouseNow();
     {
-        XorPen pen;
+        shl::XorPen pen;
         FramePoly(poly);
         Point last = m0;
         while (bool(Button()) == button) {
-            const Point m = mouseNow();
-            if (!samePoint(m, last)) {
+            const Point m = shl::mouseNow();
+            if (!shl::samePoint(m, last)) {
                 FramePoly(poly);
                 r = expandedRect(upright, angle, m0, m);
-                turnedOutline(poly, r, angle);
-                const Point c = intCentre((**poly).polyBBox);
+                shl::turnedOutline(poly, r, angle);
+                const Point c = shl::intCentre((**poly).polyBBox);
                 OffsetPoly(poly, short(c0.h - c.h), short(c0.v - c.v));
-                if ((**poly).polySize != kRectPolySize) return empty;
+                if ((**poly).polySize != shl::kRectPolySize) return empty;
                 FramePoly(poly);
                 last = m;
             }
@@ -546,7 +546,7 @@ Rect expandPolyRect(OBJ** obj, PolyHandle poly, short) {
         }
         FramePoly(poly);
     }
-    rebuildBox(poly);
+    shl::rebuildBox(poly);
     FitRect(&r);
     const Rect box = (**poly).polyBBox;
     const Rect tv = q7n::model::shapingHooks().tvRect();
@@ -563,19 +563,19 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     if (!obj || !poly || !*poly) return empty;
     const Rect upright = (**obj).rect2;
     const short angle = (**obj).rollAngle;
-    const Point c = intCentre(upright);
+    const Point c = shl::intCentre(upright);
     const bool button = Button();
-    const Point m0 = mouseNow();
+    const Point m0 = shl::mouseNow();
     Rect r = upright;
     bool computed = false;
     {
-        XorPen pen;
+        shl::XorPen pen;
         Point last = m0;
-        bool lastShift = shiftHeld();
+        bool lastShift = shl::shiftHeld();
         while (bool(Button()) == button) {
-            const Point m = mouseNow();
-            const bool shift = shiftHeld();
-            if (!samePoint(m, last) || shift != lastShift) {
+            const Point m = shl::mouseNow();
+            const bool shift = shl::shiftHeld();
+            if (!shl::samePoint(m, last) || shift != lastShift) {
                 if (computed) FrameRectAngle(r, angle);
                 r = stretchedCornerRect(upright, angle, corner, m0, m, shift);
                 FrameRectAngle(r, angle);
@@ -590,21 +590,21 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     if (!computed) return r;
     // The rectangle was stretched in its own upright frame; its centre goes where the turn about
     // the old centre takes it.
-    const Point rc = intCentre(r);
-    const Point target = turned4(c, angle, rc);
+    const Point rc = shl::intCentre(r);
+    const Point target = shl::turned4(c, angle, rc);
     OffsetRect(&r, short(target.h - rc.h), short(target.v - rc.v));
     // Rounding may leave the opposite corner a pixel off: pull it back onto the outline's.
-    PolyHandle rebuilt = reinterpret_cast<PolyHandle>(NewHandleClear(kRectPolySize));
+    PolyHandle rebuilt = reinterpret_cast<PolyHandle>(NewHandleClear(shl::kRectPolySize));
     if (!rebuilt) return empty;
     const long opposite = (corner + 2) % 4;
     for (int round = 0; round < 3; ++round) {
-        turnedOutline(rebuilt, r, angle);
-        if ((**rebuilt).polySize != kRectPolySize || polyPointCount(poly) <= opposite) {
+        shl::turnedOutline(rebuilt, r, angle);
+        if ((**rebuilt).polySize != shl::kRectPolySize || shl::polyPointCount(poly) <= opposite) {
             KillPoly(rebuilt);
             return empty;
         }
-        const Point want = polyPointAt(poly, opposite), got = polyPointAt(rebuilt, opposite);
-        if (samePoint(want, got)) break;
+        const Point want = shl::polyPointAt(poly, opposite), got = shl::polyPointAt(rebuilt, opposite);
+        if (shl::samePoint(want, got)) break;
         OffsetRect(&r, short(want.h - got.h), short(want.v - got.v));
     }
     KillPoly(rebuilt);
