@@ -60,7 +60,8 @@ struct DupHooks {
     // Board view: the progress cursor.
     Slot<void(bool busy)> progressCursor{"progressCursor", [](bool) {}};
     // Stage: whether the position lies within the travel less the margin; the stage position.
-    Slot<bool(LongPoint p, long margin)> checkMoveLimit{"checkMoveLimit", [](LongPoint, long) { return true; }};
+    Slot<bool(LongPoint p, long margin)> checkMoveLimit{"checkMoveLimit",
+                                                        [](LongPoint, long) { return true; }};
     Slot<LongPoint()> realPos{"getRealPos", []() -> LongPoint { return {0, 0}; }};
     // Global view and marking line: moved with the stage.
     Slot<void(LongPoint d)> offsetGlobalViewStart{"offSetGVStart", [](LongPoint) {}};

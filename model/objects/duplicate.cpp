@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "model/objects/dup_hooks.h"
+#include "model/objects/group_numbers.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_groups.h"
-#include "model/objects/group_numbers.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -275,7 +275,8 @@ OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short bl
     return made;
 }
 
-Boolean getDupMapRect(Rect* out, const Rect* map, long nx, long ny, long i, long j, long pitchX, long pitchY) {
+Boolean getDupMapRect(Rect* out, const Rect* map, long nx, long ny, long i, long j, long pitchX,
+                      long pitchY) {
     if (!out || !map || nx < 0 || ny < 0) return false;
     const long W = map->right - map->left, H = map->bottom - map->top;
     const long w = W / (nx + 1), h = H / (ny + 1);
