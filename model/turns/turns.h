@@ -1,6 +1,7 @@
 // Turning and flipping: rectangle and polygon geometry, and object turns.
 #pragma once
 
+#include "model/turns/cell_turn.h"
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/pict_turns.h"
