@@ -19,6 +19,7 @@ namespace q7n::model {
 OBJ** plainDupNewObj(Rect r, OBJ** from);
 void plainDupMemError(short list, short index);
 void plainDupStopAlert(const char* text);
+bool plainDupStopRequested(const Rect* stop);
 
 struct DupHooks {
     static constexpr const char* kHookBag = "model.duplicates";
@@ -76,7 +77,7 @@ struct DupHooks {
     // Symbol editor: gives a copy its automatic symbol.
     Slot<void(OBJ** obj)> autoSymbol{"SetSymbolNameAutomatically", [](OBJ**) {}};
     // The operator's stop: the button held with the mouse inside the rectangle.
-    Slot<bool(const Rect* stop)> stopRequested{"stopRequested", [](const Rect*) { return false; }};
+    Slot<bool(const Rect* stop)> stopRequested{"stopRequested", plainDupStopRequested};
     // Alerts.
     Slot<void(short list, short index)> memError{"doMemError", plainDupMemError};
     Slot<void(const char* text)> stopAlert{"doStopAlert2", plainDupStopAlert};

@@ -17,6 +17,7 @@
 #include "model/stamps/pack_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -49,6 +50,13 @@ void plainDupStopAlert(const char* text) {
     p[0] = static_cast<unsigned char>(n);
     std::memcpy(p + 1, text, n);
     doStopAlert2(p);
+}
+
+bool plainDupStopRequested(const Rect* stop) {
+    if (!stop || !Button()) return false;
+    Point mouse{};
+    GetMouse(&mouse);
+    return PtInRect(mouse, stop);
 }
 
 } // namespace q7n::model

@@ -15,6 +15,7 @@
 #include "model/objects/tests/object_images.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
 
 namespace q7n::dup_test {
@@ -250,6 +251,57 @@ TEST_F(Duplicates, DeletingTheCellHidesItsObjectsForUndo) {
     EXPECT_EQ(activeCell(), nullptr);
 }
 
+TEST_F(Duplicates, TheTestTilingCoversTheWorldFromTheObjectsColumnAndRow) {
+    q7n::model::dupHooks().worldBounds = [](bool) { return Rect{0, 0, 100, 70}; };
+    OBJ** o = placed(Rect{45, 35, 65, 55}, 5); // 20 by 20
+    (**o).moveX = 777;
+    (**o).flags |= kObjFlagActiveCell;
+    for (int i = 0; i < 16; ++i) (**o).objId[i] = UInt8(i + 1);
+    makeTestObj(o);
+    EXPECT_EQ(q7n::obj::next(o), nullptr) << "an object that is not selected is not tiled";
+    (**o).flags |= kObjFlagSelected;
+    makeTestObj(o);
+    // Columns start at left 15 and run while the right edge stays left of 70; rows start at top 5
+    // and run while the bottom stays above 100.
+    std::vector<Rect> tiles;
+    for (OBJ** c = q7n::obj::next(o); c; c = q7n::obj::next(c)) {
+        tiles.push_back((**c).rect);
+        EXPECT_TRUE(noId(c));
+        EXPECT_FALSE((**c).flags & kObjFlagActiveCell);
+        EXPECT_EQ(long((**c).moveX), 777);
+    }
+    std::vector<Rect> expected;
+    for (short top = 5; top + 20 < 100; top = short(top + 20))
+        for (short left = 15; left + 20 < 70; left = short(left + 20))
+            expected.push_back(Rect{top, left, short(top + 20), short(left + 20)});
+    EXPECT_EQ(tiles, expected);
+    EXPECT_EQ(tiles.size(), 8u);
+    // An empty rectangle would never leave its row.
+    OBJ** flat = placed(Rect{10, 10, 10, 30}, 5);
+    (**flat).flags |= kObjFlagSelected;
+    makeTestObj(flat);
+    EXPECT_EQ(q7n::obj::next(flat), nullptr);
+}
+
+TEST_F(Duplicates, AStagePositionUpdateMovesTheCellOrEverything) {
+    q7n::model::dupHooks().realPos = []() -> LongPoint { return {1100, 1950}; };
+    for (short all : {short(0), short(1)}) {
+        q7n::model::resetProgramState();
+        OBJ** cell = placed(Rect{0, 0, 10, 10});
+        (**cell).flags |= kObjFlagActiveCell;
+        OBJ** plain = placed(Rect{0, 0, 10, 10});
+        OBJ** hidden = placed(Rect{0, 0, 10, 10});
+        (**hidden).flags |= kObjFlagHidden | kObjFlagActiveCell;
+        const short changes = upeddata;
+        updatePosition(LongPoint{1000, 2000}, all);
+        EXPECT_EQ(long((**cell).moveX), 100) << all;
+        EXPECT_EQ(long((**cell).moveY), -50) << all;
+        EXPECT_EQ(long((**plain).moveX), all ? 100 : 0) << all;
+        EXPECT_EQ(long((**hidden).moveX), 0) << all;
+        EXPECT_EQ(upeddata, changes + 1) << all;
+    }
+}
+
 // ---- Arrays ---------------------------------------------------------------------------------------
 
 long same(long v) {
@@ -336,6 +388,16 @@ TEST_F(Duplicates, TheStopRectangleEndsTheArrayWithItsEndSteps) {
     EXPECT_EQ(stopAlerts, std::vector<std::string>{"User stoped"});
     EXPECT_EQ(q7n::obj::next(selected[0]), nullptr);
     EXPECT_EQ(arranged, 1);
+    // The press itself, inside the rectangle and beside it.
+    q7n::model::dupHooks().stopRequested = q7n::model::plainDupStopRequested;
+    for (Point press : {Point{5, 5}, Point{50, 50}}) {
+        q7n::test::ScriptedInput script;
+        script.at(0, [press](q7n::input::InputFeed& f) {
+            f.mouseMoved(press);
+            f.buttonPressed(press);
+        });
+        EXPECT_EQ(bool(q7n::model::plainDupStopRequested(&stop)), press.v == 5);
+    }
 }
 
 TEST_F(Duplicates, KindOneThirtySixIsArrayedButNotPreviewed) {
