@@ -564,6 +564,13 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     const Rect upright = (**obj).rect2;
     const short angle = (**obj).rollAngle;
     const Point c = shl::intCentre(upright);
+    auto& hooks = q7n::model::shapingHooks();
+    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0 && hooks.zoomViewShown();
+    // The outline is drawn where the view shows it.
+    auto frame = [&](Rect r) {
+        if (zoomed) hooks.rectToViewRect(&r, obj);
+        FrameRectAngle(r, angle);
+    };
     const bool button = Button();
     const Point m0 = shl::mouseNow();
     Rect r = upright;
@@ -576,16 +583,16 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
             const Point m = shl::mouseNow();
             const bool shift = shl::shiftHeld();
             if (!shl::samePoint(m, last) || shift != lastShift) {
-                if (computed) FrameRectAngle(r, angle);
+                if (computed) frame(r);
                 r = stretchedCornerRect(upright, angle, corner, m0, m, shift);
-                FrameRectAngle(r, angle);
+                frame(r);
                 computed = true;
                 last = m;
                 lastShift = shift;
             }
             q7n::time::sleepTicks(1);
         }
-        if (computed) FrameRectAngle(r, angle);
+        if (computed) frame(r);
     }
     if (!computed) return r;
     // The rectangle was stretched in its own upright frame; its centre goes where the turn about
@@ -593,6 +600,10 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     const Point rc = shl::intCentre(r);
     const Point target = shl::turned4(c, angle, rc);
     OffsetRect(&r, short(target.h - rc.h), short(target.v - rc.v));
+    if (zoomed) {
+        hooks.rectToViewRect(&r, obj);
+        return r;
+    }
     // Rounding may leave the opposite corner a pixel off: pull it back onto the outline's.
     PolyHandle rebuilt = reinterpret_cast<PolyHandle>(NewHandleClear(shl::kRectPolySize));
     if (!rebuilt) return empty;

@@ -31,6 +31,10 @@ struct ShapingHooks {
     Slot<void(const Point* points, short count)> drawGuides{"drawGrayPoly_tvRect",
                                                             [](const Point*, short) {}};
 
+    // Board view: whether a zoom view is shown, and a rectangle of a zoom object converted to it.
+    Slot<bool()> zoomViewShown{"zoomViewShown", [] { return false; }};
+    Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};
+
     static void plainShapingStopAlert(std::string_view text);
 };
 

@@ -357,6 +357,21 @@ TEST_F(PolyShaping, ShiftOnCornerTwoStretchesOnlyTheWidthOrOnlyTheHeight) {
             KillPoly(p);
         }
     }
+    // A zoom object in a zoom view gets its rectangle in the view's scale, not pulled back onto
+    // the board outline.
+    q7n::model::shapingHooks().zoomViewShown = [] { return true; };
+    q7n::model::shapingHooks().rectToViewRect = [](Rect* r, OBJ**) {
+        *r = Rect{short(r->top * 2), short(r->left * 2), short(r->bottom * 2), short(r->right * 2)};
+    };
+    q7n::test::ScriptedInput script;
+    OBJ** o = newObj();
+    (**o).rect2 = Rect{40, 40, 60, 100};
+    (**o).rollRectFlag = 1;
+    (**o).flags |= kObjFlagZoomed;
+    PolyHandle p = rectOutline((**o).rect2);
+    drag(script, Point{60, 100}, {Point{70, 130}}, false);
+    EXPECT_EQ(stretchPolyRect(o, p, 2), (Rect{80, 80, 140, 260}));
+    KillPoly(p);
 }
 
 } // namespace
