@@ -35,6 +35,7 @@
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
 #include "model/settings/settings_hooks.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/turns/cell_turn.h"
@@ -200,6 +201,7 @@ void registerServices() {
     dup.toPixel = [](long board, UInt8 zoomBit) { return realToPixelZoom(board, zoomBit); };
     dup.tvRect = [] { return currentTvRect(); };
     dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+    dup.clearPackChildren = [](OBJ** pack) { ClearSymbolForDupCell(pack); };
     auto& cell = model::cellTurnHooks();
     cell.tvRect = [] { return currentTvRect(); };
     cell.offsetMovePoint = [](OBJ** obj, long dx, long dy) { OffsetMovePoint(obj, dx, dy); };

@@ -74,6 +74,9 @@ struct DupHooks {
     Slot<void(OBJ** from, OBJ** copy, long counter)> appendDuplicateLM{"appendDuplicateLMObject",
                                                                        [](OBJ**, OBJ**, long) {}};
     Slot<void()> renumberDuplicateLM{"renumberingDuplicateLMObject", [] {}};
+    // Packs: drops the temporary child objects of a pack that was copied unselected.
+    Slot<void(OBJ** pack)> clearPackChildren{"ClearSymbolForDupCell",
+                                             [](OBJ**) { Q7N_NOT_YET("ClearSymbolForDupCell"); }};
     // Symbol editor: gives a copy its automatic symbol.
     Slot<void(OBJ** obj)> autoSymbol{"SetSymbolNameAutomatically", [](OBJ**) {}};
     // The operator's stop: the button held with the mouse inside the rectangle.

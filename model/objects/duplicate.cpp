@@ -14,7 +14,6 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
-#include "model/stamps/pack_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
@@ -224,7 +223,8 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
     dpl::clearId(copy);
     if (distance != 0) checkNearMiss(copy, &position, distance);
     hooks.setMovePoint(copy, position.h, position.v);
-    if ((**obj).kind == dpl::kKindPack && ((**obj).flags & kObjFlagSelected) == 0) ClearSymbolForDupCell(obj);
+    if ((**obj).kind == dpl::kKindPack && ((**obj).flags & kObjFlagSelected) == 0)
+        hooks.clearPackChildren(obj);
     if (withPictures) {
         if (!dupPicture(obj, copy)) return nullptr;
         dupData(obj, copy);
