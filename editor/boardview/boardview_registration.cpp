@@ -28,8 +28,10 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
+#include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
@@ -202,6 +204,10 @@ void registerServices() {
     dup.tvRect = [] { return currentTvRect(); };
     dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
     dup.clearPackChildren = [](OBJ** pack) { ClearSymbolForDupCell(pack); };
+    dup.previewFrame = [](WindowPtr, OBJ** obj, Rect r) { drawObjFrameForArrayPreview(obj, &r); };
+    dup.checkMoveLimit = [](LongPoint p, long margin) { return checkMoveLimit(p, margin); };
+    dup.realPos = [] { return getRealPos(); };
+    dup.offsetMarkingLine = [](LongPoint d) { offsetMarkingLine(d); };
     auto& cell = model::cellTurnHooks();
     cell.tvRect = [] { return currentTvRect(); };
     cell.offsetMovePoint = [](OBJ** obj, long dx, long dy) { OffsetMovePoint(obj, dx, dy); };
