@@ -484,10 +484,11 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
     Point guides[3]{};
     bool guidesShown = false;
     const bool button = Button();
+    // The last mouse position, the click's when the mouse never moved.
+    Point last = shl::mouseNow();
     {
         shl::XorPen pen;
         FramePoly(poly);
-        Point last = shl::mouseNow();
         while (bool(Button()) == button) {
             const Point m = shl::mouseNow();
             if (!shl::samePoint(m, last)) {
@@ -507,14 +508,14 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
         if (guidesShown) hooks.drawGuides(guides, 3);
         FramePoly(poly);
     }
-    const Point m = tracker.finish();
+    tracker.finish();
     const Rect tv = hooks.tvRect();
     const Rect box = (**poly).polyBBox;
     if (!RectInRect(&box, &tv)) {
         hooks.stopAlert("Error,Big Polygon");
         return false;
     }
-    return limit ? PtInRect(m, limit) : true;
+    return limit ? PtInRect(last, limit) : true;
 }
 
 Rect expandPolyRect(OBJ** obj, PolyHandle poly, short) {

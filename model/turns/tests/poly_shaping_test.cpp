@@ -251,6 +251,15 @@ TEST_F(PolyShaping, DraggingAVertexMovesItsTwinAndChecksTheLimits) {
         {"released outside the limit", 2, {60, 70}, {0, 0, 50, 50}, false, nullptr},
         {"outline beyond the camera frame", 2, {600, 70}, {0, 0, 700, 700}, false, "Error,Big Polygon"},
     };
+    // A click without a drag is judged where it was made.
+    for (const Rect& limit : {Rect{0, 0, 30, 30}, Rect{30, 30, 50, 50}}) {
+        q7n::test::ScriptedInput script;
+        PolyHandle p = rectOutline(Rect{20, 20, 40, 40});
+        drag(script, Point{25, 25}, {}, false);
+        EXPECT_EQ(bool(stretchPoly(p, 2, 0, &limit)), limit.top == 0);
+        EXPECT_EQ((**p).polyBBox, (Rect{20, 20, 40, 40}));
+        KillPoly(p);
+    }
     for (const Case& c : cases) {
         alerts.clear();
         q7n::test::ScriptedInput script;
