@@ -77,6 +77,10 @@ struct DupHooks {
     // Packs: drops the temporary child objects of a pack that was copied unselected.
     Slot<void(OBJ** pack)> clearPackChildren{"ClearSymbolForDupCell",
                                              [](OBJ**) { Q7N_NOT_YET("ClearSymbolForDupCell"); }};
+    // Pattern matching: the move point of the position-aid record of a copy's cell-aid
+    // attachment becomes the copy's move point.
+    Slot<void(OBJ** copy)> cellAidMovePoint{"setCellAidMovePoint",
+                                            [](OBJ**) { Q7N_NOT_YET("setCellAidMovePoint"); }};
     // Symbol editor: gives a copy its automatic symbol.
     Slot<void(OBJ** obj)> autoSymbol{"SetSymbolNameAutomatically", [](OBJ**) {}};
     // The operator's stop: the button held with the mouse inside the rectangle.

@@ -225,6 +225,11 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
     hooks.setMovePoint(copy, position.h, position.v);
     if ((**obj).kind == dpl::kKindPack && ((**obj).flags & kObjFlagSelected) == 0)
         hooks.clearPackChildren(obj);
+    if (UniObj** aid = getUniversalHandle(copy, kCellAid2TypeUniversal)) {
+        UInt32 list = 0;
+        std::memcpy(&list, q7n::uni::bytes(aid) + q7n::uni::kCellAidList, sizeof list);
+        if (list != 0) hooks.cellAidMovePoint(copy);
+    }
     if (withPictures) {
         if (!dupPicture(obj, copy)) return nullptr;
         dupData(obj, copy);
