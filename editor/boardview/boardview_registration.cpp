@@ -28,14 +28,19 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
+#include "machine/stage_moves.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
 #include "model/settings/settings_hooks.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/turns/cell_turn.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/resources/resources.h"
 #include "ui/quartz/quartz_drawing.h"
@@ -210,6 +215,29 @@ void registerServices() {
                         float b) {
         CGDrawPath(port, points, count, &bounds, r, g, b, 1.0f, 1.0f, 0.0f, 0, Point{0, 0}, 1);
     };
+    // Copies, arrays and the cell: the selection, move points, conversions and the view.
+    auto& dup = model::dupHooks();
+    dup.selection = [] {
+        Rect bounds{};
+        return model::turnHooks().selectionList(&bounds);
+    };
+    dup.setMovePoint = [](OBJ** obj, long x, long y) { SetMovePoint(obj, x, y); };
+    dup.offsetMovePoint = [](OBJ** obj, long dx, long dy) { OffsetMovePoint(obj, dx, dy); };
+    dup.arrangeBlock = [] { return arrangeBlock(); };
+    dup.toBoard = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
+    dup.toPixel = [](long board, UInt8 zoomBit) { return realToPixelZoom(board, zoomBit); };
+    dup.tvRect = [] { return currentTvRect(); };
+    dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+    dup.clearPackChildren = [](OBJ** pack) { ClearSymbolForDupCell(pack); };
+    dup.previewFrame = [](WindowPtr, OBJ** obj, Rect r) { drawObjFrameForArrayPreview(obj, &r); };
+    dup.checkMoveLimit = [](LongPoint p, long margin) { return checkMoveLimit(p, margin); };
+    dup.realPos = [] { return getRealPos(); };
+    dup.offsetMarkingLine = [](LongPoint d) { offsetMarkingLine(d); };
+    auto& cell = model::cellTurnHooks();
+    cell.tvRect = [] { return currentTvRect(); };
+    cell.offsetMovePoint = [](OBJ** obj, long dx, long dy) { OffsetMovePoint(obj, dx, dy); };
+    cell.toBoard = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
+    cell.toPixel = [](long board, UInt8 zoomBit) { return realToPixelZoom(board, zoomBit); };
 }
 
 } // namespace q7n::boardview

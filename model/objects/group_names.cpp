@@ -13,6 +13,7 @@
 #include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
 
+using q7n::obj::dataHandle;
 using q7n::obj::next;
 using namespace q7n::group;
 

@@ -1,0 +1,112 @@
+// Calls from the object copies and arrays up to the board view, the stage, the length
+// measurement, the symbol editor, the global view, the marking line and the duplicate panels.
+//
+// The model may not include those layers, so each call is a slot their owners fill at start-up.
+// Until then a slot answers as a machine without that feature: the stage accepts every position,
+// nothing is selected, conversions are 1 : 1, and the panels log their debt and answer 0.
+#pragma once
+
+#include <vector>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::model {
+
+// The "not configured" answers that take more than a line.
+OBJ** plainDupNewObj(Rect r, OBJ** from);
+void plainDupMemError(short list, short index);
+void plainDupStopAlert(const char* text);
+bool plainDupStopRequested(const Rect* stop);
+
+struct DupHooks {
+    static constexpr const char* kHookBag = "model.duplicates";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Board view: appends to the current side a copy of the record with its own pictures, data
+    // and marker cleared, at rectangle r; null when memory is short.
+    Slot<OBJ**(Rect r, OBJ** from)> dupNewObj{"dupNewObj", plainDupNewObj};
+    // Board view: places and moves an object's move point.
+    Slot<void(OBJ** obj, long x, long y)> setMovePoint{"SetMovePoint", [](OBJ** o, long x, long y) {
+                                                           (**o).moveX = SInt32(x);
+                                                           (**o).moveY = SInt32(y);
+                                                       }};
+    Slot<void(OBJ** obj, long dx, long dy)> offsetMovePoint{"OffsetMovePoint", [](OBJ** o, long dx, long dy) {
+                                                                (**o).moveX = SInt32((**o).moveX + dx);
+                                                                (**o).moveY = SInt32((**o).moveY + dy);
+                                                            }};
+    // Board view: the selected objects that are not deleted, in list order; building the list
+    // clears every object's reference value.
+    Slot<std::vector<OBJ**>()> selection{"getSelList", [] {
+                                             Q7N_NOT_YET("getSelList");
+                                             return std::vector<OBJ**>{};
+                                         }};
+    // Board view: the block of the current screen (0 none); renumbering the blocks, the number
+    // of groups after it.
+    Slot<short()> nowScreenBlockNo{"getNowScreenBlockNo", [] { return short(0); }};
+    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
+    // Board view: pixels and board units with the zoom bit of an object; the camera frame; whether
+    // a zoom view is shown (gWorld differs from gVDWorld); the board view's world bounds.
+    Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
+    Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};
+    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 480, 640}; }};
+    Slot<bool()> zoomViewShown{"zoomViewShown", [] { return false; }};
+    Slot<Rect(bool zoomView)> worldBounds{"worldBounds", [](bool) { return Rect{0, 0, 480, 640}; }};
+    Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};
+    // Board view: frames one preview rectangle in the window in XOR (a second frame erases it).
+    Slot<void(WindowPtr window, OBJ** obj, Rect r)> previewFrame{"drawObjFrameForArrayPreview",
+                                                                 [](WindowPtr, OBJ**, Rect) {}};
+    // Board view: the progress cursor.
+    Slot<void(bool busy)> progressCursor{"progressCursor", [](bool) {}};
+    // Stage: whether the position lies within the travel less the margin; the stage position.
+    Slot<bool(LongPoint p, long margin)> checkMoveLimit{"checkMoveLimit",
+                                                        [](LongPoint, long) { return true; }};
+    Slot<LongPoint()> realPos{"getRealPos", []() -> LongPoint { return {0, 0}; }};
+    // Global view and marking line: moved with the stage.
+    Slot<void(LongPoint d)> offsetGlobalViewStart{"offSetGVStart", [](LongPoint) {}};
+    Slot<void(LongPoint d)> offsetMarkingLine{"offsetMarkingLine", [](LongPoint) {}};
+    // Markers: placing a marker record at its object's move point; dropping it.
+    Slot<void(OBJ** marker)> updateMarkerPosition{"updateMarkerPosition", [](OBJ**) {}};
+    Slot<void(OBJ** marker)> disposeMarker{"disposeMarker", [](OBJ**) {}};
+    // Length measurement: registering a copy of a measured object, renumbering at the end.
+    Slot<void(OBJ** from, OBJ** copy, long counter)> appendDuplicateLM{"appendDuplicateLMObject",
+                                                                       [](OBJ**, OBJ**, long) {}};
+    Slot<void()> renumberDuplicateLM{"renumberingDuplicateLMObject", [] {}};
+    // Packs: drops the temporary child objects of a pack that was copied unselected.
+    Slot<void(OBJ** pack)> clearPackChildren{"ClearSymbolForDupCell",
+                                             [](OBJ**) { Q7N_NOT_YET("ClearSymbolForDupCell"); }};
+    // Pattern matching: the move point of the position-aid record of a copy's cell-aid
+    // attachment becomes the copy's move point.
+    Slot<void(OBJ** copy)> cellAidMovePoint{"setCellAidMovePoint",
+                                            [](OBJ**) { Q7N_NOT_YET("setCellAidMovePoint"); }};
+    // Symbol editor: gives a copy its automatic symbol.
+    Slot<void(OBJ** obj)> autoSymbol{"SetSymbolNameAutomatically", [](OBJ**) {}};
+    // The operator's stop: the button held with the mouse inside the rectangle.
+    Slot<bool(const Rect* stop)> stopRequested{"stopRequested", plainDupStopRequested};
+    // Alerts.
+    Slot<void(short list, short index)> memError{"doMemError", plainDupMemError};
+    Slot<void(const char* text)> stopAlert{"doStopAlert2", plainDupStopAlert};
+    // The duplicate panels of the program editing tools.
+    Slot<short(OBJ** obj)> cellPanel{"dupCell", [](OBJ**) {
+                                         Q7N_NOT_YET("dupCell");
+                                         return short(0);
+                                     }};
+    Slot<short(WindowPtr window)> arrayPanel{"dupArrayObj", [](WindowPtr) {
+                                                 Q7N_NOT_YET("dupArrayObj");
+                                                 return short(0);
+                                             }};
+    Slot<short(long* value)> scalePanel{"set1cm", [](long*) {
+                                            Q7N_NOT_YET("set1cm");
+                                            return short(0);
+                                        }};
+};
+
+inline DupHooks& dupHooks() {
+    return q7n::hooks::Hooks<DupHooks>::get();
+}
+
+} // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::DupHooks>;

@@ -1,0 +1,362 @@
+// Copies of objects, group instances and the cell.
+#include "model/objects/duplicate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "model/objects/dup_hooks.h"
+#include "model/objects/group_numbers.h"
+#include "model/objects/obj_copy.h"
+#include "model/objects/obj_groups.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
+#include "model/objects/universal_handle.h"
+#include "model/objects/universal_impl.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alerts.h"
+
+namespace q7n::model {
+
+OBJ** plainDupNewObj(Rect r, OBJ** from) {
+    if (!from) return nullptr;
+    OBJ** copy = newObj();
+    if (!copy) return nullptr;
+    if (!copyObj(from, copy)) {
+        EraseObj(copy);
+        return nullptr;
+    }
+    // The record only: the pictures, data and marker are given by the caller.
+    disposePicHandle(copy);
+    disposeDataHandle(copy);
+    disposeBlockMarkerHandle(copy);
+    (**copy).rect = r;
+    return copy;
+}
+
+void plainDupMemError(short list, short index) {
+    doMemError(list, index);
+}
+
+void plainDupStopAlert(const char* text) {
+    Str255 p{};
+    const std::size_t n = std::min<std::size_t>(std::strlen(text), 255);
+    p[0] = static_cast<unsigned char>(n);
+    std::memcpy(p + 1, text, n);
+    doStopAlert2(p);
+}
+
+bool plainDupStopRequested(const Rect* stop) {
+    if (!stop || !Button()) return false;
+    Point mouse{};
+    GetMouse(&mouse);
+    return PtInRect(mouse, stop);
+}
+
+} // namespace q7n::model
+
+Q7N_HOOK_BAG(q7n::model::DupHooks)
+
+namespace q7n::dup_local {
+namespace {
+
+constexpr long kStageMargin = 500;
+constexpr short kMsgList = 128;
+constexpr short kMsgOutsideTravel = 3;
+constexpr SInt16 kKindPack = 14;
+constexpr std::size_t kSerialByte = 496 - 464; // within params464
+
+bool cellFlag(OBJ** o) {
+    return ((**o).flags & kObjFlagActiveCell) != 0;
+}
+
+bool deleted(OBJ** o) {
+    return ((**o).flags & kObjFlagHidden) != 0;
+}
+
+// A placed copy is a new object: it gets its id when it is first saved.
+void clearId(OBJ** o) {
+    std::memset((**o).objId, 0, sizeof((**o).objId));
+}
+
+// A copy that was an ungrouped stand-in for its group (group flag bit 0) leaves the group.
+void leaveStandInGroup(OBJ** copy) {
+    if ((**copy).groupNo != 0 && ((**copy).groupFlags & 1) != 0) {
+        (**copy).groupFlags = 0;
+        (**copy).groupNo = 0;
+        (**copy).groupSubNo = 0;
+        disposeUniversalType(copy, kGroupTypeUniversal);
+    }
+}
+
+bool isPlacedMarker(OBJ** o) {
+    return (**o).kind == -1 || (**o).kind == -2;
+}
+
+} // namespace
+} // namespace q7n::dup_local
+
+namespace dpl = q7n::dup_local;
+
+OBJ** activeCell() {
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o))
+        if (dpl::cellFlag(o)) return o;
+    return nullptr;
+}
+
+void updatePosition(LongPoint before, short all) {
+    auto& hooks = q7n::model::dupHooks();
+    const LongPoint now = hooks.realPos();
+    const LongPoint d{now.h - before.h, now.v - before.v};
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if (dpl::deleted(o)) continue;
+        if (all != 0 || dpl::cellFlag(o)) hooks.offsetMovePoint(o, d.h, d.v);
+    }
+    if (all != 0) {
+        hooks.offsetGlobalViewStart(d);
+        hooks.offsetMarkingLine(d);
+    }
+    ++upeddata;
+}
+
+void delCell() {
+    clearUndo(nullptr);
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if (!dpl::cellFlag(o)) continue;
+        (**o).undoMark = kUndoMarkHideShow;
+        (**o).flags = ((**o).flags & ~UInt32(kObjFlagActiveCell)) | kObjFlagHidden;
+        undoJob = kUndoHideShow;
+        if ((**o).kind < 0) q7n::model::dupHooks().disposeMarker(o);
+    }
+}
+
+void anotherSym(OBJ** obj, short a, short b) {
+    if (!obj) return;
+    std::vector<OBJ**> targets;
+    if ((**obj).groupNo != 0) {
+        OBJ** first = nullptr;
+        OBJ** last = nullptr;
+        long count = GetGroupObj(obj, &first, &last);
+        for (OBJ** o = first; o && count-- > 0; o = q7n::obj::next(o)) targets.push_back(o);
+    } else {
+        targets.push_back(obj);
+    }
+    for (OBJ** o : targets) {
+        char symbol[256] = {};
+        if (!getObjSymbol(o, symbol) || symbol[0] == 0) continue;
+        char text[300];
+        std::snprintf(text, sizeof text, "%s(%d.%d)", symbol, a, b);
+        if (std::strlen(text) >= 16) text[15] = 0;
+        setObjSymbol(o, text, 0);
+    }
+}
+
+short checkNearMiss(OBJ** copy, LongPoint* target, long distance) {
+    if (!copy || !target) return 0;
+    const long left = target->h - distance, right = target->h + distance;
+    const long top = target->v - distance, bottom = target->v + distance;
+    const bool copySelected = ((**copy).flags & kObjFlagSelected) != 0;
+    Rect grown = (**copy).rect;
+    InsetRect(&grown, -3, -3);
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        if (o == copy || dpl::deleted(o)) continue;
+        const long mx = (**o).moveX, my = (**o).moveY;
+        if (mx < left || mx >= right || my < top || my >= bottom) continue;
+        const SInt32 ref = (**o).refCon;
+        bool take = ref == kRefDragCopy;
+        if (!take && ref == 0 && copySelected) {
+            const Rect r = (**o).rect;
+            take = RectInRect(&r, &grown);
+            if (take && (**o).kind < 0) q7n::model::dupHooks().disposeMarker(o);
+        }
+        if (!take) continue;
+        *target = LongPoint{SInt32(mx), SInt32(my)};
+        (**o).flags |= kObjFlagHidden;
+        return 1;
+    }
+    return 0;
+}
+
+Boolean dupData(OBJ** from, OBJ** to) {
+    if (!from || !to) return false;
+    // The source keeps its OK picture and note: a copy of the record never takes them over.
+    Handle data = q7n::obj::dataHandle(from);
+    if (!data || GetHandleSize(data) <= 0) return false;
+    Handle copy = q7n::uni::duplicate(data);
+    if (!copy) return false;
+    if (isObjInfoRecord(data)) markObjInfoRecord(copy);
+    disposeDataHandle(to);
+    (**to).dataHandle = q7n::HandleToId(copy);
+    return true;
+}
+
+Boolean dupMarker(OBJ** from, OBJ** to) {
+    if (!from || !to) return false;
+    Handle record = q7n::obj::blockMarker(from);
+    if (!record) return false;
+    Handle copy = q7n::uni::duplicate(record);
+    if (!copy) return false;
+    disposeBlockMarkerHandle(to);
+    (**to).blockMarker = q7n::HandleToId(copy);
+    return true;
+}
+
+OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long distance) {
+    if (!obj) return nullptr;
+    auto& hooks = q7n::model::dupHooks();
+    if (!hooks.checkMoveLimit(position, dpl::kStageMargin)) {
+        hooks.memError(dpl::kMsgList, dpl::kMsgOutsideTravel);
+        return nullptr;
+    }
+    OBJ** copy = hooks.dupNewObj((**obj).rect, obj);
+    if (!copy) return nullptr;
+    (**copy).refCon = kRefDupCopy;
+    (**copy).flags = (**obj).flags & ~UInt32(kObjFlagActiveCell);
+    (**copy).filterParam62 = (**obj).filterParam62;
+    (**copy).stampNo = (**obj).stampNo;
+    (**copy).changeBits = (**obj).changeBits;
+    dpl::clearId(copy);
+    if (distance != 0) checkNearMiss(copy, &position, distance);
+    hooks.setMovePoint(copy, position.h, position.v);
+    if ((**obj).kind == dpl::kKindPack && ((**obj).flags & kObjFlagSelected) == 0)
+        hooks.clearPackChildren(obj);
+    if (UniObj** aid = getUniversalHandle(copy, kCellAid2TypeUniversal)) {
+        UInt32 list = 0;
+        std::memcpy(&list, q7n::uni::bytes(aid) + q7n::uni::kCellAidList, sizeof list);
+        if (list != 0) hooks.cellAidMovePoint(copy);
+    }
+    if (withPictures) {
+        if (!dupPicture(obj, copy)) return nullptr;
+        dupData(obj, copy);
+        if (dpl::isPlacedMarker(obj)) {
+            dupMarker(obj, copy);
+            hooks.updateMarkerPosition(copy);
+        }
+    }
+    dpl::leaveStandInGroup(copy);
+    setBeginningDay(copy);
+    return copy;
+}
+
+OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short block, long distance) {
+    if (!member) return nullptr;
+    auto& hooks = q7n::model::dupHooks();
+    if (!hooks.checkMoveLimit(position, dpl::kStageMargin)) {
+        hooks.memError(dpl::kMsgList, dpl::kMsgOutsideTravel);
+        return nullptr;
+    }
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    long count = GetGroupObj(member, &first, &last);
+    AddMaxGroupSubNum(1);
+    if (count <= 0) return nullptr;
+    // The members are read before any copy is appended, so the run cannot grow while it is read.
+    std::vector<OBJ**> members;
+    for (OBJ** o = first; o && count-- > 0; o = q7n::obj::next(o)) members.push_back(o);
+    OBJ** made = nullptr;
+    bool anySelected = false;
+    for (OBJ** o : members) {
+        OBJ** copy = newObj();
+        if (!copy) return nullptr;
+        copyObj(o, copy);
+        dupData(o, copy);
+        (**copy).undoMark = kUndoMarkAdded;
+        undoJob = kUndoAdded;
+        (**copy).refCon = kRefDupCopy;
+        if ((**o).flags & kObjFlagSelected) anySelected = true;
+        (**copy).flags &= ~UInt32(kObjFlagSelected | kObjFlagActiveCell);
+        if (anySelected) (**copy).flags |= kObjFlagSelected;
+        dpl::clearId(copy);
+        if (distance != 0) checkNearMiss(copy, &position, distance);
+        hooks.setMovePoint(copy, position.h, position.v);
+        (**copy).blockNo = block;
+        if (!withPictures) disposePicHandle(copy);
+        if (dpl::isPlacedMarker(o)) {
+            dupMarker(o, copy);
+            hooks.updateMarkerPosition(copy);
+        }
+        dpl::leaveStandInGroup(copy);
+        setBeginningDay(copy);
+        (**copy).groupSubNo = AddMaxGroupSubNum(0);
+        made = copy;
+    }
+    return made;
+}
+
+Boolean getDupMapRect(Rect* out, const Rect* map, long nx, long ny, long i, long j, long pitchX,
+                      long pitchY) {
+    if (!out || !map || nx < 0 || ny < 0) return false;
+    const long W = map->right - map->left, H = map->bottom - map->top;
+    const long w = W / (nx + 1), h = H / (ny + 1);
+    const long dh = pitchX >= 0 ? W * (nx - i) / (nx + 1) : W * i / (nx + 1);
+    const long dv = pitchY >= 0 ? H * (ny - j) / (ny + 1) : H * j / (ny + 1);
+    *out = Rect{short(map->top + dv + 1), short(map->left + dh + 1), short(map->top + dv + h - 1),
+                short(map->left + dh + w - 1)};
+    return !(i == 0 && j == 0);
+}
+
+short _canType(OBJ** obj, UInt8 allowNumbered) {
+    if (!obj) return 0;
+    const SInt16 kind = (**obj).kind;
+    if (kind < 32 || (kind >= 134 && kind <= 136) || kind == 198 || kind == 199 || kind == 206) return 1;
+    if ((**obj).blockNo != 0) {
+        switch (kind) {
+        case 203:
+        case 204:
+        case 205:
+        case 207:
+        case 208:
+            return 2;
+        default:
+            return 0;
+        }
+    }
+    return (allowNumbered != 0 && (**obj).params464[dpl::kSerialByte] != 0) ? 1 : 0;
+}
+
+void makeTestObj(OBJ** obj) {
+    if (!obj || ((**obj).flags & kObjFlagSelected) == 0) return;
+    auto& hooks = q7n::model::dupHooks();
+    const bool zoom = ((**obj).flags & kObjFlagZoomed) != 0;
+    const Rect area = hooks.worldBounds(hooks.zoomViewShown() && zoom);
+    Rect r = (**obj).rect;
+    const short w = short(r.right - r.left), h = short(r.bottom - r.top);
+    // An empty rectangle would tile forever.
+    if (w <= 0 || h <= 0) return;
+    while (r.left > area.left) OffsetRect(&r, short(-w), 0);
+    OffsetRect(&r, w, 0);
+    while (r.top > area.top) OffsetRect(&r, 0, short(-h));
+    OffsetRect(&r, 0, h);
+    for (Rect row = r; row.bottom < area.bottom; OffsetRect(&row, 0, h)) {
+        for (Rect tile = row; tile.right < area.right; OffsetRect(&tile, w, 0)) {
+            OBJ** copy = hooks.dupNewObj(tile, obj);
+            if (!copy) return;
+            disposeUniversalType(copy, kLengthMeasureTypeUniversal);
+            (**copy).flags = (**obj).flags & ~UInt32(kObjFlagActiveCell);
+            (**copy).filterParam62 = (**obj).filterParam62;
+            (**copy).stampNo = (**obj).stampNo;
+            (**copy).changeBits = (**obj).changeBits;
+            (**copy).moveX = (**obj).moveX;
+            (**copy).moveY = (**obj).moveY;
+            dpl::clearId(copy);
+            dupPicture(obj, copy);
+        }
+    }
+}
+
+short dupCell(OBJ** obj) {
+    return q7n::model::dupHooks().cellPanel(obj);
+}
+
+short dupArrayObj(WindowPtr window) {
+    return q7n::model::dupHooks().arrayPanel(window);
+}
+
+short set1cm(long* value) {
+    return q7n::model::dupHooks().scalePanel(value);
+}

@@ -1,0 +1,226 @@
+// Turning and flipping the cell: move points about the cell's centre, the lift of an object that
+// would leave its view at the top, refusals and failures undone, and the alert about packs.
+#include <string>
+#include <vector>
+
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/objects/undo.h"
+#include "model/settings/sys_config.h"
+#include "model/turns/cell_turn.h"
+#include "tests/support/rect_compare.h"
+
+namespace q7n::cell_turn_test {
+namespace {
+
+struct Placed {
+    SInt32 x, y;
+    Rect rect;
+};
+
+class CellTurn : public q7n::test::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        auto& h = q7n::model::cellTurnHooks();
+        h.error = [this](short list, short index) { errors.emplace_back(list, index); };
+        h.errorText = [this](std::string_view t) { texts.emplace_back(t); };
+        myConfig[2] = 150;
+    }
+    OBJ** cellObj(const Placed& p, SInt16 kind = 0) {
+        OBJ** o = newObj();
+        (**o).moveX = p.x;
+        (**o).moveY = p.y;
+        (**o).rect = p.rect;
+        (**o).kind = kind;
+        (**o).flags |= kObjFlagActiveCell;
+        return o;
+    }
+    static std::vector<Placed> state(const std::vector<OBJ**>& objs) {
+        std::vector<Placed> v;
+        for (OBJ** o : objs) v.push_back(Placed{(**o).moveX, (**o).moveY, (**o).rect});
+        return v;
+    }
+    static void expectSame(const std::vector<Placed>& a, const std::vector<Placed>& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].x, b[i].x) << what << " " << i;
+            EXPECT_EQ(a[i].y, b[i].y) << what << " " << i;
+            EXPECT_EQ(a[i].rect, b[i].rect) << what << " " << i;
+        }
+    }
+    std::vector<std::pair<short, short>> errors;
+    std::vector<std::string> texts;
+    q7n::hooks::Hooks<q7n::model::CellTurnHooks>::Scoped restore;
+};
+
+TEST_F(CellTurn, AQuarterTurnAndBackReturnsEveryMovePointAndLeavesOtherObjectsAlone) {
+    const std::vector<OBJ**> cell = {
+        cellObj({1000, 2000, {200, 300, 220, 340}}),
+        cellObj({1507, 2633, {230, 310, 250, 330}}),
+        cellObj({1811, 2101, {240, 250, 270, 280}}),
+    };
+    OBJ** outside = newObj();
+    (**outside).moveX = 1200;
+    (**outside).moveY = 2100;
+    const auto before = state(cell);
+    ASSERT_EQ(doRollCell(90), 1);
+    // A quarter turn moves the points about the cell's centre (1405.5, 2316.5).
+    EXPECT_NEAR((**cell[0]).moveX, 1405.5 - (2000 - 2316.5), 1);
+    EXPECT_NEAR((**cell[0]).moveY, 2316.5 + (1000 - 1405.5), 1);
+    ASSERT_EQ(doRollCell(-90), 1);
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        EXPECT_NEAR((**cell[i]).moveX, before[i].x, 2) << i;
+        EXPECT_NEAR((**cell[i]).moveY, before[i].y, 2) << i;
+    }
+    EXPECT_EQ(long((**outside).moveX), 1200);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CellTurn, DeletedObjectsWithAStaleCellFlagLoseItAndStayPut) {
+    // With undo switched off the deleted objects outlive the clearing of the undo list.
+    const UInt8 savedSwitch = undoswitch;
+    undoswitch = 0;
+    for (short op : {short(90), short(180), short(0), short(1)}) {
+        q7n::model::resetProgramState();
+        undoswitch = 0;
+        OBJ** live = cellObj({1000, 2000, {200, 300, 220, 340}});
+        OBJ** other = cellObj({1400, 2000, {200, 300, 220, 340}});
+        OBJ** stale = cellObj({9000, 9000, {200, 300, 220, 340}});
+        (**stale).flags |= kObjFlagHidden;
+        const short done = op >= 90 ? doRollCell(op) : doMirrorCell(op);
+        EXPECT_EQ(done, 1) << op;
+        EXPECT_FALSE((**stale).flags & kObjFlagActiveCell) << op;
+        EXPECT_EQ(long((**stale).moveX), 9000) << op;
+        EXPECT_EQ(long((**stale).moveY), 9000) << op;
+        EXPECT_EQ((**stale).rect, (Rect{200, 300, 220, 340})) << op;
+        // The cell's centre is that of the live objects only.
+        EXPECT_EQ(long((**live).moveX) + long((**other).moveX), 2400) << op;
+    }
+    undoswitch = savedSwitch;
+}
+
+TEST_F(CellTurn, AnObjectLeavingItsViewAtTheTopAfterAQuarterTurnIsLiftedAtLeastTheMinimum) {
+    struct Case {
+        SInt32 entry2;
+        long lift;
+    };
+    // The view is (0, 0, 480, 640); turned clockwise about (320.5, 240.5) the rectangle
+    // (200, 0, 220, 40) lands 80 pixels above the top. The lift is at least the smaller of
+    // 216 pixels and configuration entry 2, here more than the 80 needed.
+    const Case cases[] = {{150, 150}, {1000, 216}, {50, 80}};
+    for (const Case& c : cases) {
+        q7n::model::resetProgramState();
+        myConfig[2] = c.entry2;
+        OBJ** o = cellObj({5000, 6000, {200, 0, 220, 40}});
+        ASSERT_EQ(doRollCell(90), 1) << c.entry2;
+        EXPECT_EQ(long((**o).moveX), 5000) << c.entry2;
+        EXPECT_EQ(long((**o).moveY), 6000 + c.lift) << c.entry2;
+        const Rect r = (**o).rect;
+        EXPECT_EQ(r.bottom - r.top, 40) << c.entry2;
+        EXPECT_EQ(r.top, -80 + c.lift) << c.entry2;
+        EXPECT_GE(r.top, 0) << c.entry2;
+    }
+}
+
+TEST_F(CellTurn, ARefusedOrFailedTurnIsUndoneWhole) {
+    struct Case {
+        const char* name;
+        short degrees;
+        Rect second;
+        bool lockFails;
+        bool worldFails;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a half turn out of the view", 180, {0, 0, 20, 20}, false, false, true},
+        {"a quarter turn taller than the view", 90, {200, 20, 220, 620}, false, false, true},
+        {"pixels that cannot be locked", 90, {230, 310, 250, 330}, true, false, false},
+        {"no work world", -90, {230, 310, 250, 330}, false, true, false},
+    };
+    int rolled = 0;
+    for (const Case& c : cases) {
+        q7n::model::resetProgramState();
+        errors.clear();
+        auto& h = q7n::model::cellTurnHooks();
+        rolled = 0;
+        h.rollObject = [&rolled, &c](OBJ** o, short d, double cx, double cy) {
+            if (c.lockFails && rolled == 1) return false;
+            ++rolled;
+            return q7n::model::plainCellRollObject(o, d, cx, cy);
+        };
+        h.workWorld = [&c]() -> GWorldPtr {
+            return c.worldFails ? nullptr : q7n::model::plainCellWorkWorld();
+        };
+        const std::vector<OBJ**> cell = {cellObj({1000, 2000, {200, 300, 220, 340}}),
+                                         cellObj({1700, 2600, c.second})};
+        const auto before = state(cell);
+        EXPECT_EQ(doRollCell(c.degrees), 0) << c.name;
+        expectSame(state(cell), before, c.name);
+        EXPECT_EQ(errors.size(), c.refused ? 1u : 0u) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(errors[0], (std::pair<short, short>{128, 14})) << c.name;
+        }
+    }
+    q7n::model::cellTurnHooks().rollObject = q7n::model::plainCellRollObject;
+    q7n::model::cellTurnHooks().workWorld = q7n::model::plainCellWorkWorld;
+}
+
+TEST_F(CellTurn, FlippingNamesThePacksAndHistogramsItCouldNotMirror) {
+    struct Case {
+        std::vector<SInt16> kinds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0, 14}, "Pack 1\rThese contents couldn't be mirrored."},
+        {{14, 16, 14, 16, 16}, "Pack 2\rHistogram 3\rThese contents couldn't be mirrored."},
+        {{16}, "Histogram 1\rThese contents couldn't be mirrored."},
+        {{0, 5}, nullptr},
+    };
+    int flipped = 0;
+    q7n::model::cellTurnHooks().mirrorObject = [&flipped](OBJ** o, Rect r, Rect, short) {
+        (**o).rect = r;
+        ++flipped;
+        return true;
+    };
+    for (const Case& c : cases) {
+        q7n::model::resetProgramState();
+        texts.clear();
+        flipped = 0;
+        SInt32 x = 1000;
+        for (SInt16 kind : c.kinds) {
+            cellObj({x, 2000, {200, 300, 220, 340}}, kind);
+            x += 500;
+        }
+        EXPECT_EQ(doMirrorCell(0), 1);
+        EXPECT_EQ(flipped, int(c.kinds.size()));
+        EXPECT_EQ(texts, c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+    }
+    // The alert comes also when the flip is refused; the move points are back then.
+    q7n::model::resetProgramState();
+    texts.clear();
+    OBJ** pack = cellObj({1000, 2000, {200, 300, 220, 340}}, 14);
+    OBJ** wide = cellObj({3000, 2000, {200, 0, 220, 700}});
+    EXPECT_EQ(doMirrorCell(0), 0);
+    EXPECT_EQ(long((**pack).moveX), 1000);
+    EXPECT_EQ(long((**wide).moveX), 3000);
+    EXPECT_EQ(texts, std::vector<std::string>{"Pack 1\rThese contents couldn't be mirrored."});
+    // A flipped move point mirrors about the cell's integer centre.
+    q7n::model::resetProgramState();
+    OBJ** a = cellObj({1000, 2000, {200, 300, 220, 340}});
+    OBJ** b = cellObj({1501, 2300, {200, 300, 220, 340}});
+    EXPECT_EQ(doMirrorCell(1), 1);
+    EXPECT_EQ(long((**a).moveY), 2300);
+    EXPECT_EQ(long((**b).moveY), 2000);
+    EXPECT_EQ(long((**b).moveX), 1501);
+    // Without a work world nothing is flipped and the moved points go back.
+    q7n::model::cellTurnHooks().workWorld = []() -> GWorldPtr { return nullptr; };
+    flipped = 0;
+    EXPECT_EQ(doMirrorCell(1), 0);
+    EXPECT_EQ(flipped, 0);
+    EXPECT_EQ(long((**a).moveY), 2300);
+    EXPECT_EQ(long((**b).moveY), 2000);
+}
+
+} // namespace
+} // namespace q7n::cell_turn_test
