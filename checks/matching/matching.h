@@ -4,6 +4,7 @@
 
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
+#include "checks/matching/code39.h"
 #include "checks/matching/color_emphasis.h"
 #include "checks/matching/crack_detection.h"
 #include "checks/matching/doal_red.h"
@@ -14,6 +15,7 @@
 #include "checks/matching/ic_image_ops.h"
 #include "checks/matching/integral_image_match.h"
 #include "checks/matching/intensity_profiles.h"
+#include "checks/matching/joint_tv.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/point_ops.h"
