@@ -251,7 +251,7 @@ short CCode39::ReadCode(Rect t) {
     return std::strlen(s) >= 3 && completeText(s) ? 1 : 0;
 }
 
-bool CCode39::makeReadWorld(Rect* region) {
+bool CCode39::makeReadWorld(GWorldPtr source, Rect* region) {
     if (readWorld) DisposeGWorld(readWorld);
     readWorld = nullptr;
     Rect& l = *region;
@@ -263,10 +263,10 @@ bool CCode39::makeReadWorld(Rect* region) {
         Rect turned = readBounds;
         turnRect(&turned, 90);
         if (NewGWorld(&readWorld, 16, &turned, nullptr, nullptr, 0) != 0 || !readWorld) return false;
-        turnCW90Pix(GetGWorldPixMap(jointWorld), GetGWorldPixMap(readWorld), &readBounds, &turned);
+        turnCW90Pix(GetGWorldPixMap(source), GetGWorldPixMap(readWorld), &readBounds, &turned);
     } else {
         if (NewGWorld(&readWorld, 16, &l, nullptr, nullptr, 0) != 0 || !readWorld) return false;
-        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(jointWorld)),
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(readWorld)), &l, &l, srcCopy, nullptr);
     }
     return true;
@@ -343,13 +343,19 @@ short CCode39::Read(char* text) {
 
     jointWorld = JointTVScreen(stagePos, nx, ny, vertical ? jointAdjustY : jointAdjustX);
     if (!jointWorld) return 0;
+    return ReadIn(jointWorld, text);
+}
 
+short CCode39::ReadIn(GWorldPtr source, char* text) {
+    text[0] = 0;
+    if (!source) return 0;
+    if (codeRect.bottom - codeRect.top > codeRect.right - codeRect.left) vertical = true;
     searchRect = codeRect;
     Rect l = codeRect;
     InsetRect(&l, short(-marginX), short(-marginY));
-    const Rect jointBounds = (*GetGWorldPixMap(jointWorld))->bounds;
-    if (!SectRect(&l, &jointBounds, &l)) return 0;
-    if (!makeReadWorld(&l)) return 0;
+    const Rect bounds = (*GetGWorldPixMap(source))->bounds;
+    if (!SectRect(&l, &bounds, &l)) return 0;
+    if (!makeReadWorld(source, &l)) return 0;
     return searchRings(l, text);
 }
 

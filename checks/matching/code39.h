@@ -108,6 +108,9 @@ public:
     short ReadCode(Rect t) override;
     // Takes the code area, level, margins and move point from the object (nothing for none).
     void SetParam(void** object);
+    // Reads codeRect of a world that is already at hand (the joined frames, or the picture the
+    // run captured): the read region is codeRect grown by the margins, clipped to the world.
+    short ReadIn(GWorldPtr source, char* text);
 
     q7n::matching::Code39Entry* charTable = nullptr;
     Rect readBounds{};
@@ -115,7 +118,7 @@ public:
 
 private:
     // Places the read world over the joined frames; false when it cannot be made.
-    bool makeReadWorld(Rect* region);
+    bool makeReadWorld(GWorldPtr source, Rect* region);
     short searchRings(const Rect& region, char* text);
 };
 

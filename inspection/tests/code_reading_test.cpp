@@ -1,0 +1,236 @@
+// Code reading of objects during the run, with recording doubles of the readers and services: an
+// empty text is NG although the reader succeeded, a local decode asks no one else, keep-previous
+// puts the board barcode back, the local Code 39 reader answers for its kind, and the stop on code
+// NG reaches the in-line conveyor through the one loader-frame sender on a controller line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checks/matching/code39.h"
+#include "inspection/judge/code_reading.h"
+#include "machine/loader_hooks.h"
+#include "machine/machine_registration.h"
+#include "machine/tests/controller_line_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/service_tools_services.h"
+
+namespace q7n::test {
+namespace {
+
+using inspection::codeReadingHooks;
+
+// A loaded preference record, a 16-bit field picture, a code object and recording services.
+struct CodeBench {
+    Handle keptPrefs = gPreH;
+    hooks::Hooks<inspection::CodeReadingHooks>::Scoped keptReading;
+    hooks::Hooks<services::ServiceToolsServices>::Scoped keptStore;
+    hooks::Hooks<machine::LoaderHooks>::Scoped keptLoader;
+    ScopedValue<SInt32> connected{gConnected, 0};
+    GWorldPtr world = nullptr;
+    OBJ** obj = nullptr;
+    std::string board = "PREV";
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, long>> blocks;
+
+    explicit CodeBench(short kind) {
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        const Rect bounds{0, 0, 120, 400};
+        NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0);
+        fill(bounds, 0x7FFF);
+        obj = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
+        (**obj).kind = kind;
+        (**obj).rect = Rect{20, 20, 100, 380};
+        (**obj).blockNo = 3;
+        auto& store = services::serviceToolsServices();
+        store.SetRollPrinterBarCodeNumber = [this](const char* t) { board = t; };
+        store.GetRollPrinterBarCodeNumber = [this] { return board; };
+        machine::loaderHooks().addBlockBarCodeNumber = [this](std::string_view t, long block) {
+            blocks.emplace_back(std::string(t), block);
+        };
+        auto& h = codeReadingHooks();
+        h.sendCodePicture = [this](short, GWorldPtr, Rect, const char*) { calls.push_back("send picture"); };
+        h.GetTCPIPStrings_ForBarCode = [this](char*, long, const char*) {
+            calls.push_back("review answer");
+            return -1L;
+        };
+        h.iQ7NSendBarcodeImage_read = [this](GWorldPtr, Rect, char*) {
+            calls.push_back("process read");
+            return false;
+        };
+    }
+    ~CodeBench() {
+        DisposeHandle(reinterpret_cast<Handle>(obj));
+        DisposeGWorld(world);
+        DisposeHandle(gPreH);
+        gPreH = keptPrefs;
+    }
+    void fill(Rect r, std::uint16_t value) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int x = r.left; x < r.right; ++x) {
+                auto* p = reinterpret_cast<std::uint8_t*>((*pm)->baseAddr) + v * (*pm)->rowBytes + 2 * x;
+                p[0] = std::uint8_t(value >> 8), p[1] = std::uint8_t(value);
+            }
+    }
+    // Bars of a Code 39 text, narrow 2 and wide 6 pixels, from column 40.
+    void drawCode(const std::string& text) {
+        int x = 40;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            std::uint16_t p = 0;
+            for (const auto* e = matching::code39; e->character; ++e)
+                if (e->character == text[i]) p = e->pattern;
+            for (int k = 8; k >= 0; --k) {
+                const int w = (p >> k) & 1 ? 6 : 2;
+                if ((8 - k) % 2 == 0) fill(Rect{30, short(x), 90, short(x + w)}, 0);
+                x += w;
+            }
+            x += 2;
+        }
+    }
+    void lanOn() {
+        prefs::write<SInt32>(inspection::kPrefCodeLanSwitch, 1);
+        gConnected = 1;
+    }
+};
+
+TEST(CodeReading, AnEmptyTextIsNGAlthoughTheReaderSucceeded) {
+    struct Case {
+        const char* name;
+        bool addIn; // else the code-reading process
+    } cases[] = {{"add-in decoder", true}, {"code-reading process", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeBench b(kKindBCQR);
+        auto& h = codeReadingHooks();
+        if (c.addIn) {
+            h.isDecodeAvaiable = [] { return short(4); };
+            h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+                t[0] = 0;
+                return true;
+            };
+        } else {
+            h.has_iQ7N = [] { return true; };
+            h.iQ7NSendBarcodeImage_read = [](GWorldPtr, Rect, char* t) {
+                t[0] = 0;
+                return true;
+            };
+        }
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_TRUE((**b.obj).flags & kObjFlagNG);
+        EXPECT_EQ((**b.obj).ngCode, 1);
+        EXPECT_EQ((**b.obj).inspected, 1);
+        EXPECT_EQ(b.board, "");
+    }
+}
+
+TEST(CodeReading, ALocalDecodeAsksNoOneElse) {
+    CodeBench b(kKindBCDM);
+    b.lanOn();
+    auto& h = codeReadingHooks();
+    h.has_iQ7N = [] { return true; };
+    h.isDecodeAvaiable = [] { return short(4); };
+    short kindSeen = 0;
+    h.VelkoraAddin_DecodeImage = [&](GWorldPtr, short kind, char* t) {
+        kindSeen = kind;
+        std::strcpy(t, "LOT-77");
+        return true;
+    };
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_TRUE(b.calls.empty()) << b.calls.front();
+    EXPECT_EQ(kindSeen, 1);
+    EXPECT_EQ((**b.obj).ngCode, 0);
+    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
+    EXPECT_EQ(b.board, "LOT-77");
+    ASSERT_EQ(b.blocks.size(), 1u);
+    EXPECT_EQ(b.blocks[0], std::make_pair(std::string("LOT-77"), 3L));
+}
+
+TEST(CodeReading, KeepPreviousPutsTheBoardBarcodeBack) {
+    struct Case {
+        UInt8 bits1531, bits2122;
+        const char* after;
+    } cases[] = {{0x02, 0x01, "PREV"}, {0x02, 0x00, "NEW-1"}, {0x00, 0x01, "NEW-1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.bits1531) << "," << int(c.bits2122));
+        CodeBench b(kKindBCQR);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepCustomer, c.bits2122);
+        auto& h = codeReadingHooks();
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "NEW-1");
+            return true;
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(b.board, c.after);
+        ASSERT_EQ(b.blocks.size(), 1u);
+        EXPECT_EQ(b.blocks[0].first, "NEW-1") << "the object's own text is its block's barcode";
+    }
+}
+
+TEST(CodeReading, TheLocalCode39ReaderAnswersForItsKind) {
+    CodeBench b(kKindBC39L);
+    b.drawCode("*Q7-39*");
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_EQ((**b.obj).ngCode, 0);
+    EXPECT_EQ(b.board, "Q7-39");
+    EXPECT_TRUE(b.calls.empty());
+
+    CodeBench blank(kKindBC39L);
+    EXPECT_TRUE(checkCodeObj(nullptr, blank.world, blank.obj));
+    EXPECT_EQ((**blank.obj).ngCode, 1);
+}
+
+TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
+    CodeBench b(kKindBCQR);
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
+    EXPECT_EQ(b.board, "PREV");
+}
+
+class CodeReadingConveyorTest : public ControllerLineTest {
+protected:
+    hooks::Hooks<services::MachineServices>::Scoped machine;
+};
+
+TEST_F(CodeReadingConveyorTest, AStopOnCodeNGTellsTheConveyorWithSpacedFrames) {
+    machine::registerServices();
+    ScopedValue inlineType(gVelkoraInlineType, SInt32(1));
+    auto& m = services::machineServices();
+    std::vector<bool> signal;
+    m.MMCBErrorSignal = [&](bool on) {
+        signal.push_back(on);
+        return true;
+    };
+    std::vector<std::uint64_t> sent;
+    m.sendLoaderFrame = [&](const char* frame) {
+        const bool ok = machine::sendLoaderFrame(frame);
+        sent.push_back(time::microseconds());
+        return ok;
+    };
+    CodeBench b(kKindBCQR);
+    prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10);
+    codeReadingHooks().has_iQ7N = [] { return true; }; // it reads nothing
+    machine::loaderHooks().getBarCode_Keyboard = [] { return 1; };
+
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    ASSERT_EQ(sent.size(), 3u);
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], 28'000u) << i;
+    EXPECT_EQ(board.received(), std::string("\x02"
+                                            "E1\r\n\x02RRB\r\n\x02RR0\r\n"));
+    EXPECT_EQ(signal, (std::vector<bool>{true, false}));
+    EXPECT_EQ((**b.obj).ngCode, 0) << "the keyed-in code makes the object good";
+    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
+}
+
+} // namespace
+} // namespace q7n::test
