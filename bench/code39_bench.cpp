@@ -69,7 +69,7 @@ void BM_OpenCV_ReduceToColumnProfile(benchmark::State& s) {
     const cv::Mat area(kH, kW, CV_16UC1, (*pm)->baseAddr, std::size_t((*pm)->rowBytes));
     cv::Mat profile;
     for (auto _ : s) {
-        cv::reduce(area, profile, 0, cv::REDUCE_SUM, CV_32S);
+        cv::reduce(area, profile, 0, cv::REDUCE_SUM, CV_32F);
         benchmark::DoNotOptimize(profile.data);
     }
 }
