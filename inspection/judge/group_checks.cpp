@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "checks/matching/find_pic.h"
+#include "imaging/pixels/live_view.h"
 #include "inspection/judge/dispatch.h"
+#include "machine/lighting_state.h"
 #include "model/objects/group_object.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_copy.h"
@@ -77,10 +82,24 @@ bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
     return judged;
 }
 
+// With DOAL lighting each member is judged on its own lighting world; a member that asks for the
+// world already wanted keeps the world chosen for the member before it.
+GWorldPtr memberWorld(GWorldPtr current, OBJ** o) {
+    if (!gHasDOAL) return current;
+    if (!(gVDWorld && gVDWorld == gWorld))
+        if (GWorldPtr zoomed = services::boardViewServices().SwitchZoomUnZoomV3(o)) current = zoomed;
+    if ((**o).worldNo != gWantsWorld)
+        if (GWorldPtr lit = GetTargetWorld((**o).worldNo, ((**o).flags & kObjFlagZoomed) ? 1 : 0))
+            current = lit;
+    return current;
+}
+
 long judgeList(WindowRef window, GWorldPtr world, const std::vector<OBJ**>& list) {
     long ng = 0;
+    GWorldPtr current = world;
     for (OBJ** o : list) {
-        if (!judgeMember(window, world, o)) return -1;
+        current = memberWorld(current, o);
+        if (!judgeMember(window, current, o)) return -1;
         if ((**o).flags & kObjFlagNG) ++ng;
     }
     return ng;
@@ -241,6 +260,17 @@ OBJ** checkObjGroupFind(WindowRef, GWorldPtr world, OBJ** obj) {
         (**m).ngCode = 0;
         (**m).flags &= ~kObjFlagNG;
         onRedWorld = onRedWorld || ((**m).flags & kFlagRedWorld);
+    }
+    // Under DOAL lighting the group is sought on the world that most of its area is judged on.
+    if (gHasDOAL && !members.empty()) {
+        long area[6] = {};
+        for (OBJ** m : members) {
+            const Rect& r = (**m).rect;
+            area[std::min<int>((**m).worldNo, 5)] += long(r.right - r.left) * (r.bottom - r.top);
+        }
+        const UInt8 widest = UInt8(std::max_element(std::begin(area), std::end(area)) - std::begin(area));
+        if (widest != gWantsWorld)
+            if (GWorldPtr lit = GetTargetWorld(widest, ((**obj).flags & kObjFlagZoomed) ? 1 : 0)) world = lit;
     }
 
     // Without the group's combined picture there is nothing to search: the members are judged at
