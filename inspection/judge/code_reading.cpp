@@ -80,6 +80,21 @@ bool addInDecode(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
     return true;
 }
 
+// The code-reading process; a linear code goes in a world of its own, turned a quarter when taller
+// than wide, and is asked with that world's bounds.
+bool processRead(GWorldPtr source, const Rect& rect, short kind, char* text) {
+    auto& h = codeReadingHooks();
+    if (!linearKind(kind)) return h.iQ7NSendBarcodeImage_read(source, rect, text) && text[0];
+    WorldOwner own{copyOf(source, rect, (*GetGWorldPixMap(source))->pixelSize)};
+    if (!own.w) return false;
+    if (tall(rect)) {
+        GWorldPtr turned = doRollWorld(own.w, 90);
+        if (!turned) return false;
+        own.w = turned;
+    }
+    return h.iQ7NSendBarcodeImage_read(own.w, (*GetGWorldPixMap(own.w))->bounds, text) && text[0];
+}
+
 // The local Code 39 reader over the object's area; the text without its start and stop characters.
 bool localCode39(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
     CCode39 reader;
@@ -148,10 +163,8 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::snprintf(name, sizeof name, "%.4f", now);
     if (!decoded && world) {
-        if (process && h.iQ7NSendBarcodeImage_read(area, rect, text) && text[0])
-            decoded = true;
-        else if (lan)
-            h.sendCodePicture(kind, area, rect, name);
+        if (process) decoded = processRead(area, rect, kind, text);
+        if (!decoded && lan) h.sendCodePicture(kind, area, rect, name);
     }
 
     // The filtered code stays in the field's picture, so that later NG pictures show it.

@@ -190,6 +190,43 @@ TEST(CodeReading, TheLocalCode39ReaderAnswersForItsKind) {
     EXPECT_EQ((**blank.obj).ngCode, 1);
 }
 
+TEST(CodeReading, ALinearCodeTallerThanWideIsReadTurnedAQuarter) {
+    struct Case {
+        short kind;
+        Rect rect;
+        bool turnedForAddIn, turnedForProcess;
+    } cases[] = {
+        {kKindBC128, {10, 100, 110, 140}, true, true},
+        {kKindBC128, {10, 100, 50, 300}, false, false},
+        {kKindBCQR, {10, 100, 110, 140}, false, false}, // a two-dimensional code is read as it lies
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CodeBench b(c.kind);
+        (**b.obj).rect = c.rect;
+        auto& h = codeReadingHooks();
+        const int w = c.rect.right - c.rect.left, hgt = c.rect.bottom - c.rect.top;
+        auto turned = [&](const Rect& r) { return r.right - r.left == hgt && r.bottom - r.top == w; };
+        bool addInTurned = false, processTurned = false;
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [&](GWorldPtr deep, short, char* t) {
+            addInTurned = turned((*GetGWorldPixMap(deep))->bounds);
+            t[0] = 0;
+            return false;
+        };
+        h.has_iQ7N = [] { return true; };
+        h.iQ7NSendBarcodeImage_read = [&](GWorldPtr, Rect r, char* t) {
+            processTurned = turned(r) && w != hgt;
+            std::strcpy(t, "X1");
+            return true;
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(addInTurned, c.turnedForAddIn);
+        EXPECT_EQ(processTurned, c.turnedForProcess);
+        EXPECT_EQ(b.board, "X1");
+    }
+}
+
 TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
     CodeBench b(kKindBCQR);
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
