@@ -4,6 +4,7 @@
 // they were, and hiding a whole group.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -184,6 +187,36 @@ TEST_F(GroupChecksTest, GroupJudgingOrderTable) {
         {kBit5 | kBit6 | kBit7, GroupOrder::ZeroThen180},
     };
     for (const auto& c : cases) EXPECT_EQ(inspection::groupJudgingOrder(c.flags), c.order) << c.flags;
+}
+
+TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
+    hooks::Hooks<services::BoardViewServices>::Scoped keptView;
+    std::vector<std::string> moves;
+    services::boardViewServices().OffsetObjExceptCash = [&](OBJ** o, long dh, long dv) {
+        moves.push_back(std::to_string(o == members[0]   ? 0
+                                       : o == members[1] ? 1
+                                                         : 2) +
+                        ":" + std::to_string(dh) + "," + std::to_string(dv));
+    };
+    for (OBJ** m : members) {
+        UniObj** record = NewGroupObjHandle(members[0], 1);
+        ASSERT_NE(record, nullptr);
+        const SInt16 v = 3, h = -2;
+        std::memcpy(reinterpret_cast<char*>(*record) + group::kFoundV, &v, 2);
+        std::memcpy(reinterpret_cast<char*>(*record) + group::kFoundH, &h, 2);
+        addUniversalHandleTypes(m, record);
+        obj::setMeasureOffset(m, {1, 1});
+    }
+    prefs::write<UInt8>(1538, 1);                    // the group's offset goes into the measure offset
+    (**members[1]).flags |= kObjFlagSearchMargin182; // searched with limits: its own offset only
+    setFlags(kBit6 | kBit7);
+    ASSERT_EQ(checkObjGroup(nullptr, nullptr, members[0]), members.back());
+    EXPECT_EQ(moves, (std::vector<std::string>{"0:-2,3", "0:2,-3", "1:-2,3", "1:2,-3", "2:-2,3", "2:2,-3"}));
+    EXPECT_EQ(obj::measureOffsetOf(members[0]).h, -1);
+    EXPECT_EQ(obj::measureOffsetOf(members[0]).v, 4);
+    EXPECT_EQ(obj::measureOffsetOf(members[1]).h, 1);
+    EXPECT_EQ(obj::measureOffsetOf(members[1]).v, 1);
+    EXPECT_EQ(obj::measureOffsetOf(members[2]).h, -1);
 }
 
 TEST_F(GroupChecksTest, HideObjHidesTheWholeGroupOrTheObjectAlone) {
