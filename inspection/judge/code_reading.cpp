@@ -200,13 +200,33 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     } else {
         Write2LogPrintf("[BARCODE][%d](%d,%d) <%s>", int((**obj).blockNo), int((**obj).moveX),
                         int((**obj).moveY), text);
-        if (!partsNumber && prefBit(kPrefCodeNGBits, 7) && h.MatchNumberOfFile(text) == -1) {
+        const bool stopOnNG = prefBit(kPrefCodeNGBits, 4);
+        const bool variantV = loader.IsBTQ_V_SettingFlag(1);
+        auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.SetRollPrinterBarCodeNumber("");
             h.activeStopButton();
             result = false;
+        };
+        if (!partsNumber && prefBit(kPrefCodeNGBits, 7)) {
+            if (prefBit(kPrefCodeKeepBits, 2)) {
+                // The single-flag check makes the code NG; the stop below handles it.
+                if (h.MatchNumberOfFile2(text, 0) == -1) {
+                    Write2LogPrintf("SetRollPrinterBarCodeNumber:10");
+                    store.SetRollPrinterBarCodeNumber("");
+                    (**obj).flags |= kObjFlagNG;
+                    (**obj).ngCode = 1;
+                }
+            } else if ((**obj).blockNo == 0 || h.BTQ_isEnabledBTQJM()) {
+                if (variantV) {
+                    if (!(((**obj).flags & kObjFlagNG) && stopOnNG) && h.MatchNumberOfFile3(text, 1, 0) == -1)
+                        refuse();
+                } else if (h.MatchNumberOfFile(text) == -1) {
+                    refuse();
+                }
+            }
         }
-        if (((**obj).flags & kObjFlagNG) && prefBit(kPrefCodeNGBits, 4)) {
+        if (((**obj).flags & kObjFlagNG) && stopOnNG) {
             const bool inLine = mach.GetVelkoraInlineType() != 0;
             if (inLine) {
                 conveyor("E1");
@@ -219,6 +239,11 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             }
             if (inLine) conveyor("RR0");
             mach.MMCBErrorSignal(false);
+            if (variantV) {
+                const std::string code = store.GetRollPrinterBarCodeNumber();
+                Write2LogPrintf("qrcode:%s", code.c_str());
+                if (h.MatchNumberOfFile3(code.c_str(), 1, 0) == -1) refuse();
+            }
         }
         const std::string barcode = store.GetRollPrinterBarCodeNumber();
         if (partsNumber || h.Barcode_doSendStringToLAN()) h.Barcode_SetString(obj, barcode.c_str());

@@ -61,9 +61,15 @@ struct CodeReadingHooks {
     // Analysis mode or a re-check (the message line shows the result, nothing is published).
     Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};
     Slot<void(const char* text)> drawMsg{"drawMsg", [](const char*) {}};
-    // The product-number check of the loaded programme: -1 refuses.
+    // The product-number checks of the loaded programme (plain, single-flag, trace-system V
+    // variant): -1 refuses. The JM variant of the trace system checks every block's code.
     Slot<short(const char* text)> MatchNumberOfFile{"MatchNumberOfFile",
                                                     [](const char*) { return short(0); }};
+    Slot<short(const char* text, short mode)> MatchNumberOfFile2{"MatchNumberOfFile2",
+                                                                 [](const char*, short) { return short(0); }};
+    Slot<short(const char* text, short a, short b)> MatchNumberOfFile3{
+        "MatchNumberOfFile3", [](const char*, short, short) { return short(0); }};
+    Slot<bool()> BTQ_isEnabledBTQJM{"BTQ_isEnabledBTQJM", [] { return false; }};
     // The stop button (the run ends) and the pause button.
     Slot<void()> activeStopButton{"activeStopButton", [] {}};
     Slot<void()> activePauseButton{"activePauseButton", [] {}};

@@ -227,6 +227,55 @@ TEST(CodeReading, ALinearCodeTallerThanWideIsReadTurnedAQuarter) {
     }
 }
 
+TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
+    struct Case {
+        const char* name;
+        UInt8 bits1531;
+        bool variantV;
+        short blockNo;
+        std::string refusedBy; // the check that answers -1
+        bool result;
+        SInt16 ngCode;
+        std::string board;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"plain check refuses", 0, false, 0, "1", false, 0, "", {"1"}},
+        {"plain check passes", 0, false, 0, "", true, 0, "P-9", {"1"}},
+        {"not block 0: no check", 0, false, 2, "1", true, 0, "P-9", {}},
+        {"single-flag check makes it NG", 0x04, false, 0, "2", true, 1, "", {"2"}},
+        {"V variant refuses", 0, true, 0, "3", false, 0, "", {"3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeBench b(kKindBCQR);
+        (**b.obj).blockNo = c.blockNo;
+        prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
+        machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long) { return c.variantV; };
+        auto& h = codeReadingHooks();
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "P-9");
+            return true;
+        };
+        std::vector<std::string> asked;
+        auto answer = [&](const char* which) {
+            asked.push_back(which);
+            return short(c.refusedBy == which ? -1 : 0);
+        };
+        h.MatchNumberOfFile = [&](const char*) { return answer("1"); };
+        h.MatchNumberOfFile2 = [&](const char*, short) { return answer("2"); };
+        h.MatchNumberOfFile3 = [&](const char*, short, short) { return answer("3"); };
+        int stops = 0;
+        h.activeStopButton = [&] { ++stops; };
+        EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
+        EXPECT_EQ(stops, c.result ? 0 : 1);
+        EXPECT_EQ((**b.obj).ngCode, c.ngCode);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(b.board, c.board);
+    }
+}
+
 TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
     CodeBench b(kKindBCQR);
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
