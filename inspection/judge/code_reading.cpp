@@ -247,6 +247,17 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         }
         const std::string barcode = store.GetRollPrinterBarCodeNumber();
         if (partsNumber || h.Barcode_doSendStringToLAN()) h.Barcode_SetString(obj, barcode.c_str());
+        if (!partsNumber) {
+            if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
+                h.activeStopButton();
+                result = false;
+            }
+            if (h.hasITac() && h.machineIN(barcode.c_str()) != 0) {
+                h.RemoteControl_SendPacket(3, 0x43);
+                h.activeStopButton();
+                result = false;
+            }
+        }
     }
 
     if (partsNumber) {
@@ -257,6 +268,29 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         const long block = (**obj).blockNo != 0 ? (**obj).blockNo : -1;
         loader.addBlockBarCodeNumber(text, block);
         if (keepPrevious) store.SetRollPrinterBarCodeNumber(saved.c_str());
+    }
+    auto& line = services::lineServices();
+    if (!h.analysisOrRecheck() && (**obj).blockNo == 0 && line.getMESEnable() && line.getMESMode()) {
+        const std::string barcode = store.GetRollPrinterBarCodeNumber();
+        if (h.isTorva()) {
+            char order[256] = {};
+            const short answer = line.checkTORVA(barcode.c_str(), order);
+            if (answer == 1) {
+                line.SetTorvaOrderID(order);
+            } else if (answer == 2) {
+                line.setMESMode(0);
+                line.SetTorvaOrderID("");
+            } else if (answer <= 0) {
+                store.SetRollPrinterBarCodeNumber("");
+                line.SetTorvaOrderID("");
+                h.activeStopButton();
+                result = false;
+            }
+        } else if (line.checkMES(barcode.c_str()) == 0) {
+            store.SetRollPrinterBarCodeNumber("");
+            h.activeStopButton();
+            result = false;
+        }
     }
     return result;
 }

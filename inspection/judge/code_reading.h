@@ -70,6 +70,15 @@ struct CodeReadingHooks {
     Slot<short(const char* text, short a, short b)> MatchNumberOfFile3{
         "MatchNumberOfFile3", [](const char*, short, short) { return short(0); }};
     Slot<bool()> BTQ_isEnabledBTQJM{"BTQ_isEnabledBTQJM", [] { return false; }};
+    // The point-of-production inquiry and the iTAC link's board entry (non-zero refuses), the
+    // remote-control packet sent on a refusal of the latter; the MES protocol of the line.
+    Slot<long(const char* barcode)> DOVA_InquirySerialCode{"DOVA_InquirySerialCode",
+                                                           [](const char*) { return 0L; }};
+    Slot<bool()> hasITac{"iTacSystem::getInstance", [] { return false; }};
+    Slot<long(const char* barcode)> machineIN{"iTacSystem::machineIN", [](const char*) { return 0L; }};
+    Slot<void(short type, short subType)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
+                                                                   [](short, short) {}};
+    Slot<bool()> isTorva{"gIsTorva", [] { return false; }};
     // The stop button (the run ends) and the pause button.
     Slot<void()> activeStopButton{"activeStopButton", [] {}};
     Slot<void()> activePauseButton{"activePauseButton", [] {}};

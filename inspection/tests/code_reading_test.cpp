@@ -276,6 +276,72 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
     }
 }
 
+TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
+    struct Case {
+        const char* name;
+        bool torva;
+        short answer;    // of the MES check
+        long dova, itac; // answers of the inquiry and the iTAC entry
+        bool result;
+        std::string board, order;
+        bool mesOff;
+    } cases[] = {
+        {"MES accepts", false, 1, 0, 0, true, "B-1", "", false},
+        {"MES refuses", false, 0, 0, 0, false, "", "", false},
+        {"Torva: order in order", true, 1, 0, 0, true, "B-1", "ORD", false},
+        {"Torva: MES off", true, 2, 0, 0, true, "B-1", "", true},
+        {"Torva refuses", true, 0, 0, 0, false, "", "", false},
+        {"point of production refuses", false, 1, 5, 0, false, "B-1", "", false},
+        {"iTAC refuses", false, 1, 0, 7, false, "B-1", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeBench b(kKindBCQR);
+        (**b.obj).blockNo = 0;
+        hooks::Hooks<services::LineServices>::Scoped keptLine;
+        auto& line = services::lineServices();
+        line.getMESEnable = [] { return true; };
+        line.getMESMode = [] { return true; };
+        std::string order = "unset";
+        bool mesOff = false;
+        line.checkTORVA = [&](const char* code, char* out) {
+            EXPECT_STREQ(code, "B-1");
+            std::strcpy(out, "ORD");
+            return c.answer;
+        };
+        line.checkMES = [&](const char* code) {
+            EXPECT_STREQ(code, "B-1");
+            return c.answer;
+        };
+        line.SetTorvaOrderID = [&](const char* o) { order = o; };
+        line.setMESMode = [&](short mode) { mesOff = mode == 0; };
+        auto& h = codeReadingHooks();
+        h.isTorva = [&] { return c.torva; };
+        h.DOVA_InquirySerialCode = [&](const char*) { return c.dova; };
+        h.hasITac = [] { return true; };
+        h.machineIN = [&](const char*) { return c.itac; };
+        std::vector<short> packets;
+        h.RemoteControl_SendPacket = [&](short type, short sub) {
+            packets.push_back(short(type * 1000 + sub));
+        };
+        int stops = 0;
+        h.activeStopButton = [&] { ++stops; };
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "B-1");
+            return true;
+        };
+        EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
+        EXPECT_EQ(stops, c.result ? 0 : 1);
+        EXPECT_EQ(b.board, c.board);
+        if (c.torva) {
+            EXPECT_EQ(order, c.order);
+        }
+        EXPECT_EQ(mesOff, c.mesOff);
+        EXPECT_EQ(packets, c.itac ? std::vector<short>{3000 + 0x43} : std::vector<short>{});
+    }
+}
+
 TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
     CodeBench b(kKindBCQR);
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
