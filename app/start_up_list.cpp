@@ -33,6 +33,7 @@
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
 #include "checks/matching/filters.h"
+#include "checks/matching/joint_tv.h"
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
@@ -651,6 +652,8 @@ void registerStartUp() {
     matching::registerFocusBar();
     // The run reaches the picture search and the colour replacement through the matching services.
     matching::registerSearchServices();
+    // Frame joining and bar-code defaults of the settings.
+    matching::registerJointAndBarcodeDefaults();
     camera::registerPoolJobs();
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.

@@ -21,6 +21,7 @@
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/judge/group_checks.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/centre_finders.h"

@@ -1,9 +1,296 @@
-// Code reading during the run is not built yet: it is broken off, so the run stops.
+// The code-reading branch of the one-object check. The steps keep the order the machine relies on:
+// the board barcode is saved before it is cleared and restored after the block barcode is
+// recorded (keep-previous), the conveyor hears "E1" and "RRB" before the operator is asked and
+// "RR0" after, every frame through the machine's one loader-frame sender.
 #include "inspection/judge/code_reading.h"
 
-#include "platform/base/not_yet.h"
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-Boolean checkCodeObj(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("checkCodeObj");
-    return false;
+#include "checks/matching/code39.h"
+#include "machine/loader_hooks.h"
+#include "model/settings/prefers.h"
+#include "model/turns/pix_turns.h"
+#include "platform/log/debug_log.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/service_tools_services.h"
+
+Q7N_HOOK_BAG(q7n::inspection::CodeReadingHooks)
+
+namespace q7n::inspection {
+
+CodeReadingHooks& codeReadingHooks() {
+    return hooks::Hooks<CodeReadingHooks>::get();
+}
+
+namespace {
+
+constexpr UInt32 kFlagJudgedFirst = 0x400000; // bit 22
+constexpr std::size_t kTextSize = 1024;
+
+bool prefBit(std::size_t offset, int bit) {
+    return (prefs::read<UInt8>(offset) >> bit) & 1;
+}
+
+bool linearKind(short kind) {
+    return kind == kKindBC128 || kind == kKindBC39L;
+}
+
+bool tall(const Rect& r) {
+    return r.bottom - r.top > r.right - r.left;
+}
+
+// A world of the depth asked holding rect of the source; none when it cannot be made.
+GWorldPtr copyOf(GWorldPtr source, const Rect& rect, short depth) {
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, depth, &rect, nullptr, nullptr, 0) != 0 || !w) return nullptr;
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(source)),
+             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w)), &rect, &rect, srcCopy, nullptr);
+    return w;
+}
+
+struct WorldOwner {
+    GWorldPtr w = nullptr;
+    ~WorldOwner() {
+        if (w) DisposeGWorld(w);
+    }
+};
+
+// The add-in decoder on a 32-bit copy (a linear code taller than wide turned a quarter first).
+bool addInDecode(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
+    auto& h = codeReadingHooks();
+    const short kind = (**obj).kind;
+    WorldOwner deep{copyOf(source, rect, 32)};
+    if (!deep.w) return false;
+    if (linearKind(kind) && tall(rect)) {
+        GWorldPtr turned = doRollWorld(deep.w, 90);
+        if (!turned) return false;
+        deep.w = turned;
+    }
+    const short decoderKind = kind == kKindBCQR   ? (h.isMicroQRCodeType(obj) ? 3 : 2)
+                              : kind == kKindBCDM ? 1
+                                                  : 4;
+    if (!h.VelkoraAddin_DecodeImage(deep.w, decoderKind, text) || !text[0]) return false;
+    Write2LogPrintf("VelkoraAddin decode(%d):%s", decoderKind, text);
+    return true;
+}
+
+// The code-reading process; a linear code goes in a world of its own, turned a quarter when taller
+// than wide, and is asked with that world's bounds.
+bool processRead(GWorldPtr source, const Rect& rect, short kind, char* text) {
+    auto& h = codeReadingHooks();
+    if (!linearKind(kind)) return h.iQ7NSendBarcodeImage_read(source, rect, text) && text[0];
+    WorldOwner own{copyOf(source, rect, (*GetGWorldPixMap(source))->pixelSize)};
+    if (!own.w) return false;
+    if (tall(rect)) {
+        GWorldPtr turned = doRollWorld(own.w, 90);
+        if (!turned) return false;
+        own.w = turned;
+    }
+    return h.iQ7NSendBarcodeImage_read(own.w, (*GetGWorldPixMap(own.w))->bounds, text) && text[0];
+}
+
+// The local Code 39 reader over the object's area; the text without its start and stop characters.
+bool localCode39(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
+    CCode39 reader;
+    reader.SetParam(reinterpret_cast<void**>(obj));
+    reader.codeRect = rect;
+    reader.vertical = tall(rect);
+    char read[CBarCode::kTextSize];
+    if (reader.ReadIn(source, read) != 1) return false;
+    const std::size_t n = std::strlen(read);
+    std::snprintf(text, kTextSize, "%.*s", int(n - 2), read + 1);
+    return text[0] != 0;
+}
+
+// The conveyor command framed by STX and CR LF, spaced by the one loader-frame sender.
+void conveyor(const char* command) {
+    const std::string frame = std::string("\x02") + command + "\r\n";
+    services::machineServices().sendLoaderFrame(frame.c_str());
+}
+
+} // namespace
+} // namespace q7n::inspection
+
+using namespace q7n;
+using namespace q7n::inspection;
+
+Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
+    if (!obj) return true;
+    auto& h = codeReadingHooks();
+    auto& store = services::serviceToolsServices();
+    auto& loader = machine::loaderHooks();
+    auto& mach = services::machineServices();
+    OBJ& o = **obj;
+    o.inspected = 1;
+    o.flags &= ~kFlagJudgedFirst;
+    const short kind = o.kind;
+    const bool lan = prefs::read<SInt32>(kPrefCodeLanSwitch) != 0 && gConnected == 1;
+    const bool process = h.has_iQ7N();
+
+    // No reader at hand: the object stays good; only an operator looking at it is told.
+    if (!process && !lan && kind != kKindBC39L && h.isDecodeAvaiable() != 4) {
+        if (h.analysisOrRecheck()) h.drawMsg("Have to connect to LAN.");
+        return true;
+    }
+
+    bool ng = false;
+    (**obj).flags &= ~kObjFlagNG;
+    const long offset = world ? h.getBarCodeMatchingOffset(world, obj) : 0;
+    Rect rect = (**obj).rect;
+    OffsetRect(&rect, short(offset >> 16), short(offset & 0xFFFF));
+
+    char text[kTextSize] = {};
+    bool decoded = false;
+    WorldOwner copy;
+    GWorldPtr area = world;
+    if (world) {
+        copy.w = copyOf(world, rect, (*GetGWorldPixMap(world))->pixelSize);
+        if (copy.w) area = copy.w;
+        h.BCGrayFilter(area, obj, rect);
+        if (h.isDecodeAvaiable() == 4 && !(lan && prefBit(kPrefCodeLogBits, 2)))
+            decoded = addInDecode(area, rect, obj, text);
+        if (!decoded && kind == kKindBC39L) decoded = localCode39(area, rect, obj, text);
+    }
+
+    char name[48];
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::snprintf(name, sizeof name, "%.4f", now);
+    if (!decoded && world) {
+        if (process) decoded = processRead(area, rect, kind, text);
+        if (!decoded && lan) h.sendCodePicture(kind, area, rect, name);
+    }
+
+    // The filtered code stays in the field's picture, so that later NG pictures show it.
+    if (copy.w)
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(copy.w)),
+                 reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)), &rect, &rect, srcCopy, nullptr);
+
+    if (prefBit(kPrefCodeLogBits, 1)) Write2LogPrintf("SetRollPrinterBarCodeNumber:13");
+    const bool partsNumber = h.Barcode_UseForPartsNo(obj);
+    const bool keepPrevious = prefBit(kPrefCodeKeepBits, 1) && prefBit(kPrefCodeKeepCustomer, 0);
+    const std::string saved =
+        (partsNumber || keepPrevious) ? store.GetRollPrinterBarCodeNumber() : std::string();
+    store.SetRollPrinterBarCodeNumber("");
+
+    if (!decoded && lan) {
+        const long answer = h.GetTCPIPStrings_ForBarCode(text, 180, name);
+        Write2LogPrintf("GetTCPIPStrings_ForBarCode:result:%ld", answer);
+        if (answer != 0) ng = true;
+        if (answer == -2) h.activePauseButton();
+    }
+
+    // An empty text is NG whatever the reader answered.
+    if (!text[0]) ng = true;
+    store.SetRollPrinterBarCodeNumber(text);
+    if (ng) (**obj).flags |= kObjFlagNG;
+    (**obj).ngCode = ng ? 1 : 0;
+
+    Boolean result = true;
+    if (h.analysisOrRecheck()) {
+        h.drawMsg(ng ? "Read error" : text);
+        Write2LogPrintf("SetRollPrinterBarCodeNumber:11");
+        store.SetRollPrinterBarCodeNumber("");
+    } else {
+        Write2LogPrintf("[BARCODE][%d](%d,%d) <%s>", int((**obj).blockNo), int((**obj).moveX),
+                        int((**obj).moveY), text);
+        const bool stopOnNG = prefBit(kPrefCodeNGBits, 4);
+        const bool variantV = loader.IsBTQ_V_SettingFlag(1);
+        auto refuse = [&] {
+            Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
+            store.SetRollPrinterBarCodeNumber("");
+            h.activeStopButton();
+            result = false;
+        };
+        if (!partsNumber && prefBit(kPrefCodeNGBits, 7)) {
+            if (prefBit(kPrefCodeKeepBits, 2)) {
+                // The single-flag check makes the code NG; the stop below handles it.
+                if (h.MatchNumberOfFile2(text, 0) == -1) {
+                    Write2LogPrintf("SetRollPrinterBarCodeNumber:10");
+                    store.SetRollPrinterBarCodeNumber("");
+                    (**obj).flags |= kObjFlagNG;
+                    (**obj).ngCode = 1;
+                }
+            } else if ((**obj).blockNo == 0 || h.BTQ_isEnabledBTQJM()) {
+                if (variantV) {
+                    if (!(((**obj).flags & kObjFlagNG) && stopOnNG) && h.MatchNumberOfFile3(text, 1, 0) == -1)
+                        refuse();
+                } else if (h.MatchNumberOfFile(text) == -1) {
+                    refuse();
+                }
+            }
+        }
+        if (((**obj).flags & kObjFlagNG) && stopOnNG) {
+            const bool inLine = mach.GetVelkoraInlineType() != 0;
+            if (inLine) {
+                conveyor("E1");
+                conveyor("RRB");
+            }
+            mach.MMCBErrorSignal(true);
+            if (loader.getBarCode_Keyboard() == 1) {
+                (**obj).flags &= ~kObjFlagNG;
+                (**obj).ngCode = 0;
+            }
+            if (inLine) conveyor("RR0");
+            mach.MMCBErrorSignal(false);
+            if (variantV) {
+                const std::string code = store.GetRollPrinterBarCodeNumber();
+                Write2LogPrintf("qrcode:%s", code.c_str());
+                if (h.MatchNumberOfFile3(code.c_str(), 1, 0) == -1) refuse();
+            }
+        }
+        const std::string barcode = store.GetRollPrinterBarCodeNumber();
+        if (partsNumber || h.Barcode_doSendStringToLAN()) h.Barcode_SetString(obj, barcode.c_str());
+        if (!partsNumber) {
+            if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
+                h.activeStopButton();
+                result = false;
+            }
+            if (h.hasITac() && h.machineIN(barcode.c_str()) != 0) {
+                h.RemoteControl_SendPacket(3, 0x43);
+                h.activeStopButton();
+                result = false;
+            }
+        }
+    }
+
+    if (partsNumber) {
+        store.SetRollPrinterBarCodeNumber(saved.c_str());
+        return result;
+    }
+    {
+        const long block = (**obj).blockNo != 0 ? (**obj).blockNo : -1;
+        loader.addBlockBarCodeNumber(text, block);
+        if (keepPrevious) store.SetRollPrinterBarCodeNumber(saved.c_str());
+    }
+    auto& line = services::lineServices();
+    if (!h.analysisOrRecheck() && (**obj).blockNo == 0 && line.getMESEnable() && line.getMESMode()) {
+        const std::string barcode = store.GetRollPrinterBarCodeNumber();
+        if (h.isTorva()) {
+            char order[256] = {};
+            const short answer = line.checkTORVA(barcode.c_str(), order);
+            if (answer == 1) {
+                line.SetTorvaOrderID(order);
+            } else if (answer == 2) {
+                line.setMESMode(0);
+                line.SetTorvaOrderID("");
+            } else if (answer <= 0) {
+                store.SetRollPrinterBarCodeNumber("");
+                line.SetTorvaOrderID("");
+                h.activeStopButton();
+                result = false;
+            }
+        } else if (line.checkMES(barcode.c_str()) == 0) {
+            store.SetRollPrinterBarCodeNumber("");
+            h.activeStopButton();
+            result = false;
+        }
+    }
+    return result;
 }

@@ -1,8 +1,91 @@
-// Code reading of an object during the run (the bar-code and two-dimensional code kinds).
+// Code reading of an object during the run (the bar-code and two-dimensional code kinds): the
+// object's area is cut out, filtered and decoded by the first reader at hand (the add-in decoder,
+// the local Code 39 reader, the code-reading process, the review server on the LAN); the text
+// becomes the board's barcode and the block's barcode. An unread code is NG with code 1; with the
+// stop on code NG the in-line conveyor is told ("E1", "RRB", then "RR0") and the operator may key
+// the code in.
 #pragma once
 
+#include <string>
+
 #include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // Reads the object's code and judges it; false when the run must stop.
 Boolean checkCodeObj(WindowRef window, GWorldPtr world, OBJ** obj);
+
+namespace q7n::inspection {
+
+// Preference places of the code reading (byte offsets of the stored record).
+enum CodeReadingPref : std::size_t {
+    kPrefCodeLanSwitch = 1498,   // 32-bit: the review-server LAN link is on
+    kPrefCodeLogBits = 2046,     // byte: bit 1 log the steps, bit 2 no local decode with the LAN on
+    kPrefCodeNGBits = 1530,      // byte: bit 7 product-number check, bit 4 stop and signal on code NG
+    kPrefCodeKeepBits = 1531,    // byte: bit 2 single-flag product check, bit 1 keep-previous
+    kPrefCodeKeepCustomer = 2122 // byte: bit 0 with 1531 bit 1 keeps the board barcode
+};
+
+// What the code reading asks of the readers and services above and beside the judgement. Until
+// their owners register, each answers as the machine without that feature: no add-in decoder, no
+// code-reading process, no LAN answer, no offset of the code, no filter, no part-number use.
+struct CodeReadingHooks {
+    static constexpr const char* kHookBag = "inspection.codeReading";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The add-in decoder: 4 when usable; decodes a 32-bit buffer of the area (turned already for a
+    // linear code taller than wide) with the decoder kind into text (1,024 bytes); true on success.
+    Slot<short()> isDecodeAvaiable{"isDecodeAvaiable", [] { return short(0); }};
+    Slot<bool(GWorldPtr world32, short decoderKind, char* text)> VelkoraAddin_DecodeImage{
+        "VelkoraAddin_DecodeImage", [](GWorldPtr, short, char*) { return false; }};
+    Slot<bool(OBJ** obj)> isMicroQRCodeType{"isMicroQRCodeType", [](OBJ**) { return false; }};
+    // The code-reading process: whether it runs; its reading of rect of world into text.
+    Slot<bool()> has_iQ7N{"has_iQ7N", [] { return false; }};
+    Slot<bool(GWorldPtr world, Rect rect, char* text)> iQ7NSendBarcodeImage_read{
+        "iQ7NSendBarcodeImage_read", [](GWorldPtr, Rect, char*) { return false; }};
+    // The review server: the picture of a code kind sent under a name; its answer (0 read).
+    Slot<void(short kind, GWorldPtr world, Rect rect, const char* name)> sendCodePicture{
+        "SendCodePicture", [](short, GWorldPtr, Rect, const char*) {}};
+    Slot<long(char* text, long seconds, const char* name)> GetTCPIPStrings_ForBarCode{
+        "GetTCPIPStrings_ForBarCode", [](char*, long, const char*) { return -1L; }};
+    // Offset of the code in the field (horizontal high 16 bits, vertical low); the grey filter.
+    Slot<long(GWorldPtr world, OBJ** obj)> getBarCodeMatchingOffset{"getBarCodeMatchingOffset",
+                                                                    [](GWorldPtr, OBJ**) { return 0L; }};
+    Slot<void(GWorldPtr world, OBJ** obj, Rect rect)> BCGrayFilter{"BCGrayFilter",
+                                                                   [](GWorldPtr, OBJ**, Rect) {}};
+    // The object's text as a part number; decoded texts sent to the LAN; the decoded-text store.
+    Slot<bool(OBJ** obj)> Barcode_UseForPartsNo{"Barcode_UseForPartsNo", [](OBJ**) { return false; }};
+    Slot<bool()> Barcode_doSendStringToLAN{"Barcode_doSendStringToLAN", [] { return false; }};
+    Slot<void(OBJ** obj, const char* text)> Barcode_SetString{"Barcode_SetString", [](OBJ**, const char*) {}};
+    // Analysis mode or a re-check (the message line shows the result, nothing is published).
+    Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};
+    Slot<void(const char* text)> drawMsg{"drawMsg", [](const char*) {}};
+    // The product-number checks of the loaded programme (plain, single-flag, trace-system V
+    // variant): -1 refuses. The JM variant of the trace system checks every block's code.
+    Slot<short(const char* text)> MatchNumberOfFile{"MatchNumberOfFile",
+                                                    [](const char*) { return short(0); }};
+    Slot<short(const char* text, short mode)> MatchNumberOfFile2{"MatchNumberOfFile2",
+                                                                 [](const char*, short) { return short(0); }};
+    Slot<short(const char* text, short a, short b)> MatchNumberOfFile3{
+        "MatchNumberOfFile3", [](const char*, short, short) { return short(0); }};
+    Slot<bool()> BTQ_isEnabledBTQJM{"BTQ_isEnabledBTQJM", [] { return false; }};
+    // The point-of-production inquiry and the iTAC link's board entry (non-zero refuses), the
+    // remote-control packet sent on a refusal of the latter; the MES protocol of the line.
+    Slot<long(const char* barcode)> DOVA_InquirySerialCode{"DOVA_InquirySerialCode",
+                                                           [](const char*) { return 0L; }};
+    Slot<bool()> hasITac{"iTacSystem::getInstance", [] { return false; }};
+    Slot<long(const char* barcode)> machineIN{"iTacSystem::machineIN", [](const char*) { return 0L; }};
+    Slot<void(short type, short subType)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
+                                                                   [](short, short) {}};
+    Slot<bool()> isTorva{"gIsTorva", [] { return false; }};
+    // The stop button (the run ends) and the pause button.
+    Slot<void()> activeStopButton{"activeStopButton", [] {}};
+    Slot<void()> activePauseButton{"activePauseButton", [] {}};
+};
+
+CodeReadingHooks& codeReadingHooks();
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::CodeReadingHooks>;

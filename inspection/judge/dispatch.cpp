@@ -1,27 +1,12 @@
-// The group checks of the run are not built yet: a group's judgement is broken off, so the run
-// stops.
+// The judgement hooks, and the parts of the per-object dispatch not built yet. The group checks
+// live in group_checks.cpp.
 #include "inspection/judge/dispatch.h"
 
 #include "platform/base/not_yet.h"
 
-OBJ** checkObjGroupFind(WindowRef, GWorldPtr, OBJ** obj) {
-    Q7N_NOT_YET("checkObjGroupFind");
-    return obj;
-}
-
-OBJ** checkObjGroup(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("checkObjGroup");
-    return nullptr;
-}
-
 OBJ** linkedObjectOf(OBJ**) {
     Q7N_NOT_YET("linkedObjectOf");
     return nullptr;
-}
-
-long HideObj(OBJ**) {
-    Q7N_NOT_YET("HideObj");
-    return 0;
 }
 
 bool packNoFlash(OBJ**) {

@@ -1,0 +1,355 @@
+// Group checks of the run. Every member is judged through the one-object check of the judgement
+// hooks, so a group judges exactly as its members would one by one, shifted by the group's offset.
+#include "inspection/judge/group_checks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
+#include "checks/matching/find_pic.h"
+#include "imaging/pixels/live_view.h"
+#include "inspection/judge/dispatch.h"
+#include "machine/lighting_state.h"
+#include "model/objects/group_object.h"
+#include "model/objects/group_record.h"
+#include "model/objects/obj_copy.h"
+#include "model/objects/obj_groups.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/settings/prefers.h"
+#include "model/turns/obj_rolls.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
+
+namespace q7n::inspection {
+
+namespace {
+
+constexpr SInt16 kGroupBitNG = 0x400;            // bit 10: the group has NG members (last member)
+constexpr SInt16 kGroupBitLimits = 0x800;        // bit 11: the found offset is judged against the range
+constexpr UInt32 kFlagRedWorld = 0x200;          // bit 9: judged on the red world
+constexpr UInt32 kFlagUseStampPicture = 0x40000; // bit 18
+constexpr std::size_t kPrefGroupOffsetToMeasure = 1538; // byte: bit 0 adds the group offset
+
+std::vector<OBJ**> membersFrom(OBJ** first, long count) {
+    std::vector<OBJ**> out;
+    for (OBJ** o = first; o && long(out.size()) < count; o = obj::next(o)) out.push_back(o);
+    return out;
+}
+
+template <typename T> T recordField(UniObj** g, std::size_t offset) {
+    T v{};
+    if (g && *g && std::size_t(GetHandleSize(reinterpret_cast<Handle>(g))) >= offset + sizeof(T))
+        std::memcpy(&v, reinterpret_cast<const char*>(*g) + offset, sizeof(T));
+    return v;
+}
+template <typename T> void setRecordField(UniObj** g, std::size_t offset, T value) {
+    if (g && *g && std::size_t(GetHandleSize(reinterpret_cast<Handle>(g))) >= offset + sizeof(T))
+        std::memcpy(reinterpret_cast<char*>(*g) + offset, &value, sizeof(T));
+}
+
+bool quarterTurned(SInt32 angle) {
+    return angle == 90 || angle == 270 || angle == -90;
+}
+
+// The group's offset as found (vertical, horizontal), from the member's record.
+Point foundOffset(OBJ** o) {
+    UniObj** g = getGroupRecord(o);
+    return Point{recordField<SInt16>(g, group::kFoundV), recordField<SInt16>(g, group::kFoundH)};
+}
+
+// Judges one member shifted by its group's found offset; false when the check was broken off.
+bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
+    auto& view = services::boardViewServices();
+    const bool shifted = (**o).groupNo != 0 && ((**o).groupFlags & kGroupFound);
+    const Point off = shifted ? foundOffset(o) : Point{0, 0};
+    if (shifted) view.OffsetObjExceptCash(o, off.h, off.v);
+    const Boolean judged = judgeHooks().checkObjOne(window, world, o);
+    if (shifted) {
+        view.OffsetObjExceptCash(o, -off.h, -off.v);
+        if ((prefs::read<UInt8>(kPrefGroupOffsetToMeasure) & 1) && !((**o).flags & kObjFlagSearchMargin182)) {
+            auto m = obj::measureOffsetOf(o);
+            m.h += off.h;
+            m.v += off.v;
+            obj::setMeasureOffset(o, m);
+        }
+    }
+    return judged;
+}
+
+// With DOAL lighting each member is judged on its own lighting world; a member that asks for the
+// world already wanted keeps the world chosen for the member before it.
+GWorldPtr memberWorld(GWorldPtr current, OBJ** o) {
+    if (!gHasDOAL) return current;
+    if (!(gVDWorld && gVDWorld == gWorld))
+        if (GWorldPtr zoomed = services::boardViewServices().SwitchZoomUnZoomV3(o)) current = zoomed;
+    if ((**o).worldNo != gWantsWorld)
+        if (GWorldPtr lit = GetTargetWorld((**o).worldNo, ((**o).flags & kObjFlagZoomed) ? 1 : 0))
+            current = lit;
+    return current;
+}
+
+long judgeList(WindowRef window, GWorldPtr world, const std::vector<OBJ**>& list) {
+    long ng = 0;
+    GWorldPtr current = world;
+    for (OBJ** o : list) {
+        current = memberWorld(current, o);
+        if (!judgeMember(window, current, o)) return -1;
+        if ((**o).flags & kObjFlagNG) ++ng;
+    }
+    return ng;
+}
+
+} // namespace
+
+GroupOrder groupJudgingOrder(SInt16 flags) {
+    const bool either = flags & kGroupTry180;
+    const SInt16 turned = kGroupFindArea | kGroupFound | kGroupFound180;
+    const bool foundTurned = (flags & turned) == turned;
+    if (foundTurned) return either ? GroupOrder::OneEightyThen0 : GroupOrder::Only180;
+    return either ? GroupOrder::ZeroThen180 : GroupOrder::Only0;
+}
+
+} // namespace q7n::inspection
+
+using namespace q7n;
+using namespace q7n::inspection;
+
+long clearObjGroupFind(OBJ** first, long count) {
+    for (OBJ** o : membersFrom(first, count)) (**o).groupFlags &= SInt16(~(kGroupFound | kGroupFound180));
+    return 0;
+}
+
+long checkObjGroup0(WindowRef window, GWorldPtr world, OBJ** first, long count) {
+    return judgeList(window, world, membersFrom(first, count));
+}
+
+long checkObjGroup180(WindowRef window, GWorldPtr world, OBJ** first, long count, short finished) {
+    const std::vector<OBJ**> members = membersFrom(first, count);
+    if (members.empty()) return 0;
+    std::vector<OBJ**> copies;
+    long ng = -1;
+    {
+        SideScope scratch(kSideScratch);
+        clearObjHiSpeed();
+        Rect all = (**members.front()).rect;
+        for (OBJ** m : members) UnionRect(&all, &(**m).rect, &all);
+        const double cx = (all.left + all.right) / 2.0, cy = (all.top + all.bottom) / 2.0;
+        bool made = true;
+        for (OBJ** m : members) {
+            OBJ** c = newObj();
+            if (!c || !copyObj(m, c)) {
+                made = false;
+                break;
+            }
+            if (finished == 0) {
+                (**c).inspected = 0;
+                (**c).flags &= ~kObjFlagNG;
+                (**c).ngCode = 0;
+            } else {
+                (**c).inspected = (**m).inspected;
+                (**c).flags = (**m).flags;
+            }
+            disposeErrPic(c);
+            (**c).undoPartner = obj::toId(m);
+            (**c).flags |= kFlagUseStampPicture;
+            doRollObj(c, 180, cx, cy);
+            copies.push_back(c);
+        }
+        if (made) ng = judgeList(window, world, copies);
+        // The members take the copies' results only from a whole judgement without NG.
+        if (ng == 0) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                OBJ** m = members[i];
+                OBJ** c = copies[i];
+                (**m).flags = ((**m).flags & ~kObjFlagNG) | ((**c).flags & kObjFlagNG);
+                (**m).ngCode = (**c).ngCode;
+                (**m).score = (**c).score;
+                disposeErrPic(m);
+                (**m).errPic = (**c).errPic;
+                (**c).errPic = 0;
+                (**m).inspected = 1;
+            }
+        }
+        clearObjHiSpeed(); // the copies go with the scratch side
+    }
+    return ng;
+}
+
+OBJ** checkObjGroup(WindowRef window, GWorldPtr world, OBJ** obj) {
+    if (!obj) return nullptr;
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    const long count = GetGroupObj2(obj, &first, &last);
+    if (count <= 0 || !first || !last) return judgeHooks().checkObjOne(window, world, obj) ? obj : nullptr;
+    short finished = 0;
+    for (OBJ** m : membersFrom(first, count))
+        if ((**m).inspected) ++finished;
+
+    long ng = 0;
+    switch (groupJudgingOrder((**obj).groupFlags)) {
+    case GroupOrder::Only0:
+        ng = checkObjGroup0(window, world, first, count);
+        break;
+    case GroupOrder::ZeroThen180:
+        ng = checkObjGroup0(window, world, first, count);
+        if (ng != -1 && ng != 0) ng = checkObjGroup180(window, world, first, count, finished);
+        break;
+    case GroupOrder::Only180:
+        ng = checkObjGroup180(window, world, first, count, finished);
+        break;
+    case GroupOrder::OneEightyThen0:
+        ng = checkObjGroup180(window, world, first, count, finished);
+        if (ng != -1 && ng != 0) ng = checkObjGroup0(window, world, first, count);
+        break;
+    }
+    clearObjGroupFind(first, count);
+    if (ng == -1) return nullptr;
+    if (ng > 0)
+        (**last).groupFlags |= kGroupBitNG;
+    else
+        (**last).groupFlags &= SInt16(~kGroupBitNG);
+    return last;
+}
+
+namespace {
+
+// The matching step of the group finder by the group's smaller side.
+short findStep(const Rect& r) {
+    const int side = std::min(r.right - r.left, r.bottom - r.top);
+    return side < 25 ? 1 : side < 33 ? 2 : side < 49 ? 3 : 4;
+}
+
+// Every member finished and NG with the code and the found offset.
+void groupNG(const std::vector<OBJ**>& members, SInt16 code, Point off) {
+    for (OBJ** m : members) {
+        (**m).inspected = 1;
+        (**m).flags |= kObjFlagNG;
+        (**m).ngCode = code;
+        obj::setMeasureOffset(m, {off.h, off.v});
+        (**m).groupFlags &= SInt16(~(kGroupFound | kGroupFound180));
+    }
+}
+
+} // namespace
+
+OBJ** checkObjGroupFind(WindowRef, GWorldPtr world, OBJ** obj) {
+    if (!obj) return obj;
+    const SInt16 flags = (**obj).groupFlags;
+    if ((flags & kGroupFound) || !(flags & kGroupFindArea)) return obj;
+
+    Point range{2, 2}; // vertical, horizontal
+    if (UniObj** g = getGroupRecord(obj)) {
+        range =
+            Point{recordField<SInt16>(g, group::kFindExtentV), recordField<SInt16>(g, group::kFindExtentH)};
+        if (quarterTurned(groupAngleOf(g))) std::swap(range.v, range.h);
+    }
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    const long count = GetGroupObj2(obj, &first, &last);
+    const std::vector<OBJ**> members = membersFrom(first, count);
+    bool onRedWorld = false;
+    for (OBJ** m : members) {
+        (**m).groupFlags &= SInt16(~(kGroupFound | kGroupFound180));
+        obj::setMeasureOffset(m, {});
+        (**m).ngCode = 0;
+        (**m).flags &= ~kObjFlagNG;
+        onRedWorld = onRedWorld || ((**m).flags & kFlagRedWorld);
+    }
+    // Under DOAL lighting the group is sought on the world that most of its area is judged on.
+    if (gHasDOAL && !members.empty()) {
+        long area[6] = {};
+        for (OBJ** m : members) {
+            const Rect& r = (**m).rect;
+            area[std::min<int>((**m).worldNo, 5)] += long(r.right - r.left) * (r.bottom - r.top);
+        }
+        const UInt8 widest = UInt8(std::max_element(std::begin(area), std::end(area)) - std::begin(area));
+        if (widest != gWantsWorld)
+            if (GWorldPtr lit = GetTargetWorld(widest, ((**obj).flags & kObjFlagZoomed) ? 1 : 0)) world = lit;
+    }
+
+    // Without the group's combined picture there is nothing to search: the members are judged at
+    // their taught places.
+    OBJ** whole = MakeGroupObject(obj, 1);
+    if (!whole) return obj;
+    PicHandle picture = GetCurrentPicture(whole, 0);
+    if (!picture || !world) {
+        EraseObj(whole);
+        return obj;
+    }
+    Point searchRange = range;
+    if (flags & kGroupBitLimits) {
+        searchRange.v = SInt16(searchRange.v + 8);
+        searchRange.h = SInt16(searchRange.h + 8);
+    }
+    const Rect taught = (**whole).rect;
+    Rect area = taught;
+    InsetRect(&area, SInt16(-searchRange.h), SInt16(-searchRange.v));
+    const Rect worldBounds = (*GetGWorldPixMap(world))->bounds;
+    SectRect(&area, &worldBounds, &area);
+
+    FindPic finder;
+    finder.SetReso(4);
+    finder.NewFindPic(world, picture, area, taught, findStep(taught), 1);
+    if (!onRedWorld) finder.SetColorValue(2);
+    finder.SetShapeValue(2);
+    Rect found0{}, found180{};
+    const double score0 = finder.Find(&found0);
+    double score180 = -1000000;
+    if (flags & kGroupTry180) {
+        finder.TurnFindPic(180);
+        score180 = finder.Find(&found180);
+    }
+    finder.Dispose();
+    const bool turned = score180 > score0;
+    const double best = turned ? score180 : score0;
+    const Rect found = turned ? found180 : found0;
+    const Point off{SInt16(found.top - taught.top), SInt16(found.left - taught.left)};
+    EraseObj(whole);
+
+    for (OBJ** m : members) {
+        UniObj** g = getGroupRecord(m);
+        if (!g) continue;
+        (**m).groupFlags &= SInt16(~(kGroupFound | kGroupFound180));
+        setRecordField<SInt16>(g, group::kFoundV, 0);
+        setRecordField<SInt16>(g, group::kFoundH, 0);
+        if (best > 3) {
+            (**m).groupFlags |= kGroupFound;
+            if (turned) (**m).groupFlags |= kGroupFound180;
+            setRecordField<SInt16>(g, group::kFoundV, off.v);
+            setRecordField<SInt16>(g, group::kFoundH, off.h);
+        }
+    }
+    if (flags & kGroupBitLimits) {
+        if (best <= 3) {
+            groupNG(members, 24, Point{0, 0});
+            return last;
+        }
+        const bool overH = range.h != 0 && std::abs(off.h) > range.h;
+        const bool overV = range.v != 0 && std::abs(off.v) > range.v;
+        if (overH || overV) {
+            groupNG(members, overH && overV ? 23 : overH ? 21 : 22, off);
+            return last;
+        }
+    }
+    return obj;
+}
+
+long HideObj(OBJ** obj) {
+    if (!obj) return 0;
+    if ((**obj).groupNo == 0) {
+        (**obj).flags |= kObjFlagHidden;
+        return 1;
+    }
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    const long count = GetGroupObj2(obj, &first, &last);
+    const std::vector<OBJ**> members = membersFrom(first, count);
+    for (OBJ** m : members) (**m).flags |= kObjFlagHidden;
+    return long(members.size());
+}

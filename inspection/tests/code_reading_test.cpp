@@ -1,0 +1,388 @@
+// Code reading of objects during the run, with recording doubles of the readers and services: an
+// empty text is NG although the reader succeeded, a local decode asks no one else, keep-previous
+// puts the board barcode back, the local Code 39 reader answers for its kind, and the stop on code
+// NG reaches the in-line conveyor through the one loader-frame sender on a controller line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checks/matching/code39.h"
+#include "inspection/judge/code_reading.h"
+#include "machine/loader_hooks.h"
+#include "machine/machine_registration.h"
+#include "machine/tests/controller_line_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/service_tools_services.h"
+
+namespace q7n::test {
+namespace {
+
+using inspection::codeReadingHooks;
+
+// A loaded preference record, a 16-bit field picture, a code object and recording services.
+struct CodeBench {
+    Handle keptPrefs = gPreH;
+    hooks::Hooks<inspection::CodeReadingHooks>::Scoped keptReading;
+    hooks::Hooks<services::ServiceToolsServices>::Scoped keptStore;
+    hooks::Hooks<machine::LoaderHooks>::Scoped keptLoader;
+    ScopedValue<SInt32> connected{gConnected, 0};
+    GWorldPtr world = nullptr;
+    OBJ** obj = nullptr;
+    std::string board = "PREV";
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, long>> blocks;
+
+    explicit CodeBench(short kind) {
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        const Rect bounds{0, 0, 120, 400};
+        NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0);
+        fill(bounds, 0x7FFF);
+        obj = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
+        (**obj).kind = kind;
+        (**obj).rect = Rect{20, 20, 100, 380};
+        (**obj).blockNo = 3;
+        auto& store = services::serviceToolsServices();
+        store.SetRollPrinterBarCodeNumber = [this](const char* t) { board = t; };
+        store.GetRollPrinterBarCodeNumber = [this] { return board; };
+        machine::loaderHooks().addBlockBarCodeNumber = [this](std::string_view t, long block) {
+            blocks.emplace_back(std::string(t), block);
+        };
+        auto& h = codeReadingHooks();
+        h.sendCodePicture = [this](short, GWorldPtr, Rect, const char*) { calls.push_back("send picture"); };
+        h.GetTCPIPStrings_ForBarCode = [this](char*, long, const char*) {
+            calls.push_back("review answer");
+            return -1L;
+        };
+        h.iQ7NSendBarcodeImage_read = [this](GWorldPtr, Rect, char*) {
+            calls.push_back("process read");
+            return false;
+        };
+    }
+    ~CodeBench() {
+        DisposeHandle(reinterpret_cast<Handle>(obj));
+        DisposeGWorld(world);
+        DisposeHandle(gPreH);
+        gPreH = keptPrefs;
+    }
+    void fill(Rect r, std::uint16_t value) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int x = r.left; x < r.right; ++x) {
+                auto* p = reinterpret_cast<std::uint8_t*>((*pm)->baseAddr) + v * (*pm)->rowBytes + 2 * x;
+                p[0] = std::uint8_t(value >> 8), p[1] = std::uint8_t(value);
+            }
+    }
+    // Bars of a Code 39 text, narrow 2 and wide 6 pixels, from column 40.
+    void drawCode(const std::string& text) {
+        int x = 40;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            std::uint16_t p = 0;
+            for (const auto* e = matching::code39; e->character; ++e)
+                if (e->character == text[i]) p = e->pattern;
+            for (int k = 8; k >= 0; --k) {
+                const int w = (p >> k) & 1 ? 6 : 2;
+                if ((8 - k) % 2 == 0) fill(Rect{30, short(x), 90, short(x + w)}, 0);
+                x += w;
+            }
+            x += 2;
+        }
+    }
+    void lanOn() {
+        prefs::write<SInt32>(inspection::kPrefCodeLanSwitch, 1);
+        gConnected = 1;
+    }
+};
+
+TEST(CodeReading, AnEmptyTextIsNGAlthoughTheReaderSucceeded) {
+    struct Case {
+        const char* name;
+        bool addIn; // else the code-reading process
+    } cases[] = {{"add-in decoder", true}, {"code-reading process", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeBench b(kKindBCQR);
+        auto& h = codeReadingHooks();
+        if (c.addIn) {
+            h.isDecodeAvaiable = [] { return short(4); };
+            h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+                t[0] = 0;
+                return true;
+            };
+        } else {
+            h.has_iQ7N = [] { return true; };
+            h.iQ7NSendBarcodeImage_read = [](GWorldPtr, Rect, char* t) {
+                t[0] = 0;
+                return true;
+            };
+        }
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_TRUE((**b.obj).flags & kObjFlagNG);
+        EXPECT_EQ((**b.obj).ngCode, 1);
+        EXPECT_EQ((**b.obj).inspected, 1);
+        EXPECT_EQ(b.board, "");
+    }
+}
+
+TEST(CodeReading, ALocalDecodeAsksNoOneElse) {
+    CodeBench b(kKindBCDM);
+    b.lanOn();
+    auto& h = codeReadingHooks();
+    h.has_iQ7N = [] { return true; };
+    h.isDecodeAvaiable = [] { return short(4); };
+    short kindSeen = 0;
+    h.VelkoraAddin_DecodeImage = [&](GWorldPtr, short kind, char* t) {
+        kindSeen = kind;
+        std::strcpy(t, "LOT-77");
+        return true;
+    };
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_TRUE(b.calls.empty()) << b.calls.front();
+    EXPECT_EQ(kindSeen, 1);
+    EXPECT_EQ((**b.obj).ngCode, 0);
+    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
+    EXPECT_EQ(b.board, "LOT-77");
+    ASSERT_EQ(b.blocks.size(), 1u);
+    EXPECT_EQ(b.blocks[0], std::make_pair(std::string("LOT-77"), 3L));
+}
+
+TEST(CodeReading, KeepPreviousPutsTheBoardBarcodeBack) {
+    struct Case {
+        UInt8 bits1531, bits2122;
+        const char* after;
+    } cases[] = {{0x02, 0x01, "PREV"}, {0x02, 0x00, "NEW-1"}, {0x00, 0x01, "NEW-1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.bits1531) << "," << int(c.bits2122));
+        CodeBench b(kKindBCQR);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepCustomer, c.bits2122);
+        auto& h = codeReadingHooks();
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "NEW-1");
+            return true;
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(b.board, c.after);
+        ASSERT_EQ(b.blocks.size(), 1u);
+        EXPECT_EQ(b.blocks[0].first, "NEW-1") << "the object's own text is its block's barcode";
+    }
+}
+
+TEST(CodeReading, TheLocalCode39ReaderAnswersForItsKind) {
+    CodeBench b(kKindBC39L);
+    b.drawCode("*Q7-39*");
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_EQ((**b.obj).ngCode, 0);
+    EXPECT_EQ(b.board, "Q7-39");
+    EXPECT_TRUE(b.calls.empty());
+
+    CodeBench blank(kKindBC39L);
+    EXPECT_TRUE(checkCodeObj(nullptr, blank.world, blank.obj));
+    EXPECT_EQ((**blank.obj).ngCode, 1);
+}
+
+TEST(CodeReading, ALinearCodeTallerThanWideIsReadTurnedAQuarter) {
+    struct Case {
+        short kind;
+        Rect rect;
+        bool turnedForAddIn, turnedForProcess;
+    } cases[] = {
+        {kKindBC128, {10, 100, 110, 140}, true, true},
+        {kKindBC128, {10, 100, 50, 300}, false, false},
+        {kKindBCQR, {10, 100, 110, 140}, false, false}, // a two-dimensional code is read as it lies
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CodeBench b(c.kind);
+        (**b.obj).rect = c.rect;
+        auto& h = codeReadingHooks();
+        const int w = c.rect.right - c.rect.left, hgt = c.rect.bottom - c.rect.top;
+        auto turned = [&](const Rect& r) { return r.right - r.left == hgt && r.bottom - r.top == w; };
+        bool addInTurned = false, processTurned = false;
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [&](GWorldPtr deep, short, char* t) {
+            addInTurned = turned((*GetGWorldPixMap(deep))->bounds);
+            t[0] = 0;
+            return false;
+        };
+        h.has_iQ7N = [] { return true; };
+        h.iQ7NSendBarcodeImage_read = [&](GWorldPtr, Rect r, char* t) {
+            processTurned = turned(r) && w != hgt;
+            std::strcpy(t, "X1");
+            return true;
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(addInTurned, c.turnedForAddIn);
+        EXPECT_EQ(processTurned, c.turnedForProcess);
+        EXPECT_EQ(b.board, "X1");
+    }
+}
+
+TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
+    struct Case {
+        const char* name;
+        UInt8 bits1531;
+        bool variantV;
+        short blockNo;
+        std::string refusedBy; // the check that answers -1
+        bool result;
+        SInt16 ngCode;
+        std::string board;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"plain check refuses", 0, false, 0, "1", false, 0, "", {"1"}},
+        {"plain check passes", 0, false, 0, "", true, 0, "P-9", {"1"}},
+        {"not block 0: no check", 0, false, 2, "1", true, 0, "P-9", {}},
+        {"single-flag check makes it NG", 0x04, false, 0, "2", true, 1, "", {"2"}},
+        {"V variant refuses", 0, true, 0, "3", false, 0, "", {"3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeBench b(kKindBCQR);
+        (**b.obj).blockNo = c.blockNo;
+        prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
+        machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long) { return c.variantV; };
+        auto& h = codeReadingHooks();
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "P-9");
+            return true;
+        };
+        std::vector<std::string> asked;
+        auto answer = [&](const char* which) {
+            asked.push_back(which);
+            return short(c.refusedBy == which ? -1 : 0);
+        };
+        h.MatchNumberOfFile = [&](const char*) { return answer("1"); };
+        h.MatchNumberOfFile2 = [&](const char*, short) { return answer("2"); };
+        h.MatchNumberOfFile3 = [&](const char*, short, short) { return answer("3"); };
+        int stops = 0;
+        h.activeStopButton = [&] { ++stops; };
+        EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
+        EXPECT_EQ(stops, c.result ? 0 : 1);
+        EXPECT_EQ((**b.obj).ngCode, c.ngCode);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(b.board, c.board);
+    }
+}
+
+TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
+    struct Case {
+        const char* name;
+        bool torva;
+        short answer;    // of the MES check
+        long dova, itac; // answers of the inquiry and the iTAC entry
+        bool result;
+        std::string board, order;
+        bool mesOff;
+    } cases[] = {
+        {"MES accepts", false, 1, 0, 0, true, "B-1", "", false},
+        {"MES refuses", false, 0, 0, 0, false, "", "", false},
+        {"Torva: order in order", true, 1, 0, 0, true, "B-1", "ORD", false},
+        {"Torva: MES off", true, 2, 0, 0, true, "B-1", "", true},
+        {"Torva refuses", true, 0, 0, 0, false, "", "", false},
+        {"point of production refuses", false, 1, 5, 0, false, "B-1", "", false},
+        {"iTAC refuses", false, 1, 0, 7, false, "B-1", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodeBench b(kKindBCQR);
+        (**b.obj).blockNo = 0;
+        hooks::Hooks<services::LineServices>::Scoped keptLine;
+        auto& line = services::lineServices();
+        line.getMESEnable = [] { return true; };
+        line.getMESMode = [] { return true; };
+        std::string order = "unset";
+        bool mesOff = false;
+        line.checkTORVA = [&](const char* code, char* out) {
+            EXPECT_STREQ(code, "B-1");
+            std::strcpy(out, "ORD");
+            return c.answer;
+        };
+        line.checkMES = [&](const char* code) {
+            EXPECT_STREQ(code, "B-1");
+            return c.answer;
+        };
+        line.SetTorvaOrderID = [&](const char* o) { order = o; };
+        line.setMESMode = [&](short mode) { mesOff = mode == 0; };
+        auto& h = codeReadingHooks();
+        h.isTorva = [&] { return c.torva; };
+        h.DOVA_InquirySerialCode = [&](const char*) { return c.dova; };
+        h.hasITac = [] { return true; };
+        h.machineIN = [&](const char*) { return c.itac; };
+        std::vector<short> packets;
+        h.RemoteControl_SendPacket = [&](short type, short sub) {
+            packets.push_back(short(type * 1000 + sub));
+        };
+        int stops = 0;
+        h.activeStopButton = [&] { ++stops; };
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "B-1");
+            return true;
+        };
+        EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
+        EXPECT_EQ(stops, c.result ? 0 : 1);
+        EXPECT_EQ(b.board, c.board);
+        if (c.torva) {
+            EXPECT_EQ(order, c.order);
+        }
+        EXPECT_EQ(mesOff, c.mesOff);
+        EXPECT_EQ(packets, c.itac ? std::vector<short>{3000 + 0x43} : std::vector<short>{});
+    }
+}
+
+TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
+    CodeBench b(kKindBCQR);
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
+    EXPECT_EQ(b.board, "PREV");
+}
+
+class CodeReadingConveyorTest : public ControllerLineTest {
+protected:
+    hooks::Hooks<services::MachineServices>::Scoped machine;
+};
+
+TEST_F(CodeReadingConveyorTest, AStopOnCodeNGTellsTheConveyorWithSpacedFrames) {
+    machine::registerServices();
+    ScopedValue inlineType(gVelkoraInlineType, SInt32(1));
+    auto& m = services::machineServices();
+    std::vector<bool> signal;
+    m.MMCBErrorSignal = [&](bool on) {
+        signal.push_back(on);
+        return true;
+    };
+    std::vector<std::uint64_t> sent;
+    m.sendLoaderFrame = [&](const char* frame) {
+        const bool ok = machine::sendLoaderFrame(frame);
+        sent.push_back(time::microseconds());
+        return ok;
+    };
+    CodeBench b(kKindBCQR);
+    prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10);
+    codeReadingHooks().has_iQ7N = [] { return true; }; // it reads nothing
+    machine::loaderHooks().getBarCode_Keyboard = [] { return 1; };
+
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    ASSERT_EQ(sent.size(), 3u);
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], 28'000u) << i;
+    EXPECT_EQ(board.received(), std::string("\x02"
+                                            "E1\r\n\x02RRB\r\n\x02RR0\r\n"));
+    EXPECT_EQ(signal, (std::vector<bool>{true, false}));
+    EXPECT_EQ((**b.obj).ngCode, 0) << "the keyed-in code makes the object good";
+    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
+}
+
+} // namespace
+} // namespace q7n::test
