@@ -46,6 +46,8 @@ constexpr UInt16 kExcludeBadMark = 0x6;
 // Second flags word: skipped by a bad mark.
 constexpr UInt16 kSkippedByBadMark = 0x10;
 constexpr SInt16 kKindSideA = 128;
+// Target-frame judges collected at once; a side with more is worked off over further ticks.
+constexpr std::size_t kTargetFrameJudgesMax = 1024;
 
 FirstObjectHooks& hooks() {
     return firstObjectHooks();
@@ -212,7 +214,7 @@ unsigned char targetFrames(WindowRef window, GWorldPtr world) {
         SInt16 group = 0;
         if ((**o).kind != kKindB_NB || finished(o) || !targetFrameOn(o, &group) || group == 0) continue;
         judges.push_back(o);
-        if (judges.size() == kTargetFrameMax) {
+        if (judges.size() == kTargetFrameJudgesMax) {
             h.ErrorX("TargetFrame is max 1024");
             break;
         }

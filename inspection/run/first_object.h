@@ -25,9 +25,6 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world);
 // other side when the board shows it.
 unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj);
 
-// Target-frame judges collected at once; a side with more is worked off over further ticks.
-inline constexpr std::size_t kTargetFrameMax = 1024;
-
 namespace q7n::inspection {
 
 struct FirstObjectHooks {

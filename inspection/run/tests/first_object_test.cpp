@@ -28,6 +28,7 @@ namespace {
 
 constexpr UInt32 kNG = 0x8;
 constexpr UInt32 kFirstPhase = 0x400000;
+constexpr std::size_t kCollected = 1024;
 
 class FirstObjectTest : public StoreTest {
 protected:
@@ -547,9 +548,9 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
     frames[noGroup] = {0, 1};
 
     EXPECT_EQ(first(judges.front()), 1);
-    EXPECT_EQ(judged.size(), kTargetFrameMax);
+    EXPECT_EQ(judged.size(), kCollected);
     EXPECT_EQ(count("ErrorX TargetFrame is max 1024"), 1);
-    EXPECT_EQ(count("move"), long(kTargetFrameMax / 2)) << "one move per position";
+    EXPECT_EQ(count("move"), long(kCollected / 2)) << "one move per position";
 
     OBJ** nextStart = nullptr;
     for (OBJ** o : judges)
