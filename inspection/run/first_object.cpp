@@ -29,11 +29,13 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/window.h"
 
 namespace q7n::inspection {
 namespace {
@@ -334,12 +336,19 @@ short FirstObjectHooks::defaultReCapture(UInt32 lastMicros, float frameRate) {
 void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
     if (world) gWorld2gMainWin(world);
 }
+void FirstObjectHooks::defaultRefreshWindow() {
+    approvalDebugBuffer();
+    Button85();
+}
 GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
     GWorldPtr own = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj);
     return own ? own : world;
 }
 void FirstObjectHooks::defaultSetRollPrinterNumber(const char* number) {
     q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(number);
+}
+bool FirstObjectHooks::defaultErrorSignalUp() {
+    return ::readErrorSignal();
 }
 bool FirstObjectHooks::defaultWriteErrorSignal(bool on) {
     return ::writeErrorSignal(on);
@@ -457,6 +466,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         h.liveViewStep();
         h.reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
         h.showWorld(world);
+        h.refreshWindow();
         (**check).inspected = 0;
         if (!h.checkObjOne(check)) {
             h.messageLine("User stop");

@@ -51,9 +51,10 @@ struct FirstObjectHooks {
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
     // The re-capture after the measured time of one live-view step; how many repeats.
     Slot<short(UInt32 lastMicros, float frameRate)> reCapture_Frame{"reCapture_Frame", defaultReCapture};
-    // The world shown in the main window, the debug buffer approved and the window's buttons
+    // The world shown in the main window; the debug buffer approved and the window's buttons
     // refreshed.
     Slot<void(GWorldPtr world)> showWorld{"showWorld", defaultShowWorld};
+    Slot<void()> refreshWindow{"refreshWindow", defaultRefreshWindow};
     // The world a zoomed object is judged in (the board world when it has none of its own).
     Slot<GWorldPtr(OBJ** obj, GWorldPtr world)> zoomedWorld{"zoomedWorld", defaultZoomedWorld};
     // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
@@ -63,8 +64,8 @@ struct FirstObjectHooks {
                                                            }};
     Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
                                                                defaultSetRollPrinterNumber};
-    // Whether the controller's error signal is up (no controller: not up).
-    Slot<bool()> errorSignalUp{"errorSignalUp", [] { return false; }};
+    // Whether the controller's error signal is up.
+    Slot<bool()> errorSignalUp{"errorSignalUp", defaultErrorSignalUp};
     Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
     // An error alert that is logged too, a stop alert, and the main window's message line.
     Slot<void(const std::string& text)> doErrorOut2{"doErrorOut2", defaultDoErrorOut2};
@@ -110,8 +111,10 @@ struct FirstObjectHooks {
     static long defaultZFocus(LongPoint cell, long flags);
     static short defaultReCapture(UInt32 lastMicros, float frameRate);
     static void defaultShowWorld(GWorldPtr world);
+    static void defaultRefreshWindow();
     static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);
     static void defaultSetRollPrinterNumber(const char* number);
+    static bool defaultErrorSignalUp();
     static bool defaultWriteErrorSignal(bool on);
     static void defaultDoErrorOut2(const std::string& text);
     static void defaultErrorX(const std::string& text);
