@@ -33,6 +33,8 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/shell_hooks.h"
 #include "ui/window.h"
@@ -344,6 +346,13 @@ GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
     GWorldPtr own = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj);
     return own ? own : world;
 }
+bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
+    char read[257] = {};
+    const bool ok = q7n::services::matchingServices().ReadBarcode39(obj, read) != 0;
+    read[256] = 0;
+    if (text) *text = read;
+    return ok;
+}
 void FirstObjectHooks::defaultSetRollPrinterNumber(const char* number) {
     q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(number);
 }
@@ -372,6 +381,9 @@ OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, O
 }
 Boolean FirstObjectHooks::defaultRegistErrorPic(OBJ** obj, GWorldPtr world) {
     return ::registErrorPic(obj, world);
+}
+bool FirstObjectHooks::defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world) {
+    return q7n::services::measureServices().CheckRazuRuv(obj, window, world);
 }
 Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
                                             UInt8 showOffset) {

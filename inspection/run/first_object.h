@@ -58,10 +58,7 @@ struct FirstObjectHooks {
     // The world a zoomed object is judged in (the board world when it has none of its own).
     Slot<GWorldPtr(OBJ** obj, GWorldPtr world)> zoomedWorld{"zoomedWorld", defaultZoomedWorld};
     // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
-    Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", [](OBJ**, std::string*) {
-                                                               Q7N_NOT_YET("ReadBarcode39");
-                                                               return false;
-                                                           }};
+    Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", defaultReadBarcode39};
     Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
                                                                defaultSetRollPrinterNumber};
     // Whether the controller's error signal is up.
@@ -81,10 +78,7 @@ struct FirstObjectHooks {
         "makePosAid", defaultMakePosAid};
     // The corner reference's judgement; false when it failed.
     Slot<bool(OBJ** obj, WindowRef window, GWorldPtr world)> CheckRazuRuv{"CheckRazuRuv",
-                                                                          [](OBJ**, WindowRef, GWorldPtr) {
-                                                                              Q7N_NOT_YET("CheckRazuRuv");
-                                                                              return false;
-                                                                          }};
+                                                                          defaultCheckRazuRuv};
     // The target-frame group and switch of a target-frame judge; false when it carries none.
     Slot<bool(OBJ** obj, SInt16* group, UInt8* on)> targetFrameOf{"targetFrameOf", defaultTargetFrameOf};
     // The operator's break; true when the run is to stop.
@@ -113,6 +107,7 @@ struct FirstObjectHooks {
     static void defaultShowWorld(GWorldPtr world);
     static void defaultRefreshWindow();
     static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);
+    static bool defaultReadBarcode39(OBJ** obj, std::string* text);
     static void defaultSetRollPrinterNumber(const char* number);
     static bool defaultErrorSignalUp();
     static bool defaultWriteErrorSignal(bool on);
@@ -122,6 +117,7 @@ struct FirstObjectHooks {
     static long defaultCheckObjOne(OBJ** obj);
     static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
     static Boolean defaultRegistErrorPic(OBJ** obj, GWorldPtr world);
+    static bool defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world);
     static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
     static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);
     static bool defaultInspectBreak(WindowRef window);
