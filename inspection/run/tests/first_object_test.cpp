@@ -528,6 +528,39 @@ TEST_F(SideCheckTest, TheOtherSidesHeadMustBeItsSideCheck) {
     EXPECT_TRUE(called("doErrorOut2 The board does not show side B."));
 }
 
+TEST_F(SideCheckTest, ACornerReferenceAtTheOtherSidesHeadIsMeasuredFirst) {
+    struct Case {
+        bool found;
+        unsigned char answer;
+        std::size_t judgedCount;
+    } cases[] = {{true, 1, 2}, {false, 0, 1}};
+    OBJ** corner = nullptr;
+    {
+        SideScope b(kSideB);
+        corner = newObj();
+        (**corner).kind = kKindKADO;
+        // The corner reference heads the side: corner, side check, object.
+        obj::setNext(objB, nullptr);
+        obj::setNext(corner, checkB);
+        setHeadObj(corner);
+        updatePrevious();
+    }
+    ngObjects.insert(checkA);
+    for (const Case& c : cases) {
+        calls.clear();
+        judged.clear();
+        gSide = kSideA;
+        (**checkA).inspected = (**checkB).inspected = 0;
+        cornerFound = c.found;
+        EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), c.answer) << c.found;
+        EXPECT_EQ(count("CheckRazuRuv"), 1) << c.found;
+        EXPECT_EQ(judged.size(), c.judgedCount) << c.found;
+        if (c.found) {
+            EXPECT_EQ(judged.back(), checkB) << "the side check after the corner reference";
+        }
+    }
+}
+
 TEST_F(SideCheckTest, MessagesAreNeverUsedAsFormats) {
     EXPECT_EQ(inspection::sideMessage(6, kSideB), "The board does not show side B.");
     EXPECT_EQ(inspection::sideMessage(7, kSideB), "The board shows the wrong side.");
