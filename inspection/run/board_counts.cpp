@@ -10,6 +10,7 @@
 #include "imaging/pixels/live_view.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/controller_flags.h"
@@ -235,6 +236,9 @@ void BoardCountHooks::defaultLightStopButton() {
 }
 void BoardCountHooks::defaultSetContRun(short mode) {
     q7n::services::inspectionRunServices().setContRun(mode);
+}
+bool BoardCountHooks::defaultSetContRunSteps(short mode) {
+    return ::setContRun_(mode) != 0;
 }
 long BoardCountHooks::defaultEventOut(long event) {
     return ::eventOut(event);

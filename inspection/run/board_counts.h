@@ -73,10 +73,7 @@ struct BoardCountHooks {
     Slot<void()> lightStopButton{"lightStopButton", defaultLightStopButton};
     // Arms the run (from the command row, and the arming steps themselves: true when armed).
     Slot<void(short mode)> setContRun{"setContRun", defaultSetContRun};
-    Slot<bool(short mode)> setContRun_{"setContRun_", [](short) {
-                                           Q7N_NOT_YET("setContRun_");
-                                           return false;
-                                       }};
+    Slot<bool(short mode)> setContRun_{"setContRun_", defaultSetContRunSteps};
     Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
     // The learning of an EP object after the board: true when it is valid.
     Slot<bool(OBJ** obj, short mode)> validLearn{"validLearn", [](OBJ**, short) {
@@ -102,6 +99,7 @@ struct BoardCountHooks {
     static void defaultSideLampOff();
     static void defaultLightStopButton();
     static void defaultSetContRun(short mode);
+    static bool defaultSetContRunSteps(short mode);
     static long defaultEventOut(long event);
     static std::string defaultBarcodeNumber();
     static GWorldPtr defaultTargetWorld(short screen, long zoomed);

@@ -13,6 +13,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -400,6 +401,9 @@ void FirstObjectHooks::defaultSwitchMarker(long side) {
 }
 void FirstObjectHooks::defaultClearPosAid() {
     ::clearPosAid();
+}
+void FirstObjectHooks::defaultCleanUpStartTimeObjs() {
+    ::CleanUpStartTimeObjs();
 }
 void FirstObjectHooks::defaultClearFinsh() {
     ::clearFinsh();

@@ -91,7 +91,7 @@ struct FirstObjectHooks {
     Slot<void(long side)> showSideButton{"showSideButton", [](long) {}};
     // The results of the last board cleared, and the start-time objects of the run cleaned up.
     Slot<void()> clearFinsh{"clearFinsh", defaultClearFinsh};
-    Slot<void()> CleanUpStartTimeObjs{"CleanUpStartTimeObjs", [] { Q7N_NOT_YET("CleanUpStartTimeObjs"); }};
+    Slot<void()> CleanUpStartTimeObjs{"CleanUpStartTimeObjs", defaultCleanUpStartTimeObjs};
 
     static bool defaultWaitPendingMove();
     static long defaultEventOut(long event);
@@ -124,6 +124,7 @@ struct FirstObjectHooks {
     static void defaultSwitchMarker(long side);
     static void defaultClearPosAid();
     static void defaultClearFinsh();
+    static void defaultCleanUpStartTimeObjs();
 };
 
 inline FirstObjectHooks& firstObjectHooks() {
