@@ -2,6 +2,7 @@
 // live in group_checks.cpp.
 #include "inspection/judge/dispatch.h"
 
+#include "model/objects/obj_count_fields.h"
 #include "platform/base/not_yet.h"
 
 OBJ** linkedObjectOf(OBJ**) {
@@ -9,9 +10,9 @@ OBJ** linkedObjectOf(OBJ**) {
     return nullptr;
 }
 
-bool packNoFlash(OBJ**) {
-    Q7N_NOT_YET("packNoFlash");
-    return false;
+bool packNoFlash(OBJ** pack) {
+    return pack && (**pack).kind == kKindPACK &&
+           q7n::obj::get<SInt16>(pack, q7n::obj::count::kPackNoFlash) != 0;
 }
 
 void resetSolderAreaResult(OBJ**) {

@@ -7,11 +7,3 @@ Boolean endOfInspects(WindowRef) {
     Q7N_NOT_YET("endOfInspects");
     return false;
 }
-
-long getNGObj(long* total, long* ng, double* average, unsigned char) {
-    Q7N_NOT_YET("getNGObj");
-    if (total) *total = 0;
-    if (ng) *ng = 0;
-    if (average) *average = 0;
-    return 0;
-}

@@ -6,6 +6,3 @@
 
 // Closes the board once nothing is left to do: counts, review, marking, reports, the next side.
 Boolean endOfInspects(WindowRef window);
-// The counted objects, the NG objects and the mean inspection time in seconds; answers the number
-// of finished counted objects whose time was summed. Mode 2 counts a pack as one object.
-long getNGObj(long* total, long* ng, double* average, unsigned char mode);

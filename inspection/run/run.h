@@ -2,6 +2,7 @@
 // queues' order and the end of a board.
 #pragma once
 
+#include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_pictures.h"

@@ -4,6 +4,7 @@
 #include "camera/up_down_cam.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/first_object.h"
