@@ -29,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
@@ -841,6 +842,62 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheTrials) {
     EXPECT_FALSE(judge()) << "broken off";
     EXPECT_EQ(shown.size(), 1u);
     Analysis = 0;
+}
+
+// A rotated shape is judged upright: the world around its outline and its pictures, taught in the
+// board's orientation, are turned by its angle; the world is put back after, and the place found
+// in the upright world is turned back to the board's orientation for the measurement offset.
+TEST_F(CheckBasicFinishTest, RotatedShapeJudgedUpright) {
+    prefs::write<SInt32>(1538, 1); // keep the measurement offset
+    (**obj).flags |= kBasicOwnParameters;
+    obj::set<SInt16>(obj, kObjPassPercent, 95); // only the exact place passes
+    myConfig[5] = 0;
+    // the part turned by a quarter, moved by (dh, dv) on the board
+    const auto turnedAt = [&](int dh, int dv) {
+        board(-1, 0, kWarm);
+        for (int v = 0; v < 24; ++v)
+            for (int h = 0; h < 24; ++h) set(44 + dh + v, 44 + dv + 23 - h, textured(h, v) ? kDark : kWarm);
+    };
+    turnedAt(0, 0);
+    PicHandle taught = GWorld2PicHandle(world, &rect);
+    ASSERT_NE(taught, nullptr);
+    DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+    obj::setPicSlot(obj, 0, taught);
+    Handle outline = NewHandleClear(30);
+    rectPoly(reinterpret_cast<PolyHandle>(outline), &rect);
+    (**obj).poly = obj::toId(reinterpret_cast<PolyHandle>(outline));
+    (**obj).rollRectFlag = 1;
+    (**obj).rect2 = Rect{0, 0, 32, 32}; // laid on the outline's bounds
+
+    struct Case {
+        SInt16 angle;
+        int dh, dv;
+    };
+    for (const Case c : {Case{90, 0, 1}, Case{270, 0, 1}, Case{90, 1, 0}, Case{270, 0, -1}}) {
+        (**obj).rollAngle = c.angle;
+        turnedAt(c.dh, c.dv);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        const auto colours = [&] {
+            // the spare byte of each pixel aside: the turn's backup is a drawing copy
+            std::vector<UInt8> out;
+            for (int v = 0; v < 160; ++v)
+                for (int h = 0; h < 160; ++h) {
+                    const auto* p =
+                        reinterpret_cast<const UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+                    out.insert(out.end(), p + 1, p + 4);
+                }
+            return out;
+        };
+        const std::vector<UInt8> before = colours();
+        EXPECT_TRUE(judge()) << c.angle;
+        EXPECT_FALSE(ng()) << c.angle << " shift " << c.dh << "," << c.dv << " score " << long((**obj).score);
+        const auto offset = UInt16(obj::get<SInt16>(obj, kObjMeasureOffset));
+        EXPECT_EQ(SInt8(offset >> 8), c.dh) << c.angle << " shift " << c.dh << "," << c.dv;
+        EXPECT_EQ(SInt8(offset & 0xFF), c.dv) << c.angle << " shift " << c.dh << "," << c.dv;
+        EXPECT_EQ(colours(), before) << "the world is put back";
+    }
+    (**obj).poly = 0;
+    DisposeHandle(outline);
 }
 
 } // namespace
