@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/services/unconfigured_check.h"
@@ -51,7 +52,10 @@ struct MeasureServices {
     // only then). Without the measurement checks the band is not measured: below it, so that the
     // object is not passed unseen.
     Slot<short(OBJ** obj, GWorldPtr world, Rect area, long* score)> VolumeCheck{
-        "VolumeCheck", [](OBJ**, GWorldPtr, Rect, long*) { return short(29); }};
+        "VolumeCheck", [](OBJ**, GWorldPtr, Rect, long*) {
+            Q7N_NOT_YET("VolumeCheck");
+            return short(29);
+        }};
     Slot<Boolean(OBJ** obj)> hasLengthMeasureData{"hasLengthMeasureData",
                                                   [](OBJ**) { return Boolean(false); }};
 };
