@@ -844,6 +844,54 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheTrials) {
     Analysis = 0;
 }
 
+// In analysis the found place of a search is shown for 30 ticks: the picture search's frame with
+// its angle, or each picture's place of the coarse search.
+TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
+    Analysis = 1;
+    (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange; // asks for a search
+    std::vector<std::pair<Rect, short>> foundFrames;
+    std::vector<Rect> places;
+    auto& view = services::boardViewServices();
+    view.showFoundFrame = [&](Rect r, short angle, unsigned long ticks) {
+        EXPECT_EQ(ticks, 30u);
+        foundFrames.emplace_back(r, angle);
+    };
+    view.showSearchPlace = [&](Rect r, unsigned long ticks) {
+        EXPECT_EQ(ticks, 30u);
+        places.push_back(r);
+    };
+    Rect found = rect;
+    OffsetRect(&found, 2, 1);
+    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
+                                                  Rect* r, long, short* angle) {
+        offsets[0].h = 2;
+        offsets[0].v = 1;
+        *best = 0;
+        *r = found;
+        *angle = 3;
+        return 90L;
+    };
+    board(46, 45, kWarm);
+    prefs::write<SInt32>(1066, 1); // the picture search
+    EXPECT_TRUE(judge());
+    ASSERT_EQ(foundFrames.size(), 1u);
+    EXPECT_TRUE(EqualRect(&foundFrames[0].first, &found));
+    EXPECT_EQ(foundFrames[0].second, 3);
+    EXPECT_TRUE(places.empty());
+
+    foundFrames.clear();
+    prefs::write<SInt32>(1066, 0); // the coarse search
+    prefs::write<SInt32>(32, 16);  // a small object's largest side
+    prefs::write<SInt32>(36, 8);   // range divisor
+    prefs::write<SInt32>(40, 16);  // sampling divisor: every pixel
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(foundFrames.empty());
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_TRUE(EqualRect(&places[0], &found)) << places[0].left << "," << places[0].top;
+    for (const std::size_t offset : {32u, 36u, 40u}) prefs::write<SInt32>(offset, 0);
+    Analysis = 0;
+}
+
 // A rotated shape is judged upright: the world around its outline and its pictures, taught in the
 // board's orientation, are turned by its angle; the world is put back after, and the place found
 // in the upright world is turned back to the board's orientation for the measurement offset.
