@@ -37,6 +37,8 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_store.h"
+#include "model/turns/pix_turns.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
@@ -44,6 +46,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
@@ -180,6 +183,16 @@ public:
         from = world;
         rect = area;
     }
+    // Takes over a backup of the world made elsewhere (the turn of a rotated shape); the part of
+    // it that lies in the world is what goes back.
+    void adopt(GWorldPtr world, GWorldPtr backup) {
+        if (copy || !backup) return;
+        const Rect bounds = (**GetGWorldPixMap(world)).bounds;
+        const Rect area = (**GetGWorldPixMap(backup)).bounds;
+        copy = backup;
+        from = world;
+        if (!SectRect(&area, &bounds, &rect)) rect = Rect{0, 0, 0, 0};
+    }
     void restore() {
         if (!copy) return;
         copyPixels(GetGWorldPixMap(copy), GetGWorldPixMap(from), rect);
@@ -243,13 +256,27 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
     return weak;
 }
 
+void setReference(OBJ** obj, SInt32 index) {
+    q7n::obj::set<SInt32>(obj, q7n::obj::judge::kReferenceField, index);
+}
+
 } // namespace
+
+UInt16 measureOffsetWord(const Rect& best, const Rect& rect, short angle) {
+    long dh = (best.left + best.right) / 2 - (rect.left + rect.right) / 2;
+    long dv = (best.top + best.bottom) / 2 - (rect.top + rect.bottom) / 2;
+    // the upright offset of a rotated shape turned back to the board's orientation
+    if (angle != 0) rollPoint2(0, 0, angle, &dh, &dv);
+    return UInt16(UInt8(dh) << 8 | UInt8(dv));
+}
+
 } // namespace q7n::inspection::basic
 
 using namespace q7n::inspection::basic;
 
 Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!world || !obj || !*obj) return false;
+    setReference(obj, 0);
     start_timer();
     // An object placed at an angle is judged on an upright copy of its neighbourhood.
     std::unique_ptr<OpaqueGrafPtr, WorldDisposer> turned(ForAngleWorld(obj, world, 0, 0));
@@ -258,10 +285,21 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     const UInt32 flags = (**obj).flags;
     const bool vuzo = q7n::services::runShellServices().analyzeFromVuzo();
     const bool analysis = Analysis != 0 || vuzo;
+    auto& view = q7n::services::boardViewServices();
+    if (analysis) view.placeAnalysisOverlay();
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect worldRect = (**pm).bounds;
     const short depth = (**pm).pixelSize;
+    // A rotated shape is judged upright: its second rectangle centred on its outline.
+    const bool rotated = (**obj).rollRectFlag != 0;
+    const short turnAngle = rotated ? (**obj).rollAngle : short(0);
     Rect rect = (**obj).rect;
+    if (rotated) {
+        if (PolyHandle poly = q7n::obj::poly(obj)) {
+            const Rect box = (**poly).polyBBox, upright = (**obj).rect2;
+            arrangeRect(&upright, &box, &rect);
+        }
+    }
     getCellOffset(obj, &rect);
     putInRectInRect(&worldRect, &rect);
     const Rect bounds{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
@@ -286,8 +324,20 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         preparBump(GetGWorldPixMap(w), short(prm.averaging));
     }
 
-    // ST05 is judged on its area averaged and graded in place; the world is put back at the end.
     SavedArea saved;
+    if (rotated) {
+        // the turn grows the area by the search margins; the object's flag is its own again after
+        const UInt32 ownFlags = (**obj).flags;
+        (**obj).flags |= kBasicNoTempRange;
+        GWorldPtr backup = rollRectPicture(world, obj);
+        (**obj).flags = ownFlags;
+        if (!backup) {
+            memLessMsg();
+            return false;
+        }
+        saved.adopt(world, backup);
+    }
+    // ST05 is judged on its area averaged and graded in place; the world is put back at the end.
     if ((**obj).kind == kKindST05) {
         Rect area = rect;
         EnoughRect(&area, 0);
@@ -342,7 +392,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     std::vector<GWorldPtr> worlds;
     for (TrialPicture& p : pics.list) worlds.push_back(p.world);
     std::vector<Point> points(pics.list.size(), Point{0, 0});
-    short bestFound = -1; // the best picture of a search, tried first
+    Rect foundRect = rect; // the place of the search, the object's own without one
+    short bestFound = -1;  // the best picture of a search, tried first
 
     if (flags & kBasicSearchWithLimits) {
         const UInt16 side = q7n::obj::get<UInt16>(obj, kObjSideRange);
@@ -363,6 +414,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(off.h) << 8 | UInt8(off.v)));
         q7n::obj::set<SInt16>(obj, q7n::obj::judge::kMeasuredAngle, SInt16(std::abs(angle)));
         bestFound = best;
+        setReference(obj, pics.index[std::size_t(best)]);
+        foundRect = found;
         const bool overH = limitH != 0 && std::labs(off.h) > limitH;
         const bool overV = limitV != 0 && std::labs(off.v) > limitV;
         const long angleLimit = q7n::obj::get<SInt16>(obj, kObjAngleLimit);
@@ -398,8 +451,11 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
             bestFound = best;
+            foundRect = found;
+            if (analysis) view.showFoundFrame(found, angle, kFoundFrameTicks);
             if (!analysis && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
                 pics.list[std::size_t(best)].ngSample) {
+                setReference(obj, pics.index[std::size_t(best)]);
                 finishNG(obj, 20, score);
                 decided = true;
             }
@@ -410,6 +466,13 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
     } else if (prm.asksSearch) {
         coarseSearch(world, rect, prm.axisRange, pics.list);
+        if (analysis) {
+            for (const TrialPicture& p : pics.list) {
+                Rect place = rect;
+                OffsetRect(&place, p.found.h, p.found.v);
+                view.showSearchPlace(place, kFoundFrameTicks);
+            }
+        }
     } else if (myConfig[5] != 0) {
         fineSearch(obj, world, rect, prm.axisRange, prm.passes, pics.list, mask.empty() ? nullptr : &mask);
         prm.passes = std::min<long>(prm.passes, 2);
@@ -456,22 +519,43 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
             saved.restore();
             return false;
         }
+        const auto slot = out.picture >= 0 ? pics.index[std::size_t(out.picture)] : short(0);
         if (out.good && out.ngCode == 0) {
             (**obj).flags &= ~kObjFlagNG;
             (**obj).ngCode = 0;
             (**obj).score = SInt32(out.score);
-            const auto slot = out.picture >= 0 ? pics.index[std::size_t(out.picture)] : short(0);
+            setReference(obj, slot);
             if (slot > 0) {
                 // the cache takes this set under the present order before the good picture moves
                 if (!storePrepared(obj, pics)) return false;
                 firstPriorityPic(obj, slot);
+                setReference(obj, 0);
             }
         } else {
             // NG trials, or a good trial on a taught NG sample (code 20)
+            if (out.good) setReference(obj, slot);
             finishNG(obj, out.ngCode, out.score);
         }
     }
     saved.restore();
+
+    // The measurement offset: the best trial's centre from the object's centre.
+    const bool lengthData = q7n::services::measureServices().hasLengthMeasureData(obj);
+    if (out.tried && (lengthData || (q7n::prefs::read<SInt32>(kPrefMeasureOffset) & 1)) &&
+        !(flags & kBasicSearchWithLimits))
+        q7n::obj::set<SInt16>(obj, kObjMeasureOffset,
+                              SInt16(measureOffsetWord(out.bestRect, rect, turnAngle)));
+
+    if ((q7n::obj::get<UInt8>(obj, kObjOptions) & kOptionVolumeCheck) && !((**obj).flags & kObjFlagNG)) {
+        long score = (**obj).score;
+        const short code = q7n::services::measureServices().VolumeCheck(obj, world, out.bestRect, &score);
+        if (code != 0) finishNG(obj, UInt16(code), score);
+    }
+
+    // The score text is that of the judgement as made, before an inversion.
+    const bool stampDebug = q7n::services::runShellServices().debuggingStamp();
+    char scoreText[24] = "";
+    if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
 
     if (flags & kBasicInvert) {
         bool ng = ((**obj).flags & kObjFlagNG) != 0;
@@ -482,22 +566,24 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (!ng) (**obj).ngCode = 0;
         if (ng && (**obj).ngCode == 0) (**obj).ngCode = 1;
     }
-    // The measurement offset: the best trial's centre from the object's centre.
-    const bool lengthData = q7n::services::measureServices().hasLengthMeasureData(obj);
-    if (out.tried && (lengthData || (q7n::prefs::read<SInt32>(kPrefMeasureOffset) & 1)) &&
-        !(flags & kBasicSearchWithLimits)) {
-        const long dh = (out.bestRect.left + out.bestRect.right) / 2 - (rect.left + rect.right) / 2;
-        const long dv = (out.bestRect.top + out.bestRect.bottom) / 2 - (rect.top + rect.bottom) / 2;
-        q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(dh) << 8 | UInt8(dv)));
-    }
-    if ((**obj).flags & kObjFlagNG) {
-        // an NG that the continuous-NG rule does not count yet keeps no picture here
-        if (!checkContinuousNG(obj, true)) registErrorPic(obj, world);
+    const bool ng = ((**obj).flags & kObjFlagNG) != 0;
+    if (ng) {
+        // an NG that the continuous-NG rule does not count yet keeps no picture and no mark here
+        if (!stampDebug && !checkContinuousNG(obj, true)) {
+            if (!highSpeed()) view.drawScoreText(obj, scoreText);
+            registErrorPic(obj, world);
+        }
     } else {
         disposeErrPic(obj);
         if (lengthData) registErrorPic(obj, world);
     }
+    if (!(q7n::obj::get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame) &&
+        !stampDebug)
+        view.frameResult(obj, Boolean(ng));
+    if (vuzo) view.drawDebugCells(obj, out.tried ? out.bestRect : rect, cells);
+
     (**obj).inspected = 1;
+    q7n::services::runShellServices().EidtFilter_Collection(obj, world, out.tried ? out.bestRect : foundRect);
     const Boolean result = storePrepared(obj, pics);
     if (weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
     const UInt32 elapsed = stop_timer();

@@ -35,6 +35,11 @@ enum : UInt32 {
     kBasicStripCells = 1u << 26,
 };
 
+// Option bits.
+constexpr UInt8 kOptionVolumeCheck = 0x2;
+// How long analysis shows the found place of a search, in ticks.
+constexpr unsigned long kFoundFrameTicks = 30;
+
 // Added to the NG code (the verdict unchanged) when the colour replacement of the capture was weak.
 constexpr UInt16 kWeakReplacementBit = 0x200;
 // The buttons of the missing-picture alert.
@@ -56,5 +61,10 @@ struct BasicParameters {
 
 // The parameters of the object with the current preference record and configuration.
 BasicParameters basicParameters(OBJ** obj);
+
+// The measure offset word of the best trial (its centre from the check rectangle's centre;
+// horizontal in the high byte, vertical in the low), for a rotated shape turned back by its angle
+// from the upright world it was judged in to the board's orientation.
+UInt16 measureOffsetWord(const Rect& best, const Rect& rect, short angle);
 
 } // namespace q7n::inspection::basic

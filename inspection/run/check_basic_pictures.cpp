@@ -13,6 +13,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/turns/pict_turns.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/matching_services.h"
@@ -32,6 +33,21 @@ bool pictureIsNGSample(PicHandle h) {
 GWorldPtr blankWorld(const Rect& bounds, short depth) {
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
+    return w;
+}
+
+// The picture drawn into a world of bounds; a rotated shape's picture is turned by the object's
+// angle as its area of the world is, so that both lie upright.
+GWorldPtr drawnPicture(OBJ** obj, PicHandle h, const Rect& bounds, short depth) {
+    if ((**obj).rollRectFlag == 0 || (**obj).rollAngle == 0) return GetPictureWorld(h, bounds, depth);
+    GWorldPtr w = blankWorld(bounds, depth);
+    if (!w) return nullptr;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(w, nullptr);
+    DrawPictureInAngle(h, bounds, bounds, (**obj).rollAngle);
+    SetGWorld(port, device);
     return w;
 }
 
@@ -110,7 +126,7 @@ GatherResult gatherPictures(OBJ** obj, short count, const Rect& rect, short dept
                 }
             }
             if (!p.world) {
-                p.world = GetPictureWorld(h, bounds, depth);
+                p.world = drawnPicture(obj, h, bounds, depth);
                 if (!p.world) return GatherResult::noMemory;
                 if (set.cacheReady && !ResistCacheWorld(obj, p.world, i, 0, 0)) {
                     DisposeGWorld(p.world);

@@ -1,6 +1,7 @@
 #include "inspection/run/check_basic_trials.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,11 @@
 #include "ui/services/board_view_services.h"
 
 namespace q7n::inspection::basic {
+
+short trialCursorId(long p) {
+    static constexpr std::array<short, 9> kCursors{128, 132, 135, 131, 136, 133, 137, 130, 134};
+    return p >= 0 && p < 9 ? kCursors[std::size_t(p)] : kCursors[0];
+}
 
 void moveInside(Rect& r, const Rect& bounds) {
     if (r.top < bounds.top) OffsetRect(&r, 0, short(bounds.top - r.top));
@@ -281,6 +287,12 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     strong = e.strongCells;
                 }
                 out.tried = true;
+                if (s.analysis && services::boardViewServices().showTrial(
+                                      s.obj, work, pic.world, trial, cells, s.passMark, kTrialShowTicks)) {
+                    out.broken = true;
+                    DisposeGWorld(work);
+                    return out;
+                }
                 pic.now[std::size_t(p)] = r;
                 totals[std::size_t(p)] = r.total;
                 if (r.total < bestTotal) {
@@ -324,6 +336,7 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                 pic.found.v = short(pic.found.v + positions[std::size_t(best)].v);
                 // after a refinement the positions of this pass do not lie around the old place
                 pic.centre = refinedHere ? SInt16(-1) : SInt16(best);
+                if (s.analysis) services::boardViewServices().showTrialCursor(trialCursorId(best));
             }
             pic.before = pic.now;
         }

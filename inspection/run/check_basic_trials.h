@@ -93,6 +93,11 @@ long searchWhiteStep(const std::function<long(long step)>& countAt, long referen
 // by (reference / c - 1) x 10, truncated, the change limited to +-range; unchanged for c <= 0.
 long correctedRedLevel(long offset, long reference, long c, long range);
 
+// How long analysis shows each trial, in ticks.
+constexpr unsigned long kTrialShowTicks = 12;
+// The cursor that shows the direction of trial position p (0 centre, then clockwise from up).
+short trialCursorId(long p);
+
 // Moves r inside bounds where it sticks out: top, left, bottom, right in that order.
 void moveInside(Rect& r, const Rect& bounds);
 

@@ -185,7 +185,7 @@ void afterBoardEnded() {
         review.pushFlags();
         review.SendMessagePort_PCBDatas();
     }
-    runShell().EidtFilter_Collection(getHeadObj());
+    runShell().EidtFilter_Collection(getHeadObj(), nullptr, Rect{0, 0, 0, 0});
 }
 
 Boolean endBoard(WindowRef window) {

@@ -11,6 +11,7 @@
 namespace q7n::obj::judge {
 
 enum Offset : std::size_t {
+    kReferenceField = 88,       // SInt32: the picture (list index) that decided the last check
     kJudgeCounter = 194,        // UInt8: judgements made, wraps at 256
     kMeasuredAngle = 200,       // SInt16: measured angle, tenths of a degree; kNoMeasuredAngle none
     kAngleMeasureOffset = 202,  // SInt16: the measurement's offset, low byte h, high byte v (signed)
@@ -25,6 +26,7 @@ enum Offset : std::size_t {
 };
 
 // Run flags.
+constexpr UInt8 kRunFlagNoResultFrame = 0x1;  // the result is not framed in the main window
 constexpr UInt8 kRunFlagStoppedAlert = 0x2;   // the out-of-frame error of a stopped machine is shown
 constexpr UInt8 kRunFlagFindByTemplate = 0x4; // place the object by template matching first
 

@@ -82,8 +82,11 @@ struct RunShellServices {
     Slot<void(const char* text)> messageLine{"messageLine", [](const char*) {}};
     // The robot-type image of the first object of a field (no robot layout: nothing).
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
-    // Refreshes the filter editor's collection (no filter editor open: nothing).
-    Slot<void(OBJ** head)> EidtFilter_Collection{"EidtFilter_Collection", [](OBJ**) {}};
+    // The filter editor's statistics: after each object's judgement with the world and the
+    // judged rectangle, at the end of a board with the first object and no world (no filter
+    // editor open: nothing).
+    Slot<void(OBJ** obj, GWorldPtr world, Rect rect)> EidtFilter_Collection{"EidtFilter_Collection",
+                                                                            [](OBJ**, GWorldPtr, Rect) {}};
     // The pause button of the command row is on (the operator stopped the judgement).
     Slot<bool()> pauseButtonOn{"pauseButtonOn", [] { return false; }};
     // Shows the object's pictures in the preview window; nothing without the main window.
@@ -94,6 +97,8 @@ struct RunShellServices {
     Slot<bool()> overlayTVWindowShown{"overlayTVWindowShown", [] { return false; }};
     Slot<void()> hideOverlayTVWindow{"hideOverlayTVWindow", [] {}};
     Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
+    // A stamp is being debugged in the stamp debugger (no debugger: never).
+    Slot<bool()> debuggingStamp{"debuggingStamp", [] { return false; }};
 };
 
 inline RunShellServices& runShellServices() {

@@ -48,6 +48,14 @@ struct MeasureServices {
                                                             [](GWorldPtr) { return -360.0f; }};
     Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
     Slot<Boolean(OBJ** pack)> CheckPackJudgeVuzo{"CheckPackJudgeVuzo", [](OBJ**) { return Boolean(false); }};
+    // The brightness band of the object's area: 0 inside, 28 above, 29 below (the score written
+    // only then). Without the measurement checks the band is not measured: below it, so that the
+    // object is not passed unseen.
+    Slot<short(OBJ** obj, GWorldPtr world, Rect area, long* score)> VolumeCheck{
+        "VolumeCheck", [](OBJ**, GWorldPtr, Rect, long*) {
+            Q7N_NOT_YET("VolumeCheck");
+            return short(29);
+        }};
     Slot<Boolean(OBJ** obj)> hasLengthMeasureData{"hasLengthMeasureData",
                                                   [](OBJ**) { return Boolean(false); }};
     // The corner reference measured at the start of a side: true when it was found. Until the

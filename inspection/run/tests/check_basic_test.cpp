@@ -18,6 +18,7 @@
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/check_basic.h"
+#include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
@@ -28,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
@@ -35,6 +37,7 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
 
 namespace q7n::test {
 namespace {
@@ -628,6 +631,321 @@ TEST_F(CheckBasicMoreTest, NGSampleFoundBySearch) {
     }
     Analysis = 0;
     prefs::write<SInt32>(1066, 0);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// What the finish of the check hands to the board view, the measurement checks and the filter
+// editor.
+class CheckBasicFinishTest : public CheckBasicMoreTest {
+protected:
+    void SetUp() override {
+        CheckBasicMoreTest::SetUp();
+        auto& view = services::boardViewServices();
+        view.drawScoreText = [this](OBJ**, const char* text) { scoreTexts.emplace_back(text); };
+        view.frameResult = [this](OBJ**, Boolean isNG) { frames.push_back(isNG != 0); };
+        services::runShellServices().EidtFilter_Collection = [this](OBJ** o, GWorldPtr w, Rect r) {
+            EXPECT_EQ(o, obj);
+            collected.push_back(w == world ? r : Rect{-1, -1, -1, -1});
+        };
+        services::runShellServices().debuggingStamp = [this] { return stampDebug; };
+    }
+    void TearDown() override {
+        myConfig[kConfigHiSpeed] = 0;
+        CheckBasicMoreTest::TearDown();
+    }
+    void clear() {
+        scoreTexts.clear();
+        frames.clear();
+        collected.clear();
+    }
+    std::vector<std::string> scoreTexts;
+    std::vector<bool> frames;
+    std::vector<Rect> collected;
+    bool stampDebug = false;
+    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
+};
+
+// An NG object shows its score in red and is framed red; a good one is framed blue without text.
+// High speed leaves the text out, the object's run flag the frame, stamp debugging both; an
+// inverted judgement shows the score as judged. The filter editor gets every object with the best
+// trial's rectangle.
+TEST_F(CheckBasicFinishTest, ScoreTextAndResultFrame) {
+    struct Case {
+        const char* name;
+        int left;
+        bool hiSpeed, noFrame, debugging, invert;
+        bool ng;
+        bool text; // a score text is drawn
+    };
+    const Case cases[] = {
+        {"good", 44, false, false, false, false, false, false},
+        {"NG", -1, false, false, false, false, true, true},
+        {"NG at high speed", -1, true, false, false, false, true, false},
+        {"NG without a frame", -1, false, true, false, false, true, true},
+        {"NG while a stamp is debugged", -1, false, false, true, false, true, false},
+        {"good turned NG", 44, false, false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        clear();
+        myConfig[kConfigHiSpeed] = c.hiSpeed ? 1 : 0;
+        obj::set<UInt8>(obj, obj::judge::kRunFlags, c.noFrame ? obj::judge::kRunFlagNoResultFrame : 0);
+        stampDebug = c.debugging;
+        (**obj).flags = c.invert ? ((**obj).flags | kBasicInvert) : ((**obj).flags & ~kBasicInvert);
+        board(c.left, 44, kWarm);
+        EXPECT_TRUE(judge()) << c.name;
+        EXPECT_EQ(ng(), c.ng) << c.name;
+        if (c.text) {
+            ASSERT_EQ(scoreTexts.size(), 1u) << c.name;
+            // the text is the score as judged: before an inversion turned it round
+            const long shown = c.invert ? 100 - long((**obj).score) : long((**obj).score);
+            EXPECT_EQ(scoreTexts[0], std::to_string(shown) + "%") << c.name;
+        } else {
+            EXPECT_TRUE(scoreTexts.empty()) << c.name;
+        }
+        const bool framed = !c.noFrame && !c.debugging;
+        ASSERT_EQ(frames.size(), framed ? 1u : 0u) << c.name;
+        if (framed) {
+            EXPECT_EQ(frames[0], c.ng) << c.name;
+        }
+        ASSERT_EQ(collected.size(), 1u) << c.name;
+        if (c.left >= 0) {
+            EXPECT_TRUE(EqualRect(&collected[0], &rect)) << c.name << ": the taught place";
+        }
+    }
+}
+
+// The volume check judges a good object only, on the best trial's rectangle; its code makes the
+// object NG with the score it wrote. Without the measurement checks the object is not passed.
+TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
+    obj::set<UInt8>(obj, kObjOptions, kOptionVolumeCheck);
+    std::vector<Rect> areas;
+    short answer = 0;
+    services::measureServices().VolumeCheck = [&](OBJ**, GWorldPtr w, Rect area, long* score) {
+        EXPECT_EQ(w, world);
+        areas.push_back(area);
+        if (answer != 0) *score = 17;
+        return answer;
+    };
+    for (const short a : {short(0), short(28)}) {
+        answer = a;
+        areas.clear();
+        board(44, 44, kWarm);
+        EXPECT_TRUE(judge());
+        ASSERT_EQ(areas.size(), 1u) << a;
+        EXPECT_TRUE(EqualRect(&areas[0], &rect)) << a;
+        EXPECT_EQ(ng(), a != 0) << a;
+        EXPECT_EQ((**obj).ngCode, a);
+        if (a != 0) {
+            EXPECT_EQ(long((**obj).score), 17);
+        }
+    }
+    areas.clear();
+    board(-1, 0, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(areas.empty()) << "an NG object is not measured";
+
+    services::measureServices().VolumeCheck = services::MeasureServices{}.VolumeCheck;
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng());
+    EXPECT_EQ((**obj).ngCode, 29);
+}
+
+// The reference field names the picture that decided: none for the first picture or after the
+// good picture moved to the front, the NG sample's place in the list when a sample matched, the
+// best picture of a search with limits.
+TEST_F(CheckBasicFinishTest, ReferenceFieldNamesTheDecidingPicture) {
+    const auto reference = [&] { return obj::get<SInt32>(obj, obj::judge::kReferenceField); };
+    board(44, 44, kWarm);
+    (**obj).refCon = 7;
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng());
+    EXPECT_EQ(reference(), 0);
+
+    // slot 0 a plain picture, slot 1 the taught part marked as NG sample: gathered first
+    twoPictures(obj, pictureOfBoard(-1, 0, kWarm));
+    PicHandle sample = obj::picSlot(obj, 1);
+    (*reinterpret_cast<Handle>(sample))[39] |= 1;
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng());
+    EXPECT_EQ((**obj).ngCode, 20);
+    EXPECT_EQ(reference(), 1);
+
+    // the search's best picture beyond the side limit: NG at once, naming that picture
+    (*reinterpret_cast<Handle>(sample))[39] &= ~1;
+    (**obj).flags |= kBasicSearchWithLimits;
+    obj::set<UInt16>(obj, kObjSideRange, 0x0303);
+    services::matchingServices().FindObjNew = [](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
+                                                 Rect*, long, short* angle) {
+        offsets[0] = offsets[1] = Point{0, 0};
+        offsets[1].h = 10;
+        *best = 1;
+        *angle = 0;
+        return 90L;
+    };
+    board(44, 44, kWarm);
+    (**obj).refCon = 0;
+    EXPECT_TRUE(judge());
+    EXPECT_EQ((**obj).ngCode, 21);
+    EXPECT_EQ(reference(), 1) << "the search's best picture, taught slot 1";
+}
+
+// Analysis places the overlay once, shows every trial and the cursor of each pass's best
+// direction; the operator's break in a trial's display ends the check.
+TEST_F(CheckBasicFinishTest, AnalysisShowsTheTrials) {
+    Analysis = 1;
+    int placed = 0;
+    std::vector<Rect> shown;
+    std::vector<short> cursors;
+    bool breakNow = false;
+    auto& view = services::boardViewServices();
+    view.placeAnalysisOverlay = [&] { ++placed; };
+    view.showTrial = [&](OBJ**, GWorldPtr capture, GWorldPtr picture, Rect r, DiffCell* cells, long passMark,
+                         unsigned long ticks) {
+        EXPECT_NE(capture, nullptr);
+        EXPECT_NE(picture, nullptr);
+        EXPECT_NE(cells, nullptr);
+        EXPECT_EQ(passMark, 80);
+        EXPECT_EQ(ticks, 12u);
+        shown.push_back(r);
+        return breakNow;
+    };
+    view.showTrialCursor = [&](short id) { cursors.push_back(id); };
+    board(45, 44, kWarm);
+    prefs::write<SInt32>(8, 1);
+    myConfig[5] = 0; // no fine search: the trials find the shift
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng());
+    EXPECT_EQ(placed, 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(EqualRect(&shown[0], &rect)) << "the centre is tried first";
+    EXPECT_TRUE(cursors.empty()) << "a good trial ends the pass before its best direction";
+
+    shown.clear();
+    board(-1, 0, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng());
+    EXPECT_EQ(shown.size(), 9u) << "one pass of nine positions";
+    ASSERT_EQ(cursors.size(), 1u);
+    EXPECT_GE(cursors[0], 128);
+    EXPECT_LE(cursors[0], 137);
+
+    breakNow = true;
+    shown.clear();
+    board(44, 44, kWarm);
+    EXPECT_FALSE(judge()) << "broken off";
+    EXPECT_EQ(shown.size(), 1u);
+    Analysis = 0;
+}
+
+// In analysis the found place of a search is shown for 30 ticks: the picture search's frame with
+// its angle, or each picture's place of the coarse search.
+TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
+    Analysis = 1;
+    (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange; // asks for a search
+    std::vector<std::pair<Rect, short>> foundFrames;
+    std::vector<Rect> places;
+    auto& view = services::boardViewServices();
+    view.showFoundFrame = [&](Rect r, short angle, unsigned long ticks) {
+        EXPECT_EQ(ticks, 30u);
+        foundFrames.emplace_back(r, angle);
+    };
+    view.showSearchPlace = [&](Rect r, unsigned long ticks) {
+        EXPECT_EQ(ticks, 30u);
+        places.push_back(r);
+    };
+    Rect found = rect;
+    OffsetRect(&found, 2, 1);
+    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
+                                                  Rect* r, long, short* angle) {
+        offsets[0].h = 2;
+        offsets[0].v = 1;
+        *best = 0;
+        *r = found;
+        *angle = 3;
+        return 90L;
+    };
+    board(46, 45, kWarm);
+    prefs::write<SInt32>(1066, 1); // the picture search
+    EXPECT_TRUE(judge());
+    ASSERT_EQ(foundFrames.size(), 1u);
+    EXPECT_TRUE(EqualRect(&foundFrames[0].first, &found));
+    EXPECT_EQ(foundFrames[0].second, 3);
+    EXPECT_TRUE(places.empty());
+
+    foundFrames.clear();
+    prefs::write<SInt32>(1066, 0); // the coarse search
+    prefs::write<SInt32>(32, 16);  // a small object's largest side
+    prefs::write<SInt32>(36, 8);   // range divisor
+    prefs::write<SInt32>(40, 16);  // sampling divisor: every pixel
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(foundFrames.empty());
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_TRUE(EqualRect(&places[0], &found)) << places[0].left << "," << places[0].top;
+    for (const std::size_t offset : {32u, 36u, 40u}) prefs::write<SInt32>(offset, 0);
+    Analysis = 0;
+}
+
+// A rotated shape is judged upright: the world around its outline and its pictures, taught in the
+// board's orientation, are turned by its angle; the world is put back after, and the place found
+// in the upright world is turned back to the board's orientation for the measurement offset.
+TEST_F(CheckBasicFinishTest, RotatedShapeJudgedUpright) {
+    prefs::write<SInt32>(1538, 1); // keep the measurement offset
+    (**obj).flags |= kBasicOwnParameters;
+    obj::set<SInt16>(obj, kObjPassPercent, 95); // only the exact place passes
+    myConfig[5] = 0;
+    // the part turned by a quarter, moved by (dh, dv) on the board
+    const auto turnedAt = [&](int dh, int dv) {
+        board(-1, 0, kWarm);
+        for (int v = 0; v < 24; ++v)
+            for (int h = 0; h < 24; ++h) set(44 + dh + v, 44 + dv + 23 - h, textured(h, v) ? kDark : kWarm);
+    };
+    turnedAt(0, 0);
+    PicHandle taught = GWorld2PicHandle(world, &rect);
+    ASSERT_NE(taught, nullptr);
+    DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+    obj::setPicSlot(obj, 0, taught);
+    Handle outline = NewHandleClear(30);
+    rectPoly(reinterpret_cast<PolyHandle>(outline), &rect);
+    (**obj).poly = obj::toId(reinterpret_cast<PolyHandle>(outline));
+    (**obj).rollRectFlag = 1;
+    (**obj).rect2 = Rect{0, 0, 32, 32}; // laid on the outline's bounds
+
+    struct Case {
+        SInt16 angle;
+        int dh, dv;
+    };
+    for (const Case c : {Case{90, 0, 1}, Case{270, 0, 1}, Case{90, 1, 0}, Case{270, 0, -1}}) {
+        (**obj).rollAngle = c.angle;
+        turnedAt(c.dh, c.dv);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        const auto colours = [&] {
+            // the spare byte of each pixel aside: the turn's backup is a drawing copy
+            std::vector<UInt8> out;
+            for (int v = 0; v < 160; ++v)
+                for (int h = 0; h < 160; ++h) {
+                    const auto* p =
+                        reinterpret_cast<const UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+                    out.insert(out.end(), p + 1, p + 4);
+                }
+            return out;
+        };
+        const std::vector<UInt8> before = colours();
+        EXPECT_TRUE(judge()) << c.angle;
+        EXPECT_FALSE(ng()) << c.angle << " shift " << c.dh << "," << c.dv << " score " << long((**obj).score);
+        const auto offset = UInt16(obj::get<SInt16>(obj, kObjMeasureOffset));
+        EXPECT_EQ(SInt8(offset >> 8), c.dh) << c.angle << " shift " << c.dh << "," << c.dv;
+        EXPECT_EQ(SInt8(offset & 0xFF), c.dv) << c.angle << " shift " << c.dh << "," << c.dv;
+        EXPECT_EQ(colours(), before) << "the world is put back";
+    }
+    (**obj).poly = 0;
+    DisposeHandle(outline);
 }
 
 } // namespace
