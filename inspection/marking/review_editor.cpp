@@ -1,0 +1,16 @@
+#include "inspection/marking/review_editor.h"
+
+#include "platform/base/not_yet.h"
+
+void openFlaseReportEditor(badNGList*) {
+    Q7N_NOT_YET("openFlaseReportEditor");
+}
+
+UInt16 getCommandFlaseReportEditor(badNGList*) {
+    Q7N_NOT_YET("getCommandFlaseReportEditor");
+    return 0;
+}
+
+void drawNGRecheck(badNGList*) {
+    Q7N_NOT_YET("drawNGRecheck");
+}
