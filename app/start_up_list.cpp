@@ -44,6 +44,7 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
@@ -73,6 +74,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/end_of_board.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
@@ -158,6 +160,14 @@ void registerInspectionRunServices() {
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+}
+
+// The end of a board lights the command row's buttons and blanks the preview picture.
+void registerEndOfBoard() {
+    auto& end = inspection::endOfBoardHooks();
+    end.activeRunButton = [] { activeRunButton(); };
+    end.activeStopButton = [] { activeStopButton(); };
+    end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
@@ -616,6 +626,7 @@ void registerStartUp() {
     // program load.
     tools::registerServices();
     registerInspectionRunServices();
+    registerEndOfBoard();
     registerIdleStep();
     registerPictureHooks();
     registerPackServices();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
@@ -76,6 +77,9 @@ Boolean EndOfBoardHooks::defaultDoBadMarking(WindowRef window, short kind) {
 bool EndOfBoardHooks::defaultReadBarCode(OBJ**) {
     Q7N_NOT_YET("ReadBarCode");
     return false;
+}
+void EndOfBoardHooks::defaultResetSubAid() {
+    ::resetSubAid();
 }
 bool EndOfBoardHooks::defaultCountUpQFBSObj() {
     Q7N_NOT_YET("countUpQFBSObj");
@@ -434,6 +438,7 @@ Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
     auto& view = q7n::services::boardViewServices();
     long marked = 0;
     forSide([&](OBJ** o) {
+        if (obj::isHidden(o)) return;
         const SInt16 kind = (**o).kind;
         if (!isMarkKind(kind)) {
             if ((**o).flags & kObjFlagNG) {
@@ -610,7 +615,6 @@ bool inLineResult(BoardEnd& b) {
     if (b.lineStop != 0) {
         h.movePCBPutPosition();
         h.StopLoader();
-        h.StopLoaderMsg(b.lineStop);
         q7n::services::inspectionRunServices().setContRun(0);
     } else {
         h.writeHoldViewTitle();
@@ -893,8 +897,8 @@ Boolean goodBoardEnd(BoardEnd& b) {
             else if (q7n::services::reviewServices().openedOverLayWinQ7N() == 0)
                 q7n::services::boardViewServices().dispInspectResult(b.window, 1, b.q < 0 ? 0 : 30, b.q >= 0);
         }
-        clearNotesWhenConfigured();
     }
+    clearNotesWhenConfigured();
     return nextBoard(b, false);
 }
 

@@ -41,7 +41,7 @@ struct EndOfBoardHooks {
     // The checks that report at the end of a board: length measurement; the sub-aid of the
     // position aid reset.
     Slot<void()> LengthMeasure_InspectionObjects{"LengthMeasure_InspectionObjects", [] {}};
-    Slot<void()> resetSubAid{"resetSubAid", [] {}};
+    Slot<void()> resetSubAid{"resetSubAid", defaultResetSubAid};
     // Both area-check counts of the run cleared.
     Slot<void()> clearAreaCounts{"clearAreaCounts", [] {}};
 
@@ -103,6 +103,7 @@ struct EndOfBoardHooks {
     static Boolean defaultDoBadMarking(WindowRef window, short kind);
     static bool defaultReadBarCode(OBJ** obj);
     static bool defaultCountUpQFBSObj();
+    static void defaultResetSubAid();
     static long defaultEventOut(long event);
     static bool defaultSendLoaderFrame(const char* frame);
     static bool defaultMovePCBPutPosition();

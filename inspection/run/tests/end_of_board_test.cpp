@@ -430,6 +430,75 @@ TEST_F(EndOfBoardTest, MarkObjectsAreMarkedAndEveryObjectPutBack) {
     onMarking = nullptr;
 }
 
+// The review mode of an NG board by the review-on-PC setting, the marking unit and the setting
+// "review without marking".
+TEST_F(EndOfBoardTest, ReviewModeByUnitAndSettings) {
+    struct Case {
+        SInt16 reviewOnPC;
+        SInt16 unit;
+        SInt32 markingMode;
+        SInt32 reviewOnly;
+        const char* review; // nullptr: no review
+    } cases[] = {
+        {1, 0, 0, 0, "review 3"}, {1, 2, 1, 0, "review 2"}, {1, 2, 1, 1, "review 3"},
+        {0, 2, 1, 0, "review 1"}, {0, 2, 1, 1, nullptr},    {0, 1, 1, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reviewOnPC) + " " + std::to_string(c.unit) + " " +
+                     std::to_string(c.markingMode) + " " + std::to_string(c.reviewOnly));
+        model::resetProgramState();
+        calls.clear();
+        setPref(854, c.reviewOnPC);
+        gHasMarkingUnit = c.unit;
+        myConfig[23] = c.markingMode;
+        myConfig[42] = c.reviewOnly;
+        judged(kKindRECT, true);
+        endOfInspects(nullptr);
+        EXPECT_EQ(starting("review"),
+                  c.review ? std::vector<std::string>{c.review} : std::vector<std::string>{});
+    }
+}
+
+// Which marking sequences run: the NG places on a type-1 unit, the corners in mode 2 without
+// marking, and the mark objects of a board whose marking is off.
+TEST_F(EndOfBoardTest, MarkingSequencesByUnitAndMode) {
+    struct Case {
+        SInt16 unit;
+        SInt32 markingMode;
+        SInt32 reviewOnly;
+        bool ng;
+        bool markObject;
+        std::vector<std::string> markings;
+    } cases[] = {
+        {1, 1, 0, true, false, {"marking 1"}},
+        {1, 1, 0, false, false, {}},
+        {2, 2, 1, true, false, {"marking 4"}},
+        {1, 0, 0, false, true, {"marking 1"}},
+        {0, 1, 0, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.markingMode) + " " +
+                     std::to_string(c.reviewOnly) + " " + std::to_string(c.ng) + " " +
+                     std::to_string(c.markObject));
+        model::resetProgramState();
+        calls.clear();
+        gHasMarkingUnit = c.unit;
+        myConfig[23] = c.markingMode;
+        myConfig[42] = c.reviewOnly;
+        judged(kKindRECT, c.ng);
+        OBJ** mark = c.markObject ? judged(kKindMKAW, false) : nullptr;
+        endOfInspects(nullptr);
+        EXPECT_EQ(starting("marking"), c.markings);
+        EXPECT_EQ(myConfig[23], c.markingMode);
+        if (mark && c.unit != 0) {
+            // Marked with marking off: the mark keeps its finished value 2 and loses its NG flag.
+            EXPECT_EQ((**mark).inspected, 2);
+            EXPECT_FALSE((**mark).flags & kNG);
+            EXPECT_EQ((**mark).kind, kKindMKAW);
+        }
+    }
+}
+
 TEST_F(EndOfBoardTest, WhatFollowsTheBoard) {
     struct Case {
         bool ng;
