@@ -78,26 +78,49 @@ bool myWheelWindowEventHandler(int axis, SInt32 delta);
 
 namespace q7n::marking {
 
-// What the sequence asks of the layers above the inspection: the run's start mode, the run's
-// stop command, the user break, the main window's review buttons and the board view's preview.
-// Until their owners register, the answers are those of a plain run without a main window.
+// Settings of the review and the marking unit that the marking settings panel and the review
+// options keep. Until their owner registers, each is off.
+struct MarkingOptions {
+    bool reviewBeforeMarking = false; // the NG places are reviewed before the edges are marked
+    SInt32 reviewOptionBits = 0;      // bit 1: the review is left out, the places are marked
+    SInt32 markingCapEnable1 = 0;     // the marker cap is used
+    SInt32 markingCapEnable2 = 0;
+    bool markGoodToo = false; // a place the operator calls good is marked all the same
+    bool debugLog = false;    // the marking's debug lines go to the log
+    SInt32 view3DFlags = 0;   // bits 0 and 1: the 3D review view
+    SInt32 view3DOptions = 0; // bit 1: no 3D review view during the review
+};
+
+// What the sequence asks of the layers above the inspection: the run's start mode, the loader's
+// demonstration mode, the review editor, the board view's preview, the 3D review view and the
+// machine-button handler. Until their owners register, the answers are those of a plain run
+// without a main window.
 struct MarkingHooks {
     static constexpr const char* kHookBag = "inspection.marking";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
+    Slot<MarkingOptions()> options{"markingOptions", [] { return MarkingOptions{}; }};
     // The run's start mode (2: a repeat run).
     Slot<short()> getContRun{"getContRun", [] { return short(0); }};
     // The loader runs in demonstration mode.
     Slot<bool()> isDemoMode{"isDemoMode", [] { return false; }};
-    // Previews an object in the board view.
-    Slot<void(OBJ** obj)> previewObject{"previewObject", [](OBJ**) {}};
     // The review editor: opening it over the window, and the operator's command since the last
     // call (0 none). Until the editor is built the command never comes.
     Slot<void(badNGList* list)> openReviewEditor{"openFlaseReportEditor", openFlaseReportEditor};
     Slot<UInt16(badNGList* list)> reviewCommand{"getCommandFlaseReportEditor", getCommandFlaseReportEditor};
-    // A message to the operator ("Marking Error" ...).
-    Slot<void(const char* text)> showMessage{"showMessage", [](const char*) {}};
+    // Previews an object in the board view.
+    Slot<void(OBJ** obj)> previewObject{"previewObject", [](OBJ**) {}};
+    // The 3D review view: its return point, opening it for an object, closing it.
+    Slot<void(LongPoint p)> set3DReturnPoint{"set3DReturnPoint", [](LongPoint) {}};
+    Slot<void(OBJ** obj)> open3DReviewView{"open3DReviewView", [](OBJ**) {}};
+    Slot<void()> close3DReviewView{"close3DReviewView", [] {}};
+    // A remote-control key read from the controller line during the marking.
+    Slot<void(const char* line)> machineButton{"machineButton", [](const char*) {}};
 };
+
+inline MarkingHooks& markingHooks() {
+    return q7n::hooks::Hooks<MarkingHooks>::get();
+}
 
 } // namespace q7n::marking
 

@@ -14,3 +14,9 @@ UInt16 getCommandFlaseReportEditor(badNGList*) {
 void drawNGRecheck(badNGList*) {
     Q7N_NOT_YET("drawNGRecheck");
 }
+
+void disposeReviewEditorParts(badNGList* list) {
+    if (list &&
+        (list->progressBar || list->goodButton || list->ngButton || list->previousButton || list->nextButton))
+        Q7N_NOT_YET("disposeReviewEditorParts");
+}
