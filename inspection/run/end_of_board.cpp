@@ -23,6 +23,7 @@
 #include "inspection/run/run_steps.h"
 #include "machine/barcode_wait.h"
 #include "machine/controller_events.h"
+#include "machine/controller_flags.h"
 #include "machine/fixed_positions.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
@@ -80,6 +81,9 @@ bool EndOfBoardHooks::defaultReadBarCode(OBJ**) {
 }
 void EndOfBoardHooks::defaultResetSubAid() {
     ::resetSubAid();
+}
+bool EndOfBoardHooks::defaultHasBarcodeReader() {
+    return gHasBarcodeReader != 0;
 }
 bool EndOfBoardHooks::defaultCountUpQFBSObj() {
     Q7N_NOT_YET("countUpQFBSObj");
@@ -153,6 +157,7 @@ constexpr std::size_t kPrefLoaderCounter = 1682;
 constexpr std::size_t kPrefVisualReview = 1686; // bit 0 pass without inspection, bit 2 notes
 constexpr std::size_t kPrefPrintPassed = 1922;
 constexpr std::size_t kPrefFalseNG = 1930;
+constexpr std::size_t kPrefSuspendAutoRun = 1962;
 constexpr std::size_t kPrefBadMarksKeepGood = 1982;
 constexpr std::size_t kPrefCountPacksOnce = 2030;
 constexpr std::size_t kPrefLanSkip = 2046;
@@ -176,6 +181,9 @@ constexpr UInt16 kSecondFlagLearnPending = 0x1000; // +204 bit 12
 // A finished value of objects set aside during a marking pass, and of marks already made.
 constexpr UInt8 kFinishedMarked = 2;
 constexpr UInt8 kFinishedHidden = 3;
+
+// The machine flag of the automatic run.
+constexpr SInt32 kMachineFlagAutoRun = 0x40;
 
 // Machine events.
 constexpr long kEventOK = 1;
@@ -591,7 +599,7 @@ bool inLineResult(BoardEnd& b) {
     auto& line = q7n::services::lineServices();
     auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     bool ok = b.ng == 0;
-    if (line.isDoubleSidedModel() && line.IsRemoteControl_ClientConnected() &&
+    if (gIsDoubleSideModel && line.IsRemoteControl_ClientConnected() &&
         line.remotePartnerInspectionState() == 2)
         ok = false;
     if (line.BTQ_sendInspectionResult(ok) != 0 || line.BTQ_receiveInspectionResult() != 0 ||
@@ -917,7 +925,7 @@ Boolean endOfInspects(WindowRef window) {
     countAndShow(b);
     countObjects(b);
     closeRunState(b);
-    if (line.isDoubleSidedModel() && prefWord(kPrefReviewOnPC) != 0 && !ngCellList() &&
+    if (gIsDoubleSideModel && prefWord(kPrefReviewOnPC) != 0 && !ngCellList() &&
         prefWord(kPrefReviewImageMode) == 0)
         line.RemoteControl_WaitInspection(b.ng, 1);
     if (!review(b)) return brokenOff();
@@ -938,11 +946,19 @@ Boolean endOfInspects(WindowRef window) {
     badMarksCount(b);
 
     // Step 17: the partner of a double-sided model, and the placement line.
-    if (line.isDoubleSidedModel() && line.RemoteControl_WaitInspection(b.ng, 0) < 0) return false;
+    if (gIsDoubleSideModel && line.RemoteControl_WaitInspection(b.ng, 0) < 0) return false;
     placement.handlePlacementAction(7);
 
-    // Step 18: the board to the put position unless it is held or side A stays.
-    if (!b.hold && !(b.side == 0 && prefWord(kPrefSideAStays) == 2)) b.moved = h.movePCBPutPosition();
+    // Step 18: the board to the put position unless it is held or side A stays; the automatic run
+    // waits while the board moves.
+    if (!b.hold) {
+        const bool suspend =
+            ((gMachineFlags & kMachineFlagAutoRun) || gMMCBIs198) && prefWord(kPrefSuspendAutoRun) == 1;
+        const SInt32 saved = gMachineFlags & kMachineFlagAutoRun;
+        if (suspend) gMachineFlags &= ~kMachineFlagAutoRun;
+        if (!(b.side == 0 && prefWord(kPrefSideAStays) == 2)) b.moved = h.movePCBPutPosition();
+        if (suspend) gMachineFlags |= saved;
+    }
 
     // Step 19: hour meter, board map, stamp list, LED-line limits, the A/B panel, the Dova link.
     const UInt32 now = q7n::time::ticks();

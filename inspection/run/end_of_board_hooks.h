@@ -58,9 +58,9 @@ struct EndOfBoardHooks {
     // was passed.
     Slot<bool()> countUpQFBSObj{"countUpQFBSObj", defaultCountUpQFBSObj};
 
-    // A barcode reader is attached (none: false); the barcode object's code read, false when it
-    // cannot be read.
-    Slot<bool()> hasBarcodeReader{"hasBarcodeReader", [] { return false; }};
+    // A barcode reader is attached (the machine's flag); the barcode object's code read, false
+    // when it cannot be read.
+    Slot<bool()> hasBarcodeReader{"hasBarcodeReader", defaultHasBarcodeReader};
     Slot<bool(OBJ** obj)> ReadBarCode{"ReadBarCode", defaultReadBarCode};
 
     // A/B continuous check: -1 not in that mode, 0 first side, 1 second side; the A/B panel advanced.
@@ -103,6 +103,7 @@ struct EndOfBoardHooks {
     static Boolean defaultDoBadMarking(WindowRef window, short kind);
     static bool defaultReadBarCode(OBJ** obj);
     static bool defaultCountUpQFBSObj();
+    static bool defaultHasBarcodeReader();
     static void defaultResetSubAid();
     static long defaultEventOut(long event);
     static bool defaultSendLoaderFrame(const char* frame);

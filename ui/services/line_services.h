@@ -94,7 +94,6 @@ struct LineServices {
     // The end of a board. The partner machine of a double-sided model: waiting for its result
     // (negative: refused), its inspection state (4: it takes no barcode), the barcode handed to it
     // and its state cleared. Without a partner nothing waits and the state is 0.
-    Slot<bool()> isDoubleSidedModel{"isDoubleSidedModel", [] { return false; }};
     Slot<short(long ng, short mode)> RemoteControl_WaitInspection{"RemoteControl_WaitInspection",
                                                                   [](long, short) { return short(0); }};
     Slot<short()> remotePartnerInspectionState{"remotePartnerInspectionState", [] { return short(0); }};

@@ -18,6 +18,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
@@ -496,6 +497,32 @@ TEST_F(EndOfBoardTest, MarkingSequencesByUnitAndMode) {
             EXPECT_FALSE((**mark).flags & kNG);
             EXPECT_EQ((**mark).kind, kKindMKAW);
         }
+    }
+}
+
+// The automatic run waits while the board moves out when the preference asks for it, and its
+// flag is back afterwards; side A of a program that keeps side A boards does not move.
+TEST_F(EndOfBoardTest, PutMoveSuspendsTheAutomaticRun) {
+    struct Case {
+        SInt16 suspendPref;
+        SInt16 sideAStays;
+        const char* move; // nullptr: no move
+    } cases[] = {{1, 0, "put flag 0"}, {0, 0, "put flag 64"}, {1, 2, nullptr}};
+    ScopedValue<SInt32> flags{gMachineFlags, 0x40};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.suspendPref) + " " + std::to_string(c.sideAStays));
+        model::resetProgramState();
+        calls.clear();
+        setPref(1962, c.suspendPref);
+        setPref(1106, c.sideAStays);
+        inspection::endOfBoardHooks().movePCBPutPosition = [this] {
+            rec("put flag " + std::to_string(gMachineFlags & 0x40));
+            return true;
+        };
+        judged(kKindRECT, false);
+        endOfInspects(nullptr);
+        EXPECT_EQ(starting("put"), c.move ? std::vector<std::string>{c.move} : std::vector<std::string>{});
+        EXPECT_EQ(gMachineFlags, 0x40);
     }
 }
 
