@@ -35,6 +35,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
 #include "platform/base/not_yet.h"
 #include "platform/cocoa/text_print.h"
 #include "platform/log/debug_log.h"
@@ -297,6 +298,15 @@ Boolean brokenOff() {
     return false;
 }
 
+// An NG object of the inversion test becomes good, as a good judgement leaves it.
+void turnGood(OBJ** o) {
+    (**o).flags &= ~kObjFlagNG;
+    (**o).ngCode = 0;
+    (**o).score = 100;
+    disposeErrPic(o);
+    disposePointMemHandle(o);
+}
+
 // Steps 1 and 2: what the checks report at the end, and the inversion test.
 void closeChecks() {
     auto& h = endOfBoardHooks();
@@ -319,11 +329,18 @@ void closeChecks() {
     if (!gCheckAllNGs) return;
     forSide([](OBJ** o) {
         if ((**o).flags & kObjFlagNG) {
-            (**o).flags &= ~kObjFlagNG;
-            (**o).ngCode = 0;
-            (**o).score = 100;
-            disposeErrPic(o);
-            disposePointMemHandle(o);
+            turnGood(o);
+            // The children of an NG pack are turned around as well.
+            if (SymbolObjUni** rec = q7n::pack::record(o)) {
+                for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
+                    OBJ** child = q7n::pack::instance(rec, i);
+                    if (!child || !*child) continue;
+                    if ((**child).flags & kObjFlagNG)
+                        turnGood(child);
+                    else
+                        (**child).flags |= kObjFlagNG;
+                }
+            }
         } else if ((**o).inspected && !keepsGoodInInversion((**o).kind)) {
             (**o).flags |= kObjFlagNG;
         }

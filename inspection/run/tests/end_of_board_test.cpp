@@ -27,6 +27,8 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
 #include "platform/cocoa/text_print.h"
 #include "platform/services/machine_info.h"
 #include "tests/support/scoped_value.h"
@@ -566,6 +568,45 @@ TEST_F(EndOfBoardTest, InversionTestTurnsJudgedObjectsAround) {
     EXPECT_EQ(SInt32((**bad).score), 100);
     EXPECT_FALSE((**mark).flags & kNG);
     EXPECT_TRUE(has("event 2"));
+}
+
+// The children of an NG pack are turned around with it.
+TEST_F(EndOfBoardTest, InversionTestTurnsTheChildrenOfAnNGPack) {
+    OBJ** stamp = nullptr;
+    {
+        SideScope stamps(kSideStamp);
+        stamp = newObj();
+        (**stamp).kind = kKindRECT;
+        (**stamp).rect = Rect{0, 0, 10, 10};
+        (**stamp).stampNo = 1;
+        Handle text = NewHandleClear(6);
+        std::memcpy(*text, "chip1", 5);
+        (**stamp).dataHandle = HandleToId(text);
+    }
+    OBJ** pack = judged(kKindPACK, true);
+    (**pack).rect = Rect{100, 100, 140, 140};
+    auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(pack::recordSize(2)));
+    (**rec).head.type = SymbolObjTypeUniversal;
+    (**rec).head.version = 1;
+    pack::setCount(rec, 2);
+    pack::setPackRect(rec, (**pack).rect);
+    for (long i = 0; i < 2; ++i) {
+        pack::setEntryFlags(rec, i, uni::kPackEntryMade);
+        pack::setOffset(rec, i, double(10 * i), 0);
+        pack::setStampNumber(rec, i, 1);
+        pack::setStampName(rec, i, "chip1");
+    }
+    addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
+    OBJ** ngChild = PrepareCopyobj(pack, 0, stamp);
+    OBJ** goodChild = PrepareCopyobj(pack, 1, stamp);
+    ASSERT_TRUE(ngChild && goodChild);
+    (**ngChild).flags |= kNG;
+    gCheckAllNGs = 1;
+    endOfInspects(nullptr);
+    EXPECT_FALSE((**ngChild).flags & kNG);
+    EXPECT_TRUE((**goodChild).flags & kNG);
+    // The pack takes its verdict from its children again when the board is counted.
+    EXPECT_TRUE((**pack).flags & kNG);
 }
 
 } // namespace
