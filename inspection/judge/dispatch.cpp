@@ -24,9 +24,8 @@ long HideObj(OBJ**) {
     return 0;
 }
 
-bool packNoFlash(OBJ**) {
-    Q7N_NOT_YET("packNoFlash");
-    return false;
+bool packNoFlash(OBJ** pack) {
+    return pack && (**pack).kind == kKindPACK && q7n::obj::get<SInt16>(pack, kObjPackNoFlash) != 0;
 }
 
 void resetSolderAreaResult(OBJ**) {

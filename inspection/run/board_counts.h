@@ -1,9 +1,21 @@
 // The counts of a board (judged, NG, passed, per block) and the small services of a board's end:
 // clearing the run marks, the second side of an A/B continuous check, and the program change by
 // the barcode stamp on the opposite side.
+//
+// A counted object is a visible object whose kind the preference word at 2066 admits: kinds 0 to
+// 31 except the bad mark (8), 134, 135 and 206 always; the markers with bit 0; the side checks
+// with bit 5; the code-reading kinds with bit 3, which also lets packs without flash count (they
+// are left out otherwise). The calls into the devices, the application and the other checks go
+// through BoardCountHooks; each slot starts as the machine answers without that part.
 #pragma once
 
+#include <string>
+
+#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // The counted objects, the NG objects and the mean inspection time in seconds; answers the number
 // of finished counted objects whose time was summed. Mode 2 counts a pack as one object; mode 1
@@ -13,7 +25,9 @@ long getNGObj(long* total, long* ng, double* average, unsigned char mode);
 // raised) and the objects whose pass counter has reached its limit.
 long getNGObj_final(long* total, long* ng, long* passed, long* overLimit, double* average,
                     unsigned char mode);
-// Counted objects and NG objects per block number; both arrays hold kBlockCountSlots entries.
+// Counted objects and NG objects per block number; both arrays hold kBlockCountSlots entries, and
+// only blocks 1 to kBlockCountSlots - 1 are counted: an object with another block number touches
+// neither array.
 inline constexpr int kBlockCountSlots = 128;
 void numberOfBlockNG(unsigned long* objects, unsigned long* ngs);
 // True when every block that holds counted objects holds an NG object (a board without blocks too).
@@ -36,3 +50,70 @@ int getOppositeSide(int side);
 void ejectMoveTips();
 short makeVR_Auto();
 void FWAutoCalib2(unsigned char mode);
+
+namespace q7n::inspection {
+
+struct BoardCountHooks {
+    static constexpr const char* kHookBag = "inspection.boardCounts";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The A/B continuous check mode (not configured: off).
+    Slot<bool()> IsABContinuousCheckMode{"IsABContinuousCheckMode", [] { return false; }};
+    // The global view: whether it is shown, woken for a number of ticks, erased.
+    Slot<bool()> globalViewShown{"globalViewShown", [] { return false; }};
+    Slot<void(unsigned long ticks)> wakeGlobalView{"wakeGlobalView", [](unsigned long) {}};
+    Slot<void()> eraseGlobalView{"eraseGlobalView", [] {}};
+    // Selects a side of the program in the main window (without the shell: the side list only).
+    Slot<void(short side)> SwitchSide{"SwitchSide", defaultSwitchSide};
+    // The side lamp off for the next side: the free flash on the RGB board with a second DOAL,
+    // else the side lamp.
+    Slot<void()> sideLampOff{"sideLampOff", defaultSideLampOff};
+    // The toolbar's run and stop buttons lit.
+    Slot<void()> lightRunButton{"lightRunButton", [] {}};
+    Slot<void()> lightStopButton{"lightStopButton", [] {}};
+    // Arms the run (from the command row, and the arming steps themselves: true when armed).
+    Slot<void(short mode)> setContRun{"setContRun", defaultSetContRun};
+    Slot<bool(short mode)> setContRun_{"setContRun_", [](short) {
+                                           Q7N_NOT_YET("setContRun_");
+                                           return false;
+                                       }};
+    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
+    // The learning of an EP object after the board: true when it is valid.
+    Slot<bool(OBJ** obj, short mode)> validLearn{"validLearn", [](OBJ**, short) {
+                                                     Q7N_NOT_YET("validLearn");
+                                                     return false;
+                                                 }};
+    // The past-result record and the line-stop counts of the board.
+    Slot<void()> registPast{"registPast", [] { Q7N_NOT_YET("registPast"); }};
+    Slot<void()> countUpQFBSObj{"countUpQFBSObj", [] { Q7N_NOT_YET("countUpQFBSObj"); }};
+    // The board number the barcode stamp's judgement read (empty: none).
+    Slot<std::string()> barcodeNumber{"barcodeNumber", defaultBarcodeNumber};
+    // Opens the program the barcode names; 2 when it was not changed.
+    Slot<short()> doOpenFileFromBarcode{"doOpenFileFromBarcode", [] {
+                                            Q7N_NOT_YET("doOpenFileFromBarcode");
+                                            return short(2);
+                                        }};
+    // The world an object is judged in for its lighting screen and zoom.
+    Slot<GWorldPtr(short screen, long zoomed)> GetTargetWorld{"GetTargetWorld", defaultTargetWorld};
+    // An alert with one text (localised already).
+    Slot<void(const std::string& text)> ErrorX{"ErrorX", defaultErrorX};
+
+    static void defaultSwitchSide(short side);
+    static void defaultSideLampOff();
+    static void defaultSetContRun(short mode);
+    static long defaultEventOut(long event);
+    static std::string defaultBarcodeNumber();
+    static GWorldPtr defaultTargetWorld(short screen, long zoomed);
+    static void defaultErrorX(const std::string& text);
+};
+
+inline BoardCountHooks& boardCountHooks() {
+    return hooks::Hooks<BoardCountHooks>::get();
+}
+
+// Whether the object counts on the board (see the top of this file).
+bool isCountedObject(OBJ** obj);
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::BoardCountHooks>;

@@ -1,9 +1,483 @@
-// The first-object phase is not built yet: the tick stops.
+// The first-object phase of a board.
 #include "inspection/run/first_object.h"
 
-#include "platform/base/not_yet.h"
+#include <cstdlib>
+#include <vector>
 
-unsigned char CheckFirstObject(OBJ**, WindowRef, GWorldPtr) {
-    Q7N_NOT_YET("CheckFirstObject");
+#include "camera/camera_hooks.h"
+#include "camera/camera_kind.h"
+#include "camera/live_capture.h"
+#include "camera/live_view.h"
+#include "camera/up_down_cam.h"
+#include "inspection/check_one.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/run/cell_order.h"
+#include "inspection/run/run_queues.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "inspection/run/step_machine.h"
+#include "machine/command_channel.h"
+#include "machine/controller_flags.h"
+#include "machine/machine_events.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_forwarders.h"
+#include "platform/ui/alerts.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/service_tools_services.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::inspection {
+namespace {
+
+constexpr UInt32 kFlagNG = 0x8;
+constexpr UInt32 kFlagZoomed = 0x100000;
+constexpr UInt32 kFlagFirstPhase = 0x400000;
+// Exclusion flags: bits 1 and 2 keep a bad mark out of this phase.
+constexpr UInt16 kExcludeBadMark = 0x6;
+// Second flags word: skipped by a bad mark.
+constexpr UInt16 kSkippedByBadMark = 0x10;
+constexpr SInt16 kKindSideA = 128;
+// Target-frame judges collected at once; a side with more is worked off over further ticks.
+constexpr std::size_t kTargetFrameJudgesMax = 1024;
+
+FirstObjectHooks& hooks() {
+    return firstObjectHooks();
+}
+SInt16 prefWord(std::size_t offset) {
+    return q7n::prefs::read<SInt16>(offset);
+}
+bool isNG(OBJ** o) {
+    return ((**o).flags & kFlagNG) != 0;
+}
+bool finished(OBJ** o) {
+    return (**o).inspected != 0;
+}
+bool zoomed(OBJ** o) {
+    return ((**o).flags & kFlagZoomed) != 0;
+}
+LongPoint positionOf(OBJ** o) {
+    return LongPoint{(**o).moveX, (**o).moveY};
+}
+bool targetFrameOn(OBJ** o, SInt16* group = nullptr) {
+    SInt16 g = 0;
+    UInt8 on = 0;
+    if (!hooks().targetFrameOf(o, &g, &on)) return false;
+    if (group) *group = g;
+    return on != 0;
+}
+// The kind the phase sees: a target-frame judge whose switch is off is an ordinary object.
+SInt16 phaseKind(OBJ** o) {
+    const SInt16 kind = (**o).kind;
+    if (kind == kKindB_NB && !targetFrameOn(o)) return 0;
+    return kind;
+}
+bool badMarksFirst() {
+    return (q7n::prefs::read<UInt8>(1826) & 0x4) != 0;
+}
+void idleTwice() {
+    hooks().liveViewStep();
+    hooks().liveViewStep();
+}
+
+// The Z axis and the object's DOAL world before a bad mark or a side check is captured: the Z
+// axis goes first unless it follows the move.
+void prepareZAndWorld(OBJ** o) {
+    if (!gMMCBIsTHT) hooks().zFocusUpDownCell(positionOf(o), 1);
+    hooks().SwitchWorld((**o).worldNo);
+}
+void zFollows(OBJ** o) {
+    if (gMMCBIsTHT) hooks().zFocusUpDownCell(positionOf(o), 1);
+}
+
+unsigned char prelude(OBJ** start, SInt16* k) {
+    auto& h = hooks();
+    if (*k == kKindBADM) {
+        if (!badMarksFirst()) {
+            *k = 0;
+        } else if (h.sideCameraType() != 2) {
+            OBJ** following = q7n::obj::next(start);
+            if (following && (**following).blockNo == (**start).blockNo)
+                *k = (**following).kind == kKindMarker1 ? SInt16(kKindBADM) : SInt16(0);
+        }
+    }
+    if (*k != 0 && gPendProm == '>') {
+        if (!h.waitPendingMove()) return 0;
+        gPendProm = 0;
+    }
+    if (gMyPosition == 4) {
+        gMyPosition = 9;
+        h.eventOut(9);
+    }
+    const long lamp = h.sideLampState();
+    if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
+        h.setSideLamp(0);
+        h.capture();
+        h.capture();
+        h.liveViewStep();
+    }
+    return 1;
+}
+
+unsigned char barcode(OBJ** start, WindowRef) {
+    auto& h = hooks();
+    h.DZoom2(0);
+    h.SwitchWorld((**start).worldNo);
+    if (!h.Aptp((**start).moveX, (**start).moveY)) return 0;
+    std::string text;
+    const bool read = h.ReadBarcode39(start, &text);
+    if (read) h.SetRollPrinterBarCodeNumber(text.c_str());
+    (**start).flags = ((**start).flags | kFlagFirstPhase) & ~kFlagNG;
+    (**start).inspected = 1;
+    if (!read) {
+        if (h.errorSignalUp()) return 0;
+        if (prefWord(970) != 0) {
+            h.eventOut(5);
+            h.doErrorOut2("Barcode read error!");
+        }
+        return 0;
+    }
+    h.messageLine(text);
+    return 1;
+}
+
+unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
+    auto& h = hooks();
+    if ((**mark).blockNo == 0 || (UInt16((**mark).blockFlags) & kExcludeBadMark) || finished(mark) ||
+        q7n::obj::isHidden(mark))
+        return 2;
+    prepareZAndWorld(mark);
+    if (!h.moveAndCaptre(window, world, positionOf(mark), Boolean(zoomed(mark)))) return 0;
+    zFollows(mark);
+    h.DZoom2(zoomed(mark) ? 1 : 0);
+    idleTwice();
+    h.showWorld(world);
+    GWorldPtr judged = h.zoomedWorld(mark, world);
+    // A judgement the operator broke off stops the tick, as in the field loop.
+    if (!h.checkObjects(window, judged, mark)) return 0;
+    (**mark).inspected = 1;
+    h.SwitchWorld(0);
+    if (isNG(mark)) {
+        h.registErrorPic(mark, judged);
+        q7n::services::boardViewServices().ignoreThisBlock((**mark).blockNo, 1);
+        (**mark).flags204 = UInt16((**mark).flags204 | kSkippedByBadMark);
+        (**mark).flags &= ~kFlagNG;
+        (**mark).ngCode = 0;
+    }
+    return 1;
+}
+
+unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
+    auto& steps = runStepHooks();
+    steps.enableSubAid(0);
+    if (!hooks().makePosAid(window, world, marker, UInt8(turboSw == 0 ? 1 : 0))) return 0;
+    if (isNG(marker)) return 4;
+    const SInt16 block = (**marker).blockNo;
+    steps.registSubAid(block);
+    OBJ** n = q7n::obj::next(marker);
+    if (!n) return 3;
+    auto& bv = q7n::services::boardViewServices();
+    if (block != 0) {
+        if ((**n).kind == kKindMarker2) {
+            n = q7n::obj::next(n);
+            if (!n) return 3;
+        }
+        if ((**n).blockNo == block) return 1;
+        bv.popBlock();
+        return 1;
+    }
+    while ((**n).kind == kKindMarker2 || (**n).kind == kKindMarker3) {
+        if (isNG(n)) return 4;
+        n = q7n::obj::next(n);
+        if (!n) return 3;
+    }
+    for (OBJ** o = n; o; o = q7n::obj::next(o))
+        if (!q7n::obj::isHidden(o) && !finished(o) && (**o).blockNo == 0) return 1;
+    bv.popBlock();
+    return 1;
+}
+
+// Only the judges not finished yet are collected, so that a side with more than the collection
+// holds reaches the rest on the following ticks instead of judging the first ones again.
+unsigned char targetFrames(WindowRef window, GWorldPtr world) {
+    auto& h = hooks();
+    std::vector<OBJ**> judges;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+        SInt16 group = 0;
+        if ((**o).kind != kKindB_NB || finished(o) || !targetFrameOn(o, &group) || group == 0) continue;
+        judges.push_back(o);
+        if (judges.size() == kTargetFrameJudgesMax) {
+            h.ErrorX("TargetFrame is max 1024");
+            break;
+        }
+    }
+    if (!judges.empty()) std::qsort(judges.data(), judges.size(), sizeof(OBJ**), xysort);
+    bool first = true;
+    LongPoint last{};
+    for (OBJ** o : judges) {
+        h.SwitchWorld((**o).worldNo);
+        const LongPoint p = positionOf(o);
+        if (first || p.h != last.h || p.v != last.v) {
+            if (!h.moveAndCaptre(window, world, p, Boolean(zoomed(o)))) {
+                runContFlag = 0;
+                return 0;
+            }
+            idleTwice();
+        }
+        first = false;
+        last = p;
+        (**o).flags |= kFlagFirstPhase;
+        if (!h.checkObjOne(o)) return 0;
+        if (isNG(o)) runStepHooks().TragetFrames_NG_Job(o);
+        (**o).inspected = 1;
+    }
+    return 1;
+}
+
+unsigned char afterSideCheck(WindowRef window, GWorldPtr world) {
+    OBJ** head = getHeadObj();
+    if (head && (**head).kind == kKindKADO) head = q7n::obj::next(head);
+    if (!head) return 0;
+    (**head).inspected = 1;
+    OBJ** n = q7n::obj::next(head);
+    if (!n) return 0;
+    if ((**n).blockNo != 0) {
+        n = q7n::services::boardViewServices().popBlock();
+        if (!n) return 0;
+    }
+    if ((**n).kind != kKindMarker1) return 1;
+    if (hooks().inspectBreak(window)) return 0;
+    return masterMarker(n, window, world);
+}
+
+// The end of a side check that found no right side: the side the board started with again, and
+// either the board ended as NG or the run stopped with the message.
+unsigned char sideCheckMessage(short index, long startSide) {
+    auto& h = hooks();
+    const std::string text = sideMessage(index, gSide);
+    gSide = startSide;
+    h.switchMarker(startSide);
+    h.showSideButton(startSide);
+    h.clearFinsh();
+    runContFlag = 0;
+    if (prefWord(2066) & 0x20) {
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
+            if ((**o).kind == 128 || (**o).kind == 129) {
+                (**o).flags |= kFlagNG;
+                break;
+            }
+        }
+        return 4;
+    }
+    h.writeErrorSignal(true);
+    h.writeErrorSignal(false);
+    h.doErrorOut2(text);
     return 0;
+}
+
+} // namespace
+
+std::string sideMessage(short index, long side) {
+    Str255 raw{};
+    GetIndString(raw, 133, index);
+    std::string text(reinterpret_cast<const char*>(raw + 1), raw[0]);
+    if (index == 5 || index == 6) {
+        const auto at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, side == 0 ? "A" : "B");
+    }
+    return text;
+}
+
+bool FirstObjectHooks::defaultWaitPendingMove() {
+    char line[257] = {};
+    return ::waitProm(line, getAptpWiatTime(), delayPromAndSGIdle) == 1;
+}
+long FirstObjectHooks::defaultEventOut(long event) {
+    return ::eventOut(event);
+}
+void FirstObjectHooks::defaultSetSideLamp(long mode) {
+    q7n::services::calibrationServices().setSideLamp(mode);
+}
+short FirstObjectHooks::defaultCapture() {
+    return ::capture();
+}
+void FirstObjectHooks::defaultLiveViewStep() {
+    q7n::camera::liveCaptureHooks().doSGIdleIdle();
+}
+short FirstObjectHooks::defaultDZoom2(unsigned char level) {
+    return q7n::services::boardViewServices().DZoom2(level);
+}
+void FirstObjectHooks::defaultSwitchWorld(long kind) {
+    q7n::services::cameraServices().SwitchWorld(kind);
+}
+bool FirstObjectHooks::defaultAptp(long x, long y) {
+    return ::Aptp(x, y);
+}
+Boolean FirstObjectHooks::defaultMoveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target,
+                                               Boolean zoom) {
+    return q7n::services::boardViewServices().moveAndCaptreZoom(window, world, target, zoom);
+}
+long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
+    return ::zFocusUpDownCell(cell, flags);
+}
+short FirstObjectHooks::defaultReCapture(UInt32 lastMicros, float frameRate) {
+    return q7n::services::boardViewServices().reCapture_Frame(lastMicros, frameRate);
+}
+void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
+    if (world) gWorld2gMainWin(world);
+}
+GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
+    GWorldPtr own = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj);
+    return own ? own : world;
+}
+void FirstObjectHooks::defaultSetRollPrinterNumber(const char* number) {
+    q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(number);
+}
+bool FirstObjectHooks::defaultWriteErrorSignal(bool on) {
+    return ::writeErrorSignal(on);
+}
+void FirstObjectHooks::defaultDoErrorOut2(const std::string& text) {
+    const q7n::PascalString p(text);
+    ::doErrorOut2(p.p());
+}
+void FirstObjectHooks::defaultErrorX(const std::string& text) {
+    const q7n::PascalString p(text);
+    ::ErrorX(p.p());
+}
+void FirstObjectHooks::defaultMessageLine(const std::string& text) {
+    q7n::ui::shellHooks().drawMsg(text);
+}
+long FirstObjectHooks::defaultCheckObjOne(OBJ** obj) {
+    return ::checkObjOne(obj);
+}
+OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
+    return ::checkObjects(window, world, obj);
+}
+Boolean FirstObjectHooks::defaultRegistErrorPic(OBJ** obj, GWorldPtr world) {
+    return ::registErrorPic(obj, world);
+}
+Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
+                                            UInt8 showOffset) {
+    return ::makePosAid(window, world, master, showOffset);
+}
+bool FirstObjectHooks::defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on) {
+    return ::targetFrameOf(obj, group, on);
+}
+bool FirstObjectHooks::defaultInspectBreak(WindowRef window) {
+    return ::inspectBreak(window);
+}
+void FirstObjectHooks::defaultSwitchMarker(long side) {
+    ::switchMarker(side);
+}
+void FirstObjectHooks::defaultClearPosAid() {
+    ::clearPosAid();
+}
+void FirstObjectHooks::defaultClearFinsh() {
+    ::clearFinsh();
+}
+
+} // namespace q7n::inspection
+
+Q7N_HOOK_BAG(q7n::inspection::FirstObjectHooks)
+
+using q7n::inspection::firstObjectHooks;
+
+unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
+    using namespace q7n::inspection;
+    if (!start) return 2;
+    SInt16 k = phaseKind(start);
+    switch (k) {
+    case kKindMarker2:
+    case kKindMarker1:
+    case kKindBADM:
+    case kKindBC39:
+    case 128:
+    case 129:
+    case kKindKADO:
+    case kKindB_NB:
+        if (!prelude(start, &k)) return 0;
+        break;
+    default:
+        break;
+    }
+    switch (k) {
+    case kKindBC39:
+        return barcode(start, window);
+    case 128:
+    case 129: {
+        const unsigned char r = sideCheck(window, world, start);
+        if (r != 1) return r;
+        return afterSideCheck(window, world);
+    }
+    case kKindBADM:
+        return (**start).kind == kKindBADM ? badMarkFirst(start, window, world) : 2;
+    case kKindMarker1:
+        return masterMarker(start, window, world);
+    case kKindKADO:
+        return firstObjectHooks().CheckRazuRuv(start, window, world) ? 1 : 0;
+    case kKindB_NB:
+        return targetFrames(window, world);
+    case kKindPTPCB:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
+    using namespace q7n::inspection;
+    auto& h = firstObjectHooks();
+    if (!obj || (**obj).kind != kKindSideA + gSide || finished(obj) || q7n::obj::isHidden(obj)) return 1;
+    const long startSide = gSide;
+    int passes = 0;
+    OBJ** check = obj;
+    for (;;) {
+        if (passes > 0) {
+            if (!check) return sideCheckMessage(5, startSide);
+            if ((**check).kind != kKindSideA + gSide || q7n::obj::isHidden(check))
+                return sideCheckMessage(6, startSide);
+        }
+        prepareZAndWorld(check);
+        if (!h.moveAndCaptre(window, world, positionOf(check), Boolean(zoomed(check)))) {
+            runContFlag = 0;
+            return 0;
+        }
+        zFollows(check);
+        (**check).flags |= kFlagFirstPhase;
+        idleTwice();
+        const auto before = q7n::time::microseconds();
+        h.liveViewStep();
+        h.reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
+        h.showWorld(world);
+        (**check).inspected = 0;
+        if (!h.checkObjOne(check)) {
+            h.messageLine("User stop");
+            runContFlag = 0;
+            return 1;
+        }
+        if (!isNG(check)) return 1;
+        if (prefWord(1106) != 0) return sideCheckMessage(passes > 0 ? 6 : 7, startSide);
+        if (h.ABContinuousCheckSide() >= 0 && gSide == kSideB) return sideCheckMessage(5, startSide);
+        h.clearFinsh();
+        gSide = gSide == kSideA ? kSideB : kSideA;
+        h.switchMarker(gSide);
+        h.clearPosAid();
+        h.showSideButton(gSide);
+        h.clearFinsh();
+        h.CleanUpStartTimeObjs();
+        check = getHeadObj();
+        if (check && (**check).kind == kKindKADO) {
+            if (!h.CheckRazuRuv(check, window, world)) return 0;
+            check = q7n::obj::next(check);
+        }
+        if (++passes >= 2) return sideCheckMessage(prefWord(1106) != 0 ? 7 : 6, startSide);
+    }
 }

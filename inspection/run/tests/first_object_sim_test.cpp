@@ -1,0 +1,293 @@
+// Whole boards through the step machine and the first-object phase with the real field order and
+// stage moves on the simulated controller board. The judgements, the marker measurement and the
+// block list of the board view are recording doubles; every capture at a move point moves the
+// simulated stage. Shown: a board of markers only goes to its end right after them; a board that
+// shows its other side is inspected with that side's program; a board NG on both sides stops with
+// the side it started on (or ends as NG when the preference asks); a bad mark found before its
+// block skips the block and leaves no NG; 1,100 target-frame judges are all judged and the board
+// ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/first_object.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "inspection/run/step_machine.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/board_safety_fixture.h"
+#include "model/model.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/sys_config.h"
+#include "platform/system/memory_budget.h"
+#include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/board_view_services.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::test {
+namespace {
+
+constexpr long kSpeedPercent = 698;
+constexpr UInt32 kNG = 0x8;
+
+class FirstObjectSimTest : public BoardSafetyTest {
+protected:
+    void SetUp() override {
+        BoardSafetyTest::SetUp();
+        model::resetProgramState();
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+        memory::setBudget(kBudget);
+        memory::setMemorySource([] {
+            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
+            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{used, used});
+        });
+        realPos = gRealRobotPos = {0, 0};
+        gAptpNoWaitProm = 0;
+        mmcb_max_X = mmcb_max_Y = mmcb_min_X = mmcb_min_Y = 0;
+        gContType = 2;
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        prefs::write<SInt32>(kSpeedPercent, 100);
+        stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
+
+        auto& h = inspection::runStepHooks();
+        for (auto* slot : {&h.popZfocusObj, &h.popZAutofocusObj}) *slot = [](long*) {};
+        h.popRetryObj = [] { return 0L; };
+        h.CheckFwGainIndexPendeing = [](long*, int) {};
+        h.popBrevanderBlock = [](long*, int) {};
+        h.endOfInspects = [this](WindowRef) {
+            ++ends;
+            return Boolean(false);
+        };
+        h.getNGObj = [](long* total, long* ng, double* average, unsigned char) {
+            *total = *ng = 0;
+            *average = 0;
+            return 0L;
+        };
+        h.clearCellAid = [] {};
+        h.enableSubAid = [](short) {};
+        h.registSubAid = [](short) {};
+        h.TragetFrames_NG_Job = [this](OBJ**) { ++framesApplied; };
+        h.viewMapLayer = []() -> CGContextRef { return nullptr; };
+        h.redrawViewMapLayer = [] {};
+        // The field loop and the phase judge alike: NG for the objects chosen.
+        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o); };
+        auto& bv = services::boardViewServices();
+        bv.moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
+            const bool moved = Aptp(target.h, target.v);
+            if (moved) visited.push_back(target);
+            return Boolean(moved);
+        };
+        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
+            return services::boardViewServices().moveAndCaptre(w, g, target);
+        };
+        // The pending blocks: the first object of a block not skipped and not finished.
+        bv.popBlock = []() -> OBJ** {
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+                if ((**o).blockNo != 0 && !(**o).inspected && !((**o).blockFlags & kObjBlockSkipped))
+                    return o;
+            return nullptr;
+        };
+        bv.ignoreThisBlock = [this](short block, unsigned char) {
+            skippedBlocks.push_back(block);
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+                if ((**o).blockNo == block) (**o).blockFlags = SInt16((**o).blockFlags | kObjBlockSkipped);
+            return short(1);
+        };
+        auto& f = inspection::firstObjectHooks();
+        f.checkObjOne = [this](OBJ** o) { return long(judge(o)); };
+        f.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o) ? o : nullptr; };
+        f.zFocusUpDownCell = [](LongPoint, long) { return 0L; };
+        f.liveViewStep = [] {};
+        f.inspectBreak = [](WindowRef) { return false; };
+        f.CleanUpStartTimeObjs = [] {};
+        f.clearFinsh = [this] {
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+                (**o).inspected = 0;
+                (**o).flags &= ~kNG;
+            }
+            ++clears;
+        };
+        f.switchMarker = [](long) {};
+        f.clearPosAid = [] {};
+        f.doErrorOut2 = [this](const std::string& t) { errors.push_back(t); };
+        // The markers: the stage visits each marker of the run of markers and finishes it.
+        f.makePosAid = [this](WindowRef, GWorldPtr, OBJ** master, UInt8) {
+            for (OBJ** o = master; o && (**o).kind < 0; o = obj::next(o)) {
+                if (!Aptp((**o).moveX, (**o).moveY)) return Boolean(false);
+                visited.push_back(LongPoint{(**o).moveX, (**o).moveY});
+                (**o).inspected = 1;
+            }
+            return Boolean(true);
+        };
+        f.targetFrameOf = [](OBJ** o, SInt16* group, UInt8* on) {
+            if ((**o).kind != kKindB_NB) return false;
+            *group = 1;
+            *on = 1;
+            return true;
+        };
+        ui::shellHooks().findCommandJob = [] { return short(6); };
+    }
+    void TearDown() override {
+        stage.reset();
+        model::resetProgramState();
+        memory::setMemorySource(nullptr);
+        memory::setBudget(0);
+        realPos = gRealRobotPos = {0, 0};
+        gAptpNoWaitProm = 0;
+        BoardSafetyTest::TearDown();
+    }
+
+    Boolean judge(OBJ** o) {
+        judged.push_back(o);
+        if (ngObjects.count(o))
+            (**o).flags |= kNG;
+        else
+            (**o).flags &= ~kNG;
+        return Boolean(true);
+    }
+    OBJ** add(long onSide, SInt16 kind, long x, long y, SInt16 block = 0) {
+        SideScope s(onSide);
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).moveX = SInt32(x);
+        (**o).moveY = SInt32(y);
+        (**o).blockNo = block;
+        (**o).rect = Rect{0, 0, 8, 8};
+        return o;
+    }
+    // Ticks until the run has nothing more to do; false when the limit was reached first.
+    bool runToEnd(int limit = 40) {
+        for (int n = 0; n < limit; ++n)
+            if (!checkingObj(nullptr, 6)) return true;
+        return false;
+    }
+    bool judgedAll(const std::vector<OBJ**>& objs) const {
+        return std::all_of(objs.begin(), objs.end(), [&](OBJ** o) {
+            return std::find(judged.begin(), judged.end(), o) != judged.end();
+        });
+    }
+
+    std::unique_ptr<sim::SimStage> stage;
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    ScopedValue<SInt16> contFlag{runContFlag, 1};
+    ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
+    ScopedValue<SInt16> tries{gTryCount, 0};
+    ScopedValue<long> pendProm{gPendProm, 0};
+    ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
+    ScopedValue<SInt32> tour{myConfig[kConfigShortestTour], 0};
+    ScopedValue<long> side{gSide, kSideA};
+
+    std::vector<OBJ**> judged;
+    std::set<OBJ**> ngObjects;
+    std::vector<LongPoint> visited;
+    std::vector<short> skippedBlocks;
+    std::vector<std::string> errors;
+    int ends = 0, clears = 0, framesApplied = 0;
+};
+
+TEST_F(FirstObjectSimTest, ABoardOfMarkersOnlyEndsRightAfterThem) {
+    add(kSideA, kKindMarker1, 2000, 2000);
+    add(kSideA, kKindMarker2, 30000, 20000);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(visited.size(), 2u);
+    EXPECT_EQ(visited[1].h, 30000);
+    EXPECT_TRUE(judged.empty());
+}
+
+TEST_F(FirstObjectSimTest, AWrongSideFlipsAndTheOtherSidesProgramRuns) {
+    OBJ** checkA = add(kSideA, 128, 1000, 1000);
+    std::vector<OBJ**> sideA{add(kSideA, kKindRECT, 4000, 4000), add(kSideA, kKindRECT, 8000, 4000)};
+    OBJ** checkB = add(kSideB, 129, 1500, 1500);
+    std::vector<OBJ**> sideB{add(kSideB, kKindRECT, 5000, 6000), add(kSideB, kKindRECT, 9000, 6000),
+                             add(kSideB, kKindRECT, 9000, 9000)};
+    ngObjects.insert(checkA);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(gSide, kSideB);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(judgedAll(sideB));
+    for (OBJ** o : sideA) EXPECT_EQ(std::count(judged.begin(), judged.end(), o), 0);
+    EXPECT_EQ(judged.front(), checkA);
+    EXPECT_EQ(judged[1], checkB);
+    EXPECT_EQ(visited.back().v, 9000) << "the stage went to side B's fields";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FirstObjectSimTest, NGOnBothSidesRestoresTheStartingSide) {
+    struct Case {
+        const char* name;
+        SInt16 endAsNG;
+        int ends;
+        bool messageShown;
+    } cases[] = {{"stop with the message", 0, 0, true}, {"end the board as NG", 0x20, 1, false}};
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        judged.clear();
+        errors.clear();
+        ends = 0;
+        gSide = kSideA;
+        runContFlag = 1;
+        prefs::write<SInt16>(2066, c.endAsNG);
+        OBJ** checkA = add(kSideA, 128, 1000, 1000);
+        add(kSideA, kKindRECT, 4000, 4000);
+        OBJ** checkB = add(kSideB, 129, 1500, 1500);
+        add(kSideB, kKindRECT, 5000, 6000);
+        ngObjects = {checkA, checkB};
+        ASSERT_TRUE(runToEnd()) << c.name;
+        EXPECT_EQ(gSide, kSideA) << c.name;
+        EXPECT_EQ(runContFlag, 0) << c.name;
+        EXPECT_EQ(ends, c.ends) << c.name;
+        EXPECT_EQ(judged, (std::vector<OBJ**>{checkA, checkB})) << c.name << ": no field was inspected";
+        if (c.messageShown)
+            EXPECT_EQ(errors, (std::vector<std::string>{"The board does not show side A."})) << c.name;
+        else
+            EXPECT_TRUE(errors.empty()) << c.name;
+    }
+}
+
+TEST_F(FirstObjectSimTest, ABadMarkFoundSkipsItsBlockWithoutNG) {
+    prefs::write<UInt8>(1826, 0x4);
+    OBJ** mark = add(kSideA, kKindBADM, 3000, 3000, 7);
+    add(kSideA, kKindMarker1, 3500, 3000, 7);
+    std::vector<OBJ**> block{add(kSideA, kKindRECT, 6000, 3000, 7), add(kSideA, kKindRECT, 9000, 3000, 7)};
+    ngObjects.insert(mark);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(skippedBlocks, (std::vector<short>{7}));
+    EXPECT_EQ(judged, (std::vector<OBJ**>{mark})) << "nothing of the block is judged";
+    EXPECT_FALSE((**mark).flags & kNG);
+    EXPECT_EQ((**mark).ngCode, 0);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_FALSE((**o).flags & kNG);
+    ASSERT_FALSE(visited.empty());
+    EXPECT_EQ(visited.front().h, 3000);
+}
+
+TEST_F(FirstObjectSimTest, EveryOneOfElevenHundredTargetFrameJudgesIsJudgedAndTheBoardEnds) {
+    std::vector<OBJ**> judges;
+    for (int i = 0; i < 1100; ++i) {
+        // Eleven positions, a hundred judges each, listed in turns.
+        judges.push_back(add(kSideA, kKindB_NB, 2000 + 3000 * (i % 11), 5000));
+        if (i % 250 == 0) ngObjects.insert(judges.back());
+    }
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(judged.size(), 1100u);
+    EXPECT_TRUE(judgedAll(judges));
+    EXPECT_EQ(framesApplied, 5);
+    EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: TargetFrame is max 1024"}));
+    EXPECT_LE(visited.size(), 22u) << "one move per position and pass";
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,584 @@
+// The first-object phase on small generated sides with recording doubles of the devices, the
+// judgements and the other parts: the prelude before a special start object, the barcode, the
+// markers, the side check with its two passes and messages, bad marks before their block, the
+// corner reference and the target-frame judges beyond one collection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "inspection/run/first_object.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "machine/controller_flags.h"
+#include "machine/modem_line.h"
+#include "machine/stage_moves.h"
+#include "model/model.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/board_view_services.h"
+
+namespace q7n::test {
+namespace {
+
+constexpr UInt32 kNG = 0x8;
+constexpr UInt32 kFirstPhase = 0x400000;
+constexpr std::size_t kCollected = 1024;
+
+class FirstObjectTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        auto& h = inspection::firstObjectHooks();
+        auto rec = [this](std::string s) { calls.push_back(std::move(s)); };
+        h.waitPendingMove = [this, rec] {
+            rec("waitPendingMove");
+            return promptComes;
+        };
+        h.eventOut = [rec](long e) {
+            rec("eventOut " + std::to_string(e));
+            return 1L;
+        };
+        h.sideLampState = [this] { return lampState; };
+        h.setSideLamp = [rec](long m) { rec("setSideLamp " + std::to_string(m)); };
+        h.sideCameraType = [this] { return sideCamera; };
+        h.capture = [rec] {
+            rec("capture");
+            return short(1);
+        };
+        h.liveViewStep = [this] { ++idles; };
+        h.DZoom2 = [rec](unsigned char l) {
+            rec("DZoom2 " + std::to_string(l));
+            return short(0);
+        };
+        h.SwitchWorld = [rec](long w) { rec("SwitchWorld " + std::to_string(w)); };
+        h.Aptp = [this, rec](long x, long y) {
+            rec("Aptp " + std::to_string(x) + "," + std::to_string(y));
+            return moves;
+        };
+        h.moveAndCaptre = [this, rec](WindowRef, GWorldPtr, LongPoint p, Boolean) {
+            rec("move " + std::to_string(p.h) + "," + std::to_string(p.v));
+            return Boolean(moves);
+        };
+        h.zFocusUpDownCell = [rec](LongPoint, long) {
+            rec("zFocus");
+            return 0L;
+        };
+        h.reCapture_Frame = [](UInt32, float) { return short(0); };
+        h.showWorld = [](GWorldPtr) {};
+        h.zoomedWorld = [](OBJ**, GWorldPtr w) { return w; };
+        h.ReadBarcode39 = [this](OBJ**, std::string* text) {
+            *text = barcode;
+            return !barcode.empty();
+        };
+        h.SetRollPrinterBarCodeNumber = [rec](const char* n) { rec(std::string("rollPrinter ") + n); };
+        h.errorSignalUp = [this] { return errorSignal; };
+        h.writeErrorSignal = [rec](bool on) {
+            rec(on ? "errorSignal on" : "errorSignal off");
+            return true;
+        };
+        h.doErrorOut2 = [rec](const std::string& t) { rec("doErrorOut2 " + t); };
+        h.ErrorX = [rec](const std::string& t) { rec("ErrorX " + t); };
+        h.messageLine = [rec](const std::string& t) { rec("message " + t); };
+        h.checkObjOne = [this](OBJ** o) {
+            judged.push_back(o);
+            if (broken.count(o)) return 0L;
+            if (ngObjects.count(o))
+                (**o).flags |= kNG;
+            else
+                (**o).flags &= ~kNG;
+            return 1L;
+        };
+        h.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) -> OBJ** {
+            return inspection::firstObjectHooks().checkObjOne(o) ? o : nullptr;
+        };
+        h.registErrorPic = [rec](OBJ**, GWorldPtr) {
+            rec("registErrorPic");
+            return Boolean(true);
+        };
+        h.makePosAid = [this, rec](WindowRef, GWorldPtr, OBJ** master, UInt8 show) {
+            rec("makePosAid show " + std::to_string(show));
+            for (OBJ** o = master; o && (**o).kind < 0; o = obj::next(o)) {
+                (**o).inspected = 1;
+                if (ngObjects.count(o)) (**o).flags |= kNG;
+            }
+            return Boolean(aidMade);
+        };
+        h.CheckRazuRuv = [this, rec](OBJ**, WindowRef, GWorldPtr) {
+            rec("CheckRazuRuv");
+            return cornerFound;
+        };
+        h.targetFrameOf = [this](OBJ** o, SInt16* group, UInt8* on) {
+            auto it = frames.find(o);
+            if (it == frames.end()) return false;
+            *group = it->second.first;
+            *on = it->second.second;
+            return true;
+        };
+        h.inspectBreak = [](WindowRef) { return false; };
+        h.ABContinuousCheckSide = [this] { return abSide; };
+        h.switchMarker = [rec](long s) { rec("switchMarker " + std::to_string(s)); };
+        h.clearPosAid = [rec] { rec("clearPosAid"); };
+        h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
+        h.clearFinsh = [rec] { rec("clearFinsh"); };
+        h.CleanUpStartTimeObjs = [rec] { rec("CleanUpStartTimeObjs"); };
+        auto& steps = inspection::runStepHooks();
+        steps.enableSubAid = [rec](short on) { rec("enableSubAid " + std::to_string(on)); };
+        steps.registSubAid = [rec](short b) { rec("registSubAid " + std::to_string(b)); };
+        steps.TragetFrames_NG_Job = [rec](OBJ** o) { rec("frames NG " + std::to_string((**o).moveX)); };
+        auto& bv = services::boardViewServices();
+        bv.popBlock = [this, rec]() -> OBJ** {
+            rec("popBlock");
+            return pendingBlock;
+        };
+        bv.ignoreThisBlock = [rec](short block, unsigned char on) {
+            rec("ignoreThisBlock " + std::to_string(block) + " " + std::to_string(on));
+            return short(1);
+        };
+    }
+    void TearDown() override {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+
+    OBJ** add(SInt16 kind, SInt16 block = 0, long x = 0, long y = 0) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).blockNo = block;
+        (**o).moveX = SInt32(x);
+        (**o).moveY = SInt32(y);
+        return o;
+    }
+    OBJ** addOn(long onSide, SInt16 kind) {
+        SideScope s(onSide);
+        return add(kind);
+    }
+    unsigned char first(OBJ** start) { return CheckFirstObject(start, nullptr, nullptr); }
+    bool called(const std::string& c) const {
+        return std::find(calls.begin(), calls.end(), c) != calls.end();
+    }
+    long count(const std::string& prefix) const {
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    }
+
+    hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    ScopedValue<SInt16> contFlag{runContFlag, 1};
+    ScopedValue<long> pendProm{gPendProm, 0};
+    ScopedValue<SInt16> position{gMyPosition, 0};
+    ScopedValue<SInt32> turbo{turboSw, 0};
+    ScopedValue<SInt32> tht{gMMCBIsTHT, 0};
+    ScopedValue<SInt32> rgb{gMMCBIs198_RGB, 0};
+    ScopedValue<long> side{gSide, kSideA};
+
+    std::vector<std::string> calls;
+    std::vector<OBJ**> judged;
+    std::set<OBJ**> ngObjects, broken;
+    std::map<OBJ**, std::pair<SInt16, UInt8>> frames;
+    OBJ** pendingBlock = nullptr;
+    std::string barcode;
+    long lampState = 0, sideCamera = 0, abSide = -1;
+    int idles = 0;
+    bool promptComes = true, moves = true, errorSignal = false, aidMade = true, cornerFound = true;
+};
+
+TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {
+    struct Case {
+        SInt16 kind;
+        unsigned char answer;
+    } cases[] = {{kKindRECT, 2},    {kKindPACK, 2},    {kKindPTPCB, 1},
+                 {kKindMarker3, 2}, {kKindMarker2, 2}, {kKindB_NB, 2}};
+    for (const Case& c : cases) {
+        OBJ** o = add(c.kind);
+        EXPECT_EQ(first(o), c.answer) << "kind " << c.kind;
+        disposeObj(o);
+    }
+    EXPECT_TRUE(judged.empty());
+    EXPECT_EQ(CheckFirstObject(nullptr, nullptr, nullptr), 2);
+}
+
+TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
+    struct Case {
+        const char* name;
+        SInt16 kind;
+        long prompt;
+        bool comes;
+        long lamp;
+        SInt32 rgbBoard;
+        SInt16 position;
+        unsigned char answer;
+        std::vector<std::string> calls;
+        long promptAfter;
+    } cases[] = {
+        {"pending prompt awaited", kKindKADO, '>', true, 0, 0, 0, 1, {"waitPendingMove", "CheckRazuRuv"}, 0},
+        {"prompt never came", kKindKADO, '>', false, 0, 0, 0, 0, {"waitPendingMove"}, '>'},
+        {"another prompt is not awaited", kKindKADO, 'E', true, 1, 0, 0, 1, {"CheckRazuRuv"}, 'E'},
+        {"lamp on: off, two grabs, a step",
+         kKindKADO,
+         0,
+         true,
+         2,
+         0,
+         0,
+         1,
+         {"setSideLamp 0", "capture", "capture", "CheckRazuRuv"},
+         0},
+        {"the RGB board keeps its lamp", kKindKADO, 0, true, 1, 1, 0, 1, {"CheckRazuRuv"}, 0},
+        {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"eventOut 9", "CheckRazuRuv"}, 0},
+        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>'},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        gPendProm = c.prompt;
+        promptComes = c.comes;
+        lampState = c.lamp;
+        gMMCBIs198_RGB = c.rgbBoard;
+        gMyPosition = c.position;
+        OBJ** o = add(c.kind);
+        EXPECT_EQ(first(o), c.answer) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(gPendProm, c.promptAfter) << c.name;
+        if (c.position == 4 && c.kind != kKindRECT) {
+            EXPECT_EQ(gMyPosition, 9) << c.name;
+        }
+        disposeObj(o);
+    }
+}
+
+TEST_F(FirstObjectTest, Barcode) {
+    struct Case {
+        const char* name;
+        bool moves;
+        const char* text;
+        bool errorSignal;
+        SInt16 pref970;
+        unsigned char answer;
+        std::vector<std::string> tail;
+    } cases[] = {
+        {"read", true, "LOT42", false, 0, 1, {"rollPrinter LOT42", "message LOT42"}},
+        {"unreadable, silent", true, "", false, 0, 0, {}},
+        {"unreadable, told", true, "", false, 1, 0, {"eventOut 5", "doErrorOut2 Barcode read error!"}},
+        {"unreadable with the error signal up", true, "", true, 1, 0, {}},
+        {"move failed", false, "LOT42", false, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        moves = c.moves;
+        barcode = c.text;
+        errorSignal = c.errorSignal;
+        prefs::write<SInt16>(970, c.pref970);
+        OBJ** o = add(kKindBC39, 0, 300, 400);
+        (**o).worldNo = 2;
+        (**o).flags = kNG;
+        EXPECT_EQ(first(o), c.answer) << c.name;
+        std::vector<std::string> want{"DZoom2 0", "SwitchWorld 2", "Aptp 300,400"};
+        want.insert(want.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(calls, want) << c.name;
+        if (c.moves) {
+            EXPECT_EQ((**o).inspected, 1) << c.name;
+            EXPECT_EQ((**o).flags & (kNG | kFirstPhase), kFirstPhase) << c.name;
+        }
+        disposeObj(o);
+    }
+}
+
+TEST_F(FirstObjectTest, MastersAndFollowingMarkers) {
+    struct Case {
+        const char* name;
+        std::vector<SInt16> kinds; // the master first
+        std::vector<SInt16> blocks;
+        std::set<int> ng;
+        bool aid;
+        bool pending;
+        unsigned char answer;
+        bool popsBlock;
+    } cases[] = {
+        {"markers only", {-1, -2}, {0, 0}, {}, true, false, 3, false},
+        {"the master alone", {-1}, {0}, {}, true, false, 3, false},
+        {"aid failed", {-1, -2, 0}, {0, 0, 0}, {}, false, false, 0, false},
+        {"master NG", {-1, -2, 0}, {0, 0, 0}, {0}, true, false, 4, false},
+        {"second marker NG", {-1, -2, 0}, {0, 0, 0}, {1}, true, false, 4, false},
+        {"third marker NG", {-1, -2, -3, 0}, {0, 0, 0, 0}, {2}, true, false, 4, false},
+        {"objects follow", {-1, -2, -3, 0}, {0, 0, 0, 0}, {}, true, false, 1, false},
+        {"only blocks follow", {-1, -2, 0}, {0, 0, 5}, {}, true, true, 1, true},
+        {"block marker, its block follows", {-1, -2, 0}, {3, 3, 3}, {}, true, false, 1, false},
+        {"block marker, another block follows", {-1, 0}, {3, 4}, {}, true, true, 1, true},
+        {"block markers only", {-1, -2}, {3, 3}, {}, true, false, 3, false},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        ngObjects.clear();
+        aidMade = c.aid;
+        std::vector<OBJ**> objs;
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            objs.push_back(add(c.kinds[i], c.blocks[i]));
+            if (c.ng.count(int(i))) ngObjects.insert(objs.back());
+        }
+        pendingBlock = c.pending ? objs.back() : nullptr;
+        EXPECT_EQ(first(objs.front()), c.answer) << c.name;
+        EXPECT_EQ(calls.at(0), "enableSubAid 0") << c.name;
+        EXPECT_EQ(calls.at(1), "makePosAid show 1") << c.name;
+        EXPECT_EQ(called("registSubAid " + std::to_string(c.blocks[0])), c.aid && c.ng.count(0) == 0)
+            << c.name;
+        EXPECT_EQ(called("popBlock"), c.popsBlock) << c.name;
+        for (OBJ** o : objs) disposeObj(o);
+    }
+    turboSw = 1;
+    calls.clear();
+    OBJ** m = add(kKindMarker1);
+    first(m);
+    EXPECT_TRUE(called("makePosAid show 0")) << "pipelined moves show no offset";
+}
+
+TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
+    prefs::write<UInt8>(1826, 0x4);
+    struct Case {
+        const char* name;
+        bool ng;
+        SInt16 exclusion;
+        UInt8 finishedBefore;
+        bool moves;
+        unsigned char answer;
+        bool skipped;
+    } cases[] = {
+        {"found: the block is skipped", true, 0, 0, true, 1, true},
+        {"not found", false, 0, 0, true, 1, false},
+        {"excluded by bit 1", true, 2, 0, true, 2, false},
+        {"excluded by bit 2", true, 4, 0, true, 2, false},
+        {"finished already", true, 0, 1, true, 2, false},
+        {"move failed", true, 0, 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        ngObjects.clear();
+        moves = c.moves;
+        OBJ** mark = add(kKindBADM, 7, 50, 60);
+        (**mark).blockFlags = c.exclusion;
+        (**mark).inspected = c.finishedBefore;
+        (**mark).worldNo = 1;
+        if (c.ng) ngObjects.insert(mark);
+        EXPECT_EQ(first(mark), c.answer) << c.name;
+        EXPECT_EQ(called("ignoreThisBlock 7 1"), c.skipped) << c.name;
+        EXPECT_FALSE((**mark).flags & kNG) << c.name << ": a bad mark found leaves no NG";
+        EXPECT_EQ(bool((**mark).flags204 & 0x10), c.skipped) << c.name;
+        if (c.answer == 1) {
+            EXPECT_EQ((**mark).inspected, 1) << c.name;
+            EXPECT_EQ(calls.front(), "zFocus") << c.name << ": the Z axis goes first";
+            EXPECT_TRUE(called("SwitchWorld 0")) << c.name;
+        }
+        disposeObj(mark);
+    }
+}
+
+TEST_F(FirstObjectTest, BadMarksWaitForTheirBlockUnlessAskedOrMarkerFollows) {
+    struct Case {
+        const char* name;
+        UInt8 pref;
+        long sideCam;
+        SInt16 nextKind;
+        SInt16 nextBlock;
+        unsigned char answer;
+    } cases[] = {
+        {"not asked", 0, 0, kKindRECT, 8, 2},
+        {"asked, the block's object follows", 0x4, 0, kKindRECT, 7, 2},
+        {"asked, the block's marker follows", 0x4, 0, kKindMarker1, 7, 1},
+        {"asked, another block follows", 0x4, 0, kKindRECT, 8, 1},
+        {"asked, side camera of type 2", 0x4, 2, kKindRECT, 7, 1},
+    };
+    for (const Case& c : cases) {
+        prefs::write<UInt8>(1826, c.pref);
+        sideCamera = c.sideCam;
+        OBJ** mark = add(kKindBADM, 7);
+        OBJ** next = add(c.nextKind, c.nextBlock);
+        EXPECT_EQ(first(mark), c.answer) << c.name;
+        disposeObj(mark);
+        disposeObj(next);
+    }
+}
+
+TEST_F(FirstObjectTest, CornerReference) {
+    OBJ** corner = add(kKindKADO);
+    EXPECT_EQ(first(corner), 1);
+    cornerFound = false;
+    EXPECT_EQ(first(corner), 0);
+}
+
+class SideCheckTest : public FirstObjectTest {
+protected:
+    // Side A: its side check, an object; side B the same.
+    void SetUp() override {
+        FirstObjectTest::SetUp();
+        checkA = addOn(kSideA, 128);
+        objA = addOn(kSideA, kKindRECT);
+        checkB = addOn(kSideB, 129);
+        objB = addOn(kSideB, kKindRECT);
+    }
+    OBJ** checkA = nullptr;
+    OBJ** objA = nullptr;
+    OBJ** checkB = nullptr;
+    OBJ** objB = nullptr;
+};
+
+TEST_F(SideCheckTest, RightSideGoesOnWithTheNextObject) {
+    EXPECT_EQ(first(checkA), 1);
+    EXPECT_EQ(gSide, kSideA);
+    EXPECT_EQ(judged, (std::vector<OBJ**>{checkA}));
+    EXPECT_EQ((**checkA).inspected, 1);
+    EXPECT_TRUE((**checkA).flags & kFirstPhase);
+    EXPECT_FALSE(called("clearFinsh"));
+}
+
+TEST_F(SideCheckTest, WrongSideFlipsToTheSideTheBoardShows) {
+    ngObjects.insert(checkA);
+    EXPECT_EQ(first(checkA), 1);
+    EXPECT_EQ(gSide, kSideB);
+    EXPECT_EQ(judged, (std::vector<OBJ**>{checkA, checkB}));
+    EXPECT_EQ((**checkB).inspected, 1) << "the new side's head is finished";
+    EXPECT_TRUE(called("switchMarker 1"));
+    EXPECT_TRUE(called("sideButton 1"));
+    EXPECT_TRUE(called("CleanUpStartTimeObjs"));
+    EXPECT_EQ(count("clearFinsh"), 2);
+    EXPECT_EQ(runContFlag, 1);
+}
+
+TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
+    struct Case {
+        const char* name;
+        SInt16 endAsNG;
+        SInt16 noSwitch;
+        long ab;
+        long startSide;
+        std::vector<OBJ**> judged;
+        std::string text;
+        unsigned char answer;
+    } cases[] = {
+        {"both sides NG", 0, 0, -1, kSideA, {}, "The board does not show side A.", 0},
+        {"both sides NG, ended as NG", 0x20, 0, -1, kSideA, {}, "", 4},
+        {"no automatic switch", 0, 1, -1, kSideA, {}, "The board shows the wrong side.", 0},
+        {"A-B continuous check on side B", 0, 0, 1, kSideB, {}, "The board cannot be checked for side B.", 0},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        judged.clear();
+        ngObjects = {checkA, checkB};
+        (**checkA).flags = (**checkB).flags = 0;
+        (**checkA).inspected = (**checkB).inspected = 0;
+        runContFlag = 1;
+        gSide = c.startSide;
+        abSide = c.ab;
+        prefs::write<SInt16>(2066, c.endAsNG);
+        prefs::write<SInt16>(1106, c.noSwitch);
+        EXPECT_EQ(first(c.startSide == kSideA ? checkA : checkB), c.answer) << c.name;
+        EXPECT_EQ(gSide, c.startSide) << c.name;
+        EXPECT_EQ(runContFlag, 0) << c.name;
+        EXPECT_TRUE(called("switchMarker " + std::to_string(c.startSide))) << c.name;
+        EXPECT_TRUE(called("sideButton " + std::to_string(c.startSide))) << c.name;
+        if (c.answer == 0) {
+            EXPECT_TRUE(called("doErrorOut2 " + c.text)) << c.name;
+            EXPECT_TRUE(called("errorSignal on") && called("errorSignal off")) << c.name;
+        } else {
+            EXPECT_EQ(count("doErrorOut2"), 0) << c.name;
+            EXPECT_TRUE((**checkA).flags & kNG) << c.name << ": the side's side-check object is NG";
+        }
+    }
+}
+
+TEST_F(SideCheckTest, BrokenJudgementStopsTheRun) {
+    broken.insert(checkA);
+    EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 1);
+    EXPECT_TRUE(called("message User stop"));
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_EQ(gSide, kSideA);
+}
+
+TEST_F(SideCheckTest, MoveFailureStops) {
+    moves = false;
+    EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 0);
+    EXPECT_EQ(runContFlag, 0);
+}
+
+TEST_F(SideCheckTest, NotTheCurrentSidesCheckIsLeftAlone) {
+    EXPECT_EQ(sideCheck(nullptr, nullptr, checkB), 1) << "side B's object while side A is current";
+    (**checkA).inspected = 1;
+    EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 1) << "finished";
+    (**checkA).inspected = 0;
+    (**checkA).flags |= kObjFlagHidden;
+    EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 1) << "hidden";
+    EXPECT_TRUE(judged.empty());
+}
+
+TEST_F(SideCheckTest, TheOtherSidesHeadMustBeItsSideCheck) {
+    ngObjects.insert(checkA);
+    {
+        SideScope b(kSideB);
+        (**checkB).kind = kKindRECT;
+    }
+    EXPECT_EQ(first(checkA), 0);
+    EXPECT_EQ(gSide, kSideA);
+    EXPECT_TRUE(called("doErrorOut2 The board does not show side B."));
+}
+
+TEST_F(SideCheckTest, MessagesAreNeverUsedAsFormats) {
+    EXPECT_EQ(inspection::sideMessage(6, kSideB), "The board does not show side B.");
+    EXPECT_EQ(inspection::sideMessage(7, kSideB), "The board shows the wrong side.");
+}
+
+TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) {
+    constexpr int kJudges = 1100;
+    std::vector<OBJ**> judges;
+    for (int i = 0; i < kJudges; ++i) {
+        // Two judges share each position; positions run away from the stage's origin.
+        OBJ** o = add(kKindB_NB, 0, 10 * (i / 2), 0);
+        frames[o] = {SInt16(1 + i % 3), UInt8(1)};
+        if (i % 100 == 0) ngObjects.insert(o);
+        judges.push_back(o);
+    }
+    OBJ** switchedOff = add(kKindB_NB);
+    frames[switchedOff] = {1, 0};
+    OBJ** noGroup = add(kKindB_NB);
+    frames[noGroup] = {0, 1};
+
+    EXPECT_EQ(first(judges.front()), 1);
+    EXPECT_EQ(judged.size(), kCollected);
+    EXPECT_EQ(count("ErrorX TargetFrame is max 1024"), 1);
+    EXPECT_EQ(count("move"), long(kCollected / 2)) << "one move per position";
+
+    OBJ** nextStart = nullptr;
+    for (OBJ** o : judges)
+        if (!(**o).inspected) {
+            nextStart = o;
+            break;
+        }
+    ASSERT_NE(nextStart, nullptr);
+    EXPECT_EQ(first(nextStart), 1);
+    EXPECT_EQ(judged.size(), std::size_t(kJudges));
+    for (OBJ** o : judges) EXPECT_EQ((**o).inspected, 1);
+    EXPECT_EQ(count("ErrorX"), 1);
+    EXPECT_EQ(count("frames NG"), kJudges / 100);
+    EXPECT_EQ((**switchedOff).inspected, 0);
+    EXPECT_EQ((**noGroup).inspected, 0);
+    std::set<OBJ**> unique(judged.begin(), judged.end());
+    EXPECT_EQ(unique.size(), judged.size()) << "no judge is judged twice";
+    EXPECT_EQ(first(switchedOff), 2) << "a judge switched off is an ordinary object";
+}
+
+TEST_F(FirstObjectTest, TargetFrameMoveFailureStopsTheRun) {
+    OBJ** o = add(kKindB_NB, 0, 5, 5);
+    frames[o] = {1, 1};
+    moves = false;
+    EXPECT_EQ(first(o), 0);
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_TRUE(judged.empty());
+}
+
+} // namespace
+} // namespace q7n::test
