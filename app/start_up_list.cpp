@@ -72,10 +72,12 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
@@ -83,6 +85,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
@@ -98,6 +101,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
@@ -583,6 +587,26 @@ static void registerPackServices() {
     pack.clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
 }
 
+// The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
+// what the bad-marking sequence asks of the run and the shell.
+static void registerMarkingServices() {
+    auto& run = services::inspectionRunServices();
+    run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
+    run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
+    run.setMarkingEdit = [](Boolean on) { ::setMarkingEdit(on); };
+    boardview::passHooks().getMarkingEdit = [] { return ::getMarkingEdit() != 0; };
+    hooks::Hooks<machine::MachineEventHooks>::get().getWaitBadMarkingTime = [] {
+        return ::getWaitBadMarkingTime();
+    };
+    hooks::Hooks<model::StampHooks>::get().updateBadMarkOffset = [](OBJ** obj, Rect oldRect) {
+        updateBadMarkingOffset(obj, &oldRect);
+    };
+    auto& marking = marking::markingHooks();
+    marking.getContRun = [] { return short(::getContRun()); };
+    marking.previewObject = [](OBJ** obj) { services::runShellServices().preViewPicWdPic(obj); };
+    marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
+}
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -644,6 +668,7 @@ void registerStartUp() {
     registerDrawTools();
     registerImageDebugServices();
     registerPastePatternAndBinarise();
+    registerMarkingServices();
 }
 
 } // namespace q7n::app

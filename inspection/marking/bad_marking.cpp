@@ -11,6 +11,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/marking_thread.h"
+#include "inspection/results/result_text.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_identity.h"
@@ -26,6 +27,10 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/platform_services.h"
+
+// The marking's settings by name.
+using namespace q7n::marking;
 
 Q7N_HOOK_BAG(q7n::marking::MarkingHooks)
 
@@ -43,7 +48,6 @@ UInt16 screenButton = 0;
 UInt8 gReviewStopFFlamp = 0;
 UInt8 nowDoBadMarking = 0;
 UInt8 showDetailButton = 0;
-UInt8 isScreenButtonIsStop = 0;
 
 namespace {
 
@@ -234,6 +238,10 @@ Boolean doBadMarking(WindowRef window, short kind) {
         AutoReview autoReview;
         autoReview.lastTick = q7n::time::ticks();
         OBJ** previewed = nullptr;
+        bool pictureUpdated = false;
+        // While marking without review the cursor turns between two pictures every 16 ticks.
+        UInt32 cursorTick = q7n::time::ticks();
+        short cursor = 169;
         while (!*get_threadEnd()) {
             if (isReviewKind(list->reviewKind)) {
                 screenButton = markingHooks().reviewCommand(list);
@@ -244,10 +252,20 @@ Boolean doBadMarking(WindowRef window, short kind) {
                     markingHooks().previewObject(previewed);
                 }
             }
+            if (pictureUpdated) {
+                pictureUpdated = false;
+                if (pref(kPrefReviewAllObjects) != 0) drawCommentMsg(list->currentObject);
+            }
             if (screenButton == kScreenButtonEnd && list->reviewKind != kBadMarkingReviewThenMark)
                 *get_threadEnd() = 1;
             autoReview.pass(list);
             giveOwedReviewEnd(list);
+            if ((list->reviewKind == kBadMarkingMark || list->reviewKind == kBadMarkingCorners) &&
+                q7n::time::ticks() - cursorTick >= 16) {
+                cursorTick = q7n::time::ticks();
+                cursor = cursor == 168 ? 169 : 168;
+                q7n::services::platformServices().setCursor(cursor);
+            }
             const UInt16 before = screenButton;
             q7n::threads::stepCooperativeThreads();
             showErrorText();
@@ -255,6 +273,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
             if (screenButton != before) {
                 if (markingHooks().options().debugLog) DebugPrintfWithTime("doBadMarking:buttonChanged");
                 freshPicture(list);
+                pictureUpdated = true;
             }
         }
     }
@@ -291,12 +310,14 @@ Boolean doBadMarking(WindowRef window, short kind) {
     bool capClosed = true;
     if (kind != kBadMarkingReviewOnly) capClosed = doMarkingCap(false);
     const bool answer = result == kMarkingFinished && capClosed;
+    q7n::services::platformServices().setCursor(0);
     q7n::services::boardViewServices().DZoom2(0);
     nowDoBadMarking = 0;
     if (gHasUpDownCam != 0 && gHasUpDownCam != 3) moveUpDownCam(0);
     myJob = 0;
-    isScreenButtonIsStop = screenButton == kScreenButtonStop ? 1 : 0;
-    if (isScreenButtonIsStop) q7n::services::inspectionRunServices().CommandOperationStopRunEject(7, 6);
+    const bool stop = screenButton == kScreenButtonStop;
+    markingHooks().setScreenButtonIsStop(stop ? 1 : 0);
+    if (stop) q7n::services::inspectionRunServices().CommandOperationStopRunEject(7, 6);
     return answer;
 }
 
@@ -309,6 +330,9 @@ Boolean doBadMarking2(WindowRef window, short kind) {
                                  (mode == 3 || !(o.reviewOptionBits & 2));
     Boolean r = true;
     bool showAgain = true;
+    // Cleared on both ways: a flag left from the last board's corners would otherwise skip this
+    // board's edge marking after its review.
+    g4ConerMaked = 0;
     if (reviewThenEdges) {
         myConfig[kConfigMarkingMode] = 1;
         gOverMarking = overMarking;
@@ -324,7 +348,6 @@ Boolean doBadMarking2(WindowRef window, short kind) {
             r = doBadMarking(window, kBadMarkingMark);
         }
     } else {
-        g4ConerMaked = 0;
         if (mode & 1) gOverMarking = overMarking;
         if ((mode & 1) && !o.reviewBeforeMarking) myConfig[kConfigMarkingMode] = 1;
         r = doBadMarking(window, kind);

@@ -47,7 +47,6 @@ extern UInt16 screenButton;
 extern UInt8 gReviewStopFFlamp;
 extern UInt8 nowDoBadMarking;
 extern UInt8 showDetailButton;
-extern UInt8 isScreenButtonIsStop;
 
 // The whole end-of-board sequence: review, point marking and edge marking as configured.
 Boolean doBadMarking2(WindowRef window, short kind);
@@ -114,6 +113,9 @@ struct MarkingHooks {
     Slot<void(LongPoint p)> set3DReturnPoint{"set3DReturnPoint", [](LongPoint) {}};
     Slot<void(OBJ** obj)> open3DReviewView{"open3DReviewView", [](OBJ**) {}};
     Slot<void()> close3DReviewView{"close3DReviewView", [] {}};
+    // Records whether the last sequence ended with Stop (1) or not (0); the flag is the result
+    // banner's, which lives above the inspection.
+    Slot<void(SInt16 stop)> setScreenButtonIsStop{"setScreenButtonIsStop", [](SInt16) {}};
     // A remote-control key read from the controller line during the marking.
     Slot<void(const char* line)> machineButton{"machineButton", [](const char*) {}};
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "inspection/marking/bad_marking.h"
+#include "inspection/marking/marking_prefs.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/ng_points.h"
 #include "inspection/marking/review_editor.h"

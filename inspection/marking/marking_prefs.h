@@ -10,6 +10,8 @@
 #include "model/settings/sys_config.h"
 #include "platform/geometry/geometry_types.h"
 
+namespace q7n::marking {
+
 // Preference words (32-bit, offsets of the stored record).
 enum MarkingPrefOffset : std::size_t {
     kPrefMarkerOffsetX = 710,      // pen offset from the camera centre, stage units
@@ -34,8 +36,6 @@ enum MarkingConfigEntry : std::size_t {
     kConfigEdgeRight = 27,
     kConfigEdgeBottom = 28,
 };
-
-namespace q7n::marking {
 
 inline SInt32 pref(std::size_t offset) {
     return q7n::prefs::read<SInt32>(offset);

@@ -8,9 +8,13 @@
 #include <coroutine>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
+#include "checks/matching/template_diff.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "inspection/board_position.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/position_aid.h"
@@ -33,6 +37,9 @@
 #include "platform/ui/sounds.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
+
+// The marking's settings by name.
+using namespace q7n::marking;
 
 namespace {
 
@@ -64,6 +71,8 @@ constexpr long kStrokeEvent = 11;
 constexpr long kShortStrokeEvent = 22;
 constexpr long kStrokeDelayTicks = 30;
 constexpr short kMarkSound = 130;
+// Bit 12 of the edit flags (+204) of an EP object: its last picture is to be learned as good.
+constexpr UInt16 kLearnPending = 0x1000;
 
 using q7n::marking::pref;
 
@@ -129,6 +138,41 @@ bool threeDReview(OBJ** o) {
            !(opt.view3DOptions & 2);
 }
 
+// A side-view object (V45C) with stored pictures and a search margin: its pictures are found in the
+// board image around it (stopping at a level of 0.85), and the found offset, in stage units, is
+// how far the stage must follow. False when nothing was found.
+bool view45Offset(OBJ** o, LongPoint* delta) {
+    const UInt16 margins = (**o).searchMargins;
+    if ((**o).kind != kKindV45C || (**o).picNum <= 0 || margins == 0 || !gWorld) return false;
+    const Rect rect = (**o).rect;
+    const short depth = GetPixDepth(GetGWorldPixMap(gWorld));
+    const long n = std::min<long>((**o).picNum, q7n::obj::picSlotCapacity(o));
+    std::vector<GWorldPtr> worlds;
+    for (long i = 0; i < n; ++i)
+        if (PicHandle pic = q7n::obj::picSlot(o, int(i)))
+            if (GWorldPtr w = GetPictureWorld(pic, rect, depth)) worlds.push_back(w);
+    if (worlds.empty()) return false;
+    worlds.push_back(nullptr);
+    const short mh = short(margins & 0xFF), mv = short(margins >> 8);
+    Rect search{short(rect.top - mv), short(rect.left - mh), short(rect.bottom + mv), short(rect.right + mh)};
+    Rect pattern = rect;
+    std::vector<Point> offsets(worlds.size(), Point{0, 0});
+    short best = -1;
+    const int level = cvVecFind16_Scale(gWorld, worlds.data(), &search, &pattern, offsets.data(), &best,
+                                        float(getFindScale(&pattern)), 0.85f);
+    for (GWorldPtr w : worlds)
+        if (w) DisposeGWorld(w);
+    if (level <= -100 || best < 0 || std::size_t(best) + 1 >= worlds.size()) return false;
+    const Point found = offsets[std::size_t(best)];
+    const bool zoomed = ((**o).flags & kObjFlagZoomed) != 0;
+    SInt32 resolution = pref(kPrefResolution);
+    if (resolution == 0) resolution = 200;
+    const long scale = zoomed ? 500 : 1000;
+    delta->h = SInt32(long(found.h) * scale / resolution);
+    delta->v = SInt32(long(found.v) * scale / resolution);
+    return delta->h != 0 || delta->v != 0;
+}
+
 // Moves to the place under review and asks the main loop for the 3D view it wants. False when the
 // move failed (the list's result says why).
 bool reviewStep(badNGList* list, const NGPointEntry& e, int j) {
@@ -157,6 +201,14 @@ bool reviewStep(badNGList* list, const NGPointEntry& e, int j) {
         gRealCheck3DView = code >= 57 && code <= 59 ? 1 : 2;
     } else {
         gRealCheck3DView = 2;
+    }
+    LongPoint delta{0, 0};
+    if (view45Offset(o, &delta)) {
+        target.h -= delta.h;
+        target.v -= delta.v;
+        if (debugOn())
+            DebugPrintfWithTime(" >>AptpX view45:%d,%d %u", int(target.h), int(target.v), millis());
+        if (!moveTo(list, target)) return false;
     }
     return true;
 }
@@ -235,6 +287,7 @@ void judgeNG(OBJ** o, UInt16 code) {
             }
     }
     (**o).flags |= kObjFlagNG;
+    if ((**o).kind == kKindEP) (**o).flags204 &= UInt16(~kLearnPending); // the defect is not learned
     SetTenKeyResult(o, code);
 }
 

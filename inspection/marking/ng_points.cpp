@@ -20,6 +20,9 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
+// The marking's settings by name.
+using namespace q7n::marking;
+
 UInt8 g4ConerMaked = 0;
 
 namespace {

@@ -20,6 +20,9 @@
 
 namespace q7n::test {
 
+// The marking's settings by name.
+using namespace q7n::marking;
+
 class MarkingModelTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -44,6 +44,12 @@ TEST_F(MarkingOnSdxTest, ThreePlacesAreMarkedBetweenOpeningAndClosingTheCap) {
     EXPECT_EQ(*get_threadEnd(), 1);
     EXPECT_EQ(q7n::threads::threadCount(), 0u); // the thread was disposed of
     EXPECT_TRUE(up.alerts.empty());
+    // Three strokes take more than 16 ticks: the cursor turned between its two pictures, and the
+    // arrow is back at the end.
+    ASSERT_GE(cursors.size(), 2u);
+    EXPECT_EQ(cursors.front(), 168);
+    for (std::size_t i = 1; i + 1 < cursors.size(); ++i) EXPECT_NE(cursors[i], cursors[i - 1]);
+    EXPECT_EQ(cursors.back(), 0);
 }
 
 TEST_F(MarkingOnSdxTest, APlaceCloseToTheLastMarkIsNotMarkedAgain) {
@@ -214,6 +220,34 @@ TEST_F(MarkingOnSdxTest, PointsThenEdges) {
     EXPECT_EQ(myConfig[kConfigMarkingMode], 3);
 }
 
+// Review before edge marking: the places are reviewed alone, then the edges are marked with the
+// bad-mark and marking-position objects hidden (they are no places of the edge marking), and those
+// objects are shown again afterwards, except one deleted and kept only for the undo.
+TEST_F(MarkingOnSdxTest, ReviewThenEdgesHidesTheMarkObjectsMeanwhile) {
+    OBJ** part = ngPlace(5000, 6000);
+    OBJ** markObject = ngPlace(9000, 6000, kKindMKNG);
+    OBJ** deleted = ngPlace(12000, 6000, kKindMKNG);
+    (**deleted).flags |= kObjFlagHidden;
+    (**deleted).undoMark = 1;
+    options.reviewBeforeMarking = true;
+    myConfig[kConfigMarkingMode] = 2;
+    myConfig[kConfigEdgeLeft] = 1000;
+    myConfig[kConfigEdgeTop] = 2000;
+    myConfig[kConfigEdgeRight] = 30000;
+    myConfig[kConfigEdgeBottom] = 25000;
+    myConfig[kConfigEdgeMask] = 0b0001;
+    script({kScreenButtonNG, kScreenButtonNG});
+    g4ConerMaked = 1; // the last board's corners were marked
+    EXPECT_TRUE(doBadMarking2(nullptr, kBadMarkingMark));
+    // The review only visits both places (no stroke); the top edge gets the part's mark alone.
+    EXPECT_EQ(editor.positions, (std::vector<SInt32>{1, 2}));
+    EXPECT_EQ(marks(), (Lines{"5100,2200"}));
+    EXPECT_EQ((**markObject).flags & kObjFlagHidden, 0u);
+    EXPECT_NE((**deleted).flags & kObjFlagHidden, 0u);
+    EXPECT_NE((**part).flags & kObjFlagNG, 0u);
+    EXPECT_EQ(myConfig[kConfigMarkingMode], 2);
+}
+
 // ---- the operator's decisions ---------------------------------------------------------------------
 
 class ReviewOnSdxTest : public MarkingOnSdxTest {
@@ -276,7 +310,7 @@ TEST_F(ReviewOnSdxTest, StopEndsTheSequenceAndThenStopsTheRun) {
     EXPECT_FALSE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
     EXPECT_EQ(marks(), (Lines{"5100,6200"}));
     EXPECT_EQ(actions().back(), "cap");
-    EXPECT_EQ(isScreenButtonIsStop, 1);
+    EXPECT_EQ(stopFlag, 1);
     EXPECT_EQ(runCommands, (Lines{"7 6"}));
     EXPECT_TRUE(up.alerts.empty());
 }
@@ -317,6 +351,17 @@ TEST_F(ReviewOnSdxTest, KeypadCategoryIsRecordedAndMarked) {
     EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
     EXPECT_EQ(UInt16((**a).ngCode), 0x052A);
     EXPECT_EQ(marks(), (Lines{"5100,6200"}));
+}
+
+TEST_F(ReviewOnSdxTest, AnEPObjectJudgedNGIsNotLearned) {
+    (**b).kind = kKindEP;
+    (**b).flags204 = 0x1000 | 0x4; // learning pending, and a mirror mark that stays
+    (**c).kind = kKindEP;
+    (**c).flags204 = 0x1000;
+    script({kScreenButtonNG, kScreenButtonNG, kScreenButtonGood});
+    EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewOnly));
+    EXPECT_EQ((**b).flags204, 0x4);
+    EXPECT_EQ((**c).flags204, 0x1000);
 }
 
 TEST_F(ReviewOnSdxTest, TheAutomaticReviewJudgesAPlaceNGAfterFourRounds) {

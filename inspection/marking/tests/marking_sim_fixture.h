@@ -20,8 +20,12 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/platform_services.h"
 
 namespace q7n::test {
+
+// The marking's settings by name.
+using namespace q7n::marking;
 
 // Answers the next command once per place under review (a new review position), 0 otherwise.
 struct ScriptedEditor {
@@ -54,7 +58,6 @@ protected:
         g4ConerMaked = 0;
         gOverMarking = 0;
         screenButton = 0;
-        isScreenButtonIsStop = 0;
         *get_threadEnd() = 0;
         myConfig[kConfigMarkingMode] = 1;
         hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
@@ -64,6 +67,8 @@ protected:
         m.options = [this] { return options; };
         m.reviewCommand = [this](badNGList* list) { return editor(list); };
         m.openReviewEditor = [this](badNGList*) { ++editorOpened; };
+        m.setScreenButtonIsStop = [this](SInt16 stop) { stopFlag = stop; };
+        services::platformServices().setCursor = [this](short number) { cursors.push_back(number); };
         services::inspectionRunServices().CommandOperationStopRunEject = [this](short operation, short cmd) {
             runCommands.push_back(std::to_string(operation) + " " + std::to_string(cmd));
             return cmd;
@@ -146,10 +151,13 @@ protected:
     marking::MarkingOptions options;
     ScriptedEditor editor;
     int editorOpened = 0;
+    SInt16 stopFlag = -1;
+    std::vector<short> cursors;
     std::vector<std::string> runCommands;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
     hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<services::PlatformServices>::Scoped platformScope;
 };
 
 } // namespace q7n::test
