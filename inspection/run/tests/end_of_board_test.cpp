@@ -490,16 +490,22 @@ TEST_F(EndOfBoardTest, MarkingSequencesByUnitAndMode) {
         myConfig[42] = c.reviewOnly;
         judged(kKindRECT, c.ng);
         OBJ** mark = c.markObject ? judged(kKindMKAW, false) : nullptr;
+        int finishedWhileMarked = -1;
+        onMarking = [&] {
+            if (mark) finishedWhileMarked = (**mark).inspected;
+        };
         endOfInspects(nullptr);
         EXPECT_EQ(starting("marking"), c.markings);
         EXPECT_EQ(myConfig[23], c.markingMode);
         if (mark && c.unit != 0) {
-            // Marked with marking off: the mark keeps its finished value 2 and loses its NG flag.
-            EXPECT_EQ((**mark).inspected, 2);
+            // Marked with marking off: the mark is flagged finished 2 for the marking and loses its
+            // NG flag and its negated kind afterwards.
+            EXPECT_EQ(finishedWhileMarked, 2);
             EXPECT_FALSE((**mark).flags & kNG);
             EXPECT_EQ((**mark).kind, kKindMKAW);
         }
     }
+    onMarking = nullptr;
 }
 
 // The automatic run waits while the board moves out when the preference asks for it, and its
