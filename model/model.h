@@ -17,6 +17,7 @@
 #include "model/objects/measure_rejects.h"
 #include "model/objects/ng_history.h"
 #include "model/objects/obj_copy.h"
+#include "model/objects/obj_count_fields.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_judge_fields.h"

@@ -2,6 +2,7 @@
 // stops.
 #include "inspection/judge/dispatch.h"
 
+#include "model/objects/obj_count_fields.h"
 #include "platform/base/not_yet.h"
 
 OBJ** checkObjGroupFind(WindowRef, GWorldPtr, OBJ** obj) {
@@ -25,7 +26,8 @@ long HideObj(OBJ**) {
 }
 
 bool packNoFlash(OBJ** pack) {
-    return pack && (**pack).kind == kKindPACK && q7n::obj::get<SInt16>(pack, kObjPackNoFlash) != 0;
+    return pack && (**pack).kind == kKindPACK &&
+           q7n::obj::get<SInt16>(pack, q7n::obj::count::kPackNoFlash) != 0;
 }
 
 void resetSolderAreaResult(OBJ**) {

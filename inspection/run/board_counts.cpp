@@ -1,6 +1,8 @@
 // The board counts and the services of a board's end.
 #include "inspection/run/board_counts.h"
 
+#include "model/objects/obj_count_fields.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -13,6 +15,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
@@ -20,6 +23,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
@@ -146,10 +150,10 @@ Counts countBoard(unsigned char mode, bool final) {
             }
         }
         if (!final) continue;
-        SInt32 passes = q7n::obj::get<SInt32>(o, kObjPassCounter);
+        SInt32 passes = q7n::obj::get<SInt32>(o, q7n::obj::count::kPassCounter);
         if (passableKind((**o).kind) && ((**o).flags & kFlagPassed) && !isNG(o)) {
             ++c.passed;
-            q7n::obj::set<SInt32>(o, kObjPassCounter, ++passes);
+            q7n::obj::set<SInt32>(o, q7n::obj::count::kPassCounter, ++passes);
         }
         // A limit of 0 is no limit set: no object is over it.
         if (limit > 0 && passes >= limit) ++c.overLimit;
@@ -193,6 +197,10 @@ void showGlobalViewOnce() {
     h.eraseGlobalView();
 }
 
+std::string localized(std::string_view key) {
+    return q7n::res::localizedString(key).value_or(std::string(key));
+}
+
 short logBarcodeChange(short answer) {
     DebugPrintfWithTime("[Vintaro] changeProgramWithBCSOnOppositeSide:%d", int(answer));
     return answer;
@@ -221,6 +229,9 @@ void BoardCountHooks::defaultSideLampOff() {
         q7n::services::machineServices().SIDE_WLED_FF_OFF();
     else
         q7n::services::calibrationServices().setSideLamp(0);
+}
+void BoardCountHooks::defaultLightStopButton() {
+    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activeStopButton();
 }
 void BoardCountHooks::defaultSetContRun(short mode) {
     q7n::services::inspectionRunServices().setContRun(mode);
@@ -355,6 +366,7 @@ int getOppositeSide(int side) {
 }
 
 short changeProgramWithBCSOnOppositeSide(short mode) {
+    using q7n::inspection::localized;
     using q7n::inspection::logBarcodeChange;
     auto& h = boardCountHooks();
     if (!isUsingBCSonBSideforChansingProgram() || gNeedReadingBarcode) return logBarcodeChange(0);
@@ -367,7 +379,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
         }
     }
     if (!code) {
-        h.ErrorX("Please create barcode stamp on opposite side");
+        h.ErrorX(localized("Please create barcode stamp on opposite side"));
         return logBarcodeChange(-3);
     }
     auto& camera = q7n::services::cameraServices();
@@ -380,7 +392,8 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
     if (!q7n::inspection::judgeHooks().checkObjOne(nullptr, target, code)) return logBarcodeChange(0);
     const std::string number = h.barcodeNumber();
     if (number.empty()) {
-        h.ErrorX("Barcode stamp could not be read correctly. Please confirm the setting of barcode stamp.");
+        h.ErrorX(localized(
+            "Barcode stamp could not be read correctly. Please confirm the setting of barcode stamp."));
         return logBarcodeChange(-4);
     }
     if (h.doOpenFileFromBarcode() == 2) return logBarcodeChange(-2);

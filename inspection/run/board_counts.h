@@ -70,7 +70,7 @@ struct BoardCountHooks {
     Slot<void()> sideLampOff{"sideLampOff", defaultSideLampOff};
     // The toolbar's run and stop buttons lit.
     Slot<void()> lightRunButton{"lightRunButton", [] {}};
-    Slot<void()> lightStopButton{"lightStopButton", [] {}};
+    Slot<void()> lightStopButton{"lightStopButton", defaultLightStopButton};
     // Arms the run (from the command row, and the arming steps themselves: true when armed).
     Slot<void(short mode)> setContRun{"setContRun", defaultSetContRun};
     Slot<bool(short mode)> setContRun_{"setContRun_", [](short) {
@@ -100,6 +100,7 @@ struct BoardCountHooks {
 
     static void defaultSwitchSide(short side);
     static void defaultSideLampOff();
+    static void defaultLightStopButton();
     static void defaultSetContRun(short mode);
     static long defaultEventOut(long event);
     static std::string defaultBarcodeNumber();

@@ -29,11 +29,15 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/shell_hooks.h"
+#include "ui/window.h"
 
 namespace q7n::inspection {
 namespace {
@@ -334,12 +338,26 @@ short FirstObjectHooks::defaultReCapture(UInt32 lastMicros, float frameRate) {
 void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
     if (world) gWorld2gMainWin(world);
 }
+void FirstObjectHooks::defaultRefreshWindow() {
+    approvalDebugBuffer();
+    Button85();
+}
 GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
     GWorldPtr own = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj);
     return own ? own : world;
 }
+bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
+    char read[257] = {};
+    const bool ok = q7n::services::matchingServices().ReadBarcode39(obj, read) != 0;
+    read[256] = 0;
+    if (text) *text = read;
+    return ok;
+}
 void FirstObjectHooks::defaultSetRollPrinterNumber(const char* number) {
     q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(number);
+}
+bool FirstObjectHooks::defaultErrorSignalUp() {
+    return ::readErrorSignal();
 }
 bool FirstObjectHooks::defaultWriteErrorSignal(bool on) {
     return ::writeErrorSignal(on);
@@ -363,6 +381,9 @@ OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, O
 }
 Boolean FirstObjectHooks::defaultRegistErrorPic(OBJ** obj, GWorldPtr world) {
     return ::registErrorPic(obj, world);
+}
+bool FirstObjectHooks::defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world) {
+    return q7n::services::measureServices().CheckRazuRuv(obj, window, world);
 }
 Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
                                             UInt8 showOffset) {
@@ -457,6 +478,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         h.liveViewStep();
         h.reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
         h.showWorld(world);
+        h.refreshWindow();
         (**check).inspected = 0;
         if (!h.checkObjOne(check)) {
             h.messageLine("User stop");

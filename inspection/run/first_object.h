@@ -51,20 +51,18 @@ struct FirstObjectHooks {
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
     // The re-capture after the measured time of one live-view step; how many repeats.
     Slot<short(UInt32 lastMicros, float frameRate)> reCapture_Frame{"reCapture_Frame", defaultReCapture};
-    // The world shown in the main window, the debug buffer approved and the window's buttons
+    // The world shown in the main window; the debug buffer approved and the window's buttons
     // refreshed.
     Slot<void(GWorldPtr world)> showWorld{"showWorld", defaultShowWorld};
+    Slot<void()> refreshWindow{"refreshWindow", defaultRefreshWindow};
     // The world a zoomed object is judged in (the board world when it has none of its own).
     Slot<GWorldPtr(OBJ** obj, GWorldPtr world)> zoomedWorld{"zoomedWorld", defaultZoomedWorld};
     // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
-    Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", [](OBJ**, std::string*) {
-                                                               Q7N_NOT_YET("ReadBarcode39");
-                                                               return false;
-                                                           }};
+    Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", defaultReadBarcode39};
     Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
                                                                defaultSetRollPrinterNumber};
-    // Whether the controller's error signal is up (no controller: not up).
-    Slot<bool()> errorSignalUp{"errorSignalUp", [] { return false; }};
+    // Whether the controller's error signal is up.
+    Slot<bool()> errorSignalUp{"errorSignalUp", defaultErrorSignalUp};
     Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
     // An error alert that is logged too, a stop alert, and the main window's message line.
     Slot<void(const std::string& text)> doErrorOut2{"doErrorOut2", defaultDoErrorOut2};
@@ -80,10 +78,7 @@ struct FirstObjectHooks {
         "makePosAid", defaultMakePosAid};
     // The corner reference's judgement; false when it failed.
     Slot<bool(OBJ** obj, WindowRef window, GWorldPtr world)> CheckRazuRuv{"CheckRazuRuv",
-                                                                          [](OBJ**, WindowRef, GWorldPtr) {
-                                                                              Q7N_NOT_YET("CheckRazuRuv");
-                                                                              return false;
-                                                                          }};
+                                                                          defaultCheckRazuRuv};
     // The target-frame group and switch of a target-frame judge; false when it carries none.
     Slot<bool(OBJ** obj, SInt16* group, UInt8* on)> targetFrameOf{"targetFrameOf", defaultTargetFrameOf};
     // The operator's break; true when the run is to stop.
@@ -110,8 +105,11 @@ struct FirstObjectHooks {
     static long defaultZFocus(LongPoint cell, long flags);
     static short defaultReCapture(UInt32 lastMicros, float frameRate);
     static void defaultShowWorld(GWorldPtr world);
+    static void defaultRefreshWindow();
     static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);
+    static bool defaultReadBarcode39(OBJ** obj, std::string* text);
     static void defaultSetRollPrinterNumber(const char* number);
+    static bool defaultErrorSignalUp();
     static bool defaultWriteErrorSignal(bool on);
     static void defaultDoErrorOut2(const std::string& text);
     static void defaultErrorX(const std::string& text);
@@ -119,6 +117,7 @@ struct FirstObjectHooks {
     static long defaultCheckObjOne(OBJ** obj);
     static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
     static Boolean defaultRegistErrorPic(OBJ** obj, GWorldPtr world);
+    static bool defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world);
     static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
     static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);
     static bool defaultInspectBreak(WindowRef window);

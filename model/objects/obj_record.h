@@ -268,12 +268,7 @@ enum ObjBoardOffset : std::size_t {
     // UInt8, the same byte seen from the z-focus stamps: bits 0 and 1 the type of the stamp that
     // governs the object's cell (0 none, 1 manual, 2 autofocus), bit 2 the marker bit.
     kObjZFocusFlag = 460,
-    kObjZFocusDisabledByte =
-        263, // UInt8: bit 3 on a z-focus stamp: the stamp is disabled    // The board counts: of a pack, not
-             // 0 when it is judged without flash (SInt16); of any object,
-    // the boards on which it was passed without inspection (SInt32).
-    kObjPackNoFlash = 1230,
-    kObjPassCounter = 1232,
+    kObjZFocusDisabledByte = 263, // UInt8: bit 3 on a z-focus stamp: the stamp is disabled
 };
 // Bit 3 of the LED result bits (+368): a crack was found in the package body or along its edges.
 constexpr UInt16 kObjLedCrackFound = 0x8;

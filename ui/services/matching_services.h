@@ -5,6 +5,7 @@
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -77,6 +78,13 @@ struct MatchingServices {
         "CheckOCR", [](WindowRef, GWorldPtr, OBJ**, int) { return Boolean(false); }};
     Slot<Boolean(OBJ** obj)> OCR_KeyInput{"OCR_KeyInput", [](OBJ**) { return Boolean(false); }};
     Slot<void(OBJ** obj)> OCR_SetToBarcode{"OCR_SetToBarcode", [](OBJ**) {}};
+    // Reads the Code 39 bar code of a barcode object in the current port into text (at least 256
+    // bytes); false when unreadable. Until the reader registers, nothing is read.
+    Slot<Boolean(OBJ** obj, char* text)> ReadBarcode39{"ReadBarcode39", [](OBJ**, char* text) {
+                                                           Q7N_NOT_YET("ReadBarcode39");
+                                                           if (text) text[0] = 0;
+                                                           return Boolean(false);
+                                                       }};
 };
 
 inline MatchingServices& matchingServices() {

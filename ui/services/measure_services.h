@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/services/unconfigured_check.h"
@@ -49,6 +50,13 @@ struct MeasureServices {
     Slot<Boolean(OBJ** pack)> CheckPackJudgeVuzo{"CheckPackJudgeVuzo", [](OBJ**) { return Boolean(false); }};
     Slot<Boolean(OBJ** obj)> hasLengthMeasureData{"hasLengthMeasureData",
                                                   [](OBJ**) { return Boolean(false); }};
+    // The corner reference measured at the start of a side: true when it was found. Until the
+    // measurement registers, the side stops (the corner cannot be measured).
+    Slot<bool(OBJ** obj, WindowRef window, GWorldPtr world)> CheckRazuRuv{"CheckRazuRuv",
+                                                                          [](OBJ**, WindowRef, GWorldPtr) {
+                                                                              Q7N_NOT_YET("CheckRazuRuv");
+                                                                              return false;
+                                                                          }};
 };
 
 inline MeasureServices& measureServices() {

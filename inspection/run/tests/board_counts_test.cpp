@@ -13,6 +13,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "model/model.h"
+#include "model/objects/obj_count_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -165,7 +166,7 @@ TEST_F(BoardCountsTest, TheKindRuleFollowsThePreferenceBits) {
     for (const Case& c : cases) {
         pref(2066, c.rule);
         OBJ** o = add(c.kind);
-        if (c.noFlash) q7n::obj::set<SInt16>(o, kObjPackNoFlash, 1);
+        if (c.noFlash) q7n::obj::set<SInt16>(o, q7n::obj::count::kPackNoFlash, 1);
         EXPECT_EQ(inspection::isCountedObject(o), c.counted) << "kind " << c.kind << " rule " << c.rule;
         EXPECT_EQ(count().total, c.counted ? 1 : 0) << "kind " << c.kind << " rule " << c.rule;
         disposeObj(o);
@@ -231,12 +232,12 @@ TEST_F(BoardCountsTest, ModeOneClearsTheChildrenOfAGoodPackOnly) {
 TEST_F(BoardCountsTest, TheFinalCountRaisesPassCountersAndFindsThoseOverTheLimit) {
     pref(1938, 3);
     OBJ** passed = add(kKindRECT, kPassed);
-    q7n::obj::set<SInt32>(passed, kObjPassCounter, 2);
+    q7n::obj::set<SInt32>(passed, q7n::obj::count::kPassCounter, 2);
     OBJ** ngPassed = add(kKindRECT, kPassed | kNG);
     OBJ** notPassable = add(kKindSLBL, kPassed);
     OBJ** v45 = add(kKindV45, kPassed);
     OBJ** old = add(kKindRECT);
-    q7n::obj::set<SInt32>(old, kObjPassCounter, 7);
+    q7n::obj::set<SInt32>(old, q7n::obj::count::kPassCounter, 7);
     long total = 0, ng = 0, nPassed = 0, over = 0;
     double average = 0;
     getNGObj_final(&total, &ng, &nPassed, &over, &average, 0);
@@ -244,11 +245,11 @@ TEST_F(BoardCountsTest, TheFinalCountRaisesPassCountersAndFindsThoseOverTheLimit
     EXPECT_EQ(ng, 1);
     EXPECT_EQ(nPassed, 1);
     EXPECT_EQ(over, 2) << "the counter raised to the limit, and the one above it";
-    EXPECT_EQ(q7n::obj::get<SInt32>(passed, kObjPassCounter), 3);
-    EXPECT_EQ(q7n::obj::get<SInt32>(ngPassed, kObjPassCounter), 0);
-    EXPECT_EQ(q7n::obj::get<SInt32>(notPassable, kObjPassCounter), 0);
+    EXPECT_EQ(q7n::obj::get<SInt32>(passed, q7n::obj::count::kPassCounter), 3);
+    EXPECT_EQ(q7n::obj::get<SInt32>(ngPassed, q7n::obj::count::kPassCounter), 0);
+    EXPECT_EQ(q7n::obj::get<SInt32>(notPassable, q7n::obj::count::kPassCounter), 0);
     EXPECT_FALSE((**v45).flags & kPassed) << "a V45 object loses its pass first";
-    EXPECT_EQ(q7n::obj::get<SInt32>(v45, kObjPassCounter), 0);
+    EXPECT_EQ(q7n::obj::get<SInt32>(v45, q7n::obj::count::kPassCounter), 0);
 
     pref(1938, 0);
     getNGObj_final(&total, &ng, &nPassed, &over, &average, 0);

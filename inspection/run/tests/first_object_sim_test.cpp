@@ -105,6 +105,7 @@ protected:
         f.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o) ? o : nullptr; };
         f.zFocusUpDownCell = [](LongPoint, long) { return 0L; };
         f.liveViewStep = [] {};
+        f.refreshWindow = [] {};
         f.inspectBreak = [](WindowRef) { return false; };
         f.CleanUpStartTimeObjs = [] {};
         f.clearFinsh = [this] {

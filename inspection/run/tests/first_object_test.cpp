@@ -72,6 +72,7 @@ protected:
         };
         h.reCapture_Frame = [](UInt32, float) { return short(0); };
         h.showWorld = [](GWorldPtr) {};
+        h.refreshWindow = [] {};
         h.zoomedWorld = [](OBJ**, GWorldPtr w) { return w; };
         h.ReadBarcode39 = [this](OBJ**, std::string* text) {
             *text = barcode;
