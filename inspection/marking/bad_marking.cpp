@@ -51,10 +51,6 @@ UInt8 showDetailButton = 0;
 
 namespace {
 
-using q7n::marking::markingHooks;
-
-using q7n::marking::pref;
-
 void alert(const char* text) {
     doStopAlert2(q7n::PascalString(text).bytes);
 }
@@ -229,6 +225,8 @@ Boolean doBadMarking(WindowRef window, short kind) {
             screenButton = kScreenButtonNone;
             markingHooks().openReviewEditor(list);
         }
+        abandonMarkingThread(); // one left by a caller that disposed of its thread early
+        *get_threadEnd() = 0;
         if (newThread(&thread, markingThread, list) != 0) *get_threadEnd() = 1;
         showDetailButton = 1;
         nowDoBadMarking = 1;

@@ -43,8 +43,6 @@ using namespace q7n::marking;
 
 namespace {
 
-using q7n::marking::markingHooks;
-
 struct MarkingTask {
     struct promise_type {
         MarkingTask get_return_object() {
@@ -73,8 +71,6 @@ constexpr long kStrokeDelayTicks = 30;
 constexpr short kMarkSound = 130;
 // Bit 12 of the edit flags (+204) of an EP object: its last picture is to be learned as good.
 constexpr UInt16 kLearnPending = 0x1000;
-
-using q7n::marking::pref;
 
 bool debugOn() {
     return markingHooks().options().debugLog;

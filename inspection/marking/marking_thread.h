@@ -14,7 +14,8 @@
 // it has ended.
 void* markingThread(void* list);
 // Ends a thread that was left waiting (its sequence ended without it): its state is dropped,
-// gReviewStopFFlamp cleared and threadEnd set. Nothing when none runs.
+// gReviewStopFFlamp cleared and threadEnd set. Nothing when none runs. Whoever disposes of the
+// cooperative thread before it ended calls this, since the thread's state outlives the record.
 void abandonMarkingThread();
 
 // Where a marking-position object is marked on a controller of type 2: the target, or

@@ -27,8 +27,6 @@ UInt8 g4ConerMaked = 0;
 
 namespace {
 
-using q7n::marking::pref;
-
 bool groupJudgement() {
     return pref(kPrefGroupJudgement) != 0;
 }
@@ -239,6 +237,7 @@ void disposeBadNGListPtr(badNGList* list) {
     if (list->overlayWorld) DisposeGWorld(list->overlayWorld);
     if (list->entries) DisposePtr(reinterpret_cast<Ptr>(list->entries));
     DisposePtr(reinterpret_cast<Ptr>(list));
+    q7n::marking::markingHooks().close3DReviewView();
 }
 
 // ---- orders ---------------------------------------------------------------------------------------

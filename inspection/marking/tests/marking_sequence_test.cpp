@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -118,6 +119,22 @@ TEST_F(MarkingOnSdxTest, BrokenOffSequencesAnswerFalseAndCloseTheCap) {
             EXPECT_TRUE(up.alerts.empty()) << c.name;
         }
     }
+}
+
+// A controller error that a move of the thread left in the error text is reported by the
+// machine's error routine from the main loop, and the text is emptied.
+TEST_F(MarkingOnSdxTest, AControllerErrorTextIsReportedByTheMainLoop) {
+    ngPlace(5000, 6000);
+    ngPlace(8000, 6000);
+    bool written = false;
+    services::inspectionRunServices().inspectBreak = [&written] {
+        if (!written) std::snprintf(gSDXErrorBuf, sizeof gSDXErrorBuf, "%s", "5 X axis step out");
+        written = true;
+        return short(0);
+    };
+    doBadMarking(nullptr, kBadMarkingMark);
+    EXPECT_EQ(gSDXErrorBuf[0], 0);
+    EXPECT_NE(std::find(up.calls.begin(), up.calls.end(), "eraseGlobalDp"), up.calls.end());
 }
 
 TEST_F(MarkingOnSdxTest, WithoutNGPlacesTheCapOpensAndClosesAndTheAnswerIsTheClosing) {
@@ -393,6 +410,26 @@ TEST_F(ReviewOnSdxTest, EachStepRunsTheThreadToItsNextYield) {
     abandonMarkingThread();
     EXPECT_EQ(*get_threadEnd(), 1);
     disposeBadNGListPtr(list);
+}
+
+// In the demonstration a 3D object is reviewed with the 3D view when its NG kind is one of the 3D
+// results (57 to 59); other places close the view, and so does the end of the review.
+TEST_F(MarkingOnSdxTest, ThreeDViewRequestsOfTheReview) {
+    marking::markingHooks().isDemoMode = [] { return true; };
+    std::vector<std::string> views;
+    marking::markingHooks().open3DReviewView = [&views](OBJ** o) {
+        views.push_back("open " + std::to_string((**o).moveX));
+    };
+    marking::markingHooks().close3DReviewView = [&views] { views.push_back("close"); };
+    OBJ** withResult = ngPlace(5000, 6000, kKind3D);
+    (**withResult).ngCode = 58;
+    OBJ** other = ngPlace(8000, 6000, kKind3D);
+    (**other).flags &= ~kObjFlagNG; // a place in the demonstration all the same
+    (**other).ngCode = 1;
+    script({kScreenButtonNG, kScreenButtonGood});
+    EXPECT_TRUE(doBadMarking(nullptr, kBadMarkingReviewOnly));
+    EXPECT_EQ(editor.positions, (std::vector<SInt32>{1, 2}));
+    EXPECT_EQ(views, (Lines{"open 5000", "close", "close"}));
 }
 
 // ---- the MMCB board: over-marking, short strokes, the reachable range ----------------------------
