@@ -70,12 +70,15 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
+#include "inspection/run/filtering.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
@@ -151,6 +154,29 @@ void registerInspectionRunServices() {
     // Clearing the last board, the world flush and the break poll of long judgements.
     run.clearFinsh = [] { ::clearFinsh(); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
+    // The run, stop and eject commands and the arming of a board, with what arming asks of the
+    // shell.
+    run.CommandOperationStopRunEject = [](short operation, short cmd) {
+        return ::CommandOperationStopRunEject(operation, cmd);
+    };
+    run.setContRun = [](short mode) { ::setContRun(mode); };
+    run.setContRun_Busy = [] { return ::setContRun_Busy != 0; };
+    auto& arming = inspection::armingHooks();
+    arming.xc_printf = [](const char* mark) { idleShell().xc_printf(mark); };
+    arming.gStartupWait = [] { return long(gStartupWait); };
+    arming.activeRunButton = [] { activeRunButton(); };
+    arming.JobIsLastRun = [] { return JobIsLastRun; };
+    arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
+    arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
+    arming.clearScreenButtonIsStop = [] { isScreenButtonIsStop = 0; };
+    arming.gEjectTool = [] { return gEjectTool; };
+    arming.gotoOrigin = [](long) { commandRowServices().gotoOrigin(true); };
+    arming.movePCBPutPosition = [] { commandRowServices().movePCBPutPosition(); };
+    arming.switchForUseShutter = [] { switchForUseShutter(); };
+    arming.doOpenFileFromBarcode = [](const char*) {
+        short command = 0;
+        return doOpenFileFromBarcode(&command);
+    };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
@@ -164,6 +190,17 @@ void registerInspectionRunServices() {
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
+        markerAfterLoad(m);
+    };
+    // The marker search: the object's filter chain and the run's buttons after a marker failure.
+    auto& markerSearch = markers::markerSearchHooks();
+    markerSearch.filtering = [](GWorldPtr world, Rect rect, OBJ** obj) {
+        ::filtering(world, rect, nullptr, obj, 0);
+        return true;
+    };
+    markerSearch.activeRunButton = [] { activeRunButton(); };
+    markerSearch.activeStopButton = [] { activeStopButton(); };
 }
 
 // The end of a board lights the command row's buttons and blanks the preview picture.

@@ -2,6 +2,7 @@
 // wrappers.
 #pragma once
 
+#include "checks/matching/adjust_pos.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
 #include "checks/matching/color_emphasis.h"
@@ -12,8 +13,10 @@
 #include "checks/matching/find_pic.h"
 #include "checks/matching/focus_view.h"
 #include "checks/matching/ic_image_ops.h"
+#include "checks/matching/integral_image.h"
 #include "checks/matching/integral_image_match.h"
 #include "checks/matching/intensity_profiles.h"
+#include "checks/matching/local_offset.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/point_ops.h"

@@ -19,10 +19,11 @@ void registerPoolJobs() {
         return 0;
     });
     tasks::setJobKernel(kMPJobAdjustPosSamplingX, [](MPTaskRec* r) -> SInt32 {
-        return GetAdjustPosSamplingX(r->world1, r->rect1, r->ptrParam);
+        // The poster reads the result from param1: the pool answers 0 for every kernel.
+        return r->param1 = GetAdjustPosSamplingX(r->world1, r->rect1, r->ptrParam);
     });
     tasks::setJobKernel(kMPJobAdjustPosSamplingY, [](MPTaskRec* r) -> SInt32 {
-        return GetAdjustPosSamplingY(r->world1, r->rect1, r->ptrParam);
+        return r->param1 = GetAdjustPosSamplingY(r->world1, r->rect1, r->ptrParam);
     });
     filters::setShadeKernel(VecShade);
     filters::setBlurKernel(vImageBlur);

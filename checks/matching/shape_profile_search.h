@@ -1,9 +1,11 @@
-// The edge-profile sampling of the position adjustment, as other parts of the system call it (each
-// writes a log line and answers its failure result).
+// The profile sampling of the position adjustment as the worker pool calls it (defined with the
+// position adjustment in adjust_pos.cpp).
 #pragma once
 
 #include "platform/toolbox/quickdraw.h"
 
-// Sample the edge profiles of rectangle r along X or Y into the position-adjustment record pos.
+// Fill the live X (column) or Y (row) profiles of the work buffer of the position-adjustment
+// record pos (an AdjustPosRec handle) from rectangle r of the world. paramErr when the record,
+// its buffer or the world is missing, or r does not lie inside the world and the record's area.
 OSErr GetAdjustPosSamplingX(GWorldPtr world, Rect r, void* pos);
 OSErr GetAdjustPosSamplingY(GWorldPtr world, Rect r, void* pos);

@@ -13,7 +13,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
-#include "model/stamps/pack_record.h"
+#include "model/stamps/pack_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/memory.h"
@@ -42,13 +42,8 @@ bool isMarkerKind(OBJ** obj) {
     return kind == 0xFFFE || kind == 0xFFFF;
 }
 
-// The children of a pack, in entry order.
-template <class F> void forEachPackChild(OBJ** pack, F f) {
-    if ((**pack).kind != kKindPACK) return;
-    SymbolObjUni** rec = q7n::pack::record(pack);
-    if (!rec) return;
-    for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i)
-        if (OBJ** child = q7n::pack::instance(rec, i)) f(child);
+bool isPack(OBJ** obj) {
+    return (**obj).kind == kKindPACK;
 }
 
 void clearCachedBoardPosition(OBJ** obj) {
@@ -63,7 +58,8 @@ void shiftGeometry(OBJ** obj, long dh, long dv) {
     if (PolyHandle poly = q7n::obj::poly(obj)) OffsetPoly(poly, h, v);
     if ((**obj).rollRectFlag) OffsetRect(&(**obj).rect2, h, v);
     if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) viewHooks().resizeMarker(obj);
-    forEachPackChild(obj, [&](OBJ** child) { OffsetObj(child, dh, dv); });
+    // The record keeps the pack's placement and moves the children (by half in the unzoomed scale).
+    if (isPack(obj)) OffsetObjSymObj(obj, dh, dv);
 }
 
 // The polygon of a rotated rectangle: its four corners turned about its centre, closed.
@@ -150,7 +146,7 @@ void SetMovePoint(OBJ** obj, long x, long y) {
     (**obj).moveX = SInt32(x);
     (**obj).moveY = SInt32(y);
     if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
-    forEachPackChild(obj, [&](OBJ** child) { SetMovePoint(child, x, y); });
+    if (isPack(obj)) SetMovePointForSymbolObj(obj, x, y);
 }
 
 void OffsetMovePoint(OBJ** obj, long dx, long dy) {
@@ -161,7 +157,7 @@ void OffsetMovePoint(OBJ** obj, long dx, long dy) {
     (**obj).moveX = SInt32((**obj).moveX + dx);
     (**obj).moveY = SInt32((**obj).moveY + dy);
     if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
-    forEachPackChild(obj, [&](OBJ** child) { OffsetMovePoint(child, dx, dy); });
+    if (isPack(obj)) OffsetMovePointForSymbolObj(obj, dx, dy);
     setCellAidReference(obj);
 }
 

@@ -58,16 +58,9 @@ void alert(const char* text) {
 // The four corners of the board edges for the kind that marks them; a corner whose mask bit is
 // clear stays (0, 0) and is skipped. Mask 0 marks the first corner alone.
 badNGList* cornerList(WindowRef window, SInt32 mask) {
-    auto* list = reinterpret_cast<badNGList*>(NewPtrClear(sizeof(badNGList)));
-    if (!list) return nullptr;
     const int count = mask == 0 ? 1 : 4;
-    list->entries = reinterpret_cast<NGPointEntry*>(NewPtrClear(Size(sizeof(NGPointEntry)) * count));
-    if (!list->entries) {
-        DisposePtr(reinterpret_cast<Ptr>(list));
-        return nullptr;
-    }
-    list->window = window;
-    list->pointCount = count;
+    badNGList* list = newBadNGList(window, count);
+    if (!list) return nullptr;
     const LongRect r = q7n::marking::configEdgeRect();
     const LongPoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
     for (int i = 0; i < count; ++i)

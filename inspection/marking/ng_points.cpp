@@ -66,19 +66,6 @@ template <class Take> int countPlaces(Take take) {
     return n;
 }
 
-badNGList* newList(WindowRef window, int count) {
-    auto* list = reinterpret_cast<badNGList*>(NewPtrClear(sizeof(badNGList)));
-    if (!list) return nullptr;
-    list->entries = reinterpret_cast<NGPointEntry*>(NewPtrClear(Size(sizeof(NGPointEntry)) * count));
-    if (!list->entries) {
-        DisposePtr(reinterpret_cast<Ptr>(list));
-        return nullptr;
-    }
-    list->window = window;
-    list->pointCount = count;
-    return list;
-}
-
 // The place of an object; EP and SLBL objects are marked at the field they belong to.
 NGPointEntry entryOf(OBJ** o, bool withMarkingOffset) {
     NGPointEntry e{o, 0, 0};
@@ -98,7 +85,7 @@ NGPointEntry entryOf(OBJ** o, bool withMarkingOffset) {
 }
 
 template <class Take> badNGList* collect(WindowRef window, int count, bool withMarkingOffset, Take take) {
-    badNGList* list = newList(window, count);
+    badNGList* list = newBadNGList(window, count);
     if (!list) return nullptr;
     int i = 0;
     for (OBJ** o = getHeadObj(); o && i < count;) {
@@ -208,7 +195,8 @@ bool checkTooManyNgs(long count) {
 badNGList* getNgPoint(WindowRef window, long markMode, Boolean forMarking) {
     const int count = getBadMarkingNum();
     if (count == 0) return nullptr;
-    if (forMarking && checkTooManyNgs(count)) return newList(window, 4); // the caller puts the corners in
+    if (forMarking && checkTooManyNgs(count))
+        return newBadNGList(window, 4); // the caller puts the corners in
     return collect(window, count, markMode == 1, isNgPlace);
 }
 
@@ -423,4 +411,17 @@ bool isDemoDe3DView(OBJ** obj) {
     if (!obj || (**obj).kind != kKind3D || hidden(obj)) return false;
     const auto& h = q7n::hooks::Hooks<q7n::marking::MarkingHooks>::get();
     return h.isDemoMode() || h.getContRun() == 2;
+}
+
+badNGList* newBadNGList(WindowRef window, int count) {
+    auto* list = reinterpret_cast<badNGList*>(NewPtrClear(sizeof(badNGList)));
+    if (!list) return nullptr;
+    list->entries = reinterpret_cast<NGPointEntry*>(NewPtrClear(Size(sizeof(NGPointEntry)) * count));
+    if (!list->entries) {
+        DisposePtr(reinterpret_cast<Ptr>(list));
+        return nullptr;
+    }
+    list->window = window;
+    list->pointCount = count;
+    return list;
 }

@@ -82,6 +82,8 @@ bool checkTooManyNgs(long count);
 void remakeNgPoint(badNGList* list);
 // Frees the list and all it owns; null is ignored.
 void disposeBadNGListPtr(badNGList* list);
+// An empty list of count zeroed places for the window; none when memory runs out.
+badNGList* newBadNGList(WindowRef window, int count);
 
 // Orders of the places: negative, zero or positive like strcmp.
 int compareLongPointXY(const NGPointEntry* a, const NGPointEntry* b);

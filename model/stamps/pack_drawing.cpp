@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/objects/obj_lists.h"
+#include "model/objects/undo.h"
 #include "model/stamps/pack_build.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
@@ -23,6 +24,9 @@
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::pack;
+
+UInt8 gDrawOnlyNG = 0;
+UInt8 gDrawOnlyNG_sizeUp = 0;
 
 namespace {
 
@@ -53,6 +57,8 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
         if (!EqualRect(&own, &kept) || (**pack).rollFlag != rotationFlag(rec)) {
             setPackRect(rec, own);
             setRotationFlag(rec, (**pack).rollFlag);
+            // The hit-test results may name instances about to be remade.
+            gHitObj = nullptr;
             drawHooks().clearPackHits();
             placementChanged = true;
         }
@@ -112,13 +118,14 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
         any = true;
 
         (**child).flags = ((**child).flags & ~kViewMarks) | ((**pack).flags & kViewMarks);
-        if ((**child).kind == kKindPACK) {
+        const bool refused = (**child).kind == kKindPACK;
+        if (refused) {
             DebugPrintfWithTime("Error message : There is StampPack in StampPack. [%s]", name.c_str());
             setStampName(rec, i, std::string(32, ' '));
         }
         if ((**child).flagBytes262[1] & kObjCheckWarning) warned = true;
         if (keptHidden) (**child).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
-        if (drawing && !((**child).flags & kObjFlagHidden))
+        if (drawing && !refused && !((**child).flags & kObjFlagHidden))
             drawHooks().drawPackChild(port, pack, child, i, zoomMode);
     }
 
@@ -169,4 +176,162 @@ std::vector<Rect> SymbolNGFrameRects(OBJ** pack, Rect view) {
 
 void DrawSymbolNGFramRect(OBJ** pack, Rect view) {
     for (const Rect& r : SymbolNGFrameRects(pack, view)) FrameRect(&r);
+}
+
+// ---- One child's frame --------------------------------------------------------------------------
+
+namespace {
+
+Point drawCentre(const Rect& r) {
+    return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+}
+
+// The pack's view rectangle minus its own rectangle (unzoomed while the digital zoom is off):
+// where a pack drawn into another rectangle moves its children.
+Point packViewShift(OBJ** pack) {
+    if (!((**pack).flags & kObjFlagPackViewMark)) return Point{0, 0};
+    Rect own = (**pack).rect;
+    if (drawHooks().getNowDZoom2() == 0 && drawZoomed(pack)) drawHooks().zoomToUnZoomRect(&own);
+    const Point v = drawCentre((**pack).viewRect), o = drawCentre(own);
+    return Point{short(v.v - o.v), short(v.h - o.h)};
+}
+
+bool anyAnchorKey(SymbolObjUni** rec) {
+    for (long i = 0, n = packEntries(rec); i < n; ++i)
+        if (anchorKey(rec, i) != 0) return true;
+    return false;
+}
+
+} // namespace
+
+Rect SymbolChildFrameRect(OBJ** pack, OBJ** child, unsigned char zoomMode) {
+    Rect frame = (**child).rect;
+    const bool ownView = ((**pack).flags & kObjFlagPackViewMark) != 0;
+    drawHooks().rectToViewRect(&frame, child, ownView);
+    if (ownView) {
+        const Point shift = packViewShift(pack);
+        OffsetRect(&frame, shift.h, shift.v);
+    }
+    for (int step = 0; step < (zoomMode == 2 ? 2 : zoomMode == 1 ? 1 : 0); ++step)
+        drawHooks().unZoomToZoomRect(&frame);
+    return frame;
+}
+
+std::array<Point, 3> SymbolParentTriangle(OBJ** pack, Rect frame, short side, Point centre) {
+    Point corner{frame.top, frame.right};
+    if (q7n::obj::poly(pack)) corner = drawCentre(frame);
+    std::array<Point, 3> t{corner, Point{corner.v, short(corner.h - side)},
+                           Point{short(corner.v + side), corner.h}};
+    if (const short a = (**pack).rollAngle; a != 0) {
+        const double rad = a * M_PI / 180.0;
+        for (Point& p : t) {
+            long x = p.h, y = p.v;
+            rollPoint(long(centre.h), long(centre.v), std::sin(rad), std::cos(rad), &x, &y);
+            p = Point{short(y), short(x)};
+        }
+    }
+    return t;
+}
+
+void DrawSymbolChildFrame(CGrafPtr port, OBJ** pack, OBJ** child, long entry, unsigned char zoomMode) {
+    auto& h = drawHooks();
+    const bool onlyNG = (gDrawOnlyNG & 1) != 0;
+    if (onlyNG && !((**child).flags & kObjFlagNG)) return;
+    Rect frame = SymbolChildFrameRect(pack, child, zoomMode);
+    const short w = short(frame.right - frame.left), ht = short(frame.bottom - frame.top);
+    if (onlyNG && (gDrawOnlyNG_sizeUp & 1) && (w < 6 || ht < 6)) InsetRect(&frame, -3, -3);
+
+    (**child).viewRect = frame;
+    (**child).moveX = (**pack).moveX;
+    (**child).moveY = (**pack).moveY;
+    (**child).blockNo = (**pack).blockNo;
+    (**child).blockFlags = (**pack).blockFlags;
+    (**child).zMovePoint = (**pack).zMovePoint;
+
+    const Rect packView = (**pack).viewRect;
+    const Point pc = drawCentre(packView), fc = drawCentre(frame);
+    const bool geometryMark = ((**pack).flags & kObjFlagPackGeometryMark) != 0;
+    if (onlyNG && ((frame.right - frame.left) < 6 || (frame.bottom - frame.top) <= 5)) {
+        h.frameColor(1);
+        FrameRect(&frame);
+    } else {
+        h.drawObjFrame2(port, child, frame, short(geometryMark ? 1 : 2), (**pack).rollAngle, pc.h - fc.h,
+                        pc.v - fc.v);
+    }
+
+    SymbolObjUni** rec = record(pack);
+    if (entry != 0 || !geometryMark || !rec || !followParents(rec)) return;
+    const short side = h.getNowDZoom2() != 0 ? 6 : 4;
+    const std::array<Point, 3> t = SymbolParentTriangle(pack, frame, side, pc);
+    if (anyAnchorKey(rec))
+        h.fillPath(port, t.data(), 3, frame, 0.9f, 0.0f, 0.9f);
+    else
+        h.fillPath(port, t.data(), 3, frame, 0.0f, 0.9f, 0.9f);
+}
+
+void q7n::model::plainDrawPackChild(CGrafPtr port, OBJ** pack, OBJ** child, long entry,
+                                    unsigned char zoomMode) {
+    DrawSymbolChildFrame(port, pack, child, entry, zoomMode);
+}
+
+// ---- Drawing into another rectangle -------------------------------------------------------------
+
+void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequest, unsigned char style) {
+    if (!pack || !*pack || (**pack).kind != kKindPACK) return;
+    auto& h = drawHooks();
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    if (port) SetGWorld(port, nullptr);
+    const Rect savedView = (**pack).viewRect;
+    const UInt32 savedFlags = (**pack).flags;
+    (**pack).flags |= kViewMarks;
+    (**pack).viewRect = view;
+    const short savedPen = h.getFramePensize();
+    const short savedZoom = h.getNowDZoom2();
+
+    unsigned char zoomMode = 1;
+    switch (style) {
+    case 0:
+        zoomMode = 0;
+        break;
+    case 1:
+        zoomMode = (savedZoom == 1 && dZoomRequest == 1) ? 1 : 0;
+        // The zoomed view is switched on for the next drawing; this one stays at the view scale.
+        if (dZoomRequest == 1 && savedZoom == 0) h.DZoom2(1);
+        break;
+    case 3:
+        zoomMode = 2;
+        break;
+    default:
+        break;
+    }
+    const RGBColor grey{0xC000, 0xC000, 0xC000};
+    OpColor(&grey);
+    PenMode(blend);
+    h.setFramePensize(2);
+    DrawSymbolObj(port, pack, zoomMode);
+
+    h.setFramePensize(savedPen);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    OpColor(&white);
+    PenMode(patCopy);
+    if (savedZoom >= 0 && h.getNowDZoom2() != savedZoom) h.DZoom2(static_cast<unsigned char>(savedZoom));
+    ForeColor(blackColor);
+    (**pack).flags = savedFlags;
+    (**pack).viewRect = savedView;
+    SetGWorld(savedPort, savedDevice);
+}
+
+void DrawSymbolObjToCenter(CGrafPtr port, OBJ** pack, short mode) {
+    if (!pack || !*pack) return;
+    Rect r = (**pack).rect;
+    const Rect tv = drawHooks().tvRect();
+    const Point c = drawCentre(tv), rc = drawCentre(r);
+    OffsetRect(&r, short(c.h - rc.h), short(c.v - rc.v));
+    gDrawOnlyNG |= 1;
+    gDrawOnlyNG_sizeUp |= 1;
+    DrawSymbolObjWithRect(port, pack, r, mode, static_cast<unsigned char>(mode));
+    gDrawOnlyNG = UInt8(gDrawOnlyNG & ~1);
+    gDrawOnlyNG_sizeUp = UInt8(gDrawOnlyNG_sizeUp & ~1);
 }

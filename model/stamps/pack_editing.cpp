@@ -2,11 +2,13 @@
 // guards of saving and deleting while a pack is open.
 #include "model/stamps/pack_editing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -22,6 +24,8 @@
 #include "model/stamps/stamp_change.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/turns/pict_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/log/debug_log.h"
@@ -35,6 +39,48 @@ namespace {
 auto& editHooks() {
     return q7n::hooks::Hooks<q7n::model::PackHooks>::get();
 }
+
+auto& pictureHooks() {
+    return q7n::hooks::Hooks<q7n::model::StampHooks>::get();
+}
+
+// The pack's own pictures turned by an angle while its stamp copies them, so that the stamp keeps
+// them in the unturned frame; the pack gets its own pictures back when this ends. A picture that
+// cannot be turned stays as it is.
+class TurnedPicturesForCopy {
+public:
+    TurnedPicturesForCopy(OBJ** pack, short degrees) : pack_(pack) {
+        if (degrees == 0) return;
+        const long slots = std::min<long>((**pack).picNum, q7n::obj::picSlotCapacity(pack));
+        for (int i = 0; i < int(slots); ++i) {
+            PicHandle own = q7n::obj::picSlot(pack, i);
+            if (!own) continue;
+            PicHandle turned = RollPicture(own, degrees);
+            if (!turned) continue;
+            const UInt32 turnedId = q7n::obj::toId(turned);
+            swapped_.push_back({i, q7n::obj::picSlotId(pack, i), turnedId});
+            q7n::obj::setPicSlotId(pack, i, turnedId);
+        }
+    }
+    ~TurnedPicturesForCopy() {
+        for (const Swap& s : swapped_) {
+            // The copy may already have freed the turned picture (a pack borrows its stamp's).
+            if (q7n::obj::picSlotCapacity(pack_) > s.slot && q7n::obj::picSlotId(pack_, s.slot) == s.turned)
+                DisposeHandle(q7n::IdToHandle(s.turned));
+            if (q7n::obj::picSlotCapacity(pack_) > s.slot) q7n::obj::setPicSlotId(pack_, s.slot, s.own);
+        }
+    }
+    TurnedPicturesForCopy(const TurnedPicturesForCopy&) = delete;
+    TurnedPicturesForCopy& operator=(const TurnedPicturesForCopy&) = delete;
+
+private:
+    struct Swap {
+        int slot;
+        UInt32 own, turned;
+    };
+    OBJ** pack_;
+    std::vector<Swap> swapped_;
+};
 
 bool editZoomed(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) != 0;
@@ -112,6 +158,8 @@ template <typename Visit> void forEachBoardPack(Visit visit) {
 
 int MakeTempSymbolObj(OBJ** pack, unsigned char select) {
     if (!record(pack)) return 0;
+    // 1. The pack holds its own copies of the pictures it borrows while it is open.
+    pictureHooks().fillBorrowedPictures(pack);
     int made = 0;
     Rect united{};
     bool any = false;
@@ -137,6 +185,9 @@ int MakeTempSymbolObj(OBJ** pack, unsigned char select) {
         (**copy).blockNo = (**pack).blockNo;
         (**copy).changeBits = 0;
         if (stamp) (**copy).stampNo = (**stamp).stampNo;
+        // A temporary object is edited like a board object, which needs pictures of its own.
+        if ((**inst).picNum > 0 && q7n::obj::picSlotCapacity(copy) > 0 && !q7n::obj::picSlotId(copy, 0))
+            pictureHooks().fillBorrowedPictures(copy);
         UniObj** ref = newUniversalHandleTypes(copy, SymbolEdiRefTypeUniversal);
         if (!ref) {
             disposeObj(copy);
@@ -305,6 +356,7 @@ int ReNewSymbolObj(OBJ** pack) {
                 if (kind == kKindRECT || kind == kKindOVAL || kind == kKindRGN || kind == kKindDONUT)
                     FitOhToStamp(o, stamp, UInt8(bits & kObjChangeOutline),
                                  UInt8((bits & kObjChangeMask) ? 1 : 0), 0);
+                if ((**o).changeBits & kObjChangePictures) pictureHooks().refreshBorrowedPictures(o);
             }
         (**o).changeBits = 0;
     }
@@ -333,7 +385,10 @@ int ReNewSymbolObj(OBJ** pack) {
         const SInt16 flag = (**pack).rollFlag, bits = (**pack).changeBits;
         if (a != 0) (**pack).rollFlag = 0;
         (**pack).changeBits = SInt16(bits | kObjChangeOutline);
-        copyObjToShape(pack, stamp);
+        {
+            TurnedPicturesForCopy turned(pack, a);
+            copyObjToShape(pack, stamp);
+        }
         copyUniversalHandleType(pack, stamp, SymbolObjTypeUniversal);
         (**pack).changeBits = bits;
         (**pack).rollFlag = flag;
@@ -359,17 +414,30 @@ int ReNewSymbolObj(OBJ** pack) {
     if ((sizeChanged || shiftH != 0 || shiftV != 0) && stamp) {
         if (((**pack).flags & kObjFlagPackGeometryMark) && editHooks().doCapture(pack)) {
             copyPictureObj2Stamp(pack, stamp);
+            pictureHooks().refreshBorrowedPictures(pack);
             disposePicHandle(pack);
         }
         UpdateSymbolPicture(stamp);
     }
 
     // 10. Every pack of the stamp remakes its instances and rectangle without drawing.
-    if (stamp) upDateStampCus(stamp);
+    if (stamp) {
+        upDateStampCus(stamp);
+        TurnStampCus(pack);
+    }
     const SInt16 number = (**pack).stampNo;
-    forEachBoardPack([&](OBJ** q) {
-        if ((**q).stampNo == number) DrawSymbolObj(nullptr, q, 0);
-    });
+    {
+        // Making instances may draw into the current port: the camera frame's world, else the
+        // board's, never a window.
+        CGrafPtr savedPort = nullptr;
+        GDHandle savedDevice = nullptr;
+        GetGWorld(&savedPort, &savedDevice);
+        if (GWorldPtr world = gVDWorld ? gVDWorld : gWorld) SetGWorld(world, nullptr);
+        forEachBoardPack([&](OBJ** q) {
+            if ((**q).stampNo == number) DrawSymbolObj(nullptr, q, 0);
+        });
+        SetGWorld(savedPort, savedDevice);
+    }
     return int(n);
 }
 

@@ -40,6 +40,8 @@ OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
 // The plain model move of an object that the default offsetObj uses: rectangle, second
 // rectangle, polygon and mask region; a pack's instances move with it.
 void plainOffsetObj(OBJ** obj, long dh, long dv);
+// The model's drawing of one child's frame (pack_drawing.h).
+void plainDrawPackChild(CGrafPtr port, OBJ** pack, OBJ** child, long entry, unsigned char zoomMode);
 
 struct PackHooks {
     static constexpr const char* kHookBag = "model.pack";
@@ -97,11 +99,31 @@ struct PackHooks {
     // Window toolkit: the message of a refused deletion; the Option key held.
     Slot<void(std::string_view text)> errorOut{"errorOut", plainErrorOut};
     Slot<bool()> optionKeyDown{"optionKeyDown", plainOptionKeyDown};
-    // Board view: draws one child's frame of a pack being drawn into a port (frame placement,
-    // NG-only mode, parent triangle); nothing without a board view.
+    // Draws one child's frame of a pack being drawn into a port (frame placement, NG-only mode,
+    // parent triangle); the model's own drawing through the board-view slots below.
     Slot<void(CGrafPtr port, OBJ** pack, OBJ** child, long entry, unsigned char zoomMode)> drawPackChild{
-        "drawPackChild", [](CGrafPtr, OBJ**, OBJ**, long, unsigned char) {}};
-    // Board view: the pack's placement changed, so its hit-test results are stale.
+        "drawPackChild", plainDrawPackChild};
+    // Inspection run: an object's rectangle converted to the live view for its zoom flag; with
+    // `boardViewAsZoom` the board view rectangle stands for the zoom rectangle, so the zoomed view
+    // adds no shift. Without a live view the rectangle stays as it is.
+    Slot<void(Rect* r, OBJ** obj, bool boardViewAsZoom)> rectToViewRect{"rectToViewRect",
+                                                                        [](Rect*, OBJ**, bool) {}};
+    // Board view: the digital-zoom state (-1 without a camera view, 0 off, else the level), and
+    // setting it; the board view rectangle (tvRect).
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<void(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) {}};
+    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
+    // Board view: an object's frame in its state colours (style 1 or 2), turned by the angle about
+    // the point (dh, dv) from the frame's centre; the frame colours; the frame pen size.
+    Slot<void(CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv)> drawObjFrame2{
+        "drawObjFrame2", [](CGrafPtr, OBJ**, Rect, short, int, int, int) {}};
+    Slot<void(short index)> frameColor{"frameColor", [](short) {}};
+    Slot<short()> getFramePensize{"getFramePensize", [] { return short(1); }};
+    Slot<void(short size)> setFramePensize{"setFramePensize", [](short) {}};
+    // Window toolkit: a filled path of points (window coordinates) in a colour.
+    Slot<void(CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g, float b)>
+        fillPath{"fillPath", [](CGrafPtr, const Point*, int, Rect, float, float, float) {}};
+    // Board view: the pack's placement changed, so the child it points at (gPackInObj) is stale.
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.
     Slot<void(std::string_view text, short size)> drawMsg{"drawMsg", [](std::string_view, short) {}};

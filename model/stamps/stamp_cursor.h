@@ -8,3 +8,6 @@
 extern Rect gCusBox;
 // Rebuilds the cursor image from the stamp and sets gCusBox from it.
 void upDateStampCus(OBJ** stamp);
+// Turns the cursor a quarter turn back ((object's rotation flag + current stamp's) & 3) times, so
+// that it matches the object's orientation; nothing without object or current stamp.
+void TurnStampCus(OBJ** obj);

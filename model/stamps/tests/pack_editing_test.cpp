@@ -1,9 +1,12 @@
 // Editing packs as temporary objects, and bringing packs up to date for drawing.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -163,6 +166,70 @@ TEST_F(PackEditingTest, TheLastShownChildCannotBeDeletedWithoutOption) {
     option = true;
     EXPECT_EQ(isCanCutChildrenObj(temps[0], 0), temps[0]);
     EXPECT_EQ(isCanCutChildrenObj(pack, 1), pack) << "not an edit child";
+}
+
+// ---- Borrowed and turned pictures ---------------------------------------------------------------
+
+TEST_F(PackEditingTest, EditingGivesThePackAndItsChildrenPicturesOfTheirOwn) {
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
+    std::vector<OBJ**> filled, refreshed;
+    auto& s = hooks::Hooks<model::StampHooks>::get();
+    s.fillBorrowedPictures = [&](OBJ** o) { filled.push_back(o); };
+    s.refreshBorrowedPictures = [&](OBJ** o) { refreshed.push_back(o); };
+    struct Case {
+        SInt16 kind;
+        bool childRefreshed; // the stamp takes no outline from this kind, so the child still
+                             // has its picture change when it is rebuilt
+    };
+    for (const Case& c : {Case{kKindRECT, false}, Case{kKindICGAP, true}}) {
+        SCOPED_TRACE(c.kind);
+        filled.clear();
+        refreshed.clear();
+        OBJ** pack = twoChildPack();
+        (**child(pack, 0)).picNum = 1; // shows a picture it borrows
+        SideScope side(kSideA);
+        ASSERT_GT(SymbolEdit(pack), 0);
+        auto temps = temporaries();
+        ASSERT_EQ(temps.size(), 2u);
+        EXPECT_EQ(filled, (std::vector<OBJ**>{pack, temps[0]})) << "the child without pictures borrows none";
+
+        (**temps[1]).kind = c.kind;
+        (**temps[1]).changeBits = kObjChangePictures;
+        SymbolEdit(pack);
+        const bool childRefreshed =
+            std::find(refreshed.begin(), refreshed.end(), temps[1]) != refreshed.end();
+        EXPECT_EQ(childRefreshed, c.childRefreshed);
+        disposeObj(pack);
+    }
+}
+
+TEST_F(PackEditingTest, ATurnedPackGivesItsStampItsPicturesUnturned) {
+    OBJ** pack = twoChildPack();
+    OBJ** packStamp = makeStamp("P", ER(0, 0, 40, 80), kKindPACK);
+    (**pack).stampNo = (**packStamp).stampNo;
+    (**pack).rollFlag = 1; // a quarter turn from its stamp
+    GWorldPtr world = nullptr;
+    const Rect frame = ER(0, 0, 20, 40); // 40 wide, 20 high
+    ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+    PicHandle own = getWorldPicture(world, frame);
+    DisposeGWorld(world);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(addPic(pack, own));
+    const UInt32 ownId = q7n::obj::picSlotId(pack, 0);
+
+    SideScope side(kSideA);
+    ASSERT_GT(SymbolEdit(pack), 0);
+    SymbolEdit(pack);
+
+    ASSERT_GE((**packStamp).picNum, 1);
+    Rect stampFrame{};
+    QDGetPictureBounds(q7n::obj::picSlot(packStamp, 0), &stampFrame);
+    EXPECT_EQ(stampFrame.right - stampFrame.left, 20) << "turned back a quarter";
+    EXPECT_EQ(stampFrame.bottom - stampFrame.top, 40);
+    EXPECT_EQ(q7n::obj::picSlotId(pack, 0), ownId) << "the pack keeps its own picture";
+    Rect packFrame{};
+    QDGetPictureBounds(q7n::obj::picSlot(pack, 0), &packFrame);
+    EXPECT_EQ(packFrame.right - packFrame.left, 40);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
