@@ -18,6 +18,7 @@
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/end_of_result_line.h"
+#include "inspection/run/run_arming.h" // gSpentTime
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -62,7 +63,6 @@
 #include "ui/services/shell_state.h"
 
 char gBarCodeNumberForCell[kBarCodeNumberForCellSize] = {};
-SInt32 gSpentTime = 0;
 UInt8 gHaveToDataSend = 0;
 UInt8 gHaveToDataPrint = 0;
 

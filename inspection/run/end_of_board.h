@@ -11,8 +11,6 @@
 // The board barcode kept for the cell images of the board just ended.
 inline constexpr std::size_t kBarCodeNumberForCellSize = 256;
 extern char gBarCodeNumberForCell[kBarCodeNumberForCellSize];
-// The board's time in seconds.
-extern SInt32 gSpentTime;
 // The LAN output and the printout deferred while the NG cell list is on.
 extern UInt8 gHaveToDataSend;
 extern UInt8 gHaveToDataPrint;
