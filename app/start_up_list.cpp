@@ -45,6 +45,7 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
@@ -78,6 +79,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
@@ -211,6 +213,14 @@ void registerInspectionRunServices() {
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
         return ::CaptureRedScreen(gMainWin) != nullptr;
     };
+}
+
+// The end of a board lights the command row's buttons and blanks the preview picture.
+void registerEndOfBoard() {
+    auto& end = inspection::endOfBoardHooks();
+    end.activeRunButton = [] { activeRunButton(); };
+    end.activeStopButton = [] { activeStopButton(); };
+    end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
@@ -691,6 +701,7 @@ void registerStartUp() {
     // program load.
     tools::registerServices();
     registerInspectionRunServices();
+    registerEndOfBoard();
     registerIdleStep();
     registerPictureHooks();
     registerPackServices();

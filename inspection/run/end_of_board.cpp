@@ -1,9 +1,994 @@
-// The end of a board is not built yet: it ends nothing and the run stops.
+// The end of a board: totals and the result line, the per-side counters, the review and the
+// marking, the result to the line, the servers and the printer, the banner, the next side, the
+// delayed inspection and the repeat run.
+//
+// Runs once per board on the main thread, called by the step machine when nothing is left to
+// inspect; never re-entered. The board's counts live in one BoardEnd for the call. Every call that
+// leaves the run goes through EndOfBoardHooks or the services bags, so a machine without a feature
+// passes its step unchanged.
 #include "inspection/run/end_of_board.h"
 
-#include "platform/base/not_yet.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-Boolean endOfInspects(WindowRef) {
-    Q7N_NOT_YET("endOfInspects");
+#include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/end_of_result_line.h"
+#include "inspection/run/run_arming.h" // gSpentTime
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "machine/barcode_wait.h"
+#include "machine/controller_events.h"
+#include "machine/controller_flags.h"
+#include "machine/fixed_positions.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
+#include "machine/loader_panel.h"
+#include "machine/machine_events.h"
+#include "machine/origin_return.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/cocoa/text_print.h"
+#include "platform/log/debug_log.h"
+#include "platform/services/machine_info.h"
+#include "platform/system/clock.h"
+#include "platform/system/text_encoding.h"
+#include "platform/toolbox/date_wrappers.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/sound.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_forwarders.h"
+#include "platform/ui/alert_panels.h"
+#include "platform/ui/sounds.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/led_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/measure_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tools_services.h"
+#include "ui/services/shell_state.h"
+
+char gBarCodeNumberForCell[kBarCodeNumberForCellSize] = {};
+UInt8 gHaveToDataSend = 0;
+UInt8 gHaveToDataPrint = 0;
+
+Q7N_HOOK_BAG(q7n::inspection::EndOfBoardHooks)
+
+namespace q7n::inspection {
+
+Boolean EndOfBoardHooks::defaultDoBadMarking2(WindowRef window, short mode) {
+    return ::doBadMarking2(window, mode);
+}
+Boolean EndOfBoardHooks::defaultDoBadMarking(WindowRef window, short kind) {
+    return ::doBadMarking(window, kind);
+}
+bool EndOfBoardHooks::defaultReadBarCode(OBJ**) {
+    Q7N_NOT_YET("ReadBarCode");
     return false;
+}
+void EndOfBoardHooks::defaultResetSubAid() {
+    ::resetSubAid();
+}
+bool EndOfBoardHooks::defaultHasBarcodeReader() {
+    return gHasBarcodeReader != 0;
+}
+bool EndOfBoardHooks::defaultCountUpQFBSObj() {
+    Q7N_NOT_YET("countUpQFBSObj");
+    return false;
+}
+long EndOfBoardHooks::defaultEventOut(long event) {
+    return ::eventOut(event);
+}
+bool EndOfBoardHooks::defaultSendLoaderFrame(const char* frame) {
+    return q7n::machine::sendLoaderFrame(frame);
+}
+bool EndOfBoardHooks::defaultMovePCBPutPosition() {
+    return ::movePCBPutPosition(nullptr);
+}
+bool EndOfBoardHooks::defaultMovePCBPutPositionForNG() {
+    return ::movePCBPutPositionForNG_Y();
+}
+short EndOfBoardHooks::defaultWaitForBTQ_V(long seconds) {
+    return ::WaitVelkoraInlineCommandForBTQ_V(seconds);
+}
+char EndOfBoardHooks::defaultWaitForEject(const char* word, long ticks) {
+    return ::WaitVelkoraInlineCommandForEject(word, ticks);
+}
+char EndOfBoardHooks::defaultWaitBarCodeReader(long ticks) {
+    return ::WaitBarCodeReader(ticks);
+}
+bool EndOfBoardHooks::defaultDoDelayInspection() {
+    return ::doDelayInspection();
+}
+void EndOfBoardHooks::defaultStopLoader() {
+    ::StopLoader();
+}
+
+} // namespace q7n::inspection
+
+namespace {
+
+namespace obj = q7n::obj;
+using q7n::inspection::endOfBoardHooks;
+
+// Configuration entries.
+constexpr std::size_t kConfigPrint = 6;            // print the results
+constexpr std::size_t kConfigGlobalView = 7;       // global view of the results
+constexpr std::size_t kConfigMarkingMode = 23;     // 0 off, 1 or 2 on
+constexpr std::size_t kConfigReviewNoMarking = 42; // 1: review without marking
+constexpr std::size_t kConfigBoards = 32;          // + side: boards inspected
+constexpr std::size_t kConfigJudged = 34;          // + side: objects judged
+constexpr std::size_t kConfigNGObjects = 36;       // + side: NG objects
+constexpr std::size_t kConfigNGBoards = 38;        // + side: NG boards
+
+// Preference words (offsets in the stored record).
+constexpr std::size_t kPrefRollPrintCount = 100;
+constexpr std::size_t kPrefLineStopCount = 746;
+constexpr std::size_t kPrefGlobalViewWish = 758;
+constexpr std::size_t kPrefMarkReference = 782;
+constexpr std::size_t kPrefNGCellList = 846; // byte: bit 1 the NG cell list; word 2: no inspection info
+constexpr std::size_t kPrefReviewOnPC = 854;
+constexpr std::size_t kPrefClearNGCategory = 874;
+constexpr std::size_t kPrefSideAStays = 1106;
+constexpr std::size_t kPrefNGEjectMode = 1282;
+constexpr std::size_t kPrefInlineResult = 1290;
+constexpr std::size_t kPrefNGEject = 1302;
+constexpr std::size_t kPrefReviewLan = 1498;
+constexpr std::size_t kPrefReviewFolder = 1510;
+constexpr std::size_t kPrefReviewImages = 1514;
+constexpr std::size_t kPrefBarcodeRules = 1530;
+constexpr std::size_t kPrefReviewImageMode = 1574;
+constexpr std::size_t kPrefLoaderCounterOn = 1674;
+constexpr std::size_t kPrefLoaderLimit = 1678;
+constexpr std::size_t kPrefLoaderCounter = 1682;
+constexpr std::size_t kPrefVisualReview = 1686; // bit 0 pass without inspection, bit 2 notes
+constexpr std::size_t kPrefPrintPassed = 1922;
+constexpr std::size_t kPrefFalseNG = 1930;
+constexpr std::size_t kPrefSuspendAutoRun = 1962;
+constexpr std::size_t kPrefBadMarksKeepGood = 1982;
+constexpr std::size_t kPrefCountPacksOnce = 2030;
+constexpr std::size_t kPrefLanSkip = 2046;
+constexpr std::size_t kPrefSerialPrinter = 2114;
+constexpr std::size_t kPrefAutoStart = 2122;
+
+// Barcode rules (1530): required before inspection; program change by barcode; a barcode object
+// read by the reader (bits 3, 1, 0 reading 0, 1, 1).
+constexpr UInt16 kBarcodeRequired = 0x23;
+constexpr UInt16 kBarcodeChangesProgram = 0x5;
+constexpr UInt16 kBarcodeObjectMask = 0xB;
+constexpr UInt16 kBarcodeObjectRule = 0x3;
+constexpr UInt16 kBarcodeRuleBit1 = 0x2;
+
+// Object flag bits used here besides those of the model.
+constexpr UInt32 kFlagBarcodeNg = 0x800000;        // bit 23
+constexpr UInt32 kFlagPassed = 0x2000000;          // bit 25
+constexpr UInt32 kFlagGoodByReview = 0x8000000;    // bit 27
+constexpr UInt16 kSecondFlagLearnPending = 0x1000; // +204 bit 12
+
+// A finished value of objects set aside during a marking pass, and of marks already made.
+constexpr UInt8 kFinishedMarked = 2;
+constexpr UInt8 kFinishedHidden = 3;
+
+// The machine flag of the automatic run.
+constexpr SInt32 kMachineFlagAutoRun = 0x40;
+
+// Machine events.
+constexpr long kEventOK = 1;
+constexpr long kEventNG = 2;
+constexpr long kEventEjected = 7;
+constexpr long kEventLineStop = 12;
+constexpr long kEventNGPosition = 26;
+constexpr long kEventPut = 29;
+constexpr long kEventABSide = 32;
+
+// Sounds of a good and an NG board.
+constexpr short kSoundOK = 128;
+constexpr short kSoundNG = 129;
+
+constexpr long kBarcodeWaitTicks = 216'000; // one hour
+constexpr long kEjectWaitTicks = 5'184'000; // 24 hours
+constexpr long kPlcWaitSeconds = 10;
+
+constexpr const char* kBarcodeReadError = "?Bar-code read Error!";
+
+SInt16 prefWord(std::size_t offset) {
+    return q7n::prefs::read<SInt16>(offset);
+}
+bool prefBit(std::size_t offset, int bit) {
+    return (UInt16(prefWord(offset)) >> bit) & 1;
+}
+bool ngCellList() {
+    return (q7n::prefs::read<UInt8>(kPrefNGCellList) & 0x2) != 0;
+}
+bool passWithoutInspection() {
+    return prefBit(kPrefVisualReview, 0);
+}
+bool inLine() {
+    return gVelkoraInlineType != 0;
+}
+bool reviewLanUp() {
+    return prefWord(kPrefReviewLan) != 0 && gConnected == 1;
+}
+
+std::string barcodeNumber() {
+    return q7n::services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+}
+void setBarcodeNumber(const char* text) {
+    q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(text);
+}
+// The barcode number is forgotten when a barcode is required for every board, so that the next
+// board cannot go under this one's number.
+void clearRequiredBarcode() {
+    const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
+    if ((rules & kBarcodeRequired) == kBarcodeRequired ||
+        (rules & kBarcodeChangesProgram) == kBarcodeChangesProgram)
+        setBarcodeNumber("");
+}
+void clearNotesWhenConfigured() {
+    if (prefBit(kPrefVisualReview, 2)) endOfBoardHooks().clearNotePointers();
+}
+void addBoardBarcode() {
+    q7n::machine::loaderHooks().addBlockBarCodeNumber(barcodeNumber(), -1);
+}
+
+bool isMarkKind(SInt16 kind) {
+    return kind == kKindMKNG || kind == kKindMKOK || kind == kKindMKAW;
+}
+bool isCountedKind(SInt16 kind) {
+    return (kind >= 0 && kind <= 31) || (kind >= 134 && kind <= 136) || kind == kKindEP;
+}
+// Kinds the inversion test leaves good: markers, cell aids, helpers, side checks, marks and
+// code-reading kinds.
+bool keepsGoodInInversion(SInt16 kind) {
+    return (kind >= -3 && kind <= -1) || kind == 6 || kind == 11 || kind == 12 || kind == 13 ||
+           (kind >= 128 && kind <= 131) || kind == 133 || (kind >= 200 && kind <= 205) || kind == 207 ||
+           kind == 208;
+}
+
+template <class F> void forSide(F f) {
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) f(o);
+}
+
+struct BoardEnd {
+    WindowRef window = nullptr;
+    SInt16 startMode = 0; // the start mode the board ran in (step 5 drops mode 1)
+    long side = 0;        // 0 side A, 1 side B
+    long total = 0;
+    long ng = 0;
+    long passed = 0;
+    long overLimit = 0;
+    double average = 0;
+    long marks = 0; // mark objects of kinds MKNG, MKOK and MKAW
+    OBJ** barcodeObj = nullptr;
+    bool stopRequested = false;
+    bool falseNGFinal = false;
+    short lineStop = 0; // 0 none, 1 stop, 2 loader count limit, 3 LAN lost
+    short ngEject = 0;
+    short hold = 0;
+    bool moved = false;
+    short q = -1; // A/B continuous check: -1 not in that mode, 0 first side, 1 second side
+    bool signalled = false;
+    long controllerType = -1;
+    std::string resultLine;
+};
+
+void showResultLine(const BoardEnd& b) {
+    q7n::services::runShellServices().messageLine(b.resultLine.c_str());
+}
+
+// The answer of a board whose review or marking was broken off: the barcode is not kept for the
+// next board and the run marks are turned into the board's results.
+Boolean brokenOff() {
+    clearRequiredBarcode();
+    RemoveFlagsForInspectionEnd();
+    return false;
+}
+
+// An NG object of the inversion test becomes good, as a good judgement leaves it.
+void turnGood(OBJ** o) {
+    (**o).flags &= ~kObjFlagNG;
+    (**o).ngCode = 0;
+    (**o).score = 100;
+    disposeErrPic(o);
+    disposePointMemHandle(o);
+}
+
+// Steps 1 and 2: what the checks report at the end, and the inversion test.
+void closeChecks() {
+    auto& h = endOfBoardHooks();
+    q7n::inspection::runStepHooks().exitTriggerMode();
+    gWorkingTick2 = q7n::time::ticks();
+    q7n::services::measureServices().Send_Angle_Measure_Result();
+    if (q7n::services::cameraServices().getHasUpDownCam() != 3)
+        q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
+    h.LengthMeasure_InspectionObjects();
+    const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
+    if ((rules & kBarcodeRequired) == kBarcodeRequired)
+        std::snprintf(gBarCodeNumberForCell, sizeof gBarCodeNumberForCell, "%s", barcodeNumber().c_str());
+    else
+        gBarCodeNumberForCell[0] = 0;
+    gMoreMoreSlowCapture = 0;
+    h.hideStampList();
+    q7n::inspection::runResultHooks().PopTempHide();
+    h.clearAreaCounts();
+
+    if (!gCheckAllNGs) return;
+    forSide([](OBJ** o) {
+        if ((**o).flags & kObjFlagNG) {
+            turnGood(o);
+            // The children of an NG pack are turned around as well.
+            if (SymbolObjUni** rec = q7n::pack::record(o)) {
+                for (long i = 0, n = q7n::pack::packEntries(rec); i < n; ++i) {
+                    OBJ** child = q7n::pack::instance(rec, i);
+                    if (!child || !*child) continue;
+                    if ((**child).flags & kObjFlagNG)
+                        turnGood(child);
+                    else
+                        (**child).flags |= kObjFlagNG;
+                }
+            }
+        } else if ((**o).inspected && !keepsGoodInInversion((**o).kind)) {
+            (**o).flags |= kObjFlagNG;
+        }
+    });
+}
+
+// Step 3: the totals and the result line.
+void countAndShow(BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    h.resetSubAid();
+    h.activeStopButton();
+    q7n::inspection::runStepHooks().getNGObj(&b.total, &b.ng, &b.average,
+                                             prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
+    if (!passWithoutInspection()) q7n::services::serviceToolsServices().setIncludeOKNGForPrint(b.ng);
+    const UInt32 elapsed = q7n::time::ticks() - gWorkingTick;
+    gSpentTime = SInt32(elapsed / 60);
+    b.resultLine = q7n::inspection::makeResultLine(b.total, b.ng, b.average, elapsed,
+                                                   getExtraBarcodeReaded() ? barcodeNumber() : std::string());
+    showResultLine(b);
+    q7n::services::serviceToolsServices().registPast();
+}
+
+// Step 4: the per-side counters and the objects' own totals.
+void countObjects(BoardEnd& b) {
+    const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
+    const bool barcodeByReader =
+        endOfBoardHooks().hasBarcodeReader() && (rules & kBarcodeObjectMask) == kBarcodeObjectRule;
+    const bool clearCategory = prefWord(kPrefClearNGCategory) != 0;
+    forSide([&](OBJ** o) {
+        if (!obj::isHidden(o)) {
+            const SInt16 kind = (**o).kind;
+            const bool ng = ((**o).flags & kObjFlagNG) != 0;
+            if (isCountedKind(kind)) {
+                ++myConfig[kConfigJudged + b.side];
+                ttlCheckUp(o, 1);
+                (**o).flags204 &= UInt16(~kSecondFlagLearnPending);
+                if (kind == kKindEP && !ng) (**o).flags204 |= kSecondFlagLearnPending;
+                if (ng) {
+                    ++myConfig[kConfigNGObjects + b.side];
+                    ttlNgkUp(o, 1);
+                }
+            }
+            if (isMarkKind(kind)) ++b.marks;
+            if (kind == kKindBCIL && barcodeByReader) b.barcodeObj = o;
+            if (kind == kKindV45) {
+                if ((**o).blockFlags & 0x7) {
+                    if ((**o).blockFlags & kObjBlockSkipped) (**o).inspected = 0;
+                } else if (obj::get<UInt8>(o, kObjSideCamResult) == 0 && !ng) {
+                    (**o).flags |= kObjFlagNG;
+                    ++b.ng;
+                }
+            }
+        }
+        if (clearCategory) (**o).ngCode = SInt16(UInt16((**o).ngCode) & 0x00FF);
+        if ((**o).flags & kFlagGoodByReview) {
+            (**o).flags &= ~(kObjFlagNG | kFlagPassed);
+            (**o).ngCode = 0;
+            disposeErrPic(o);
+        }
+        SymObject(o, kSymNgPicture, nullptr);
+        (**o).flags &= ~kFlagBarcodeNg;
+    });
+}
+
+// Step 5: the run's per-board state and the board counter.
+void closeRunState(BoardEnd& b) {
+    turboSw = 0;
+    if (runContFlag == 1) runContFlag = 0;
+    lastViewCellRect = Rect{0, 0, 0, 0};
+    lastCellIsBrevanderBlock = 0;
+    endOfBoardHooks().brankPreViewPic();
+    ++myConfig[kConfigBoards + b.side];
+    ++upedconfig;
+    // A board passed without inspection was not judged: it must never leave as good.
+    if (passWithoutInspection()) b.ng = 1;
+}
+
+// Step 7: the operator's review before marking; false when it was broken off.
+bool review(BoardEnd& b) {
+    if (b.ng == 0) return true;
+    auto& h = endOfBoardHooks();
+    auto& line = q7n::services::lineServices();
+    const bool reviewOnPC = prefWord(kPrefReviewOnPC) != 0 && !line.isWorldListEdit();
+    b.controllerType = q7n::services::machineServices().getControlerType();
+    const bool markingOn = myConfig[kConfigMarkingMode] != 0;
+    const SInt16 unit = hasMarkingUnit();
+    short m = reviewOnPC ? 3 : 0;
+    if (unit == 2 && markingOn) m = short(reviewOnPC + 1);
+    if (myConfig[kConfigReviewNoMarking] == 1) {
+        if (m == 1)
+            m = 0;
+        else if (m == 2)
+            m = 3;
+    }
+    const bool reviewServer = prefWord(kPrefReviewImageMode) == 2 && prefWord(kPrefReviewOnPC) != 0 &&
+                              prefWord(kPrefReviewLan) != 0 && prefWord(kPrefReviewFolder) != 0 &&
+                              prefWord(kPrefReviewImages) != 0 && gConnected == 1 && !ngCellList();
+    bool run = m != 0;
+    if (reviewServer) {
+        h.SendImageBuffer();
+        run = markingOn && unit == 2;
+        m = 1;
+    }
+    if (!run) return true;
+    h.idleLiveView();
+    h.activeRunButton();
+    const Boolean ok = h.doBadMarking2(b.window, m);
+    h.activeStopButton();
+    if (reviewOnPC) q7n::services::serviceToolsServices().reWriteOKPast(getHeadObj());
+    if (ok) return true;
+    clearNotesWhenConfigured();
+    return false;
+}
+
+// Steps 9a and 11: marking with the board's mark objects. The NG objects are set aside (finished
+// 3) so that only the chosen marks are marked; everything is put back whatever the marking
+// answered. markingOff: the pass of a machine whose marking is off (marks stay finished 2).
+Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
+    const bool ngBoard = b.ng > 0;
+    auto& view = q7n::services::boardViewServices();
+    long marked = 0;
+    forSide([&](OBJ** o) {
+        if (obj::isHidden(o)) return;
+        const SInt16 kind = (**o).kind;
+        if (!isMarkKind(kind)) {
+            if ((**o).flags & kObjFlagNG) {
+                (**o).flags &= ~kObjFlagNG;
+                (**o).inspected = kFinishedHidden;
+            }
+            return;
+        }
+        if ((**o).inspected == kFinishedMarked) return;
+        bool mark = false;
+        if (kind == kKindMKAW) {
+            mark = true;
+        } else if (kind == kKindMKOK) {
+            const short in = view.blockInMark(o);
+            mark = in == 1 || (in == 0 && !ngBoard);
+        } else {
+            const short in = view.blockInMark(o);
+            if (in == -1) {
+                mark = true;
+            } else if (in == 0 && ngBoard) {
+                const short in2 = view.blockInMark2(o);
+                mark = in2 == 0 || in2 == -1;
+            }
+        }
+        if (!mark) return;
+        (**o).flags |= kObjFlagNG;
+        (**o).kind = SInt16(-kind);
+        if (markingOff) (**o).inspected = kFinishedMarked;
+        ++marked;
+    });
+
+    Boolean ok = true;
+    const SInt32 savedMode = myConfig[kConfigMarkingMode];
+    if (marked > 0) {
+        myConfig[kConfigMarkingMode] = 1;
+        const SInt16 savedReference = prefWord(kPrefMarkReference);
+        q7n::prefs::write<SInt16>(kPrefMarkReference, 0);
+        ok = endOfBoardHooks().doBadMarking(b.window, kBadMarkingMark);
+        q7n::prefs::write<SInt16>(kPrefMarkReference, savedReference);
+    }
+    forSide([&](OBJ** o) {
+        const SInt16 kind = (**o).kind;
+        if (kind <= -kKindMKNG && kind >= -kKindMKAW) (**o).kind = SInt16(-kind);
+        if (isMarkKind((**o).kind)) {
+            const SInt16 k = (**o).kind;
+            const bool loses =
+                !markingOff || k == kKindMKAW || (k == kKindMKOK && !ngBoard) || (k == kKindMKNG && ngBoard);
+            if (loses) (**o).flags &= ~kObjFlagNG;
+        } else if ((**o).inspected == kFinishedHidden) {
+            (**o).flags |= kObjFlagNG;
+            (**o).inspected = 1;
+        }
+    });
+    myConfig[kConfigMarkingMode] = savedMode;
+    return ok;
+}
+
+// Steps 9 to 11: marking with the marking unit; false when it was broken off.
+bool marking(BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    const bool markingOn = myConfig[kConfigMarkingMode] != 0;
+    const SInt16 unit = hasMarkingUnit();
+    if (unit != 0 && markingOn) {
+        if (b.marks > 0) {
+            if (!markWithMarkObjects(b, false)) return false;
+        } else if (myConfig[kConfigMarkingMode] == 2 && myConfig[kConfigReviewNoMarking] == 1) {
+            if (!h.doBadMarking(b.window, kBadMarkingCorners)) return false;
+        }
+    }
+    if (b.ng > 0 && markingOn && unit == 1 && myConfig[kConfigReviewNoMarking] != 1) {
+        h.activeRunButton();
+        const Boolean ok = h.doBadMarking(b.window, kBadMarkingMark);
+        h.activeStopButton();
+        if (!ok) return false;
+    }
+    if (!markingOn && unit != 0 && b.marks > 0) markWithMarkObjects(b, true);
+    return true;
+}
+
+// Step 12: a barcode object whose code cannot be read names the board's barcode as the error.
+void readBarcodeObject(const BoardEnd& b) {
+    if (!b.barcodeObj || endOfBoardHooks().ReadBarCode(b.barcodeObj)) return;
+    setBarcodeNumber(kBarcodeReadError);
+    q7n::services::runShellServices().messageLine(kBarcodeReadError);
+    auto& loader = q7n::machine::loaderHooks();
+    loader.SendErrorStrings(kBarcodeReadError);
+    SysBeep(1);
+    delay(60);
+    loader.SendErrorStrings("");
+}
+
+// Steps 13 to 15: line stop, NG eject and the hold of an A/B continuous check.
+void lineStopAndEject(BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    RemoveFlagsForInspectionEnd();
+    bool stop = prefWord(kPrefLineStopCount) != 0 && h.countUpQFBSObj();
+    if (h.countUpTendencyNG()) {
+        Str255 text;
+        CopyCStringToPascal("NG number limit reached", text);
+        ErrorX(text);
+        stop = true;
+    }
+    if (stop || b.stopRequested) b.lineStop = 1;
+    if (prefBit(kPrefLoaderCounterOn, 0)) {
+        const SInt16 counter = SInt16(prefWord(kPrefLoaderCounter) + 1);
+        q7n::prefs::write<SInt16>(kPrefLoaderCounter, counter);
+        h.redrawLoaderWindow();
+        if (counter >= prefWord(kPrefLoaderLimit)) b.lineStop = 2;
+    }
+
+    if (inLine() && b.ng > 0 && prefWord(kPrefNGEject) != 0 && prefBit(kPrefInlineResult, 0))
+        b.ngEject = (gVelkoraInlineType & 0x10) ? 0 : 1;
+    if (prefBit(kPrefNGEjectMode, 2) && inLine() && b.lineStop == 0 &&
+        q7n::services::cameraServices().getHasUpDownCam() != 1)
+        b.ngEject = 2;
+
+    b.q = h.ABContinuousCheckSide();
+    b.hold = b.q == 0 ? 1 : b.ngEject;
+    if (b.q == -1) h.eventOut(kEventABSide);
+}
+
+// Step 16: NG bad marks make a good board NG unless the preference keeps it good.
+void badMarksCount(BoardEnd& b) {
+    if (b.ng != 0 || prefWord(kPrefBadMarksKeepGood) != 0) return;
+    forSide([&](OBJ** o) {
+        if (obj::isHidden(o) || (**o).kind != kKindBADM || !((**o).flags & kObjFlagNG)) return;
+        if ((**o).blockFlags & kObjBlockPending) return;
+        ++b.ng;
+    });
+}
+
+long resultEvent(bool ng) {
+    if (!ng) return kEventOK;
+    return OutputNGSignal_OnlyAllBlockNG() && !AllBlockIsNGForVosk() ? kEventOK : kEventNG;
+}
+
+void sendMES(bool ok) {
+    auto& line = q7n::services::lineServices();
+    const std::string code = barcodeNumber();
+    if (line.usesTorvaProtocol())
+        line.sendTORVA(code.c_str(), ok ? 1 : 0);
+    else
+        line.sendMES(code.c_str(), ok ? 1 : 0);
+}
+
+// Step 20: the result handshake with the in-line conveyor; false when the trace system refused.
+bool inLineResult(BoardEnd& b) {
+    if (!(prefBit(kPrefInlineResult, 0) && inLine() && b.moved)) return true;
+    auto& h = endOfBoardHooks();
+    auto& line = q7n::services::lineServices();
+    auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
+    bool ok = b.ng == 0;
+    if (gIsDoubleSideModel && line.IsRemoteControl_ClientConnected() &&
+        line.remotePartnerInspectionState() == 2)
+        ok = false;
+    if (line.BTQ_sendInspectionResult(ok) != 0 || line.BTQ_receiveInspectionResult() != 0 ||
+        line.BTQ_TCPInspectionEnd() != 0)
+        return false;
+    const bool lanSkip = reviewLanUp() && prefBit(kPrefLanSkip, 6);
+    if (b.ngEject == 1) {
+        if (h.movePCBPutPositionForNG_Y()) h.eventOut(kEventNGPosition);
+    } else if (b.ngEject == 2) {
+        h.sendLoaderFrame("\x02P\r\n");
+        h.eventOut(kEventPut);
+        h.movePCBPutPosition();
+    }
+    if (gVelkoraInlineType & 0x2) delay(6);
+    if (b.lineStop == 0 && reviewLanUp() && q7n::services::cameraServices().getHasUpDownCam() == 1 &&
+        line.CheckConnectionLAN(0) != 0) {
+        line.RemoveLAN();
+        h.activeStopButton();
+        b.lineStop = 3;
+    }
+    if (b.lineStop != 0) {
+        h.movePCBPutPosition();
+        h.StopLoader();
+        q7n::services::inspectionRunServices().setContRun(0);
+    } else {
+        h.writeHoldViewTitle();
+        sendMES(ok);
+        if (!ok) doSound(kSoundNG);
+        h.eventOut(resultEvent(!ok));
+        delay(8);
+        h.eventOut(kEventPut);
+        if (!lanSkip) {
+            const char answer = h.WaitVelkoraInlineCommandForEject("OUT", kEjectWaitTicks);
+            if (answer == 'E' || answer == 'e' || answer == 'C') {
+                h.eventOut(kEventEjected);
+                placement.handlePlacementAction(5);
+            } else {
+                if (answer == 1) showResultLine(b);
+                if ((answer == 'P' || answer == 1) && b.ngEject != 0) h.movePCBPutPosition();
+                h.eventOut(kEventEjected);
+                placement.handlePlacementAction(4);
+            }
+        }
+    }
+    b.signalled = true;
+    return true;
+}
+
+// Step 21: the closing every board shares, and the board's own barcode when none was read.
+void commonClosing(BoardEnd& b) {
+    auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
+    auto& line = q7n::services::lineServices();
+    auto& tools = q7n::services::serviceToolsServices();
+    placement.handlePlacementAction(8);
+    FlushEvents(everyEvent, 0);
+    q7n::services::cameraServices().SwitchWorld(0);
+    placement.SetTempCalibrate(-1);
+
+    if (!(UInt16(prefWord(kPrefBarcodeRules)) & kBarcodeRuleBit1) && barcodeNumber().empty()) {
+        if (b.side == 1) {
+            tools.clearRollPrinterBarCodeSheetStr();
+        } else if (tools.GetRollPrinterBarCodeSheetStr().empty()) {
+            char computer[256] = {};
+            GetComputerName(computer);
+            const std::string name = q7n::machine::loaderHooks().GetInspectionName();
+            char code[16];
+            std::snprintf(code, sizeof code, "%010u", Get_myHash(computer, name.c_str()));
+            setBarcodeNumber(code);
+            addBoardBarcode();
+        }
+    }
+    if (line.remotePartnerInspectionState() != 4) line.RemoteControl_BarcodeTransfer(barcodeNumber().c_str());
+    line.clearRemotePartnerInspectionState();
+    const std::string number = barcodeNumber();
+    if (!number.empty()) {
+        const std::string serial = q7n::machine::loaderHooks().BarcodeToSerialCode(number);
+        if (serial != number) setBarcodeNumber(serial.c_str());
+    }
+    q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().xml_remove_autostart(0);
+    if (prefBit(kPrefAutoStart, 7)) line.xml_write_autostart();
+    if (line.TamoInterface_getInstance()) line.TamoInterface_handleAction(b.ng > 0 ? 4 : 3, nullptr);
+    if (getExtraBarcodeError() && b.ng == 0) b.ng = 1;
+}
+
+// The result frame of the trace system's variant V and the PLC's answer.
+void signalPlc(bool ng) {
+    if (!q7n::machine::loaderHooks().IsBTQ_V_SettingFlag(1)) return;
+    auto& h = endOfBoardHooks();
+    const char* word = ng ? "INSPNG" : "INSPOK";
+    Write2Log(word);
+    h.sendLoaderFrame((std::string("\x02") + word + "\r\n").c_str());
+    const short answer = h.WaitVelkoraInlineCommandForBTQ_V(kPlcWaitSeconds);
+    Write2LogPrintf("plcresult:%d", answer);
+    if (answer != 2) return;
+    auto& ms = q7n::services::machineServices();
+    ms.PatrolLightBuzzerON();
+    char text[256];
+    GetCStringsByKey(ng ? "Send NG Timeout" : "Send OK Timeout", text);
+    Str255 message;
+    Str255 stop;
+    CopyCStringToPascal(text, message);
+    CopyCStringToPascal("Stop", stop);
+    CautionX_hasSerialFilter(message, stop, nullptr);
+    ms.PatrolLightBuzzerOFF();
+}
+
+// The board's result to the line when nothing signalled it yet; the first side of an A/B
+// continuous check signals nothing (its result comes with the second side).
+void signalResult(BoardEnd& b) {
+    if (b.signalled || b.q == 0) return;
+    const bool ng = b.ng > 0;
+    doSound(ng ? kSoundNG : kSoundOK);
+    long event = resultEvent(ng);
+    if (ng && b.lineStop != 0 && (b.controllerType == 3 || inLine())) event = kEventLineStop;
+    endOfBoardHooks().eventOut(event);
+    signalPlc(ng);
+    sendMES(!ng);
+}
+
+void updateInspectionInfo(const BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    h.idleLiveView();
+    if (prefWord(kPrefNGCellList) != 2)
+        h.UpdateIncpectionInfo2(b.total > 0 ? double(b.passed) / double(b.total) : 0);
+}
+
+void serialCodePrint() {
+    auto& tools = q7n::services::serviceToolsServices();
+    if (prefBit(kPrefSerialPrinter, 0) && tools.hasUSBminPrinter()) tools.doPrintSerialCode();
+}
+
+// Lot end, barcode hand-over, the result line and the loader's message: the tail both results
+// share.
+void closeOutputs(const BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    q7n::services::ledServices().TRXLW_AutoLotEndAction();
+    std::snprintf(gBarCodeNumberForCell, sizeof gBarCodeNumberForCell, "%s", barcodeNumber().c_str());
+    setBarcodeNumber("");
+    showResultLine(b);
+    h.StopLoaderMsg(b.lineStop);
+    DebugPrintf(">>>inspection end Time = %f\n", double(q7n::time::ticks() - gWorkingTick) / 60.0);
+    q7n::services::lineServices().VoskEvent(6, nullptr);
+}
+
+std::string listText(short list, short index, long value) {
+    const std::string format = getSTR_ByID_ITEM(list, index);
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    return text;
+}
+
+// Step 24 and the end of step 22: the next side, the delayed inspection and the repeat run.
+// Answers the board's answer.
+Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
+    auto& h = endOfBoardHooks();
+    auto& line = q7n::services::lineServices();
+    if (ngBoard) {
+        if (SwitchNextSide()) return true;
+        line.BarcodeReading_Reset();
+        clearNotesWhenConfigured();
+        if (h.doDelayInspection()) return true;
+        // Only a repeat run goes on; the next side, the reset and the delayed inspection were
+        // just tried and are not asked twice.
+        if (runContFlag != 2) return false;
+        setInLineBarcodeStr("");
+    } else {
+        setInLineBarcodeStr("");
+        if (SwitchNextSide()) return true;
+        line.BarcodeReading_Reset();
+        h.doDelayInspection();
+    }
+    if (b.moved && runContFlag == 2) {
+        auto& run = q7n::services::inspectionRunServices();
+        if (h.isGlobalViewShown()) {
+            h.wakeGlobalView(120);
+            h.eraseGlobalView();
+        }
+        q7n::services::reviewServices().SendMessagePort_PCBDatas();
+        clearFinsh();
+        h.activeRunButton();
+        run.setContRun(2);
+        if (canFlushWorld()) {
+            h.activeRunButton();
+        } else {
+            run.setContRun(0);
+            h.activeStopButton();
+        }
+        clearFinshed = 0;
+    }
+    return true;
+}
+
+// Step 22: an NG board.
+Boolean ngBoardEnd(BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    auto& line = q7n::services::lineServices();
+    auto& tools = q7n::services::serviceToolsServices();
+    ++myConfig[kConfigNGBoards + b.side];
+    signalResult(b);
+    updateInspectionInfo(b);
+    const char reader = h.WaitBarCodeReader(kBarcodeWaitTicks);
+    if (reader == 'C' || reader == 'P') return false;
+    if (reader == 0) addBoardBarcode();
+    if (ngCellList() && line.SetNewNGCellList(1) != 0) return false;
+    h.boardEndShown(b.resultLine, true);
+
+    if (b.startMode == 1) {
+        q7n::services::runShellServices().messageLine(listText(128, 29, b.ng).c_str());
+    } else {
+        DateTimeRec date;
+        GetTime(&date);
+        if (prefWord(kPrefReviewFolder) != 0 && reviewLanUp()) {
+            if (ngCellList()) {
+                gHaveToDataSend = 1;
+            } else {
+                if (!b.barcodeObj && barcodeNumber().empty()) {
+                    if (h.WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();
+                }
+                tools.doPrintToRollPaper(gMainWin, 2, 32000, b.side, &date);
+            }
+        }
+        if (myConfig[kConfigPrint] != 0) {
+            const SInt16 count = prefWord(kPrefRollPrintCount);
+            if (ngCellList())
+                gHaveToDataPrint = 1;
+            else if (count > 1)
+                tools.doPrintToRollPaper(gMainWin, 1, count, b.side, &date);
+            else
+                h.doPrint(b.window, 0);
+        } else {
+            serialCodePrint();
+        }
+        closeOutputs(b);
+        if (b.falseNGFinal) h.Draw_FalseNG_final(b.overLimit);
+        if (b.q < 0 && myConfig[kConfigGlobalView] != 0) {
+            clearNotesWhenConfigured();
+            long total = 0, ng = 0;
+            double average = 0;
+            q7n::inspection::runStepHooks().getNGObj(&total, &ng, &average, 2);
+            const std::string text = listText(133, 8, b.ng);
+            if (b.hold) h.eraseGlobalView();
+            h.doGlobalView(b.window, text.c_str(), 0);
+            h.invalidatePreview();
+        } else {
+            h.eraseGlobalView();
+            if (!line.isWorldListEdit() && q7n::services::reviewServices().openedOverLayWinQ7N() == 0)
+                q7n::services::boardViewServices().dispInspectResult(b.window, 0, b.q < 0 ? 0 : 30, b.q >= 0);
+        }
+    }
+    return nextBoard(b, true);
+}
+
+// Step 23: a good board.
+Boolean goodBoardEnd(BoardEnd& b) {
+    auto& h = endOfBoardHooks();
+    auto& line = q7n::services::lineServices();
+    auto& tools = q7n::services::serviceToolsServices();
+    signalResult(b);
+    updateInspectionInfo(b);
+    h.boardEndShown(b.resultLine, false);
+    if (b.startMode == 1) {
+        Str255 text;
+        CopyCStringToPascal(getSTR_ByID_ITEM(128, 30).c_str(), text);
+        ErrorX(text);
+    } else {
+        const bool globalViewWish =
+            h.isGlobalViewShown() || (myConfig[kConfigGlobalView] != 0 && prefWord(kPrefGlobalViewWish) != 0);
+        if (prefWord(kPrefReviewFolder) != 0 && reviewLanUp()) {
+            if (!(ngCellList() && !line.isWorldListEditEmpty())) {
+                if (h.WaitBarCodeReader(kBarcodeWaitTicks) == 0) addBoardBarcode();
+                if (ngCellList() && line.SetNewNGCellList(0) != 0) return false;
+                if (!line.isWorldListEdit()) tools.doPrintToRollPaper(b.window, 2, 32000, b.side, nullptr);
+            } else {
+                gHaveToDataSend = 1;
+            }
+        }
+        if (myConfig[kConfigPrint] != 0 && b.passed > 0) {
+            const SInt16 count = prefWord(kPrefRollPrintCount);
+            if (prefBit(kPrefVisualReview, 2) && count == 1) {
+                h.doPrint(b.window, 0);
+            } else if (prefBit(kPrefPrintPassed, 0) && count >= 2) {
+                DateTimeRec date;
+                GetTime(&date);
+                tools.doPrintToRollPaper(gMainWin, 1, count, b.side, &date);
+            } else {
+                serialCodePrint();
+            }
+        }
+        closeOutputs(b);
+        if (b.lineStop == 2 && (b.controllerType == 3 || inLine())) h.eventOut(kEventLineStop);
+        if (b.falseNGFinal) h.Draw_FalseNG_final(b.overLimit);
+        if (b.q < 0 && globalViewWish) {
+            clearNotesWhenConfigured();
+            const std::string text = listText(133, 8, 0);
+            if (getGVNoErase(nullptr) != 2) {
+                if (b.hold) h.eraseGlobalView();
+                h.doGlobalView(b.window, text.c_str(), 0);
+            }
+        } else {
+            h.eraseGlobalView();
+            if (line.isWorldListEdit())
+                line.SetWorldListOK();
+            else if (q7n::services::reviewServices().openedOverLayWinQ7N() == 0)
+                q7n::services::boardViewServices().dispInspectResult(b.window, 1, b.q < 0 ? 0 : 30, b.q >= 0);
+        }
+    }
+    clearNotesWhenConfigured();
+    return nextBoard(b, false);
+}
+
+} // namespace
+
+Boolean endOfInspects(WindowRef window) {
+    auto& h = endOfBoardHooks();
+    auto& line = q7n::services::lineServices();
+    auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
+    BoardEnd b;
+    b.window = window;
+    b.startMode = runContFlag;
+    b.side = gSide == kSideB ? 1 : 0;
+
+    closeChecks();
+    countAndShow(b);
+    countObjects(b);
+    closeRunState(b);
+    if (gIsDoubleSideModel && prefWord(kPrefReviewOnPC) != 0 && !ngCellList() &&
+        prefWord(kPrefReviewImageMode) == 0)
+        line.RemoteControl_WaitInspection(b.ng, 1);
+    if (!review(b)) return brokenOff();
+
+    // Step 8: the objects passed without inspection and the false-NG check.
+    long total = 0, ng = 0;
+    double average = 0;
+    getNGObj_final(&total, &ng, &b.passed, &b.overLimit, &average, 2);
+    b.falseNGFinal = (UInt16(prefWord(kPrefFalseNG)) & 0x9) == 0x9 && b.overLimit > 0;
+    if (b.controllerType < 0) b.controllerType = q7n::services::machineServices().getControlerType();
+    if (b.falseNGFinal && prefWord(kPrefLineStopCount) != 0 && (b.controllerType == 3 || inLine()))
+        b.stopRequested = true;
+    showResultLine(b);
+
+    if (!marking(b)) return brokenOff();
+    readBarcodeObject(b);
+    lineStopAndEject(b);
+    badMarksCount(b);
+
+    // Step 17: the partner of a double-sided model, and the placement line.
+    if (gIsDoubleSideModel && line.RemoteControl_WaitInspection(b.ng, 0) < 0) return false;
+    placement.handlePlacementAction(7);
+
+    // Step 18: the board to the put position unless it is held or side A stays; the automatic run
+    // waits while the board moves.
+    if (!b.hold) {
+        const bool suspend =
+            ((gMachineFlags & kMachineFlagAutoRun) || gMMCBIs198) && prefWord(kPrefSuspendAutoRun) == 1;
+        const SInt32 saved = gMachineFlags & kMachineFlagAutoRun;
+        if (suspend) gMachineFlags &= ~kMachineFlagAutoRun;
+        if (!(b.side == 0 && prefWord(kPrefSideAStays) == 2)) b.moved = h.movePCBPutPosition();
+        if (suspend) gMachineFlags |= saved;
+    }
+
+    // Step 19: hour meter, board map, stamp list, LED-line limits, the A/B panel, the Dova link.
+    const UInt32 now = q7n::time::ticks();
+    q7n::services::serviceToolsServices().WriteRapTimeForHourMoter(
+        (now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000, (now - gWorkingTick2) * 16);
+    q7n::inspection::runResultHooks().updateMap();
+    h.idleLiveView();
+    h.showStampListTotals();
+    q7n::services::ledServices().TRXLW_checkNumberOfNG();
+    h.SwitchNextABAB();
+    if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;
+
+    if (!inLineResult(b)) return false;
+    commonClosing(b);
+    return b.ng > 0 ? ngBoardEnd(b) : goodBoardEnd(b);
 }

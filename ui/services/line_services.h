@@ -90,6 +90,41 @@ struct LineServices {
     Slot<void()> showBarcodeReadingWindow{"showBarcodeReadingWindow", [] {}};
     // Sends a whole world to the review server; nothing without the LAN link.
     Slot<void(GWorldPtr world, Rect bounds)> SendGWorld{"SendGWorld", [](GWorldPtr, Rect) {}};
+
+    // The end of a board. The partner machine of a double-sided model: waiting for its result
+    // (negative: refused), its inspection state (4: it takes no barcode), the barcode handed to it
+    // and its state cleared. Without a partner nothing waits and the state is 0.
+    Slot<short(long ng, short mode)> RemoteControl_WaitInspection{"RemoteControl_WaitInspection",
+                                                                  [](long, short) { return short(0); }};
+    Slot<short()> remotePartnerInspectionState{"remotePartnerInspectionState", [] { return short(0); }};
+    Slot<void(const char* barcode)> RemoteControl_BarcodeTransfer{"RemoteControl_BarcodeTransfer",
+                                                                  [](const char*) {}};
+    Slot<void()> clearRemotePartnerInspectionState{"clearRemotePartnerInspectionState", [] {}};
+    // The trace system's result exchange at the end of a board: 0 done, anything else ends the
+    // board. Without the trace system there is nothing to exchange.
+    Slot<short(bool ok)> BTQ_sendInspectionResult{"BTQ_sendInspectionResult", [](bool) { return short(0); }};
+    Slot<short()> BTQ_receiveInspectionResult{"BTQ_receiveInspectionResult", [] { return short(0); }};
+    Slot<short()> BTQ_TCPInspectionEnd{"BTQ_TCPInspectionEnd", [] { return short(0); }};
+    // The Dova link takes the board's result (true ends the board's end here); none: false.
+    Slot<bool(unsigned char ng)> DOVA_inputAOIResult{"DOVA_inputAOIResult",
+                                                     [](unsigned char) { return false; }};
+    // The review-server LAN tested with the reply limit set: 0 when it answers.
+    Slot<long(int mode)> CheckConnectionLAN{"CheckConnectionLAN", [](int) { return 0L; }};
+    // The MES gets the board's result (0 NG, 1 OK), by the customer protocol when it is the one in
+    // use. Without an MES nothing is sent.
+    Slot<bool()> usesTorvaProtocol{"usesTorvaProtocol", [] { return false; }};
+    Slot<void(const char* barcode, int ok)> sendMES{"sendMES", [](const char*, int) {}};
+    Slot<void(const char* barcode, int ok)> sendTORVA{"sendTORVA", [](const char*, int) {}};
+    // The NG cell list (world-list) editor: on, empty, a new list entry (the editor's error state)
+    // and a board marked OK. Off: nothing to enter.
+    Slot<bool()> isWorldListEdit{"isWorldListEdit", [] { return false; }};
+    Slot<bool()> isWorldListEditEmpty{"isWorldListEditEmpty", [] { return true; }};
+    Slot<short(short ng)> SetNewNGCellList{"SetNewNGCellList", [](short) { return short(0); }};
+    Slot<void()> SetWorldListOK{"SetWorldListOK", [] {}};
+    // The per-block barcode reading made ready for the next board.
+    Slot<void()> BarcodeReading_Reset{"BarcodeReading_Reset", [] {}};
+    // The automatic start file written again.
+    Slot<void()> xml_write_autostart{"xml_write_autostart", [] {}};
 };
 
 inline LineServices& lineServices() {

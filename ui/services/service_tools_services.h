@@ -4,8 +4,11 @@
 // robot or a supervisor key.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/date_wrappers.h"
+#include "platform/toolbox/quickdraw_types.h"
 #include <string>
 
 namespace q7n::services {
@@ -47,6 +50,24 @@ struct ServiceToolsServices {
     // The robot's log-in and execution; false without a robot.
     Slot<bool()> RobotLogIn{"RobotLogIn", [] { return false; }};
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
+
+    // The board's results: registered in the past records, rewritten after review, whether OK
+    // results are printed, the hour meter's lap (run, inspection and lamp times), the result
+    // printout (kind 1 roll printout, 2 LAN printout; a null date for none), the board printout on
+    // the USB mini printer, the roll printer's sheet string. Without printer or reports nothing is
+    // written or printed.
+    Slot<void()> registPast{"registPast", [] {}};
+    Slot<void(OBJ** head)> reWriteOKPast{"reWriteOKPast", [](OBJ**) {}};
+    Slot<void(long ng)> setIncludeOKNGForPrint{"setIncludeOKNGForPrint", [](long) {}};
+    Slot<void(unsigned long run, unsigned long inspect, unsigned long lamp)> WriteRapTimeForHourMoter{
+        "WriteRapTimeForHourMoter", [](unsigned long, unsigned long, unsigned long) {}};
+    Slot<void(WindowRef window, short kind, long size, long side, const DateTimeRec* date)>
+        doPrintToRollPaper{"doPrintToRollPaper", [](WindowRef, short, long, long, const DateTimeRec*) {}};
+    Slot<bool()> hasUSBminPrinter{"hasUSBminPrinter", [] { return false; }};
+    Slot<void()> doPrintSerialCode{"doPrintSerialCode", [] {}};
+    Slot<std::string()> GetRollPrinterBarCodeSheetStr{"GetRollPrinterBarCodeSheetStr",
+                                                      [] { return std::string(); }};
+    Slot<void()> clearRollPrinterBarCodeSheetStr{"clearRollPrinterBarCodeSheetStr", [] {}};
 };
 
 inline ServiceToolsServices& serviceToolsServices() {

@@ -1,0 +1,125 @@
+// What the end of a board asks of the layers above the run and of the devices: the buttons and
+// displays of the main window, the NG review and marking, the global view and the result banner,
+// the partner machine, the loader and the board's moves out. The line, MES and printer calls go
+// through the services bags of ui/services/ (LineServices, ServiceToolsServices).
+//
+// Until an owner registers, each slot answers as a machine without that feature: no window to
+// redraw, no review companion, no global view, no A/B continuous check (-1), no up-down camera,
+// no barcode reader; the device slots start as the machine's own functions. The tests put
+// recorders in their place.
+#pragma once
+
+#include <string_view>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::inspection {
+
+struct EndOfBoardHooks {
+    static constexpr const char* kHookBag = "inspection.endOfBoard";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Main window: the run and stop buttons lit; the live view idled; the stamp list window
+    // hidden, its totals brought up to date and shown; the preview picture blanked and its area
+    // invalidated; the inspection info with the ratio of objects passed without inspection.
+    Slot<void()> activeRunButton{"activeRunButton", [] {}};
+    Slot<void()> activeStopButton{"activeStopButton", [] {}};
+    Slot<void()> idleLiveView{"idleLiveView", [] {}};
+    Slot<void()> hideStampList{"hideStampList", [] {}};
+    Slot<void()> showStampListTotals{"showStampListTotals", [] {}};
+    Slot<void()> brankPreViewPic{"brankPreViewPic", [] {}};
+    Slot<void()> invalidatePreview{"invalidatePreview", [] {}};
+    Slot<void(double passedRatio)> UpdateIncpectionInfo2{"UpdateIncpectionInfo2", [](double) {}};
+    // The loader window redrawn after its board counter changed.
+    Slot<void()> redrawLoaderWindow{"redrawLoaderWindow", [] {}};
+    // The hold view's title (the board stays at the inspection position).
+    Slot<void()> writeHoldViewTitle{"writeHoldViewTitle", [] {}};
+
+    // The checks that report at the end of a board: length measurement; the sub-aid of the
+    // position aid reset.
+    Slot<void()> LengthMeasure_InspectionObjects{"LengthMeasure_InspectionObjects", [] {}};
+    Slot<void()> resetSubAid{"resetSubAid", defaultResetSubAid};
+    // Both area-check counts of the run cleared.
+    Slot<void()> clearAreaCounts{"clearAreaCounts", [] {}};
+
+    // NG review and marking: the review sequence (false: the operator broke it off) and one marking
+    // sequence of a kind (1 mark, 4 the corners); the review server's image buffers sent; the NG
+    // tendency count (true once it reaches its limit); the false-NG window; the review notes.
+    Slot<Boolean(WindowRef window, short mode)> doBadMarking2{"doBadMarking2", defaultDoBadMarking2};
+    Slot<Boolean(WindowRef window, short kind)> doBadMarking{"doBadMarking", defaultDoBadMarking};
+    Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
+    Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
+    Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
+    Slot<void()> clearNotePointers{"clearNotePointers", [] {}};
+    // The line-stop objects counted (only with line-stop counting on); true once a line-stop limit
+    // was passed.
+    Slot<bool()> countUpQFBSObj{"countUpQFBSObj", defaultCountUpQFBSObj};
+
+    // A barcode reader is attached (the machine's flag); the barcode object's code read, false
+    // when it cannot be read.
+    Slot<bool()> hasBarcodeReader{"hasBarcodeReader", defaultHasBarcodeReader};
+    Slot<bool(OBJ** obj)> ReadBarCode{"ReadBarCode", defaultReadBarCode};
+
+    // A/B continuous check: -1 not in that mode, 0 first side, 1 second side; the A/B panel advanced.
+    Slot<short()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return short(-1); }};
+    Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
+
+    // Global view: shown now; shown with a text; erased; woken and given ticks before it is
+    // erased; whether it asks not to be erased (2).
+    Slot<bool()> isGlobalViewShown{"isGlobalViewShown", [] { return false; }};
+    Slot<void(WindowRef window, const char* text, short mode)> doGlobalView{
+        "doGlobalView", [](WindowRef, const char*, short) {}};
+    Slot<void()> eraseGlobalView{"eraseGlobalView", [] {}};
+    Slot<void(long ticks)> wakeGlobalView{"wakeGlobalView", [](long) {}};
+    // The board printout (Part of the board view).
+    Slot<void(WindowRef window, short mode)> doPrint{"doPrint", [](WindowRef, short) {}};
+
+    // Devices: a machine event; a loader frame (STX, the word, CR LF); the board moved to the put position or
+    // the NG position; the waits for the PLC after a result frame (2 time-out or emergency stop) and for the
+    // loader's "OUT"; the barcode reader's answer; the delayed inspection; the loader stopped and its message
+    // set by the line-stop state.
+    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
+    Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame", defaultSendLoaderFrame};
+    Slot<bool()> movePCBPutPosition{"movePCBPutPosition", defaultMovePCBPutPosition};
+    Slot<bool()> movePCBPutPositionForNG_Y{"movePCBPutPositionForNG_Y", defaultMovePCBPutPositionForNG};
+    Slot<short(long seconds)> WaitVelkoraInlineCommandForBTQ_V{"WaitVelkoraInlineCommandForBTQ_V",
+                                                               defaultWaitForBTQ_V};
+    Slot<char(const char* word, long ticks)> WaitVelkoraInlineCommandForEject{
+        "WaitVelkoraInlineCommandForEject", defaultWaitForEject};
+    Slot<char(long ticks)> WaitBarCodeReader{"WaitBarCodeReader", defaultWaitBarCodeReader};
+    Slot<bool()> doDelayInspection{"doDelayInspection", defaultDoDelayInspection};
+    Slot<void()> StopLoader{"StopLoader", defaultStopLoader};
+    Slot<void(short lineStop)> StopLoaderMsg{"StopLoaderMsg", [](short) {}};
+
+    // The board's end as the screen shows it: the result line, and whether the board is NG. A
+    // headless application mirrors it on standard output; without an owner nothing is shown.
+    Slot<void(std::string_view resultLine, bool ng)> boardEndShown{"boardEndShown",
+                                                                   [](std::string_view, bool) {}};
+
+    static Boolean defaultDoBadMarking2(WindowRef window, short mode);
+    static Boolean defaultDoBadMarking(WindowRef window, short kind);
+    static bool defaultReadBarCode(OBJ** obj);
+    static bool defaultCountUpQFBSObj();
+    static bool defaultHasBarcodeReader();
+    static void defaultResetSubAid();
+    static long defaultEventOut(long event);
+    static bool defaultSendLoaderFrame(const char* frame);
+    static bool defaultMovePCBPutPosition();
+    static bool defaultMovePCBPutPositionForNG();
+    static short defaultWaitForBTQ_V(long seconds);
+    static char defaultWaitForEject(const char* word, long ticks);
+    static char defaultWaitBarCodeReader(long ticks);
+    static bool defaultDoDelayInspection();
+    static void defaultStopLoader();
+};
+
+inline EndOfBoardHooks& endOfBoardHooks() {
+    return hooks::Hooks<EndOfBoardHooks>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::EndOfBoardHooks>;

@@ -1,0 +1,619 @@
+// The end of a board on generated boards, with recording doubles of the line, the MES, the
+// printer, the machine events and the loader: the result events, the result line, the per-side
+// counters, the trace system's variant V frame and its PLC time-out, pass-without-inspection, bad
+// marks, the in-line handshake, the line stop, the A/B first side, the board's own barcode, the
+// review and marking with mark objects, and what follows the board (delayed inspection, repeat
+// run).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspection/marking/bad_marking.h"
+#include "inspection/run/end_of_board.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "machine/controller_flags.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
+#include "machine/machine_events.h"
+#include "model/model.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
+#include "platform/cocoa/text_print.h"
+#include "platform/services/machine_info.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/service_tools_services.h"
+
+namespace q7n::test {
+namespace {
+
+constexpr UInt32 kNG = 0x8;
+
+class EndOfBoardTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
+
+        // The counts of the board as the objects carry them.
+        inspection::runStepHooks().getNGObj = [](long* total, long* ng, double* average, unsigned char) {
+            *total = *ng = 0;
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+                const SInt16 k = (**o).kind;
+                if (obj::isHidden(o) || k < 0 || k > 31 || k == kKindBADM) continue;
+                ++*total;
+                if ((**o).flags & kNG) ++*ng;
+            }
+            *average = 0.002;
+            return *total;
+        };
+
+        auto& h = inspection::endOfBoardHooks();
+        h.eventOut = [this](long e) {
+            rec("event " + std::to_string(e));
+            return 1L;
+        };
+        h.sendLoaderFrame = [this](const char* f) {
+            rec("frame " + std::string(f));
+            return true;
+        };
+        h.movePCBPutPosition = [this] {
+            rec("put");
+            return moves;
+        };
+        h.movePCBPutPositionForNG_Y = [this] {
+            rec("put NG");
+            return moves;
+        };
+        h.WaitVelkoraInlineCommandForBTQ_V = [this](long s) {
+            rec("wait PLC " + std::to_string(s));
+            return plcAnswer;
+        };
+        h.WaitVelkoraInlineCommandForEject = [this](const char* w, long t) {
+            rec("wait " + std::string(w) + " " + std::to_string(t));
+            return ejectAnswer;
+        };
+        h.WaitBarCodeReader = [](long) { return char(0); };
+        h.doDelayInspection = [this] {
+            rec("delayed inspection");
+            return delayed;
+        };
+        h.StopLoader = [this] { rec("stop loader"); };
+        h.countUpTendencyNG = [this] { return tendencyLimit; };
+        h.countUpQFBSObj = [] { return false; };
+        h.ABContinuousCheckSide = [this] { return abSide; };
+        h.doBadMarking2 = [this](WindowRef, short m) {
+            rec("review " + std::to_string(m));
+            return reviewAnswer;
+        };
+        h.doBadMarking = [this](WindowRef, short kind) {
+            rec("marking " + std::to_string(kind));
+            if (onMarking) onMarking();
+            return markingAnswer;
+        };
+        h.boardEndShown = [this](std::string_view line, bool ng) {
+            rec(std::string(ng ? "shown NG " : "shown OK ") + std::string(line));
+        };
+
+        auto& line = services::lineServices();
+        line.sendMES = [this](const char*, int ok) { rec("MES " + std::to_string(ok)); };
+        line.sendTORVA = [this](const char*, int ok) { rec("TORVA " + std::to_string(ok)); };
+
+        auto& tools = services::serviceToolsServices();
+        tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
+        tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
+        tools.registPast = [this] { rec("registPast"); };
+        tools.doPrintToRollPaper = [this](WindowRef, short kind, long, long, const DateTimeRec*) {
+            rec("roll print " + std::to_string(kind));
+        };
+        tools.clearRollPrinterBarCodeSheetStr = [this] { rec("sheet cleared"); };
+
+        hooks::Hooks<machine::MachineEventHooks>::get().handlePlacementAction = [this](long a) {
+            rec("placement " + std::to_string(a));
+        };
+        auto& loader = machine::loaderHooks();
+        loader.IsBTQ_V_SettingFlag = [this](long) { return btqV; };
+        loader.GetInspectionName = [] { return std::string("demo board"); };
+        loader.addBlockBarCodeNumber = [this](std::string_view t, long block) {
+            rec("board barcode " + std::string(t) + " " + std::to_string(block));
+        };
+        services::boardViewServices().dispInspectResult = [this](WindowRef, short ok, unsigned long ticks,
+                                                                 unsigned char black) {
+            rec("banner " + std::to_string(ok) + " " + std::to_string(ticks) + " " + std::to_string(black));
+            return short(0);
+        };
+        services::runShellServices().messageLine = [this](const char* t) { lines.push_back(t); };
+        auto& ms = services::machineServices();
+        ms.getControlerType = [this] { return controllerType; };
+        ms.PatrolLightBuzzerON = [this] { rec("patrol on"); };
+        ms.PatrolLightBuzzerOFF = [this] { rec("patrol off"); };
+        services::inspectionRunServices().setContRun = [this](short m) {
+            rec("setContRun " + std::to_string(m));
+        };
+    }
+    void TearDown() override {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+
+    void rec(std::string s) { calls.push_back(std::move(s)); }
+    long count(const std::string& c) const { return std::count(calls.begin(), calls.end(), c); }
+    bool has(const std::string& c) const { return count(c) > 0; }
+    // The calls that begin with a text, in order.
+    std::vector<std::string> starting(const std::string& prefix) const {
+        std::vector<std::string> v;
+        for (const auto& c : calls)
+            if (c.rfind(prefix, 0) == 0) v.push_back(c);
+        return v;
+    }
+
+    // A judged object of a kind, NG or good.
+    OBJ** judged(SInt16 kind, bool ng) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).inspected = 1;
+        if (ng) {
+            (**o).flags |= kNG;
+            (**o).ngCode = 1;
+        }
+        return o;
+    }
+    void setPref(std::size_t offset, SInt16 value) { prefs::write<SInt16>(offset, value); }
+
+    FakeClock clock;
+    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
+    hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
+    ScopedValue<SInt16> contFlag{runContFlag, 0};
+    ScopedValue<SInt32> marking{myConfig[23], 0};
+    ScopedValue<SInt32> reviewNoMarking{myConfig[42], 0};
+    ScopedValue<SInt32> printing{myConfig[6], 0};
+    ScopedValue<SInt32> globalView{myConfig[7], 0};
+    ScopedValue<SInt16> unit{gHasMarkingUnit, 0};
+    ScopedValue<SInt32> inlineType{gVelkoraInlineType, 0};
+    ScopedValue<UInt8> extraRead{gExtraBarcodeReaded, 0};
+    ScopedValue<UInt8> allNG{gCheckAllNGs, 0};
+    ScopedValue<long> side{gSide, 0};
+
+    std::vector<std::string> calls;
+    std::vector<std::string> lines;
+    std::string barcode;
+    bool moves = true;
+    short plcAnswer = 0;
+    char ejectAnswer = 1;
+    bool delayed = false;
+    bool tendencyLimit = false;
+    short abSide = -1;
+    Boolean reviewAnswer = true;
+    Boolean markingAnswer = true;
+    std::function<void()> onMarking;
+    long controllerType = 1;
+    bool btqV = false;
+};
+
+TEST_F(EndOfBoardTest, GoodAndNGBoardsRaiseTheirEventsAndCountPerSide) {
+    struct Case {
+        long side;
+        bool ng;
+        const char* event;
+        const char* mes;
+        const char* banner;
+    } cases[] = {
+        {0, false, "event 1", "MES 1", "banner 1 0 0"},
+        {0, true, "event 2", "MES 0", "banner 0 0 0"},
+        {1, true, "event 2", "MES 0", "banner 0 0 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + (c.ng ? " NG" : " OK"));
+        model::resetProgramState();
+        for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
+        calls.clear();
+        gSide = c.side;
+        judged(kKindRECT, false);
+        judged(kKindOVAL, c.ng);
+        judged(kKindRECT, false);
+        const SInt16 changes = upedconfig;
+
+        // Not a repeat run: a good board ends true, an NG board false.
+        EXPECT_EQ(endOfInspects(nullptr), Boolean(!c.ng));
+        EXPECT_EQ(count(c.event), 1);
+        EXPECT_FALSE(has(c.ng ? "event 1" : "event 2"));
+        EXPECT_EQ(starting("MES"), std::vector<std::string>{c.mes});
+        EXPECT_EQ(starting("banner"), std::vector<std::string>{c.banner});
+        EXPECT_EQ(count("registPast"), 1);
+        EXPECT_EQ(upedconfig, SInt16(changes + 1));
+        const std::size_t s = std::size_t(c.side), o = 1 - s;
+        EXPECT_EQ(myConfig[32 + s], 1);
+        EXPECT_EQ(myConfig[34 + s], 3);
+        EXPECT_EQ(myConfig[36 + s], c.ng ? 1 : 0);
+        EXPECT_EQ(myConfig[38 + s], c.ng ? 1 : 0);
+        EXPECT_EQ(myConfig[32 + o] + myConfig[34 + o] + myConfig[36 + o] + myConfig[38 + o], 0);
+    }
+}
+
+TEST_F(EndOfBoardTest, ResultLineOfAnExtraBarcodeIsCutToEndInDots) {
+    judged(kKindRECT, false);
+    gExtraBarcodeReaded = 1;
+    barcode = std::string(40, '7');
+    endOfInspects(nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("TTL 1 NG 0 AV.2.00mm/sec LAP ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.front().size(), 58u);
+    EXPECT_EQ(lines.front().substr(55), "...");
+    // The shown end of the board carries the same line.
+    EXPECT_EQ(starting("shown OK"), std::vector<std::string>{"shown OK " + lines.front()});
+}
+
+TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
+    struct Case {
+        bool ng;
+        short plc;
+        const char* frame;
+        const char* caution; // nullptr: none
+    } cases[] = {
+        {true, 0, "frame \x02INSPNG\r\n", nullptr},
+        {true, 2, "frame \x02INSPNG\r\n", "Send NG Timeout"},
+        {false, 2, "frame \x02INSPOK\r\n", "Send OK Timeout"},
+    };
+    btqV = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.frame + 7, 6) + " " + std::to_string(c.plc));
+        model::resetProgramState();
+        calls.clear();
+        presenter.messages.clear();
+        plcAnswer = c.plc;
+        judged(kKindRECT, c.ng);
+        endOfInspects(nullptr);
+        const std::vector<std::string> expected{c.frame, "wait PLC 10"};
+        std::vector<std::string> plc = starting("frame");
+        const auto waits = starting("wait PLC");
+        plc.insert(plc.end(), waits.begin(), waits.end());
+        EXPECT_EQ(plc, expected);
+        EXPECT_TRUE(logged("plcresult:" + std::to_string(c.plc)));
+        if (c.caution) {
+            EXPECT_EQ(alerts(c.caution), 1);
+            EXPECT_EQ(starting("patrol"), (std::vector<std::string>{"patrol on", "patrol off"}));
+        } else {
+            EXPECT_TRUE(presenter.messages.empty());
+            EXPECT_TRUE(starting("patrol").empty());
+        }
+    }
+}
+
+TEST_F(EndOfBoardTest, PassWithoutInspectionAlwaysReportsNG) {
+    judged(kKindRECT, false);
+    setPref(1686, 0x1);
+    endOfInspects(nullptr);
+    EXPECT_TRUE(has("event 2"));
+    EXPECT_FALSE(has("event 1"));
+    EXPECT_EQ(starting("MES"), std::vector<std::string>{"MES 0"});
+    EXPECT_EQ(myConfig[38], 1);
+}
+
+TEST_F(EndOfBoardTest, NGBadMarkMakesAGoodBoardNGUnlessPreferred) {
+    for (SInt16 keepGood : {0, 1}) {
+        SCOPED_TRACE(keepGood);
+        model::resetProgramState();
+        calls.clear();
+        setPref(1982, keepGood);
+        judged(kKindRECT, false);
+        judged(kKindBADM, true);
+        endOfInspects(nullptr);
+        EXPECT_TRUE(has(keepGood ? "event 1" : "event 2"));
+        EXPECT_FALSE(has(keepGood ? "event 2" : "event 1"));
+    }
+}
+
+TEST_F(EndOfBoardTest, InLineConveyorGetsTheResultAndTheOutWaitOnce) {
+    gVelkoraInlineType = 1;
+    setPref(1290, 0x1);
+    judged(kKindRECT, true);
+    ejectAnswer = 'P';
+    endOfInspects(nullptr);
+    // The handshake signals the result; the NG board's own step adds no second event.
+    EXPECT_EQ(starting("event"), (std::vector<std::string>{"event 32", "event 2", "event 29", "event 7"}));
+    EXPECT_EQ(count("wait OUT 5184000"), 1);
+    EXPECT_EQ(starting("MES"), std::vector<std::string>{"MES 0"});
+    EXPECT_EQ(starting("placement"), (std::vector<std::string>{"placement 7", "placement 4", "placement 8"}));
+}
+
+TEST_F(EndOfBoardTest, LineStopRaisesEventTwelveOnALineController) {
+    controllerType = 3;
+    tendencyLimit = true;
+    judged(kKindRECT, true);
+    endOfInspects(nullptr);
+    EXPECT_EQ(alerts("NG number limit reached"), 1);
+    EXPECT_TRUE(has("event 12"));
+    EXPECT_FALSE(has("event 2"));
+}
+
+TEST_F(EndOfBoardTest, FirstSideOfAnABCheckSignalsNothing) {
+    abSide = 0;
+    judged(kKindRECT, true);
+    endOfInspects(nullptr);
+    EXPECT_TRUE(starting("event").empty());
+    EXPECT_TRUE(starting("MES").empty());
+    // The board is held, and the banner waits 30 ticks over a black field.
+    EXPECT_FALSE(has("put"));
+    EXPECT_EQ(starting("banner"), std::vector<std::string>{"banner 0 30 1"});
+}
+
+TEST_F(EndOfBoardTest, BoardWithoutBarcodeGetsItsOwnNumberOnSideA) {
+    judged(kKindRECT, false);
+    char computer[256] = {};
+    GetComputerName(computer);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%010u", Get_myHash(computer, "demo board"));
+    endOfInspects(nullptr);
+    EXPECT_EQ(std::string(gBarCodeNumberForCell), expected);
+    EXPECT_EQ(starting("board barcode"),
+              std::vector<std::string>{"board barcode " + std::string(expected) + " -1"});
+    // The number went to the cell images and is not kept for the next board.
+    EXPECT_EQ(barcode, "");
+
+    model::resetProgramState();
+    calls.clear();
+    gSide = kSideB;
+    judged(kKindRECT, false);
+    endOfInspects(nullptr);
+    EXPECT_TRUE(has("sheet cleared"));
+    EXPECT_TRUE(starting("board barcode").empty());
+}
+
+TEST_F(EndOfBoardTest, ReviewBrokenOffEndsTheBoardWithoutResult) {
+    setPref(854, 1);     // review on the PC: mode 3
+    setPref(1530, 0x23); // the barcode is required before inspection
+    barcode = "LOT-42";
+    judged(kKindRECT, true);
+    reviewAnswer = false;
+    EXPECT_FALSE(endOfInspects(nullptr));
+    EXPECT_EQ(starting("review"), std::vector<std::string>{"review 3"});
+    EXPECT_EQ(barcode, "");
+    EXPECT_TRUE(starting("event").empty());
+    EXPECT_TRUE(starting("MES").empty());
+}
+
+// Marking with mark objects: the NG places are set aside, the chosen marks are marked under their
+// negated kinds, and everything is put back whatever the marking answered.
+TEST_F(EndOfBoardTest, MarkObjectsAreMarkedAndEveryObjectPutBack) {
+    for (Boolean answer : {Boolean(true), Boolean(false)}) {
+        SCOPED_TRACE(int(answer));
+        model::resetProgramState();
+        calls.clear();
+        gHasMarkingUnit = 2;
+        myConfig[23] = 1;
+        markingAnswer = answer;
+        OBJ** place = judged(kKindRECT, true);
+        OBJ** always = judged(kKindMKAW, false);
+        OBJ** onGood = judged(kKindMKOK, false);
+        bool seen = false;
+        onMarking = [&] {
+            seen = true;
+            EXPECT_EQ((**always).kind, -kKindMKAW);
+            EXPECT_TRUE((**always).flags & kNG);
+            // An NG board: the mark for good boards stays unmarked.
+            EXPECT_EQ((**onGood).kind, kKindMKOK);
+            EXPECT_FALSE((**place).flags & kNG);
+            EXPECT_EQ((**place).inspected, 3);
+            EXPECT_EQ(myConfig[23], 1);
+        };
+        EXPECT_EQ(endOfInspects(nullptr), Boolean(false)); // NG board, or broken off
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(starting("marking"), std::vector<std::string>{"marking 1"});
+        EXPECT_EQ((**always).kind, kKindMKAW);
+        EXPECT_FALSE((**always).flags & kNG);
+        EXPECT_TRUE((**place).flags & kNG);
+        EXPECT_EQ((**place).inspected, 1);
+        EXPECT_EQ(has("event 2"), bool(answer));
+    }
+    onMarking = nullptr;
+}
+
+// The review mode of an NG board by the review-on-PC setting, the marking unit and the setting
+// "review without marking".
+TEST_F(EndOfBoardTest, ReviewModeByUnitAndSettings) {
+    struct Case {
+        SInt16 reviewOnPC;
+        SInt16 unit;
+        SInt32 markingMode;
+        SInt32 reviewOnly;
+        const char* review; // nullptr: no review
+    } cases[] = {
+        {1, 0, 0, 0, "review 3"}, {1, 2, 1, 0, "review 2"}, {1, 2, 1, 1, "review 3"},
+        {0, 2, 1, 0, "review 1"}, {0, 2, 1, 1, nullptr},    {0, 1, 1, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reviewOnPC) + " " + std::to_string(c.unit) + " " +
+                     std::to_string(c.markingMode) + " " + std::to_string(c.reviewOnly));
+        model::resetProgramState();
+        calls.clear();
+        setPref(854, c.reviewOnPC);
+        gHasMarkingUnit = c.unit;
+        myConfig[23] = c.markingMode;
+        myConfig[42] = c.reviewOnly;
+        judged(kKindRECT, true);
+        endOfInspects(nullptr);
+        EXPECT_EQ(starting("review"),
+                  c.review ? std::vector<std::string>{c.review} : std::vector<std::string>{});
+    }
+}
+
+// Which marking sequences run: the NG places on a type-1 unit, the corners in mode 2 without
+// marking, and the mark objects of a board whose marking is off.
+TEST_F(EndOfBoardTest, MarkingSequencesByUnitAndMode) {
+    struct Case {
+        SInt16 unit;
+        SInt32 markingMode;
+        SInt32 reviewOnly;
+        bool ng;
+        bool markObject;
+        std::vector<std::string> markings;
+    } cases[] = {
+        {1, 1, 0, true, false, {"marking 1"}},
+        {1, 1, 0, false, false, {}},
+        {2, 2, 1, true, false, {"marking 4"}},
+        {1, 0, 0, false, true, {"marking 1"}},
+        {0, 1, 0, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.markingMode) + " " +
+                     std::to_string(c.reviewOnly) + " " + std::to_string(c.ng) + " " +
+                     std::to_string(c.markObject));
+        model::resetProgramState();
+        calls.clear();
+        gHasMarkingUnit = c.unit;
+        myConfig[23] = c.markingMode;
+        myConfig[42] = c.reviewOnly;
+        judged(kKindRECT, c.ng);
+        OBJ** mark = c.markObject ? judged(kKindMKAW, false) : nullptr;
+        int finishedWhileMarked = -1;
+        onMarking = [&] {
+            if (mark) finishedWhileMarked = (**mark).inspected;
+        };
+        endOfInspects(nullptr);
+        EXPECT_EQ(starting("marking"), c.markings);
+        EXPECT_EQ(myConfig[23], c.markingMode);
+        if (mark && c.unit != 0) {
+            // Marked with marking off: the mark is flagged finished 2 for the marking and loses its
+            // NG flag and its negated kind afterwards.
+            EXPECT_EQ(finishedWhileMarked, 2);
+            EXPECT_FALSE((**mark).flags & kNG);
+            EXPECT_EQ((**mark).kind, kKindMKAW);
+        }
+    }
+    onMarking = nullptr;
+}
+
+// The automatic run waits while the board moves out when the preference asks for it, and its
+// flag is back afterwards; side A of a program that keeps side A boards does not move.
+TEST_F(EndOfBoardTest, PutMoveSuspendsTheAutomaticRun) {
+    struct Case {
+        SInt16 suspendPref;
+        SInt16 sideAStays;
+        const char* move; // nullptr: no move
+    } cases[] = {{1, 0, "put flag 0"}, {0, 0, "put flag 64"}, {1, 2, nullptr}};
+    ScopedValue<SInt32> flags{gMachineFlags, 0x40};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.suspendPref) + " " + std::to_string(c.sideAStays));
+        model::resetProgramState();
+        calls.clear();
+        setPref(1962, c.suspendPref);
+        setPref(1106, c.sideAStays);
+        inspection::endOfBoardHooks().movePCBPutPosition = [this] {
+            rec("put flag " + std::to_string(gMachineFlags & 0x40));
+            return true;
+        };
+        judged(kKindRECT, false);
+        endOfInspects(nullptr);
+        EXPECT_EQ(starting("put"), c.move ? std::vector<std::string>{c.move} : std::vector<std::string>{});
+        EXPECT_EQ(gMachineFlags, 0x40);
+    }
+}
+
+TEST_F(EndOfBoardTest, WhatFollowsTheBoard) {
+    struct Case {
+        bool ng;
+        SInt16 contFlag;
+        bool delayed;
+        Boolean answer;
+        bool rearmed;
+    } cases[] = {
+        {false, 0, false, true, false}, {true, 0, false, false, false}, {true, 0, true, true, false},
+        {false, 2, false, true, true},  {true, 2, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ng) + " " + std::to_string(c.contFlag) + " " +
+                     std::to_string(c.delayed));
+        model::resetProgramState();
+        calls.clear();
+        runContFlag = c.contFlag;
+        delayed = c.delayed;
+        judged(kKindRECT, c.ng);
+        EXPECT_EQ(endOfInspects(nullptr), c.answer);
+        EXPECT_EQ(has("setContRun 2"), c.rearmed);
+        if (c.rearmed) {
+            EXPECT_EQ(clearFinshed, 0);
+        }
+    }
+}
+
+TEST_F(EndOfBoardTest, InversionTestTurnsJudgedObjectsAround) {
+    gCheckAllNGs = 1;
+    OBJ** good = judged(kKindRECT, false);
+    OBJ** bad = judged(kKindRECT, true);
+    OBJ** mark = judged(kKindMKAW, false);
+    (**bad).score = 12;
+    endOfInspects(nullptr);
+    EXPECT_TRUE((**good).flags & kNG);
+    EXPECT_FALSE((**bad).flags & kNG);
+    EXPECT_EQ((**bad).ngCode, 0);
+    EXPECT_EQ(SInt32((**bad).score), 100);
+    EXPECT_FALSE((**mark).flags & kNG);
+    EXPECT_TRUE(has("event 2"));
+}
+
+// The children of an NG pack are turned around with it.
+TEST_F(EndOfBoardTest, InversionTestTurnsTheChildrenOfAnNGPack) {
+    OBJ** stamp = nullptr;
+    {
+        SideScope stamps(kSideStamp);
+        stamp = newObj();
+        (**stamp).kind = kKindRECT;
+        (**stamp).rect = Rect{0, 0, 10, 10};
+        (**stamp).stampNo = 1;
+        Handle text = NewHandleClear(6);
+        std::memcpy(*text, "chip1", 5);
+        (**stamp).dataHandle = HandleToId(text);
+    }
+    OBJ** pack = judged(kKindPACK, true);
+    (**pack).rect = Rect{100, 100, 140, 140};
+    auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(pack::recordSize(2)));
+    (**rec).head.type = SymbolObjTypeUniversal;
+    (**rec).head.version = 1;
+    pack::setCount(rec, 2);
+    pack::setPackRect(rec, (**pack).rect);
+    for (long i = 0; i < 2; ++i) {
+        pack::setEntryFlags(rec, i, uni::kPackEntryMade);
+        pack::setOffset(rec, i, double(10 * i), 0);
+        pack::setStampNumber(rec, i, 1);
+        pack::setStampName(rec, i, "chip1");
+    }
+    addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
+    OBJ** ngChild = PrepareCopyobj(pack, 0, stamp);
+    OBJ** goodChild = PrepareCopyobj(pack, 1, stamp);
+    ASSERT_TRUE(ngChild && goodChild);
+    (**ngChild).flags |= kNG;
+    gCheckAllNGs = 1;
+    endOfInspects(nullptr);
+    EXPECT_FALSE((**ngChild).flags & kNG);
+    EXPECT_TRUE((**goodChild).flags & kNG);
+    // The pack takes its verdict from its children again when the board is counted.
+    EXPECT_TRUE((**pack).flags & kNG);
+}
+
+} // namespace
+} // namespace q7n::test
