@@ -210,9 +210,7 @@ unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
     return 1;
 }
 
-// Only the judges not finished yet are collected, so that a side with more than the collection
-// holds reaches the rest on the following ticks instead of judging the first ones again.
-unsigned char targetFrames(WindowRef window, GWorldPtr world) {
+unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
     auto& h = hooks();
     std::vector<OBJ**> judges;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
@@ -449,7 +447,7 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
     case kKindKADO:
         return firstObjectHooks().CheckRazuRuv(start, window, world) ? 1 : 0;
     case kKindB_NB:
-        return targetFrames(window, world);
+        return targetFramesPass(window, world);
     case kKindPTPCB:
         return 1;
     default:
@@ -506,4 +504,8 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         }
         if (++passes >= 2) return sideCheckMessage(prefWord(1106) != 0 ? 7 : 6, startSide);
     }
+}
+
+unsigned char TargetFramePass(WindowRef window, GWorldPtr world) {
+    return q7n::inspection::targetFramesPass(window, world);
 }

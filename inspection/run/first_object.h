@@ -138,3 +138,9 @@ std::string sideMessage(short index, long side);
 } // namespace q7n::inspection
 
 extern template class q7n::hooks::Hooks<q7n::inspection::FirstObjectHooks>;
+// One pass of the target-frame judges: the side's judges with their switch on and a group, at most
+// 1,024 ("TargetFrame is max 1024" is shown when a pass is full), nearest the stage first; each is
+// moved to, judged, and its frames applied when NG. Only judges not finished yet are collected, so
+// that a side with more than one pass holds reaches the rest on later ticks and its board ends. 1
+// when the pass is done, 0 when a move or a judgement failed (a failed move leaves runContFlag 0).
+unsigned char TargetFramePass(WindowRef window, GWorldPtr world);

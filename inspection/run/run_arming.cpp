@@ -12,6 +12,7 @@
 
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/run_queues.h"
@@ -811,4 +812,8 @@ short CommandOperationStopRunEject(short command, short previous) {
     default:
         return 0;
     }
+}
+
+long q7n::inspection::ArmingHooks::defaultChangeProgramOnOppositeSide(short mode) {
+    return ::changeProgramWithBCSOnOppositeSide(mode);
 }

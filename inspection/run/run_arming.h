@@ -130,7 +130,8 @@ struct ArmingHooks {
     Slot<bool()> prepareDLSFolder{"prepareDLSFolder", [] { return false; }};
     Slot<void(short number)> HS_AngleCamErrorAlert{"HS_AngleCamErrorAlert", defaultAngleCamAlert};
     Slot<long(short mode)> changeProgramWithBCSOnOppositeSide{"changeProgramWithBCSOnOppositeSide",
-                                                              [](short) { return 0L; }};
+                                                              defaultChangeProgramOnOppositeSide};
+    static long defaultChangeProgramOnOppositeSide(short mode);
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
     Slot<bool()> doubleSidedModel{"doubleSidedModel", [] { return false; }};
     Slot<bool()> hasDOAL{"hasDOAL", [] { return false; }};

@@ -176,23 +176,6 @@ void loadRetrySetting() {
     gNowReTry = 0;
 }
 
-long collectTargetFrameJudges(OBJ*** judges) {
-    long n = 0;
-    for (OBJ** o = getHeadObj(); o && n < kTargetFrameMax; o = q7n::obj::next(o)) {
-        SInt16 group = 0;
-        UInt8 on = 0;
-        if ((**o).kind != kKindTargetJudge || !targetFrameOf(o, &group, &on) || !on || group == 0) continue;
-        if ((**o).inspected) continue; // judged by an earlier pass
-        judges[n++] = o;
-        if (n == kTargetFrameMax) {
-            Str255 text;
-            CopyCStringToPascal("TargetFrame is max 1024", text);
-            ErrorX(text);
-        }
-    }
-    return n;
-}
-
 namespace {
 
 void zFocusStep(long* count) {
@@ -440,34 +423,4 @@ void TragetFrames_NG_Job(OBJ** judge) {
 }
 Boolean doChangePictureEdit(GWorldPtr, OBJ** obj, long mode) {
     return rq::changePictureEdit(obj, mode);
-}
-
-unsigned char TargetFramePass(WindowRef window, GWorldPtr world) {
-    std::vector<OBJ**> judges(static_cast<std::size_t>(kTargetFrameMax));
-    const long n = rq::collectTargetFrameJudges(judges.data());
-    judges.resize(std::size_t(n));
-    std::qsort(judges.data(), judges.size(), sizeof(OBJ**), xysort);
-    auto& bv = q7n::services::boardViewServices();
-    auto& cams = q7n::services::cameraServices();
-    bool moved = false;
-    LongPoint at{};
-    for (OBJ** o : judges) {
-        cams.SwitchWorld((**o).worldNo);
-        const LongPoint here{(**o).moveX, (**o).moveY};
-        if (!moved || here.h != at.h || here.v != at.v) {
-            if (!bv.moveAndCaptreZoom(window, world, here, ((**o).flags & 0x100000) != 0)) {
-                runContFlag = 0;
-                return 0;
-            }
-            cams.doSGIdle(window, 0);
-            cams.doSGIdle(window, 0);
-            moved = true;
-            at = here;
-        }
-        (**o).flags |= 0x400000;
-        q7n::inspection::judgeHooks().checkObjOne(window, world, o);
-        if ((**o).flags & 0x8) TragetFrames_NG_Job(o);
-        (**o).inspected = 1;
-    }
-    return 1;
 }

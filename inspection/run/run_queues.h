@@ -31,21 +31,9 @@ void TragetFrames_NG_Job(OBJ** judge);
 // 133); false when the object carries none.
 bool targetFrameOf(OBJ** obj, SInt16* group, UInt8* on);
 
-// One pass of the target-frame judges, for the first-object phase when its start object is a
-// target-frame judge: the side's judges with their switch on and a group, at most
-// kTargetFrameMax in list order ("TargetFrame is max 1024" is shown when a pass is full), nearest
-// the stage first; each is moved to, judged, and its frames applied when NG. Judges finished by an
-// earlier pass are left out, so that a side with more judges than one pass holds reaches the rest
-// on later ticks and its board ends. 1 when the pass is done, 0 when a move failed (runContFlag
-// is then 0).
-inline constexpr long kTargetFrameMax = 1024;
-unsigned char TargetFramePass(WindowRef window, GWorldPtr world);
-
 namespace q7n::inspection::queues {
 // The retry setting (configuration value 41) into gLoopCapture, gTryCount and gNowReTry; a
 // setting without retries is stored raised by one; a pending area re-check count replaces the
 // retries unless retries are not allowed.
 void loadRetrySetting();
-// The judges of one target-frame pass in list order (see TargetFramePass); their number.
-long collectTargetFrameJudges(OBJ*** judges);
 } // namespace q7n::inspection::queues

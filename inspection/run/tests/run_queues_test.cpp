@@ -10,6 +10,7 @@
 
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
