@@ -7,6 +7,7 @@
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/event_dispatch.h"
+#include "app/headless_results.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
@@ -492,6 +493,7 @@ void registerWindowToolkit() {
     ui::registerQtSmallControls();
     ui::registerQtFindProgramWindow();
     service::registerQtPrinting();
+    registerHeadlessResults(runsWithoutDisplay());
 }
 
 void unregisterWindowToolkit() {
