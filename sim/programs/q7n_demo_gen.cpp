@@ -3,6 +3,10 @@
 // faults. The same bytes on every run.
 //
 //     q7n_demo_gen OUTDIR
+//     q7n_demo_gen --machine ROOT PORT SOCKET
+//
+// The second form writes the user defaults of the folder root ROOT that put the system on the
+// simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
 //
 // OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
@@ -15,11 +19,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 
+#include "camera/digitiser_config.h"
+#include "machine/serial_driver.h"
 #include "model/model.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
+#include "platform/system/user_defaults.h"
 #include "sim/demo/demo.h"
 
 namespace {
@@ -59,12 +68,29 @@ int fail(const char* what) {
     return 1;
 }
 
+// The user defaults of the simulated machine under `root`.
+int machineDefaults(const char* root, const char* port, const char* socket) {
+    setenv("Q7N_ROOT", root, 1);
+    q7n::UserDefaults& defaults = q7n::UserDefaults::standard();
+    q7n::plist::Dict entry;
+    entry["name"] = q7n::plist::Value(std::string("usbserial-FXLINEUP"));
+    entry["path"] = q7n::plist::Value(std::string(port));
+    q7n::plist::Array ports;
+    ports.push_back(q7n::plist::Value(std::move(entry)));
+    defaults.set(kSerialPortsKey, q7n::plist::Value(std::move(ports)));
+    defaults.set(kCameraBackEndKey, q7n::plist::Value(std::string("simulated")));
+    defaults.set(kCameraSimSocketKey, q7n::plist::Value(std::string(socket)));
+    return defaults.synchronize() ? 0 : fail("cannot write the user defaults");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace q7n::sim::demo;
+    if (argc == 5 && std::string_view(argv[1]) == "--machine")
+        return machineDefaults(argv[2], argv[3], argv[4]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR\n");
+        std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];
