@@ -66,12 +66,12 @@ cv::Point DemoOptics::boardPixelOfView(StagePos cell, int h, int v) const {
 
 cv::Point2d DemoOptics::machineOfBoardPixel(cv::Point2d pixel) const {
     const double u = unitsPerBoardPixel();
-    return {double(travelX) - pixel.x * u, pixel.y * u};
+    return {double(travelX) - pixel.x * u, double(travelY) - pixel.y * u};
 }
 
 cv::Point2d DemoOptics::boardPixelOfMachine(cv::Point2d machine) const {
     const double u = unitsPerBoardPixel();
-    return {(double(travelX) - machine.x) / u, machine.y / u};
+    return {(double(travelX) - machine.x) / u, (double(travelY) - machine.y) / u};
 }
 
 cv::Point2d DemoOptics::viewOfMachine(StagePos cell, cv::Point2d machine) const {
@@ -116,8 +116,8 @@ DemoBoard demoBoard() {
     // A machine position from view pixel (h, v) of the view's top-left corner in a field.
     auto at = [&](StagePos cell, int h, int v) {
         const long centreH = o.viewWidth / 2, centreV = o.viewHeight / 2;
-        // View X runs against machine X.
-        return StagePos{cell.x - (h - centreH) * u2, cell.y + (v - centreV) * u2};
+        // Both view axes run against the machine's.
+        return StagePos{cell.x - (h - centreH) * u2, cell.y - (v - centreV) * u2};
     };
     const char* prefixes[] = {"R", "C", "U", "D", "L"};
     int n = 0;

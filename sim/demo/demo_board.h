@@ -7,12 +7,13 @@
 //    a part shifted beyond its search range, a foreign blob on a part).
 //
 // Geometry. Positions are machine positions in stage units (10 µm). The camera picture follows
-// the demo machine's chain: a machine position p goes to the controller board as the stage
-// position (travelX - p.x, p.y) (this board counts X from the far end), the simulated camera cuts
-// its 1280 x 960 frame around board pixel stage * R / 500 (R the resolution, 200), and the view
-// the run judges (the TV rectangle, 640 x 480 from (20, 20)) is that frame at half scale, nearest
-// pixel. So one view pixel is 1000 / R = 5 stage units, view X runs against machine X and view Y
-// with machine Y. Everything here is integer or fixed arithmetic: the same bytes on every run.
+// the demo machine's chain (the controller board "198-DEMO"): a machine position p goes to the
+// controller board as the stage position (travelX - p.x, travelY - p.y) (this board counts both
+// axes from the far end), the simulated camera cuts its 1280 x 960 frame around board pixel
+// stage * R / 500 (R the resolution, 200), and the view the run judges (the TV rectangle, 640 x
+// 480 from (20, 20)) is that frame at half scale, nearest pixel. So one view pixel is 1000 / R = 5
+// stage units and both view axes run against the machine's, as the marker offsets read a
+// picture. Everything here is integer or fixed arithmetic: the same bytes on every run.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -45,7 +46,7 @@ struct DemoOptics {
     // Stage units per board-picture pixel (the camera frame's pixel): 500 / R.
     double unitsPerBoardPixel() const { return 500.0 / resolution; }
     // The controller's stage position of a machine position.
-    StagePos stageOf(StagePos machine) const { return {travelX - machine.x, machine.y}; }
+    StagePos stageOf(StagePos machine) const { return {travelX - machine.x, travelY - machine.y}; }
     // The board-picture pixel (column, row) that view pixel (h, v) shows while the camera stands at
     // machine position `cell`.
     cv::Point boardPixelOfView(StagePos cell, int h, int v) const;

@@ -181,8 +181,8 @@ TEST_F(DemoProgramTest, TheVariantWithoutMarkersHasNoMarkerObjects) {
 }
 
 // Each marker in the good board's view at its move point sits off the view's centre by the drawn
-// placement: view X against machine X, view Y with it, 5 stage units a view pixel. This is the
-// offset the position aid must find.
+// placement: both view axes against the machine's, 5 stage units a view pixel. This is the offset
+// the position aid must find.
 TEST(DemoBoard, TheGoodBoardLiesShiftedAndTurnedByThePlacement) {
     const Pictures& p = pictures();
     const DemoBoard& b = p.board;
@@ -196,7 +196,7 @@ TEST(DemoBoard, TheGoodBoardLiesShiftedAndTurnedByThePlacement) {
         const cv::Point2d placed = b.placement.place(
             cv::Point2d(double(marker.centre.x), double(marker.centre.y)), b.markers[0].centre);
         const double wantX = -(placed.x - double(marker.centre.x)) / unitsPerView;
-        const double wantY = (placed.y - double(marker.centre.y)) / unitsPerView;
+        const double wantY = -(placed.y - double(marker.centre.y)) / unitsPerView;
         EXPECT_NEAR(real.x - nominal.x, wantX, 0.5);
         EXPECT_NEAR(real.y - nominal.y, wantY, 0.5);
     }
@@ -236,7 +236,7 @@ TEST(DemoBoard, TheFaultsSitWhereTheProgramSays) {
             const cv::Point2d placed = b.placement.place(
                 cv::Point2d(double(part.centre.x), double(part.centre.y)), b.markers[0].centre);
             const int dx = int(std::lround(-(placed.x - double(part.centre.x)) / unitsPerView));
-            const int dy = int(std::lround((placed.y - double(part.centre.y)) / unitsPerView));
+            const int dy = int(std::lround(-(placed.y - double(part.centre.y)) / unitsPerView));
             Rect frame = partFrame(b, part);
             OffsetRect(&frame, SInt16(dx), SInt16(dy));
             if (part.fault == Fault::ShiftedBeyondSearch) frame.right = SInt16(frame.right + b.faultShift);
