@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "camera/digitiser_config.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
+#include "platform/system/user_defaults.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/machine_services.h"
@@ -42,7 +44,10 @@ int vuzo_main(int argc, char** argv) {
         // later: until then the live view stands where every layout puts its top-left corner, at
         // the smallest layout's size, and the window's layout moves the worlds when it differs.
         if (tvRect.right <= tvRect.left || tvRect.bottom <= tvRect.top) tvRect = kFirstTvRect;
-        services::cameraServices().doSetUpRecode(nullptr, 0);
+        // A camera back end named in the user defaults (the simulated camera of the demo, a V4L2
+        // camera) is opened; without one the live view shows the test picture.
+        const bool cameraNamed = UserDefaults::standard().object(kCameraBackEndKey).has_value();
+        services::cameraServices().doSetUpRecode(nullptr, cameraNamed ? 0 : 1);
         good = gCameraOpenError == 0;
         if (good && isRenewalWindowFace == 1) {
             _Q7N_NSRunAlertPanel("Error", "未サポートです", "OK", nullptr, nullptr);
