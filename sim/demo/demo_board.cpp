@@ -233,8 +233,8 @@ public:
             ellipse(body, -w / 4, -h / 5, 5, 5, kMark);
         }
         if (faulty && p.fault == Fault::ForeignBlob) {
-            ellipse(body, w / 8, h / 8, 9, 6, kForeign);
-            ellipse(body, w / 8 + 3, h / 8 - 2, 5, 5, kForeign);
+            ellipse(body, w / 8, h / 8, 14, 10, kForeign);
+            ellipse(body, w / 8 + 5, h / 8 - 3, 8, 8, kForeign);
         }
     }
 

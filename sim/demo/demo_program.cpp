@@ -10,6 +10,7 @@
 #include "inspection/markers/marker_search.h"
 #include "model/markers/marker_record.h"
 #include "model/model.h"
+#include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/file_manager.h"
@@ -24,16 +25,24 @@ namespace {
 constexpr int kFrameMargin = 6;
 // Half size of a marker's search window, view pixels.
 constexpr int kMarkerWindowHalf = 40;
-// Flag of the object's own judgement parameters.
+// Flag of the object's own judgement parameters, and its own pass mark (percent).
 constexpr UInt32 kOwnParameters = 1u << 12;
+constexpr SInt16 kPassMark = 88;
+// Preference words the basic judgement reads: the hue and saturation thresholds and the hue
+// grace, set as tight as a machine tuned to its boards has them.
+constexpr std::size_t kPrefHueThresholdWord = 104;
+constexpr std::size_t kPrefSaturationThresholdWord = 108;
+constexpr std::size_t kPrefHueGraceWord = 112;
 
 Rect viewBounds(const DemoOptics& o) {
     return Rect{SInt16(o.viewTop), SInt16(o.viewLeft), SInt16(o.viewTop + o.viewHeight),
                 SInt16(o.viewLeft + o.viewWidth)};
 }
 
-// A 16-bit world over the view, its pixels the BGR view's in 1-5-5-5 (big-endian words).
-GWorldPtr worldOfView(const DemoOptics& o, const cv::Mat& view) {
+} // namespace
+
+// The view's BGR pixels in 1-5-5-5 (big-endian words).
+GWorldPtr viewWorld(const DemoOptics& o, const cv::Mat& view) {
     Rect bounds = viewBounds(o);
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0) != noErr || !world) return nullptr;
@@ -50,6 +59,8 @@ GWorldPtr worldOfView(const DemoOptics& o, const cv::Mat& view) {
         }
     return world;
 }
+
+namespace {
 
 MarkerRec taughtMarker(const DemoBoard& board, const DemoMarker& m) {
     MarkerRec r{};
@@ -89,6 +100,7 @@ OBJ** appendPart(OBJ** after, const DemoBoard& board, const DemoPart& part, long
     (**o).moveX = SInt32(part.cell.x);
     (**o).moveY = SInt32(part.cell.y);
     (**o).flags |= kOwnParameters;
+    (**o).kindWord44 = kPassMark;
     (**o).searchMargin = SInt8(board.searchRange);
     (**o).searchMargins = UInt16(board.searchRange | board.searchRange << 8);
     (**o).score = 100;
@@ -108,6 +120,15 @@ void desktopConfiguration(bool highSpeed) {
 }
 
 } // namespace
+
+void applyDemoPreferences(const DemoBoard& board) {
+    prefs::write<SInt32>(kPrefResolution, board.optics.resolution);
+    prefs::write<SInt32>(kPrefStageTravelX, SInt32(board.optics.travelX));
+    prefs::write<SInt32>(kPrefStageTravelY, SInt32(board.optics.travelY));
+    prefs::write<SInt32>(kPrefHueThresholdWord, 3000);
+    prefs::write<SInt32>(kPrefSaturationThresholdWord, 2000);
+    prefs::write<SInt32>(kPrefHueGraceWord, 10);
+}
 
 Rect partFrame(const DemoBoard& board, const DemoPart& part) {
     const cv::Point2d c =
@@ -144,7 +165,7 @@ bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOpt
     long number = 1;
     for (const StagePos& cell : board.cells) {
         const cv::Mat view = board.optics.view(nominal, cell);
-        GWorldPtr world = worldOfView(board.optics, view);
+        GWorldPtr world = viewWorld(board.optics, view);
         if (!world) return false;
         for (const DemoPart& part : board.parts) {
             if (!(part.cell == cell)) continue;

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 #include "sim/demo/demo_board.h"
 
@@ -27,9 +28,17 @@ struct ProgramOptions {
 // demo program taught on `nominal` (the BoardForm::Nominal picture). False when memory ran short.
 bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options);
 
+// The demo machine's settings in the preference record (gPreH): the camera's resolution, the
+// stage's travel, and the colour thresholds of the basic judgement a machine is tuned to.
+void applyDemoPreferences(const DemoBoard& board);
+
 // Writes the program in memory to `file` through the program save; true when the file was
 // written completely. The preference record must exist (gPreH).
 bool saveDemoProgram(const std::filesystem::path& file);
+
+// A 16-bit world over the view rectangle holding a view (DemoOptics::view), as the camera's live
+// world holds a field; the caller disposes of it. Null when memory ran short.
+GWorldPtr viewWorld(const DemoOptics& optics, const cv::Mat& view);
 
 // The frame of a part's object in view coordinates, and the search window of a marker.
 Rect partFrame(const DemoBoard& board, const DemoPart& part);

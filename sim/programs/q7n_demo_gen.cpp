@@ -110,13 +110,10 @@ int main(int argc, char** argv) {
         return fail("cannot write the board pictures");
     // Every failure below returns with the fixed clock still installed: the process ends there.
 
-    // The machine's preference record: a new machine's defaults with the demo's stage and camera,
-    // written to its file.
+    // The machine's preference record: a new machine's defaults with the demo's stage, camera and
+    // judgement settings, written to its file.
     doLoadPreferFile();
-    // The stage and camera the board was drawn for.
-    q7n::prefs::write<SInt32>(kPrefResolution, board.optics.resolution);
-    q7n::prefs::write<SInt32>(kPrefStageTravelX, SInt32(board.optics.travelX));
-    q7n::prefs::write<SInt32>(kPrefStageTravelY, SInt32(board.optics.travelY));
+    applyDemoPreferences(board);
     q7n::prefs::setUpdateFlag(1);
     if (!doSavePrefer()) return fail("cannot write the preference file");
 
