@@ -70,11 +70,16 @@
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/filtering.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
@@ -82,6 +87,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/pcb_sensor.h"
@@ -97,6 +103,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
@@ -146,6 +153,29 @@ void registerInspectionRunServices() {
     // Clearing the last board, the world flush and the break poll of long judgements.
     run.clearFinsh = [] { ::clearFinsh(); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
+    // The run, stop and eject commands and the arming of a board, with what arming asks of the
+    // shell.
+    run.CommandOperationStopRunEject = [](short operation, short cmd) {
+        return ::CommandOperationStopRunEject(operation, cmd);
+    };
+    run.setContRun = [](short mode) { ::setContRun(mode); };
+    run.setContRun_Busy = [] { return ::setContRun_Busy != 0; };
+    auto& arming = inspection::armingHooks();
+    arming.xc_printf = [](const char* mark) { idleShell().xc_printf(mark); };
+    arming.gStartupWait = [] { return long(gStartupWait); };
+    arming.activeRunButton = [] { activeRunButton(); };
+    arming.JobIsLastRun = [] { return JobIsLastRun; };
+    arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
+    arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
+    arming.clearScreenButtonIsStop = [] { isScreenButtonIsStop = 0; };
+    arming.gEjectTool = [] { return gEjectTool; };
+    arming.gotoOrigin = [](long) { commandRowServices().gotoOrigin(true); };
+    arming.movePCBPutPosition = [] { commandRowServices().movePCBPutPosition(); };
+    arming.switchForUseShutter = [] { switchForUseShutter(); };
+    arming.doOpenFileFromBarcode = [](const char*) {
+        short command = 0;
+        return doOpenFileFromBarcode(&command);
+    };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
@@ -159,6 +189,17 @@ void registerInspectionRunServices() {
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
+        markerAfterLoad(m);
+    };
+    // The marker search: the object's filter chain and the run's buttons after a marker failure.
+    auto& markerSearch = markers::markerSearchHooks();
+    markerSearch.filtering = [](GWorldPtr world, Rect rect, OBJ** obj) {
+        ::filtering(world, rect, nullptr, obj, 0);
+        return true;
+    };
+    markerSearch.activeRunButton = [] { activeRunButton(); };
+    markerSearch.activeStopButton = [] { activeStopButton(); };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
@@ -580,6 +621,26 @@ static void registerPackServices() {
     pack.clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
 }
 
+// The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
+// what the bad-marking sequence asks of the run and the shell.
+static void registerMarkingServices() {
+    auto& run = services::inspectionRunServices();
+    run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
+    run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
+    run.setMarkingEdit = [](Boolean on) { ::setMarkingEdit(on); };
+    boardview::passHooks().getMarkingEdit = [] { return ::getMarkingEdit() != 0; };
+    hooks::Hooks<machine::MachineEventHooks>::get().getWaitBadMarkingTime = [] {
+        return ::getWaitBadMarkingTime();
+    };
+    hooks::Hooks<model::StampHooks>::get().updateBadMarkOffset = [](OBJ** obj, Rect oldRect) {
+        updateBadMarkingOffset(obj, &oldRect);
+    };
+    auto& marking = marking::markingHooks();
+    marking.getContRun = [] { return short(::getContRun()); };
+    marking.previewObject = [](OBJ** obj) { services::runShellServices().preViewPicWdPic(obj); };
+    marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
+}
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -640,6 +701,7 @@ void registerStartUp() {
     registerDrawTools();
     registerImageDebugServices();
     registerPastePatternAndBinarise();
+    registerMarkingServices();
 }
 
 } // namespace q7n::app

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/markers/marker_record.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
@@ -156,6 +157,8 @@ struct InspectionFileHooks {
     Slot<void()> markerObjVerUp25{"markerObjVerUp25", [] {}};
     Slot<void()> upDateMarkerV2{"upDateMarkerV2", [] {}};
     Slot<void()> markersToStoredForm{"markersToStoredForm", [] {}};
+    // The load rules of a marker record read from a file (the marker search's own).
+    Slot<void(MarkerRec* record)> markerAfterLoad{"markerAfterLoad", [](MarkerRec*) {}};
     Slot<long()> nowRun{"nowRun", [] { return 0L; }};
 };
 

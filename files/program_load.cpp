@@ -407,6 +407,8 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             Handle h = readBlock(in, len);
             if (!h) return false;
             q7n::marker::convertBlockMarkerBytes(*h, std::size_t(len));
+            if (len >= kMarkerRecSize)
+                Hooks<InspectionFileHooks>::get().markerAfterLoad(reinterpret_cast<MarkerRec*>(*h));
             (**obj).blockMarker = HandleToId(h);
         }
         // Past block: only its first word is big-endian.
@@ -559,6 +561,7 @@ bool readSideHead(Reading& rd, long s) {
             return false;
         }
         MarkerConvertToHost(&m);
+        Hooks<InspectionFileHooks>::get().markerAfterLoad(&m);
         ::marker[2 * s + k] = m;
     }
     if (!expectLength(rd, long(kGlobalViewLength))) return false;

@@ -30,14 +30,21 @@ using q7n::px::PixelArea;
 // Bounding box (right and bottom exclusive) of the pixels of value c; false when there are none.
 bool boxOf(const PixelArea& a, UInt32 c, Rect& box) {
     box = Rect{32767, 32767, -32767, -32767};
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h)
-            if (a.get(h, v) == c) {
-                box.top = std::min<short>(box.top, short(v));
-                box.left = std::min<short>(box.left, short(h));
-                box.bottom = std::max<short>(box.bottom, short(v + 1));
-                box.right = std::max<short>(box.right, short(h + 1));
+    const bool deep = a.pb.depth == 32;
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        const UInt8* p = a.at(a.r.left, v);
+        int first = -1, last = -1;
+        for (int h = a.r.left; h < a.r.right; ++h, p += a.pb.pixBytes)
+            if ((deep ? load32(p) : load16(p)) == c) {
+                if (first < 0) first = h;
+                last = h;
             }
+        if (first < 0) continue;
+        box.top = std::min<short>(box.top, short(v));
+        box.left = std::min<short>(box.left, short(first));
+        box.bottom = std::max<short>(box.bottom, short(v + 1));
+        box.right = std::max<short>(box.right, short(last + 1));
+    }
     return box.top < box.bottom;
 }
 
@@ -226,11 +233,19 @@ short mySeedCFill(PixMapHandle map, Rect* window) {
     Rect r = a.r;
     const bool labelled = makeRun(map, &r) != 0;
     const UInt32 keep = labelled ? UInt32(UInt16(getMostBigRun(map, &r))) : 0;
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h) {
-            // An empty label list (no white, or a window all one area) leaves every pixel black.
-            a.set(h, v, labelled && keep != 0 && a.get(h, v) == keep ? a.white() : a.black());
+    // An empty label list (no white, or a window all one area) leaves every pixel black.
+    const bool any = labelled && keep != 0;
+    const bool deep = a.pb.depth == 32;
+    const UInt32 white = a.white(), black = a.black();
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        UInt8* p = a.at(a.r.left, v);
+        for (int h = a.r.left; h < a.r.right; ++h, p += a.pb.pixBytes) {
+            if (deep)
+                store32(p, any && load32(p) == keep ? white : black);
+            else
+                store16(p, UInt16(any && load16(p) == keep ? white : black));
         }
+    }
     mySeedCFill2(map, &r);
     return 0;
 }
@@ -264,23 +279,32 @@ DoublePoint myMachColor(PixMapHandle map, Rect* window, long level, long, short 
             ++n;
         }
     const long ground[3] = {n ? sum[0] / n : 0, n ? sum[1] / n : 0, n ? sum[2] / n : 0};
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h) {
-            if (v < plain.top || v >= plain.bottom || h < plain.left || h >= plain.right) {
-                a.set(h, v, a.black());
-                continue;
+    // Each row through a stepped pointer: this loop runs over every pixel of every search.
+    const UInt32 white = a.white(), black = a.black();
+    const int g0 = int(ground[0]), g1 = int(ground[1]), g2 = int(ground[2]), tt = int(t);
+    auto near = [tt](int c, int g) { return std::abs(c - g) < tt; };
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        UInt8* p = a.at(a.r.left, v);
+        const bool rowInside = v >= plain.top && v < plain.bottom;
+        for (int h = a.r.left; h < a.r.right; ++h, p += a.pb.pixBytes) {
+            UInt32 out;
+            if (!rowInside || h < plain.left || h >= plain.right) {
+                out = black;
+            } else if (deep) {
+                out = near(p[1], g0) && near(p[2], g1) && near(p[3], g2) ? black : white;
+            } else {
+                const UInt32 w = load16(p);
+                out = (w & 0x8000) ? white
+                      : near(int(w >> 10) & 31, g0) && near(int(w >> 5) & 31, g1) && near(int(w) & 31, g2)
+                          ? black
+                          : white;
             }
-            const UInt32 p = a.get(h, v);
-            if (!deep && (p & 0x8000)) {
-                a.set(h, v, a.white());
-                continue;
-            }
-            int ch[3];
-            channels(p, ch);
-            bool groundLike = true;
-            for (int k = 0; k < 3; ++k) groundLike = groundLike && std::labs(ch[k] - ground[k]) < t;
-            a.set(h, v, groundLike ? a.black() : a.white());
+            if (deep)
+                store32(p, out);
+            else
+                store16(p, UInt16(out));
         }
+    }
     Rect r = a.r;
     mySeedCFill(map, &r);
     cutNoiseDot(map, &r, 4);

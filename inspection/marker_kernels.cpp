@@ -111,38 +111,41 @@ short cutNoiseDot(PixMapHandle map, const Rect* rect, short minimum) {
     } catch (const std::bad_alloc&) {
         return memFullErr;
     }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            white[std::size_t(y * w + x)] = isWhite(a, a.at(a.r.left + x, a.r.top + y));
-    for (int y = 1; y < h - 1; ++y)
+    for (int y = 0; y < h; ++y) {
+        const UInt8* p = a.at(a.r.left, a.r.top + y);
+        for (int x = 0; x < w; ++x, p += a.pb.pixBytes) white[std::size_t(y * w + x)] = isWhite(a, p);
+    }
+    for (int y = 1; y < h - 1; ++y) {
+        const UInt8* up = &white[std::size_t((y - 1) * w)];
+        const UInt8* mid = up + w;
+        const UInt8* down = mid + w;
         for (int x = 1; x < w - 1; ++x) {
-            if (!white[std::size_t(y * w + x)]) continue;
-            int n = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (dx || dy) n += white[std::size_t((y + dy) * w + x + dx)];
+            if (!mid[x]) continue;
+            const int n =
+                up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x + 1] + down[x - 1] + down[x] + down[x + 1];
             if (n < minimum) setBlack(a, a.at(a.r.left + x, a.r.top + y));
         }
+    }
     return 0;
 }
 
 void mySeedCFill2(PixMapHandle map, const Rect* rect) {
     PixelArea a;
-    if (!areaOf(map, rect, a)) return;
-    // Along one line of pixels: black runs between two white pixels become white.
-    auto fillLine = [&](int count, const std::function<UInt8*(int)>& px) {
-        int lastWhite = -1;
-        for (int i = 0; i < count; ++i) {
-            if (!isWhite(a, px(i))) continue;
-            if (lastWhite >= 0)
-                for (int k = lastWhite + 1; k < i; ++k) setWhite(a, px(k));
-            lastWhite = i;
+    if (!areaOf(map, rect, a) || a.empty()) return;
+    // Along one line of pixels (a stepped pointer): black runs between two white pixels become
+    // white.
+    auto fillLine = [&](UInt8* first, std::ptrdiff_t step, int count) {
+        UInt8* lastWhite = nullptr;
+        UInt8* p = first;
+        for (int i = 0; i < count; ++i, p += step) {
+            if (!isWhite(a, p)) continue;
+            if (lastWhite)
+                for (UInt8* k = lastWhite + step; k != p; k += step) setWhite(a, k);
+            lastWhite = p;
         }
     };
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        fillLine(a.r.right - a.r.left, [&](int i) { return a.at(a.r.left + i, v); });
-    for (int h = a.r.left; h < a.r.right; ++h)
-        fillLine(a.r.bottom - a.r.top, [&](int i) { return a.at(h, a.r.top + i); });
+    for (int v = a.r.top; v < a.r.bottom; ++v) fillLine(a.at(a.r.left, v), a.pb.pixBytes, a.width());
+    for (int h = a.r.left; h < a.r.right; ++h) fillLine(a.at(h, a.r.top), a.pb.rowBytes, a.height());
 }
 
 UInt16* get_threadEnd() {

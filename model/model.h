@@ -8,6 +8,7 @@
 #include "model/objects/continuous_ng.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/group_names.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/group_object.h"

@@ -15,6 +15,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
+#include "ui/services/chip_services.h"
 
 namespace {
 
@@ -437,4 +438,67 @@ Boolean UpdateReplacePicture(OBJ** obj) {
     if (std::size_t(GetHandleSize(h)) != rebuilt.size()) return false;
     std::memcpy(*h, rebuilt.data(), rebuilt.size());
     return true;
+}
+
+namespace {
+
+constexpr short kSwatchSide = 4;
+constexpr short kSwatchStep = 5;
+
+// The swatch after the given one.
+Rect nextSwatch(Rect swatch) {
+    OffsetRect(&swatch, kSwatchStep, 0);
+    return swatch;
+}
+
+void paintDisc(const Rect& swatch, const RGBColor& colour) {
+    RGBForeColor(&colour);
+    PaintOval(&swatch);
+}
+
+} // namespace
+
+long DrawObjColorList(OBJ** obj, Rect r) {
+    if (!obj || !*obj) return 0;
+    UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal);
+    const bool chip = !list && (**obj).kind == kKindCHIP;
+    if (!list && !chip) return 0;
+    auto& chipServices = q7n::services::chipServices();
+    UInt8 red = 0, green = 0, blue = 0;
+    if (chip && !chipServices.getBody_Color(obj, &red, &green, &blue, 0)) return 0;
+
+    RGBColor foreColour{};
+    GetForeColor(&foreColour);
+    PenState pen{};
+    GetPenState(&pen);
+    PenNormal();
+    InsetRect(&r, 1, 1);
+    Rect swatch{short(r.bottom - kSwatchStep), r.left, short(r.bottom - kSwatchStep + kSwatchSide),
+                short(r.left + kSwatchSide)};
+    long result = 1;
+    if (list) {
+        const Handle h = reinterpret_cast<Handle>(list);
+        RGBColor master = readColour(h, q7n::replace::kMasterColor);
+        RGBForeColor(&master);
+        PaintRect(&swatch);
+        const long count = readAt<SInt32>(h, q7n::replace::kEntryCount);
+        for (long i = 0, n = entriesOf(h); i < n; ++i) {
+            swatch = nextSwatch(swatch);
+            if (i > 0 && !RectInRect(&swatch, &r)) break;
+            paintDisc(swatch,
+                      readColour(h, q7n::replace::kEntries + std::size_t(i) * q7n::replace::kEntrySize +
+                                        q7n::replace::kEntryColor));
+        }
+        result = count;
+    } else {
+        for (short index = 0;; ++index) {
+            if (index > 0 && !chipServices.getBody_Color(obj, &red, &green, &blue, index)) break;
+            swatch = nextSwatch(swatch);
+            if (index > 0 && !RectInRect(&swatch, &r)) break;
+            paintDisc(swatch, RGBColor{UInt16(red * 256), UInt16(green * 256), UInt16(blue * 256)});
+        }
+    }
+    SetPenState(&pen);
+    RGBForeColor(&foreColour);
+    return result;
 }

@@ -118,3 +118,8 @@ short GetFlatNess(GWorldPtr world, Rect r);
 // Rebuilds the object's list from its stamp pictures; false for a null object or one without a
 // list.
 Boolean UpdateReplacePicture(OBJ** obj);
+// Draws the object's list as small swatches along the bottom of r (inset by 1) in the current
+// port: the master colour as a square, then each entry as a disc while it fits; a chip object
+// without a list shows its body colours instead. The list's entry count, 1 for body colours, 0
+// when nothing is drawn.
+long DrawObjColorList(OBJ** obj, Rect r);

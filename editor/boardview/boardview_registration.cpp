@@ -1,13 +1,19 @@
 #include "editor/boardview/boardview_registration.h"
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "checks/matching/replace_color.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
+#include "editor/boardview/draw_support.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
@@ -22,12 +28,16 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_frame.h"
+#include "model/objects/group_hooks.h"
 #include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/resources/resources.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::boardview {
@@ -136,6 +146,44 @@ void registerServices() {
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.iniFrameColor = [] { iniFrameColor(); };
     settings.iniFrameColor2 = [] { iniFrameColor2(); };
+
+    // Group instances: their frames in the drawing pass, and what stretching and find areas need
+    // of the view (moves and resizes, view coordinates, the visible area, colours and icons).
+    drawKinds().DrawGroupFrame = [](OBJ** obj) { ::DrawGroupFrame(obj); };
+    hooks::Hooks<model::ObjectEditHooks>::get().reSizeObj = [](OBJ** obj, Rect r) { ReSizeObj(obj, r); };
+    auto& group = model::groupHooks();
+    group.offsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };
+    group.rectToViewRect = [](Rect* r, OBJ** obj) { return ::RectToViewRect(r, obj); };
+    // The way back: the view conversion is a scale and a shift on each axis, read off two points.
+    group.viewRectToRect = [](Rect* r, OBJ** obj) {
+        Rect zero{0, 0, 0, 0}, far{1000, 1000, 1000, 1000};
+        ::RectToViewRect(&zero, obj);
+        ::RectToViewRect(&far, obj);
+        const double sv = (far.top - zero.top) / 1000.0, sh = (far.left - zero.left) / 1000.0;
+        if (sv == 0 || sh == 0) return;
+        auto back = [](short c, short shift, double scale) {
+            return SInt16(std::lround((c - shift) / scale));
+        };
+        *r = Rect{back(r->top, zero.top, sv), back(r->left, zero.left, sh), back(r->bottom, zero.top, sv),
+                  back(r->right, zero.left, sh)};
+    };
+    group.getNowDZoom2 = [] { return short(getNowDZoom2()); };
+    group.visibleRect = [] { return currentTvRect(); };
+    group.frameColor = [](short index) { frameColor(index); };
+    group.iconAvailable = [](short number) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(res::folder() / "cicn" / (std::to_string(number) + ".png"),
+                                                ec);
+    };
+    group.plotIcon = [](short number, Point at) {
+        draw::plotIcon(number, Rect{at.v, at.h, SInt16(at.v + 4), SInt16(at.h + 4)});
+    };
+    group.areaMeasureDrawRgn = [] { return gAreaMeasureDrawRgn != 0; };
+    group.replaceInsideRect = [](Rect area, short percent, short size) {
+        Rect inside = area, sample = area;
+        ReplaceMakeInsideRect(&area, &inside, &sample, percent, size);
+        return inside;
+    };
 }
 
 } // namespace q7n::boardview

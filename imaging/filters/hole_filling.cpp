@@ -2,7 +2,7 @@
 #include "imaging/filters/hole_filling.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstddef>
 
 #include "imaging/pixels/pixel_area.h"
 
@@ -10,14 +10,46 @@ using q7n::px::PixelArea;
 
 namespace {
 
-// One line of pixels: gaps between two matching pixels get the fill value.
-long fillLine(int count, const std::function<bool(int)>& matches, const std::function<void(int)>& fill) {
+// One line of pixels of an area (a row or a column): its first pixel and the byte step to the next.
+// Lines are walked with a stepped pointer and the matching and filling inlined, since these loops
+// run on every marker search.
+struct Line {
+    UInt8* first;
+    std::ptrdiff_t step;
+    int count;
+    bool deep;
+    UInt32 get(int i) const {
+        const UInt8* p = first + std::ptrdiff_t(i) * step;
+        return deep ? load32(p) : load16(p);
+    }
+    void set(int i, UInt32 value) const {
+        UInt8* p = first + std::ptrdiff_t(i) * step;
+        if (deep)
+            store32(p, value);
+        else
+            store16(p, UInt16(value));
+    }
+};
+
+// Calls f for every row, then every column, of the area.
+template <class F> long eachLine(const PixelArea& a, const F& f) {
+    if (a.empty()) return 0;
+    const bool deep = a.pb.depth == 32;
+    const std::ptrdiff_t pixel = a.pb.pixBytes, row = a.pb.rowBytes;
+    long n = 0;
+    for (int v = a.r.top; v < a.r.bottom; ++v) n += f(Line{a.at(a.r.left, v), pixel, a.width(), deep});
+    for (int h = a.r.left; h < a.r.right; ++h) n += f(Line{a.at(h, a.r.top), row, a.height(), deep});
+    return n;
+}
+
+// One line: gaps between two matching pixels get the fill value.
+template <class Match> long fillLine(const Line& line, const Match& matches, UInt32 value) {
     long filled = 0;
     int last = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!matches(i)) continue;
+    for (int i = 0; i < line.count; ++i) {
+        if (!matches(line.get(i))) continue;
         for (int k = last + 1; last >= 0 && k < i; ++k) {
-            fill(k);
+            line.set(k, value);
             ++filled;
         }
         last = i;
@@ -25,29 +57,20 @@ long fillLine(int count, const std::function<bool(int)>& matches, const std::fun
     return filled;
 }
 
-long fillHoles(const PixelArea& a, const std::function<bool(UInt32)>& matches, UInt32 value) {
-    long n = 0;
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        n += fillLine(
-            a.r.right - a.r.left, [&](int i) { return matches(a.get(a.r.left + i, v)); },
-            [&](int i) { a.set(a.r.left + i, v, value); });
-    for (int h = a.r.left; h < a.r.right; ++h)
-        n += fillLine(
-            a.r.bottom - a.r.top, [&](int i) { return matches(a.get(h, a.r.top + i)); },
-            [&](int i) { a.set(h, a.r.top + i, value); });
-    return n;
+template <class Match> long fillHoles(const PixelArea& a, const Match& matches, UInt32 value) {
+    return eachLine(a, [&](const Line& line) { return fillLine(line, matches, value); });
 }
 
 // One line with the selective rule: a gap closed by a right run that ends at another pixel is
 // filled when shorter than min(maxGap, percent of both runs); the right run then opens the next
 // gap. A right run that reaches the line's end closes nothing.
-long fillLineSelective(int count, const std::function<bool(int)>& matches,
-                       const std::function<void(int)>& fill, long percent, long maxGap) {
+template <class Match>
+long fillLineSelective(const Line& line, const Match& matches, UInt32 value, long percent, long maxGap) {
     enum { kBefore, kLeftRun, kGap, kRightRun } state = kBefore;
     long filled = 0, leftRun = 0, gap = 0, rightRun = 0;
     int gapStart = 0;
-    for (int i = 0; i < count; ++i) {
-        const bool m = matches(i);
+    for (int i = 0; i < line.count; ++i) {
+        const bool m = matches(line.get(i));
         switch (state) {
         case kBefore:
             if (m) {
@@ -78,7 +101,7 @@ long fillLineSelective(int count, const std::function<bool(int)>& matches,
                 break;
             }
             if (gap < std::min(maxGap, percent * (leftRun + rightRun) / 100)) {
-                for (int k = gapStart; k < gapStart + gap; ++k) fill(k);
+                for (int k = gapStart; k < gapStart + gap; ++k) line.set(k, value);
                 filled += gap;
             }
             leftRun = rightRun;
@@ -91,18 +114,10 @@ long fillLineSelective(int count, const std::function<bool(int)>& matches,
     return filled;
 }
 
-long fillHolesSelective(const PixelArea& a, const std::function<bool(UInt32)>& matches, UInt32 value,
-                        long percent, long maxGap) {
-    long n = 0;
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        n += fillLineSelective(
-            a.r.right - a.r.left, [&](int i) { return matches(a.get(a.r.left + i, v)); },
-            [&](int i) { a.set(a.r.left + i, v, value); }, percent, maxGap);
-    for (int h = a.r.left; h < a.r.right; ++h)
-        n += fillLineSelective(
-            a.r.bottom - a.r.top, [&](int i) { return matches(a.get(h, a.r.top + i)); },
-            [&](int i) { a.set(h, a.r.top + i, value); }, percent, maxGap);
-    return n;
+template <class Match>
+long fillHolesSelective(const PixelArea& a, const Match& matches, UInt32 value, long percent, long maxGap) {
+    return eachLine(
+        a, [&](const Line& line) { return fillLineSelective(line, matches, value, percent, maxGap); });
 }
 
 } // namespace

@@ -17,3 +17,9 @@ Boolean CheckIncudeFilletObj(WindowRef, GWorldPtr, OBJ**) {
     Q7N_NOT_YET("CheckIncudeFilletObj");
     return false;
 }
+
+long FindFillet(OBJ**, GWorldPtr, GWorldPtr*, Point*, short* best, Rect*, long) {
+    Q7N_NOT_YET("FindFillet");
+    if (best) *best = 0;
+    return 0;
+}

@@ -12,3 +12,9 @@ Boolean checkObjOneFillet(WindowRef window, GWorldPtr world, OBJ** obj);
 Boolean MaskObjToEachFrame(WindowRef window, GWorldPtr world, OBJ** obj);
 // The fillet object covering a lead-gap object judged too; false when a judgement was broken off.
 Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap);
+// The fine search by the picture finder used where the processor has no vector unit: each picture
+// around *rect; on entry *best holds the number of pictures and points marks NG samples with
+// (-1, -1); on return *best is the best picture, *rect its found rectangle and each point its
+// offset when its score exceeds level. The highest score.
+long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, short* best, Rect* rect,
+                long level);

@@ -4,12 +4,27 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "camera/camera_worlds.h"
+#include "camera/doal_lighting.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/up_down_cam.h"
 #include "imaging/fill/shape_measures.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixel_area.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/centre_finders.h"
+#include "inspection/markers/marker_picture.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/view_zoom.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
+#include "machine/linear_encoder.h"
+#include "model/objects/obj_info.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/qd_copy.h"
@@ -24,6 +39,8 @@ MarkerRec* mkp = &marker[0];
 namespace q7n::markers {
 namespace {
 
+// Configuration entry whose bit 16 moves the search window onto the marker object's picture first.
+constexpr std::size_t kConfigMarkerPictureSearch = 672;
 // Preference words of the search.
 constexpr std::size_t kPrefMarkerSettleTime = 1118; // s32: settle time after a move, ms
 constexpr std::size_t kPrefMarkerRetryCount = 1122; // s16: retry passes of the search
@@ -257,6 +274,9 @@ short autoBWLevel(MarkerRec* record, GWorldPtr world, Rect* window, short method
             inset = -4;
         }
     }
+    // The window averaged over further frames: one with the DOAL lighting wanted, else two.
+    makeBlendPicture_OLD(world, r,
+                         short(gHasDOAL && q7n::services::cameraServices().isDOALWorldWanted() ? 1 : 2));
     GWorldPtr work = nullptr;
     if (NewGWorld(&work, 32, &r, nullptr, nullptr, 0) != noErr || !work) return kMarkerNotFound;
     const UInt8 shape =
@@ -322,7 +342,12 @@ short autoBWLevel(MarkerRec* record, GWorldPtr world, Rect* window, short method
 short markerSeek(GWorldPtr world, MarkerRec* record, Rect* found, Point* centre) {
     if (!world || !record || !found || !centre) return kMarkerNotFound;
     MarkerRec& m = *record;
-    const Rect window = field<Rect>(m, kMarkerSearchRect);
+    Rect window = field<Rect>(m, kMarkerSearchRect);
+    if (OBJ** filterObj = markerFilterObject(m);
+        filterObj && (myConfig[kConfigMarkerPictureSearch] & 0x10000)) {
+        const Point shift = findOffsetByPicture(world, filterObj);
+        OffsetRect(&window, shift.h, shift.v);
+    }
     const short method = field<SInt16>(m, kMarkerBWType);
     const long level = field<SInt32>(m, kMarkerBWLevel);
     const short colour = field<SInt16>(m, kMarkerColor);
@@ -360,13 +385,63 @@ short markerSeek(GWorldPtr world, MarkerRec* record, Rect* found, Point* centre)
 short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* found, Point* centre) {
     if (!record || !world || !found || !centre) return kMarkerMoveFailed;
     MarkerRec& m = *record;
+    OBJ** filterObj = markerFilterObject(m);
     auto& board = q7n::hooks::Hooks<q7n::services::BoardViewServices>::get();
+    auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
+    const Rect view = q7n::inspection::viewZoomState().tvRect;
+    if (world != gVDWorld) q7n::camera::setZoomRect(view);
+    const bool sideLamp = (flagsOf(m) & kMarkerFlagSideLamp) != 0;
+    if (sideLamp) grab.setSideLamp(1);
+    if (filterObj) SwitchWorld_NoCapture((**filterObj).worldNo);
+
     const LongPoint target{field<SInt32>(m, kMarkerX), field<SInt32>(m, kMarkerY)};
-    if (!board.moveAndCaptre(window, world, target)) return kMarkerMoveFailed;
+    auto lampOff = [&] {
+        if (sideLamp) grab.setSideLamp(0);
+    };
+    if (!gMMCBIsTHT) zFocusUpDownCell(target, 3);
+    if (!board.moveAndCaptre(window, world, target)) {
+        lampOff();
+        return kMarkerMoveFailed;
+    }
+    if (getHasUpDownCam() == 3) {
+        if (zFocusUpDownCell(target, 1) > 0) {
+            if (!board.moveAndCaptre(window, world, target))
+                DebugPrintfWithTime("moveAndCaptre failed. at getMarker");
+        } else if (!filterObj || !((**filterObj).blockFlags & kObjBlockFlagOwnZ)) {
+            moveUpDownCam(0);
+        }
+    }
     waittingForMarker();
-    const short code = markerSeek(world, &m, found, centre);
-    if (code != 0) return code;
-    aidVirtualCenter(&m, centre);
+    AdjustPositionWithEncoder();
+    q7n::services::runShellServices().setRoboTypeImage(filterObj);
+
+    short code = kMarkerOK;
+    Rect window2 = field<Rect>(m, kMarkerSearchRect);
     const short match = field<SInt16>(m, kMarkerMatchType);
-    return match == 0 || match == 1 ? markerSize(&m, found) : short(0);
+    if (match == 2 && filterObj) {
+        // The marker object's picture is found by the cell-aid match; the centre is the view's
+        // centre moved by the difference found.
+        window2 = (**filterObj).rect;
+        Point diff{0, 0};
+        if (calcCenterMarkerDiff(world, filterObj, &diff, getMarkerPercent(filterObj))) {
+            *centre = Point{short((view.top + view.bottom) / 2 + diff.v),
+                            short((view.left + view.right) / 2 + diff.h)};
+            *found = window2;
+            (**filterObj).inspected = 1;
+        } else {
+            code = kMarkerNotFound;
+        }
+    } else {
+        code = markerSeek(world, &m, found, centre);
+        if (code == kMarkerOK) aidVirtualCenter(&m, centre);
+    }
+    lampOff();
+    if (code != kMarkerOK) return code;
+    if (!(field<UInt8>(m, kMarkerShapeFlags) & 1))
+        board.drawCrossLine(reinterpret_cast<CGrafPtr>(world), found, 1);
+    gWorld2gMainWin(world);
+    if (match != 0 && match != 1) return kMarkerOK;
+    const short size = markerSize(&m, found);
+    AddMarkerBrowaer(world, *found, *centre, filterObj ? (**filterObj).kind : short(0));
+    return size;
 }

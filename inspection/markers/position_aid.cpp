@@ -5,20 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/pixels/live_view.h"
+#include "inspection/cell_aid.h"
+#include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_objects.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/view_zoom.h"
+#include "machine/machine_events.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/system/hooks.h"
+#include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
+#include "ui/shell_hooks.h"
 
 AidParam mainAid[2]{};
 AidParam subAid[2]{};
@@ -41,28 +49,9 @@ bool markerMapAid(LongPoint* p, bool inverse) {
                    : aidDistortion_MapMode(p, gMapNominal[s], gMapMeasured[s]) != 0;
 }
 
+// The marker message of a search code.
 void reportMarkerFailure(short code) {
-    const char* text = "The marker could not be measured.";
-    switch (code) {
-    case 9:
-        text = "The marker is too large.";
-        break;
-    case 10:
-        text = "The marker is too small.";
-        break;
-    case 11:
-        text = "The marker was not found.";
-        break;
-    case 28:
-        text = "The marker size is not taught or its window lies off the view.";
-        break;
-    case 49:
-        text = "The marker's shape does not match.";
-        break;
-    default:
-        break;
-    }
-    myAlert(text);
+    myAlert(getSTR_ByID_ITEM(128, code).c_str());
 }
 
 // Moves a rotated coordinate half a unit toward zero before it is truncated.
@@ -280,6 +269,69 @@ void calcSubMarkerAid(const MarkerRec* record, AidParam* aid, Point* found, long
 
 namespace {
 
+constexpr std::size_t kPrefMarkerFailSkip = 2066; // u16: bit 0 pass the board over on a marker failure
+constexpr short kCommandRun = 6;
+constexpr short kCautionManual = 3, kCautionGoOn = 1;
+constexpr short kManualAdjustDone = 6;
+
+bool runActive() {
+    return q7n::ui::shellHooks().findCommandJob() == kCommandRun;
+}
+
+// The marker's object lies outside every block (a record without an object counts as outside).
+bool outsideBlocks(const MarkerRec& record) {
+    OBJ** o = q7n::markers::markerFilterObject(record);
+    return !o || (**o).blockNo == 0;
+}
+
+// A search failure: passed over, or shown and, during a run, handed to the operator: manual
+// adjustment (calc takes the pointed centre), going on without the marker, or stopping.
+template <class Calc>
+Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short code, const Calc& calc) {
+    using q7n::markers::setField;
+    const bool active = runActive();
+    if (active && (q7n::prefs::read<UInt16>(kPrefMarkerFailSkip) & 1) && outsideBlocks(*record)) {
+        aid->word0 = 0;
+        setField<SInt32>(*record, kMarkerResult, -2);
+        return true;
+    }
+    auto& hooks = q7n::markers::markerSearchHooks();
+    eventOut(14);
+    reportMarkerFailure(code);
+    eventOut(18);
+    if (!active) return false;
+    hooks.activeRunButton();
+    hooks.hideForMarkerCaution(true);
+    Boolean answer = false;
+    switch (manualAdjustMarker_Caution()) {
+    case kCautionManual: {
+        Point pointed{0, 0};
+        if (q7n::services::boardViewServices().manualAdjustMarker(window, &pointed) == kManualAdjustDone) {
+            ovSubx = ovSuby = 0;
+            calc(pointed);
+            eventOut(6);
+            hooks.activeRunButton();
+            answer = true;
+        } else {
+            hooks.activeStopButton();
+        }
+        break;
+    }
+    case kCautionGoOn:
+        aid->word0 = 0;
+        setField<SInt32>(*record, kMarkerResult, -1);
+        eventOut(6);
+        hooks.activeRunButton();
+        answer = true;
+        break;
+    default:
+        hooks.activeStopButton();
+        break;
+    }
+    hooks.hideForMarkerCaution(false);
+    return answer;
+}
+
 // The common frame of the master and second marker measurement.
 template <class Calc>
 Boolean measureMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long resolution, AidParam* aid,
@@ -305,10 +357,7 @@ Boolean measureMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long
     case 11:
     case 28:
     case 49:
-        // Offering the operator a manual adjustment belongs to a running inspection; outside one
-        // the measurement stops with the marker's message.
-        reportMarkerFailure(code);
-        return false;
+        return markerFailure(record, window, aid, code, calc);
     default:
         return true;
     }
@@ -334,6 +383,7 @@ namespace {
 
 constexpr std::size_t kPrefMarkerDeviationLimit = 1126; // s32: pixels; 0 no limit
 constexpr UInt32 kObjFlagAidMeasured = 0x400000;        // bit 22
+constexpr UInt32 kMarkerFlagMarkerMap = 0x80;
 
 BlockMarker* blockMarkerOf(OBJ** o) {
     Handle h = q7n::obj::blockMarker(o);
@@ -439,6 +489,44 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
             continue;
         }
         if ((sbm = blockMarkerOf(second))) sbm->aid.word0 = 2;
+        if ((**master).blockNo == 0) {
+            OBJ** third = q7n::obj::next(second);
+            const bool hasThird =
+                third && (**third).kind == -3 && !((**third).flags & kObjFlagHidden) && !(**third).inspected;
+            bool wantsMap = hasThird;
+            if (!hasThird && (sbm = blockMarkerOf(second)) &&
+                (field<UInt32>(sbm->marker, kMarkerFlags) & kMarkerFlagMarkerMap)) {
+                if (checkMarkersPoints_forSub(master, second) == 0) {
+                    wantsMap = true;
+                } else {
+                    // Too close together for a map of two markers: the request is dropped.
+                    setField<UInt32>(sbm->marker, kMarkerFlags,
+                                     field<UInt32>(sbm->marker, kMarkerFlags) & ~kMarkerFlagMarkerMap);
+                }
+            }
+            if (hasThird) {
+                BlockMarker* tbm = blockMarkerOf(third);
+                if (!tbm) return true;
+                MarkerRec rec3 = tbm->marker;
+                AidParam own{};
+                if (!getMasterMarker(&rec3, window, world, q7n::markers::markerResolution(), &own))
+                    return false;
+                setField<UInt8>(rec3, kMarkerFound, 1);
+                if ((tbm = blockMarkerOf(third))) {
+                    tbm->marker = rec3;
+                    tbm->aid = own;
+                }
+                markMeasured(third, true);
+                if (field<SInt32>(rec3, kMarkerResult) == -2) {
+                    (**third).flags |= kObjFlagNG;
+                    return true;
+                }
+            }
+            // The aid turns before the map is built from it.
+            mainAid[s] = aid;
+            if (wantsMap && buildMarkerMap(master, second, hasThird ? third : nullptr, deviation))
+                gMarkerMapOn[s] = true;
+        }
         storeAid(master, aid);
         if (inspectBreak()) return false;
         for (int i = 0; i < 3; ++i) idleLiveView(window);
@@ -477,4 +565,51 @@ void updateSubAid(OBJ** object) {
     if ((kind >= 128 && kind <= 132) || (kind == 8 && badMarkFirst)) first = q7n::obj::next(first);
     if (!first || (**first).kind != -1 || (**first).blockNo != block) return;
     if (const BlockMarker* bm = blockMarkerOf(first)) subAid[s] = bm->aid;
+}
+
+short calcCenterMarkerDiff(GWorldPtr world, OBJ** object, Point* offset, long minimumPercent) {
+    if (!object || !*object || (**object).kind >= 0 || !offset) return 0;
+    clearCellAidAll();
+    long score = 0;
+    const UInt16 ranges = (**object).searchMargins;
+    if (!cellAidForMarker(world, object, short(ranges & 0xFF), short(ranges >> 8), (**object).rect, &score))
+        return 0;
+    getCellOffsetXY(offset);
+    return score >= minimumPercent ? 1 : 0;
+}
+
+short autoRePositionObj(WindowRef window) {
+    clearPosAid();
+    OBJ** master = getHeadObjSide(gSide);
+    while (master && !((**master).kind == -1 && (**master).blockNo == 0)) master = q7n::obj::next(master);
+    if (!master || !makePosAid(window, gWorld, master, 1)) return 0;
+    const LongPoint stage = getRealPos();
+    auto& view = q7n::services::boardViewServices();
+    const long savedSide = gSide;
+    for (long side : {0L, 1L}) {
+        gSide = side;
+        for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o)) {
+            const LongPoint old{(**o).moveX, (**o).moveY};
+            LongPoint aided = old;
+            aidPosoition(&aided);
+            if ((**o).kind < 0) {
+                (**o).moveX = aided.h;
+                (**o).moveY = aided.v;
+                if (BlockMarker* bm = blockMarkerOf(o)) {
+                    using q7n::markers::field;
+                    using q7n::markers::setField;
+                    setField<SInt32>(bm->marker, kMarkerX,
+                                     field<SInt32>(bm->marker, kMarkerX) + aided.h - old.h);
+                    setField<SInt32>(bm->marker, kMarkerY,
+                                     field<SInt32>(bm->marker, kMarkerY) + aided.v - old.v);
+                }
+            } else {
+                view.OffsetObj(o, view.realToPixel(old.h - aided.h), view.realToPixel(old.v - aided.v));
+            }
+        }
+    }
+    gSide = savedSide;
+    clearPosAid();
+    Aptp(stage.h, stage.v);
+    return 1;
 }

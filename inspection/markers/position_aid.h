@@ -70,3 +70,11 @@ short nowPosAiding(OBJ** object);
 float getFiducialAngleOf(OBJ** object);
 // Loads the sub aid of the object's block when another block's is loaded.
 void updateSubAid(OBJ** object);
+
+// The marker object's picture found by the cell-aid match: its offset, and 1 when the match
+// reached minimumPercent. 0 for other objects.
+short calcCenterMarkerDiff(GWorldPtr world, OBJ** object, Point* offset, long minimumPercent);
+// Measures the board's markers and moves every object of both sides onto the measured board:
+// marker objects by their move points (and their records' positions), the others by their
+// rectangles in view pixels. The aid is cleared and the stage returned afterwards. 1 on success.
+short autoRePositionObj(WindowRef window);

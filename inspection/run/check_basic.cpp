@@ -5,14 +5,24 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "checks/matching/replace_color.h"
+#include "editor/tools/stamp_reference_pictures.h"
+#include "imaging/filters/contrast.h"
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "imaging/pixels/world_copies.h"
+#include "inspection/angle_world.h"
+#include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
+#include "inspection/run/check_basic_pictures.h"
+#include "inspection/run/check_basic_search.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
@@ -21,14 +31,20 @@
 #include "model/objects/continuous_ng.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
 
@@ -40,9 +56,6 @@ namespace {
 enum : std::size_t {
     kPrefPasses = 8,
     kPrefNGCellMargin = 28,
-    kPrefCoarseSmall = 32,
-    kPrefCoarseRange = 36,
-    kPrefCoarseSampling = 40,
     kPrefHueThreshold = 104,
     kPrefSaturationThreshold = 108,
     kPrefHueGrace = 112,
@@ -51,11 +64,16 @@ enum : std::size_t {
     kPrefMeasureOffset = 1538,
     kPrefSignedDifference = 1838,
 };
-constexpr long kOutOfWorldCost = 0x7FFF0000L;
 
 UInt32 flagsOf(OBJ** obj) {
     return (**obj).flags;
 }
+
+struct WorldDisposer {
+    void operator()(GWorldPtr w) const {
+        if (w) DisposeGWorld(w);
+    }
+};
 
 } // namespace
 
@@ -104,46 +122,7 @@ BasicParameters basicParameters(OBJ** obj) {
 
 namespace {
 
-struct Pictures {
-    std::vector<TrialPicture> list;
-    std::vector<short> index; // slot in the object's picture list
-    ~Pictures() {
-        for (TrialPicture& p : list)
-            if (p.world) DisposeGWorld(p.world);
-    }
-};
-
-// Slot i of the object's pictures; none beyond the record's room.
-PicHandle pictureAt(OBJ** obj, short i) {
-    return i < obj::picSlotCapacity(obj) ? obj::picSlot(obj, i) : nullptr;
-}
-
-bool pictureIsNGSample(PicHandle h) {
-    if (!h || !*h) return false;
-    const auto size = std::size_t(GetHandleSize(reinterpret_cast<Handle>(h)));
-    return isNGSamplePicture({reinterpret_cast<const std::uint8_t*>(*h), size});
-}
-
-// The picture drawn into a world of the rectangle's size and filtered like the captures.
-GWorldPtr preparePicture(PicHandle h, const Rect& rect, short depth, OBJ** obj, long averaging) {
-    const Rect bounds{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
-    GWorldPtr w = GetPictureWorld(h, bounds, depth);
-    if (!w) return nullptr;
-    filtering(w, bounds, nullptr, obj, averaging);
-    return w;
-}
-
-void referStampPicError(OBJ** obj, short number, short count) {
-    long present = 0;
-    for (short i = 0; i < count && i < 31; ++i)
-        if (pictureAt(obj, i)) present |= 1L << i;
-    const char* name = (**obj).stampNo > 0 ? "Stamp" : "No Stamp";
-    char text[256];
-    std::snprintf(text, sizeof text, "ReferStampPic Error %d/%d\r%s Z=%d.%ld", number, count, name,
-                  (**obj).stampNo, present);
-    DebugPrintfWithTime("%s", text);
-    q7n::alerts::toolkitMessage(text, q7n::ui::AlertStyle::Critical);
-}
+constexpr std::size_t kPrefRankKeepWord = 1558;
 
 void finishNG(OBJ** obj, UInt16 code, long score) {
     (**obj).flags |= kObjFlagNG;
@@ -151,108 +130,210 @@ void finishNG(OBJ** obj, UInt16 code, long score) {
     (**obj).score = SInt32(score);
 }
 
-// The coarse search by sampled difference (no picture search): each picture's offset.
-void coarseSearch(GWorldPtr world, const Rect& rect, UInt16 axisRange, Pictures& pics) {
-    PixMapHandle pm = GetGWorldPixMap(world);
-    const Rect bounds = (**pm).bounds;
-    const long W = rect.right - rect.left, H = rect.bottom - rect.top;
-    const long divisor = std::max<long>(1, prefs::read<SInt32>(kPrefCoarseRange));
-    long dh = W / divisor, dv = H / divisor;
-    if (axisRange != 0) {
-        dh = axisRange & 0xFF;
-        dv = axisRange >> 8;
-    }
-    const long small = prefs::read<SInt32>(kPrefCoarseSmall);
-    const long sampling = std::max<long>(1, prefs::read<SInt32>(kPrefCoarseSampling));
-    for (TrialPicture& pic : pics.list) {
-        PixMapHandle picPM = GetGWorldPixMap(pic.world);
-        Rect area{0, 0, short(H), short(W)}; // of the picture
-        Rect start = rect;
-        long nh, nv;
-        if (W <= small || H <= small) {
-            start = Rect{short(rect.top - dv), short(rect.left - dh), short(rect.bottom - dv),
-                         short(rect.right - dh)};
-            nh = 2 * dh;
-            nv = 2 * dv;
-        } else {
-            area = Rect{short(H / 4), short(W / 4), short(H - H / 4), short(W - W / 4)};
-            start = Rect{rect.top, rect.left, short(rect.top + area.bottom - area.top),
-                         short(rect.left + area.right - area.left)};
-            nh = W - (area.right - area.left);
-            nv = H - (area.bottom - area.top);
-        }
-        nh = std::max<long>(1, nh);
-        nv = std::max<long>(1, nv);
-        const long stepX = std::max<long>(1, nh / sampling), stepY = std::max<long>(1, nv / sampling);
-        long best = LONG_MAX, bestH = 0, bestV = 0;
-        for (long v = 0; v < nv; ++v)
-            for (long h = 0; h < nh; ++h) {
-                Rect trial = start;
-                OffsetRect(&trial, short(h), short(v));
-                long score = kOutOfWorldCost;
-                if (trial.top >= bounds.top && trial.left >= bounds.left && trial.bottom <= bounds.bottom &&
-                    trial.right <= bounds.right)
-                    score = SubBits3(picPM, pm, &area, &trial, stepX, stepY, best);
-                const long cost = score + std::labs(h - nh / 2) + std::labs(v - nv / 2);
-                if (cost < best) {
-                    best = cost;
-                    bestH = trial.left - area.left - rect.left;
-                    bestV = trial.top - area.top - rect.top;
-                }
-            }
-        pic.found = Point{short(bestV), short(bestH)};
+bool highSpeed() {
+    return myConfig[kConfigHiSpeed] != 0;
+}
+
+// A picture the object counts but neither holds nor borrows: logged, shown with a repair button
+// that rebuilds the stamp's picture list.
+void referStampPicError(OBJ** obj, short number, short count) {
+    long present = 0;
+    for (short i = 0; i < count && i < 31; ++i)
+        if (basicPictureAt(obj, i)) present |= 1L << i;
+    OBJ** stamp = (**obj).stampNo > 0 ? findStampObj((**obj).stampNo) : nullptr;
+    char name[kStampNameBufferSize] = "No Stamp";
+    if (stamp) getStampNameText(stamp, name);
+    char text[kStampNameBufferSize + 64];
+    std::snprintf(text, sizeof text, "ReferStampPic Error %d/%d\r%s Z=%d.%ld", number, count, name,
+                  (**obj).stampNo, present);
+    DebugPrintfWithTime("%s", text);
+    q7n::ui::AlertPanel panel;
+    panel.message = text;
+    panel.style = q7n::ui::AlertStyle::Critical;
+    panel.buttons = {{"OK", kReferStampOK}};
+    if (stamp) panel.buttons.push_back({"Repair", kReferStampRepair});
+    q7n::ui::ModalSession session;
+    const int button = q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal(panel, session);
+    if (stamp && button == kReferStampRepair) {
+        RepairStampPics((**obj).stampNo);
+        DebugPrintfWithTime("ReferStampPic push button:%d", button);
     }
 }
 
-} // namespace
+// The area of the world saved before the check changes it in place (turning, colour replacement),
+// put back at the finish.
+class SavedArea {
+public:
+    // Every way out of the check puts the area back.
+    ~SavedArea() { restore(); }
+    bool saved() const { return copy != nullptr; }
+    void save(GWorldPtr world, Rect area) {
+        if (copy) return;
+        const Rect bounds = (**GetGWorldPixMap(world)).bounds;
+        SectRect(&area, &bounds, &area);
+        if (area.right <= area.left || area.bottom <= area.top) return;
+        if (NewGWorld(&copy, (**GetGWorldPixMap(world)).pixelSize, &area, nullptr, nullptr, 0) != noErr) {
+            copy = nullptr;
+            return;
+        }
+        copyPixels(GetGWorldPixMap(world), GetGWorldPixMap(copy), area);
+        from = world;
+        rect = area;
+    }
+    void restore() {
+        if (!copy) return;
+        copyPixels(GetGWorldPixMap(copy), GetGWorldPixMap(from), rect);
+        DisposeGWorld(copy);
+        copy = nullptr;
+    }
 
+private:
+    // The bytes as they are (a drawing copy would set the spare byte); area lies in both maps.
+    static void copyPixels(PixMapHandle src, PixMapHandle dst, const Rect& area) {
+        const long bytes = (**src).pixelSize / 8;
+        const Rect sb = (**src).bounds, db = (**dst).bounds;
+        const auto length = std::size_t((area.right - area.left) * bytes);
+        for (long v = area.top; v < area.bottom; ++v)
+            std::memcpy((**dst).baseAddr + (v - db.top) * (**dst).rowBytes + (area.left - db.left) * bytes,
+                        (**src).baseAddr + (v - sb.top) * (**src).rowBytes + (area.left - sb.left) * bytes,
+                        length);
+    }
+    GWorldPtr copy = nullptr;
+    GWorldPtr from = nullptr;
+    Rect rect{};
+};
+
+// The colour replacement of the capture before the trials; true when it was weak (a replaced
+// share below 50 where the world was replaced once).
+bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pics, SavedArea& saved) {
+    UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal);
+    if (!list || pics.list.empty()) return false;
+    auto& match = q7n::services::matchingServices();
+    const Rect bounds = (**GetGWorldPixMap(world)).bounds;
+    Rect found = rect;
+    OffsetRect(&found, pics.list[0].found.h, pics.list[0].found.v);
+    Rect area = found;
+    EnoughRect(&area, 0);
+    SectRect(&area, &bounds, &area);
+    saved.save(world, area);
+    bool weak = false;
+    if (pics.list.size() > 1 && myConfig[5] != 0) {
+        for (std::size_t i = 0; i < pics.list.size(); ++i) {
+            const Point f = pics.list[i].found;
+            bool done = false;
+            for (std::size_t j = 0; j < i && !done; ++j)
+                done = std::abs(pics.list[j].found.h - f.h) <= 1 && std::abs(pics.list[j].found.v - f.v) <= 1;
+            if (done) continue; // the earlier picture's replacement serves this one
+            Rect r = rect;
+            OffsetRect(&r, f.h, f.v);
+            match.ReplaceObjColor(world, obj, r);
+        }
+    } else {
+        weak = match.ReplaceObjColor(world, obj, found) < 50;
+    }
+    SInt32 paintMaster = 0;
+    std::memcpy(&paintMaster, *reinterpret_cast<Handle>(list) + q7n::replace::kPaintMaster,
+                sizeof paintMaster);
+    if (paintMaster != 0) {
+        std::vector<GWorldPtr> worlds;
+        for (TrialPicture& p : pics.list) worlds.push_back(p.world);
+        const Rect picBounds = (**GetGWorldPixMap(pics.list[0].world)).bounds;
+        match.doPaintMasterAll(worlds.data(), obj, picBounds, short(worlds.size()));
+    }
+    return weak;
+}
+
+} // namespace
 } // namespace q7n::inspection::basic
 
 using namespace q7n::inspection::basic;
 
 Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
-    (void)window;
     if (!world || !obj || !*obj) return false;
     start_timer();
-    const BasicParameters prm = basicParameters(obj);
+    // An object placed at an angle is judged on an upright copy of its neighbourhood.
+    std::unique_ptr<OpaqueGrafPtr, WorldDisposer> turned(ForAngleWorld(obj, world, 0, 0));
+    if (turned) world = turned.get();
+    BasicParameters prm = basicParameters(obj);
     const UInt32 flags = (**obj).flags;
+    const bool vuzo = q7n::services::runShellServices().analyzeFromVuzo();
+    const bool analysis = Analysis != 0 || vuzo;
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect worldRect = (**pm).bounds;
+    const short depth = (**pm).pixelSize;
     Rect rect = (**obj).rect;
+    getCellOffset(obj, &rect);
     putInRectInRect(&worldRect, &rect);
+    const Rect bounds{0, 0, short(rect.bottom - rect.top), short(rect.right - rect.left)};
+
+    // The per-axis range set for this call stays in the object until the check is over.
+    const UInt16 ownAxisRange = q7n::obj::get<UInt16>(obj, kObjAxisRange);
+    q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
+    struct RangeBack {
+        OBJ** obj;
+        UInt16 range;
+        ~RangeBack() { q7n::obj::set<UInt16>(obj, kObjAxisRange, range); }
+    } rangeBack{obj, ownAxisRange};
+
+    std::unique_ptr<OpaqueGrafPtr, WorldDisposer> averaged;
+    if (std::labs(prm.averaging) >= 2) {
+        GWorldPtr w = nullptr;
+        if (NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0) != noErr || !w) {
+            memLessMsg();
+            return false;
+        }
+        averaged.reset(w);
+        preparBump(GetGWorldPixMap(w), short(prm.averaging));
+    }
+
+    // ST05 is judged on its area averaged and graded in place; the world is put back at the end.
+    SavedArea saved;
+    if ((**obj).kind == kKindST05) {
+        Rect area = rect;
+        EnoughRect(&area, 0);
+        saved.save(world, area);
+        Rect r = rect;
+        q7n::inspection::filteringOps().averaging(pm, &r, 1001);
+        r = rect;
+        q7n::inspection::filteringOps().doGrade(pm, &r, nullptr);
+    }
 
     if (!gDCellPtr) iniDiffCell(); // the run makes it at start-up; a check called alone makes it here
     calcDCellSize(&rect, q7n::obj::get<SInt16>(obj, kObjCellSize), (flags & kBasicStripCells) ? 1 : 0);
     DiffCell* cells = gDCellPtr;
     if (!cells) return false;
 
-    // Pictures: the NG samples first, then the others.
-    const short count = Analysis != 0 ? std::min<short>(1, (**obj).picNum) : (**obj).picNum;
-    Pictures pics;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (short i = 0; i < count; ++i) {
-            PicHandle h = pictureAt(obj, i);
-            if (!h) {
-                if (pass == 0) {
-                    referStampPicError(obj, short(i + 1), count);
-                    finishNG(obj, 1, 0);
-                    (**obj).inspected = 1;
-                    return false;
-                }
-                continue;
-            }
-            const bool sample = pictureIsNGSample(h);
-            if (sample != (pass == 0)) continue;
-            TrialPicture p;
-            p.world = preparePicture(h, rect, (**pm).pixelSize, obj, prm.averaging);
-            if (!p.world) return false;
-            p.ngSample = sample;
-            p.refined = myConfig[5] == 0;
-            pics.list.push_back(p);
-            pics.index.push_back(i);
-        }
+    // Pictures: the NG samples first, then the others; one in analysis mode.
+    const short count = analysis ? std::min<short>(1, (**obj).picNum) : (**obj).picNum;
+    PictureSet pics;
+    short missing = 0;
+    switch (gatherPictures(obj, count, rect, depth, pics, &missing)) {
+    case GatherResult::missingPicture:
+        referStampPicError(obj, missing, count);
+        finishNG(obj, 1, 0);
+        (**obj).inspected = 1;
+        return false;
+    case GatherResult::noMemory:
+        memLessMsg();
+        return false;
+    case GatherResult::cacheRefused:
+        return false;
+    case GatherResult::ok:
+        break;
     }
     if (pics.list.empty()) return false;
+    const bool cacheOn = q7n::prefs::read<SInt32>(kPrefImageCache) != 0;
+    rankPictures(world, rect, pics, cacheOn);
+
+    ShapeMask mask;
+    mask.make(obj, rect);
+    if (vuzo && !q7n::obj::maskRgn(obj) && !mask.empty()) {
+        if (RgnHandle outside = mask.outsideRegion()) {
+            setDCellReject(cells, &rect, outside, 1);
+            DisposeRgn(outside);
+        }
+    }
+    if (RgnHandle own = q7n::obj::maskRgn(obj)) setDCellReject(cells, &rect, own, 0);
 
     (**obj).ngCode = 1;
     (**obj).flags &= ~kObjFlagNG;
@@ -268,16 +349,15 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         const bool wide = rect.right - rect.left >= rect.bottom - rect.top;
         const long along = side >> 8, across = side & 0xFF;
         const long limitH = wide ? along : across, limitV = wide ? across : along;
-        const UInt16 own = q7n::obj::get<UInt16>(obj, kObjAxisRange);
-        const long rangeH = std::max<long>(limitH + 8, own & 0xFF),
-                   rangeV = std::max<long>(limitV + 8, own >> 8);
+        const long rangeH = std::max<long>(limitH + 8, ownAxisRange & 0xFF),
+                   rangeV = std::max<long>(limitV + 8, ownAxisRange >> 8);
         q7n::obj::set<UInt16>(obj, kObjAxisRange, UInt16(rangeV << 8 | rangeH));
         short best = short(pics.list.size());
         short angle = 0;
         Rect found = rect;
         const long score =
             match.FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, 3, &angle);
-        q7n::obj::set<UInt16>(obj, kObjAxisRange, own);
+        q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
         if (best < 0 || best >= short(pics.list.size())) best = 0;
         const Point off = points[std::size_t(best)];
         q7n::obj::set<SInt16>(obj, kObjMeasureOffset, SInt16(UInt8(off.h) << 8 | UInt8(off.v)));
@@ -318,14 +398,21 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
             bestFound = best;
-            if (Analysis == 0 && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
+            if (!analysis && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
                 pics.list[std::size_t(best)].ngSample) {
                 finishNG(obj, 20, score);
                 decided = true;
             }
+        } else if (!highSpeed()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "No match %ld", score);
+            q7n::services::runShellServices().messageLine(text);
         }
     } else if (prm.asksSearch) {
-        coarseSearch(world, rect, prm.axisRange, pics);
+        coarseSearch(world, rect, prm.axisRange, pics.list);
+    } else if (myConfig[5] != 0) {
+        fineSearch(obj, world, rect, prm.axisRange, prm.passes, pics.list, mask.empty() ? nullptr : &mask);
+        prm.passes = std::min<long>(prm.passes, 2);
     }
 
     if (!decided && bestFound > 0 && bestFound < short(pics.list.size())) {
@@ -333,30 +420,58 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         std::swap(pics.index[0], pics.index[std::size_t(bestFound)]);
     }
 
+    const bool redRange = (flags & kBasicRedWorld) && q7n::obj::get<SInt16>(obj, kObjSaturationStep) != 0;
+    bool weakReplacement = false;
     TrialOutcome out;
     if (!decided) {
+        PreparationSettings ps;
+        ps.obj = obj;
+        ps.averaging = prm.averaging;
+        ps.averagedWorld = averaged.get();
+        ps.redReference = redRange;
+        ps.whiteRange = prm.whiteRange;
+        preparePictures(pics, ps);
+        weakReplacement = replaceColours(world, obj, rect, pics, saved);
+
         TrialSettings s;
         s.passMark = prm.passMark;
         s.ngCellMargin = prm.ngCellMargin;
         s.passes = prm.passes;
         s.positions = prm.positions;
-        s.restrictByShape = (**obj).kind == 7;
+        s.restrictByShape = (**obj).kind == kKindST05;
         s.colour = prm.colour;
         s.blackWhite = prm.blackWhite;
         s.signedMode = q7n::prefs::read<UInt8>(kPrefSignedDifference) & 1;
         s.refineStep = (flags & kBasicBW16) ? 16 : 3;
         s.obj = obj;
         s.averaging = prm.averaging;
+        s.averagedWorld = averaged.get();
+        s.redCorrection = redRange;
+        s.whiteRange = prm.whiteRange;
+        s.outside = mask.outside;
+        s.analysis = analysis;
+        s.window = window;
         out = runTrials(world, rect, pics.list, cells, s);
+        if (out.broken) {
+            saved.restore();
+            return false;
+        }
         if (out.good && out.ngCode == 0) {
             (**obj).flags &= ~kObjFlagNG;
             (**obj).ngCode = 0;
             (**obj).score = SInt32(out.score);
+            const auto slot = out.picture >= 0 ? pics.index[std::size_t(out.picture)] : short(0);
+            if (slot > 0) {
+                // the cache takes this set under the present order before the good picture moves
+                if (!storePrepared(obj, pics)) return false;
+                firstPriorityPic(obj, slot);
+            }
         } else {
             // NG trials, or a good trial on a taught NG sample (code 20)
             finishNG(obj, out.ngCode, out.score);
         }
     }
+    saved.restore();
 
     if (flags & kBasicInvert) {
         bool ng = ((**obj).flags & kObjFlagNG) != 0;
@@ -383,8 +498,10 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (lengthData) registErrorPic(obj, world);
     }
     (**obj).inspected = 1;
+    const Boolean result = storePrepared(obj, pics);
+    if (weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
     const UInt32 elapsed = stop_timer();
     (**obj).inspectTime = SInt32(elapsed);
     gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + elapsed);
-    return true;
+    return result;
 }

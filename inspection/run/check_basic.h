@@ -35,6 +35,11 @@ enum : UInt32 {
     kBasicStripCells = 1u << 26,
 };
 
+// Added to the NG code (the verdict unchanged) when the colour replacement of the capture was weak.
+constexpr UInt16 kWeakReplacementBit = 0x200;
+// The buttons of the missing-picture alert.
+enum : int { kReferStampOK = 1, kReferStampRepair = 2 };
+
 struct BasicParameters {
     long averaging = 0;
     long passMark = 0;

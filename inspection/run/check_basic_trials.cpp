@@ -1,7 +1,15 @@
 #include "inspection/run/check_basic_trials.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "checks/color/fillet_red.h"
+#include "inspection/run/check_basic.h"
+#include "inspection/run/check_basic_pictures.h"
+#include "inspection/run/run_results.h"
 
 #include "imaging/filters/hsl.h"
 #include "imaging/numeric/image_difference.h"
@@ -17,6 +25,40 @@ void moveInside(Rect& r, const Rect& bounds) {
     if (r.left < bounds.left) OffsetRect(&r, short(bounds.left - r.left), 0);
     if (r.bottom > bounds.bottom) OffsetRect(&r, 0, short(bounds.bottom - r.bottom));
     if (r.right > bounds.right) OffsetRect(&r, short(bounds.right - r.right), 0);
+}
+
+long searchWhiteStep(const std::function<long(long step)>& countAt, long reference, long start, long range) {
+    auto ratioAt = [&](long step) {
+        const long c = countAt(step);
+        if (c <= 0) return reference > 0 ? 1e9 : 1.0;
+        return double(reference) / double(c);
+    };
+    long step = start, direction = 0;
+    long previous = start;
+    double previousRatio = 1.0;
+    for (long counts = 1;; ++counts) {
+        const double r = ratioAt(step);
+        if (r > 0.99 && r < 1.01) return step;
+        const long want = r > 1.0 ? 1 : -1;
+        if (direction == 0)
+            direction = want;
+        else if (want != direction)
+            // reversed: the nearer of the last two steps
+            return std::fabs(1.0 - r) <= std::fabs(1.0 - previousRatio) ? step : previous;
+        if (counts >= range) return step;
+        const long next = step + want;
+        if (next > 14 || next < 0) return step;
+        previous = step;
+        previousRatio = r;
+        step = next;
+    }
+}
+
+long correctedRedLevel(long offset, long reference, long c, long range) {
+    if (c <= 0) return offset;
+    long change = long((double(reference) / double(c) - 1.0) * 10.0);
+    change = std::clamp(change, -std::labs(range), std::labs(range));
+    return offset + change;
 }
 
 namespace {
@@ -87,7 +129,7 @@ Evaluation scoreCells(DiffCell* cells, long total, const TrialSettings& s) {
                 total += d;
                 e.result.ngCode = ngCodeOf(verdict);
                 // one failing coloured cell is enough; the others need not be converted
-                if (p.saturation >= 256 && c.saturation >= 256) colourOn = false;
+                if (p.saturation >= 256 && c.saturation >= 256 && !s.analysis) colourOn = false;
             }
         }
         cells->diff[i] = SInt32(score);
@@ -100,6 +142,43 @@ Evaluation scoreCells(DiffCell* cells, long total, const TrialSettings& s) {
     cells->strongNGCells = SInt32(e.strongCells);
     e.result.total = total;
     return e;
+}
+
+// The capture of one trial made ready like its picture: the red level or white step adapted to it
+// for this trial only, the filter chain, and the pixels outside the object's shape taken from the
+// picture.
+void prepareCapture(GWorldPtr work, const Rect& bounds, const TrialPicture& pic, const TrialSettings& s) {
+    if (s.obj) {
+        const SInt16 redLevel = obj::get<SInt16>(s.obj, kObjFilterLevel);
+        const SInt32 whiteLevel = obj::get<SInt32>(s.obj, kObjFilterWhiteLevel);
+        if (s.redCorrection && pic.reference > 0) {
+            const long range = obj::get<SInt16>(s.obj, kObjSaturationStep);
+            const long c = FilletRedCount(work, bounds, 0);
+            obj::set<SInt16>(s.obj, kObjFilterLevel,
+                             SInt16(correctedRedLevel(redLevel, pic.reference, c, range)));
+        } else if (s.whiteRange > 0) {
+            const long start = SInt16(whiteLevel & 0xFFFF);
+            const long step = searchWhiteStep([&](long st) { return whiteCountAtStep(work, bounds, st); },
+                                              pic.reference, start, s.whiteRange);
+            obj::set<SInt32>(s.obj, kObjFilterWhiteLevel,
+                             SInt32((UInt32(whiteLevel) & 0xFFFF0000u) | UInt16(step)));
+        }
+        filtering(work, bounds, s.averagedWorld, s.obj, s.averaging);
+        obj::set<SInt16>(s.obj, kObjFilterLevel, redLevel);
+        obj::set<SInt32>(s.obj, kObjFilterWhiteLevel, whiteLevel);
+    }
+    if (s.outside.empty()) return;
+    PixMapHandle dst = GetGWorldPixMap(work), src = GetGWorldPixMap(pic.world);
+    const long bytes = (**dst).pixelSize / 8;
+    const long w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    if (std::size_t(w * h) != s.outside.size()) return;
+    for (long v = 0; v < h; ++v) {
+        char* to = (**dst).baseAddr + v * (**dst).rowBytes;
+        const char* from = (**src).baseAddr + v * (**src).rowBytes;
+        const std::uint8_t* out = s.outside.data() + v * w;
+        for (long x = 0; x < w; ++x)
+            if (out[x]) std::memcpy(to + x * bytes, from + x * bytes, std::size_t(bytes));
+    }
 }
 
 } // namespace
@@ -179,7 +258,12 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                 TrialResult r;
                 long ngCount = 0;
                 long strong = 0;
-                const SInt8 old = (reuseAllowed && pic.centre >= 0)
+                if (s.analysis && inspectBreak(s.window)) {
+                    out.broken = true;
+                    DisposeGWorld(work);
+                    return out;
+                }
+                const SInt8 old = (reuseAllowed && !s.analysis && pic.centre >= 0)
                                       ? reuseTable[std::size_t(pic.centre)][std::size_t(p)]
                                       : -1;
                 if (old >= 0 && pic.before[std::size_t(old)].valid) {
@@ -187,7 +271,7 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     ngCount = kStrongNGCell;
                 } else {
                     copyArea(world, trial, work);
-                    if (s.obj) filtering(work, workBounds, s.averagedWorld, s.obj, s.averaging);
+                    prepareCapture(work, workBounds, pic, s);
                     const long total =
                         s.blackWhite ? SubBitsBW(picPM, workPM, &picRect, &workBounds, 6, s.signedMode, cells)
                                      : SubBits(picPM, workPM, &picRect, &workBounds, 6, s.signedMode, cells);

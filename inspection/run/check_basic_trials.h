@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <span>
 
 #include "imaging/numeric/diff_cell.h"
@@ -33,6 +35,7 @@ struct TrialPicture {
     bool refined = false;      // refinement done (or not wanted)
     bool excluded = false;     // left out of the trials
     bool ngSample = false;     // a taught NG sample
+    long reference = 0;        // red or white count of the prepared picture
     std::array<TrialResult, 9> now{};
     std::array<TrialResult, 9> before{};
 };
@@ -52,6 +55,17 @@ struct TrialSettings {
     OBJ** obj = nullptr; // filter settings of the capture; none: no filtering
     long averaging = 0;
     GWorldPtr averagedWorld = nullptr;
+    // Red-world objects with a red-level range: the red level follows each capture's red count
+    // against the picture's reference.
+    bool redCorrection = false;
+    // The white-threshold search range (0 none): the step follows each capture's white count.
+    long whiteRange = 0;
+    // Row by row over the rectangle, 1 where a pixel lies outside the object's shape: there the
+    // capture takes the picture's pixels. Empty for objects without a shape.
+    std::span<const std::uint8_t> outside{};
+    // Analysis mode: every trial computed, every cell's colour judged, the break polled.
+    bool analysis = false;
+    WindowRef window = nullptr;
 };
 
 struct TrialOutcome {
@@ -62,12 +76,22 @@ struct TrialOutcome {
     Rect bestRect{};     // trial with the lowest total difference of all
     Rect reportedRect{}; // NG: trial with the lowest total difference of the NG trials
     bool tried = false;  // at least one trial was made
+    bool broken = false; // broken off in analysis mode
 };
 
 // Runs the loop on world at rect (the object's check rectangle) with the grid cells laid out over
 // rect. A picture world that does not match the rectangle's size is left out.
 TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture> pictures, DiffCell* cells,
                        const TrialSettings& settings);
+
+// The white-threshold step for a capture: from start, one step at a time towards the step whose
+// white count (countAt(step)) matches the picture's reference (ratio reference / count within 1 %),
+// ending at the first reversal on the nearer of the last two steps, past step 14 or below 0, or
+// after range counts.
+long searchWhiteStep(const std::function<long(long step)>& countAt, long reference, long start, long range);
+// The red level for a capture with red count c against the picture's reference: the offset raised
+// by (reference / c - 1) x 10, truncated, the change limited to +-range; unchanged for c <= 0.
+long correctedRedLevel(long offset, long reference, long c, long range);
 
 // Moves r inside bounds where it sticks out: top, left, bottom, right in that order.
 void moveInside(Rect& r, const Rect& bounds);

@@ -1,6 +1,7 @@
 // The step machine's calls start as the real functions of their owners.
 #include "inspection/run/run_steps.h"
 
+#include "camera/up_down_cam.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/run/cell_order.h"
@@ -65,6 +66,12 @@ void RunStepHooks::defaultRegistSubAid(short block) {
 }
 CGContextRef RunStepHooks::defaultViewMapLayer() {
     return ::getCGImageContext(3);
+}
+long RunStepHooks::defaultCurrentMovePointZ() {
+    return ::getCurrentMovePointZ();
+}
+UInt8 RunStepHooks::defaultMoveUpDownCam(long height) {
+    return ::moveUpDownCam(height);
 }
 void RunStepHooks::defaultRedrawViewMapLayer() {
     ::drawLayerItem(3);

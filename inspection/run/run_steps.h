@@ -56,6 +56,17 @@ struct RunStepHooks {
     Slot<void()> exitTriggerMode{"exitTriggerMode", [] {}};
     // The OCR lighting back to the inspection's (no OCR lighting set: nothing to reset).
     Slot<void()> OCR_ResetInspectionLighting{"OCR_ResetInspectionLighting", [] {}};
+    // The OCR object's lighting for a camera setup index: 1 when it must wait for that setup
+    // (no OCR lighting: never).
+    Slot<long(OBJ** obj, SInt16 index)> OCR_SetInspectionLighting{"OCR_SetInspectionLighting",
+                                                                  [](OBJ**, SInt16) { return 0L; }};
+    // The up-down camera's present Z target and a move to a height (1 moved, 0 refused).
+    Slot<long()> getCurrentMovePointZ{"getCurrentMovePointZ", defaultCurrentMovePointZ};
+    Slot<UInt8(long height)> moveUpDownCam{"moveUpDownCam", defaultMoveUpDownCam};
+    // The progress of the full-automatic re-positioning (finished, all, setup name) in its window
+    // (window closed: nothing to show).
+    Slot<void(long done, long all, const char* setup)> DrawProgress_FullAutoRePos{
+        "DrawProgress_FullAutoRePos", [](long, long, const char*) {}};
     // The view map's layer 3 (the caller releases it; none without a main window) and its redraw.
     Slot<CGContextRef()> viewMapLayer{"viewMapLayer", defaultViewMapLayer};
     Slot<void()> redrawViewMapLayer{"redrawViewMapLayer", defaultRedrawViewMapLayer};
@@ -79,6 +90,8 @@ struct RunStepHooks {
     static void defaultEnableSubAid(short on);
     static void defaultRegistSubAid(short block);
     static CGContextRef defaultViewMapLayer();
+    static long defaultCurrentMovePointZ();
+    static UInt8 defaultMoveUpDownCam(long height);
     static void defaultRedrawViewMapLayer();
 };
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/group_tracking.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_impl.h"
+#include "platform/toolbox/quickdraw.h"
 
 using q7n::obj::next;
 
@@ -30,7 +32,11 @@ void resetGroupFrameSkip() {
     gFrameSkip = 0;
 }
 
-bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out) {
+namespace {
+
+// Steps of one call: the skip counter, the union and centre; then, unless the icon cannot be
+// loaded, the layout in view coordinates with the handles stored. False when nothing is drawn.
+bool layoutGroupFrame(OBJ** obj, GroupFrameDrawing* out, bool checkIcon) {
     if (gFrameSkip != 0) {
         --gFrameSkip;
         return false;
@@ -52,13 +58,19 @@ bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out) {
     setGroupCenterOf(g, DoublePoint{(double(u.top) + u.bottom) / 2.0, (double(u.left) + u.right) / 2.0});
     GroupFrameDrawing d;
     d.icon = ((**obj).groupFlags & kGroupTry180) ? 168 : 167;
+    auto& hooks = q7n::model::groupHooks();
+    if (checkIcon && !hooks.iconAvailable(d.icon)) return false;
     d.ng = ng;
+    // The union in view coordinates; s turns object lengths into view lengths.
+    double s = hooks.rectToViewRect(&u, obj);
+    if (!(s > 0)) s = 1;
+    d.scale = s;
     d.handles = groupHandleRects(u);
     std::memcpy(q7n::uni::bytes(g) + q7n::group::kHandles, d.handles.data(), sizeof d.handles);
     if ((**obj).groupFlags & kGroupFindArea) {
         d.findArea = true;
-        long v = SInt16(q7n::uni::get16(g, q7n::group::kFindExtentV));
-        long h = SInt16(q7n::uni::get16(g, q7n::group::kFindExtentH));
+        long v = long(SInt16(q7n::uni::get16(g, q7n::group::kFindExtentV)) / s);
+        long h = long(SInt16(q7n::uni::get16(g, q7n::group::kFindExtentH)) / s);
         if (quarterTurned(groupAngleOf(g))) std::swap(v, h);
         v = std::max(v, 0L);
         h = std::max(h, 0L);
@@ -74,17 +86,46 @@ bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out) {
                      {at(u.bottom, u.left), at(u.bottom, u.left - h)},
                      {at(u.bottom, u.left), at(u.bottom + v, u.left)}};
         } else {
-            // Corner ticks 6 pixels long along the edges of the enlarged frame.
+            // Corner ticks 6 view pixels long along the edges of the enlarged frame.
+            const long tick = long(6 / s);
             const long top = u.top - v, left = u.left - h, bottom = u.bottom + v, right = u.right + h;
             for (const auto& [cv, ch, sv, sh] : {std::array<long, 4>{top, left, 1, 1},
                                                  {top, right, 1, -1},
                                                  {bottom, right, -1, -1},
                                                  {bottom, left, -1, 1}}) {
-                if (h != 0) lines.push_back({at(cv, ch), at(cv, ch + 6 * sh)});
-                if (v != 0) lines.push_back({at(cv, ch), at(cv + 6 * sv, ch)});
+                if (h != 0) lines.push_back({at(cv, ch), at(cv, ch + tick * sh)});
+                if (v != 0) lines.push_back({at(cv, ch), at(cv + tick * sv, ch)});
             }
         }
     }
     if (out) *out = d;
     return true;
+}
+
+} // namespace
+
+bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out) {
+    return layoutGroupFrame(obj, out, false);
+}
+
+void DrawGroupFrame(OBJ** obj) {
+    GroupFrameDrawing d;
+    if (!layoutGroupFrame(obj, &d, true)) return;
+    auto& hooks = q7n::model::groupHooks();
+    if (d.findArea) {
+        PenState pen{};
+        RGBColor colour{};
+        GetPenState(&pen);
+        GetForeColor(&colour);
+        PenPat(&kQDGray);
+        PenMode(patOr);
+        if (d.ng) hooks.frameColor(1);
+        for (const GroupFrameSegment& line : d.findLines) {
+            MoveTo(line.from.h, line.from.v);
+            LineTo(line.to.h, line.to.v);
+        }
+        RGBForeColor(&colour);
+        SetPenState(&pen);
+    }
+    for (const Rect& square : d.handles) hooks.plotIcon(d.icon, Point{square.top, square.left});
 }

@@ -16,13 +16,18 @@ struct GroupFrameDrawing {
     std::array<Rect, 4> handles{}; // top-left, top-right, bottom-right, bottom-left
     bool findArea = false;         // bit 6 of +172
     bool ng = false;               // a member is NG: the find area takes the NG frame colour
+    double scale = 1;              // view scale of the instance (object lengths per view length)
     std::vector<GroupFrameSegment> findLines;
 };
 
 // Called for every object while the board view draws: the first member of an instance gets its
 // drawing (the record's centre and grab handles are stored on the way) and the following members
 // of the instance are skipped; false for a skipped, ungrouped or record-less object. Coordinates
-// are those of the member rectangles (the live video world, scale 1).
+// are the board view's (the member rectangles converted by the first member's zoom flag).
 bool DrawGroupFrame(OBJ** obj, GroupFrameDrawing* out);
+// The same drawn into the current port: the find area in grey with pattern OR (in the NG frame
+// colour when a member is NG), then the grab-handle icon at each handle. Nothing but the skip
+// counter and the centre when the icon cannot be loaded. Pen and colour are restored.
+void DrawGroupFrame(OBJ** obj);
 // Forgets the members still to be skipped (a drawing pass that ended early).
 void resetGroupFrameSkip();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -91,6 +92,9 @@ void setGroupEntryStamp(UniObj** g, long i, SInt32 stamp) {
 }
 SInt16 groupEntryKind(UniObj** g, long i) {
     return read<SInt16>(g, entryAt(i) + kEntryKind);
+}
+void setGroupEntryKind(UniObj** g, long i, SInt16 kind) {
+    if (i >= 0 && i < groupMemberCount(g)) write<SInt16>(g, entryAt(i) + kEntryKind, kind);
 }
 DoublePoint groupEntryOffset(UniObj** g, long i) {
     return DoublePoint{read<double>(g, entryAt(i) + kEntryOffsetV),
@@ -312,4 +316,28 @@ long AddGroupAngle(OBJ** obj, long degrees) {
         if (groupEntryStamp(g, i) == (**obj).stampNo)
             setGroupEntryAngle(g, i, SInt16(groupAngleSum(groupEntryAngle(g, i), SInt16(degrees))));
     return 0;
+}
+
+std::vector<OBJ**> groupInstanceMembers(OBJ** obj) {
+    std::vector<OBJ**> members;
+    if (!obj || (**obj).groupNo == 0) return members;
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    if (GetGroupObj(obj, &first, &last) == 0) return members;
+    for (OBJ** o = first; o; o = next(o)) {
+        members.push_back(o);
+        if (o == last) break;
+    }
+    return members;
+}
+
+OBJ** OffsetGroupObj(OBJ** obj, short dh, short dv) {
+    const std::vector<OBJ**> members = groupInstanceMembers(obj);
+    if (members.empty()) return obj;
+    auto& hooks = q7n::model::groupHooks();
+    for (OBJ** m : members) {
+        hooks.offsetObj(m, dh, dv);
+        (**m).groupFlags = SInt16((**m).groupFlags | kGroupMoved);
+    }
+    return UpDateGroupCenter(obj);
 }

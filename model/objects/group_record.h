@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_handle.h"
@@ -93,6 +94,7 @@ void setGroupEntryRect(UniObj** g, long i, Rect r);
 SInt32 groupEntryStamp(UniObj** g, long i);
 void setGroupEntryStamp(UniObj** g, long i, SInt32 stamp);
 SInt16 groupEntryKind(UniObj** g, long i);
+void setGroupEntryKind(UniObj** g, long i, SInt16 kind);
 DoublePoint groupEntryOffset(UniObj** g, long i);
 void setGroupEntryOffset(UniObj** g, long i, DoublePoint offset);
 SInt16 groupEntryAngle(UniObj** g, long i);
@@ -128,6 +130,13 @@ Rect GetGroupObjViewRect(OBJ** obj);
 Boolean RectInGroupRect(OBJ** obj, const Rect* r);
 // The last member of the object's instance (the object itself when ungrouped).
 OBJ** GetGroupEnd(OBJ** obj);
+// The members of obj's instance on the current side, first to last; empty when obj is null or
+// ungrouped.
+std::vector<OBJ**> groupInstanceMembers(OBJ** obj);
+// Moves every member of the instance by (dh, dv) with what it owns, marks each as moved with its
+// group (bit 3 of +172) and updates the instance centre; the last member (the object itself when
+// it is not grouped, and then nothing moves).
+OBJ** OffsetGroupObj(OBJ** obj, short dh, short dv);
 // The entry rectangles refitted to the current group stamps, the record copied to the other
 // records of the current side with the same group number, the stamp's rectangle set.
 void UpdateStampGroupInformation(OBJ** stamp);

@@ -94,7 +94,7 @@ FindExtent groupFindExtent(long dh, long dv, long angle, bool liveWorld, short v
     return FindExtent{SInt16(dv), SInt16(dh)};
 }
 
-bool GroupStretchTracker::press(OBJ** obj, Point click) {
+bool GroupStretchTracker::press(OBJ** obj, Point click, Point boardClick) {
     *this = GroupStretchTracker{};
     UniObj** g = getGroupRecord(obj);
     if (!g) return false;
@@ -114,7 +114,7 @@ bool GroupStretchTracker::press(OBJ** obj, Point click) {
     group_ = groupRectOf(getGroupRecord(obj));
     const Point corner = hit == 0 ? Point{group_.top, group_.left} : Point{group_.bottom, group_.right};
     anchor_ = hit == 0 ? Point{group_.bottom, group_.right} : Point{group_.top, group_.left};
-    grab_ = Point{SInt16(click.v - corner.v), SInt16(click.h - corner.h)};
+    grab_ = Point{SInt16(boardClick.v - corner.v), SInt16(boardClick.h - corner.h)};
     for (OBJ** m : members_) {
         if (UniObj** mg = getGroupRecord(m))
             std::memset(q7n::uni::bytes(mg) + q7n::group::kStretchRect, 0, 8);
@@ -177,7 +177,7 @@ short GroupStretchTracker::release(const Rect& visible) {
     return 0;
 }
 
-bool GroupFindAreaTracker::press(OBJ** obj, Point click, bool ticks) {
+bool GroupFindAreaTracker::press(OBJ** obj, Point click, bool ticks, const Rect* viewUnion) {
     *this = GroupFindAreaTracker{};
     const std::vector<OBJ**> members = trackMembers(obj);
     if (members.empty()) return false;
@@ -186,6 +186,7 @@ bool GroupFindAreaTracker::press(OBJ** obj, Point click, bool ticks) {
     click_ = click;
     union_ = (**members.front()).rect;
     for (OBJ** m : members) union_ = trackUnion(union_, (**m).rect);
+    if (viewUnion) union_ = *viewUnion;
     frame_ = union_;
     return true;
 }

@@ -46,7 +46,10 @@ FindExtent groupFindExtent(long dh, long dv, long angle, bool liveWorld, short v
 class GroupStretchTracker {
 public:
     // False when the click is on no handle of obj's record (nothing is tracked then).
-    bool press(OBJ** obj, Point click);
+    bool press(OBJ** obj, Point click) { return press(obj, click, click); }
+    // The same where the handles (drawn in view coordinates) are hit by `click` and the stretch
+    // is measured from `boardClick`, the same point in the members' coordinates.
+    bool press(OBJ** obj, Point click, Point boardClick);
     void move(Point mouse, bool shift);
     short release(const Rect& visible);
     bool tracking() const { return obj_ != nullptr; }
@@ -68,8 +71,9 @@ private:
 // every side; release stores the extent (0) or cancels (1) when the frame leaves the visible area.
 class GroupFindAreaTracker {
 public:
-    // False for an ungrouped object.
-    bool press(OBJ** obj, Point click, bool ticks);
+    // False for an ungrouped object. The frame grows from `viewUnion` when given (the members'
+    // union in the coordinates of the clicks), else from the union of the member rectangles.
+    bool press(OBJ** obj, Point click, bool ticks, const Rect* viewUnion = nullptr);
     void move(Point mouse);
     short release(const Rect& visible, bool liveWorld = true, short viewZoom = 0);
     const Rect& frame() const { return frame_; }

@@ -8,6 +8,11 @@
 // an open one (every member selected, the edit handed on for propagation). 1 for a grouped
 // object, else 0.
 short doGroupEdit(OBJ** obj);
+// Re-derives the group definition from an edited instance (obj's record becomes the definition)
+// and carries it to the changed members' stamps, to every other instance of the group on sides A
+// and B (members moved to their new places, members deleted from the edited instance deleted
+// there too) and to the group stamps.
+void ModifyGroup(OBJ** obj);
 // Sets the inspected mark, sets the NG flag, or clears the NG flag on every member.
 void SetGroupFinsh(OBJ** obj);
 void SetGroupNG(OBJ** obj);

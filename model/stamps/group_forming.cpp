@@ -2,6 +2,7 @@
 #include "model/stamps/group_forming.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_groups.h"
@@ -21,12 +23,17 @@
 #include "model/turns/obj_rolls.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/base/not_yet.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
 using q7n::obj::next;
 using q7n::obj::prev;
 
 namespace {
+
+// The time, in ticks, after which making group stamps shows the busy cursor.
+constexpr std::uint32_t kBusyTicks = 180;
 
 // Marks of an open pack's temporary objects and of a pack under edit (+204 bits 7, 8 and 10).
 constexpr UInt16 kPackEditMarks = 0x80 | 0x100 | 0x400;
@@ -179,6 +186,12 @@ void ResistGroupingInformation(OBJ** first) {
     if (!g) return;
     const std::string folder = groupFolder(sep);
     const long n = groupMemberCount(g);
+    // Making many stamps takes a while: the palette waits, and after 3 seconds the busy cursor
+    // shows.
+    auto& hooks = q7n::model::groupHooks();
+    hooks.stampPalletUpDate(0);
+    const std::uint32_t start = q7n::time::ticks();
+    bool busy = false;
     std::vector<OBJ**> members;
     std::vector<OBJ**> stamps;
     OBJ** m = first;
@@ -204,7 +217,13 @@ void ResistGroupingInformation(OBJ** first) {
         (**stamp).srcStampNo = SInt16(source);
         setGroupEntryStamp(g, i, (**stamp).stampNo);
         stamps.push_back(stamp);
+        if (!busy && q7n::time::ticks() - start > kBusyTicks) {
+            if (CursHandle watch = GetCursor(watchCursor)) SetCursor(*watch);
+            busy = true;
+        }
     }
+    InitCursor();
+    hooks.stampPalletUpDate(1);
     for (const auto& list : {members, stamps}) {
         for (OBJ** o : list) {
             UniObj** copy = q7n::uni::duplicateAttachment(g);

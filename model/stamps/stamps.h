@@ -2,6 +2,7 @@
 // packs of several stamps placed together.
 #pragma once
 
+#include "model/stamps/group_drawing.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/group_forming.h"
 #include "model/stamps/pack_build.h"

@@ -22,6 +22,10 @@ struct ChipServices {
         "CheckChipParts", [](WindowRef, GWorldPtr, OBJ**, int) { return Boolean(false); }};
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj, int analysis)> Check_IC{
         "Check_IC", [](WindowRef, GWorldPtr, OBJ**, int) { return Boolean(false); }};
+    // Body colour `index` of a chip object (8-bit channels); false when it has none at that index
+    // (without the chip inspection no object has body colours).
+    Slot<Boolean(OBJ** obj, UInt8* red, UInt8* green, UInt8* blue, short index)> getBody_Color{
+        "getBody_Color", [](OBJ**, UInt8*, UInt8*, UInt8*, short) { return Boolean(false); }};
 };
 
 inline ChipServices& chipServices() {

@@ -11,6 +11,8 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/chip_services.h"
 
 namespace {
 
@@ -388,6 +390,72 @@ TEST(ReplaceColor, ListRebuiltFromTheStampPictures) {
         EXPECT_EQ(word(kMasterColor + 4), paint ? c16(9) : 0);
         KillPicture(pictures[0]);
         KillPicture(pictures[1]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The swatches of an object's list along the bottom of a rectangle: the master colour as a square,
+// then one disc per entry while it fits (the first always); a chip without a list shows its body
+// colours one step further right.
+TEST(ReplaceColor, ColourListSwatches) {
+    struct Case {
+        const char* name;
+        short width;
+        bool list;
+        SInt16 kind;
+        int bodyColours; // offered by the chip inspection
+        long result;
+        std::vector<int>
+            drawn; // the colours at the swatch centres 3, 8, 13, 18, 23: index into kColours, -1 none
+    };
+    // 0 master red; entries green, blue, yellow; body colours cyan, magenta
+    const std::vector<UInt32> kColours{0xF80000, 0x00F800, 0x0000F8, 0xF8F800, 0x00F8F8, 0xF800F8};
+    const Case cases[] = {
+        {"20 wide: master and two discs", 20, true, kKindRECT, 0, 3, {0, 1, 2, -1, -1}},
+        {"30 wide: all three", 30, true, kKindRECT, 0, 3, {0, 1, 2, 3, -1}},
+        {"10 wide: the first disc is always painted", 10, true, kKindRECT, 0, 3, {0, 1, -1, -1, -1}},
+        {"chip body colours", 30, false, kKindCHIP, 2, 1, {-1, 4, 5, -1, -1}},
+        {"chip without body colours", 30, false, kKindCHIP, 0, 0, {-1, -1, -1, -1, -1}},
+        {"no list", 30, false, kKindRECT, 2, 0, {-1, -1, -1, -1, -1}},
+    };
+    q7n::hooks::Hooks<q7n::services::ChipServices>::Scoped keep;
+    int offered = 0;
+    q7n::services::chipServices().getBody_Color = [&](OBJ**, UInt8* r, UInt8* g, UInt8* b, short index) {
+        if (index >= offered) return Boolean(false);
+        const UInt32 c = kColours[std::size_t(4 + index)];
+        *r = UInt8(c >> 16), *g = UInt8(c >> 8), *b = UInt8(c);
+        return Boolean(true);
+    };
+    for (const Case& c : cases) {
+        offered = c.bodyColours;
+        ListObject o(Rect{0, 0, 12, c.width}, c.list);
+        (**o.obj).kind = c.kind;
+        if (c.list) {
+            o.master(31, 0, 0);
+            o.entries({{0, 31, 0}, {0, 0, 31}, {31, 31, 0}});
+        }
+        const Rect bounds{0, 0, 12, 32};
+        BlockTextureWorld w(32, 1, bounds);
+        w.fill(bounds, 0xFFFFFF);
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(w.w, nullptr);
+        const RGBColor before{0x1234, 0x5678, 0x9ABC};
+        RGBForeColor(&before);
+        EXPECT_EQ(DrawObjColorList(o.obj, Rect{0, 0, 12, c.width}), c.result) << c.name;
+        RGBColor after{};
+        GetForeColor(&after);
+        SetGWorld(port, device);
+        EXPECT_TRUE(after.red == before.red && after.green == before.green && after.blue == before.blue)
+            << c.name;
+        for (std::size_t k = 0; k < c.drawn.size(); ++k) {
+            const UInt32 expected = c.drawn[k] < 0 ? 0xFFFFFF : kColours[std::size_t(c.drawn[k])];
+            EXPECT_EQ(w.get(int(3 + 5 * k), 8), expected) << c.name << " swatch " << k;
+        }
     }
 }
 

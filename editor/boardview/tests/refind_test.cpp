@@ -254,9 +254,13 @@ TEST_F(RefindTest, NoSearchWithoutAPictureOrAWorld) {
     EXPECT_FALSE(FindObjsOffset(pair.searched.w, bare, &p));
     OBJ** o = objectWithPicture(pair.reference, Rect{80, 90, 130, 150});
     EXPECT_FALSE(FindObjsOffset(nullptr, o, &p));
-    // A grouped object searches with its group's combined object, which is not there yet.
+    // A grouped object searches with its group's combined object: the instance's picture, found
+    // where it lies.
     (**o).groupNo = 3;
-    EXPECT_FALSE(FindObjsOffset(pair.searched.w, o, &p));
+    p = Point{16, 16};
+    EXPECT_TRUE(FindObjsOffset(pair.searched.w, o, &p));
+    EXPECT_EQ(p.h, 0);
+    EXPECT_EQ(p.v, 0);
 }
 
 TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {

@@ -1,12 +1,16 @@
 // The board view's registration: the model, the program load and the run reach the board view's
 // own operations through their hook bags once it is registered.
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_frame.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/universal_impl.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "ui/services/board_view_services.h"
@@ -21,6 +25,8 @@ protected:
     hooks::Hooks<model::StampHooks>::Scoped savedStamp;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
     hooks::Hooks<services::BoardViewServices>::Scoped savedServices;
+    hooks::Hooks<model::GroupHooks>::Scoped savedGroups;
+    hooks::Hooks<boardview::DrawKindHooks>::Scoped savedKinds;
 };
 
 TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
@@ -86,6 +92,36 @@ TEST_F(RegistrationTest, RefindingAndGradationReachTheBoardView) {
     Rect ref = frame;
     s.doFindObj(moved.w, reference.w, &frame, &ref, 8, 4, false);
     EXPECT_EQ(frame.left, 43);
+}
+
+// The drawing pass's group frame is the model's, drawn with the board view's icons: the handle
+// icon at each corner of the instance, once per instance.
+TEST_F(RegistrationTest, GroupFramesAreDrawnWithTheBoardViewsIcons) {
+    boardview::registerServices();
+    std::vector<OBJ**> members;
+    for (Rect r : {Rect{20, 20, 40, 40}, Rect{20, 60, 40, 80}}) {
+        OBJ** o = newObj();
+        (**o).rect = r;
+        (**o).groupNo = 4;
+        members.push_back(o);
+    }
+    UniObj** g = NewGroupObjHandle(members.front(), 4);
+    for (OBJ** o : members) addUniversalHandleTypes(o, uni::duplicateAttachment(g));
+    DisposeHandle(reinterpret_cast<Handle>(g));
+    resetGroupFrameSkip();
+    PixelWorld world(Rect{0, 0, 100, 100}, [](int, int) { return UInt16(0x7FFF); });
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world.w, nullptr);
+    for (OBJ** o : members) boardview::drawKinds().DrawGroupFrame(o);
+    SetGWorld(port, device);
+    // The handles sit at (14, 14), (14, 82), (42, 82) and (42, 14), 4 pixels square.
+    for (Point at : {Point{14, 14}, Point{14, 82}, Point{42, 82}, Point{42, 14}}) {
+        EXPECT_EQ(world.get(at.h + 1, at.v + 1), 0) << at.v << "," << at.h;
+        EXPECT_EQ(world.get(at.h - 1, at.v - 1), 0x7FFF) << at.v << "," << at.h;
+    }
+    EXPECT_EQ(world.get(30, 30), 0x7FFF); // the members themselves are the pass's to draw
 }
 
 } // namespace

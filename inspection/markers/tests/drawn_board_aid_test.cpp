@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "imaging/pixels/live_view.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
@@ -16,6 +17,8 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/machine_services.h"
 
@@ -98,7 +101,7 @@ protected:
     // The camera's picture with the stage at `at`: each marker a bright disc of radius 12 pixels.
     void capture(GWorldPtr, LongPoint at) {
         std::vector<std::pair<double, double>> discs;
-        for (LongPoint p : {kMaster, kSecond}) {
+        for (LongPoint p : {kMaster, kSecond, thirdAt}) {
             double x, y;
             truePlace(p, x, y);
             discs.emplace_back(320 - (x - at.h) * kPxPerUnit, 240 - (y - at.v) * kPxPerUnit);
@@ -123,6 +126,7 @@ protected:
     OBJ** master = nullptr;
     OBJ** second = nullptr;
     std::vector<LongPoint> moves;
+    LongPoint thirdAt{-100000, -100000}; // a third marker's place, far off unless set
     long savedSide = 0;
 };
 
@@ -179,6 +183,75 @@ TEST_F(DrawnBoardAid, BlockSubAidAndAngles) {
     EXPECT_EQ(subAid[0].word0, 2);
     EXPECT_EQ(registSubAid(4), 0);
     resetSubAid();
+}
+
+TEST_F(DrawnBoardAid, ThirdMarkerIsMeasuredWithItsOwnOffset) {
+    OBJ** third = markerObject(-3, LongPoint{12000, 29000});
+    thirdAt = LongPoint{12000, 29000};
+    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 0));
+    EXPECT_EQ(movesTo(LongPoint{12000, 29000}), 1);
+    EXPECT_TRUE((**third).inspected);
+    const AidParam own = reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(third))->aid;
+    EXPECT_EQ(own.word0, 1);
+    // The board's aid still turns: the map that would use the third marker is not built.
+    EXPECT_EQ(mainAid[0].word0, 2);
+    disposeBlockMarkerHandle(third);
+}
+
+TEST_F(DrawnBoardAid, MapRequestOfMarkersTooCloseIsDropped) {
+    for (OBJ** o : {master, second}) {
+        (**o).moveX = markers::field<SInt32>(
+            reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(o))->marker, kMarkerX);
+        (**o).moveY = markers::field<SInt32>(
+            reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(o))->marker, kMarkerY);
+    }
+    MarkerRec& m2 = reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(second))->marker;
+    markers::setField<UInt32>(m2, kMarkerFlags, markers::field<UInt32>(m2, kMarkerFlags) | 0x80);
+    // 20 mm apart in x, level in y: too close for a map of two markers.
+    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 0));
+    EXPECT_EQ(markers::field<UInt32>(m2, kMarkerFlags) & 0x80, 0u);
+    EXPECT_EQ(mainAid[0].word0, 2);
+}
+
+TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
+    for (OBJ** o : {master, second}) {
+        const MarkerRec& m = reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(o))->marker;
+        (**o).moveX = markers::field<SInt32>(m, kMarkerX);
+        (**o).moveY = markers::field<SInt32>(m, kMarkerY);
+    }
+    OBJ** part = newObj(&head);
+    (**part).kind = 1;
+    (**part).moveX = 22000;
+    (**part).moveY = 19000;
+    std::vector<std::pair<long, long>> offsets;
+    auto& view = services::boardViewServices();
+    view.OffsetObj = [&](OBJ** o, long dh, long dv) {
+        EXPECT_EQ(o, part);
+        offsets.emplace_back(dh, dv);
+    };
+    view.realToPixel = [](long a) { return a / 2; };
+    q7n::test::ScopedValue<GWorldPtr> board{gWorld, w.world()};
+    q7n::test::FakeClock clock; // the stage's return waits for a controller that is not there
+    ASSERT_EQ(autoRePositionObj(nullptr), 1);
+    // Every marker object stands where it was measured; its record moved with it.
+    for (OBJ** o : {master, second}) {
+        const MarkerRec& m = reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(o))->marker;
+        EXPECT_EQ(markers::field<SInt32>(m, kMarkerX), SInt32((**o).moveX));
+        EXPECT_EQ(markers::field<SInt32>(m, kMarkerY), SInt32((**o).moveY));
+    }
+    double x, y;
+    truePlace(kSecond, x, y);
+    EXPECT_NEAR((**second).moveX, x, 10);
+    EXPECT_NEAR((**second).moveY, y, 10);
+    // The part keeps its move point; its frame moved by the pixels of its displacement.
+    const SInt32 partX = (**part).moveX;
+    EXPECT_EQ(partX, 22000);
+    truePlace(LongPoint{22000, 19000}, x, y);
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_NEAR(double(offsets[0].first), (22000 - x) / 2, 5);
+    EXPECT_NEAR(double(offsets[0].second), (19000 - y) / 2, 5);
+    // The aid is cleared afterwards.
+    EXPECT_EQ(mainAid[0].word0, 0);
 }
 
 } // namespace

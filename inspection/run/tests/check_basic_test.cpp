@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "checks/matching/picture_search.h"
+#include "checks/matching/template_diff.h"
+#include "editor/tools/stamp_reference_pictures.h"
+#include "imaging/cache/cache_world.h"
+#include "imaging/filters/template_search.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
@@ -17,12 +22,18 @@
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "model/imaging_access.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
 
 namespace q7n::test {
@@ -260,6 +271,363 @@ TEST_F(CheckBasicTest, MissingPictureBreaksTheCheckOff) {
     EXPECT_TRUE(ng());
     EXPECT_EQ((**obj).ngCode, 1);
     EXPECT_EQ((**obj).inspected, 1);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// The object with two pictures: slot 0 the given one, slot 1 the taught part.
+void twoPictures(OBJ** obj, PicHandle first) {
+    PicHandle taught = obj::picSlot(obj, 0);
+    ASSERT_EQ(FitObjHandleSizeWithNumPic(obj, 2), 1);
+    obj::setPicSlot(obj, 0, first);
+    obj::setPicSlot(obj, 1, taught);
+    (**obj).picNum = 2;
+}
+
+class CheckBasicMoreTest : public CheckBasicTest {
+protected:
+    PicHandle pictureOfBoard(int left, int top, Rgb light) {
+        board(left, top, light);
+        return GWorld2PicHandle(world, &rect);
+    }
+    // The part turned by a quarter: part pixel (h, v) drawn at (v, 23 - h).
+    void turnedBoard() {
+        board(-1, 0, kWarm);
+        for (int v = 0; v < 24; ++v)
+            for (int h = 0; h < 24; ++h) set(44 + v, 44 + 23 - h, textured(h, v) ? kDark : kWarm);
+    }
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+};
+
+// The image cache keeps the drawn and the prepared pictures: a second board takes them from the
+// cache even when the object's picture has changed meanwhile; with the cache switched off the
+// object's cache is dropped and its present picture is drawn.
+TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
+    model::installImagingAccess();
+    prefs::write<SInt32>(kPrefImageCache, 1);
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng());
+    const CacheWorld* c = cache::cacheOf(obj);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->pictSlots[0], nullptr) << "the drawn copy";
+    EXPECT_NE(c->filterSlots[0], nullptr) << "the prepared copy";
+
+    PicHandle old = obj::picSlot(obj, 0);
+    obj::setPicSlot(obj, 0, pictureOfBoard(-1, 0, kWarm));
+    DisposeHandle(reinterpret_cast<Handle>(old));
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng()) << "judged with the cached pictures";
+
+    CacheWorld* lacking = cache::cacheOf(obj);
+    DisposeHandle(lacking->filterSlots[0]);
+    lacking->filterSlots[0] = nullptr;
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng()) << "a cache without the prepared copy cannot serve: the present picture is drawn";
+    ASSERT_NE(cache::cacheOf(obj), nullptr);
+    EXPECT_NE(cache::cacheOf(obj)->filterSlots[0], nullptr) << "and the cache is filled again";
+
+    prefs::write<SInt32>(kPrefImageCache, 0);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng()) << "judged with the object's present picture";
+    EXPECT_EQ(cache::cacheOf(obj), nullptr);
+    cache::setObjectAccess({});
+}
+
+// Ranking keeps the k best pictures for the search and the trials, except for a fresh set that must
+// reach the image cache whole.
+TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
+    twoPictures(obj, pictureOfBoard(-1, 0, kWarm));
+    (**obj).flags |= kBasicSearchWithLimits;
+    services::matchingServices().PicMatchRank = ::PicMatchRank;
+    short searched = 0;
+    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
+                                                  Rect*, long, short* angle) {
+        searched = *best;
+        for (short i = 0; i < searched; ++i) offsets[i] = Point{0, 0};
+        *best = 0;
+        *angle = 0;
+        return 50L;
+    };
+    struct Case {
+        SInt16 keep;
+        SInt32 cache;
+        short searched;
+    };
+    model::installImagingAccess();
+    for (const Case& c : {Case{0, 0, 2}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 1, 2}}) {
+        prefs::write<SInt16>(1558, c.keep);
+        prefs::write<SInt32>(kPrefImageCache, c.cache);
+        board(44, 44, kWarm);
+        EXPECT_TRUE(judge());
+        EXPECT_EQ(searched, c.searched) << "keep " << c.keep << " cache " << c.cache;
+        EXPECT_FALSE(ng()) << "keep " << c.keep;
+    }
+    prefs::write<SInt32>(kPrefImageCache, 0);
+    prefs::write<SInt16>(1558, 0);
+    disposeExpHandle(obj);
+    cache::setObjectAccess({});
+}
+
+// Without a search the fine search finds a part shifted beyond what one pass of the trials reaches.
+TEST_F(CheckBasicMoreTest, FineSearchAroundTheTaughtPlace) {
+    const auto kernel = filters::vecFind16Kernel();
+    filters::setVecFind16Kernel(cvVecFind16);
+    prefs::write<SInt32>(8, 1); // one pass
+    obj::set<UInt16>(obj, kObjAxisRange, UInt16(6 << 8 | 6));
+    board(48, 47, kWarm);
+    for (const SInt32 fine : {0, 1}) {
+        myConfig[5] = fine;
+        EXPECT_TRUE(judge());
+        EXPECT_EQ(ng(), fine == 0) << "fine search " << fine << " score " << long((**obj).score);
+    }
+    myConfig[5] = 0;
+    filters::setVecFind16Kernel(kernel);
+}
+
+// A round object is judged inside its shape only: what lies in the rectangle's corners does not count.
+TEST_F(CheckBasicMoreTest, RoundObjectIgnoresTheCorners) {
+    board(44, 44, kWarm);
+    for (int corner = 0; corner < 4; ++corner)
+        for (int v = 0; v < 4; ++v)
+            for (int h = 0; h < 4; ++h)
+                set((corner & 1 ? 68 : 40) + h, (corner & 2 ? 68 : 40) + v, Rgb{255, 0, 255});
+    for (const SInt16 kind : {SInt16(kKindRECT), SInt16(kKindOVAL)}) {
+        (**obj).kind = kind;
+        EXPECT_TRUE(judge());
+        EXPECT_EQ(ng(), kind == kKindRECT) << "kind " << kind;
+    }
+}
+
+// An object placed at an angle is judged on an upright copy of its neighbourhood.
+TEST_F(CheckBasicMoreTest, TurnedObjectIsJudgedUpright) {
+    turnedBoard();
+    for (const SInt16 angle : {SInt16(0), SInt16(90)}) {
+        (**obj).rollAngle = angle;
+        EXPECT_TRUE(judge());
+        EXPECT_EQ(ng(), angle == 0) << "angle " << angle;
+    }
+}
+
+// The colour replacement works on the capture before the trials and is undone afterwards; a weak
+// replacement adds bit 9 to the NG code and leaves the verdict alone.
+TEST_F(CheckBasicMoreTest, ColourReplacementBeforeTheTrials) {
+    ASSERT_NE(newUniversalHandleTypes(obj, ReplaceColorTypeUniversal), nullptr);
+    std::vector<Rect> replaced;
+    short percent = 0;
+    bool paint = false;
+    services::matchingServices().ReplaceObjColor = [&](GWorldPtr w, OBJ**, Rect r) {
+        replaced.push_back(r);
+        if (paint) {
+            GWorldPtr saved = world;
+            world = w;
+            for (int v = r.top; v < r.bottom; ++v)
+                for (int h = r.left; h < r.right; ++h) set(h, v, Rgb{0, 0, 0});
+            world = saved;
+        }
+        return percent;
+    };
+    struct Case {
+        const char* name;
+        short percent;
+        bool paint;
+        bool ng;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {"full replacement", 80, false, false, 0},
+        {"weak replacement of a good part", 30, false, false, 0x200},
+        {"the trials see the replaced capture", 30, true, true, 0x201},
+    };
+    for (const Case& c : cases) {
+        board(44, 44, kWarm);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        const std::vector<char> before((**pm).baseAddr, (**pm).baseAddr + 160 * (**pm).rowBytes);
+        replaced.clear();
+        percent = c.percent;
+        paint = c.paint;
+        EXPECT_TRUE(judge()) << c.name;
+        EXPECT_EQ(ng(), c.ng) << c.name;
+        EXPECT_EQ((**obj).ngCode, c.code) << c.name;
+        ASSERT_EQ(replaced.size(), 1u) << c.name;
+        EXPECT_TRUE(EqualRect(&replaced[0], &rect)) << c.name;
+        const auto diff = std::mismatch(before.begin(), before.end(), (**pm).baseAddr);
+        EXPECT_TRUE(diff.first == before.end())
+            << c.name << ": world put back, differs at " << (diff.first - before.begin());
+    }
+    // several pictures with the fine-search switch: each place replaced once, no weak mark
+    twoPictures(obj, pictureOfBoard(44, 44, kWarm));
+    myConfig[5] = 1;
+    board(44, 44, kWarm);
+    replaced.clear();
+    percent = 30;
+    paint = false;
+    EXPECT_TRUE(judge());
+    EXPECT_EQ((**obj).ngCode, 0);
+    EXPECT_EQ(replaced.size(), 1u) << "the second picture lies at the first's place";
+    myConfig[5] = 0;
+}
+
+// A picture search that finds nothing says so on the message line, except in high-speed mode.
+TEST_F(CheckBasicMoreTest, NoMatchOnTheMessageLine) {
+    (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange;
+    prefs::write<SInt32>(1066, 1);
+    prefs::write<SInt32>(1070, 40);
+    std::vector<std::string> lines;
+    services::runShellServices().messageLine = [&](const char* text) { lines.emplace_back(text); };
+    board(44, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng()) << "judged at the taught place";
+    EXPECT_EQ(lines, std::vector<std::string>{"No match 0"});
+    myConfig[kConfigHiSpeed] = 1;
+    EXPECT_TRUE(judge());
+    EXPECT_EQ(lines.size(), 1u);
+    myConfig[kConfigHiSpeed] = 0;
+    prefs::write<SInt32>(1066, 0);
+}
+
+// A picture the stamp cannot lend is reported with the stamp's name, number and the pictures
+// present, with a repair button.
+TEST_F(CheckBasicMoreTest, MissingStampPictureOffersRepair) {
+    OBJ** stamp = makeStamp("R1", rect);
+    (**obj).stampNo = (**stamp).stampNo;
+    (**obj).picNum = 2;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    ui::AlertPanel shown;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        shown = panel;
+        return int(kReferStampRepair);
+    };
+    board(44, 44, kWarm);
+    EXPECT_FALSE(judge());
+    EXPECT_TRUE(ng());
+    EXPECT_EQ((**obj).ngCode, 1);
+    EXPECT_EQ(shown.message, "ReferStampPic Error 2/2\rR1 Z=" + std::to_string((**stamp).stampNo) + ".1");
+    ASSERT_EQ(shown.buttons.size(), 2u);
+    EXPECT_EQ(shown.buttons[1].code, kReferStampRepair);
+    release_referStampPics(obj);
+    release_referStampPics(stamp);
+}
+
+// Analysis mode judges with the first picture only.
+TEST_F(CheckBasicMoreTest, AnalysisUsesTheFirstPicture) {
+    twoPictures(obj, pictureOfBoard(-1, 0, kWarm));
+    board(44, 44, kWarm);
+    for (const SInt16 analysis : {SInt16(1), SInt16(0)}) {
+        Analysis = analysis;
+        EXPECT_TRUE(judge());
+        EXPECT_EQ(ng(), analysis != 0) << "analysis " << analysis;
+    }
+    Analysis = 0;
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// Cells that do not meet the object's mask region are left out of the colour judgement: a part
+// recoloured where the mask does not reach passes on its difference alone.
+TEST_F(CheckBasicMoreTest, MaskRegionLimitsTheColourJudgement) {
+    obj::set<SInt16>(obj, kObjCellSize, 8);
+    // a small difference in a clearly other hue, everywhere but in the top-left cell
+    board(44, 44, kWarm);
+    for (int v = 0; v < 24; ++v)
+        for (int h = 0; h < 24; ++h)
+            if ((44 + h >= 48 || 44 + v >= 48) && !textured(h, v)) set(44 + h, 44 + v, Rgb{180, 150, 170});
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng()) << "recoloured, every cell judged";
+    EXPECT_EQ((**obj).ngCode, 2);
+    RgnHandle corner = NewRgn();
+    SetRectRgn(corner, 40, 40, 42, 42);
+    (**obj).maskRgn = HandleToId(reinterpret_cast<Handle>(corner));
+    EXPECT_TRUE(judge());
+    EXPECT_FALSE(ng()) << "only the corner cell judged on colour, score " << long((**obj).score);
+    (**obj).maskRgn = 0;
+    DisposeRgn(corner);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// An ST05 object is judged on its area averaged and graded in place; the world is put back after.
+TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
+    hooks::Hooks<inspection::FilteringOps>::Scoped filterScope;
+    std::vector<std::pair<Rect, short>> averaged;
+    std::vector<Rect> graded;
+    auto& ops = inspection::filteringOps();
+    ops.averaging = [&](PixMapHandle pm, Rect* r, short size) {
+        averaged.emplace_back(*r, size);
+        inspection::FilteringOps::defaultAveraging(pm, r, size);
+    };
+    ops.doGrade = [&](PixMapHandle, Rect* r, OBJ**) { graded.push_back(*r); };
+    (**obj).kind = kKindST05;
+    board(44, 44, kWarm);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const std::vector<char> before((**pm).baseAddr, (**pm).baseAddr + 160 * (**pm).rowBytes);
+    EXPECT_TRUE(judge());
+    ASSERT_FALSE(averaged.empty());
+    EXPECT_TRUE(EqualRect(&averaged[0].first, &rect));
+    EXPECT_EQ(averaged[0].second, 1001);
+    ASSERT_EQ(graded.size(), 1u);
+    EXPECT_TRUE(EqualRect(&graded[0], &rect));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), (**pm).baseAddr)) << "the world is put back";
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+// A taught NG sample found by the picture search with a count above one more than the least level
+// makes the object NG at once with the search count as its score; otherwise (or in analysis) the
+// trials decide, and a good trial on the sample is NG too.
+TEST_F(CheckBasicMoreTest, NGSampleFoundBySearch) {
+    PicHandle sample = obj::picSlot(obj, 0);
+    ASSERT_GT(GetHandleSize(reinterpret_cast<Handle>(sample)), 39);
+    (*reinterpret_cast<Handle>(sample))[39] |= 1; // the header's last reserved byte
+    (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange;
+    prefs::write<SInt32>(1066, 1);
+    prefs::write<SInt32>(1070, 40); // a match needs 41
+    long count = 0;
+    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
+                                                  Rect*, long level, short* angle) {
+        EXPECT_EQ(level, 41);
+        offsets[0] = Point{0, 0};
+        *best = 0;
+        *angle = 0;
+        return count;
+    };
+    struct Case {
+        long count;
+        SInt16 analysis;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{43, 0, true}, Case{42, 0, false}, Case{41, 0, false}, Case{43, 1, false}}) {
+        count = c.count;
+        Analysis = c.analysis;
+        board(44, 44, kWarm);
+        EXPECT_TRUE(judge()) << c.count;
+        EXPECT_TRUE(ng()) << c.count;
+        EXPECT_EQ((**obj).ngCode, 20) << c.count;
+        if (c.atOnce)
+            EXPECT_EQ(long((**obj).score), c.count);
+        else
+            EXPECT_GT(long((**obj).score), 80)
+                << c.count << " analysis " << c.analysis << ": the trial's score";
+    }
+    Analysis = 0;
+    prefs::write<SInt32>(1066, 0);
 }
 
 } // namespace

@@ -156,3 +156,57 @@ TEST_F(BasicTrials, RectangleAtTheEdgeIsMovedInside) {
 
 } // namespace
 } // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+using namespace inspection::basic;
+
+// The white-threshold step follows the capture's white count towards the picture's reference; the
+// counts here are a table by step.
+TEST(BasicWhiteStep, SearchTowardsTheReference) {
+    struct Case {
+        const char* name;
+        std::vector<long> counts; // white count at steps 0..15
+        long reference, start, range;
+        long step;
+    };
+    const std::vector<long> rising{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+    const Case cases[] = {
+        {"already within 1 %", rising, 50, 4, 5, 4},
+        {"upward to the match", rising, 70, 4, 5, 6},
+        {"downward to the match", rising, 30, 4, 5, 2},
+        {"range ends the search", rising, 100, 4, 2, 5},
+        {"not past step 14", rising, 1000, 12, 9, 14},
+        {"not below step 0", rising, 1, 2, 9, 0},
+        // 45 lies between steps 3 (40) and 4 (50): the reversal keeps the nearer (step 4: 0.9 off
+        // by 0.1; step 3: 1.125 off by 0.125)
+        {"reversal keeps the nearer step", rising, 45, 2, 9, 4},
+        {"an empty capture counts as far too dark", std::vector<long>(16, 0), 50, 4, 3, 6},
+    };
+    for (const Case& c : cases) {
+        auto at = [&](long s) { return c.counts[std::size_t(s)]; };
+        EXPECT_EQ(searchWhiteStep(at, c.reference, c.start, c.range), c.step) << c.name;
+    }
+}
+
+TEST(BasicRedLevel, CorrectionByTheRedCount) {
+    struct Case {
+        long offset, reference, count, range, level;
+    };
+    const Case cases[] = {
+        {0, 100, 100, 5, 0}, // the same red: unchanged
+        {2, 150, 100, 9, 7}, // (1.5 - 1) x 10 = 5
+        {2, 150, 100, 3, 5}, // limited to +3
+        {0, 50, 100, 9, -5}, // paler capture: lowered
+        {0, 50, 100, 2, -2}, // limited to -2
+        {4, 104, 100, 9, 4}, // 0.4 truncated to 0
+        {4, 100, 0, 9, 4},   // no red in the capture: unchanged
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(correctedRedLevel(c.offset, c.reference, c.count, c.range), c.level)
+            << c.offset << " " << c.reference << "/" << c.count << " +-" << c.range;
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,7 +1,9 @@
 // The frame of a group instance: drawn once per instance, handles and centre stored.
 #include "model/objects/group_frame.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_impl.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -73,6 +75,59 @@ TEST_F(GroupFrame, FindAreaLinesFollowTheExtentAndTheTurn) {
     q7n::uni::put16(g, q7n::group::kFindExtentV, 0);
     ASSERT_TRUE(DrawGroupFrame(m[0], &d));
     EXPECT_EQ(d.findLines.size(), 4u); // only marks along the axis with an extent
+}
+
+// Drawn into a port: the icon decides whether anything is drawn; the handles carry the icon; the
+// find area of an NG instance takes the NG colour; the pen comes back as it was.
+TEST_F(GroupFrame, DrawingIntoThePortPlotsTheIconAtEachHandle) {
+    SideScope side(kSideA);
+    q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped restore;
+    auto& group = q7n::model::groupHooks();
+    std::vector<std::pair<short, Point>> plotted;
+    std::vector<short> colours;
+    group.plotIcon = [&](short n, Point at) { plotted.emplace_back(n, at); };
+    group.frameColor = [&](short index) { colours.push_back(index); };
+    group.iconAvailable = [](short) { return false; };
+    DrawGroupFrame(m[0]);
+    DrawGroupFrame(m[1]); // skipped all the same
+    DrawGroupFrame(m[2]);
+    EXPECT_TRUE(plotted.empty());
+    Rect stored{};
+    std::memcpy(&stored, q7n::uni::bytes(getGroupRecord(m[0])) + q7n::group::kHandles + 16, sizeof stored);
+    EXPECT_EQ(stored.top, 0); // no handles without the icon
+
+    group.iconAvailable = [](short n) { return n == 168; };
+    (**m[0]).groupFlags = kGroupTry180 | kGroupFindArea;
+    (**m[2]).flags |= kObjFlagNG;
+    q7n::uni::put16(getGroupRecord(m[0]), q7n::group::kFindExtentV, 4);
+    PenState before{};
+    GetPenState(&before);
+    DrawGroupFrame(m[0]);
+    PenState after{};
+    GetPenState(&after);
+    EXPECT_EQ(after.pnMode, before.pnMode);
+    ASSERT_EQ(plotted.size(), 4u);
+    EXPECT_EQ(plotted[0].first, 168);
+    EXPECT_EQ(plotted[0].second.v, -6); // top-left square (-6, -6, -2, -2)
+    EXPECT_EQ(plotted[2].second.h, 32); // bottom-right square (32, 32, 36, 36)
+    EXPECT_EQ(colours, std::vector<short>{1});
+}
+
+// A zoomed instance in the unzoomed view is drawn at half its size, its find area too.
+TEST_F(GroupFrame, TheViewScaleShrinksTheFrameAndTheFindArea) {
+    SideScope side(kSideA);
+    q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped restore;
+    q7n::model::groupHooks().rectToViewRect = [](Rect* r, OBJ**) {
+        *r = Rect{short(r->top / 2), short(r->left / 2), short(r->bottom / 2), short(r->right / 2)};
+        return 2.0;
+    };
+    (**m[0]).groupFlags = kGroupFindArea;
+    q7n::uni::put16(getGroupRecord(m[0]), q7n::group::kFindExtentH, 8);
+    GroupFrameDrawing d;
+    ASSERT_TRUE(DrawGroupFrame(m[0], &d));
+    EXPECT_EQ(d.handles[2].top, 17); // around (0, 0, 15, 15)
+    ASSERT_FALSE(d.findLines.empty());
+    EXPECT_EQ(d.findLines[0].to.h, -4);
 }
 
 } // namespace

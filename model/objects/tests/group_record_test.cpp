@@ -150,6 +150,26 @@ TEST_F(GroupTest, CentreAndRectanglesFollowTheMembers) {
     EXPECT_TRUE(RectInGroupRect(a, &small));
 }
 
+TEST_F(GroupTest, MovingAnInstanceMovesEveryMemberAndItsCentre) {
+    OBJ** before = member(Rect{0, 0, 5, 5}, 3, 1); // another instance of the group stays
+    OBJ** a = member(Rect{0, 0, 10, 10}, 3);
+    OBJ** b = member(Rect{20, 30, 30, 41}, 3);
+    OBJ** after = member(Rect{0, 0, 5, 5}, 0);
+    giveRecords(a, 3);
+    EXPECT_EQ(OffsetGroupObj(b, 7, -2), b);
+    EXPECT_EQ((**a).rect.left, 7);
+    EXPECT_EQ((**a).rect.top, -2);
+    EXPECT_EQ((**b).rect.right, 48);
+    for (OBJ** o : {a, b}) EXPECT_TRUE((**o).groupFlags & kGroupMoved);
+    for (OBJ** o : {before, after}) {
+        EXPECT_EQ((**o).rect.left, 0);
+        EXPECT_FALSE((**o).groupFlags & kGroupMoved);
+    }
+    EXPECT_DOUBLE_EQ(groupCenterOf(getGroupRecord(a)).h, 27.5);
+    EXPECT_EQ(OffsetGroupObj(after, 7, 7), after); // ungrouped: nothing moves
+    EXPECT_EQ((**after).rect.left, 0);
+}
+
 TEST_F(GroupTest, NumbersAndAngles) {
     // Members of one source instance share one new sub-number; the next instance gets the next.
     OBJ** a = member(Rect{0, 0, 1, 1}, 4, 0);

@@ -5,6 +5,7 @@
 
 #include "model/objects/universal_impl.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "tests/support/rect_compare.h"
 
 namespace {
 
@@ -159,6 +160,102 @@ TEST_F(GroupEditing, RemakingAnInstanceKeepsItsFindAreaInTheUnturnedFrame) {
     SideScope stamps(kSideStamp);
     for (OBJ** s = getHeadObj(); s; s = q7n::obj::next(s)) EXPECT_TRUE((**s).groupFlags & kGroupFindArea);
     EXPECT_EQ(doDupGroup(placed(kSideA, 0)), 0);
+}
+
+// Group 5 placed twice on side A: instance X as formed, instance Y turned by 90 degrees about
+// (105, 115); the three group stamps 11, 12, 13 carry the definition too.
+class GroupPropagation : public GroupEditing {
+protected:
+    void SetUp() override {
+        GroupEditing::SetUp();
+        const Rect xs[] = {{0, 0, 10, 10}, {0, 20, 10, 30}, {0, 40, 10, 50}};
+        const Rect ys[] = {{80, 110, 90, 120}, {100, 110, 110, 120}, {120, 110, 130, 120}};
+        for (int i = 0; i < 3; ++i) x.push_back(member(xs[i], 0, SInt16(11 + i)));
+        for (int i = 0; i < 3; ++i) {
+            OBJ** s = stamp(SInt16(11 + i), ("GP_5//Rect." + std::to_string(i)).c_str());
+            (**s).rect = xs[i];
+            (**s).groupNo = 5;
+            stamps.push_back(s);
+        }
+        SideScope side(kSideA);
+        UniObj** g = NewGroupObjHandle(x.front(), 5);
+        for (int i = 0; i < 3; ++i) y.push_back(member(ys[i], 1, SInt16(11 + i)));
+        for (auto* list : {&x, &y, &stamps})
+            for (OBJ** o : *list) addUniversalHandleTypes(o, q7n::uni::duplicateAttachment(g));
+        DisposeHandle(reinterpret_cast<Handle>(g));
+        for (OBJ** o : y) q7n::uni::put32(getGroupRecord(o), q7n::group::kAngle, 90);
+        UpDateGroupCenter();
+    }
+    OBJ** member(Rect r, SInt16 sub, SInt16 stampNo) {
+        OBJ** o = placed(kSideA, stampNo);
+        (**o).rect = r;
+        (**o).groupNo = 5;
+        (**o).groupSubNo = sub;
+        (**o).srcStampNo = stampNo;
+        return o;
+    }
+    std::vector<OBJ**> x, y, stamps;
+};
+
+TEST_F(GroupPropagation, AMoveAndADeletionInOneInstanceReachTheTurnedInstanceAndTheStamps) {
+    SideScope side(kSideA);
+    (**x[1]).rect = Rect{0, 24, 10, 34}; // moved 4 right
+    disposeObj(x[2]);                    // deleted from the edited instance
+    ModifyGroup(x[0]);
+    // Turned by 90 degrees, a move to the right is a move down.
+    EXPECT_EQ((**y[0]).rect, (Rect{80, 110, 90, 120}));
+    EXPECT_EQ((**y[1]).rect, (Rect{104, 110, 114, 120}));
+    EXPECT_EQ(countObj(kSideA), 4);
+    EXPECT_EQ(countObj(kSideStamp), 2);
+    // One definition of two entries everywhere, each record keeping its own angle and centre.
+    for (OBJ** o : {x[0], x[1], y[0], y[1]}) {
+        UniObj** g = getGroupRecord(o);
+        ASSERT_EQ(groupMemberCount(g), 2);
+        EXPECT_EQ(q7n::uni::sizeOf(g), q7n::group::bareSize(2));
+        EXPECT_EQ(groupEntryStamp(g, 0), 11);
+        EXPECT_EQ(groupEntryStamp(g, 1), 12);
+        EXPECT_EQ(groupEntryRect(g, 1), (Rect{-5, 7, 5, 17}));
+        EXPECT_DOUBLE_EQ(groupEntryOffset(g, 1).h, 4);
+    }
+    EXPECT_EQ(groupAngleOf(getGroupRecord(y[0])), 90);
+    EXPECT_DOUBLE_EQ(groupCenterOf(getGroupRecord(y[0])).v, 97);
+    SideScope stampSide(kSideStamp);
+    EXPECT_EQ(findStampName("GP_5//Rect.2"), nullptr);
+    OBJ** kept = findStampName("GP_5//Rect.0");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(groupMemberCount(getGroupRecord(kept)), 2);
+}
+
+TEST_F(GroupPropagation, AnUneditedInstanceStaysWhereItIs) {
+    SideScope side(kSideA);
+    ModifyGroup(x[0]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((**y[i]).rect, (Rect{SInt16(80 + 20 * i), 110, SInt16(90 + 20 * i), 120}));
+    EXPECT_EQ(countObj(kSideStamp), 3);
+}
+
+// A record that names one stamp in two entries leaves one entry unmatched; that stamp is still in
+// use by an edited member, so nothing of it is deleted.
+TEST_F(GroupPropagation, AStampNamedTwiceIsNotTakenForADeletedMember) {
+    SideScope side(kSideA);
+    setGroupEntryStamp(getGroupRecord(x[0]), 2, 11);
+    ModifyGroup(x[0]);
+    EXPECT_EQ(countObj(kSideA), 6);
+    EXPECT_EQ(countObj(kSideStamp), 3);
+    EXPECT_NE(*y[0], nullptr);
+}
+
+// A member whose outline changed carries it into its group stamp, and from there to the member of
+// that stamp in the other instance; unchanged members leave their stamps alone.
+TEST_F(GroupPropagation, AChangedOutlineReachesTheStampAndItsOtherUsers) {
+    SideScope side(kSideA);
+    (**x[0]).rect = Rect{0, 0, 10, 12};
+    (**x[0]).changeBits = kObjChangeOutline;
+    ModifyGroup(x[0]);
+    EXPECT_EQ((**stamps[0]).rect.right - (**stamps[0]).rect.left, 12);
+    EXPECT_EQ((**stamps[1]).rect, (Rect{0, 20, 10, 30}));
+    EXPECT_EQ((**y[0]).rect.right - (**y[0]).rect.left, 12);
+    EXPECT_EQ((**y[1]).rect.right - (**y[1]).rect.left, 10);
 }
 
 } // namespace

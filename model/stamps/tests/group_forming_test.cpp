@@ -2,7 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/group_hooks.h"
+#include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -196,6 +201,49 @@ TEST_F(Grouping, AnAddedObjectJoinsEveryInstanceAtItsTurnedPlace) {
     EXPECT_EQ(groupAngleOf(getGroupRecord(b2)), 90);
     EXPECT_EQ(groupStampNamesOnStampSide(group).size(), 3u);
     EXPECT_TRUE((**a1).flags & kObjFlagSelected);
+}
+
+// Making the group stamps suspends the palette and shows the busy cursor once more than 180
+// ticks have passed since it began; the normal cursor comes back at the end.
+class BusyGrouping : public Grouping {
+protected:
+    // The system cursor is loaded once and kept, as a resource is: before the handle count starts.
+    void SetUp() override {
+        GetCursor(watchCursor);
+        Grouping::SetUp();
+    }
+};
+
+TEST_F(BusyGrouping, TheBusyCursorShowsAfterThreeSeconds) {
+    struct Case {
+        int ticksPerStamp;
+        bool busy;
+    } cases[] = {{181, true}, {90, false}}; // two stamps: 181 at the first, 180 in all
+    for (const Case& c : cases) {
+        q7n::test::FakeClock clock;
+        q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped restore;
+        q7n::hooks::Hooks<q7n::model::StampLifeHooks>::Scoped lifeRestore;
+        std::vector<short> palette;
+        q7n::model::groupHooks().stampPalletUpDate = [&](short on) { palette.push_back(on); };
+        // Each stamp made takes its time.
+        q7n::hooks::Hooks<q7n::model::StampLifeHooks>::get().updateShapeMenu = [&] {
+            clock.advanceMicros(std::int64_t(c.ticksPerStamp) * 1'000'000 / 60);
+        };
+        std::vector<short> cursors;
+        q7n::input::inputState().reset();
+        q7n::input::inputState().setHooks(
+            q7n::input::InputHooks{[&](short n) { cursors.push_back(n); }, {}, {}});
+        selected(kKindRECT, Rect{0, 0, 10, 10});
+        selected(kKindOVAL, Rect{20, 0, 30, 10});
+        EXPECT_NE(doGrouping(), 0);
+        q7n::input::inputState().reset();
+        EXPECT_EQ(palette, (std::vector<short>{0, 1}));
+        const std::vector<short> expected =
+            c.busy ? std::vector<short>{watchCursor, 0} : std::vector<short>{0};
+        EXPECT_EQ(cursors, expected) << c.ticksPerStamp;
+        SideScope side(kSideA);
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) (**o).flags &= ~kObjFlagSelected;
+    }
 }
 
 } // namespace

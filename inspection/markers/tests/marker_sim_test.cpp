@@ -1,0 +1,253 @@
+// The position aid measured on the simulated machine: the controller simulator moves the stage,
+// the camera simulator shows a board picture whose two round markers were drawn shifted and turned
+// against their nominal places, and the system's own move, grab and marker search measure them.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/tests/sim_camera_path.h"
+#include "imaging/pixels/live_view.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/view_zoom.h"
+#include "machine/controller_identity.h"
+#include "machine/loader_channel.h"
+#include "machine/origin_return.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "model/objects/obj_lists.h"
+#include "sim/board_profiles.h"
+#include "sim/camera_sim.h"
+#include "sim/origin_sim.h"
+#include "sim/stage_sim.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/machine_services.h"
+
+namespace q7n::test {
+namespace marker_sim {
+namespace {
+
+constexpr Rect kTv{20, 20, 500, 660};
+constexpr double kTurnDegrees = 0.25;
+constexpr double kShiftX = 37, kShiftY = -22; // 0.37 mm, -0.22 mm in stage units
+const LongPoint kMaster{43800, 38600}, kSecond{24000, 38000};
+
+std::string cameraSocket() {
+    static std::atomic<int> n{0};
+    return (std::filesystem::temp_directory_path() /
+            ("q7n-marker-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+        .string();
+}
+
+// Where a nominal board point truly lies: turned about the master, then shifted.
+void truePlace(LongPoint nominal, double& x, double& y) {
+    const double a = kTurnDegrees * M_PI / 180;
+    const double u = nominal.h - kMaster.h, v = nominal.v - kMaster.v;
+    x = kMaster.h + u * std::cos(a) - v * std::sin(a) + kShiftX;
+    y = kMaster.v + u * std::sin(a) + v * std::cos(a) + kShiftY;
+}
+
+class MarkersOnSimulator : public SimulatedBoardTest {
+protected:
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        // The board of the 198 machine whose stage Y counts from the far side (word 20 bit 4): its
+        // camera's rows then run against stage Y, as its columns run against stage X, the way the
+        // marker offsets read a picture.
+        sim::BoardProfile profile = *sim::findBoardProfile("MMCB-198");
+        profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
+        start(profile);
+        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
+        live.tvRect = [] { return kTv; };
+        live.tvRect2 = [] { return kTv; };
+        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
+            inspection::ViewZoomState s;
+            s.tvRect = kTv;
+            return s;
+        };
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
+        origin = std::make_unique<sim::SimOrigin>(*board);
+        origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
+        gContType = getControlerType();
+        ASSERT_EQ(gContType, 2);
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        gVelkoraInlineType = 0;
+        needGotoOrigin = 1;
+        ASSERT_EQ(gotoOrigin(false), 1);
+        learnStage();
+        drawBoard();
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = 2;
+        o.boardImagePath = boardPath.string();
+        simCamera = std::make_unique<sim::SimCamera>(*board, *stage, o);
+        prefs::write<SInt16>(kPrefVdcSetNeed, 1);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+
+        // Every stage move of the system goes through the aid; a move and grab leaves the frame in
+        // the board world.
+        services::inspectionRunServices().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+        services::boardViewServices().moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
+            moves.push_back(target);
+            if (!Aptp(target.h, target.v)) return Boolean(false);
+            doSGIdleIdle();
+            return Boolean(true);
+        };
+        // A micro-stepping board: the offsets keep their single stage units.
+        services::machineServices().isMicroStepMMCB = [] { return true; };
+        services::runShellServices().messageLine = [this](const char* text) { messages.emplace_back(text); };
+        savedSide = gSide;
+        gSide = 0;
+        mainAid[0] = subAid[0] = AidParam{};
+        master = markerObject(-1, kMaster);
+        second = markerObject(-2, kSecond);
+        setHeadObjSide(head, 0);
+    }
+    void TearDown() override {
+        for (OBJ** o : {master, second}) disposeBlockMarkerHandle(o);
+        setHeadObjSide(nullptr, 0);
+        clearObj(head);
+        mainAid[0] = subAid[0] = AidParam{};
+        gSide = savedSide;
+        closeSimulatedCameraPath();
+        simCamera.reset();
+        origin.reset();
+        stage.reset();
+        std::filesystem::remove(boardPath);
+        SimulatedBoardTest::TearDown();
+    }
+
+    // The stage's own position for a commanded one: learnt from two moves without aid, as the
+    // machine's axes and origin place them.
+    void learnStage() {
+        ASSERT_TRUE(Aptp(kMaster.h, kMaster.v));
+        const sim::StagePoint a = stage->position();
+        ASSERT_TRUE(Aptp(kMaster.h - 1000, kMaster.v + 1000));
+        const sim::StagePoint b = stage->position();
+        physOrigin[0] = a.x;
+        physOrigin[1] = a.y;
+        axis[0] = (b.x - a.x) / -1000.0;
+        axis[1] = (b.y - a.y) / 1000.0;
+        ASSERT_EQ(axis[1], -1.0) << "stage Y counts from the far side";
+        ASSERT_EQ(std::abs(axis[0]), 1.0);
+        ASSERT_EQ(std::abs(axis[1]), 1.0);
+    }
+    cv::Point2d physical(double x, double y) const {
+        return {physOrigin[0] + axis[0] * (x - kMaster.h), physOrigin[1] + axis[1] * (y - kMaster.v)};
+    }
+
+    // The generated board, long enough for markers about 200 mm apart, with a plain patch and a
+    // bright disc of 0.6 mm radius at each marker's true place (one board pixel is 2.5 stage
+    // units).
+    void drawBoard() {
+        cv::Mat img = sim::generatedBoardImage(8700, 1400);
+        for (LongPoint p : {kMaster, kSecond}) {
+            double x, y;
+            truePlace(p, x, y);
+            const cv::Point2d at = physical(x, y) * (200.0 / 500.0);
+            cv::rectangle(img, cv::Rect(int(at.x) - 80, int(at.y) - 80, 160, 160), cv::Scalar(40, 90, 30),
+                          cv::FILLED);
+            // Drawn at 1/16 pixel so that the disc's centre lies where the board's point does.
+            cv::circle(img, cv::Point(int(std::lround(at.x * 16)), int(std::lround(at.y * 16))), 24 * 16,
+                       cv::Scalar(235, 240, 245), cv::FILLED, cv::LINE_AA, 4);
+        }
+        ASSERT_TRUE(cv::imwrite(boardPath.string(), img));
+    }
+
+    OBJ** markerObject(short kind, LongPoint at) {
+        OBJ** o = newObj(&head);
+        (**o).kind = kind;
+        (**o).moveX = at.h;
+        (**o).moveY = at.v;
+        Handle h = NewHandleClear(long(sizeof(BlockMarker)));
+        MarkerRec& m = reinterpret_cast<BlockMarker*>(*h)->marker;
+        iniMarker(&m);
+        markers::setField<SInt16>(m, kMarkerType, 1);
+        markers::setField<SInt32>(m, kMarkerX, at.h);
+        markers::setField<SInt32>(m, kMarkerY, at.v);
+        // A window of 80 x 80 view pixels about the view's centre; the disc is 24 across.
+        markers::setField(m, kMarkerSearchRect, Rect{220, 300, 300, 380});
+        markers::setField(m, kMarkerNominalSize, Point{24, 24});
+        (**o).blockMarker = HandleToId(h);
+        return o;
+    }
+
+    long movesTo(LongPoint p) const {
+        long n = 0;
+        for (LongPoint m : moves) n += m.h == p.h && m.v == p.v;
+        return n;
+    }
+
+    std::string socket = cameraSocket();
+    std::filesystem::path boardPath =
+        std::filesystem::temp_directory_path() / ("q7n-marker-board-" + std::to_string(::getpid()) + ".png");
+    std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimOrigin> origin;
+    std::unique_ptr<sim::SimCamera> simCamera;
+    hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    double physOrigin[2] = {0, 0}, axis[2] = {1, 1};
+    OBJ** head = nullptr;
+    OBJ** master = nullptr;
+    OBJ** second = nullptr;
+    std::vector<LongPoint> moves;
+    std::vector<std::string> messages;
+    long savedSide = 0;
+};
+
+TEST_F(MarkersOnSimulator, TwoMarkersGiveTheBoardsShiftAndTurn) {
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 1));
+    const AidParam a = mainAid[0];
+    EXPECT_EQ(a.word0, 2);
+    const double angle = a.doubles18[2] * 180 / M_PI, ox = a.longs2[0], oy = a.longs2[1];
+    EXPECT_NEAR(angle, kTurnDegrees, 0.03);
+    EXPECT_NEAR(ox, kShiftX, 7);
+    EXPECT_NEAR(oy, kShiftY, 7);
+    // The message line shows the master's offset in millimetres.
+    ASSERT_EQ(messages.size(), 1u);
+    double mx = 0, my = 0;
+    ASSERT_EQ(std::sscanf(messages[0].c_str(), "OFFSET X=%lf Y=%lf", &mx, &my), 2) << messages[0];
+    EXPECT_NEAR(mx, kShiftX / 100, 0.07) << messages[0];
+    EXPECT_NEAR(my, kShiftY / 100, 0.07) << messages[0];
+    EXPECT_EQ(movesTo(kSecond), 1);
+    // Later moves go where the board's points truly lie.
+    for (LongPoint p : {kSecond, LongPoint{33000, 38200}}) {
+        ASSERT_TRUE(Aptp(p.h, p.v));
+        double x, y;
+        truePlace(p, x, y);
+        const cv::Point2d want = physical(x, y);
+        EXPECT_NEAR(stage->position().x, want.x, 10) << p.h << "," << p.v;
+        EXPECT_NEAR(stage->position().y, want.y, 10) << p.h << "," << p.v;
+    }
+}
+
+TEST_F(MarkersOnSimulator, SecondMarkerBeyondTheDeviationLimitIsMeasuredTwiceAtMost) {
+    // The turn puts the second marker about 4 view pixels off its place: beyond a limit of 1.
+    prefs::write<SInt32>(1126, 1);
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 0));
+    EXPECT_EQ(movesTo(kMaster), 2);
+    EXPECT_EQ(movesTo(kSecond), 2);
+    EXPECT_EQ(mainAid[0].word0, 2);
+}
+
+} // namespace
+} // namespace marker_sim
+} // namespace q7n::test

@@ -1,0 +1,163 @@
+// Arming a run, and the run, stop and eject commands of the command row.
+//
+// CommandOperationStopRunEject turns a command into its action: eject moves the stage out by the
+// eject tool; run arms a board (or lets a paused one go on); stop pauses a running board or, when
+// idle, clears the results and stops the in-line conveyor. setContRun arms a board: it refuses
+// while the machine, the network or the board barcode is not ready (every refusal lights the stop
+// button and answers false), resets the run state, prepares the objects (CleanUpStartTimeObjs)
+// and tells the controller (events 25, 23 and 6) and the line that the board is inspected.
+//
+// What arming asks of the shell, of the line links and of the subsystems not built here goes
+// through ArmingHooks; each slot answers as a machine without that feature.
+#pragma once
+
+#include <string>
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
+
+// 1 while a run is being armed.
+extern UInt8 setContRun_Busy;
+// Boards armed since start-up.
+extern SInt32 gRunCount;
+// The LAN link's reconnection count at the last arming.
+extern SInt32 lastReconnectedCount;
+// Absolute time (seconds) of the last arming; time-out of the side camera.
+extern double debugstarttime;
+extern SInt32 gSideCamTimeOut;
+// 1 in a repeat run started with Shift held on a DOAL machine.
+extern SInt32 gDOAL_Demo_Mode;
+// A new board's working figures, reset when it is armed.
+extern SInt32 gSpentTime;
+extern SInt32 gSendSolderRate;
+extern SInt32 gSolderAreaOrigin;
+extern SInt32 gSolderAreaResult;
+// The run's stop-and-clear sets it; a drawing pass reads it.
+extern UInt8 gDrawCellByBlueAtLeastOneFinsh;
+
+namespace q7n::inspection {
+
+struct ArmingHooks {
+    static constexpr const char* kHookBag = "inspection.arming";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The shell: the one-character trace mark, the start-up wait (seconds), the command buttons,
+    // the last-run and screen-stop marks, the run button's timer, the eject tool and its moves.
+    Slot<void(const char* mark)> xc_printf{"xc_printf", [](const char*) {}};
+    Slot<long()> gStartupWait{"gStartupWait", [] { return 0L; }};
+    Slot<void()> activeRunButton{"activeRunButton", [] {}};
+    Slot<void()> unlightEjectButton{"unlightEjectButton", [] {}};
+    Slot<void(short command)> lightCommandButton{"lightCommandButton", [](short) {}};
+    Slot<SInt32()> JobIsLastRun{"JobIsLastRun", [] { return SInt32(0); }};
+    Slot<void()> clearJobIsLastRun{"clearJobIsLastRun", [] {}};
+    Slot<short()> isScreenButtonIsStop{"isScreenButtonIsStop", [] { return short(0); }};
+    Slot<void()> clearScreenButtonIsStop{"clearScreenButtonIsStop", [] {}};
+    Slot<long()> runButtonTimer{"runButtonTimer", [] { return 1L; }};
+    Slot<SInt32()> gEjectTool{"gEjectTool", [] { return SInt32(0); }};
+    Slot<void(long mode)> gotoOrigin{"gotoOrigin", [](long) {}};
+    Slot<void()> movePCBPutPosition{"movePCBPutPosition", [] {}};
+    Slot<void()> switchForUseShutter{"switchForUseShutter", [] {}};
+    // Editors and panels closed when a board is armed (none open: nothing).
+    Slot<void()> closeEditorsForArming{"closeEditorsForArming", [] {}};
+    Slot<void()> closeEditorsAfterEvents{"closeEditorsAfterEvents", [] {}};
+    // The customer result display reset, the inspection-area window hidden (none: nothing).
+    Slot<void()> resetCustomerDisplay{"resetCustomerDisplay", [] {}};
+    Slot<void()> GetInspect_AT_hide{"GetInspect_AT_hide", [] {}};
+    // The program's change counter raised (a moved object's stored centre was updated).
+    Slot<void()> programChanged{"programChanged", [] {}};
+    // Automatic board handling possible (no editing tools: never).
+    Slot<bool()> possibleAutoDeal{"possibleAutoDeal", [] { return false; }};
+    Slot<short(const char* code)> doOpenFileFromBarcode{"doOpenFileFromBarcode",
+                                                        [](const char*) { return short(0); }};
+
+    // Lighting at eject: the white LED is to be switched off; DOAL free-flash; the RGB board with
+    // a second DOAL (no DOAL: none of them).
+    Slot<bool()> whiteLedOffAtEject{"whiteLedOffAtEject", [] { return false; }};
+    Slot<bool()> doalFreeFlash{"doalFreeFlash", [] { return false; }};
+    Slot<void(bool on)> setDoalFreeFlash{"setDoalFreeFlash", [](bool) {}};
+    Slot<bool()> rgbSecondDoal{"rgbSecondDoal", [] { return false; }};
+
+    // The remote partner machine: a packet of a type and code (no partner: nothing is sent).
+    Slot<void(short type, short code)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
+                                                                [](short, short) {}};
+    // The LAN link: the connection check (no LAN: passes), the review server's link and its
+    // reconnection count, message 013 to the review server.
+    Slot<bool(short mode)> CheckConnectionLAN{"CheckConnectionLAN", [](short) { return true; }};
+    Slot<bool()> reviewLinkUp{"reviewLinkUp", [] { return false; }};
+    Slot<long()> reviewReconnectedCount{"reviewReconnectedCount", [] { return 0L; }};
+    Slot<void()> Send_013{"Send_013", [] {}};
+    // Barcode services of the line: BTQ variants V and JM with the reset request, the QMB reading
+    // check, the FlexFlow MES, the Dova link's in-line inquiry, the automatic start file (no
+    // such link: variants off, checks pass, no file).
+    Slot<bool()> BTQ_isEnabledBTQV{"BTQ_isEnabledBTQV", [] { return false; }};
+    Slot<bool()> BTQ_isEnabledBTQJM{"BTQ_isEnabledBTQJM", [] { return false; }};
+    Slot<long()> BTQ_resetRequest{"BTQ_resetRequest", [] { return 0L; }};
+    Slot<bool()> isQMBBarcodeReading{"isQMBBarcodeReading", [] { return false; }};
+    Slot<bool()> BarcodeReading_CheckBarcode{"BarcodeReading_CheckBarcode", [] { return true; }};
+    Slot<void(const char* code)> FlexFlow_InspectionStart{"FlexFlow_InspectionStart", [](const char*) {}};
+    Slot<bool()> isDovaLinkEnabled{"isDovaLinkEnabled", [] { return false; }};
+    Slot<bool()> dovaInlineBarcodeInquiry{"dovaInlineBarcodeInquiry", [] { return true; }};
+    Slot<long(std::string* code, std::string* fixtureId)> xml_read_autostart{
+        "xml_read_autostart", [](std::string*, std::string*) { return -1L; }};
+    // The board barcode's other sources: the wild-match number, the multi-barcode set, an extra
+    // barcode read, the last number, the sheet string, several block barcodes and their list.
+    Slot<std::string()> wildMatchNumber{"wildMatchNumber", [] { return std::string(); }};
+    Slot<void()> clearWildMatchNumber{"clearWildMatchNumber", [] {}};
+    Slot<std::string()> multiBarcodeNumber{"setRollPrinterBarcodeNumber_multiBarcode",
+                                           [] { return std::string(); }};
+    Slot<bool()> extraBarcodeRead{"extraBarcodeRead", [] { return false; }};
+    Slot<void()> clearLastBarcodeNumber{"clearLastBarcodeNumber", [] {}};
+    Slot<void()> clearBarcodeSheetString{"clearBarcodeSheetString", [] {}};
+    Slot<void()> clearBlockBarcodes{"clearBlockBarcodes", [] {}};
+    Slot<void(short block, const char* code)> addBlockBarcode{"addBlockBarcode", [](short, const char*) {}};
+    Slot<void()> addMultiBlockBarcode{"addMultiBlockBarcode", [] {}};
+    Slot<long(short block, std::string* code)> blockBarcode{"blockBarcode",
+                                                            [](short, std::string*) { return 0L; }};
+    Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};
+    Slot<void()> setABABPanelBarcode{"setABABPanelBarcode", [] {}};
+    Slot<void()> SwitchABAB{"SwitchABAB", [] {}};
+    Slot<long()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return -1L; }};
+    // Other subsystems: the angle-measure results and the IC database of the start, the camera
+    // gain over its range, the solder-ball type, the stereo matching, the DLS data folder, the
+    // side camera's alerts, the program change on the opposite side by barcode (none: nothing
+    // to clear, no gain over, nothing to change).
+    Slot<void()> Send_Angle_Measure_Clear{"Send_Angle_Measure_Clear", [] {}};
+    Slot<void()> startUp_IC_DB_Clear{"startUp_IC_DB_Clear", [] {}};
+    Slot<bool()> isFW_GainOver{"isFW_GainOver", [] { return false; }};
+    Slot<void()> arrangeForSloderBallType{"arrangeForSloderBallType", [] {}};
+    Slot<void()> resetStereoMatching{"resetStereoMatching", [] {}};
+    Slot<bool()> prepareDLSFolder{"prepareDLSFolder", [] { return false; }};
+    Slot<void(short number)> HS_AngleCamErrorAlert{"HS_AngleCamErrorAlert", defaultAngleCamAlert};
+    Slot<long(short mode)> changeProgramWithBCSOnOppositeSide{"changeProgramWithBCSOnOppositeSide",
+                                                              [](short) { return 0L; }};
+    Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
+    Slot<bool()> doubleSidedModel{"doubleSidedModel", [] { return false; }};
+    Slot<bool()> hasDOAL{"hasDOAL", [] { return false; }};
+    // A controller event (the machine's own by default); true when it succeeded.
+    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
+
+    static void defaultAngleCamAlert(short number);
+    static long defaultEventOut(long event);
+};
+
+inline ArmingHooks& armingHooks() {
+    return hooks::Hooks<ArmingHooks>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::ArmingHooks>;
+
+// command 4 eject, 6 run, 7 stop; previous: the command row's command before this one. Answers
+// command, or 0 for any other command.
+short CommandOperationStopRunEject(short command, short previous);
+// Arms a run in the start mode (0 plain, 1 Option held, 2 repeat run); true when armed.
+Boolean setContRun(short mode);
+Boolean setContRun_(short mode);
+// Prepares every object of the side for a new board; the number of objects to inspect (0:
+// nothing to inspect, or the operator stopped).
+long CleanUpStartTimeObjs();
+Boolean notFirstRun();
+void turboSwOff();
+void removeRobotParam();

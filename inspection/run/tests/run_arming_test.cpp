@@ -1,0 +1,381 @@
+// Arming a board and the run and stop commands, on small boards with recording doubles of the
+// shell, the controller events, the barcode services and the partner machine: when arming refuses
+// (and that it then touches nothing), what a typed barcode does, the camera setups of a board
+// held wholly for them, and what run and stop do to a paused or running board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_queues.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "inspection/run/step_machine.h"
+#include "machine/controller_events.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_hooks.h"
+#include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/line_services.h"
+#include "ui/services/service_tools_services.h"
+#include "ui/shell_hooks.h"
+
+namespace q7n::test::arming_tables {
+namespace {
+
+constexpr UInt32 kDeferred = 0x800000;
+
+class ArmingTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        auto& h = inspection::armingHooks();
+        h.xc_printf = [this](const char* m) { calls.push_back(std::string("trace ") + m); };
+        h.gStartupWait = [this] { return startupWait; };
+        h.HS_AngleCamErrorAlert = [this](short n) {
+            calls.push_back("side-camera alert " + std::to_string(n));
+        };
+        h.eventOut = [this](long e) {
+            calls.push_back("event " + std::to_string(e));
+            return e == 25 ? long(event25) : 1L;
+        };
+        h.RemoteControl_SendPacket = [this](short type, short code) {
+            calls.push_back("packet " + std::to_string(type) + "," + std::to_string(code));
+        };
+        h.JobIsLastRun = [] { return SInt32(0); };
+        h.isScreenButtonIsStop = [] { return short(0); };
+        h.addBlockBarcode = [this](short block, const char* code) {
+            calls.push_back("block barcode " + std::to_string(block) + " " + code);
+        };
+        auto& tools = services::serviceToolsServices();
+        tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
+        tools.SetRollPrinterBarCodeNumber = [this](const char* n) { barcode = n; };
+        hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard = [this] {
+            calls.push_back("barcode keyboard");
+            barcode = typed;
+            return 1;
+        };
+        auto& shell = hooks::Hooks<machine::ShellHooks>::get();
+        shell.activeStopButton = [this] { calls.push_back("stop lit"); };
+        shell.isRunning = [this] { return running; };
+        ui::shellHooks().activePauseButton = [this] { calls.push_back("pause lit"); };
+        auto& results = inspection::runResultHooks();
+        results.PopTempHide = [] {};
+        results.updateMap = [this] { calls.push_back("updateMap"); };
+        auto& bv = services::boardViewServices();
+        bv.HasNoFinishObj = []() -> OBJ** {
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+                if (!(**o).inspected) return o;
+            return nullptr;
+        };
+        bv.pushBlock = [](long, unsigned char) -> OBJ** { return getHeadObj(); };
+        bv.popBlock = []() -> OBJ** { return nullptr; };
+        hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
+            calls.push_back("SetTempCalibrate " + std::to_string(n));
+        };
+        inspection::runStepHooks().endOfInspects = [this](WindowRef) {
+            calls.push_back("endOfInspects");
+            return Boolean(false);
+        };
+    }
+    void TearDown() override {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
+    }
+    OBJ** add(SInt32 x = 1000) {
+        OBJ** o = newObj();
+        (**o).moveX = x;
+        (**o).moveY = 1000;
+        (**o).rect = Rect{0, 0, 8, 8};
+        return o;
+    }
+    bool called(const std::string& c) const {
+        for (const auto& s : calls)
+            if (s == c) return true;
+        return false;
+    }
+    bool calledStarting(const std::string& c) const {
+        for (const auto& s : calls)
+            if (s.starts_with(c)) return true;
+        return false;
+    }
+
+    FakeClock clock;
+    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
+    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
+    hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
+    ScopedValue<SInt16> contFlag{runContFlag, 0};
+    ScopedValue<SInt32> runs{gRunCount, 0};
+    ScopedValue<SInt32> gainIndex{gFwGainIndex, 0};
+    ScopedValue<SInt32> brevCount{gBrevanderBlockCount, 0};
+    ScopedValue<SInt32> cleared{clearFinshed, 0};
+    ScopedValue<SInt32> barcodeChecks{gBarcodeCheckCount, 0};
+    ScopedValue<SInt16> tries{gTryCount, 0};
+    ScopedValue<SInt32> loops{gLoopCapture, 0};
+    ScopedValue<SInt32> areaTries{gTryCountForAreaCheck, 0};
+    ScopedValue<SInt32> retrySetting{myConfig[41], 0};
+    ScopedValue<SInt32> inLine{gVelkoraInlineType, 0};
+    ScopedValue<std::uint64_t> gate{ch2microsec, 0};
+    std::vector<std::string> calls;
+    long startupWait = 0;
+    bool event25 = true;
+    bool running = false;
+    std::string barcode, typed;
+};
+
+// Every refusal lights the stop button, sends no controller event and leaves the board as it was.
+TEST_F(ArmingTest, RefusalsTouchNothing) {
+    struct Case {
+        const char* what;
+        long startupWait;
+        bool event25;
+        const char* expectedCall; // the one sign of the refusal, or none
+        bool eventsSent;
+    };
+    const Case cases[] = {
+        {"within the start-up wait", 100, true, "side-camera alert 6", false},
+        {"event 25 answers false", 0, false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::resetProgramState();
+        calls.clear();
+        OBJ** o = add();
+        (**o).ngCode = 3;
+        startupWait = c.startupWait;
+        event25 = c.event25;
+        EXPECT_FALSE(setContRun(0));
+        EXPECT_TRUE(called("stop lit"));
+        if (c.expectedCall) {
+            EXPECT_TRUE(called(c.expectedCall));
+        }
+        EXPECT_EQ(called("event 25"), c.eventsSent);
+        EXPECT_FALSE(called("event 23") || called("event 6"));
+        EXPECT_TRUE(presenter.messages.empty()) << "no message of its own";
+        EXPECT_EQ(gRunCount, 0);
+        EXPECT_EQ(setContRun_Busy, 0);
+        EXPECT_EQ((**o).ngCode, 3);
+    }
+    // Once the machine has been up long enough, the same board arms.
+    model::resetProgramState();
+    calls.clear();
+    add();
+    startupWait = 100;
+    event25 = true;
+    clock.advanceSeconds(101);
+    EXPECT_TRUE(setContRun(0));
+    EXPECT_FALSE(called("side-camera alert 6"));
+    EXPECT_EQ(gRunCount, 1);
+    EXPECT_TRUE(called("event 6"));
+}
+
+// With the barcode required before inspection, a request without one asks for it at the keyboard
+// and refuses; the typed number does not start the run, the next request does.
+TEST_F(ArmingTest, RequiredBarcodeIsTypedAndTheNextRequestStarts) {
+    prefs::write<UInt8>(1530, 0x23);
+    add();
+    typed = "PCB-0042";
+    EXPECT_FALSE(setContRun(0));
+    EXPECT_TRUE(called("barcode keyboard"));
+    EXPECT_FALSE(calledStarting("event"));
+    EXPECT_EQ(barcode, "PCB-0042");
+    calls.clear();
+    EXPECT_TRUE(setContRun(0));
+    EXPECT_FALSE(called("barcode keyboard"));
+    EXPECT_TRUE(called("event 25") && called("event 23") && called("event 6"));
+    EXPECT_TRUE(called("block barcode -1 PCB-0042")) << "the typed number names the board";
+
+    // Nothing typed: still refused, and asked again next time.
+    barcode.clear();
+    typed.clear();
+    calls.clear();
+    EXPECT_FALSE(setContRun(0));
+    EXPECT_TRUE(called("barcode keyboard"));
+}
+
+// A board whose counted objects all wait for camera setups starts at once with the first setup
+// index that has objects; the others keep waiting.
+TEST_F(ArmingTest, BoardHeldWhollyForSetupsStartsWithTheFirstSetup) {
+    OBJ** three = add(1000);
+    OBJ** five = add(2000);
+    OBJ** threeToo = add(3000);
+    (**three).gainSet = 3;
+    (**five).gainSet = 5;
+    (**threeToo).gainSet = 3;
+    EXPECT_TRUE(setContRun(0));
+    EXPECT_EQ(gFwGainIndex, 3);
+    EXPECT_FALSE((**three).inspected || (**threeToo).inspected);
+    EXPECT_EQ((**three).flags & kDeferred, 0u);
+    EXPECT_TRUE((**five).inspected);
+    EXPECT_NE((**five).flags & kDeferred, 0u);
+    EXPECT_TRUE(called("SetTempCalibrate 3"));
+
+    // The run's queue step takes the next setup on from there.
+    (**three).inspected = (**threeToo).inspected = 1;
+    long n = 0;
+    CheckFwGainIndexPendeing(&n, 1);
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE((**five).inspected);
+}
+
+// A run request on a paused board goes on without arming again or clearing its results; after the
+// results were cleared the same request arms the board.
+TEST_F(ArmingTest, RunOnAPausedBoardResumes) {
+    OBJ** done = add(1000);
+    OBJ** left = add(2000);
+    (**done).inspected = 1;
+    (**done).ngCode = 1;
+    EXPECT_EQ(CommandOperationStopRunEject(6, 8), 6);
+    EXPECT_FALSE(called("packet 3,71"));
+    EXPECT_FALSE(calledStarting("event"));
+    EXPECT_TRUE((**done).inspected);
+    EXPECT_EQ((**done).ngCode, 1);
+    EXPECT_FALSE((**left).inspected);
+
+    clearFinshed = 1;
+    calls.clear();
+    EXPECT_EQ(CommandOperationStopRunEject(6, 0), 6);
+    EXPECT_TRUE(called("packet 3,71"));
+    EXPECT_TRUE(called("event 6"));
+    EXPECT_EQ(clearFinshed, 0);
+    EXPECT_EQ(gRunCount, 1);
+}
+
+// Stop during a run pauses the board (nothing is cleared) and the board still ends once nothing
+// is left; stop when idle clears the results and stops the in-line conveyor no sooner than 28 ms
+// after its last frame.
+TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
+    OBJ** done = add(1000);
+    (**done).inspected = 1;
+    runContFlag = 2;
+    running = true;
+    EXPECT_EQ(CommandOperationStopRunEject(7, 6), 7);
+    EXPECT_TRUE(called("pause lit"));
+    EXPECT_TRUE(called("packet 3,67"));
+    EXPECT_TRUE((**done).inspected) << "a paused board keeps its results";
+    EXPECT_EQ(runContFlag, 2);
+    EXPECT_FALSE(checkingObj(nullptr, 8));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+
+    running = false;
+    calls.clear();
+    gVelkoraInlineType = 1;
+    clock.advanceMicros(1'000'000);
+    const std::uint64_t last = time::microseconds();
+    ch2microsec = last + 10'000;
+    EXPECT_EQ(CommandOperationStopRunEject(7, 8), 7);
+    EXPECT_FALSE((**done).inspected) << "the results are cleared";
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_GT(time::microseconds(), last + 10'000);
+    EXPECT_EQ(ch2microsec, time::microseconds() + kLoaderFrameGapMicros);
+    EXPECT_TRUE(called("packet 3,67"));
+    EXPECT_FALSE(called("pause lit"));
+}
+
+// Eject moves the stage out by the eject tool; the partner machine is told where the board goes.
+TEST_F(ArmingTest, EjectByTool) {
+    struct Case {
+        SInt32 tool;
+        bool partner;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, false, {"packet 3,80", "put position", "eject unlit"}}, // by modifier: no Option, put position
+        {1, false, {"packet 3,80", "put position", "eject unlit"}},
+        {3, false, {"packet 3,90", "origin", "eject unlit"}},
+        {3, true, {"packet 3,90", "eject unlit"}}, // the partner takes the board to the origin
+    };
+    auto& h = inspection::armingHooks();
+    h.gotoOrigin = [this](long) { calls.push_back("origin"); };
+    h.movePCBPutPosition = [this] { calls.push_back("put position"); };
+    h.unlightEjectButton = [this] { calls.push_back("eject unlit"); };
+    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool * 10 + c.partner);
+        calls.clear();
+        h.gEjectTool = [&] { return c.tool; };
+        services::lineServices().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
+        EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
+        EXPECT_EQ(calls, c.expected);
+    }
+    EXPECT_EQ(CommandOperationStopRunEject(5, 0), 0) << "no other command";
+}
+
+// Objects found away from their stored centres at arming: the operator moves them back, stops
+// (they are NG and nothing is inspected) or stores their present places.
+TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
+    prefs::write<UInt8>(1986, 0x2);
+    std::vector<std::string> offsets;
+    services::boardViewServices().OffsetObj = [&](OBJ** o, long dh, long dv) {
+        offsets.push_back(std::to_string(dh) + "," + std::to_string(dv));
+        (**o).rect.left = SInt16((**o).rect.left + dh);
+        (**o).rect.right = SInt16((**o).rect.right + dh);
+        (**o).rect.top = SInt16((**o).rect.top + dv);
+        (**o).rect.bottom = SInt16((**o).rect.bottom + dv);
+    };
+    bool changed = false;
+    inspection::armingHooks().programChanged = [&] { changed = true; };
+    struct Case {
+        int answer;
+        long count;
+        const char* offset;
+        bool movedNG, stored;
+    };
+    const Case cases[] = {
+        {1, 2, "-3,2", false, false}, // return it to the original
+        {2, 0, nullptr, true, false}, // stop
+        {3, 2, nullptr, false, true}, // update position
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        model::resetProgramState();
+        offsets.clear();
+        changed = false;
+        presenter.messages.clear();
+        presenter.answer = c.answer;
+        OBJ** moved = add(1000);
+        OBJ** still = add(2000);
+        (**moved).originalCentreX = 1; // its centre is (4, 4)
+        (**moved).originalCentreY = 6;
+        (**still).originalCentreX = 4;
+        (**still).originalCentreY = 4.5f; // less than a whole pixel off
+        EXPECT_EQ(CleanUpStartTimeObjs(), c.count);
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_NE(presenter.messages[0].find("(1)"), std::string::npos) << presenter.messages[0];
+        EXPECT_EQ(offsets.size(), c.offset ? 1u : 0u);
+        if (c.offset && !offsets.empty()) {
+            EXPECT_EQ(offsets[0], c.offset);
+        }
+        EXPECT_EQ(((**moved).flags & 0x8) != 0, c.movedNG);
+        EXPECT_EQ(+(**still).inspected, 0);
+        EXPECT_EQ(changed, c.stored);
+        if (c.stored) {
+            const float movedX = (**moved).originalCentreX, stillY = (**still).originalCentreY;
+            EXPECT_EQ(movedX, 4.0f);
+            EXPECT_EQ(stillY, 4.0f);
+        }
+    }
+}
+
+} // namespace
+} // namespace q7n::test::arming_tables

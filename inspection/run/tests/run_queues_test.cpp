@@ -1,0 +1,521 @@
+// The deferred queue steps on small boards: which objects each step re-opens, what it leaves for
+// later steps, and what it tells the blocks, the calibration and the up-down camera; the target
+// frames and the picture-change edit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/cell_order.h"
+#include "inspection/run/run_queues.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/run_steps.h"
+#include "machine/machine_events.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/sys_config.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::test::queue_steps {
+namespace {
+
+constexpr UInt32 kNG = 0x8;
+constexpr UInt32 kBit22 = 0x400000;
+constexpr UInt32 kDeferred = 0x800000;
+constexpr SInt16 kBrevander = 0x8;
+constexpr SInt16 kWaitingZ = 0x10;
+constexpr SInt16 kReopenedByBlock = 0x2;
+
+class RunQueuesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        auto& h = inspection::runStepHooks();
+        h.enableSubAid = [this](short on) { calls.push_back("enableSubAid " + std::to_string(on)); };
+        h.registSubAid = [this](short b) { calls.push_back("registSubAid " + std::to_string(b)); };
+        h.getCurrentMovePointZ = [this] { return zNow; };
+        h.moveUpDownCam = [this](long z) {
+            calls.push_back("moveUpDownCam " + std::to_string(z));
+            return UInt8(1);
+        };
+        h.DrawProgress_FullAutoRePos = [this](long done, long all, const char* setup) {
+            calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(all) + " " + setup);
+        };
+        auto& bv = services::boardViewServices();
+        bv.ClearObjRefcon = [this] { calls.push_back("ClearObjRefcon"); };
+        bv.pushNGBlock = [this] { calls.push_back("pushNGBlock"); };
+        bv.popNGBlock = [this](short b) -> OBJ** {
+            calls.push_back("popNGBlock " + std::to_string(b));
+            return nullptr;
+        };
+        bv.popBlock = [this]() -> OBJ** { return pendingBlock; };
+        bv.popZFocusWithBlock = []() -> OBJ** { return nullptr; };
+        bv.RepositionSelectObjs = [this] {
+            for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+                if ((**o).flags & 0x4) calls.push_back("reposition " + std::to_string((**o).kind));
+            return Boolean(true);
+        };
+        bv.selObj = [this](OBJ** o) { calls.push_back(o ? "selObj" : "selObj none"); };
+        services::cameraServices().getHasUpDownCam = [this] { return upDownType; };
+        services::cameraServices().doSGIdle = [](WindowRef, short) {};
+        services::calibrationServices().ResetTempCalibrate = [this] {
+            calls.push_back("ResetTempCalibrate");
+        };
+        hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
+            calls.push_back("SetTempCalibrate " + std::to_string(n));
+        };
+    }
+
+    OBJ** add(SInt16 kind = 0, SInt32 x = 1000, SInt32 y = 1000) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).moveX = x;
+        (**o).moveY = y;
+        (**o).rect = Rect{10, 10, 20, 20};
+        return o;
+    }
+    static void deferredFor(OBJ** o, UInt8 deferral) {
+        (**o).inspected = 1;
+        (**o).flags |= kDeferred;
+        obj::set<UInt8>(o, kObjZFocusFlag, deferral);
+    }
+    static bool open(OBJ** o) { return (**o).inspected == 0; }
+    bool called(const std::string& c) const {
+        for (const auto& s : calls)
+            if (s == c) return true;
+        return false;
+    }
+
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
+    hooks::Hooks<services::BoardViewServices>::Scoped viewRestore;
+    hooks::Hooks<services::CameraServices>::Scoped cameraRestore;
+    hooks::Hooks<services::CalibrationServices>::Scoped calibrationRestore;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventsRestore;
+    ScopedValue<SInt32> zCount{gzFocusCount, 1};
+    ScopedValue<SInt32> afCount{gzAutoFocusCount, 1};
+    ScopedValue<SInt32> gainIndex{gFwGainIndex, 0};
+    ScopedValue<SInt32> brevCount{gBrevanderBlockCount, 0};
+    ScopedValue<SInt16> tries{gTryCount, 0};
+    ScopedValue<SInt16> retrying{gNowReTry, 0};
+    ScopedValue<SInt32> loops{gLoopCapture, 0};
+    ScopedValue<SInt32> temp{gTryTempCount, 0};
+    ScopedValue<SInt16> editMode{gEditMode, 0};
+    ScopedValue<SInt32> retrySetting{myConfig[41], 1};
+    ScopedValue<SInt32> retriesAllowed{myConfig[3], 1};
+    ScopedValue<SInt32> hiSpeed{myConfig[10], 0};
+    std::vector<std::string> calls;
+    long zNow = 0;
+    long upDownType = 0;
+    OBJ** pendingBlock = nullptr;
+};
+
+// Each focus queue takes back only what its own check deferred at the present camera setup, and
+// nothing at all when its check deferred nothing.
+TEST_F(RunQueuesTest, FocusQueuesTakeTheirOwnDeferralsOnly) {
+    struct Case {
+        const char* what;
+        UInt8 deferral;
+        SInt16 gainSet;
+        SInt16 exclusion;
+        bool hidden;
+        bool byZ, byAF;
+    };
+    const Case cases[] = {
+        {"Z focus", 1, 0, 0, false, true, false},
+        {"autofocus", 2, 0, 0, false, false, true},
+        {"marker bit kept beside the kind", 1 | 4, 0, 0, false, true, false},
+        {"other camera setup", 1, 3, 0, false, false, false},
+        {"excluded", 2, 0, 0x1, false, false, false},
+        {"hidden", 1, 0, 0, true, false, false},
+        {"not deferred by a focus check", 0, 0, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int pass = 0; pass < 2; ++pass) {
+            OBJ** o = add();
+            deferredFor(o, c.deferral);
+            (**o).gainSet = c.gainSet;
+            (**o).blockFlags = c.exclusion;
+            if (c.hidden) (**o).flags |= 1;
+            long n = 0;
+            if (pass == 0)
+                popZfocusObj(&n);
+            else
+                popZAutofocusObj(&n);
+            const bool expected = pass == 0 ? c.byZ : c.byAF;
+            EXPECT_EQ(open(o), expected);
+            EXPECT_EQ(n, expected ? 1 : 0);
+            if (expected) {
+                EXPECT_EQ((**o).flags & (kDeferred | kBit22), 0u);
+            }
+            model::resetProgramState();
+        }
+    }
+    gzFocusCount = 0;
+    OBJ** o = add();
+    deferredFor(o, 1);
+    long n = 0;
+    popZfocusObj(&n);
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(open(o));
+}
+
+// The retry setting as a step loads it: loop captures in the hundreds, retries in the units.
+TEST_F(RunQueuesTest, RetrySettingLoad) {
+    struct Case {
+        SInt32 setting, allowed, hiSpeed, temp;
+        SInt16 tries;
+        SInt32 loops, stored;
+    };
+    const Case cases[] = {
+        {203, 1, 0, 0, 3, 2, 203}, {100, 1, 0, 0, 0, 1, 101}, {203, 0, 0, 0, 0, 2, 203},
+        {203, 1, 2, 0, 3, 0, 203}, {201, 1, 0, 4, 4, 2, 201}, {201, 0, 0, 4, 0, 2, 201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting * 1000 + c.allowed * 100 + c.hiSpeed * 10 + c.temp);
+        myConfig[41] = c.setting;
+        myConfig[3] = c.allowed;
+        myConfig[10] = c.hiSpeed;
+        gTryTempCount = c.temp;
+        gNowReTry = 1;
+        inspection::queues::loadRetrySetting();
+        EXPECT_EQ(gTryCount, c.tries);
+        EXPECT_EQ(gLoopCapture, c.loops);
+        EXPECT_EQ(myConfig[41], c.stored);
+        EXPECT_EQ(gNowReTry, 0);
+    }
+}
+
+// A repeat re-opens the NG objects that no other pass holds, uses up one retry, and starts the
+// block of the first one again; with no retry left nothing is repeated.
+TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
+    // An NG block object first in the list, so that its block is the one taken again.
+    OBJ** ngInBlock = add();
+    OBJ** ng = add();
+    OBJ** good = add();
+    (**ngInBlock).blockNo = 4;
+    for (OBJ** o : {good, ng, ngInBlock}) (**o).inspected = 1;
+    for (OBJ** o : {ng, ngInBlock}) (**o).flags |= kNG | kBit22;
+    (**ng).groupFlags = 0x180 | 0x2;
+
+    gTryCount = 0;
+    EXPECT_EQ(popRetryObj(), 0);
+    EXPECT_TRUE(called("ClearObjRefcon"));
+    EXPECT_FALSE(open(ng));
+
+    gTryCount = 2;
+    calls.clear();
+    EXPECT_EQ(popRetryObj(), 2);
+    EXPECT_EQ(gTryCount, 1);
+    EXPECT_EQ(gNowReTry, 1);
+    EXPECT_TRUE(open(ng) && open(ngInBlock));
+    EXPECT_FALSE(open(good));
+    EXPECT_EQ((**ng).flags & kBit22, 0u);
+    EXPECT_EQ((**ng).groupFlags, 0x2);
+    EXPECT_NE((**ng).flags & kNG, 0u) << "an ordinary object stays NG until judged again";
+    const std::vector<std::string> expected{"ClearObjRefcon", "enableSubAid 0", "pushNGBlock", "popNGBlock 4",
+                                            "registSubAid 4"};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(RunQueuesTest, RetrySkipsDeferredExcludedAndHiddenNGObjects) {
+    OBJ** deferredNG = add();
+    OBJ** excludedNG = add();
+    OBJ** hiddenNG = add();
+    for (OBJ** o : {deferredNG, excludedNG, hiddenNG}) {
+        (**o).inspected = 1;
+        (**o).flags |= kNG;
+    }
+    (**deferredNG).flags |= kDeferred;
+    (**excludedNG).blockFlags = 0x2;
+    (**hiddenNG).flags |= 1;
+    gTryCount = 1;
+    EXPECT_EQ(popRetryObj(), 0);
+    EXPECT_EQ(gNowReTry, 0);
+    for (OBJ** o : {deferredNG, excludedNG, hiddenNG}) EXPECT_FALSE(open(o));
+}
+
+// The camera-setup step walks the indices upward and stops at the first that has objects: each
+// call re-opens one setup's objects and selects that setup's calibration.
+TEST_F(RunQueuesTest, CameraSetupsOneIndexPerStepInOrder) {
+    OBJ** normal = add();
+    OBJ** five = add();
+    OBJ** two = add();
+    OBJ** twoInBlock = add();
+    OBJ** twoKept = add();
+    OBJ** brevTwo = add();
+    (**normal).inspected = 1;
+    for (OBJ** o : {five, two, twoInBlock, twoKept, brevTwo}) {
+        (**o).inspected = 1;
+        (**o).flags |= kDeferred;
+    }
+    (**five).gainSet = 5;
+    for (OBJ** o : {two, twoInBlock, twoKept, brevTwo}) (**o).gainSet = 2;
+    (**twoInBlock).blockNo = 7;
+    (**twoKept).flags204 = 0x800;
+    (**brevTwo).blockNo = 7;
+    (**brevTwo).blockFlags = kBrevander;
+    OBJ** blockHead = add();
+    (**blockHead).blockNo = 9;
+    (**blockHead).inspected = 1;
+    pendingBlock = blockHead;
+
+    long n = 0;
+    CheckFwGainIndexPendeing(&n, 1);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(gFwGainIndex, 2);
+    EXPECT_TRUE(open(two) && open(twoInBlock));
+    EXPECT_FALSE(open(five) || open(twoKept) || open(brevTwo) || open(normal));
+    EXPECT_EQ((**two).flags & kDeferred, 0u);
+    EXPECT_EQ((**twoInBlock).blockFlags & kReopenedByBlock, kReopenedByBlock);
+    EXPECT_NE((**normal).flags & kDeferred, 0u) << "what waits for no setup is left out of this pass";
+    EXPECT_TRUE(called("SetTempCalibrate 2"));
+    EXPECT_FALSE(called("registSubAid 9")) << "the first re-opened object lies in no block";
+
+    (**two).inspected = (**twoInBlock).inspected = 1;
+    n = 0;
+    calls.clear();
+    CheckFwGainIndexPendeing(&n, 1);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(gFwGainIndex, 5);
+    EXPECT_TRUE(open(five));
+    EXPECT_TRUE(called("SetTempCalibrate 5"));
+
+    (**five).inspected = 1;
+    n = 0;
+    calls.clear();
+    CheckFwGainIndexPendeing(&n, 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(calls.empty());
+
+    // The Brevander-block objects get their own pass from index 1 again.
+    gFwGainIndex = 0;
+    (**brevTwo).blockFlags = kBrevander | kWaitingZ;
+    (**brevTwo).flags |= kBit22;
+    CheckFwGainIndexPendeing(&n, 2);
+    EXPECT_EQ(n, 1);
+    EXPECT_TRUE(open(brevTwo));
+    EXPECT_EQ((**brevTwo).blockFlags, kBrevander | kReopenedByBlock);
+    EXPECT_EQ((**brevTwo).flags & (kBit22 | kDeferred), 0u);
+    EXPECT_TRUE(called("registSubAid 9"));
+}
+
+TEST_F(RunQueuesTest, CameraSetupsLeaveHiddenObjectsAloneWhileEditing) {
+    OBJ** o = add();
+    (**o).inspected = 1;
+    (**o).flags |= kDeferred | 1;
+    (**o).gainSet = 1;
+    gEditMode = 1;
+    long n = 0;
+    CheckFwGainIndexPendeing(&n, 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(open(o));
+}
+
+// Without a type-3 up-down camera every Brevander block runs in one step; with one, one block per
+// step at the height of its first object, and objects with their own camera setup wait for it.
+TEST_F(RunQueuesTest, BrevanderBlocks) {
+    auto makeBlock = [&](short block, SInt32 z, SInt16 gainSet) {
+        OBJ** o = add(0, 1000 * block, 0);
+        (**o).blockNo = block;
+        (**o).blockFlags = kBrevander | kWaitingZ;
+        (**o).flags |= kDeferred;
+        (**o).inspected = 1;
+        (**o).zMovePoint = z;
+        (**o).gainSet = gainSet;
+        return o;
+    };
+    for (long type : {0L, 3L}) {
+        SCOPED_TRACE(type);
+        model::resetProgramState();
+        upDownType = type;
+        calls.clear();
+        OBJ** a1 = makeBlock(1, 300, 0);
+        OBJ** a2 = makeBlock(1, 300, 0);
+        OBJ** b1 = makeBlock(2, 0, 0);
+        OBJ** withSetup = makeBlock(2, 0, 4);
+        OBJ** outside = add();
+        (**outside).inspected = 1;
+        gBrevanderBlockCount = 3;
+        zNow = 100;
+
+        long n = 0;
+        popBrevanderBlock(&n, 1);
+        EXPECT_FALSE(open(withSetup));
+        EXPECT_NE((**withSetup).flags & kDeferred, 0u);
+        EXPECT_NE((**outside).flags & kDeferred, 0u);
+        EXPECT_TRUE(open(a1) && open(a2));
+        EXPECT_EQ((**a1).blockFlags & kReopenedByBlock, kReopenedByBlock);
+        EXPECT_TRUE(called("moveUpDownCam 300"));
+        EXPECT_TRUE(called("ResetTempCalibrate"));
+        if (type == 3) {
+            EXPECT_EQ(n, 2);
+            EXPECT_FALSE(open(b1));
+            EXPECT_EQ(gBrevanderBlockCount, 1);
+            EXPECT_EQ((**a1).blockFlags & kWaitingZ, 0);
+            n = 0;
+            calls.clear();
+            zNow = 300;
+            popBrevanderBlock(&n, 1);
+            EXPECT_EQ(n, 1);
+            EXPECT_TRUE(open(b1));
+            EXPECT_EQ(gBrevanderBlockCount, 0);
+            EXPECT_FALSE(called("moveUpDownCam 0") || called("moveUpDownCam 1"))
+                << "a block below the present height is not moved to";
+        } else {
+            EXPECT_EQ(n, 3);
+            EXPECT_TRUE(open(b1));
+            EXPECT_EQ(gBrevanderBlockCount, 0);
+        }
+        n = 0;
+        popBrevanderBlock(&n, 1);
+        EXPECT_EQ(n, 0);
+    }
+}
+
+// A target-frame judge skips the objects that its group's frames enclose in their cell.
+TEST_F(RunQueuesTest, TargetFramesSkipEnclosedObjects) {
+    auto frameObj = [&](SInt16 kind, SInt16 group, Rect r, SInt32 x) {
+        OBJ** o = add(kind, x, 0);
+        obj::set<SInt16>(o, kObjBadBlockLink, group);
+        obj::set<UInt8>(o, kObjBadBlockLinkKept, 1);
+        (**o).rect = r;
+        return o;
+    };
+    OBJ** judge = frameObj(132, 3, Rect{0, 0, 5, 5}, 0);
+    (**judge).flags |= kNG;
+    (**judge).ngCode = 1;
+    frameObj(133, 3, Rect{0, 0, 100, 100}, 500);
+    frameObj(133, 4, Rect{0, 0, 100, 100}, 600);
+    OBJ** inside = add(0, 500, 0);
+    (**inside).rect = Rect{10, 10, 20, 20};
+    OBJ** across = add(0, 500, 0);
+    (**across).rect = Rect{90, 90, 110, 110};
+    OBJ** otherCell = add(0, 700, 0);
+    (**otherCell).rect = Rect{10, 10, 20, 20};
+    OBJ** otherGroup = add(0, 600, 0);
+    (**otherGroup).rect = Rect{10, 10, 20, 20};
+
+    TragetFrames_NG_Job(judge);
+    EXPECT_EQ((**judge).flags & kNG, 0u);
+    EXPECT_EQ((**judge).ngCode, 0);
+    EXPECT_NE((**judge).flags204 & 0x10, 0);
+    EXPECT_TRUE((**inside).inspected);
+    EXPECT_EQ((**inside).ngCode, 255);
+    EXPECT_NE((**inside).flags204 & 0x10, 0);
+    for (OBJ** o : {across, otherCell, otherGroup}) EXPECT_FALSE((**o).inspected);
+
+    OBJ** ungrouped = frameObj(132, 0, Rect{0, 0, 5, 5}, 0);
+    (**ungrouped).flags |= kNG;
+    (**inside).inspected = 0;
+    TragetFrames_NG_Job(ungrouped);
+    EXPECT_NE((**ungrouped).flags & kNG, 0u) << "a judge without a group skips nothing";
+}
+
+// The target-frame judges of a side are judged in passes of at most 1,024; a side with more
+// reaches the rest on the next pass instead of judging the first 1,024 again for ever.
+TEST_F(RunQueuesTest, TargetFramePassesReachEveryJudge) {
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    long judged = 0;
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        ++judged;
+        if ((**o).moveX == 7) (**o).flags |= kNG;
+        return Boolean(true);
+    };
+    long moves = 0;
+    services::boardViewServices().moveAndCaptreZoom = [&](WindowRef, GWorldPtr, LongPoint, Boolean) {
+        ++moves;
+        return Boolean(true);
+    };
+    for (long total : {1024L, 1100L}) {
+        SCOPED_TRACE(total);
+        model::resetProgramState();
+        presenter.messages.clear();
+        judged = moves = 0;
+        for (long i = 0; i < total; ++i) {
+            OBJ** j = add(132, SInt32(i % 50), SInt32(i / 50));
+            obj::set<SInt16>(j, kObjBadBlockLink, 1);
+            obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+        }
+        OBJ** off = add(132, 0, 0);
+        obj::set<SInt16>(off, kObjBadBlockLink, 1); // switch off: a block mark, not a frame judge
+        EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
+        EXPECT_EQ(judged, std::min(total, 1024L));
+        EXPECT_EQ(presenter.messages.size(), 1u) << "the pass was full";
+        long passes = 1;
+        // The step machine's next start object: another pass while it is a judge still to judge.
+        auto judgeLeft = [&] {
+            OBJ** start = getNoInspectArea();
+            return start && start != off && (**start).kind == 132;
+        };
+        while (judgeLeft() && passes < 5) {
+            EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
+            ++passes;
+        }
+        EXPECT_EQ(judged, total);
+        EXPECT_EQ(passes, total > 1024 ? 2 : 1);
+        EXPECT_EQ(moves, total) << "every judge has a field of its own";
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
+    }
+    // A failed move stops the run.
+    model::resetProgramState();
+    OBJ** j = add(132, 0, 0);
+    obj::set<SInt16>(j, kObjBadBlockLink, 1);
+    obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+    services::boardViewServices().moveAndCaptreZoom = [](WindowRef, GWorldPtr, LongPoint, Boolean) {
+        return Boolean(false);
+    };
+    ScopedValue<SInt16> cont{runContFlag, 1};
+    EXPECT_EQ(TargetFramePass(nullptr, nullptr), 0);
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_FALSE((**j).inspected);
+}
+
+TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
+    OBJ** first = add(0);
+    add(14);
+    add(5);
+    OBJ** otherCell = add(1, 2000, 0);
+    OBJ** hidden = add(2);
+    (**hidden).flags |= 1;
+    constexpr long kFARP = long('F') << 24 | long('A') << 16 | long('R') << 8 | long('P');
+    EXPECT_FALSE(doChangePictureEdit(nullptr, first, 0));
+    EXPECT_TRUE(doChangePictureEdit(nullptr, first, 1));
+    EXPECT_FALSE((**first).inspected);
+
+    gTryCount = 3;
+    EXPECT_TRUE(doChangePictureEdit(nullptr, first, kFARP));
+    EXPECT_TRUE((**first).inspected);
+    EXPECT_FALSE((**otherCell).inspected);
+    EXPECT_FALSE((**hidden).inspected);
+    const std::vector<std::string> expected{"reposition 0", "reposition 14", "progress 3/5 Normal setups",
+                                            "selObj none"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(gTryCount, 0);
+
+    // A custom camera setup shows its stored name.
+    model::resetProgramState();
+    calls.clear();
+    OBJ** custom = add(0);
+    (**custom).gainSet = 2;
+    ScopedValue<SInt32> nameWord{myConfig[(200 + 160 + 32) / 4], 0};
+    std::memcpy(config::bytes() + 200 + 160 + 32, "Red", 3);
+    EXPECT_TRUE(doChangePictureEdit(nullptr, custom, kFARP));
+    EXPECT_TRUE(called("progress 1/1 Red"));
+
+    // A placement point on the side makes the edit impossible.
+    OBJ** point = add(0);
+    (**point).flags |= 0x100;
+    EXPECT_FALSE(doChangePictureEdit(nullptr, custom, kFARP));
+    EXPECT_EQ(presenter.messages.size(), 1u);
+}
+
+} // namespace
+} // namespace q7n::test::queue_steps
