@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "inspection/marking/ng_points.h"
+#include "ui/services/shell_state.h"
+
 namespace q7n::app {
 
 std::string boardEndText(const services::BoardEndShown& shown) {
@@ -15,6 +18,29 @@ std::string boardEndText(const services::BoardEndShown& shown) {
         out += line;
     }
     return out;
+}
+
+services::BoardEndShown boardEndOfSide(std::string_view resultLine, bool ng) {
+    services::BoardEndShown shown;
+    shown.resultLine = std::string(resultLine);
+    shown.ok = !ng;
+    badNGList* list = getNgPoint(gMainWin, 1, false);
+    if (list == nullptr) return shown;
+    for (SInt32 i = 0; i < list->pointCount; ++i) {
+        const NGPointEntry& e = list->entries[i];
+        services::NgPlaceShown place;
+        place.x = e.x;
+        place.y = e.y;
+        if (e.object != nullptr) {
+            char kind[16] = {};
+            GetObjTypeName(e.object, kind);
+            place.kind = kind;
+            place.ngCode = (**e.object).ngCode & 0xFF;
+        }
+        shown.places.push_back(place);
+    }
+    disposeBadNGListPtr(list);
+    return shown;
 }
 
 bool runsWithoutDisplay() {

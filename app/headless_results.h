@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ui/services/inspection_run_services.h"
 
@@ -16,6 +17,11 @@ namespace q7n::app {
 
 // The lines written for one board, each ended by a line feed.
 std::string boardEndText(const services::BoardEndShown& shown);
+
+// The end of the board of the current side as the screen shows it: the result line, the verdict
+// and the side's NG point list (getNgPoint), each place with its object's kind name and NG code
+// (the low byte: the high byte holds the operator's review category).
+services::BoardEndShown boardEndOfSide(std::string_view resultLine, bool ng);
 
 // Whether the Qt application runs on a platform without a screen (offscreen, minimal); only once
 // the application object exists.
