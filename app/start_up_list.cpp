@@ -7,6 +7,7 @@
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/event_dispatch.h"
+#include "app/headless_results.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
@@ -237,7 +238,12 @@ void registerIdleStep() {
     // The older dialogs' filter runs the wait-loop idle and shows its error report.
     ui::shellHooks().idling = [](short mode) { return Idling(mode); };
     ui::shellHooks().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
-    hooks::Hooks<machine::ShellHooks>::get().isRunning = [] { return gNowRun != 0; };
+    auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
+    machineShell.isRunning = [] { return gNowRun != 0; };
+    // The machine layer's waits read and set the button row as the idle step does.
+    machineShell.findCommandJob = [] { return findCommandJob(); };
+    machineShell.activePauseButton = [] { activePauseButton(); };
+    machineShell.activeStopButton = [] { activeStopButton(); };
 }
 
 // The window toolkit's picture handles for the object store and the pack code: JPEG NG
@@ -555,6 +561,7 @@ void registerWindowToolkit() {
     ui::registerQtSmallControls();
     ui::registerQtFindProgramWindow();
     service::registerQtPrinting();
+    registerHeadlessResults(runsWithoutDisplay());
 }
 
 void unregisterWindowToolkit() {

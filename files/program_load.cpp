@@ -34,6 +34,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alerts.h"
@@ -310,13 +311,15 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
         if (!pic && len != 0) return false;
         if (!pic) continue;
         SWAP_PicFile(reinterpret_cast<PicHandle>(pic));
+        // Frames are stored big-endian like every 16-bit field of a picture's header, and stay so
+        // in memory: the picture codec reads them so (a frame read in host order came out empty
+        // for every picture taught from a world, and the picture was lost).
         Rect frame{};
-        if (len >= 10) std::memcpy(&frame, *pic + 2, sizeof(Rect));
+        if (len >= 10) QDGetPictureBounds(reinterpret_cast<PicHandle>(pic), &frame);
         if (len < 10 || isRectEmpty(frame)) {
             DisposeHandle(pic);
             continue;
         }
-        // Frames are stored big-endian like every 16-bit field of a picture's header.
         if (!addPic(obj, reinterpret_cast<PicHandle>(pic))) return false;
         ++kept;
     }

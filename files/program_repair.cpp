@@ -27,11 +27,13 @@
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/ui/alerts.h"
 
 using namespace q7n::obj;
@@ -373,10 +375,13 @@ void checkPictureFormat() {
                 // A block shorter than a picture's head is no picture at all.
                 bool broken = size < long(sizeof(Picture));
                 if (!broken) {
-                    const Picture p = rd<Picture>(*pic, 0);
-                    const long area = (long(p.picFrame.right) - p.picFrame.left) *
-                                      (long(p.picFrame.bottom) - p.picFrame.top);
-                    broken = p.picSize <= 0 && area < kBrokenPictureArea;
+                    // The head is big-endian, as the picture codec writes it.
+                    const auto* head = reinterpret_cast<const std::uint8_t*>(*pic);
+                    const SInt16 picSize = SInt16(q7n::getBE16(head));
+                    Rect frame{};
+                    QDGetPictureBounds(pic, &frame);
+                    const long area = (long(frame.right) - frame.left) * (long(frame.bottom) - frame.top);
+                    broken = picSize <= 0 && area < kBrokenPictureArea;
                 }
                 if (broken) {
                     disposePicHandle(o);

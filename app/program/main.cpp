@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "camera/digitiser_config.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
+#include "platform/system/user_defaults.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/machine_services.h"
@@ -16,6 +18,8 @@ namespace q7n::app {
 // The interval at which the Qt loop fires the run loop's due timers: below the idle timer's
 // 1/120 second, so that no timer waits more than a few milliseconds past its time.
 constexpr int kRunLoopPumpMs = 4;
+// The live view before the main window is laid out: 640 x 480 at (20, 20).
+constexpr Rect kFirstTvRect{20, 20, 500, 660};
 
 int vuzo_main(int argc, char** argv) {
     registerStartUp();
@@ -36,7 +40,14 @@ int vuzo_main(int argc, char** argv) {
         // The controller line is open before anything asks the controller who it is; without a
         // port the machine runs as one without controller.
         services::machineServices().openControllerLine();
-        services::cameraServices().doSetUpRecode(nullptr, 1);
+        // The camera makes its worlds around the live view, which the main window lays out only
+        // later: until then the live view stands where every layout puts its top-left corner, at
+        // the smallest layout's size, and the window's layout moves the worlds when it differs.
+        if (tvRect.right <= tvRect.left || tvRect.bottom <= tvRect.top) tvRect = kFirstTvRect;
+        // A camera back end named in the user defaults (the simulated camera of the demo, a V4L2
+        // camera) is opened; without one the live view shows the test picture.
+        const bool cameraNamed = UserDefaults::standard().object(kCameraBackEndKey).has_value();
+        services::cameraServices().doSetUpRecode(nullptr, cameraNamed ? 0 : 1);
         good = gCameraOpenError == 0;
         if (good && isRenewalWindowFace == 1) {
             _Q7N_NSRunAlertPanel("Error", "未サポートです", "OK", nullptr, nullptr);

@@ -264,8 +264,10 @@ TEST_F(Repair, PictureCheckDropsPicturesThatCannotBeAndClearsStaleMargins) {
         (**o).kindWord184 = 3;
         addPic(o, makePicture(Rect{0, 0, 8, 8}, 40));
         addPic(o, makePicture(c.frame, 40));
-        SInt16 size = c.size;
-        std::memcpy(*obj::picSlot(o, 1), &size, 2);
+        // The head of a picture in memory is big-endian, as the picture codec writes it.
+        auto* head = reinterpret_cast<std::uint8_t*>(*obj::picSlot(o, 1));
+        const SInt16 edges[] = {c.size, c.frame.top, c.frame.left, c.frame.bottom, c.frame.right};
+        for (int k = 0; k < 5; ++k) q7n::putBE16(head + 2 * k, UInt16(edges[k]));
         checkPictureFormat();
         EXPECT_EQ((**o).picNum != 0, c.keeps);
         EXPECT_EQ(+(**o).flags, c.flags == 0 ? 0u : c.flagsAfter);

@@ -14,7 +14,9 @@
 #include "files/tests/save_generator.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
 namespace q7n::test {
@@ -40,6 +42,11 @@ std::size_t firstDifference(std::vector<std::uint8_t> a, std::vector<std::uint8_
     }
     const auto m = std::mismatch(a.begin(), a.end(), b.begin());
     return m.first == a.end() ? std::string::npos : std::size_t(m.first - a.begin());
+}
+
+std::vector<std::uint8_t> handleSpanOf(Handle h) {
+    return std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(*h),
+                                     reinterpret_cast<std::uint8_t*>(*h) + GetHandleSize(h));
 }
 
 class SaveTest : public ProgramTest {
@@ -240,6 +247,38 @@ TEST_F(SaveTest, HiddenObjectsAreDroppedAndMomentarilyHiddenOnesHiddenAgain) {
     ASSERT_EQ(count(kSideA), 1);
     EXPECT_EQ(+(**getHeadObjSide(kSideA)).moveX, 55);
     EXPECT_EQ((**getHeadObjSide(kSideA)).flags & kObjFlagHidden, 0u);
+}
+
+// A picture taught the way the board view takes it (a rectangle of a 16-bit world) comes back from
+// the file byte for byte: its frame is read as the picture codec writes it, big-endian.
+TEST_F(SaveTest, APictureTakenFromAWorldComesBackFromTheFile) {
+    // A frame from above row 128 to below it: read in the wrong byte order it is empty.
+    const Rect bounds{20, 20, 240, 260};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
+    for (long y = 0; y < 220; ++y)
+        for (long x = 0; x < 480; ++x)
+            base[y * GetPixRowBytes(pm) + x] = static_cast<unsigned char>(x * 7 + y * 3);
+    OBJ** o = newObj();
+    (**o).rect = Rect{100, 60, 150, 104};
+    PicHandle pic = getWorldPicture(world, (**o).rect);
+    DisposeGWorld(world);
+    ASSERT_NE(pic, nullptr);
+    const auto taught = handleSpanOf(reinterpret_cast<Handle>(pic));
+    ASSERT_TRUE(addPic(o, pic));
+    FSSpec spec = specFor("taught");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    clearProgram();
+    FSSpec load = spec;
+    ASSERT_EQ(doLoad(nullptr, &load), 1);
+    OBJ** back = getHeadObjSide(kSideA);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(+(**back).picNum, 1);
+    Handle loaded = reinterpret_cast<Handle>(obj::picSlot(back, 0));
+    ASSERT_NE(loaded, nullptr) << "the picture was dropped";
+    EXPECT_EQ(handleSpanOf(loaded), taught);
 }
 
 TEST_F(SaveTest, FileTypeFollowsThePictureCountOverAnExistingFile) {

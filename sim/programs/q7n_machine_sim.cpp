@@ -10,6 +10,9 @@
 // simulated digitiser connects there): format 2 (1280 x 960) unless told, the generated board
 // unless a picture file is given, resolution R (the preference record's first word, 200 unless
 // told).
+//
+// SIGUSR1 presses the board's start button: the simulator sends the button's event line, as the
+// demo's run command starts a board.
 #include "sim/sim.h"
 
 #include <csignal>
@@ -22,6 +25,9 @@
 #include <string_view>
 
 namespace {
+
+// The event letter of the start button.
+constexpr char kStartButton = 'G';
 
 int usage(const char* why) {
     std::fprintf(
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
@@ -101,7 +108,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", sim.slavePath().c_str());
         std::fflush(stdout);
         int signal = 0;
-        sigwait(&stopSignals, &signal);
+        while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1) sim.sendEvent(kStartButton);
         if (cam) cam->stop();
         sim.stop();
     } catch (const std::exception& e) {

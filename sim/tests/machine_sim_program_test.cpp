@@ -1,4 +1,5 @@
-// The demo's simulator program: prints the slave path, answers on it, ends cleanly on a signal.
+// The demo's simulator program: prints the slave path, answers on it, presses the start button on
+// SIGUSR1, ends cleanly on SIGTERM or SIGINT.
 #include "pty_client.h"
 
 #include "camera/sim_digitiser.h"
@@ -92,6 +93,10 @@ TEST(MachineSimProgram, ServesTheChosenBoardUntilASignal) {
         std::string path = program.line();
         ASSERT_TRUE(path.starts_with("/dev/")) << path;
         test::PtyClient client(path);
+        EXPECT_EQ(client.command("VER\r\n"), "MMCB-T3-V1.05\r\n>");
+        // SIGUSR1 presses the start button, and the board goes on serving.
+        ::kill(program.pid, SIGUSR1);
+        EXPECT_EQ(client.readUntil("\r\n"), eventLine('G', 0));
         EXPECT_EQ(client.command("VER\r\n"), "MMCB-T3-V1.05\r\n>");
         ::kill(program.pid, signal);
         EXPECT_EQ(program.exitStatus(), 0);

@@ -2,6 +2,9 @@
 // fills the bag at start-up; until then each entry answers as a machine without a marking unit.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -72,9 +75,31 @@ inline InspectionRunServices& inspectionRunServices() {
 // What the inspection run asks of the application shell: the step toggle of the command row and
 // the shell's own steps at a field and at the end of a board. The shell fills the bag at start-up;
 // until then the step toggle is off.
+// One place of the board's NG point list as the screen lists it: the place in stage units, the
+// kind name of the object (GetObjTypeName) and its NG code.
+struct NgPlaceShown {
+    long x = 0;
+    long y = 0;
+    std::string kind;
+    int ngCode = 0;
+};
+
+// What the screen shows at the end of a board: the result line of the message line, the verdict
+// of the OK/NG banner and the board's NG point list.
+struct BoardEndShown {
+    std::string resultLine;
+    bool ok = true;
+    std::vector<NgPlaceShown> places;
+};
+
 struct RunShellServices {
     static constexpr const char* kHookBag = "services.runShell";
     template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The end of a board as the screen shows it, handed over once the board is judged, its NG
+    // point list made and its result line written, before the banner waits. The shell mirrors it
+    // where no screen shows it (without a display: on standard output); unset, nothing.
+    Slot<void(const BoardEndShown& shown)> showBoardEnd{"showBoardEnd", [](const BoardEndShown&) {}};
 
     // The step toggle of the command row (gRunMode); refused in high-speed mode.
     Slot<SInt32()> runMode{"runMode", [] { return SInt32(0); }};

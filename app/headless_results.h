@@ -1,0 +1,34 @@
+// The end of a board mirrored on standard output when no display shows it: the result line, the
+// banner's verdict and one line per place of the board's NG point list, so that a run without a
+// screen (the demo, a test) can be read from outside.
+//
+// Format, one item a line:
+//     <the result line as the message line shows it>
+//     OK | NG
+//     NG place x=<stage x> y=<stage y> kind=<kind name> code=<NG code>
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ui/services/inspection_run_services.h"
+
+namespace q7n::app {
+
+// The lines written for one board, each ended by a line feed.
+std::string boardEndText(const services::BoardEndShown& shown);
+
+// The end of the board of the current side as the screen shows it: the result line, the verdict
+// and the side's NG point list (getNgPoint), each place with its object's kind name and NG code
+// (the low byte: the high byte holds the operator's review category).
+services::BoardEndShown boardEndOfSide(std::string_view resultLine, bool ng);
+
+// Whether the Qt application runs on a platform without a screen (offscreen, minimal); only once
+// the application object exists.
+bool runsWithoutDisplay();
+
+// Fills the run shell's showBoardEnd slot with the writer to standard output when `noDisplay`,
+// else leaves the slot as it is (the screen shows the end of a board).
+void registerHeadlessResults(bool noDisplay);
+
+} // namespace q7n::app

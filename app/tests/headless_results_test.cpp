@@ -1,0 +1,62 @@
+// The end of a board on standard output without a display: the lines a reader of the demo parses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/headless_results.h"
+#include "inspection/marking/tests/marking_fixture.h"
+
+namespace q7n::test {
+namespace {
+
+TEST(HeadlessResults, TheEndOfABoardIsItsResultLineVerdictAndOneLinePerNgPlace) {
+    hooks::Hooks<services::RunShellServices>::Scoped restore;
+    services::BoardEndShown ng;
+    ng.resultLine = "TTL 12 NG 3 AV.8.2 LAP 7.9";
+    ng.ok = false;
+    ng.places = {{38950, 800, "RECT", 1}, {-5, 3200, "OVAL", 2}};
+    services::BoardEndShown good;
+    good.resultLine = "TTL 13 NG 3 AV.8.1 LAP 7.7";
+
+    app::registerHeadlessResults(false);
+    testing::internal::CaptureStdout();
+    services::runShellServices().showBoardEnd(ng);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a screen shows it";
+
+    app::registerHeadlessResults(true);
+    testing::internal::CaptureStdout();
+    services::runShellServices().showBoardEnd(ng);
+    services::runShellServices().showBoardEnd(good);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "TTL 12 NG 3 AV.8.2 LAP 7.9\n"
+                                                      "NG\n"
+                                                      "NG place x=38950 y=800 kind=RECT code=1\n"
+                                                      "NG place x=-5 y=3200 kind=OVAL code=2\n"
+                                                      "TTL 13 NG 3 AV.8.1 LAP 7.7\n"
+                                                      "OK\n");
+}
+
+// The places of the side's NG point list, each with its object's kind name and NG code without the
+// operator's review category; good objects are no places.
+class BoardEndOfSideTest : public MarkingModelTest {};
+
+TEST_F(BoardEndOfSideTest, ThePlacesOfTheSideWithTheirKindNamesAndCodes) {
+    (**place(5000, 6000, true, kKindRECT)).ngCode = 0x0301; // review category 3, difference NG
+    place(7000, 6000, false, kKindOVAL);
+    (**place(9000, 4000, true, kKindOVAL)).ngCode = 2;
+    const services::BoardEndShown shown = app::boardEndOfSide("TTL 3 NG 2 AV.1.0 LAP 2.0", true);
+    EXPECT_EQ(shown.resultLine, "TTL 3 NG 2 AV.1.0 LAP 2.0");
+    EXPECT_FALSE(shown.ok);
+    std::vector<std::string> places;
+    for (const services::NgPlaceShown& p : shown.places)
+        places.push_back(std::to_string(p.x) + "," + std::to_string(p.y) + " " + p.kind + " " +
+                         std::to_string(p.ngCode));
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<std::string>{"5000,6000 RECT 1", "9000,4000 OVAL 2"}));
+
+    EXPECT_TRUE(app::boardEndOfSide("TTL 4 NG 0", false).ok);
+}
+
+} // namespace
+} // namespace q7n::test

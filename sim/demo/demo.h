@@ -1,0 +1,5 @@
+// The demo board and its inspection program.
+#pragma once
+
+#include "sim/demo/demo_board.h"
+#include "sim/demo/demo_program.h"

@@ -1,0 +1,195 @@
+// Teaching the demo program: every picture is cut from a 16-bit world holding the nominal board's
+// view of the object's field, the way the board view cuts an object's picture from the camera
+// world, and the program goes to its file through the program save.
+#include "sim/demo/demo_program.h"
+
+#include <cstring>
+#include <string>
+
+#include "files/files.h"
+#include "inspection/markers/marker_search.h"
+#include "model/markers/marker_record.h"
+#include "model/model.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace q7n::sim::demo {
+
+namespace {
+
+// Margin of an object's frame around its part's body, view pixels.
+constexpr int kFrameMargin = 6;
+// Half size of a marker's search window, view pixels.
+constexpr int kMarkerWindowHalf = 40;
+// Flag of the object's own judgement parameters, and its own pass mark (percent).
+constexpr UInt32 kOwnParameters = 1u << 12;
+constexpr SInt16 kPassMark = 88;
+// Preference words the basic judgement reads: the hue and saturation thresholds and the hue
+// grace, set as tight as a machine tuned to its boards has them.
+constexpr std::size_t kPrefHueThresholdWord = 104;
+constexpr std::size_t kPrefSaturationThresholdWord = 108;
+constexpr std::size_t kPrefHueGraceWord = 112;
+
+Rect viewBounds(const DemoOptics& o) {
+    return Rect{SInt16(o.viewTop), SInt16(o.viewLeft), SInt16(o.viewTop + o.viewHeight),
+                SInt16(o.viewLeft + o.viewWidth)};
+}
+
+} // namespace
+
+// The view's BGR pixels in 1-5-5-5 (big-endian words).
+GWorldPtr viewWorld(const DemoOptics& o, const cv::Mat& view) {
+    Rect bounds = viewBounds(o);
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0) != noErr || !world) return nullptr;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
+    const long rowBytes = GetPixRowBytes(pm);
+    for (int y = 0; y < view.rows; ++y)
+        for (int x = 0; x < view.cols; ++x) {
+            const cv::Vec3b p = view.at<cv::Vec3b>(y, x);
+            const unsigned v = unsigned(p[2] >> 3) << 10 | unsigned(p[1] >> 3) << 5 | unsigned(p[0] >> 3);
+            unsigned char* q = base + y * rowBytes + 2 * x;
+            q[0] = UInt8(v >> 8);
+            q[1] = UInt8(v);
+        }
+    return world;
+}
+
+namespace {
+
+MarkerRec taughtMarker(const DemoBoard& board, const DemoMarker& m) {
+    MarkerRec r{};
+    markers::setField(r, kMarkerSearchRect, markerWindow(board));
+    markers::setField(r, kMarkerNominalSize, Point{SInt16(m.diameter), SInt16(m.diameter)});
+    iniMarker(&r);
+    markers::setField<SInt16>(r, kMarkerType, 1);
+    markers::setField<SInt32>(r, kMarkerX, SInt32(m.centre.x));
+    markers::setField<SInt32>(r, kMarkerY, SInt32(m.centre.y));
+    return r;
+}
+
+OBJ** appendMarkerObject(OBJ** after, const DemoBoard& board, int which, const MarkerRec& rec, bool hidden) {
+    OBJ** o = appendObj(after);
+    if (!o) return nullptr;
+    const DemoMarker& m = board.markers[std::size_t(which)];
+    (**o).kind = SInt16(which == 0 ? -1 : -2);
+    (**o).moveX = SInt32(m.centre.x);
+    (**o).moveY = SInt32(m.centre.y);
+    (**o).rect = markerWindow(board);
+    (**o).kindRect = (**o).rect;
+    if (hidden) (**o).flags |= kObjFlagHidden;
+    Handle bm = NewHandleClear(long(kBlockMarkerSize));
+    if (!bm) return nullptr;
+    reinterpret_cast<BlockMarker*>(*bm)->marker = rec;
+    (**o).blockMarker = HandleToId(bm);
+    clearInfo(o);
+    setObjName(o, which == 0 ? "FM1" : "FM2");
+    return o;
+}
+
+OBJ** appendPart(OBJ** after, const DemoBoard& board, const DemoPart& part, long number, GWorldPtr world) {
+    OBJ** o = appendObj(after);
+    if (!o) return nullptr;
+    (**o).kind = part.kind == PartKind::Rect ? kKindRECT : kKindOVAL;
+    (**o).rect = partFrame(board, part);
+    (**o).moveX = SInt32(part.cell.x);
+    (**o).moveY = SInt32(part.cell.y);
+    (**o).flags |= kOwnParameters;
+    (**o).kindWord44 = kPassMark;
+    (**o).searchMargin = SInt8(board.searchRange);
+    (**o).searchMargins = UInt16(board.searchRange | board.searchRange << 8);
+    (**o).score = 100;
+    clearInfo(o);
+    setObjNumber(o, number);
+    setObjName(o, part.name.c_str());
+    PicHandle pic = getWorldPicture(world, (**o).rect);
+    if (!pic || !addPic(o, pic)) return nullptr;
+    return o;
+}
+
+// The configuration of a desktop machine: the defaults, high-speed mode as asked.
+void desktopConfiguration(bool highSpeed) {
+    setStdConfig();
+    myConfig[kConfigHiSpeed] = highSpeed ? 1 : 0;
+    myConfig[kConfigShortestTour] = 0;
+}
+
+} // namespace
+
+void applyDemoPreferences(const DemoBoard& board) {
+    prefs::write<SInt32>(kPrefResolution, board.optics.resolution);
+    prefs::write<SInt32>(kPrefStageTravelX, SInt32(board.optics.travelX));
+    prefs::write<SInt32>(kPrefStageTravelY, SInt32(board.optics.travelY));
+    prefs::write<SInt32>(kPrefHueThresholdWord, 3000);
+    prefs::write<SInt32>(kPrefSaturationThresholdWord, 2000);
+    prefs::write<SInt32>(kPrefHueGraceWord, 10);
+}
+
+Rect partFrame(const DemoBoard& board, const DemoPart& part) {
+    const cv::Point2d c =
+        board.optics.viewOfMachine(part.cell, cv::Point2d(double(part.centre.x), double(part.centre.y)));
+    const int h = int(std::lround(c.x)), v = int(std::lround(c.y));
+    const int halfW = part.width / 2 + kFrameMargin, halfH = part.height / 2 + kFrameMargin;
+    return Rect{SInt16(v - halfH), SInt16(h - halfW), SInt16(v + halfH), SInt16(h + halfW)};
+}
+
+Rect markerWindow(const DemoBoard& board) {
+    const DemoOptics& o = board.optics;
+    const int h = o.viewLeft + o.viewWidth / 2, v = o.viewTop + o.viewHeight / 2;
+    return Rect{SInt16(v - kMarkerWindowHalf), SInt16(h - kMarkerWindowHalf), SInt16(v + kMarkerWindowHalf),
+                SInt16(h + kMarkerWindowHalf)};
+}
+
+bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options) {
+    for (long s = 0; s < 3; ++s) {
+        SideScope scope(s);
+        clearObjHiSpeed();
+    }
+    resetMarkerTable();
+    desktopConfiguration(options.highSpeed);
+
+    SideScope scope(kSideA);
+    const MarkerRec master = taughtMarker(board, board.markers[0]);
+    const MarkerRec second = taughtMarker(board, board.markers[1]);
+    ::marker[0] = master;
+    ::marker[1] = second;
+    OBJ** tail = appendMarkerObject(nullptr, board, 0, master, options.hideMarkers);
+    if (tail) tail = appendMarkerObject(tail, board, 1, second, options.hideMarkers);
+    if (!tail) return false;
+
+    long number = 1;
+    for (const StagePos& cell : board.cells) {
+        const cv::Mat view = board.optics.view(nominal, cell);
+        GWorldPtr world = viewWorld(board.optics, view);
+        if (!world) return false;
+        for (const DemoPart& part : board.parts) {
+            if (!(part.cell == cell)) continue;
+            tail = appendPart(tail, board, part, number++, world);
+            if (!tail) break;
+        }
+        DisposeGWorld(world);
+        if (!tail) return false;
+    }
+    updatePrevious();
+    Renewal_original_object_center();
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        (**o).centreH = SInt16((long((**o).rect.left) + (**o).rect.right) / 2);
+        (**o).centreV = SInt16((long((**o).rect.top) + (**o).rect.bottom) / 2);
+    }
+    return true;
+}
+
+bool saveDemoProgram(const std::filesystem::path& file) {
+    FSSpec spec{};
+    // A file not there yet is what a first save makes.
+    const OSErr err = fm::makeSpec(file, &spec);
+    if (err != noErr && err != fnfErr) return false;
+    return doSaveSub(nullptr, &spec, 0) == 1;
+}
+
+} // namespace q7n::sim::demo

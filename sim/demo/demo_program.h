@@ -1,0 +1,47 @@
+// The demo board's inspection program, made as an operator would teach it on the nominal board and
+// written in the system's own program format through the program save.
+//
+// What it holds: side A with the two fiducial markers first (the master and the second marker
+// object, each with its block marker record) and then one RECT or OVAL object per part, each with
+// its camera field as move point, a frame of its body plus a margin in view coordinates, its
+// search range, its name and number, and one reference picture cut from the nominal board's view
+// of its field; the marker table's side-A pair taught on the nominal board; the configuration
+// table of a desktop machine (no in-line conveyor, no up-down camera, no DOAL, no marking unit),
+// high-speed mode as asked.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+#include "sim/demo/demo_board.h"
+
+namespace q7n::sim::demo {
+
+struct ProgramOptions {
+    bool highSpeed = false;   // pipelined moves (the configuration's high-speed mode)
+    bool hideMarkers = false; // both marker objects hidden: no position aid
+};
+
+// Replaces the program in memory (every side, the marker table, the configuration table) by the
+// demo program taught on `nominal` (the BoardForm::Nominal picture). False when memory ran short.
+bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options);
+
+// The demo machine's settings in the preference record (gPreH): the camera's resolution, the
+// stage's travel, and the colour thresholds of the basic judgement a machine is tuned to.
+void applyDemoPreferences(const DemoBoard& board);
+
+// Writes the program in memory to `file` through the program save; true when the file was
+// written completely. The preference record must exist (gPreH).
+bool saveDemoProgram(const std::filesystem::path& file);
+
+// A 16-bit world over the view rectangle holding a view (DemoOptics::view), as the camera's live
+// world holds a field; the caller disposes of it. Null when memory ran short.
+GWorldPtr viewWorld(const DemoOptics& optics, const cv::Mat& view);
+
+// The frame of a part's object in view coordinates, and the search window of a marker.
+Rect partFrame(const DemoBoard& board, const DemoPart& part);
+Rect markerWindow(const DemoBoard& board);
+
+} // namespace q7n::sim::demo

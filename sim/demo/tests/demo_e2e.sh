@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# One demo run end to end, checked: the run command of scripts/demo on a built tree, then what the
+# application wrote at the end of the board against the seeded faults of the generator.
+#
+#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers
+#
+# defective: NG, exactly one NG place at each seeded fault (within 2 mm of its nominal place) with
+# an NG code of the basic judgement (1 to 4), and no other place; good: OK, no NG place and "NG 0"
+# on the result line; good without markers: NG (the board lies beyond the search ranges). In every
+# run the log names no step that is not built yet.
+set -uo pipefail
+source=$1
+build=$2
+board=$3
+mode=$4
+
+args=(--build "$build" --no-build --board "$board" --timeout 240 --keep)
+case "$mode" in
+normal) ;;
+high-speed) args+=(--high-speed) ;;
+no-markers) args+=(--no-markers) ;;
+*) echo "demo_e2e: unknown mode $mode" >&2; exit 2 ;;
+esac
+
+out=$("$source/scripts/demo" "${args[@]}" 2>"${TMPDIR:-/tmp}/q7n-e2e.$$.err")
+status=$?
+err=$(cat "${TMPDIR:-/tmp}/q7n-e2e.$$.err")
+rm -f "${TMPDIR:-/tmp}/q7n-e2e.$$.err"
+echo "$out"
+echo "$err" >&2
+run=$(sed -n 's/^run folder: //p' <<<"$err")
+cleanup() { [ -n "$run" ] && rm -rf "$run"; }
+trap cleanup EXIT
+fail() {
+    echo "demo_e2e: $*" >&2
+    exit 1
+}
+[ $status -eq 0 ] || fail "the run command failed ($status)"
+if [ -n "$run" ] && grep -q "not yet built" "$run/Library/Logs/LogQ7N.log"; then
+    fail "the log names steps not built yet"
+fi
+
+verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)
+places=$(grep "^NG place " <<<"$out" || true)
+result=$(grep "^TTL " <<<"$out" | head -n 1)
+
+if [ "$board" = good ] && [ "$mode" = no-markers ]; then
+    [ "$verdict" = NG ] || fail "without markers the good board passed"
+    exit 0
+fi
+if [ "$board" = good ]; then
+    [ "$verdict" = OK ] || fail "the good board is $verdict"
+    [ -z "$places" ] || fail "the good board has NG places"
+    grep -q " NG 0 " <<<"$result " || fail "the result line \"$result\" does not say NG 0"
+    exit 0
+fi
+
+[ "$verdict" = NG ] || fail "the defective board is $verdict"
+faults="$build/demo/faults.txt"
+# Each place matched to the one fault within 200 stage units; each fault matched exactly once.
+awk -v tolerance=200 '
+    FNR == NR { name[NR] = $1; fx[NR] = $2; fy[NR] = $3; n = NR; next }
+    {
+        x = y = kind = code = ""
+        for (i = 1; i <= NF; ++i) {
+            split($i, kv, "=")
+            if (kv[1] == "x") x = kv[2]
+            if (kv[1] == "y") y = kv[2]
+            if (kv[1] == "code") code = kv[2]
+        }
+        if (code < 1 || code > 4) { print "an NG code " code " that is not the basic judgement'"'"'s: " $0; bad = 1 }
+        hit = 0
+        for (k = 1; k <= n; ++k)
+            if ((x - fx[k]) ^ 2 + (y - fy[k]) ^ 2 <= tolerance ^ 2) { hit = k; ++seen[k] }
+        if (!hit) { print "an NG place at no seeded fault: " $0; bad = 1 }
+    }
+    END {
+        for (k = 1; k <= n; ++k)
+            if (seen[k] != 1) { print "fault " name[k] " reported " (seen[k] + 0) " times"; bad = 1 }
+        exit bad
+    }' "$faults" - <<<"$places" >&2 || fail "the NG places are not the seeded faults"
+exit 0

@@ -1,0 +1,138 @@
+// Writes the demo: the board pictures the simulated camera serves, the inspection programs taught
+// on the nominal board, a preference file of the demo's desktop machine, and the list of seeded
+// faults. The same bytes on every run.
+//
+//     q7n_demo_gen OUTDIR
+//     q7n_demo_gen --machine ROOT PORT SOCKET
+//
+// The second form writes the user defaults of the folder root ROOT that put the system on the
+// simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
+//
+// OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
+// OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
+// OUTDIR/demo-nomark.q7n: the program with its markers hidden; OUTDIR/root/: a folder root
+// (Q7N_ROOT) holding the machine's preference file; OUTDIR/faults.txt: one line per seeded fault,
+// "name x y kind" (x, y: the part's nominal machine position in stage units).
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "camera/digitiser_config.h"
+#include "machine/serial_driver.h"
+#include "model/model.h"
+#include "model/settings/preference_files.h"
+#include "model/settings/prefers.h"
+#include "platform/system/clock.h"
+#include "platform/system/user_defaults.h"
+#include "sim/demo/demo.h"
+
+namespace {
+
+const char* faultName(q7n::sim::demo::Fault f) {
+    using q7n::sim::demo::Fault;
+    switch (f) {
+    case Fault::Missing:
+        return "missing";
+    case Fault::OtherColour:
+        return "colour";
+    case Fault::ShiftedBeyondSearch:
+        return "shifted";
+    case Fault::ForeignBlob:
+        return "blob";
+    case Fault::None:
+        break;
+    }
+    return "none";
+}
+
+// The generator's clock: a fixed wall time in UTC, so that the dates the program and the
+// preference file carry are the same on every run.
+class FixedWallClock final : public q7n::time::Clock {
+public:
+    std::int64_t wallMicros() override { return kWall; }
+    std::int64_t monotonicMicros() override { return q7n::time::systemClock().monotonicMicros(); }
+    std::int32_t utcOffsetSeconds(std::int64_t) override { return 0; }
+    void sleepMicros(std::int64_t micros) override { q7n::time::systemClock().sleepMicros(micros); }
+
+private:
+    static constexpr std::int64_t kWall = 1'767'225'600'000'000; // 2026-01-01 00:00 UTC
+};
+
+int fail(const char* what) {
+    std::fprintf(stderr, "q7n_demo_gen: %s\n", what);
+    return 1;
+}
+
+// The user defaults of the simulated machine under `root`.
+int machineDefaults(const char* root, const char* port, const char* socket) {
+    setenv("Q7N_ROOT", root, 1);
+    q7n::UserDefaults& defaults = q7n::UserDefaults::standard();
+    q7n::plist::Dict entry;
+    entry["name"] = q7n::plist::Value(std::string("usbserial-FXLINEUP"));
+    entry["path"] = q7n::plist::Value(std::string(port));
+    q7n::plist::Array ports;
+    ports.push_back(q7n::plist::Value(std::move(entry)));
+    defaults.set(kSerialPortsKey, q7n::plist::Value(std::move(ports)));
+    defaults.set(kCameraBackEndKey, q7n::plist::Value(std::string("simulated")));
+    defaults.set(kCameraSimSocketKey, q7n::plist::Value(std::string(socket)));
+    return defaults.synchronize() ? 0 : fail("cannot write the user defaults");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace q7n::sim::demo;
+    if (argc == 5 && std::string_view(argv[1]) == "--machine")
+        return machineDefaults(argv[2], argv[3], argv[4]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(out / "root", ec);
+    if (ec) return fail("cannot make the output folder");
+    // Every folder of the system under the demo's own root, before anything asks for one.
+    setenv("Q7N_ROOT", (out / "root").c_str(), 1);
+
+    FixedWallClock fixed;
+    q7n::time::setClock(&fixed);
+
+    const DemoBoard board = demoBoard();
+    const cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
+    if (!cv::imwrite((out / "good.png").string(), drawBoard(board, BoardForm::Good)) ||
+        !cv::imwrite((out / "defective.png").string(), drawBoard(board, BoardForm::Defective)))
+        return fail("cannot write the board pictures");
+    // Every failure below returns with the fixed clock still installed: the process ends there.
+
+    // The machine's preference record: a new machine's defaults with the demo's stage, camera and
+    // judgement settings, written to its file.
+    doLoadPreferFile();
+    applyDemoPreferences(board);
+    q7n::prefs::setUpdateFlag(1);
+    if (!doSavePrefer()) return fail("cannot write the preference file");
+
+    struct Variant {
+        const char* name;
+        ProgramOptions options;
+    };
+    const Variant variants[] = {
+        {"demo.q7n", {}}, {"demo-hs.q7n", {true, false}}, {"demo-nomark.q7n", {false, true}}};
+    for (const Variant& v : variants) {
+        if (!buildDemoProgram(board, nominal, v.options)) return fail("out of memory");
+        if (!saveDemoProgram(out / v.name)) return fail("cannot write a program");
+    }
+
+    std::ofstream faults(out / "faults.txt", std::ios::trunc);
+    for (const DemoPart* p : faultyParts(board))
+        faults << p->name << ' ' << p->centre.x << ' ' << p->centre.y << ' ' << faultName(p->fault) << '\n';
+    if (!faults) return fail("cannot write faults.txt");
+    q7n::model::resetProgramState();
+    q7n::time::setClock(nullptr);
+    return 0;
+}
