@@ -222,6 +222,11 @@ void registerEndOfBoard() {
     end.activeRunButton = [] { activeRunButton(); };
     end.activeStopButton = [] { activeStopButton(); };
     end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
+    // What the banner and the message line show at the end of a board, with the NG places, for the
+    // shell (standard output without a display).
+    end.boardEndShown = [](std::string_view line, bool ng) {
+        services::runShellServices().showBoardEnd(boardEndOfSide(line, ng));
+    };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
