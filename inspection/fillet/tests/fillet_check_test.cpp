@@ -1,0 +1,157 @@
+// The fillet judgement of one object on generated red fields: a fillet as taught is good, a
+// missing one NG, a fillet whose red lies beyond the red-level range carries code 17, and a taught
+// NG sample found by the search makes the object NG with code 20.
+#include <gtest/gtest.h>
+
+#include "imaging/tasks/mp_tasks.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/fillet/fillet_hooks.h"
+#include "inspection/fillet/fillet_judge.h"
+#include "model/objects/obj_lists.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
+#include "platform/system/system_globals.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/inspection_run_services.h"
+
+namespace q7n::test {
+namespace {
+
+// The red of a 32-bit world over the task's rectangle.
+SInt32 redSum(MPTaskRec* r) {
+    PixMapHandle pm = GetGWorldPixMap(r->world1);
+    const Rect b = (**pm).bounds;
+    long sum = 0;
+    for (short v = r->rect1.top; v < r->rect1.bottom; ++v)
+        for (short h = r->rect1.left; h < r->rect1.right; ++h)
+            sum += UInt8((**pm).baseAddr[(v - b.top) * (**pm).rowBytes + (h - b.left) * 4 + 1]);
+    r->param1 = SInt32(sum);
+    return 0;
+}
+
+class FilletCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model::resetProgramState();
+        gPreH = NewHandleClear(kPrefersSize);
+        if (!gDCellPtr) iniDiffCell();
+        tasks::setJobKernel(kMPJobFilletRedCount, redSum);
+        savedSSE = gHasSSE;
+        gHasSSE = 0; // the picture finder's search
+        myConfig[0] = 80;
+        prefs::write<SInt32>(8, 1);  // passes
+        prefs::write<SInt32>(28, 5); // NG-cell margin
+        prefs::write<SInt32>(kPrefFindLevelSize, 6);
+        prefs::write<SInt32>(kPrefFindAreaScale, 2);
+        const Rect bounds{0, 0, 120, 120};
+        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        field(255);
+        obj = newObj();
+        (**obj).kind = 0;
+        (**obj).rect = rect;
+        (**obj).flags = 1u << 9;
+        PicHandle pic = GWorld2PicHandle(world, &rect);
+        ASSERT_NE(pic, nullptr);
+        obj::setPicSlot(obj, 0, pic);
+        (**obj).picNum = 1;
+    }
+    void TearDown() override {
+        tasks::setJobKernel(kMPJobFilletRedCount, nullptr);
+        gHasSSE = savedSSE;
+        DisposeGWorld(world);
+        model::resetProgramState();
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+    }
+    // A dark board with a fillet: red slopes along both sides of the object's rectangle, as bright
+    // as red (0 leaves them out), with a textured pad between them so the search has a place.
+    void field(int red) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        for (int v = 0; v < 120; ++v)
+            for (int h = 0; h < 120; ++h) {
+                auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+                const bool inside = v >= rect.top && v < rect.bottom && h >= rect.left && h < rect.right;
+                const int x = h - rect.left;
+                const bool slope = inside && (x < 8 || x >= 24);
+                const bool pad = inside && !slope && ((x / 2 + v / 3) % 2 == 0);
+                p[0] = 0;
+                p[1] = UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : pad ? 90 : 20);
+                p[2] = UInt8(pad ? 90 : 20);
+                p[3] = UInt8(pad ? 90 : 20);
+            }
+    }
+    bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
+
+    GWorldPtr world = nullptr;
+    OBJ** obj = nullptr;
+    UInt8 savedSSE = 0;
+    const Rect rect{40, 40, 72, 72};
+    hooks::Hooks<inspection::fillet::FilletHooks>::Scoped scope;
+};
+
+TEST_F(FilletCheckTest, VerdictOnGeneratedFillets) {
+    struct Case {
+        const char* what;
+        int red;         // brightness of the fillet in the field
+        SInt16 redRange; // largest change of the red-level offset
+        bool ngSample;   // the taught picture is an NG sample
+        bool expectNG;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {"fillet as taught", 255, 5, false, false, 0},
+        // the red correction could make up for the missing red (the filter here leaves it as it
+        // is), so no red-level code
+        {"fillet missing, red within the range", 0, 100, false, true, 19},
+        {"fillet missing, red beyond the range", 0, 5, false, true, 17},
+        {"red far below the picture's, beyond the range", 100, 5, false, true, 17},
+        {"the NG sample found where it lies", 255, 5, true, true, 20},
+    };
+    PicHandle pic = obj::picSlot(obj, 0);
+    for (const Case& c : cases) {
+        if (c.ngSample) (*reinterpret_cast<Handle>(pic))[39] |= 1; // the header's last reserved byte
+        obj::set<SInt16>(obj, 74, c.redRange);
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        (**obj).ngCode = 0;
+        field(c.red);
+        long filtered = 0;
+        inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
+            ++filtered;
+        };
+        long registered = 0;
+        inspection::fillet::filletHooks().registErrorPic = [&](OBJ**, GWorldPtr) {
+            ++registered;
+            return Boolean(true);
+        };
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
+        EXPECT_EQ(ng(), c.expectNG) << c.what;
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
+        EXPECT_EQ(registered, c.expectNG ? 1 : 0) << c.what;
+        EXPECT_EQ((**obj).inspected, 1) << c.what;
+        // the NG sample decides in the search, before any picture or capture is filtered
+        EXPECT_EQ(filtered == 0, c.ngSample) << c.what;
+        EXPECT_EQ(obj::get<SInt16>(obj, 72), 0) << c.what << ": the red-level offset is restored";
+    }
+}
+
+// With the inverted verdict a good fillet is NG and its score turned to 100 - score.
+TEST_F(FilletCheckTest, InvertedVerdict) {
+    (**obj).flags |= 1u << 14;
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_TRUE(ng());
+    const SInt32 score = (**obj).score;
+    EXPECT_EQ(score, 0) << "the taught fillet scores 100";
+}
+
+// A break pressed during the trials ends the check with false.
+TEST_F(FilletCheckTest, BreakEndsTheCheck) {
+    hooks::Hooks<services::InspectionRunServices>::Scoped run;
+    services::inspectionRunServices().inspectBreak = [] { return short(1); };
+    EXPECT_FALSE(checkObjOneFillet(nullptr, world, obj));
+}
+
+} // namespace
+} // namespace q7n::test
