@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
+#include "imaging/fill/image_regions.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/numeric/image_difference.h"
@@ -34,6 +36,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/matching_services.h"
 
 using namespace q7n::inspection::fillet;
 
@@ -67,7 +70,7 @@ enum : std::size_t {
     kPrefNGCellMargin = 28,
     kPrefMeasureEvery = 1538,
     kPrefFilletReview = 1564, // byte: bit value 4 shows the fillet overlay of the review settings
-    kPrefRankKeep = 1558,
+    kPrefRankKeep = 1558,     // SInt16: pictures kept after ranking, 0 all
     kPrefRedReject = 1618,
     kPrefPreFilter = 1642,
     kPrefSignedDiff = 1838,
@@ -107,7 +110,9 @@ struct FilletPicture {
 struct Worlds {
     std::vector<FilletPicture> pictures;
     GWorldPtr turned = nullptr, compare = nullptr, averaged = nullptr, capture = nullptr;
+    RgnHandle outside = nullptr; // the part of the check rectangle outside the object's shape
     ~Worlds() {
+        if (outside) DisposeRgn(outside);
         for (FilletPicture& p : pictures)
             if (p.world) DisposeGWorld(p.world);
         for (GWorldPtr w : {turned, compare, averaged, capture})
@@ -142,6 +147,36 @@ void copyRect(GWorldPtr from, GWorldPtr to, const Rect& a, const Rect& b) {
 
 void setNG(OBJ** obj, bool ng) {
     (**obj).flags = ng ? ((**obj).flags | kObjFlagNG) : ((**obj).flags & ~UInt32(kObjFlagNG));
+}
+
+// The part of rect outside the object's shape (oval, mask region or polygon) painted into world;
+// none for a kind without a shape of its own.
+RgnHandle outsideOfShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
+    const SInt16 kind = (**obj).kind;
+    if ((kind != kKindOVAL && kind != kKindRGN && kind != kKindPOLY) || (**obj).rollRectFlag != 0)
+        return nullptr;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    BackColor(whiteColor);
+    ForeColor(blackColor);
+    EraseRect(&rect);
+    if (kind == kKindOVAL) {
+        PaintOval(&rect);
+    } else if (kind == kKindRGN) {
+        if (RgnHandle own = q7n::obj::maskRgn(obj)) PaintRgn(own);
+    } else if (PolyHandle poly = q7n::obj::poly(obj)) {
+        PaintPoly(poly);
+    }
+    SetGWorld(port, device);
+    RgnHandle outside = NewRgn();
+    RectRgn(outside, &rect);
+    if (RgnHandle shape = myBitMapToRegion(GetGWorldPixMap(world), rect, kRgnSelectNotWhite)) {
+        DiffRgn(outside, shape, outside);
+        DisposeRgn(shape);
+    }
+    return outside;
 }
 
 Point addPoints(Point a, Point b) {
@@ -199,9 +234,23 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     calcDCellSize(&rect, get<SInt16>(obj, kObjCellSizeWord), (flags & kFlagStrip) ? 1 : 0);
     DiffCell* cells = gDCellPtr;
     if (!cells) return false;
+    w.outside = outsideOfShape(obj, w.compare, rect);
+    if (vuzo && w.outside && !q7n::obj::maskRgn(obj)) setDCellReject(cells, &rect, w.outside, 1);
+    setDCellReject(cells, &rect, q7n::obj::maskRgn(obj), 0);
 
-    // Pictures: the NG samples first, then the others.
+    // Pictures: the NG samples first, then the others; the filtered worlds and their red counts
+    // from the object's image cache when it holds them for every picture.
     const short count = short(std::min<long>((**obj).picNum, kMaxObjPictures));
+    const bool cacheOn = q7n::prefs::read<SInt32>(kPrefImageCache) != 0;
+    std::array<long, kCacheSlots> cachedCounts{};
+    bool fromCache = false;
+    if (cacheOn && count > 0 && q7n::obj::picSlot(obj, 0)) {
+        fromCache = GetCacheWorld(obj, cachedCounts.data());
+        const CacheWorld* c = q7n::cache::cacheOf(obj);
+        for (short i = 0; i < count && fromCache; ++i) fromCache = c && i < kCacheSlots && c->filterSlots[i];
+    } else if (!cacheOn) {
+        disposeExpHandle(obj);
+    }
     for (int round = 0; round < 2; ++round)
         for (short i = 0; i < count && i < q7n::obj::picSlotCapacity(obj); ++i) {
             PicHandle h = q7n::obj::picSlot(obj, i);
@@ -212,10 +261,57 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
             p.index = i;
             p.ngSample = ngSample;
             p.found = ngSample ? Point{-1, -1} : Point{0, 0};
-            p.world = GetPictureWorld(h, rect, depth);
-            if (!p.world) return false;
+            if (fromCache) {
+                p.world = newWorld(rect, depth);
+                if (!p.world) return false;
+                RemoveCacheWorld(obj, p.world, i, 1);
+                p.redCount = cachedCounts[std::size_t(i)];
+            } else {
+                p.world = GetPictureWorld(h, rect, depth);
+                if (!p.world) return false;
+            }
             w.pictures.push_back(p);
         }
+    if (fromCache && !q7n::cache::cacheOf(obj)) {
+        // The cache refused a copy and is gone: its worlds cannot be trusted, the pictures are
+        // drawn afresh.
+        fromCache = false;
+        for (FilletPicture& p : w.pictures) {
+            DisposeGWorld(p.world);
+            p.world = GetPictureWorld(q7n::obj::picSlot(obj, p.index), rect, depth);
+            p.redCount = 0;
+            if (!p.world) return false;
+        }
+    }
+    // Ranking: only the k best stay (a fresh set with the cache on stays whole, so that all of
+    // its pictures reach the cache).
+    const long keep = q7n::prefs::read<SInt16>(kPrefRankKeep);
+    if (keep > 0 && keep < long(w.pictures.size()) && !(cacheOn && !fromCache)) {
+        copyRect(source, w.compare, rect, rect);
+        std::vector<GWorldPtr> rankWorlds;
+        std::vector<PicHandle> rankPictures;
+        std::vector<short> order;
+        for (std::size_t i = 0; i < w.pictures.size(); ++i) {
+            rankWorlds.push_back(w.pictures[i].world);
+            rankPictures.push_back(q7n::obj::picSlot(obj, w.pictures[i].index));
+            order.push_back(short(i));
+        }
+        q7n::services::matchingServices().PicMatchRank(w.compare, rankWorlds.data(), rankPictures.data(),
+                                                       order.data(), rect, short(keep));
+        std::vector<bool> seen(w.pictures.size(), false);
+        bool whole = true;
+        for (short k : order) {
+            whole = whole && k >= 0 && std::size_t(k) < seen.size() && !seen[std::size_t(k)];
+            if (whole) seen[std::size_t(k)] = true;
+        }
+        if (whole) { // a ranking that lost or repeated an entry changes nothing
+            std::vector<FilletPicture> ranked;
+            for (short k : order) ranked.push_back(w.pictures[std::size_t(k)]);
+            for (std::size_t i = std::size_t(keep); i < ranked.size(); ++i) DisposeGWorld(ranked[i].world);
+            ranked.resize(std::size_t(keep));
+            w.pictures = std::move(ranked);
+        }
+    }
     (**obj).ngCode = kFilletNG;
     if (w.pictures.empty()) {
         // Nothing to compare with: NG, the run goes on.
@@ -225,12 +321,15 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         (**obj).inspectTime = SInt32(stop_timer());
         return hooks.registErrorPic(obj, source);
     }
+    bool prepared = fromCache;
     const auto prepare = [&](FilletPicture& p) {
+        if (fromCache) return;
+        prepared = true;
         const Rect b = worldBounds(p.world);
         p.redCount = MPFilletRedCount(p.world, b, 0);
         hooks.filtering(p.world, b, w.averaged, obj, averaging);
     };
-    const bool preFilter = spectrum || (q7n::prefs::read<SInt32>(kPrefPreFilter) & 1);
+    const bool preFilter = fromCache || spectrum || (q7n::prefs::read<SInt32>(kPrefPreFilter) & 1);
     const bool rejection = source != plain && plain && q7n::prefs::read<SInt32>(kPrefRedReject) != 0;
 
     // Position search.
@@ -290,6 +389,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     // The best picture's found place, where the fillet overlay is drawn.
     const Point shift = w.pictures[std::size_t(best)].found;
     bool decided = false;
+    short movedToFront = 0;
     Rect lastTrial = rect;
     if (score >= 4 && w.pictures[std::size_t(best)].ngSample) {
         // The best match is a taught NG sample.
@@ -353,6 +453,11 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                     if (rejection) MPRejectRed(w.compare, plain, rect, rect);
                     hooks.filtering(w.compare, rect, w.averaged, obj, averaging);
                     set<SInt16>(obj, kObjRedOffset, offset);
+                    // Only the inside of the shape can differ.
+                    if (w.outside)
+                        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(pic.world)),
+                                 reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w.compare)), &rect, &rect,
+                                 srcCopy, w.outside);
                     if (spectrum) {
                         const auto sv = hooks.filletSpectrumCheck(obj, w.compare, pic.world, rect, passMark);
                         const SpectrumOutcome so = spectrumOutcome(sv.first, sv.second, passMark, ngCode);
@@ -382,6 +487,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                         setNG(obj, true);
                         (**obj).ngCode = kFilletNGSample;
                     } else if (pic.index != 0) {
+                        movedToFront = pic.index;
                         firstPriorityPic(obj, pic.index);
                         set<SInt32>(obj, kObjReference, 0);
                     }
@@ -446,6 +552,19 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     }
     (**obj).inspected = 1;
     shell.EidtFilter_Collection(obj, source, lastTrial);
+    if (!fromCache && prepared && q7n::cache::cacheOf(obj)) {
+        // Each picture under its place in the object's list now: a good picture moved to the front
+        // took the others one place down.
+        for (const FilletPicture& p : w.pictures) {
+            short index = p.index;
+            if (movedToFront > 0)
+                index = p.index == movedToFront ? 0 : short(p.index < movedToFront ? p.index + 1 : p.index);
+            if (!ResistCacheWorld(obj, p.world, index, 1, p.redCount)) {
+                result = false;
+                break;
+            }
+        }
+    }
     (**obj).inspectTime = SInt32(stop_timer());
     return result;
 }
