@@ -3,11 +3,16 @@
 // NG sample found by the search makes the object NG with code 20.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "imaging/cache/cache_world.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
+#include "model/imaging_access.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -16,6 +21,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/inspection_run_services.h"
+#include "ui/services/matching_services.h"
 
 namespace q7n::test {
 namespace {
@@ -84,6 +90,24 @@ protected:
             }
     }
     bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
+    // Paints the pixel (h, v) of the field with red, green and blue.
+    void paint(int h, int v, UInt8 r, UInt8 g, UInt8 b) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+        p[1] = r;
+        p[2] = g;
+        p[3] = b;
+    }
+    // Two pictures: slot 0 taught on a field with a dim fillet, slot 1 the bright one of SetUp.
+    void dimPictureFirst() {
+        PicHandle bright = obj::picSlot(obj, 0);
+        ASSERT_EQ(FitObjHandleSizeWithNumPic(obj, 2), 1);
+        field(60);
+        obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
+        obj::setPicSlot(obj, 1, bright);
+        (**obj).picNum = 2;
+        field(255);
+    }
 
     GWorldPtr world = nullptr;
     OBJ** obj = nullptr;
@@ -151,6 +175,93 @@ TEST_F(FilletCheckTest, BreakEndsTheCheck) {
     hooks::Hooks<services::InspectionRunServices>::Scoped run;
     services::inspectionRunServices().inspectBreak = [] { return short(1); };
     EXPECT_FALSE(checkObjOneFillet(nullptr, world, obj));
+}
+
+// An oval object is judged inside its shape only: white corners outside the oval leave it good
+// (a rectangle with the same corners is NG), a white patch at the centre makes it NG.
+TEST_F(FilletCheckTest, OvalJudgedInsideItsShape) {
+    struct Case {
+        const char* what;
+        SInt16 kind;
+        bool corners; // else the centre patch
+        bool expectNG;
+    };
+    const Case cases[] = {
+        {"oval, white corners", kKindOVAL, true, false},
+        {"rectangle, white corners", kKindRECT, true, true},
+        {"oval, white centre", kKindOVAL, false, true},
+    };
+    for (const Case& c : cases) {
+        (**obj).kind = c.kind;
+        field(255);
+        for (int v = rect.top; v < rect.bottom; ++v)
+            for (int h = rect.left; h < rect.right; ++h) {
+                // well outside the oval (beyond the rounding of its edge), or the middle 12 x 12
+                const double x = (h + 0.5 - 56) / 16.0, y = (v + 0.5 - 56) / 16.0;
+                const bool white =
+                    c.corners ? x * x + y * y > 1.3 : std::abs(h - 56) < 6 && std::abs(v - 56) < 6;
+                if (white) paint(h, v, 255, 255, 255);
+            }
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
+        EXPECT_EQ(ng(), c.expectNG) << c.what;
+    }
+}
+
+// Only the pictures the ranking puts first stay: with one kept, the dim picture alone cannot
+// match the bright fillet.
+TEST_F(FilletCheckTest, RankingKeepsTheBest) {
+    dimPictureFirst();
+    prefs::write<SInt16>(1558, 1);
+    hooks::Hooks<services::MatchingServices>::Scoped matching;
+    struct Case {
+        short first; // the picture the ranking puts first
+        bool expectNG;
+    };
+    // (the good case last: it moves the bright picture to the front of the list)
+    for (const Case& c : {Case{0, true}, Case{1, false}}) {
+        services::matchingServices().PicMatchRank = [&](GWorldPtr, GWorldPtr*, PicHandle*, short* order, Rect,
+                                                        short count) {
+            order[0] = c.first;
+            order[1] = short(1 - c.first);
+            return count;
+        };
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.first;
+        EXPECT_EQ(ng(), c.expectNG) << c.first;
+    }
+}
+
+// The image cache keeps the filtered pictures and their red counts: the next board filters only
+// its capture. When the deciding picture moves to the front of the object's list, each cached
+// world follows its picture to the new place.
+TEST_F(FilletCheckTest, ImageCacheFollowsThePictures) {
+    model::installImagingAccess();
+    prefs::write<SInt32>(kPrefImageCache, 1);
+    dimPictureFirst();
+    PicHandle bright = obj::picSlot(obj, 1);
+    long filtered = 0;
+    inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
+        ++filtered;
+    };
+
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_FALSE(ng());
+    EXPECT_EQ(obj::picSlot(obj, 0), bright) << "the deciding picture moved to the front";
+    const CacheWorld* c = cache::cacheOf(obj);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->filterSlots[0], nullptr);
+    ASSERT_NE(c->filterSlots[1], nullptr);
+    EXPECT_GT(c->slotValues[0], c->slotValues[1]) << "slot 0 holds the bright picture's red";
+    const long fresh = filtered;
+
+    filtered = 0;
+    (**obj).flags |= kObjFlagNG;
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_FALSE(ng()) << "judged with the cached bright picture first";
+    EXPECT_EQ(fresh, 3) << "both pictures and one capture";
+    EXPECT_EQ(filtered, 2) << "the search capture and one trial capture";
+    disposeExpHandle(obj);
 }
 
 } // namespace
