@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -19,15 +20,18 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
+#include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/stopwatch.h"
 #include "platform/system/system_globals.h"
@@ -35,8 +39,10 @@
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
 
 using namespace q7n::inspection::fillet;
 
@@ -53,6 +59,10 @@ enum : std::size_t {
     kObjAxisRange = 78, // UInt16: low byte horizontal, high byte vertical
     kObjReference = 88, // SInt32: the picture that decided
     kObjOptions = 206,  // UInt8: bit 0 passes from the averaging word
+};
+enum : UInt8 {
+    kOptionEarlyVolume = 0x1, // the volume check before the trials (and passes from the averaging word)
+    kOptionEndVolume = 0x2,   // the volume check of a good object at the end
 };
 enum : UInt32 {
     kFlagBW11 = 1u << 11,
@@ -208,20 +218,22 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     // Parameters.
     long averaging = SInt8(get<UInt8>(obj, kObjAveraging));
     if (averaging <= 1) averaging = myConfig[4];
-    long passes = (flags & kFlagInvert) ? 1 : std::max<long>(q7n::prefs::read<SInt32>(kPrefPasses), 1);
+    long passes = (flags & kFlagInvert) ? 1 : q7n::prefs::read<SInt32>(kPrefPasses);
     long positions = 9;
+    const long high = SInt8(get<UInt8>(obj, kObjAveraging + 1));
     if (flags & kFlagPassesFromWord) {
-        const long h = SInt8(get<UInt8>(obj, kObjAveraging + 1));
-        passes = h == 0 ? 1 : h;
-        positions = h == 0 ? 1 : 9;
-        if ((get<UInt8>(obj, kObjOptions) & 1) && get<UInt16>(obj, kObjAxisRange) == 0 && passes >= 2 &&
-            !(flags & kFlagNoTempRange))
-            set<UInt16>(obj, kObjAxisRange, UInt16(UInt8(h) * 0x0101));
+        passes = high == 0 ? 1 : high;
+        positions = high == 0 ? 1 : 9;
     }
+    passes = std::max<long>(passes, 1);
+    if ((get<UInt8>(obj, kObjOptions) & kOptionEarlyVolume) && get<UInt16>(obj, kObjAxisRange) == 0 &&
+        passes >= 2 && !(flags & kFlagNoTempRange))
+        set<UInt16>(obj, kObjAxisRange, UInt16(UInt8(high) * 0x0101)); // the object keeps it
     const SInt16 whiteHigh = SInt16(UInt32(get<SInt32>(obj, kObjWhiteLevelWord)) >> 16);
     const bool blackWhite = (flags & kFlagOwn) && (whiteHigh == -15 || (flags & (kFlagBW11 | kFlagBW16)));
 
     Rect rect = (**obj).rect;
+    getCellOffset(obj, &rect);
     putInRectInRect(&sourceBounds, &rect);
     w.compare = newWorld(rect, depth);
     if (!w.compare) return false;
@@ -403,6 +415,18 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         std::swap(w.pictures[0], w.pictures[std::size_t(best)]);
         if (!preFilter)
             for (FilletPicture& p : w.pictures) prepare(p);
+        if (get<UInt8>(obj, kObjOptions) & kOptionEarlyVolume) {
+            Rect at = rect;
+            OffsetRect(&at, w.pictures[0].found.h, w.pictures[0].found.v);
+            long volumeScore = (**obj).score;
+            if (const short code =
+                    q7n::services::measureServices().VolumeCheck(obj, source, at, &volumeScore)) {
+                setNG(obj, true);
+                (**obj).ngCode = code;
+                (**obj).score = SInt32(volumeScore);
+                decided = true;
+            }
+        }
     }
 
     // Trials.
@@ -515,9 +539,20 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     if (w.turned) copyRect(w.turned, world, sourceBounds, sourceBounds);
     if ((q7n::prefs::read<SInt32>(kPrefMeasureEvery) & 1) && !(flags & kFlagNoMeasure)) {
         const Rect& own = (**obj).rect;
-        const long h = (lastTrial.left + lastTrial.right) / 2 - (own.left + own.right) / 2;
-        const long v = (lastTrial.top + lastTrial.bottom) / 2 - (own.top + own.bottom) / 2;
+        long h = (lastTrial.left + lastTrial.right) / 2 - (own.left + own.right) / 2;
+        long v = (lastTrial.top + lastTrial.bottom) / 2 - (own.top + own.bottom) / 2;
+        // the upright offset of a rotated shape turned back to the board's orientation
+        if ((**obj).rollRectFlag != 0 && (**obj).rollAngle != 0) rollPoint2(0, 0, (**obj).rollAngle, &h, &v);
         set<UInt16>(obj, kObjMeasureOffset, measureOffsetWord(h, v));
+    }
+    if ((get<UInt8>(obj, kObjOptions) & kOptionEndVolume) && !((**obj).flags & kObjFlagNG)) {
+        long volumeScore = (**obj).score;
+        if (const short code =
+                q7n::services::measureServices().VolumeCheck(obj, source, lastTrial, &volumeScore)) {
+            setNG(obj, true);
+            (**obj).ngCode = code;
+            (**obj).score = SInt32(volumeScore);
+        }
     }
     if (flags & kFlagInvert) {
         const Verdict v = applyInversion(Verdict{((**obj).flags & kObjFlagNG) != 0, (**obj).score}, true);
@@ -528,7 +563,13 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     }
     Boolean result = true;
     const bool ng = ((**obj).flags & kObjFlagNG) != 0;
+    auto& view = q7n::services::boardViewServices();
     if (ng) {
+        if (!shell.debuggingStamp() && myConfig[kConfigHiSpeed] == 0) {
+            char text[24];
+            std::snprintf(text, sizeof text, "%ld%%", long((**obj).score));
+            view.drawScoreText(obj, text);
+        }
         if (!shell.debuggingStamp()) result = hooks.registErrorPic(obj, source);
         if (!shell.debuggingStamp() && (q7n::prefs::read<UInt8>(kPrefNGCellsToOverlay) & 2) &&
             (q7n::prefs::read<UInt8>(kPrefFilletReview) & 4) && gWorld != gVDWorld) {
@@ -550,6 +591,9 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     } else {
         disposeErrPic(obj);
     }
+    if (!(get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame) &&
+        !shell.debuggingStamp())
+        view.frameResult(obj, Boolean(ng));
     (**obj).inspected = 1;
     shell.EidtFilter_Collection(obj, source, lastTrial);
     if (!fromCache && prepared && q7n::cache::cacheOf(obj)) {

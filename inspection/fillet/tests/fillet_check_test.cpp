@@ -22,6 +22,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
 
 namespace q7n::test {
 namespace {
@@ -74,15 +75,16 @@ protected:
     }
     // A dark board with a fillet: red slopes along both sides of the object's rectangle, as bright
     // as red (0 leaves them out), with a textured pad between them so the search has a place.
-    void field(int red) {
+    void field(int red, int dh = 0, int dv = 0) {
         PixMapHandle pm = GetGWorldPixMap(world);
         for (int v = 0; v < 120; ++v)
             for (int h = 0; h < 120; ++h) {
                 auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
-                const bool inside = v >= rect.top && v < rect.bottom && h >= rect.left && h < rect.right;
-                const int x = h - rect.left;
+                const int top = rect.top + dv, left = rect.left + dh;
+                const bool inside = v >= top && v < top + 32 && h >= left && h < left + 32;
+                const int x = h - left;
                 const bool slope = inside && (x < 8 || x >= 24);
-                const bool pad = inside && !slope && ((x / 2 + v / 3) % 2 == 0);
+                const bool pad = inside && !slope && ((x / 2 + (v - dv) / 3) % 2 == 0);
                 p[0] = 0;
                 p[1] = UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : pad ? 90 : 20);
                 p[2] = UInt8(pad ? 90 : 20);
@@ -262,6 +264,65 @@ TEST_F(FilletCheckTest, ImageCacheFollowsThePictures) {
     EXPECT_EQ(fresh, 3) << "both pictures and one capture";
     EXPECT_EQ(filtered, 2) << "the search capture and one trial capture";
     disposeExpHandle(obj);
+}
+
+// The measure offset follows the place where the fillet was found: horizontal in the high byte,
+// vertical in the low byte; flags bit 24 leaves it alone.
+TEST_F(FilletCheckTest, MeasureOffsetOfTheGoodTrial) {
+    prefs::write<SInt32>(1538, 1);
+    prefs::write<SInt32>(8, 4); // passes: the search reaches 4 pixels each way
+    struct Case {
+        int dh, dv;
+        bool keepOff;
+        UInt16 expected;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0x0000}, {2, -1, false, 0x02FF}, {-3, 2, false, 0xFD02}, {2, -1, true, 0x7777}};
+    for (const Case& c : cases) {
+        field(255, c.dh, c.dv);
+        (**obj).flags = c.keepOff ? (1u << 9 | 1u << 24) : 1u << 9;
+        obj::set<UInt16>(obj, kObjMeasureOffset, 0x7777);
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.dh << "," << c.dv;
+        EXPECT_FALSE(ng()) << c.dh << "," << c.dv;
+        EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), c.expected) << c.dh << "," << c.dv;
+    }
+}
+
+// The volume checks: before the trials (option bit 0) and for a good object at the end (option
+// bit 1); a non-zero answer is the NG code, and the end check is not asked for an NG object.
+TEST_F(FilletCheckTest, VolumeChecks) {
+    hooks::Hooks<services::MeasureServices>::Scoped measure;
+    struct Case {
+        UInt8 options;
+        int red; // of the field's fillet
+        short answer;
+        long asked;
+        bool expectNG;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {0x1, 255, 31, 1, true, 31}, // early: NG before any trial
+        {0x1, 255, 0, 1, false, 0},  // early, content: the trials decide
+        {0x2, 255, 32, 1, true, 32}, // at the end of a good object
+        {0x2, 0, 32, 0, true, 17},   // an NG object is not asked
+    };
+    for (const Case& c : cases) {
+        long asked = 0;
+        services::measureServices().VolumeCheck = [&](OBJ**, GWorldPtr, Rect area, long*) {
+            ++asked;
+            EXPECT_EQ(area.left, rect.left);
+            EXPECT_EQ(area.top, rect.top);
+            return c.answer;
+        };
+        obj::set<UInt8>(obj, 206, c.options);
+        obj::set<SInt16>(obj, 74, 5);
+        field(c.red);
+        (**obj).flags = 1u << 9;
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << int(c.options);
+        EXPECT_EQ(asked, c.asked) << int(c.options);
+        EXPECT_EQ(ng(), c.expectNG) << int(c.options);
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << int(c.options);
+    }
 }
 
 } // namespace
