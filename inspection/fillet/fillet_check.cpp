@@ -82,6 +82,8 @@ enum : std::size_t {
     kPrefFilletReview = 1564, // byte: bit value 4 shows the fillet overlay of the review settings
     kPrefRankKeep = 1558,     // SInt16: pictures kept after ranking, 0 all
     kPrefRedReject = 1618,
+    kPrefSpectrumLimit = 1622,    // the largest spectrum correction
+    kPrefSpectrumSwitches = 1626, // bit 4 upward, bit 5 downward spectrum correction allowed
     kPrefPreFilter = 1642,
     kPrefSignedDiff = 1838,
 };
@@ -112,20 +114,22 @@ struct FilletPicture {
     Point found{0, 0}; // vertical, horizontal offset from the check rectangle
     long redCount = 0; // the red of the prepared picture
     bool ngSample = false;
-    SInt16 centre = -1; // best position of the previous pass
+    SInt16 centre = -1;            // best position of the previous pass
+    bool marginReady = false;      // the margin world holds this picture's capture of the pass
+    SInt16 marginCode = kFilletNG; // the NG code of that capture's red correction
     std::array<PositionResult, 9> now{}, before{};
 };
 
 // Every world the check made, released once whatever way it ends.
 struct Worlds {
     std::vector<FilletPicture> pictures;
-    GWorldPtr turned = nullptr, compare = nullptr, averaged = nullptr, capture = nullptr;
+    GWorldPtr turned = nullptr, compare = nullptr, averaged = nullptr, capture = nullptr, margin = nullptr;
     RgnHandle outside = nullptr; // the part of the check rectangle outside the object's shape
     ~Worlds() {
         if (outside) DisposeRgn(outside);
         for (FilletPicture& p : pictures)
             if (p.world) DisposeGWorld(p.world);
-        for (GWorldPtr w : {turned, compare, averaged, capture})
+        for (GWorldPtr w : {turned, compare, averaged, capture, margin})
             if (w) DisposeGWorld(w);
     }
 };
@@ -429,12 +433,20 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         }
     }
 
-    // Trials.
+    // Trials. With the image cache on, a plain rectangle takes its captures from the margin world.
+    if (!decided && cacheOn && !w.outside && (**obj).kind == kKindRECT) {
+        Rect m = rect;
+        InsetRect(&m, -1, -1);
+        SectRect(&m, &sourceBounds, &m);
+        w.margin = newWorld(m, depth);
+        if (!w.margin) return false;
+    }
     long bestTotal = -1;
     long ngScore = 0;
     const long trialPasses = spectrum ? 2 : 1;
     for (long pass = 0; pass < trialPasses && !decided; ++pass) {
         for (FilletPicture& pic : w.pictures) {
+            pic.marginReady = false;
             long lowestTotal = -1;
             SInt16 bestPosition = 0;
             for (long p = 0; p < positions; ++p) {
@@ -458,25 +470,54 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                     lowest = r.lowest;
                     ngCells = 10000;
                 } else {
-                    copyRect(source, w.compare, trial, rect);
-                    const SInt16 offset = get<SInt16>(obj, kObjRedOffset);
-                    if (!pic.ngSample && pic.redCount > 0) {
-                        const long c = MPFilletRedCount(w.compare, rect, 0);
-                        if (c > 0) {
-                            const double ratio = double(pic.redCount) / double(c);
-                            const RedCorrection rc =
-                                spectrum ? spectrumRedCorrection(offset, ratio,
-                                                                 UInt32(q7n::prefs::read<SInt32>(1626)),
-                                                                 q7n::prefs::read<SInt32>(1622), ngCode)
-                                         : redLevelCorrection(offset, get<SInt16>(obj, kObjRedRange), ratio,
-                                                              ngCode);
-                            set<SInt16>(obj, kObjRedOffset, rc.offset);
-                            ngCode = rc.ngCode;
+                    // The capture made ready like the picture: its red brought to the picture's
+                    // (for this trial only), the red of the plain image removed, the filter.
+                    const auto prepareCapture = [&](GWorldPtr capture, const Rect& area,
+                                                    const Rect& measured) {
+                        const SInt16 offset = get<SInt16>(obj, kObjRedOffset);
+                        SInt16 code = kFilletNG;
+                        if (!pic.ngSample && pic.redCount > 0) {
+                            const long c = MPFilletRedCount(capture, measured, 0);
+                            if (c > 0) {
+                                const double ratio = double(pic.redCount) / double(c);
+                                const RedCorrection rc =
+                                    spectrum ? spectrumRedCorrection(
+                                                   offset, ratio,
+                                                   UInt32(q7n::prefs::read<SInt32>(kPrefSpectrumSwitches)),
+                                                   q7n::prefs::read<SInt32>(kPrefSpectrumLimit), code)
+                                             : redLevelCorrection(offset, get<SInt16>(obj, kObjRedRange),
+                                                                  ratio, code);
+                                set<SInt16>(obj, kObjRedOffset, rc.offset);
+                                code = rc.ngCode;
+                            }
                         }
+                        if (rejection) MPRejectRed(capture, plain, area, area);
+                        hooks.filtering(capture, area, w.averaged, obj, averaging);
+                        set<SInt16>(obj, kObjRedOffset, offset);
+                        return code;
+                    };
+                    if (w.margin) {
+                        // One capture with a margin of a pixel per picture and pass; every position
+                        // is cut from it.
+                        const Rect m = worldBounds(w.margin);
+                        if (!pic.marginReady) {
+                            Rect from = m;
+                            OffsetRect(&from, pic.found.h, pic.found.v);
+                            from = keepTrialInside(from, sourceBounds);
+                            copyRect(source, w.margin, from, m);
+                            Rect measured = m;
+                            InsetRect(&measured, 1, 1);
+                            pic.marginCode = prepareCapture(w.margin, m, measured);
+                            pic.marginReady = true;
+                        }
+                        Rect cut = rect;
+                        OffsetRect(&cut, off.h, off.v);
+                        copyRect(w.margin, w.compare, keepTrialInside(cut, m), rect);
+                        ngCode = pic.marginCode;
+                    } else {
+                        copyRect(source, w.compare, trial, rect);
+                        ngCode = prepareCapture(w.compare, rect, rect);
                     }
-                    if (rejection) MPRejectRed(w.compare, plain, rect, rect);
-                    hooks.filtering(w.compare, rect, w.averaged, obj, averaging);
-                    set<SInt16>(obj, kObjRedOffset, offset);
                     // Only the inside of the shape can differ.
                     if (w.outside)
                         CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(pic.world)),

@@ -266,6 +266,34 @@ TEST_F(FilletCheckTest, ImageCacheFollowsThePictures) {
     disposeExpHandle(obj);
 }
 
+// With the image cache on, a plain rectangle is captured once per picture with a margin of a
+// pixel and every position cut from that capture: one filtering instead of nine for a missing
+// fillet, with the same verdict. A shape of its own (an oval) captures each position.
+TEST_F(FilletCheckTest, MarginWorldServesEveryPosition) {
+    model::installImagingAccess();
+    struct Case {
+        SInt32 cache;
+        SInt16 kind;
+        long filtered; // the picture (when fresh) and the captures
+    };
+    const Case cases[] = {{0, kKindRECT, 1 + 9}, {1, kKindRECT, 1 + 1}, {1, kKindOVAL, 1 + 9}};
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(kPrefImageCache, c.cache);
+        disposeExpHandle(obj); // a fresh set each time
+        (**obj).kind = c.kind;
+        field(0);
+        long filtered = 0;
+        inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
+            ++filtered;
+        };
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.cache << " " << c.kind;
+        EXPECT_TRUE(ng()) << c.cache << " " << c.kind;
+        EXPECT_EQ(SInt16((**obj).ngCode), 17) << c.cache << " " << c.kind;
+        EXPECT_EQ(filtered, c.filtered) << c.cache << " " << c.kind;
+    }
+    disposeExpHandle(obj);
+}
+
 // The measure offset follows the place where the fillet was found: horizontal in the high byte,
 // vertical in the low byte; flags bit 24 leaves it alone.
 TEST_F(FilletCheckTest, MeasureOffsetOfTheGoodTrial) {
