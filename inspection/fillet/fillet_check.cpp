@@ -163,12 +163,14 @@ void setNG(OBJ** obj, bool ng) {
     (**obj).flags = ng ? ((**obj).flags | kObjFlagNG) : ((**obj).flags & ~UInt32(kObjFlagNG));
 }
 
-// The part of rect outside the object's shape (oval, mask region or polygon) painted into world;
-// none for a kind without a shape of its own.
-RgnHandle outsideOfShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
+bool hasShape(OBJ** obj) {
     const SInt16 kind = (**obj).kind;
-    if ((kind != kKindOVAL && kind != kKindRGN && kind != kKindPOLY) || (**obj).rollRectFlag != 0)
-        return nullptr;
+    return (kind == kKindOVAL || kind == kKindRGN || kind == kKindPOLY) && (**obj).rollRectFlag == 0;
+}
+
+// The object's shape (oval of rect, mask region or polygon) painted black into world, erased to
+// white over rect.
+void paintShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
     CGrafPtr port = nullptr;
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
@@ -176,14 +178,21 @@ RgnHandle outsideOfShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
     BackColor(whiteColor);
     ForeColor(blackColor);
     EraseRect(&rect);
-    if (kind == kKindOVAL) {
+    if ((**obj).kind == kKindOVAL) {
         PaintOval(&rect);
-    } else if (kind == kKindRGN) {
+    } else if ((**obj).kind == kKindRGN) {
         if (RgnHandle own = q7n::obj::maskRgn(obj)) PaintRgn(own);
     } else if (PolyHandle poly = q7n::obj::poly(obj)) {
         PaintPoly(poly);
     }
     SetGWorld(port, device);
+}
+
+// The part of rect outside the object's shape, painted into world; none for a kind without a
+// shape of its own.
+RgnHandle outsideOfShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
+    if (!hasShape(obj)) return nullptr;
+    paintShape(obj, world, rect);
     RgnHandle outside = NewRgn();
     RectRgn(outside, &rect);
     if (RgnHandle shape = myBitMapToRegion(GetGWorldPixMap(world), rect, kRgnSelectNotWhite)) {
@@ -374,6 +383,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         worlds.push_back(p.world);
         points.push_back(p.found);
     }
+    worlds.push_back(nullptr); // the vector search reads the list up to its end
     short best = short(w.pictures.size());
     Rect found = rect;
     long score = 0;
@@ -384,7 +394,17 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         best = 0;
     } else if (gHasSSE) {
         best = 0;
-        score = VecFind16(searched, worlds.data(), &search, &found, points.data(), &best);
+        if (hasShape(obj)) {
+            // Only the inside of the shape is compared.
+            GWorldPtr mask = newWorld(rect, depth);
+            if (!mask) return false;
+            paintShape(obj, mask, rect);
+            score = VecFind16WithMask(searched, mask, worlds.data(), &search, &found, &found, points.data(),
+                                      &best);
+            DisposeGWorld(mask);
+        } else {
+            score = VecFind16(searched, worlds.data(), &search, &found, points.data(), &best);
+        }
     } else {
         score = FindFillet(obj, searched, worlds.data(), points.data(), &best, &found, 3);
     }

@@ -27,14 +27,18 @@
 namespace q7n::test {
 namespace {
 
-// The red of a 32-bit world over the task's rectangle.
+// The red of a 32-bit or 16-bit world over the task's rectangle (8-bit scale).
 SInt32 redSum(MPTaskRec* r) {
     PixMapHandle pm = GetGWorldPixMap(r->world1);
     const Rect b = (**pm).bounds;
+    const bool deep = (**pm).pixelSize == 32;
     long sum = 0;
     for (short v = r->rect1.top; v < r->rect1.bottom; ++v)
-        for (short h = r->rect1.left; h < r->rect1.right; ++h)
-            sum += UInt8((**pm).baseAddr[(v - b.top) * (**pm).rowBytes + (h - b.left) * 4 + 1]);
+        for (short h = r->rect1.left; h < r->rect1.right; ++h) {
+            const auto* row = reinterpret_cast<const UInt8*>((**pm).baseAddr + (v - b.top) * (**pm).rowBytes);
+            const int x = h - b.left;
+            sum += deep ? row[x * 4 + 1] : ((((row[2 * x] << 8) | row[2 * x + 1]) >> 10) & 31) << 3;
+        }
     r->param1 = SInt32(sum);
     return 0;
 }
@@ -76,29 +80,42 @@ protected:
     // A dark board with a fillet: red slopes along both sides of the object's rectangle, as bright
     // as red (0 leaves them out), with a textured pad between them so the search has a place.
     void field(int red, int dh = 0, int dv = 0) {
-        PixMapHandle pm = GetGWorldPixMap(world);
         for (int v = 0; v < 120; ++v)
             for (int h = 0; h < 120; ++h) {
-                auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
                 const int top = rect.top + dv, left = rect.left + dh;
                 const bool inside = v >= top && v < top + 32 && h >= left && h < left + 32;
                 const int x = h - left;
                 const bool slope = inside && (x < 8 || x >= 24);
                 const bool pad = inside && !slope && ((x / 2 + (v - dv) / 3) % 2 == 0);
-                p[0] = 0;
-                p[1] = UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : pad ? 90 : 20);
-                p[2] = UInt8(pad ? 90 : 20);
-                p[3] = UInt8(pad ? 90 : 20);
+                const UInt8 grey = pad ? 90 : 20;
+                paint(h, v, UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : grey), grey, grey);
             }
     }
     bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
     // Paints the pixel (h, v) of the field with red, green and blue.
     void paint(int h, int v, UInt8 r, UInt8 g, UInt8 b) {
         PixMapHandle pm = GetGWorldPixMap(world);
-        auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes + h * 4);
+        auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes);
+        if ((**pm).pixelSize == 16) {
+            const UInt16 word = UInt16((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+            p[2 * h] = UInt8(word >> 8);
+            p[2 * h + 1] = UInt8(word);
+            return;
+        }
+        p += h * 4;
+        p[0] = 0;
         p[1] = r;
         p[2] = g;
         p[3] = b;
+    }
+    // The field at depth d, the object's picture taught anew on it.
+    void fieldDepth(short d) {
+        DisposeGWorld(world);
+        const Rect bounds{0, 0, 120, 120};
+        ASSERT_EQ(NewGWorld(&world, d, &bounds, nullptr, nullptr, 0), noErr);
+        field(255);
+        DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+        obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
     }
     // Two pictures: slot 0 taught on a field with a dim fillet, slot 1 the bright one of SetUp.
     void dimPictureFirst() {
@@ -314,6 +331,20 @@ TEST_F(FilletCheckTest, MeasureOffsetOfTheGoodTrial) {
         EXPECT_FALSE(ng()) << c.dh << "," << c.dv;
         EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), c.expected) << c.dh << "," << c.dv;
     }
+}
+
+// With vector units an object with a shape of its own is searched through its shape's mask: the
+// oval fillet is found where it lies.
+TEST_F(FilletCheckTest, VectorSearchThroughTheShape) {
+    gHasSSE = 1;
+    prefs::write<SInt32>(1538, 1);
+    prefs::write<SInt32>(8, 4);
+    fieldDepth(16); // the vector search works on the 16-bit red world
+    (**obj).kind = kKindOVAL;
+    field(255, 2, -1);
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_FALSE(ng());
+    EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), 0x02FF);
 }
 
 // The volume checks: before the trials (option bit 0) and for a good object at the end (option
