@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "imaging/cache/cache_world.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -345,6 +346,43 @@ TEST_F(FilletCheckTest, VectorSearchThroughTheShape) {
     EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
     EXPECT_FALSE(ng());
     EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), 0x02FF);
+}
+
+// Spectrum mode: the red profiles decide (score s less the red deviation |v|), in two passes; the
+// second pass re-centres each picture on its position of the lowest total and re-uses the places
+// that coincide with the first pass instead of comparing them again.
+TEST_F(FilletCheckTest, SpectrumTrialsAndReuse) {
+    obj::set<SInt16>(obj, 44, 70); // pass mark
+    struct Case {
+        const char* what;
+        long lowAt; // the call that scores 40 (from 0), -1 none
+        long s, v;
+        long calls;
+        SInt16 code;
+        SInt32 score;
+    };
+    const Case cases[] = {
+        // centred on the first position: the second pass re-uses all nine
+        {"too little red", -1, 80, -15, 9, 17, 65},
+        {"too much red", -1, 80, 15, 9, 18, 65},
+        // centred on position 3 (one right): three places are new
+        {"lowest one right", 3, 50, 0, 9 + 3, 19, 50},
+    };
+    for (const Case& c : cases) {
+        long calls = 0;
+        inspection::fillet::filletHooks().filletSpectrumCheck = [&](OBJ**, GWorldPtr, GWorldPtr, Rect,
+                                                                    long pass) {
+            EXPECT_EQ(pass, 70);
+            const long i = calls++;
+            return std::pair<long, long>{i == c.lowAt ? 40 : c.s, c.v};
+        };
+        (**obj).flags = 1u << 9 | 1u << 30;
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
+        EXPECT_TRUE(ng()) << c.what;
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
+        EXPECT_EQ(SInt32((**obj).score), c.score) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
 }
 
 // The volume checks: before the trials (option bit 0) and for a good object at the end (option
