@@ -358,9 +358,14 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     const bool rejection = source != plain && plain && q7n::prefs::read<SInt32>(kPrefRedReject) != 0;
 
     // Position search.
-    const UInt16 ownRange = get<UInt16>(obj, kObjAxisRange);
-    if (ownRange == 0) set<UInt16>(obj, kObjAxisRange, UInt16(passes * 0x0101));
-    const UInt16 range = get<UInt16>(obj, kObjAxisRange);
+    // A range of 0 is the passes in both directions for the search only, whatever way it ends.
+    struct RangeBack {
+        OBJ** obj;
+        UInt16 own;
+        ~RangeBack() { q7n::obj::set<UInt16>(obj, kObjAxisRange, own); }
+    } rangeBack{obj, get<UInt16>(obj, kObjAxisRange)};
+    const UInt16 range = rangeBack.own != 0 ? rangeBack.own : UInt16(std::min<long>(passes, 255) * 0x0101);
+    set<UInt16>(obj, kObjAxisRange, range);
     if (preFilter)
         for (FilletPicture& p : w.pictures) prepare(p);
     Rect search = rect;
@@ -412,7 +417,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         DisposeGWorld(w.capture);
         w.capture = nullptr;
     }
-    set<UInt16>(obj, kObjAxisRange, ownRange == 0 ? UInt16(0) : range);
+    set<UInt16>(obj, kObjAxisRange, rangeBack.own);
     if (score <= 2) {
         found = rect;
         best = 0;
