@@ -4,6 +4,8 @@
 // frame-by-frame check can be watched.
 #pragma once
 
+#include <utility>
+
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -20,10 +22,16 @@ struct FilletHooks {
     // Registers the NG picture of an object; its answer is the check's result.
     Slot<Boolean(OBJ** obj, GWorldPtr world)> registErrorPic{"registErrorPic",
                                                              [](OBJ**, GWorldPtr) { return Boolean(true); }};
+    // The camera field without the red emphasis (zoomed or not); none: no red rejection.
+    Slot<GWorldPtr(bool zoomed)> plainWorld{"plainWorld", [](bool) { return GWorldPtr(nullptr); }};
+    // The red-profile comparison of spectrum mode: score and signed red deviation.
+    Slot<std::pair<long, long>(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, long passMark)>
+        filletSpectrumCheck{"filletSpectrumCheck", notYetSpectrumCheck};
     // The fillet judgement of one object (checkObjOneFillet).
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneFillet{"checkObjOneFillet",
                                                                                   defaultCheck};
 
+    static std::pair<long, long> notYetSpectrumCheck(OBJ**, GWorldPtr, GWorldPtr, Rect, long);
     static Boolean defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj);
 };
 

@@ -1,4 +1,4 @@
-// The fillet judgements are not built yet: each is broken off, so the run stops.
+// The hook bag of the fillet judgement and its fine search by the picture finder.
 #include "inspection/fillet/fillet_judge.h"
 
 #include "platform/base/not_yet.h"
@@ -82,12 +82,12 @@ Boolean FilletHooks::defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj) 
     return ::checkObjOneFillet(window, world, obj);
 }
 
-} // namespace q7n::inspection::fillet
-
-Boolean checkObjOneFillet(WindowRef, GWorldPtr, OBJ**) {
-    Q7N_NOT_YET("checkObjOneFillet");
-    return false;
+std::pair<long, long> FilletHooks::notYetSpectrumCheck(OBJ**, GWorldPtr, GWorldPtr, Rect, long) {
+    Q7N_NOT_YET("FilletSpectrumCheck");
+    return {0, 0};
 }
+
+} // namespace q7n::inspection::fillet
 
 long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, short* best, Rect* rect,
                 long level) {

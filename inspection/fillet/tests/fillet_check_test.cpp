@@ -1,0 +1,426 @@
+// The fillet judgement of one object on generated red fields: a fillet as taught is good, a
+// missing one NG, a fillet whose red lies beyond the red-level range carries code 17, and a taught
+// NG sample found by the search makes the object NG with code 20.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "imaging/cache/cache_world.h"
+#include "imaging/tasks/mp_tasks.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/fillet/fillet_hooks.h"
+#include "inspection/fillet/fillet_judge.h"
+#include "model/imaging_access.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
+#include "platform/system/system_globals.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/matching_services.h"
+#include "ui/services/measure_services.h"
+
+namespace q7n::test {
+namespace {
+
+// The red of a 32-bit or 16-bit world over the task's rectangle (8-bit scale).
+SInt32 redSum(MPTaskRec* r) {
+    PixMapHandle pm = GetGWorldPixMap(r->world1);
+    const Rect b = (**pm).bounds;
+    const bool deep = (**pm).pixelSize == 32;
+    long sum = 0;
+    for (short v = r->rect1.top; v < r->rect1.bottom; ++v)
+        for (short h = r->rect1.left; h < r->rect1.right; ++h) {
+            const auto* row = reinterpret_cast<const UInt8*>((**pm).baseAddr + (v - b.top) * (**pm).rowBytes);
+            const int x = h - b.left;
+            sum += deep ? row[x * 4 + 1] : ((((row[2 * x] << 8) | row[2 * x + 1]) >> 10) & 31) << 3;
+        }
+    r->param1 = SInt32(sum);
+    return 0;
+}
+
+class FilletCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model::resetProgramState();
+        gPreH = NewHandleClear(kPrefersSize);
+        if (!gDCellPtr) iniDiffCell();
+        tasks::setJobKernel(kMPJobFilletRedCount, redSum);
+        savedSSE = gHasSSE;
+        gHasSSE = 0; // the picture finder's search
+        myConfig[0] = 80;
+        prefs::write<SInt32>(8, 1);  // passes
+        prefs::write<SInt32>(28, 5); // NG-cell margin
+        prefs::write<SInt32>(kPrefFindLevelSize, 6);
+        prefs::write<SInt32>(kPrefFindAreaScale, 2);
+        const Rect bounds{0, 0, 120, 120};
+        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        field(255);
+        obj = newObj();
+        (**obj).kind = 0;
+        (**obj).rect = rect;
+        (**obj).flags = 1u << 9;
+        PicHandle pic = GWorld2PicHandle(world, &rect);
+        ASSERT_NE(pic, nullptr);
+        obj::setPicSlot(obj, 0, pic);
+        (**obj).picNum = 1;
+    }
+    void TearDown() override {
+        tasks::setJobKernel(kMPJobFilletRedCount, nullptr);
+        gHasSSE = savedSSE;
+        DisposeGWorld(world);
+        model::resetProgramState();
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+    }
+    // A dark board with a fillet: red slopes along both sides of the object's rectangle, as bright
+    // as red (0 leaves them out), with a textured pad between them so the search has a place.
+    void field(int red, int dh = 0, int dv = 0) {
+        for (int v = 0; v < 120; ++v)
+            for (int h = 0; h < 120; ++h) {
+                const int top = rect.top + dv, left = rect.left + dh;
+                const bool inside = v >= top && v < top + 32 && h >= left && h < left + 32;
+                const int x = h - left;
+                const bool slope = inside && (x < 8 || x >= 24);
+                const bool pad = inside && !slope && ((x / 2 + (v - dv) / 3) % 2 == 0);
+                const UInt8 grey = pad ? 90 : 20;
+                paint(h, v, UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : grey), grey, grey);
+            }
+    }
+    bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
+    // Paints the pixel (h, v) of the field with red, green and blue.
+    void paint(int h, int v, UInt8 r, UInt8 g, UInt8 b) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        auto* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes);
+        if ((**pm).pixelSize == 16) {
+            const UInt16 word = UInt16((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+            p[2 * h] = UInt8(word >> 8);
+            p[2 * h + 1] = UInt8(word);
+            return;
+        }
+        p += h * 4;
+        p[0] = 0;
+        p[1] = r;
+        p[2] = g;
+        p[3] = b;
+    }
+    // The field at depth d, the object's picture taught anew on it.
+    void fieldDepth(short d) {
+        DisposeGWorld(world);
+        const Rect bounds{0, 0, 120, 120};
+        ASSERT_EQ(NewGWorld(&world, d, &bounds, nullptr, nullptr, 0), noErr);
+        field(255);
+        DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+        obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
+    }
+    // Two pictures: slot 0 taught on a field with a dim fillet, slot 1 the bright one of SetUp.
+    void dimPictureFirst() {
+        PicHandle bright = obj::picSlot(obj, 0);
+        ASSERT_EQ(FitObjHandleSizeWithNumPic(obj, 2), 1);
+        field(60);
+        obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
+        obj::setPicSlot(obj, 1, bright);
+        (**obj).picNum = 2;
+        field(255);
+    }
+
+    GWorldPtr world = nullptr;
+    OBJ** obj = nullptr;
+    UInt8 savedSSE = 0;
+    const Rect rect{40, 40, 72, 72};
+    hooks::Hooks<inspection::fillet::FilletHooks>::Scoped scope;
+};
+
+TEST_F(FilletCheckTest, VerdictOnGeneratedFillets) {
+    struct Case {
+        const char* what;
+        int red;         // brightness of the fillet in the field
+        SInt16 redRange; // largest change of the red-level offset
+        bool ngSample;   // the taught picture is an NG sample
+        bool expectNG;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {"fillet as taught", 255, 5, false, false, 0},
+        // the red correction could make up for the missing red (the filter here leaves it as it
+        // is), so no red-level code
+        {"fillet missing, red within the range", 0, 100, false, true, 19},
+        {"fillet missing, red beyond the range", 0, 5, false, true, 17},
+        {"red far below the picture's, beyond the range", 100, 5, false, true, 17},
+        {"the NG sample found where it lies", 255, 5, true, true, 20},
+    };
+    PicHandle pic = obj::picSlot(obj, 0);
+    for (const Case& c : cases) {
+        if (c.ngSample) (*reinterpret_cast<Handle>(pic))[39] |= 1; // the header's last reserved byte
+        obj::set<SInt16>(obj, 74, c.redRange);
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        (**obj).ngCode = 0;
+        field(c.red);
+        long filtered = 0;
+        inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
+            ++filtered;
+        };
+        long registered = 0;
+        inspection::fillet::filletHooks().registErrorPic = [&](OBJ**, GWorldPtr) {
+            ++registered;
+            return Boolean(true);
+        };
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
+        EXPECT_EQ(ng(), c.expectNG) << c.what;
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
+        EXPECT_EQ(registered, c.expectNG ? 1 : 0) << c.what;
+        EXPECT_EQ((**obj).inspected, 1) << c.what;
+        // the NG sample decides in the search, before any picture or capture is filtered
+        EXPECT_EQ(filtered == 0, c.ngSample) << c.what;
+        EXPECT_EQ(obj::get<SInt16>(obj, 72), 0) << c.what << ": the red-level offset is restored";
+    }
+}
+
+// With the inverted verdict a good fillet is NG and its score turned to 100 - score.
+TEST_F(FilletCheckTest, InvertedVerdict) {
+    (**obj).flags |= 1u << 14;
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_TRUE(ng());
+    const SInt32 score = (**obj).score;
+    EXPECT_EQ(score, 0) << "the taught fillet scores 100";
+}
+
+// A break pressed during the trials ends the check with false.
+TEST_F(FilletCheckTest, BreakEndsTheCheck) {
+    hooks::Hooks<services::InspectionRunServices>::Scoped run;
+    services::inspectionRunServices().inspectBreak = [] { return short(1); };
+    EXPECT_FALSE(checkObjOneFillet(nullptr, world, obj));
+}
+
+// An oval object is judged inside its shape only: white corners outside the oval leave it good
+// (a rectangle with the same corners is NG), a white patch at the centre makes it NG.
+TEST_F(FilletCheckTest, OvalJudgedInsideItsShape) {
+    struct Case {
+        const char* what;
+        SInt16 kind;
+        bool corners; // else the centre patch
+        bool expectNG;
+    };
+    const Case cases[] = {
+        {"oval, white corners", kKindOVAL, true, false},
+        {"rectangle, white corners", kKindRECT, true, true},
+        {"oval, white centre", kKindOVAL, false, true},
+    };
+    for (const Case& c : cases) {
+        (**obj).kind = c.kind;
+        field(255);
+        for (int v = rect.top; v < rect.bottom; ++v)
+            for (int h = rect.left; h < rect.right; ++h) {
+                // well outside the oval (beyond the rounding of its edge), or the middle 12 x 12
+                const double x = (h + 0.5 - 56) / 16.0, y = (v + 0.5 - 56) / 16.0;
+                const bool white =
+                    c.corners ? x * x + y * y > 1.3 : std::abs(h - 56) < 6 && std::abs(v - 56) < 6;
+                if (white) paint(h, v, 255, 255, 255);
+            }
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
+        EXPECT_EQ(ng(), c.expectNG) << c.what;
+    }
+}
+
+// Only the pictures the ranking puts first stay: with one kept, the dim picture alone cannot
+// match the bright fillet.
+TEST_F(FilletCheckTest, RankingKeepsTheBest) {
+    dimPictureFirst();
+    prefs::write<SInt16>(1558, 1);
+    hooks::Hooks<services::MatchingServices>::Scoped matching;
+    struct Case {
+        short first; // the picture the ranking puts first
+        bool expectNG;
+    };
+    // (the good case last: it moves the bright picture to the front of the list)
+    for (const Case& c : {Case{0, true}, Case{1, false}}) {
+        services::matchingServices().PicMatchRank = [&](GWorldPtr, GWorldPtr*, PicHandle*, short* order, Rect,
+                                                        short count) {
+            order[0] = c.first;
+            order[1] = short(1 - c.first);
+            return count;
+        };
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.first;
+        EXPECT_EQ(ng(), c.expectNG) << c.first;
+    }
+}
+
+// The image cache keeps the filtered pictures and their red counts: the next board filters only
+// its capture. When the deciding picture moves to the front of the object's list, each cached
+// world follows its picture to the new place.
+TEST_F(FilletCheckTest, ImageCacheFollowsThePictures) {
+    model::installImagingAccess();
+    prefs::write<SInt32>(kPrefImageCache, 1);
+    dimPictureFirst();
+    PicHandle bright = obj::picSlot(obj, 1);
+    long filtered = 0;
+    inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
+        ++filtered;
+    };
+
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_FALSE(ng());
+    EXPECT_EQ(obj::picSlot(obj, 0), bright) << "the deciding picture moved to the front";
+    const CacheWorld* c = cache::cacheOf(obj);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->filterSlots[0], nullptr);
+    ASSERT_NE(c->filterSlots[1], nullptr);
+    EXPECT_GT(c->slotValues[0], c->slotValues[1]) << "slot 0 holds the bright picture's red";
+    const long fresh = filtered;
+
+    filtered = 0;
+    (**obj).flags |= kObjFlagNG;
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_FALSE(ng()) << "judged with the cached bright picture first";
+    EXPECT_EQ(fresh, 3) << "both pictures and one capture";
+    EXPECT_EQ(filtered, 2) << "the search capture and one trial capture";
+    disposeExpHandle(obj);
+}
+
+// With the image cache on, a plain rectangle is captured once per picture with a margin of a
+// pixel and every position cut from that capture: one filtering instead of nine for a missing
+// fillet, with the same verdict. A shape of its own (an oval) captures each position.
+TEST_F(FilletCheckTest, MarginWorldServesEveryPosition) {
+    model::installImagingAccess();
+    struct Case {
+        SInt32 cache;
+        SInt16 kind;
+        long filtered; // the picture (when fresh) and the captures
+    };
+    const Case cases[] = {{0, kKindRECT, 1 + 9}, {1, kKindRECT, 1 + 1}, {1, kKindOVAL, 1 + 9}};
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(kPrefImageCache, c.cache);
+        disposeExpHandle(obj); // a fresh set each time
+        (**obj).kind = c.kind;
+        field(0);
+        long filtered = 0;
+        inspection::fillet::filletHooks().filtering = [&](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {
+            ++filtered;
+        };
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.cache << " " << c.kind;
+        EXPECT_TRUE(ng()) << c.cache << " " << c.kind;
+        EXPECT_EQ(SInt16((**obj).ngCode), 17) << c.cache << " " << c.kind;
+        EXPECT_EQ(filtered, c.filtered) << c.cache << " " << c.kind;
+    }
+    disposeExpHandle(obj);
+}
+
+// The measure offset follows the place where the fillet was found: horizontal in the high byte,
+// vertical in the low byte; flags bit 24 leaves it alone.
+TEST_F(FilletCheckTest, MeasureOffsetOfTheGoodTrial) {
+    prefs::write<SInt32>(1538, 1);
+    prefs::write<SInt32>(8, 4); // passes: the search reaches 4 pixels each way
+    struct Case {
+        int dh, dv;
+        bool keepOff;
+        UInt16 expected;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0x0000}, {2, -1, false, 0x02FF}, {-3, 2, false, 0xFD02}, {2, -1, true, 0x7777}};
+    for (const Case& c : cases) {
+        field(255, c.dh, c.dv);
+        (**obj).flags = c.keepOff ? (1u << 9 | 1u << 24) : 1u << 9;
+        obj::set<UInt16>(obj, kObjMeasureOffset, 0x7777);
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.dh << "," << c.dv;
+        EXPECT_FALSE(ng()) << c.dh << "," << c.dv;
+        EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), c.expected) << c.dh << "," << c.dv;
+    }
+}
+
+// With vector units an object with a shape of its own is searched through its shape's mask: the
+// oval fillet is found where it lies.
+TEST_F(FilletCheckTest, VectorSearchThroughTheShape) {
+    gHasSSE = 1;
+    prefs::write<SInt32>(1538, 1);
+    prefs::write<SInt32>(8, 4);
+    fieldDepth(16); // the vector search works on the 16-bit red world
+    (**obj).kind = kKindOVAL;
+    field(255, 2, -1);
+    EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj));
+    EXPECT_FALSE(ng());
+    EXPECT_EQ(obj::get<UInt16>(obj, kObjMeasureOffset), 0x02FF);
+}
+
+// Spectrum mode: the red profiles decide (score s less the red deviation |v|), in two passes; the
+// second pass re-centres each picture on its position of the lowest total and re-uses the places
+// that coincide with the first pass instead of comparing them again.
+TEST_F(FilletCheckTest, SpectrumTrialsAndReuse) {
+    obj::set<SInt16>(obj, 44, 70); // pass mark
+    struct Case {
+        const char* what;
+        long lowAt; // the call that scores 40 (from 0), -1 none
+        long s, v;
+        long calls;
+        SInt16 code;
+        SInt32 score;
+    };
+    const Case cases[] = {
+        // centred on the first position: the second pass re-uses all nine
+        {"too little red", -1, 80, -15, 9, 17, 65},
+        {"too much red", -1, 80, 15, 9, 18, 65},
+        // centred on position 3 (one right): three places are new
+        {"lowest one right", 3, 50, 0, 9 + 3, 19, 50},
+    };
+    for (const Case& c : cases) {
+        long calls = 0;
+        inspection::fillet::filletHooks().filletSpectrumCheck = [&](OBJ**, GWorldPtr, GWorldPtr, Rect,
+                                                                    long pass) {
+            EXPECT_EQ(pass, 70);
+            const long i = calls++;
+            return std::pair<long, long>{i == c.lowAt ? 40 : c.s, c.v};
+        };
+        (**obj).flags = 1u << 9 | 1u << 30;
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.what;
+        EXPECT_TRUE(ng()) << c.what;
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
+        EXPECT_EQ(SInt32((**obj).score), c.score) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
+// The volume checks: before the trials (option bit 0) and for a good object at the end (option
+// bit 1); a non-zero answer is the NG code, and the end check is not asked for an NG object.
+TEST_F(FilletCheckTest, VolumeChecks) {
+    hooks::Hooks<services::MeasureServices>::Scoped measure;
+    struct Case {
+        UInt8 options;
+        int red; // of the field's fillet
+        short answer;
+        long asked;
+        bool expectNG;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {0x1, 255, 31, 1, true, 31}, // early: NG before any trial
+        {0x1, 255, 0, 1, false, 0},  // early, content: the trials decide
+        {0x2, 255, 32, 1, true, 32}, // at the end of a good object
+        {0x2, 0, 32, 0, true, 17},   // an NG object is not asked
+    };
+    for (const Case& c : cases) {
+        long asked = 0;
+        services::measureServices().VolumeCheck = [&](OBJ**, GWorldPtr, Rect area, long*) {
+            ++asked;
+            EXPECT_EQ(area.left, rect.left);
+            EXPECT_EQ(area.top, rect.top);
+            return c.answer;
+        };
+        obj::set<UInt8>(obj, 206, c.options);
+        obj::set<SInt16>(obj, 74, 5);
+        field(c.red);
+        (**obj).flags = 1u << 9;
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << int(c.options);
+        EXPECT_EQ(asked, c.asked) << int(c.options);
+        EXPECT_EQ(ng(), c.expectNG) << int(c.options);
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << int(c.options);
+    }
+}
+
+} // namespace
+} // namespace q7n::test
