@@ -1,15 +1,7 @@
-// The cell aid is not built yet: no correction is kept.
+// The correction of cell-aid objects with an attachment is not built yet: nothing is re-applied.
 #include "inspection/cellaid/cell_aid_run.h"
 
 #include "platform/base/not_yet.h"
-
-void clearCellAid() {
-    Q7N_NOT_YET("clearCellAid");
-}
-
-void setCellAidNGFlag() {
-    Q7N_NOT_YET("setCellAidNGFlag");
-}
 
 void CellAid2ForOutImage(OBJ**, OBJ**, short) {
     Q7N_NOT_YET("CellAid2ForOutImage");
