@@ -1,11 +1,7 @@
-// The correction of cell-aid objects with an attachment is not built yet: nothing is re-applied.
+// The roles and retry flags of cell-aid objects with an attachment are not built yet.
 #include "inspection/cellaid/cell_aid_run.h"
 
 #include "platform/base/not_yet.h"
-
-void CellAid2ForOutImage(OBJ**, OBJ**, short) {
-    Q7N_NOT_YET("CellAid2ForOutImage");
-}
 
 bool cellAidRoles(OBJ**, bool*, bool*) {
     Q7N_NOT_YET("cellAidRoles");
