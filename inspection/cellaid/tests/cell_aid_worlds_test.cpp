@@ -169,4 +169,39 @@ TEST_F(CellAidWorlds, TurnKeepsTheCentre) {
     EXPECT_NE(w.px(4, 4), content(4, 4));
 }
 
+TEST_F(CellAidWorlds, SelectionTakesTheUnfinishedObjectsOfTheCell) {
+    struct Case {
+        SInt16 kind;
+        UInt8 lighting;
+        SInt16 redEye;
+        bool zoomed, finished, otherCell;
+    } objs[] = {
+        {1, 3, 0, false, false, false},   // board geometry, lighting world 3
+        {1, 0, 1, true, false, false},    // red-eye check: worlds 1 and 3, plus its own world 0
+        {134, 0, 0, false, false, false}, // a label object needs live world 5
+        {6, 2, 0, false, false, false},   // a cell-aid object with a lighting world: world 0 too
+        {1, 7, 0, false, true, false},    // finished: not needed any more
+        {1, 8, 0, true, false, true},     // another cell
+    };
+    OBJ** savedHead = getHeadObj();
+    std::vector<OBJ**> made;
+    for (const Case& c : objs) {
+        OBJ** o = newObj(&head);
+        made.push_back(o);
+        (**o).kind = c.kind;
+        q7n::obj::set<UInt8>(o, 195, c.lighting);
+        q7n::obj::set<SInt16>(o, 384, c.redEye);
+        if (c.zoomed) (**o).flags |= kObjFlagZoomed;
+        (**o).inspected = c.finished ? 1 : 0;
+        (**o).moveX = c.otherCell ? 9 : 1;
+    }
+    setHeadObj(head);
+    UInt32 unzoomed = 0, zoomed = 0;
+    getSelectTargetWorlds(made[0], &unzoomed, &zoomed);
+    setHeadObj(savedHead);
+    EXPECT_EQ(unzoomed, (1u << 3) | 1u | (1u << 2) | 1u);
+    EXPECT_EQ(zoomed, 10u | 1u | (1u << 5));
+    for (OBJ** o : made) EraseObj(o);
+}
+
 } // namespace
