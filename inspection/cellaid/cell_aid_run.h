@@ -1,15 +1,13 @@
 // What the run asks of the cell aid at every field.
 #pragma once
 
+#include "inspection/cellaid/cell_aid_worlds.h"
 #include "model/objects/obj_record.h"
 
 // Forgets the cell aid of the last field (the run moves to a new one).
 void clearCellAid();
 // Marks the last cell-aid object NG so that the next pass searches again.
 void setCellAidNGFlag();
-// Re-applies a stored correction to the lighting world of an object before its NG picture is
-// written.
-void CellAid2ForOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed);
 // The cell-aid roles of a cell-aid object with a position-adjustment list: listOn when the list
 // is not switched off, rotationOn when its turn is on; false when it has no such list.
 bool cellAidRoles(OBJ** obj, bool* listOn, bool* rotationOn);
