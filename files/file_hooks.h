@@ -21,6 +21,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/group_editing.h"
+#include "model/stamps/stamp_merge.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
@@ -192,7 +193,10 @@ struct EditingFileHooks {
     Slot<long(unsigned long progress)> cleanupZData{"cleanupZData", [](unsigned long) { return 0L; }};
     Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
         "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
-    Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ**, OBJ**) {}};
+    Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ** stamp, OBJ** obj) {
+                                                          unsigned char inside = 1;
+                                                          ::doEqualToStamp(stamp, obj, &inside);
+                                                      }};
     Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
     Slot<void()> setupStampNameList{"setupStampNameList", [] {}};
     Slot<OBJ**(short number)> getStampFromSearchList{"getStampFromSearchList", plainStampFromSearchList};

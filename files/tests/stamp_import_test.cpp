@@ -1,0 +1,156 @@
+// Importing the stamps of another program file into the current program.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/tests/program_fixture.h"
+#include "model/stamps/stamp_store.h"
+#include "platform/log/message_strings.h"
+
+namespace q7n::test {
+namespace {
+
+class StampImport : public ProgramTest {
+protected:
+    // A stamp of the current program with a number and a name.
+    static OBJ** ownStamp(SInt16 number, const char* name) {
+        SideScope scope(kSideStamp);
+        OBJ** s = newObj();
+        (**s).stampNo = number;
+        (**s).kind = kKindRECT;
+        (**s).rect = Rect{0, 0, 10, 20};
+        Handle h = NewHandle(long(std::strlen(name)) + 1);
+        std::memcpy(*h, name, std::strlen(name) + 1);
+        (**s).dataHandle = HandleToId(h);
+        return s;
+    }
+    static std::string nameOf(OBJ** s) {
+        char buf[kStampNameBufferSize];
+        getStampNameText(s, buf);
+        return buf;
+    }
+    // A program file of the stamps A, B and C numbered 1 to 3 (with parts of every kind on A),
+    // and a board object on each side.
+    // stampsAt: where the first stamp's side word lies in the file.
+    FSSpec sourceFile() {
+        const auto empty = image();
+        OBJ** a = fullObject(kSideStamp, 1);
+        ownStamp(2, "B");
+        ownStamp(3, "C");
+        Handle h = obj::dataHandle(a);
+        SetHandleSize(h, 2);
+        std::memcpy(*h, "A", 2);
+        const auto stampsOnly = image();
+        fullObject(kSideA, 1);
+        fullObject(kSideB, 2);
+        const auto full = image();
+        // The first stamp's side word follows the heads of the empty program; its first bytes
+        // are found again in the full file.
+        std::size_t first = empty.size();
+        while (first > 0 && getBE32(&stampsOnly[first]) != 2) --first;
+        const auto head = stampsOnly.begin() + std::ptrdiff_t(first);
+        stampsAt = std::size_t(std::search(full.begin(), full.end(), head, head + 64) - full.begin());
+        const FSSpec spec = writeFile("source", full, kProgramTypeQ7D5);
+        clearProgram();
+        return spec;
+    }
+    std::size_t stampsAt = 0;
+};
+
+TEST_F(StampImport, NewStampsTakeNumbersAboveTheHighestAndKeepTheirStoredOnes) {
+    const FSSpec source = sourceFile();
+    ownStamp(7, "X");
+    ownStamp(4, "B");
+
+    FSSpec spec = source;
+    EXPECT_EQ(doLoadShape(&spec), 3);
+
+    const auto stamps = objects(kSideStamp);
+    ASSERT_EQ(stamps.size(), 5u);
+    struct Want {
+        const char* name;
+        SInt16 number, block;
+        SInt32 code;
+    };
+    const Want want[] = {{"X", 7, 0, 0}, {"B", 4, 0, 0}, {"A", 8, 1, 1}, {"B", 9, 2, 2}, {"C", 10, 3, 1}};
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nameOf(stamps[i]), want[i].name);
+        EXPECT_EQ((**stamps[i]).stampNo, want[i].number);
+        EXPECT_EQ((**stamps[i]).blockNo, want[i].block);
+        EXPECT_EQ(+(**stamps[i]).refCon, want[i].code);
+    }
+    EXPECT_EQ(count(kSideA), 0) << "the board sides are not touched";
+    EXPECT_EQ(count(kSideB), 0);
+    EXPECT_EQ((**stamps[2]).picNum, 2) << "the pictures come along";
+    EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST_F(StampImport, AFileWithoutStampsAnswersNothingWithItsError) {
+    FSSpec spec = writeFile("empty", image(), kProgramTypeQ7D5);
+    ownStamp(1, "X");
+    const auto before = image();
+    EXPECT_EQ(doLoadShape(&spec), 0);
+    EXPECT_EQ(image(), before);
+    EXPECT_EQ(alerts(getCStrings(140, 9)), 1);
+}
+
+// Every cut of the file and every length past the end: nothing imported, and the program's own
+// stamps and sides stay byte for byte as they were.
+TEST_F(StampImport, DamagedFilesLeaveTheProgramsOwnStampsAlone) {
+    const FSSpec source = sourceFile();
+    std::vector<std::uint8_t> bytes;
+    {
+        short ref = 0;
+        ASSERT_EQ(FSpOpenDF(&source, fsRdPerm, &ref), noErr);
+        long size = 0;
+        GetEOF(ref, &size);
+        bytes.resize(std::size_t(size));
+        long n = size;
+        FSRead(ref, &n, bytes.data());
+        FSClose(ref);
+    }
+    ownStamp(5, "X");
+    fullObject(kSideA, 5);
+    const auto before = image();
+
+    ASSERT_GT(stampsAt, 0u);
+    ASSERT_LT(stampsAt, bytes.size());
+
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+    for (std::size_t cut : {std::size_t(6), std::size_t(300), std::size_t(4500), stampsAt - 100, stampsAt + 2,
+                            stampsAt + 600, stampsAt + 1300, bytes.size() - 3})
+        cases.emplace_back("cut at " + std::to_string(cut),
+                           std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+    {
+        auto v = bytes;
+        putBE32At(v, 4, 201);
+        cases.emplace_back("configuration length 201", v);
+    }
+    {
+        auto v = bytes;
+        putBE32At(v, 8 + 4296, 121);
+        cases.emplace_back("print length 121", v);
+    }
+    {
+        auto v = bytes;
+        putBE32At(v, stampsAt + 4, 0x7FFFFFF0);
+        cases.emplace_back("stamp record length past the end", v);
+    }
+    {
+        auto v = bytes;
+        putBE32At(v, stampsAt + 8 + 1242, 0x7FFFFFF0);
+        cases.emplace_back("picture length past the end", v);
+    }
+    for (const auto& [what, v] : cases) {
+        SCOPED_TRACE(what);
+        presenter.messages.clear();
+        FSSpec spec = writeFile("damaged", v, kProgramTypeQ7D5);
+        EXPECT_EQ(doLoadShape(&spec), 0);
+        EXPECT_EQ(image(), before);
+    }
+}
+
+} // namespace
+} // namespace q7n::test
