@@ -24,7 +24,9 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/group_editing.h"
 #include "model/stamps/stamp_life.h"
+#include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
@@ -866,6 +868,38 @@ long doLoadShape(FSSpec* spec) {
     if (!(rd.feature & 0x2)) myPercentClear(kSideStamp);
     checkUniversalHandleVersion();
     Hooks<PackEditingFileHooks>::get().packHaveToZoom(rd.feature);
+    return imported;
+}
+
+long doLoadShape(WindowRef /*window*/) {
+    gSelObj = nullptr;
+    OBJ** oldTail = getTailObj(kSideStamp);
+    {
+        SideScope scope(kSideStamp);
+        clearUndo(nullptr);
+    }
+    auto& panels = Hooks<PanelFileHooks>::get();
+    FSSpec spec{};
+    bool convert = false;
+    if (!panels.selectStampFile(!hasABSideObj(), &spec, &convert)) return 0;
+    double from = 20.0;
+    double to = 18.75;
+    if (convert && !panels.selectMagnification(&from, &to)) return 0;
+
+    const long imported = doLoadShape(&spec);
+    CleanupStampSideBlockNo();
+    if (convert && from != to) {
+        OBJ** first = oldTail ? next(oldTail) : getHeadObjSide(kSideStamp);
+        if (first) panels.resizeStamps(first, from, to);
+    }
+    if (imported > 0) {
+        renameFolderOrGroup(oldTail);
+        doStampToStamp(0, 0);
+        JointGroupStampNameToZ();
+        checkAndRejointEachObj();
+    }
+    Hooks<StampDatabaseHooks>::get().refreshStampUuids(spec);
+    Hooks<EditingFileHooks>::get().setReferStampPicsAll(0);
     return imported;
 }
 

@@ -152,5 +152,49 @@ TEST_F(StampImport, DamagedFilesLeaveTheProgramsOwnStampsAlone) {
     }
 }
 
+// The Load Stamps command: the magnification conversion resizes only the stamps just imported,
+// and a stamp of a taken name replaces the program's own in place once the merge is done.
+TEST_F(StampImport, LoadStampsResizesOnlyTheNewStampsAndMergesThem) {
+    const FSSpec source = sourceFile();
+    OBJ** own = ownStamp(4, "B");
+    OBJ** user = fullObject(kSideA, 4);
+    hooks::Hooks<files::PanelFileHooks>::Scoped scoped;
+    auto& panels = hooks::Hooks<files::PanelFileHooks>::get();
+    bool sidesEmptyTold = true;
+    panels.selectStampFile = [&](bool sidesEmpty, FSSpec* chosen, bool* convert) {
+        sidesEmptyTold = sidesEmpty;
+        *chosen = source;
+        *convert = true;
+        return true;
+    };
+    double presetFrom = 0, presetTo = 0;
+    panels.selectMagnification = [&](double* from, double* to) {
+        presetFrom = *from;
+        presetTo = *to;
+        return true;
+    };
+    std::vector<std::string> resized;
+    panels.resizeStamps = [&](OBJ** first, double, double) {
+        for (OBJ** s = first; s; s = obj::next(s)) resized.push_back(nameOf(s));
+    };
+
+    EXPECT_EQ(doLoadShape(static_cast<WindowRef>(nullptr)), 3);
+
+    EXPECT_FALSE(sidesEmptyTold);
+    EXPECT_EQ(presetFrom, 20.0);
+    EXPECT_EQ(presetTo, 18.75);
+    EXPECT_EQ(resized, (std::vector<std::string>{"A", "B", "C"}));
+    std::vector<std::string> names;
+    for (OBJ** s : objects(kSideStamp)) names.push_back(nameOf(s));
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "C"})) << "B replaced in place";
+    EXPECT_EQ(objects(kSideStamp)[0], own);
+    EXPECT_EQ((**own).stampNo, 1);
+    EXPECT_EQ((**user).stampNo, 1) << "its user follows the renumbering";
+    for (OBJ** s : objects(kSideStamp)) {
+        EXPECT_EQ(+(**s).refCon, 0);
+        EXPECT_EQ((**s).blockNo, 0);
+    }
+}
+
 } // namespace
 } // namespace q7n::test
