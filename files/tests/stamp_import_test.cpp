@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/tests/program_fixture.h"
@@ -118,37 +119,42 @@ TEST_F(StampImport, DamagedFilesLeaveTheProgramsOwnStampsAlone) {
     ASSERT_GT(stampsAt, 0u);
     ASSERT_LT(stampsAt, bytes.size());
 
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+    // What is damaged, the file, and whether the damage lies inside the stamps (error 7).
+    std::vector<std::tuple<std::string, std::vector<std::uint8_t>, bool>> cases;
     for (std::size_t cut : {std::size_t(6), std::size_t(300), std::size_t(4500), stampsAt - 100, stampsAt + 2,
                             stampsAt + 600, stampsAt + 1300, bytes.size() - 3})
         cases.emplace_back("cut at " + std::to_string(cut),
-                           std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+                           std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)),
+                           cut > stampsAt);
     {
         auto v = bytes;
         putBE32At(v, 4, 201);
-        cases.emplace_back("configuration length 201", v);
+        cases.emplace_back("configuration length 201", v, false);
     }
     {
         auto v = bytes;
         putBE32At(v, 8 + 4296, 121);
-        cases.emplace_back("print length 121", v);
+        cases.emplace_back("print length 121", v, false);
     }
     {
         auto v = bytes;
         putBE32At(v, stampsAt + 4, 0x7FFFFFF0);
-        cases.emplace_back("stamp record length past the end", v);
+        cases.emplace_back("stamp record length past the end", v, true);
     }
     {
         auto v = bytes;
         putBE32At(v, stampsAt + 8 + 1242, 0x7FFFFFF0);
-        cases.emplace_back("picture length past the end", v);
+        cases.emplace_back("picture length past the end", v, true);
     }
-    for (const auto& [what, v] : cases) {
+    for (const auto& [what, v, inStamps] : cases) {
         SCOPED_TRACE(what);
         presenter.messages.clear();
         FSSpec spec = writeFile("damaged", v, kProgramTypeQ7D5);
         EXPECT_EQ(doLoadShape(&spec), 0);
         EXPECT_EQ(image(), before);
+        if (inStamps) {
+            EXPECT_EQ(alerts(getCStrings(140, 7)), 1);
+        }
     }
 }
 
