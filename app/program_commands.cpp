@@ -163,9 +163,8 @@ void ProgramCommandServices::defaultDBClearUpdatedFlag() {
     hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag();
 }
 
-long ProgramCommandServices::defaultDoLoadShape(WindowRef) {
-    FSSpec spec{};
-    return ::doLoadShape(&spec);
+long ProgramCommandServices::defaultDoLoadShape(WindowRef window) {
+    return ::doLoadShape(window);
 }
 
 bool ProgramCommandServices::defaultShiftHeld() {

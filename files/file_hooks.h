@@ -21,6 +21,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/group_editing.h"
+#include "model/stamps/stamp_merge.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
@@ -117,6 +118,21 @@ struct PanelFileHooks {
     Slot<CGrafPtr(WindowRef window)> windowPort{"windowPort", [](WindowRef) -> CGrafPtr { return nullptr; }};
     Slot<void(std::string_view title, std::string_view text)> showTextDocument{
         "showTextDocument", [](std::string_view, std::string_view) {}};
+    // The stamp file chooser (told whether both board sides are empty; also answers whether a
+    // magnification conversion was asked for) and the two magnifications of the conversion
+    // (preset by the caller); false on cancel. The stamps from `first` to the end of the stamp
+    // side resized from one magnification to the other.
+    Slot<bool(bool sidesEmpty, FSSpec* chosen, bool* convert)> selectStampFile{
+        "selectStampFile", [](bool, FSSpec*, bool*) {
+            Q7N_NOT_YET("selectStampFile");
+            return false;
+        }};
+    Slot<bool(double* from, double* to)> selectMagnification{"selectMagnification", [](double*, double*) {
+                                                                 Q7N_NOT_YET("selectMagnification");
+                                                                 return false;
+                                                             }};
+    Slot<void(OBJ** first, double from, double to)> resizeStamps{
+        "resizeStamps", [](OBJ**, double, double) { Q7N_NOT_YET("resizeStamps"); }};
     Slot<bool(std::string_view defaultName, OSType type, OSType creator, FSSpec* chosen)> saveFilePanel{
         "saveFilePanel", [](std::string_view, OSType, OSType, FSSpec*) {
             Q7N_NOT_YET("getSaveFileName");
@@ -192,7 +208,10 @@ struct EditingFileHooks {
     Slot<long(unsigned long progress)> cleanupZData{"cleanupZData", [](unsigned long) { return 0L; }};
     Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
         "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
-    Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ**, OBJ**) {}};
+    Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ** stamp, OBJ** obj) {
+                                                          unsigned char inside = 1;
+                                                          ::doEqualToStamp(stamp, obj, &inside);
+                                                      }};
     Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
     Slot<void()> setupStampNameList{"setupStampNameList", [] {}};
     Slot<OBJ**(short number)> getStampFromSearchList{"getStampFromSearchList", plainStampFromSearchList};

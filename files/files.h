@@ -15,4 +15,5 @@
 #include "files/program_state.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"
+#include "files/stamp_library.h"
 #include "files/version_resource.h"

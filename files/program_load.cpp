@@ -13,6 +13,7 @@
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/record_convert.h"
+#include "files/stamp_library.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
@@ -23,7 +24,10 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/group_editing.h"
 #include "model/stamps/stamp_life.h"
+#include "model/stamps/stamp_merge.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
@@ -746,9 +750,160 @@ Boolean ReadObject(OBJ** obj, short side, short refNum, SInt64* left, short vers
     return ok;
 }
 
-long doLoadShape(FSSpec* /*spec*/) {
-    Q7N_NOT_YET("doLoadShape");
-    return 0;
+namespace {
+
+// The stamps appended after the old tail go again; the program's own stamps stay as they were.
+void dropStampsAfter(OBJ** oldTail) {
+    SideScope scope(kSideStamp);
+    OBJ** s = oldTail ? next(oldTail) : getHeadObj();
+    while (s) {
+        OBJ** after = next(s);
+        disposeObj(s);
+        s = after;
+    }
+    updatePrevious();
+}
+
+// Skips the objects of side s (side word, length and that many bytes) up to the side's end
+// mark; false when the file is cut inside them.
+bool skipSideObjects(Reading& rd, long s) {
+    for (;;) {
+        std::uint32_t word = 0, length = 0;
+        if (!rd.in.readU32(&word)) return false;
+        if (word != std::uint32_t(s)) return true;
+        if (!readLength(rd.in, &length) || !rd.in.skip(length)) return false;
+    }
+}
+
+// Flag bits an imported stamp never brings: the NG mark, the moment's hiding and two marks of
+// the writer's session.
+constexpr UInt32 kImportClearedFlags = kObjFlagNG | kObjFlagHiddenForMoment | 0x02000000u | 0x80000000u;
+constexpr std::size_t kGainSetEntries = 200;
+constexpr std::size_t kGainSetEntrySize = 160;
+constexpr std::size_t kGainSetUsedByte = 23;
+
+// A stamp just read from the file: a new number above the program's, its stored number kept in
+// the block number, and its merge code (2 when one of the program's own stamps bears its name).
+void takeImportedStamp(OBJ** o, short number, OBJ** oldTail, std::uint8_t* table) {
+    OBJ& r = **o;
+    r.stampNo = number;
+    r.refCon = 1;
+    r.changeBits = 0;
+    r.flags &= ~kImportClearedFlags;
+    r.runWords220[0] = r.runWords220[1] = 0;
+    char name[kStampNameBufferSize];
+    getStampNameText(o, name);
+    if (oldTail && checkDoubleBoxingStampName2(name, o, oldTail)) (**o).refCon = 2;
+    const SInt16 gain = (**o).gainSet;
+    if (gain >= 1 && gain <= 8)
+        table[kGainSetEntries + kGainSetEntrySize * std::size_t(gain - 1) + kGainSetUsedByte] |= 0x80;
+}
+
+} // namespace
+
+long doLoadShape(FSSpec* spec) {
+    if (!spec) return 0;
+    setStampRefCon(0);
+    if (spec->name[0] == 0 && !getOpenFileNameWithPreview(spec, nullptr, nullptr, 0)) return 0;
+    if (checkFileType(spec) == kStampLibraryType) return LoadStampLib(pathText(*spec).c_str());
+
+    Write2LogPrintf("[File Operation] doLoadShape:%s", q7n::fromPascal(spec->name).c_str());
+    short ref = 0;
+    if (FSpOpenDF(spec, fsRdPerm, &ref) != noErr) return 0;
+    const long savedSide = gSide;
+    OBJ** oldTail = getTailObj(kSideStamp);
+
+    ProgramReader in(ref);
+    Reading rd{in};
+    rd.start = q7n::time::ticks();
+    // The file's configuration goes into a private copy: the program's own stays untouched.
+    std::vector<std::uint8_t> table(kMyConfigSize, 0);
+    bool fine = in.error() == noErr && readHead(rd, table.data());
+    if (fine) {
+        applyInlineLoaderWords(table.data());
+        fine = expectLength(rd, long(kPrintLength)) && in.skip(kPrintLength);
+    }
+    for (long s = kSideA; s <= kSideB && fine; ++s) fine = skipSideHead(rd) && skipSideObjects(rd, s);
+    if (fine) fine = skipSideHead(rd);
+
+    long imported = 0;
+    long hidden = 0;
+    bool stampFailed = false;
+    if (fine) {
+        gSide = kSideStamp;
+        OBJ** tail = oldTail;
+        short number = getNewShapeNoMax();
+        ObjStep step = ObjStep::Next;
+        while (step == ObjStep::Next && in.left() > 0) {
+            step = readOneObject(rd, kSideStamp, &tail, false);
+            if (step != ObjStep::Next) break;
+            takeImportedStamp(tail, number++, oldTail, table.data());
+            if ((**tail).groupNo != 0) {
+                (**tail).flags |= kObjFlagHidden;
+                ++hidden;
+            } else {
+                ++imported;
+            }
+        }
+        updatePrevious();
+        stampFailed = !rd.ok || rd.damaged;
+    }
+    bool failed = !fine || stampFailed;
+    if (stampFailed) doMemError(140, 7);
+    if (!failed && imported + hidden == 0) {
+        doMemError(140, 9);
+        failed = true;
+    }
+    if (failed) {
+        dropStampsAfter(oldTail);
+    } else {
+        SideScope scope(kSideStamp);
+        disposeHideObj(nullptr);
+        short highest = 0;
+        for (OBJ** s = getHeadObj(); s; s = next(s)) highest = std::max(highest, (**s).groupNo);
+        SetGroupNum(short(highest + 1));
+    }
+    gSide = savedSide;
+    FSClose(ref);
+    Hooks<MainWindowFileHooks>::get().closeProgress();
+    if (failed) return 0;
+
+    if (!(rd.feature & 0x2)) myPercentClear(kSideStamp);
+    checkUniversalHandleVersion();
+    Hooks<PackEditingFileHooks>::get().packHaveToZoom(rd.feature);
+    return imported;
+}
+
+long doLoadShape(WindowRef /*window*/) {
+    gSelObj = nullptr;
+    OBJ** oldTail = getTailObj(kSideStamp);
+    {
+        SideScope scope(kSideStamp);
+        clearUndo(nullptr);
+    }
+    auto& panels = Hooks<PanelFileHooks>::get();
+    FSSpec spec{};
+    bool convert = false;
+    if (!panels.selectStampFile(!hasABSideObj(), &spec, &convert)) return 0;
+    double from = 20.0;
+    double to = 18.75;
+    if (convert && !panels.selectMagnification(&from, &to)) return 0;
+
+    const long imported = doLoadShape(&spec);
+    CleanupStampSideBlockNo();
+    if (convert && from != to) {
+        OBJ** first = oldTail ? next(oldTail) : getHeadObjSide(kSideStamp);
+        if (first) panels.resizeStamps(first, from, to);
+    }
+    if (imported > 0) {
+        renameFolderOrGroup(oldTail);
+        doStampToStamp(0, 0);
+        JointGroupStampNameToZ();
+        checkAndRejointEachObj();
+    }
+    Hooks<StampDatabaseHooks>::get().refreshStampUuids(spec);
+    Hooks<EditingFileHooks>::get().setReferStampPicsAll(0);
+    return imported;
 }
 
 UInt8 doLoad(WindowRef window, FSSpec* spec) {

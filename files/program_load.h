@@ -27,6 +27,9 @@ Boolean ReadObject(OBJ** obj, short side, short refNum, SInt64* left, short vers
 Boolean doLoadSideB(WindowRef window, FSSpec* spec);
 // Imports the stamps of a program file into the current stamp side; the count imported.
 long doLoadShape(FSSpec* spec);
+// The Load Stamps command: chooses a stamp file (and magnifications), imports, resizes the new
+// stamps when asked, and merges them with the program's own.
+long doLoadShape(WindowRef window);
 
 namespace q7n::files {
 

@@ -19,5 +19,6 @@
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_life_hooks.h"
+#include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
