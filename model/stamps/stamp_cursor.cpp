@@ -15,6 +15,7 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
@@ -216,6 +217,93 @@ void TurnStampCus(OBJ** obj) {
     if (!obj || !gNowStampObj) return;
     const int times = ((**obj).rollFlag + (**gNowStampObj).rollFlag) & 3;
     for (int i = 0; i < times; ++i) TurnStampCus(short(-1));
+}
+
+namespace {
+short gPushStampAngle = 0;
+UInt8 gPushNowScreenTrue = 0;
+} // namespace
+
+short PushPopStampStatic(short code, unsigned char push) {
+    auto& hooks = Hooks<StampCursorHooks>::get();
+    if (push) {
+        gPushStampAngle = stampAngle;
+        gPushNowScreenTrue = hooks.nowScreenTrue();
+        stampAngle = code;
+        hooks.setNowScreenTrue(0);
+        hooks.setShowStampPastePreview(0);
+        return code;
+    }
+    stampAngle = gPushStampAngle;
+    hooks.setNowScreenTrue(gPushNowScreenTrue);
+    hooks.setShowStampPastePreview(1);
+    return stampAngle;
+}
+
+namespace {
+
+constexpr short kBlendImageOnly = 8;
+
+// r halved (zoomed stamp on the unzoomed view) or doubled (unzoomed stamp on the zoomed view)
+// about its centre.
+void fitCursorToZoom(Rect* r) {
+    OBJ** stamp = gNowStampObj;
+    if (!stamp) return;
+    const short zoom = Hooks<StampCursorHooks>::get().getNowDZoom2();
+    const bool zoomed = ((**stamp).flags & kObjFlagZoomed) != 0;
+    const short w = short(r->right - r->left), h = short(r->bottom - r->top);
+    if (zoom == 0 && zoomed)
+        InsetRect(r, short(w / 4), short(h / 4));
+    else if (zoom == 1 && !zoomed)
+        InsetRect(r, short(-w / 2), short(-h / 2));
+}
+
+// The image step; whether the frame is still to be drawn.
+bool blendCursorImage(OpaqueGrafPtr* port, const Rect* r, bool withImage) {
+    RGBColor colour{0, 0, 0};
+    const short level = Hooks<StampCursorHooks>::get().getBlendLevel(&colour);
+    if (!withImage || !stampWd || level == 0) return true;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    RGBColor savedOp{};
+    GetPortOpColor(port, &savedOp);
+    OpColor(&colour);
+    Rect src{};
+    GetPortBounds(stampWd, &src);
+    PixMapHandle from = GetGWorldPixMap(stampWd), to = port ? GetGWorldPixMap(port) : nullptr;
+    if (from && to)
+        CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, r, blend,
+                 nullptr);
+    OpColor(&savedOp);
+    SetGWorld(savedPort, savedDevice);
+    return level != kBlendImageOnly;
+}
+
+template <class Frame> void drawCursorShape(OpaqueGrafPtr* port, Rect* r, bool withImage, Frame frame) {
+    fitCursorToZoom(r);
+    if (!blendCursorImage(port, r, withImage)) return;
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    PenState pen{};
+    GetPenState(&pen);
+    PenPat(&kQDGray);
+    frame(r);
+    SetPenState(&pen);
+    SetGWorld(savedPort, savedDevice);
+}
+
+} // namespace
+
+void drawStampRectCus(OpaqueGrafPtr* port, Rect* r, bool withImage) {
+    drawCursorShape(port, r, withImage, [](const Rect* x) { FrameRect(x); });
+}
+
+void drawStampOvalCus(OpaqueGrafPtr* port, Rect* r, bool withImage) {
+    drawCursorShape(port, r, withImage, [](const Rect* x) { FrameOval(x); });
 }
 
 namespace q7n::stampcursor {

@@ -53,6 +53,18 @@ short TurnStampCus(short direction);
 // the object's orientation; nothing without object or current stamp.
 void TurnStampCus(OBJ** obj);
 
+// Saves the angle code and the screen state, sets the code and clears the screen state and the
+// paste preview (push); or puts both back and shows the paste preview again. The code in force.
+short PushPopStampStatic(short code, unsigned char push);
+
+// ---- Drawing at the cursor ---------------------------------------------------------------------
+
+// The cursor rectangle r in the port: fitted to the view's digital zoom, the image blended into it
+// (withImage, when there is one and the blend level is not 0), then framed gray unless the blend
+// level shows the image alone (8).
+void drawStampRectCus(OpaqueGrafPtr* port, Rect* r, bool withImage);
+void drawStampOvalCus(OpaqueGrafPtr* port, Rect* r, bool withImage);
+
 // ---- Shake gesture -----------------------------------------------------------------------------
 
 namespace q7n::stampcursor {
@@ -135,6 +147,13 @@ struct StampCursorHooks {
                                                       [](const char*) { return std::string(); }};
     // Global view: its object list window closed.
     Slot<void()> closeVLList2{"CloseVLList2", [] {}};
+    // Board view: the screen state kept around temporary placements, the stamp paste preview,
+    // the digital zoom (0 the unzoomed view, 1 the zoomed one) and the blend level with its colour.
+    Slot<UInt8()> nowScreenTrue{"gNowScreenTrue", [] { return UInt8(0); }};
+    Slot<void(UInt8 value)> setNowScreenTrue{"gNowScreenTrue", [](UInt8) {}};
+    Slot<void(UInt8 value)> setShowStampPastePreview{"gShowStampPastePreview", [](UInt8) {}};
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<short(RGBColor* colour)> getBlendLevel{"getBlendLevel", [](RGBColor*) { return short(0); }};
     // Stamp list panel: closed.
     Slot<void()> closeEuroStampList{"CloseEuroStampList", [] {}};
 };

@@ -9,6 +9,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
 namespace {
@@ -323,6 +324,62 @@ TEST_F(StampCursorTest, PaletteEntryPointsWithAndWithoutPalette) {
     StampPalletUpDate(1);
     updateShapeMenu();
     EXPECT_EQ(draws, 2);
+}
+
+// The cursor in a 40 x 40 white port with a black 10 x 10 image; the middle pixel of the cursor
+// rectangle tells whether the image was drawn.
+TEST_F(StampCursorTest, BlendLevelDecidesWhetherTheImageIsDrawn) {
+    const Rect portBounds{0, 0, 40, 40}, imageBounds{0, 0, 10, 10};
+    GWorldPtr port = nullptr;
+    ASSERT_EQ(NewGWorld(&port, 32, &portBounds, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(NewGWorld(&stampWd, 32, &imageBounds, nullptr, nullptr, 0), 0);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(stampWd, nullptr);
+    PaintRect(&imageBounds);
+    auto middle = [&] {
+        PixMapHandle pm = GetGWorldPixMap(port);
+        const auto* row = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + 15 * GetPixRowBytes(pm);
+        return row[15 * 4 + 1]; // the red byte
+    };
+    q7n::hooks::Hooks<q7n::model::StampCursorHooks>::Scoped scoped;
+    short level = 0;
+    q7n::hooks::Hooks<q7n::model::StampCursorHooks>::get().getBlendLevel = [&](RGBColor* c) {
+        *c = RGBColor{0x8000, 0x8000, 0x8000};
+        return level;
+    };
+    for (short l : {0, 8}) {
+        SetGWorld(port, nullptr);
+        EraseRect(&portBounds);
+        level = l;
+        Rect r{10, 10, 20, 20};
+        drawStampRectCus(port, &r, true);
+        if (l == 0)
+            EXPECT_EQ(middle(), 0xFF) << "level 0 draws no image";
+        else
+            EXPECT_LT(middle(), 0xFF) << "level 8 draws the image";
+    }
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(port);
+}
+
+TEST_F(StampCursorTest, PushPopKeepsAngleAndScreenStateAroundATemporaryPlacement) {
+    q7n::hooks::Hooks<q7n::model::StampCursorHooks>::Scoped scoped;
+    auto& h = q7n::hooks::Hooks<q7n::model::StampCursorHooks>::get();
+    UInt8 screen = 1, preview = 1;
+    h.nowScreenTrue = [&] { return screen; };
+    h.setNowScreenTrue = [&](UInt8 v) { screen = v; };
+    h.setShowStampPastePreview = [&](UInt8 v) { preview = v; };
+    setNowSpampCusAngle2(3);
+    EXPECT_EQ(PushPopStampStatic(1, 1), 1);
+    EXPECT_EQ(getStampAngle(), 1);
+    EXPECT_EQ(screen, 0);
+    EXPECT_EQ(preview, 0);
+    EXPECT_EQ(PushPopStampStatic(0, 0), 3);
+    EXPECT_EQ(getStampAngle(), 3);
+    EXPECT_EQ(screen, 1);
+    EXPECT_EQ(preview, 1);
 }
 
 } // namespace
