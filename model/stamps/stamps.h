@@ -20,4 +20,5 @@
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_renumber.h"
+#include "model/stamps/stamp_snapping.h"
 #include "model/stamps/stamp_store.h"
