@@ -1,13 +1,185 @@
-// The stamp cursor: the box that follows the current stamp while it is placed, held as the state
-// that the stamp copies update.
+// The stamp cursor: the box and image that follow the current stamp while the stamp tool places
+// it, its quarter turns (space key or a mouse shake), and the display filter that shows only the
+// objects of one stamp.
 #pragma once
 
-#include "model/objects/obj_record.h"
+#include <string>
 
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/events.h"
+
+// ---- Cursor state ------------------------------------------------------------------------------
+
+// The stamp the cursor state was last brought up to date for.
+extern OBJ** aLastStampObj;
 // The cursor box: the current stamp's rectangle, or its group rectangle for a group stamp.
 extern Rect gCusBox;
-// Rebuilds the cursor image from the stamp and sets gCusBox from it.
+// The cursor image (null without one) and its 32-bit copy, made on first use by the group
+// drawing and dropped whenever the image turns.
+extern GWorldPtr stampWd;
+extern GWorldPtr stampWd32;
+// The cursor angle code: 0 ... 3 quarter turns, larger values degrees.
+extern short stampAngle;
+
+// The current stamp, bringing the cursor state up to date when it differs from the one last
+// prepared (with setBox, gCusBox too); null without current stamp (the image is then dropped).
+OBJ** getShapeObj(unsigned char setBox);
+// Rebuilds the cursor image from the stamp, sets gCusBox from it, then makes aLastStampObj the
+// current stamp.
 void upDateStampCus(OBJ** stamp);
-// Turns the cursor a quarter turn back ((object's rotation flag + current stamp's) & 3) times, so
-// that it matches the object's orientation; nothing without object or current stamp.
+// upDateStampCus when the stamp is the current stamp.
+void upDateStampCus2(OBJ** stamp);
+// No current stamp; the cursor state follows.
+void clearNowStampObj();
+// Rebuilds the cursor image: the first picture of a picture-locked stamp, or of a group stamp the
+// first pictures of its picture-locked members; drops the 32-bit copy and resets the angle code.
+void updateStampWd(OBJ** stamp);
+// r becomes the image's bounds, else gCusBox; the current stamp.
+OBJ** getShapeRect(Rect* r);
+// The same, turned a quarter back when the angle code is odd.
+OBJ** getShapeRectWithStampAngle(Rect* r);
+
+// Angle code 0 ... 3 as 0, -90, 180, 90; other codes as 360 - code.
+short getNowSpampCusAngle();
+// Angle code 0 ... 3 as code x 90; other codes as they are.
+short getNowSpampCusAngle2();
+short getStampAngle();
+void setNowSpampCusAngle2(short code);
+
+// Turns the cursor a quarter turn (direction -1 or 1); the cursor number 300 + the new code.
+short TurnStampCus(short direction);
+// Turns the cursor back ((object's rotation flag + current stamp's) & 3) times, so that it matches
+// the object's orientation; nothing without object or current stamp.
 void TurnStampCus(OBJ** obj);
+
+// Saves the angle code and the screen state, sets the code and clears the screen state and the
+// paste preview (push); or puts both back and shows the paste preview again. The code in force.
+short PushPopStampStatic(short code, unsigned char push);
+
+// ---- Drawing at the cursor ---------------------------------------------------------------------
+
+// The cursor rectangle r in the port: fitted to the view's digital zoom, the image blended into it
+// (withImage, when there is one and the blend level is not 0), then framed gray unless the blend
+// level shows the image alone (8).
+void drawStampRectCus(OpaqueGrafPtr* port, Rect* r, bool withImage);
+void drawStampOvalCus(OpaqueGrafPtr* port, Rect* r, bool withImage);
+
+// ---- Shake gesture -----------------------------------------------------------------------------
+
+namespace q7n::stampcursor {
+
+// The mouse shake that turns the cursor: a stroke of more than 16 px both ways away from a start,
+// one to the other side of it, and a return within 15 px, each within 7 ... 59 ticks. A gesture
+// that stalls for 61 ticks starts again.
+class ShakeGesture {
+public:
+    // Feeds one mouse point at a tick; the turn direction (-1 or 1) when the gesture completes
+    // with this call, else 0.
+    short step(Point pt, UInt32 now);
+    short state() const { return state_; }
+    void reset() { state_ = 0; }
+
+private:
+    Point start_{};
+    UInt32 lastTick_ = 0;
+    short roll_ = 1;
+    short state_ = 0;
+};
+
+ShakeGesture& shakeGesture();
+
+} // namespace q7n::stampcursor
+
+// The shake gesture or the space key while the stamp tool is active: 0 when it is not, else the
+// cursor number 300 + the angle code.
+short getStampsCus(Point pt);
+
+// ---- Stamp palette entry points ----------------------------------------------------------------
+
+// Palette updates enabled.
+extern UInt8 gEnableStampPalletUpDate;
+
+// Redraws every stamp of the palette when it exists, updates are enabled and its stamps load.
+void updateShapeMenu();
+// Enables or suspends palette updates; enabling redraws the palette as updateShapeMenu does.
+void StampPalletUpDate(unsigned char enable);
+// Shows the palette (made on its first showing, once more than 30 ticks have passed, when the
+// preference word at 902 allows) and closes the stamp list panel: 0. Hides it: whether it was
+// visible (0 without palette).
+short sendStampPalette(unsigned char show);
+// The idle step's palette message: 1 shows it, 2 hides it.
+void SenedStampPaletteEvent(const EventRecord& event);
+// Selects the object's stamp in the palette: its answer; non-zero without palette.
+short sendStampPaletteObj(OBJ** obj);
+Boolean StampPalletVisible();
+// The palette's new-stamp button: 2 when its update answers -1, 1 when it answers null, else 0
+// (also without palette).
+short StampNewButtonPush(OBJ** obj);
+void Stamp180ButtonPush(OBJ** obj);
+// 2 for the custom key (message 0x7810 in its low 16 bits), else 0.
+short checkCustomKeyDownCheck(const EventRecord* event);
+// Lets the palette idle for the ticks.
+void StampPalletDull(long ticks);
+
+// ---- Display filter ----------------------------------------------------------------------------
+
+// Shows only the objects of the object's stamp (else of the current stamp); with Option the stamp
+// is asked for by name, with Shift only the packs with a child whose stamp name contains a typed
+// text. The records it leaves visible (for the pack variant: the records it hides); 0 when nothing
+// was done.
+long doSetShowShape(OBJ** obj);
+// Undoes the filter on sides A and B.
+void doResetShowShape();
+
+namespace q7n::model {
+
+// Calls from the stamp cursor up to the board view and the input panels.
+struct StampCursorHooks {
+    static constexpr const char* kHookBag = "model.stampCursor";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Board view: the active tool (3 the stamp tool) and the board view rectangle.
+    Slot<short()> nowTool{"gNowTool", [] { return short(0); }};
+    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
+    // Input panels: a line of text asked for with the prompt; empty on cancel.
+    Slot<std::string(const char* prompt)> inputString{"Open_InputString_Win",
+                                                      [](const char*) { return std::string(); }};
+    // Global view: its object list window closed.
+    Slot<void()> closeVLList2{"CloseVLList2", [] {}};
+    // Board view: the screen state kept around temporary placements, the stamp paste preview,
+    // the digital zoom (0 the unzoomed view, 1 the zoomed one) and the blend level with its colour.
+    Slot<UInt8()> nowScreenTrue{"gNowScreenTrue", [] { return UInt8(0); }};
+    Slot<void(UInt8 value)> setNowScreenTrue{"gNowScreenTrue", [](UInt8) {}};
+    Slot<void(UInt8 value)> setShowStampPastePreview{"gShowStampPastePreview", [](UInt8) {}};
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<short(RGBColor* colour)> getBlendLevel{"getBlendLevel", [](RGBColor*) { return short(0); }};
+    // Stamp list panel: closed.
+    Slot<void()> closeEuroStampList{"CloseEuroStampList", [] {}};
+};
+
+// The stamp palette of the program editing tools. Until the tools register there is no palette:
+// it cannot be made and every question about it answers "none".
+struct StampPaletteHooks {
+    static constexpr const char* kHookBag = "model.stampPalette";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    Slot<bool()> exists{"gMainCList", [] { return false; }};
+    Slot<void()> make{"NewCSpList_", [] {}};
+    // 0 when the palette's stamps loaded.
+    Slot<short()> loadStamp{"LoadStamp_", [] { return short(1); }};
+    Slot<void()> drawAll{"StampDrawAll_", [] {}};
+    Slot<void()> show{"ShowStampPalette_", [] {}};
+    Slot<void()> hide{"HideStampPalette_", [] {}};
+    Slot<bool()> visible{"StampPaletteVisible_", [] { return false; }};
+    // Selects the object's stamp; the palette's answer.
+    Slot<short(OBJ** obj)> select{"SelectStamp_", [](OBJ**) { return short(1); }};
+    // The palette's stamp update: -1, 0 (null) or another value.
+    Slot<long()> updateStamp{"UpdateStamp_", [] { return 0L; }};
+    Slot<void(UInt32 until)> idleUntil{"inWinTick_", [](UInt32) {}};
+};
+
+} // namespace q7n::model
+
+extern template class q7n::hooks::Hooks<q7n::model::StampCursorHooks>;
+extern template class q7n::hooks::Hooks<q7n::model::StampPaletteHooks>;

@@ -21,4 +21,5 @@
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_renumber.h"
+#include "model/stamps/stamp_snapping.h"
 #include "model/stamps/stamp_store.h"
