@@ -211,6 +211,7 @@ void registerInspectionRunServices() {
         ::filtering(world, rect, work, obj, averaging);
     };
     fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
+    fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
         return ::CaptureRedScreen(gMainWin) != nullptr;
     };

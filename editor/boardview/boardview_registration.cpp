@@ -153,9 +153,8 @@ void registerServices() {
     settings.iniFrameColor = [] { iniFrameColor(); };
     settings.iniFrameColor2 = [] { iniFrameColor2(); };
 
-    // Group instances: their frames in the drawing pass, and what stretching and find areas need
-    // of the view (moves and resizes, view coordinates, the visible area, colours and icons).
-    drawKinds().DrawGroupFrame = [](OBJ** obj) { ::DrawGroupFrame(obj); };
+    // Group instances: what stretching and find areas need of the view (moves and resizes, view
+    // coordinates, the visible area, colours and icons).
     hooks::Hooks<model::ObjectEditHooks>::get().reSizeObj = [](OBJ** obj, Rect r) { ReSizeObj(obj, r); };
     auto& group = model::groupHooks();
     group.offsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };

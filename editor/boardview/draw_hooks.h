@@ -13,6 +13,7 @@
 // state reads as "off".
 #pragma once
 
+#include "model/objects/group_frame.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/pack_drawing.h"
 #include "platform/base/not_yet.h"
@@ -70,7 +71,7 @@ struct DrawKindHooks {
         "DrawSymbolObj", [](CGrafPtr port, OBJ** obj, unsigned char zoomMode) {
             return ::DrawSymbolObj(port, obj, zoomMode);
         }};
-    Slot<void(OBJ** obj)> DrawGroupFrame{"DrawGroupFrame", [](OBJ**) { Q7N_NOT_YET("DrawGroupFrame"); }};
+    Slot<void(OBJ** obj)> DrawGroupFrame{"DrawGroupFrame", [](OBJ** obj) { ::DrawGroupFrame(obj); }};
     Slot<void(OBJ** obj, Rect r)> drawContinuousNG{"drawContinuousNG", [](OBJ**, Rect) {}};
     // Measurement: the length-measurement links of an object of the current field.
     Slot<void(CGrafPtr port, OBJ** obj)> LengthMeasure_DrawLinkObject{

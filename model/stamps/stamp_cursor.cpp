@@ -1,6 +1,8 @@
 // The stamp cursor's state, its turns and the one-stamp display filter.
 #include "model/stamps/stamp_cursor.h"
 
+#include "model/stamps/stamp_life_hooks.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -543,4 +545,14 @@ void doResetShowShape() {
     forShowShapeSides([](OBJ** o) {
         if ((**o).flags & kShowShapeMark) (**o).flags &= ~(kObjFlagHidden | kShowShapeMark);
     });
+}
+
+void q7n::model::StampLifeHooks::defaultUpdateShapeMenu() {
+    ::updateShapeMenu();
+}
+void q7n::model::StampLifeHooks::defaultRefreshStampCursor() {
+    upDateStampCus(getShapeObj(1));
+}
+void q7n::model::StampLifeHooks::defaultUpdateStampWd(OBJ** stamp) {
+    ::updateStampWd(stamp);
 }

@@ -53,15 +53,20 @@ struct StampLifeHooks {
     Slot<OBJ**()> selectedObject{"selectedObject", []() -> OBJ** { return nullptr; }};
     // Stamp palette and cursor: the stamp menu and palette redrawn; the cursor brought up to
     // date with the current stamp (getShapeObj(1)).
-    Slot<void()> updateShapeMenu{"updateShapeMenu", [] {}};
-    Slot<void()> refreshStampCursor{"refreshStampCursor", [] {}};
+    Slot<void()> updateShapeMenu{"updateShapeMenu", defaultUpdateShapeMenu};
+    Slot<void()> refreshStampCursor{"refreshStampCursor", defaultRefreshStampCursor};
     // Window toolkit: a new text document of that name and text in the text editor.
     Slot<void(std::string_view name, std::string_view text)> launchTextEdit{
         "launchTextEdit",
         [](std::string_view, std::string_view) { Q7N_NOT_YET("LaunchTextEditAndNewDocument"); }};
     // Main window and stamp cursor: the picture preview redrawn; the cursor image rebuilt.
     Slot<void()> redrawPreview{"redrawPreview", [] {}};
-    Slot<void(OBJ** stamp)> updateStampWd{"updateStampWd", [](OBJ**) {}};
+    Slot<void(OBJ** stamp)> updateStampWd{"updateStampWd", defaultUpdateStampWd};
+
+    // The stamp cursor's own functions (model/stamps/stamp_cursor.h).
+    static void defaultUpdateShapeMenu();
+    static void defaultRefreshStampCursor();
+    static void defaultUpdateStampWd(OBJ** stamp);
 };
 
 } // namespace q7n::model
