@@ -9,6 +9,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/serial_ports.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
@@ -142,6 +143,13 @@ void CMainVuzoWindow() {
     machine.setControlerType(-1);
     machine.SetVelkoraInlineType(0);
     setCursor(0);
+    // With its line open the controller board says who it is, at every start and not only on a
+    // new preference record: a type left at -1 would keep every move of the stage simulated.
+    // Without a line the machine works without controller at once, with no replies to wait for.
+    if (rsOpenFlag != 0 && gQuit == 0) {
+        machine.setControlerType(0);
+        machine.setControlerType(machine.getControlerType());
+    }
     if (gNewPrefer && gQuit == 0) setControlersPrefer(machine.getControlerType());
 
     if (gQuit != 0) return;

@@ -42,8 +42,15 @@ std::vector<BoardProfile> makeProfiles() {
         {"198-RGB", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0300, 0, "198"), {}, {}, false});
     // The demo's desktop machine: the 198 board whose stage Y counts from the far side (word 20
     // bit 4), so that the camera's rows run against stage Y as its columns run against stage X.
-    table.push_back(
-        {"198-DEMO", "MMCB-T3-V1.05", "WG322", true, mmcbParameters(0x0110, 0, "198"), {}, {}, false});
+    // It keeps its pen stroke macro, so that identifying it writes nothing and asks no one.
+    table.push_back({"198-DEMO",
+                     "MMCB-T3-V1.05",
+                     "WG322",
+                     true,
+                     mmcbParameters(0x0110, 0, "198"),
+                     {},
+                     "mcd4 stored",
+                     false});
     table.push_back(mmcbProfile("mmcb-t3-v1.05", "mmcb-t3-v1.05", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T1", "MMCB-T3_T1-V0.20", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T2", "MMCB-T3_T2-V0.40", 0, 0));

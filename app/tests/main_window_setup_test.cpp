@@ -10,6 +10,7 @@
 #include "app/tests/lamp_fixture.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "machine/serial_ports.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/user_levels.h"
@@ -274,6 +275,42 @@ TEST_P(ControllerType, IsStoredOnlyInANewRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ControllerType, ::testing::ValuesIn(kControllers),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The controller board on an open line is identified at every start, an existing record too (the
+// stage moves reach the board); without a line the machine stays without controller, asking
+// nothing.
+struct LineCase {
+    const char* name;
+    long openPort;
+    std::vector<std::string> steps;
+};
+
+const LineCase kLines[] = {
+    {"OpenLineIdentifiesTheBoard",
+     3,
+     {"controller type -1", "in-line type 0", "controller type 0", "controller reports",
+      "controller type 2"}},
+    {"NoLineWorksWithoutController", 0, {"controller type -1", "in-line type 0"}},
+};
+
+class ControllerLine : public MainWindowSetup, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ControllerLine, DecidesWhetherTheBoardIsAsked) {
+    const LineCase& c = GetParam();
+    ScopedValue<long> open(rsOpenFlag, c.openPort);
+    controllerType = 2;
+    setPref(kPrefStageTravelX, 1234);
+    app::CMainVuzoWindow();
+    ASSERT_GE(lines.size(), c.steps.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(c.steps.size())),
+              c.steps);
+    EXPECT_EQ(stepRan("controller reports"), c.openPort != 0);
+    // An existing record keeps its stage settings.
+    EXPECT_EQ(pref(kPrefStageTravelX), 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ControllerLine, ::testing::ValuesIn(kLines),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct LevelCase {
