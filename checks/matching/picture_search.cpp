@@ -163,15 +163,7 @@ short FindObjLevels(OBJ** obj, const Rect& r) {
     return levels;
 }
 
-long FindObjNew(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* offsets, short* count, Rect* r,
-                long level, short* angle) {
-    if (angle) *angle = 0;
-    const short n = count ? *count : 0;
-    if (count) *count = 0;
-    if (!obj || !*obj || !world || !pictures || !pictures[0] || !r || n <= 0) return 0;
-    const Rect given = *r;
-    const short levels = FindObjLevels(obj, given);
-
+Rect FindObjSearchArea(OBJ** obj, const Rect& given, GWorldPtr world) {
     Rect search = given;
     const UInt16 margins = (**obj).searchMargins;
     if (margins != 0) {
@@ -181,7 +173,19 @@ long FindObjNew(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* offsets,
         const SInt32 scale = std::max<SInt32>(q7n::prefs::read<SInt32>(kPrefFindAreaScale), 1);
         InsetRectPercent(&search, double(scale) * 100.0);
     }
-    search = clipTo(search, worldBounds(world));
+    return clipTo(search, worldBounds(world));
+}
+
+long FindObjNew(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* offsets, short* count, Rect* r,
+                long level, short* angle) {
+    if (angle) *angle = 0;
+    const short n = count ? *count : 0;
+    if (count) *count = 0;
+    if (!obj || !*obj || !world || !pictures || !pictures[0] || !r || n <= 0) return 0;
+    const Rect given = *r;
+    const short levels = FindObjLevels(obj, given);
+
+    Rect search = FindObjSearchArea(obj, given, world);
 
     short reso = 4;
     if (level < 0) {

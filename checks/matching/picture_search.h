@@ -22,6 +22,9 @@ struct PicMatchRankEntry {
 // Pyramid levels of the finder for an object's rectangle: from the preference findLevelSize
 // (raised to 6 in the record when below) and findLevelDrop with the object's flag bit 16.
 short FindObjLevels(OBJ** obj, const Rect& r);
+// Where the finder looks for an object placed at `given`: its own search margins (low byte
+// horizontal, high byte vertical), else the find-area scale of the preferences, within the world.
+Rect FindObjSearchArea(OBJ** obj, const Rect& given, GWorldPtr world);
 
 // Searches the count pictures of pictures around *r. On return *count holds the best picture's
 // index, *r its found rectangle (unchanged when nothing scored above 0), *angle 0; offsets[i]

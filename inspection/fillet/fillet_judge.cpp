@@ -20,21 +20,8 @@
 
 namespace {
 
-Rect meetRect(Rect a, const Rect& b) {
-    a.top = std::max(a.top, b.top);
-    a.left = std::max(a.left, b.left);
-    a.bottom = std::min(a.bottom, b.bottom);
-    a.right = std::min(a.right, b.right);
-    return a;
-}
-
 bool emptyRect(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
-}
-
-Rect boundsOf(GWorldPtr w) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    return pm ? (**pm).bounds : Rect{0, 0, 0, 0};
 }
 
 // The finders' mask: the object's mask region, with the inner rectangle of a colour replacement
@@ -99,15 +86,7 @@ long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, 
     // stored as 6 when below; one level less for flags bit 16 where allowed).
     const short levels = FindObjLevels(obj, given);
 
-    Rect area = given;
-    const UInt16 range = (**obj).searchMargins;
-    if (range != 0) {
-        InsetRect(&area, short(-(range & 0xFF)), short(-(range >> 8)));
-    } else {
-        const SInt32 scale = std::max<SInt32>(q7n::prefs::read<SInt32>(kPrefFindAreaScale), 1);
-        InsetRectPercent(&area, double(scale) * 100.0);
-    }
-    area = meetRect(area, boundsOf(world));
+    const Rect area = FindObjSearchArea(obj, given, world);
     if (emptyRect(area)) return 0;
 
     std::vector<bool> ngSample(std::size_t(n), false);
