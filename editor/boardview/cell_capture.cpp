@@ -15,6 +15,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/pixels/world_copies.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
@@ -220,6 +221,9 @@ Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target) {
     cellHooks().addPostionCorrespondence(getRealPos(), target);
     // The chip capture delay that follows a grab is empty on every machine.
     const Boolean grabbed = cellHooks().captre(window, world) != 0;
+    // The grab fills the camera's frame; the board world the run judges takes it here, since only
+    // a long move runs the idle step that would copy it (a short move judged the last field's).
+    if (grabbed && world == gWorld) VDWorld2World();
     if (gMMCBIs198) {
         const double dx = double(target.h) - from.h, dy = double(target.v) - from.v;
         if (float(std::sqrt(dx * dx + dy * dy) / 100.0) > 50.0f)

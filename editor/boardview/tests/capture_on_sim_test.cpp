@@ -16,6 +16,7 @@
 #include "camera/live_view.h"
 #include "camera/tests/sim_camera_path.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/tests/pixel_world.h"
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
@@ -119,6 +120,30 @@ TEST_F(CaptureOnSimulator, ARefusedMoveGrabsNothingAndAMoveGrabsOnce) {
     EXPECT_EQ(grabs, 1);
     EXPECT_EQ(getRealPos().h, target.h);
     EXPECT_EQ(getRealPos().v, target.v);
+}
+
+// The run judges the board world, not the camera's frame: after every move, also a short one that
+// runs no idle step, the board world shows the frame just grabbed.
+TEST_F(CaptureOnSimulator, TheJudgedWorldShowsTheFrameOfEveryMove) {
+    ScopedValue<SInt32> board198{gMMCBIs198, 1};
+    const Rect bounds{0, 0, 480, 640};
+    PixelWorld frame(bounds, [](int, int) { return UInt16(0); });
+    PixelWorld judged(bounds, [](int, int) { return UInt16(0); });
+    ScopedValue<GWorldPtr> vd{gVDWorld, frame.w};
+    ScopedValue<GWorldPtr> boardWorld{gWorld, judged.w};
+    UInt16 colour = 0;
+    cellHooks().captre = [&](WindowRef, GWorldPtr) -> short {
+        colour = UInt16(colour + 0x0421);
+        for (int v = bounds.top; v < bounds.bottom; ++v)
+            for (int h = bounds.left; h < bounds.right; ++h) frame.set(h, v, colour);
+        return 1;
+    };
+    cellHooks().idleStep = [](WindowRef, short) {};
+    for (LongPoint target : {LongPoint{1000, 2000}, LongPoint{1500, 2000}, LongPoint{2000, 2000}}) {
+        SCOPED_TRACE(testing::Message() << target.h << ", " << target.v);
+        ASSERT_TRUE(moveAndCaptre(gMainWin, gWorld, target));
+        EXPECT_EQ(judged.get(100, 100), colour);
+    }
 }
 
 // On this controller board a move longer than 50 mm lets the frame settle with one more idle step.
