@@ -176,6 +176,34 @@ Rect FindObjSearchArea(OBJ** obj, const Rect& given, GWorldPtr world) {
     return clipTo(search, worldBounds(world));
 }
 
+RgnHandle FindObjSearchMask(OBJ** obj, const Rect& given) {
+    RgnHandle mask = nullptr;
+    if (RgnHandle own = q7n::obj::maskRgn(obj)) {
+        mask = NewRgn();
+        CopyRgn(own, mask);
+    }
+    if (UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal)) {
+        SInt32 percent = 0, size = 0;
+        std::memcpy(&percent, reinterpret_cast<const char*>(*list) + q7n::replace::kInsidePercent, 4);
+        std::memcpy(&size, reinterpret_cast<const char*>(*list) + q7n::replace::kSampleSize, 4);
+        Rect inside{}, sample{};
+        ReplaceMakeInsideRect(&given, &inside, &sample, short(std::min<SInt32>(SInt16(percent), 80)),
+                              SInt16(size));
+        RgnHandle outer = NewRgn(), inner = NewRgn();
+        RectRgn(outer, &given);
+        RectRgn(inner, &inside);
+        DiffRgn(outer, inner, outer);
+        DisposeRgn(inner);
+        if (mask) {
+            SectRgn(mask, outer, mask);
+            DisposeRgn(outer);
+        } else {
+            mask = outer;
+        }
+    }
+    return mask;
+}
+
 long FindObjNew(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* offsets, short* count, Rect* r,
                 long level, short* angle) {
     if (angle) *angle = 0;
@@ -202,30 +230,7 @@ long FindObjNew(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* offsets,
         finder.SetColorValue(2.0);
         finder.SetShapeValue(2.0);
 
-        RgnHandle mask = nullptr;
-        if (RgnHandle own = q7n::obj::maskRgn(obj)) {
-            mask = NewRgn();
-            CopyRgn(own, mask);
-        }
-        if (UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal)) {
-            SInt32 percent = 0, size = 0;
-            std::memcpy(&percent, reinterpret_cast<const char*>(*list) + q7n::replace::kInsidePercent, 4);
-            std::memcpy(&size, reinterpret_cast<const char*>(*list) + q7n::replace::kSampleSize, 4);
-            Rect inside{}, sample{};
-            ReplaceMakeInsideRect(&given, &inside, &sample, short(std::min<SInt32>(SInt16(percent), 80)),
-                                  SInt16(size));
-            RgnHandle outer = NewRgn(), inner = NewRgn();
-            RectRgn(outer, &given);
-            RectRgn(inner, &inside);
-            DiffRgn(outer, inner, outer);
-            DisposeRgn(inner);
-            if (mask) {
-                SectRgn(mask, outer, mask);
-                DisposeRgn(outer);
-            } else {
-                mask = outer;
-            }
-        }
+        RgnHandle mask = FindObjSearchMask(obj, given);
         if (mask) {
             finder.SetMask(mask, given);
             DisposeRgn(mask);

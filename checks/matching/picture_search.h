@@ -25,6 +25,10 @@ short FindObjLevels(OBJ** obj, const Rect& r);
 // Where the finder looks for an object placed at `given`: its own search margins (low byte
 // horizontal, high byte vertical), else the find-area scale of the preferences, within the world.
 Rect FindObjSearchArea(OBJ** obj, const Rect& given, GWorldPtr world);
+// The finders' mask for an object placed at `given`: its mask region, with the inner rectangle of a
+// colour replacement cut out (the ring alone when there is no mask region). None when neither is
+// there; the caller disposes of it.
+RgnHandle FindObjSearchMask(OBJ** obj, const Rect& given);
 
 // Searches the count pictures of pictures around *r. On return *count holds the best picture's
 // index, *r its found rectangle (unchanged when nothing scored above 0), *angle 0; offsets[i]

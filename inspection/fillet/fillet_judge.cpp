@@ -24,37 +24,6 @@ bool emptyRect(const Rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
-// The finders' mask: the object's mask region, with the inner rectangle of a colour replacement
-// cut out (the ring alone when there is no mask). None when neither is there.
-RgnHandle filletSearchMask(OBJ** obj, const Rect& given) {
-    RgnHandle mask = nullptr;
-    if (RgnHandle own = q7n::obj::maskRgn(obj)) {
-        mask = NewRgn();
-        CopyRgn(own, mask);
-    }
-    if (UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal)) {
-        SInt32 percent = 0, size = 0;
-        std::memcpy(&percent, reinterpret_cast<const char*>(*list) + q7n::replace::kInsidePercent, 4);
-        std::memcpy(&size, reinterpret_cast<const char*>(*list) + q7n::replace::kSampleSize, 4);
-        Rect inside{}, sample{};
-        Rect outerRect = given;
-        ReplaceMakeInsideRect(&outerRect, &inside, &sample, short(std::min<SInt32>(SInt16(percent), 80)),
-                              SInt16(size));
-        RgnHandle outer = NewRgn(), inner = NewRgn();
-        RectRgn(outer, &given);
-        RectRgn(inner, &inside);
-        DiffRgn(outer, inner, outer);
-        DisposeRgn(inner);
-        if (mask) {
-            SectRgn(mask, outer, mask);
-            DisposeRgn(outer);
-        } else {
-            mask = outer;
-        }
-    }
-    return mask;
-}
-
 } // namespace
 
 template class q7n::hooks::Hooks<q7n::inspection::fillet::FilletHooks>;
@@ -111,7 +80,7 @@ long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, 
             ngFinder.SetReso(4);
             ngFinder.NewFindPic(world, pictures[0], inner, given, levels, 1);
         }
-        if (RgnHandle mask = filletSearchMask(obj, given)) {
+        if (RgnHandle mask = FindObjSearchMask(obj, given)) {
             finder.SetMask(mask, given);
             if (anyNGSample) ngFinder.SetMask(mask, given);
             DisposeRgn(mask);
