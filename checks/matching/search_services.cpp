@@ -1,5 +1,6 @@
 #include "checks/matching/search_services.h"
 
+#include "checks/matching/code39.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "ui/services/matching_services.h"
@@ -9,6 +10,7 @@ namespace q7n::matching {
 void registerSearchServices() {
     auto& s = services::matchingServices();
     s.FindObjNew = ::FindObjNew;
+    s.ReadBarcode39 = ::ReadBarcode39;
     s.PicMatchRank = ::PicMatchRank;
     s.PicMatchRankPlus = ::PicMatchRankPlus;
     s.NoVecFind16 = ::NoVecFind16;
