@@ -19,6 +19,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/model.h"
@@ -33,28 +34,12 @@
 namespace q7n::test {
 namespace {
 
-constexpr long kSpeedPercent = 698;
 constexpr UInt32 kNG = 0x8;
 
-class FirstObjectSimTest : public BoardSafetyTest {
+class FirstObjectSimTest : public RunOnSimulatorTest {
 protected:
     void SetUp() override {
-        BoardSafetyTest::SetUp();
-        model::resetProgramState();
-        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
-        memory::setBudget(kBudget);
-        memory::setMemorySource([] {
-            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
-            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{used, used});
-        });
-        realPos = gRealRobotPos = {0, 0};
-        gAptpNoWaitProm = 0;
-        mmcb_max_X = mmcb_max_Y = mmcb_min_X = mmcb_min_Y = 0;
-        gContType = 2;
-        prefs::write<SInt32>(kPrefStageTravelX, 45000);
-        prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        prefs::write<SInt32>(kSpeedPercent, 100);
-        stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
+        RunOnSimulatorTest::SetUp();
 
         auto& h = inspection::runStepHooks();
         for (auto* slot : {&h.popZfocusObj, &h.popZAutofocusObj}) *slot = [](long*) {};
@@ -135,16 +120,6 @@ protected:
         };
         ui::shellHooks().findCommandJob = [] { return short(6); };
     }
-    void TearDown() override {
-        stage.reset();
-        model::resetProgramState();
-        memory::setMemorySource(nullptr);
-        memory::setBudget(0);
-        realPos = gRealRobotPos = {0, 0};
-        gAptpNoWaitProm = 0;
-        BoardSafetyTest::TearDown();
-    }
-
     Boolean judge(OBJ** o) {
         judged.push_back(o);
         if (ngObjects.count(o))
@@ -175,7 +150,6 @@ protected:
         });
     }
 
-    std::unique_ptr<sim::SimStage> stage;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;

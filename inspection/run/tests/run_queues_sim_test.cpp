@@ -20,6 +20,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
@@ -37,32 +38,16 @@
 namespace q7n::test::queue_sim {
 namespace {
 
-constexpr long kSpeedPercent = 698;
 constexpr UInt32 kNG = 0x8;
 constexpr UInt32 kDeferred = 0x800000;
 constexpr SInt16 kPendingBlock = 0x2;
 constexpr SInt16 kBrevander = 0x8;
 constexpr SInt16 kWaitingZ = 0x10;
 
-class QueueOrderSimTest : public BoardSafetyTest {
+class QueueOrderSimTest : public RunOnSimulatorTest {
 protected:
     void SetUp() override {
-        BoardSafetyTest::SetUp();
-        model::resetProgramState();
-        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
-        memory::setBudget(kBudget);
-        memory::setMemorySource([] {
-            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
-            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{used, used});
-        });
-        realPos = gRealRobotPos = {0, 0};
-        gAptpNoWaitProm = 0;
-        mmcb_max_X = mmcb_max_Y = mmcb_min_X = mmcb_min_Y = 0;
-        gContType = 2;
-        prefs::write<SInt32>(kPrefStageTravelX, 45000);
-        prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        prefs::write<SInt32>(kSpeedPercent, 100);
-        stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
+        RunOnSimulatorTest::SetUp();
 
         auto& h = inspection::runStepHooks();
         h.CheckFirstObject = [](OBJ**, WindowRef, GWorldPtr) { return static_cast<unsigned char>(2); };
@@ -139,16 +124,6 @@ protected:
         ui::shellHooks().activePauseButton = [] {};
         ui::shellHooks().findCommandJob = [] { return short(6); };
     }
-    void TearDown() override {
-        stage.reset();
-        model::resetProgramState();
-        memory::setMemorySource(nullptr);
-        memory::setBudget(0);
-        realPos = gRealRobotPos = {0, 0};
-        gAptpNoWaitProm = 0;
-        BoardSafetyTest::TearDown();
-    }
-
     // One object per field, 2,000 stage units apart along a row.
     OBJ** add(const std::string& name) {
         OBJ** o = newObj();
@@ -203,7 +178,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<sim::SimStage> stage;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;

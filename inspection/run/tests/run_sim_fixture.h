@@ -1,0 +1,57 @@
+// The machine of the run's tests on the simulated controller board: memory to spare, the stage
+// simulated from (45000, 0) on a controller of type 2 with 450 × 400 mm of travel at full speed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "machine/controller_flags.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/board_safety_fixture.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "platform/system/memory_budget.h"
+#include "sim/stage_sim.h"
+
+namespace q7n::test {
+
+class RunOnSimulatorTest : public BoardSafetyTest {
+protected:
+    // The preference word of the stage speed in percent.
+    static constexpr long kSpeedPercent = 698;
+
+    void SetUp() override {
+        BoardSafetyTest::SetUp();
+        model::resetProgramState();
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+        memory::setBudget(kBudget);
+        memory::setMemorySource([] {
+            const auto used = std::uint64_t(kBudget - (std::int64_t(1) << 40));
+            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{used, used});
+        });
+        realPos = gRealRobotPos = {0, 0};
+        gAptpNoWaitProm = 0;
+        mmcb_max_X = mmcb_max_Y = mmcb_min_X = mmcb_min_Y = 0;
+        gContType = 2;
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        prefs::write<SInt32>(kSpeedPercent, 100);
+        stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
+    }
+    void TearDown() override {
+        stage.reset();
+        model::resetProgramState();
+        memory::setMemorySource(nullptr);
+        memory::setBudget(0);
+        realPos = gRealRobotPos = {0, 0};
+        gAptpNoWaitProm = 0;
+        BoardSafetyTest::TearDown();
+    }
+
+    std::unique_ptr<sim::SimStage> stage;
+};
+
+} // namespace q7n::test
