@@ -73,6 +73,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_lighting.h"
+#include "inspection/judge/code_reading.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -682,6 +683,10 @@ void registerStartUp() {
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
     inspection::registerObjectChecks();
+    // The code reading learns an object's first picture with the run's picture service.
+    inspection::codeReadingHooks().GetObjectPicture = [](GWorldPtr world, OBJ** obj) {
+        return ::GetObjectPicture(world, obj);
+    };
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
     // The red world's new frame is a grab of the live capture.

@@ -11,7 +11,10 @@
 
 #include "checks/matching/code39.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_judge.h"
 #include "model/turns/pix_turns.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
@@ -108,6 +111,18 @@ bool localCode39(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
     return text[0] != 0;
 }
 
+// A pack member is judged through its pack and lies in no side list.
+bool freeStanding(OBJ** obj) {
+    return !obj::next(obj) && !obj::prev(obj) && obj != getHeadObj();
+}
+
+// A member of a code pack that reports unread codes only at its last code object: the pack the
+// member is being judged for, while the pack judges it; none otherwise.
+OBJ** judgingPack(OBJ** obj) {
+    if (!(obj::get<UInt8>(obj, kObjKindByte219) & kPackCheckBit)) return nullptr;
+    return obj::fromId<OBJ>(UInt32((**obj).refCon));
+}
+
 // The conveyor command framed by STX and CR LF, spaced by the one loader-frame sender.
 void conveyor(const char* command) {
     const std::string frame = std::string("\x02") + command + "\r\n";
@@ -126,10 +141,11 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     auto& store = services::serviceToolsServices();
     auto& loader = machine::loaderHooks();
     auto& mach = services::machineServices();
-    OBJ& o = **obj;
-    o.inspected = 1;
-    o.flags &= ~kFlagJudgedFirst;
-    const short kind = o.kind;
+    (**obj).inspected = 1;
+    (**obj).flags &= ~kFlagJudgedFirst;
+    // Learning a picture may move the record: it is reached through its handle from here on.
+    if (world) h.GetObjectPicture(world, obj);
+    const short kind = (**obj).kind;
     const bool lan = prefs::read<SInt32>(kPrefCodeLanSwitch) != 0 && gConnected == 1;
     const bool process = h.has_iQ7N();
 
@@ -158,6 +174,14 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (!decoded && kind == kKindBC39L) decoded = localCode39(area, rect, obj, text);
     }
 
+    // With automatic lot preservation the picture of a part-number code is kept on the review
+    // server under the object's number.
+    if (world && lan && h.isLotAutoPreservationAvailable() && h.Barcode_UseForPartsNo(obj)) {
+        h.setSendPicID(getObjNumber(obj));
+        if (const short err = h.SendJPEG32(area, rect, 24, nullptr))
+            Write2LogPrintf("[Barcode] send image error:%d", int(err));
+    }
+
     char name[48];
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -167,8 +191,9 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (!decoded && lan) h.sendCodePicture(kind, area, rect, name);
     }
 
-    // The filtered code stays in the field's picture, so that later NG pictures show it.
-    if (copy.w)
+    // The filtered code stays in the field's picture, so that later NG pictures show it; a pack
+    // member leaves the field to its pack.
+    if (copy.w && !freeStanding(obj))
         CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(copy.w)),
                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)), &rect, &rect, srcCopy, nullptr);
 
@@ -189,6 +214,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     // An empty text is NG whatever the reader answered.
     if (!text[0]) ng = true;
     store.SetRollPrinterBarCodeNumber(text);
+    store.clearRollPrinterBarCodeNumberLast();
     if (ng) (**obj).flags |= kObjFlagNG;
     (**obj).ngCode = ng ? 1 : 0;
 
@@ -208,7 +234,11 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             h.activeStopButton();
             result = false;
         };
-        if (!partsNumber && prefBit(kPrefCodeNGBits, 7)) {
+        // A code pack's member that read nothing leaves the checks and the stop to its pack's last
+        // code object.
+        OBJ** pack = judgingPack(obj);
+        const bool packDecides = pack && !text[0] && !isLastCheckObjectInPack(pack, obj);
+        if (!packDecides && !partsNumber && prefBit(kPrefCodeNGBits, 7)) {
             if (prefBit(kPrefCodeKeepBits, 2)) {
                 // The single-flag check makes the code NG; the stop below handles it.
                 if (h.MatchNumberOfFile2(text, 0) == -1) {
@@ -226,7 +256,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                 }
             }
         }
-        if (((**obj).flags & kObjFlagNG) && stopOnNG) {
+        if (!packDecides && ((**obj).flags & kObjFlagNG) && stopOnNG) {
             const bool inLine = mach.GetVelkoraInlineType() != 0;
             if (inLine) {
                 conveyor("E1");

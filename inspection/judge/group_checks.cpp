@@ -11,6 +11,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "checks/matching/find_pic.h"
+#include "imaging/cache/cache_world.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/judge/dispatch.h"
 #include "machine/lighting_state.h"
@@ -157,8 +158,11 @@ long checkObjGroup180(WindowRef window, GWorldPtr world, OBJ** first, long count
             }
             disposeErrPic(c);
             (**c).undoPartner = obj::toId(m);
+            // The copy judges from its member's cached pictures, turned with it.
+            CopyCacheWorld(m, c);
             (**c).flags |= kFlagUseStampPicture;
             doRollObj(c, 180, cx, cy);
+            Roll180CacheWorld(c);
             copies.push_back(c);
         }
         if (made) ng = judgeList(window, world, copies);

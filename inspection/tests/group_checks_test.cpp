@@ -1,20 +1,24 @@
 // Group checks of the run with a recording double of the one-object check: the judging order by
 // the group bits, the turned copies judged on the scratch side and their results taken back, the
 // found bits kept until the members are judged, a broken-off judgement that leaves the members as
-// they were, and hiding a whole group.
+// they were, the turned copies' cached pictures, and hiding a whole group.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/judge/group_checks.h"
+#include "model/imaging_access.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::test {
@@ -217,6 +221,57 @@ TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
     EXPECT_EQ(obj::measureOffsetOf(members[1]).h, 1);
     EXPECT_EQ(obj::measureOffsetOf(members[1]).v, 1);
     EXPECT_EQ(obj::measureOffsetOf(members[2]).h, -1);
+}
+
+TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned) {
+    model::installImagingAccess();
+    prefs::write<SInt32>(kPrefImageCache, 1);
+    // The member's picture and its cached world: 4 x 2 pixels of 32 bits counting up.
+    GWorldPtr w = nullptr;
+    const Rect bounds{0, 0, 2, 4};
+    ASSERT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(w);
+    auto pixelsOf = [](const char* base, long rowBytes) {
+        std::vector<std::uint32_t> px;
+        for (int v = 0; v < 2; ++v)
+            for (int h = 0; h < 4; ++h) {
+                std::uint32_t p;
+                std::memcpy(&p, base + v * rowBytes + 4 * h, 4);
+                px.push_back(p);
+            }
+        return px;
+    };
+    for (int v = 0; v < 2; ++v)
+        for (int h = 0; h < 4; ++h) {
+            const std::uint32_t p = std::uint32_t(1 + 4 * v + h) * 0x01010101u;
+            std::memcpy((*pm)->baseAddr + v * (*pm)->rowBytes + 4 * h, &p, 4);
+        }
+    const long rowBytes = (*pm)->rowBytes;
+    OBJ** m = members[0];
+    (**m).rect = Rect{10, 10, 12, 14};
+    ASSERT_TRUE(addPic(m, getWorldPicture(w, bounds)));
+    EXPECT_FALSE(GetCacheWorld(m, nullptr)) << "a new, empty cache";
+    ASSERT_TRUE(ResistCacheWorld(m, w, 0, 0, 0));
+    const std::vector<std::uint32_t> taught = pixelsOf(*cache::cacheOf(m)->pictSlots[0], rowBytes);
+
+    std::vector<std::uint32_t> seen;
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        if (o != m && (**o).undoPartner == obj::toId(m)) {
+            const CacheWorld* c = cache::cacheOf(o);
+            EXPECT_NE(c, nullptr) << "the copy has its member's cache";
+            if (c && c->pictSlots[0]) seen = pixelsOf(*c->pictSlots[0], rowBytes);
+        }
+        (**o).inspected = 1;
+        return Boolean(true);
+    };
+    setFlags(kBit6 | kBit7 | kBit8); // judged turned only
+    ASSERT_EQ(checkObjGroup(nullptr, nullptr, members[0]), members.back());
+    EXPECT_EQ(seen, std::vector<std::uint32_t>(taught.rbegin(), taught.rend())) << "turned by 180 degrees";
+    EXPECT_EQ(pixelsOf(*cache::cacheOf(m)->pictSlots[0], rowBytes), taught) << "the member's own stays";
+    EXPECT_EQ(getHeadObjSide(kSideScratch), nullptr);
+    DisposeGWorld(w);
+    disposeExpHandle(m);
+    cache::setObjectAccess({});
 }
 
 TEST_F(GroupChecksTest, HideObjHidesTheWholeGroupOrTheObjectAlone) {
