@@ -74,6 +74,7 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/judge/code_reading.h"
+#include "inspection/judge/group_checks.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -683,6 +684,8 @@ void registerStartUp() {
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
     inspection::registerObjectChecks();
+    // Closing the member edit of a group instance rebuilds the group.
+    hooks::Hooks<model::ObjectEditHooks>::get().modifyGroup2 = [](OBJ** obj) { ModifyGroup2(obj); };
     // The code reading learns an object's first picture with the run's picture service.
     inspection::codeReadingHooks().GetObjectPicture = [](GWorldPtr world, OBJ** obj) {
         return ::GetObjectPicture(world, obj);
