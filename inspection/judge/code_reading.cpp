@@ -19,6 +19,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/config_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
@@ -35,6 +36,9 @@ namespace {
 
 constexpr UInt32 kFlagJudgedFirst = 0x400000; // bit 22
 constexpr std::size_t kTextSize = 1024;
+// Bit 6 of the grey-filter flag word (+74): the Data Matrix cell rebuild, which the search for the
+// code's offset must not run.
+constexpr SInt16 kGreyFilterCellRebuild = 0x40;
 
 bool prefBit(std::size_t offset, int bit) {
     return (prefs::read<UInt8>(offset) >> bit) & 1;
@@ -157,7 +161,13 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     bool ng = false;
     (**obj).flags &= ~kObjFlagNG;
-    const long offset = world ? h.getBarCodeMatchingOffset(world, obj) : 0;
+    long offset = 0;
+    if (world) {
+        const SInt16 filterFlags = (**obj).filterFlags;
+        (**obj).filterFlags = SInt16(filterFlags & ~kGreyFilterCellRebuild);
+        offset = h.getBarCodeMatchingOffset(world, obj);
+        (**obj).filterFlags = filterFlags;
+    }
     Rect rect = (**obj).rect;
     OffsetRect(&rect, short(offset >> 16), short(offset & 0xFFFF));
 
@@ -227,7 +237,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         Write2LogPrintf("[BARCODE][%d](%d,%d) <%s>", int((**obj).blockNo), int((**obj).moveX),
                         int((**obj).moveY), text);
         const bool stopOnNG = prefBit(kPrefCodeNGBits, 4);
-        const bool variantV = loader.IsBTQ_V_SettingFlag(1);
+        const bool variantV = services::configServices().IsBTQ_V_SettingFlag(1);
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.SetRollPrinterBarCodeNumber("");

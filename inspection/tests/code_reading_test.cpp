@@ -24,6 +24,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
+#include "ui/services/config_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
@@ -267,7 +268,7 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         (**b.obj).blockNo = c.blockNo;
         prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
-        machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long) { return c.variantV; };
+        prefs::write<UInt8>(kPrefCustomerCode, c.variantV ? services::kCustomerTraceSystemV : 0);
         auto& h = codeReadingHooks();
         h.isDecodeAvaiable = [] { return short(4); };
         h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
@@ -363,6 +364,31 @@ TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
     EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
     EXPECT_EQ(b.board, "PREV");
+}
+
+TEST(CodeReading, TheCodeIsReadWhereTheOffsetSearchFoundItWithoutTheCellRebuild) {
+    CodeBench b(kKindBCDM);
+    (**b.obj).filterFlags = 0x41; // cell rebuild and no blue plane
+    auto& h = codeReadingHooks();
+    SInt16 flagsSeen = 0;
+    h.getBarCodeMatchingOffset = [&](GWorldPtr, OBJ** o) {
+        flagsSeen = (**o).filterFlags;
+        return long((3 << 16) | 2); // 3 right, 2 down
+    };
+    h.isDecodeAvaiable = [] { return short(4); };
+    Rect read{};
+    h.VelkoraAddin_DecodeImage = [&](GWorldPtr deep, short, char* t) {
+        read = (*GetGWorldPixMap(deep))->bounds;
+        std::strcpy(t, "DM-1");
+        return true;
+    };
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_EQ(flagsSeen, 0x01) << "the search runs without the cell rebuild";
+    EXPECT_EQ((**b.obj).filterFlags, 0x41) << "and the bit comes back";
+    const Rect moved{22, 23, 102, 383};
+    EXPECT_TRUE(EqualRect(&read, &moved));
+    const Rect taught{20, 20, 100, 380};
+    EXPECT_TRUE(EqualRect(&(**b.obj).rect, &taught)) << "the object itself stays where it was taught";
 }
 
 TEST(CodeReading, ThePictureIsLearntFirstAndTheLastBarcodeEmptied) {
