@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/live_view.h"
 #include "checks/matching/code39.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/obj_info.h"
@@ -273,7 +274,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                 conveyor("RRB");
             }
             mach.MMCBErrorSignal(true);
-            if (loader.getBarCode_Keyboard() == 1) {
+            // The live view rests while the operator keys the code in.
+            const SInt16 liveViewPassed = gPassDoSGIdle;
+            gPassDoSGIdle = 1;
+            const int keyed = loader.getBarCode_Keyboard();
+            gPassDoSGIdle = liveViewPassed;
+            if (keyed == 1) {
                 (**obj).flags &= ~kObjFlagNG;
                 (**obj).ngCode = 0;
             }

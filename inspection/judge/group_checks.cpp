@@ -374,6 +374,7 @@ namespace {
 
 // What the rebuild keeps of one member of an instance.
 struct KeptMember {
+    SInt32 moveX = 0, moveY = 0;
     ObjInfo info{};
     bool hasInfo = false;
     std::string note;
@@ -418,16 +419,33 @@ short cursorCode(long degrees) {
     return degrees < 4 ? 0 : short(degrees);
 }
 
+// How the rebuilt group is sought: bits 5 and 6 of the group flags and the search range.
+struct FindSettings {
+    SInt16 bits = 0;
+    SInt16 rangeV = 0, rangeH = 0;
+};
+
+void giveFindSettings(OBJ** m, const FindSettings& find) {
+    (**m).groupFlags = SInt16(((**m).groupFlags & ~(kGroupTry180 | kGroupFindArea)) | find.bits);
+    setRecordField<SInt16>(getGroupRecord(m), group::kFindExtentV, find.rangeV);
+    setRecordField<SInt16>(getGroupRecord(m), group::kFindExtentH, find.rangeH);
+}
+
 // One other instance replaced by a paste of the new group stamp at its centre, turned by its own
-// angle plus turn. False when the paste failed: the instance then stays as it was.
-bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const std::vector<std::string>& comments) {
+// angle plus turn. The pasted members keep the instance's camera fields, block, information and
+// find settings. False when the paste failed: the instance then stays as it was.
+bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const FindSettings& find,
+                     const std::vector<std::string>& comments) {
     const std::vector<OBJ**> old = instanceOf(first);
     if (old.empty()) return true;
+    if (!newStamp) return false;
     const Rect oldUnion = unionOf(old);
     const DoublePoint centre = centreOf(oldUnion);
     const long angle = getGroupRecord(old.front()) ? groupAngleOf(getGroupRecord(old.front())) : 0;
     std::vector<KeptMember> kept(old.size());
     for (std::size_t i = 0; i < old.size(); ++i) {
+        kept[i].moveX = (**old[i]).moveX;
+        kept[i].moveY = (**old[i]).moveY;
         kept[i].hasInfo = getObjDatas(old[i], &kept[i].info);
         if (const char* note = getObjNotePtr(old[i])) kept[i].note = note;
         (**old[i]).flags |= kObjFlagHidden;
@@ -448,8 +466,13 @@ bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const std::vector<s
     const std::vector<OBJ**> made = instanceOf(pasted);
     for (std::size_t i = 0; i < made.size(); ++i) {
         OBJ** m = made[i];
+        // A member the edit added lies in the field of the instance's first member.
+        const KeptMember& field = i < kept.size() ? kept[i] : kept.front();
+        (**m).moveX = field.moveX;
+        (**m).moveY = field.moveY;
         (**m).blockNo = block;
         (**m).blockFlags = blockFlags;
+        giveFindSettings(m, find);
         if (i < kept.size() && kept[i].hasInfo && (getObjInfoHandle(m) || setBeginningDay(m))) {
             setObjDatas(m, &kept[i].info);
             if (!kept[i].note.empty()) setObjNotePtr(m, kept[i].note.c_str());
@@ -495,10 +518,11 @@ short ModifyGroup2(OBJ** obj) {
     UniObj** record = getGroupRecord(obj);
     long turn = record ? groupAngleOf(record) : 0;
     if (turn != 0) turn = 360 - turn;
-    SInt16 rangeV = recordField<SInt16>(record, group::kFindExtentV);
-    SInt16 rangeH = recordField<SInt16>(record, group::kFindExtentH);
-    if (record && quarterTurned(groupAngleOf(record))) std::swap(rangeV, rangeH);
-    const SInt16 keptFlags = (**members.front()).groupFlags;
+    FindSettings find;
+    find.rangeV = recordField<SInt16>(record, group::kFindExtentV);
+    find.rangeH = recordField<SInt16>(record, group::kFindExtentH);
+    if (record && quarterTurned(groupAngleOf(record))) std::swap(find.rangeV, find.rangeH);
+    find.bits = SInt16((**members.front()).groupFlags & (kGroupTry180 | kGroupFindArea));
     std::vector<std::string> comments;
     std::vector<SInt16> oldStamps;
     std::vector<OBJ**> copies;
@@ -533,10 +557,7 @@ short ModifyGroup2(OBJ** obj) {
         return 0;
     }
     for (OBJ** c : copies) {
-        (**c).groupFlags = SInt16(((**c).groupFlags & ~(kGroupTry180 | kGroupFindArea)) |
-                                  (keptFlags & (kGroupTry180 | kGroupFindArea)));
-        setRecordField<SInt16>(getGroupRecord(c), group::kFindExtentV, rangeV);
-        setRecordField<SInt16>(getGroupRecord(c), group::kFindExtentH, rangeH);
+        giveFindSettings(c, find);
         (**c).flags |= kFlagUseStampPicture;
     }
 
@@ -547,7 +568,7 @@ short ModifyGroup2(OBJ** obj) {
         SideScope scope(side);
         updatePrevious();
         for (OBJ** instance : visibleInstances(oldGroup))
-            if (!replaceInstance(instance, newStamp, turn, comments)) failed = true;
+            if (!replaceInstance(instance, newStamp, turn, find, comments)) failed = true;
     }
     if (failed) doNote(129, 62);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_view.h"
 #include "checks/matching/code39.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/loader_hooks.h"
@@ -523,6 +524,24 @@ TEST_F(CodePackTest, AnUnreadMemberLeavesTheChecksAndTheStopToTheLastCodeObject)
     }
     EXPECT_EQ(asked, 1) << "the product number is checked at the last code object only";
     EXPECT_EQ(keyed, 1) << "the operator is asked once, at the last code object";
+}
+
+TEST(CodeReading, TheLiveViewRestsWhileTheOperatorKeysTheCodeIn) {
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        CodeBench b(kKindBCQR);
+        prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10); // stop on code NG
+        codeReadingHooks().has_iQ7N = [] { return true; };      // it reads nothing
+        SInt16 duringPanel = 0;
+        machine::loaderHooks().getBarCode_Keyboard = [&] {
+            duringPanel = gPassDoSGIdle;
+            return answer;
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(duringPanel, 1);
+        EXPECT_EQ(gPassDoSGIdle, 0) << "the live view runs again";
+        EXPECT_EQ((**b.obj).ngCode, answer == 1 ? 0 : 1);
+    }
 }
 
 class CodeReadingConveyorTest : public ControllerLineTest {

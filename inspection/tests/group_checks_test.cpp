@@ -366,6 +366,8 @@ protected:
             (**o).groupSubNo = sub;
             OffsetRect(&(**o).rect, dh, 0);
             (**o).blockNo = 4;
+            (**o).moveX = SInt32(1000 * side + 10 * SInt32(i));
+            (**o).moveY = 77;
             uni::put32(getGroupRecord(o), group::kAngle, UInt32(angle));
             EXPECT_TRUE(setBeginningDay(o));
             EXPECT_TRUE(setObjName(o, names[i].c_str()));
@@ -441,13 +443,19 @@ TEST_F(GroupRebuildTest, EveryOtherInstanceTakesTheEditedShape) {
     EXPECT_TRUE(EqualRect(&(**a[3]).rect, &pastedSecond));
     EXPECT_EQ(nameOf(a[2]), "polarity") << "the edited member's comment";
     EXPECT_EQ(nameOf(a[3]), "C7") << "no comment: the instance keeps its own name";
-    for (OBJ** m : {a[2], a[3]}) {
+    for (int i = 2; i < 4; ++i) {
+        OBJ** m = a[std::size_t(i)];
         EXPECT_EQ((**m).blockNo, 4);
+        EXPECT_EQ(SInt32((**m).moveX), 10 * (i - 2)) << "the replaced member's camera field";
+        EXPECT_EQ(SInt32((**m).moveY), 77);
         EXPECT_FALSE((**m).flags & kObjFlagSelected);
+        EXPECT_EQ((**m).groupFlags & (kBit5 | kBit6), kBit5 | kBit6) << "sought as the group was";
+        EXPECT_EQ(SInt16(uni::get16(getGroupRecord(m), group::kFindExtentV)), 5);
     }
     const std::vector<OBJ**> b = ofGroup(kSideB, 2);
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(nameOf(b[1]), "C8");
+    EXPECT_EQ(SInt32((**b[1]).moveX), 1010);
 
     // The new group stamps carry the old names; the old group stamps are gone.
     EXPECT_TRUE(ofGroup(kSideStamp, 1).empty());
