@@ -507,7 +507,7 @@ short ModifyGroup2(OBJ** obj) {
     if (!obj) return 0;
     clearUndo(nullptr);
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).flags &= ~kObjFlagSelected;
-    const std::vector<OBJ**> members = instanceOf(obj);
+    const std::vector<OBJ**> members = (**obj).groupNo != 0 ? instanceOf(obj) : std::vector<OBJ**>{};
     if (members.size() < 2) {
         (**obj).groupNo = 0;
         (**obj).groupSubNo = 0;
@@ -572,8 +572,9 @@ short ModifyGroup2(OBJ** obj) {
     }
     if (failed) doNote(129, 62);
 
-    // The new group stamps take the names of the stamps they replace; then the old ones go.
-    for (std::size_t i = 0; i < copies.size(); ++i) {
+    // The new group stamps take the names of the stamps they replace; then the old ones go. An
+    // instance that could not be replaced still uses them: they stay, under their names.
+    for (std::size_t i = 0; i < copies.size() && !failed; ++i) {
         OBJ** now = getShapeObj2((**copies[i]).stampNo);
         OBJ** was = getShapeObj2(oldStamps[i]);
         if (!now || !was || !takeName(now, was)) {
@@ -582,7 +583,7 @@ short ModifyGroup2(OBJ** obj) {
         }
     }
     std::vector<OBJ**> oldGroupStamps;
-    for (OBJ** s = getHeadObjSide(kSideStamp); s; s = obj::next(s))
+    for (OBJ** s = getHeadObjSide(kSideStamp); s && !failed; s = obj::next(s))
         if ((**s).groupNo == oldGroup) oldGroupStamps.push_back(s);
     for (OBJ** s : oldGroupStamps) delOneStamp(s, 0);
     model::groupHooks().stampPalletUpDate(1);

@@ -476,6 +476,14 @@ TEST_F(GroupRebuildTest, AFailedPasteLeavesThatInstanceAndTellsOnce) {
         EXPECT_EQ((**m).blockNo, 4);
     }
     EXPECT_EQ(nameOf(b[0]), "R13");
+    for (OBJ** m : b) {
+        OBJ** st = getShapeObj2((**m).stampNo);
+        ASSERT_NE(st, nullptr) << "its group stamps stay";
+        EXPECT_EQ((**st).groupNo, 1);
+    }
+    std::vector<std::string> names;
+    for (OBJ** st : ofGroup(kSideStamp, 2)) names.push_back(nameText(st));
+    EXPECT_EQ(names, (std::vector<std::string>{"GP_2/>R.0", "GP_2/>C.1"})) << "no name twice";
     EXPECT_EQ(ofGroup(kSideA, 2).size(), 4u);
 }
 
@@ -489,6 +497,13 @@ TEST_F(GroupRebuildTest, AnInstanceOfOneMemberLosesItsGroup) {
     EXPECT_EQ((**alone).stampNo, 0);
     EXPECT_TRUE(pastes.empty());
     EXPECT_EQ(ofGroup(kSideA, 1).size(), 4u) << "the other groups are left alone";
+
+    // Ungrouped objects side by side are no instance.
+    OBJ** loose = placed(kSideA, 3);
+    placed(kSideA, 3);
+    EXPECT_EQ(ModifyGroup2(loose), 0);
+    EXPECT_TRUE(ofGroup(kSideA, 2).empty());
+    EXPECT_EQ(countObj(kSideA), 7);
 }
 
 } // namespace
