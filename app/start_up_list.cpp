@@ -73,6 +73,8 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_lighting.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/judge/group_checks.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -92,6 +94,7 @@
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/extra_axis_unit.h"
+#include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
@@ -131,6 +134,7 @@
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
 #include "ui/services/camera_services.h"
+#include "ui/services/config_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
@@ -682,6 +686,16 @@ void registerStartUp() {
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
     inspection::registerObjectChecks();
+    // The loader and the end of the board ask the configuration for the trace system's variant V.
+    machine::loaderHooks().IsBTQ_V_SettingFlag = [](long which) {
+        return services::configServices().IsBTQ_V_SettingFlag(which);
+    };
+    // Closing the member edit of a group instance rebuilds the group.
+    hooks::Hooks<model::ObjectEditHooks>::get().modifyGroup2 = [](OBJ** obj) { ModifyGroup2(obj); };
+    // The code reading learns an object's first picture with the run's picture service.
+    inspection::codeReadingHooks().GetObjectPicture = [](GWorldPtr world, OBJ** obj) {
+        return ::GetObjectPicture(world, obj);
+    };
     // The hardest contrast curve is the run's band binarisation.
     filters::setBandKernel(toBandWhite);
     // The red world's new frame is a grab of the live capture.

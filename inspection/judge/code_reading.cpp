@@ -9,13 +9,18 @@
 #include <cstring>
 #include <string>
 
+#include "camera/live_view.h"
 #include "checks/matching/code39.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_judge.h"
 #include "model/turns/pix_turns.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/config_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
@@ -32,6 +37,9 @@ namespace {
 
 constexpr UInt32 kFlagJudgedFirst = 0x400000; // bit 22
 constexpr std::size_t kTextSize = 1024;
+// Bit 6 of the grey-filter flag word (+74): the Data Matrix cell rebuild, which the search for the
+// code's offset must not run.
+constexpr SInt16 kGreyFilterCellRebuild = 0x40;
 
 bool prefBit(std::size_t offset, int bit) {
     return (prefs::read<UInt8>(offset) >> bit) & 1;
@@ -108,6 +116,18 @@ bool localCode39(GWorldPtr source, const Rect& rect, OBJ** obj, char* text) {
     return text[0] != 0;
 }
 
+// A pack member is judged through its pack and lies in no side list.
+bool freeStanding(OBJ** obj) {
+    return !obj::next(obj) && !obj::prev(obj) && obj != getHeadObj();
+}
+
+// A member of a code pack that reports unread codes only at its last code object: the pack the
+// member is being judged for, while the pack judges it; none otherwise.
+OBJ** judgingPack(OBJ** obj) {
+    if (!(obj::get<UInt8>(obj, kObjKindByte219) & kPackCheckBit)) return nullptr;
+    return obj::fromId<OBJ>(UInt32((**obj).refCon));
+}
+
 // The conveyor command framed by STX and CR LF, spaced by the one loader-frame sender.
 void conveyor(const char* command) {
     const std::string frame = std::string("\x02") + command + "\r\n";
@@ -126,10 +146,11 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     auto& store = services::serviceToolsServices();
     auto& loader = machine::loaderHooks();
     auto& mach = services::machineServices();
-    OBJ& o = **obj;
-    o.inspected = 1;
-    o.flags &= ~kFlagJudgedFirst;
-    const short kind = o.kind;
+    (**obj).inspected = 1;
+    (**obj).flags &= ~kFlagJudgedFirst;
+    // Learning a picture may move the record: it is reached through its handle from here on.
+    if (world) h.GetObjectPicture(world, obj);
+    const short kind = (**obj).kind;
     const bool lan = prefs::read<SInt32>(kPrefCodeLanSwitch) != 0 && gConnected == 1;
     const bool process = h.has_iQ7N();
 
@@ -141,7 +162,13 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     bool ng = false;
     (**obj).flags &= ~kObjFlagNG;
-    const long offset = world ? h.getBarCodeMatchingOffset(world, obj) : 0;
+    long offset = 0;
+    if (world) {
+        const SInt16 filterFlags = (**obj).filterFlags;
+        (**obj).filterFlags = SInt16(filterFlags & ~kGreyFilterCellRebuild);
+        offset = h.getBarCodeMatchingOffset(world, obj);
+        (**obj).filterFlags = filterFlags;
+    }
     Rect rect = (**obj).rect;
     OffsetRect(&rect, short(offset >> 16), short(offset & 0xFFFF));
 
@@ -158,6 +185,14 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (!decoded && kind == kKindBC39L) decoded = localCode39(area, rect, obj, text);
     }
 
+    // With automatic lot preservation the picture of a part-number code is kept on the review
+    // server under the object's number.
+    if (world && lan && h.isLotAutoPreservationAvailable() && h.Barcode_UseForPartsNo(obj)) {
+        h.setSendPicID(getObjNumber(obj));
+        if (const short err = h.SendJPEG32(area, rect, 24, nullptr))
+            Write2LogPrintf("[Barcode] send image error:%d", int(err));
+    }
+
     char name[48];
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -167,8 +202,9 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (!decoded && lan) h.sendCodePicture(kind, area, rect, name);
     }
 
-    // The filtered code stays in the field's picture, so that later NG pictures show it.
-    if (copy.w)
+    // The filtered code stays in the field's picture, so that later NG pictures show it; a pack
+    // member leaves the field to its pack.
+    if (copy.w && !freeStanding(obj))
         CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(copy.w)),
                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)), &rect, &rect, srcCopy, nullptr);
 
@@ -189,6 +225,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     // An empty text is NG whatever the reader answered.
     if (!text[0]) ng = true;
     store.SetRollPrinterBarCodeNumber(text);
+    store.clearRollPrinterBarCodeNumberLast();
     if (ng) (**obj).flags |= kObjFlagNG;
     (**obj).ngCode = ng ? 1 : 0;
 
@@ -201,14 +238,18 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         Write2LogPrintf("[BARCODE][%d](%d,%d) <%s>", int((**obj).blockNo), int((**obj).moveX),
                         int((**obj).moveY), text);
         const bool stopOnNG = prefBit(kPrefCodeNGBits, 4);
-        const bool variantV = loader.IsBTQ_V_SettingFlag(1);
+        const bool variantV = services::configServices().IsBTQ_V_SettingFlag(1);
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.SetRollPrinterBarCodeNumber("");
             h.activeStopButton();
             result = false;
         };
-        if (!partsNumber && prefBit(kPrefCodeNGBits, 7)) {
+        // A code pack's member that read nothing leaves the checks and the stop to its pack's last
+        // code object.
+        OBJ** pack = judgingPack(obj);
+        const bool packDecides = pack && !text[0] && !isLastCheckObjectInPack(pack, obj);
+        if (!packDecides && !partsNumber && prefBit(kPrefCodeNGBits, 7)) {
             if (prefBit(kPrefCodeKeepBits, 2)) {
                 // The single-flag check makes the code NG; the stop below handles it.
                 if (h.MatchNumberOfFile2(text, 0) == -1) {
@@ -226,14 +267,19 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                 }
             }
         }
-        if (((**obj).flags & kObjFlagNG) && stopOnNG) {
+        if (!packDecides && ((**obj).flags & kObjFlagNG) && stopOnNG) {
             const bool inLine = mach.GetVelkoraInlineType() != 0;
             if (inLine) {
                 conveyor("E1");
                 conveyor("RRB");
             }
             mach.MMCBErrorSignal(true);
-            if (loader.getBarCode_Keyboard() == 1) {
+            // The live view rests while the operator keys the code in.
+            const SInt16 liveViewPassed = gPassDoSGIdle;
+            gPassDoSGIdle = 1;
+            const int keyed = loader.getBarCode_Keyboard();
+            gPassDoSGIdle = liveViewPassed;
+            if (keyed == 1) {
                 (**obj).flags &= ~kObjFlagNG;
                 (**obj).ngCode = 0;
             }

@@ -34,6 +34,11 @@ struct CodeReadingHooks {
     static constexpr const char* kHookBag = "inspection.codeReading";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // Learns the object's picture when it has none (the run's picture service); until the run
+    // registers it, nothing is learnt and the reading goes on.
+    Slot<Boolean(GWorldPtr world, OBJ** obj)> GetObjectPicture{
+        "GetObjectPicture", [](GWorldPtr, OBJ**) { return Boolean(true); }};
+
     // The add-in decoder: 4 when usable; decodes a 32-bit buffer of the area (turned already for a
     // linear code taller than wide) with the decoder kind into text (1,024 bytes); true on success.
     Slot<short()> isDecodeAvaiable{"isDecodeAvaiable", [] { return short(0); }};
@@ -56,6 +61,12 @@ struct CodeReadingHooks {
                                                                    [](GWorldPtr, OBJ**, Rect) {}};
     // The object's text as a part number; decoded texts sent to the LAN; the decoded-text store.
     Slot<bool(OBJ** obj)> Barcode_UseForPartsNo{"Barcode_UseForPartsNo", [](OBJ**) { return false; }};
+    // Automatic lot preservation (then a part-number code's picture is kept on the review server):
+    // the JPEG sender of the review link (0 sent) and the picture id its next picture carries.
+    Slot<bool()> isLotAutoPreservationAvailable{"isLotAutoPreservationAvailable", [] { return false; }};
+    Slot<short(GWorldPtr world, Rect rect, short kind, const char* name)> SendJPEG32{
+        "SendJPEG32", [](GWorldPtr, Rect, short, const char*) { return short(-1); }};
+    Slot<void(long id)> setSendPicID{"gSendPicID", [](long) {}};
     Slot<bool()> Barcode_doSendStringToLAN{"Barcode_doSendStringToLAN", [] { return false; }};
     Slot<void(OBJ** obj, const char* text)> Barcode_SetString{"Barcode_SetString", [](OBJ**, const char*) {}};
     // Analysis mode or a re-check (the message line shows the result, nothing is published).

@@ -3,27 +3,40 @@
 #include "inspection/judge/group_checks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "checks/matching/find_pic.h"
+#include "imaging/cache/cache_world.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/lighting_state.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/group_object.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_groups.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/undo.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/group_forming.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_life.h"
+#include "model/stamps/stamp_store.h"
 #include "model/turns/obj_rolls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alerts.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::inspection {
@@ -157,8 +170,11 @@ long checkObjGroup180(WindowRef window, GWorldPtr world, OBJ** first, long count
             }
             disposeErrPic(c);
             (**c).undoPartner = obj::toId(m);
+            // The copy judges from its member's cached pictures, turned with it.
+            CopyCacheWorld(m, c);
             (**c).flags |= kFlagUseStampPicture;
             doRollObj(c, 180, cx, cy);
+            Roll180CacheWorld(c);
             copies.push_back(c);
         }
         if (made) ng = judgeList(window, world, copies);
@@ -352,4 +368,233 @@ long HideObj(OBJ** obj) {
     const std::vector<OBJ**> members = membersFrom(first, count);
     for (OBJ** m : members) (**m).flags |= kObjFlagHidden;
     return long(members.size());
+}
+
+namespace {
+
+// What the rebuild keeps of one member of an instance.
+struct KeptMember {
+    SInt32 moveX = 0, moveY = 0;
+    ObjInfo info{};
+    bool hasInfo = false;
+    std::string note;
+};
+
+// The members of the object's instance, the side's previous links rebuilt first.
+std::vector<OBJ**> instanceOf(OBJ** o) {
+    OBJ** first = nullptr;
+    OBJ** last = nullptr;
+    const long count = GetGroupObj(o, &first, &last);
+    return membersFrom(first, count);
+}
+
+// The instances of a group on the current side that are not hidden: their first members.
+std::vector<OBJ**> visibleInstances(SInt16 group) {
+    std::vector<OBJ**> out;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).groupNo != group || ((**o).flags & kObjFlagHidden)) continue;
+        OBJ** prev = obj::prev(o);
+        if (prev && (**prev).groupNo == group && (**prev).groupSubNo == (**o).groupSubNo) continue;
+        out.push_back(o);
+    }
+    return out;
+}
+
+DoublePoint centreOf(const Rect& r) {
+    return DoublePoint{(r.top + r.bottom) / 2.0, (r.left + r.right) / 2.0};
+}
+
+Rect unionOf(const std::vector<OBJ**>& list) {
+    Rect u = (**list.front()).rect;
+    for (OBJ** o : list) UnionRect(&u, &(**o).rect, &u);
+    return u;
+}
+
+// The stamp cursor's code for a turn in degrees: quarter turns as 0 to 3, any other angle as its
+// degrees (1 to 3 degrees cannot be told from quarter turns and go as none).
+short cursorCode(long degrees) {
+    degrees %= 360;
+    if (degrees < 0) degrees += 360;
+    if (degrees % 90 == 0) return short(degrees / 90);
+    return degrees < 4 ? 0 : short(degrees);
+}
+
+// How the rebuilt group is sought: bits 5 and 6 of the group flags and the search range.
+struct FindSettings {
+    SInt16 bits = 0;
+    SInt16 rangeV = 0, rangeH = 0;
+};
+
+void giveFindSettings(OBJ** m, const FindSettings& find) {
+    (**m).groupFlags = SInt16(((**m).groupFlags & ~(kGroupTry180 | kGroupFindArea)) | find.bits);
+    setRecordField<SInt16>(getGroupRecord(m), group::kFindExtentV, find.rangeV);
+    setRecordField<SInt16>(getGroupRecord(m), group::kFindExtentH, find.rangeH);
+}
+
+// One other instance replaced by a paste of the new group stamp at its centre, turned by its own
+// angle plus turn. The pasted members keep the instance's camera fields, block, information and
+// find settings. False when the paste failed: the instance then stays as it was.
+bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const FindSettings& find,
+                     const std::vector<std::string>& comments) {
+    const std::vector<OBJ**> old = instanceOf(first);
+    if (old.empty()) return true;
+    if (!newStamp) return false;
+    const Rect oldUnion = unionOf(old);
+    const DoublePoint centre = centreOf(oldUnion);
+    const long angle = getGroupRecord(old.front()) ? groupAngleOf(getGroupRecord(old.front())) : 0;
+    std::vector<KeptMember> kept(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        kept[i].moveX = (**old[i]).moveX;
+        kept[i].moveY = (**old[i]).moveY;
+        kept[i].hasInfo = getObjDatas(old[i], &kept[i].info);
+        if (const char* note = getObjNotePtr(old[i])) kept[i].note = note;
+        (**old[i]).flags |= kObjFlagHidden;
+    }
+    const SInt16 block = (**old.front()).blockNo, blockFlags = (**old.front()).blockFlags;
+
+    const short code = PushPopStampStatic(cursorCode(angle + turn), 1);
+    const UInt8 aidStopped = gStopUnAidPosition;
+    gStopUnAidPosition = 1; // the paste point is already a board point
+    OBJ** pasted = services::boardViewServices().StampPastes(newStamp, centre, false);
+    gStopUnAidPosition = aidStopped;
+    PushPopStampStatic(code, 0);
+    if (!pasted) {
+        for (OBJ** o : old) (**o).flags &= ~kObjFlagHidden;
+        return false;
+    }
+
+    const std::vector<OBJ**> made = instanceOf(pasted);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        OBJ** m = made[i];
+        // A member the edit added lies in the field of the instance's first member.
+        const KeptMember& field = i < kept.size() ? kept[i] : kept.front();
+        (**m).moveX = field.moveX;
+        (**m).moveY = field.moveY;
+        (**m).blockNo = block;
+        (**m).blockFlags = blockFlags;
+        giveFindSettings(m, find);
+        if (i < kept.size() && kept[i].hasInfo && (getObjInfoHandle(m) || setBeginningDay(m))) {
+            setObjDatas(m, &kept[i].info);
+            if (!kept[i].note.empty()) setObjNotePtr(m, kept[i].note.c_str());
+        }
+        // Only a comment written on the edited member is spread; an instance keeps its own names.
+        if (i < comments.size() && !comments[i].empty()) setObjComment(m, comments[i].c_str());
+    }
+    if (!made.empty()) {
+        const DoublePoint now = centreOf(unionOf(made));
+        const long dh = std::lround(centre.h - now.h), dv = std::lround(centre.v - now.v);
+        if (dh != 0 || dv != 0)
+            for (OBJ** m : made) services::boardViewServices().OffsetObj(m, dh, dv);
+    }
+    return true;
+}
+
+// Gives a stamp the name of another one.
+bool takeName(OBJ** stamp, OBJ** from) {
+    char name[kStampNameBufferSize] = {};
+    const std::size_t n = getStampNameText(from, name);
+    Handle h = NewHandleClear(long(n) + 1);
+    if (!h) return false;
+    std::memcpy(*h, name, n);
+    disposeDataHandle(stamp);
+    (**stamp).dataHandle = HandleToId(h);
+    return true;
+}
+
+} // namespace
+
+short ModifyGroup2(OBJ** obj) {
+    if (!obj) return 0;
+    clearUndo(nullptr);
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).flags &= ~kObjFlagSelected;
+    const std::vector<OBJ**> members = (**obj).groupNo != 0 ? instanceOf(obj) : std::vector<OBJ**>{};
+    if (members.size() < 2) {
+        (**obj).groupNo = 0;
+        (**obj).groupSubNo = 0;
+        (**obj).stampNo = 0;
+        return 0;
+    }
+    const SInt16 oldGroup = (**obj).groupNo;
+    UniObj** record = getGroupRecord(obj);
+    long turn = record ? groupAngleOf(record) : 0;
+    if (turn != 0) turn = 360 - turn;
+    FindSettings find;
+    find.rangeV = recordField<SInt16>(record, group::kFindExtentV);
+    find.rangeH = recordField<SInt16>(record, group::kFindExtentH);
+    if (record && quarterTurned(groupAngleOf(record))) std::swap(find.rangeV, find.rangeH);
+    find.bits = SInt16((**members.front()).groupFlags & (kGroupTry180 | kGroupFindArea));
+    std::vector<std::string> comments;
+    std::vector<SInt16> oldStamps;
+    std::vector<OBJ**> copies;
+    for (OBJ** m : members) {
+        char comment[kObjNameMax + 1] = {};
+        getObjComment(m, comment);
+        comments.emplace_back(comment);
+        oldStamps.push_back((**m).stampNo);
+    }
+
+    // The edited members become a new group of copies; the originals are hidden.
+    for (OBJ** m : members) {
+        OBJ** c = newObj();
+        if (!c || !copyObj(m, c)) {
+            if (c) disposeObj(c);
+            for (OBJ** made : copies) disposeObj(made);
+            for (OBJ** o : members) (**o).flags &= ~kObjFlagHidden;
+            return 0;
+        }
+        disposeUniversalType(c, kGroupTypeUniversal);
+        (**c).groupNo = 0;
+        (**c).groupSubNo = 0;
+        (**c).flags = ((**c).flags | kObjFlagSelected) & ~kObjFlagHidden;
+        (**m).flags |= kObjFlagHidden;
+        copies.push_back(c);
+    }
+    const short newGroup = doGrouping();
+    if (newGroup == 0) {
+        // A refused grouping leaves the group as it was.
+        for (OBJ** c : copies) disposeObj(c);
+        for (OBJ** m : members) (**m).flags &= ~kObjFlagHidden;
+        return 0;
+    }
+    for (OBJ** c : copies) {
+        giveFindSettings(c, find);
+        (**c).flags |= kFlagUseStampPicture;
+    }
+
+    // Every other instance of the old group takes the new group's shape.
+    OBJ** newStamp = getShapeObj2((**copies.front()).stampNo);
+    bool failed = false;
+    for (long side : {kSideA, kSideB}) {
+        SideScope scope(side);
+        updatePrevious();
+        for (OBJ** instance : visibleInstances(oldGroup))
+            if (!replaceInstance(instance, newStamp, turn, find, comments)) failed = true;
+    }
+    if (failed) doNote(129, 62);
+
+    // The new group stamps take the names of the stamps they replace; then the old ones go. An
+    // instance that could not be replaced still uses them: they stay, under their names.
+    for (std::size_t i = 0; i < copies.size() && !failed; ++i) {
+        OBJ** now = getShapeObj2((**copies[i]).stampNo);
+        OBJ** was = getShapeObj2(oldStamps[i]);
+        if (!now || !was || !takeName(now, was)) {
+            myAlert("Group stamp update error!");
+            return newGroup;
+        }
+    }
+    std::vector<OBJ**> oldGroupStamps;
+    for (OBJ** s = getHeadObjSide(kSideStamp); s && !failed; s = obj::next(s))
+        if ((**s).groupNo == oldGroup) oldGroupStamps.push_back(s);
+    for (OBJ** s : oldGroupStamps) delOneStamp(s, 0);
+    model::groupHooks().stampPalletUpDate(1);
+    for (long side : {kSideA, kSideB}) {
+        SideScope scope(side);
+        disposeHideObj(nullptr);
+        updatePrevious();
+        for (OBJ** instance : visibleInstances(newGroup)) UpDateGroupCenter(instance);
+    }
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+        if ((**o).groupNo == newGroup && (**o).groupSubNo == (**copies.front()).groupSubNo)
+            (**o).flags |= kObjFlagSelected;
+    return newGroup;
 }

@@ -33,3 +33,8 @@ long checkObjGroup0(WindowRef window, GWorldPtr world, OBJ** first, long count);
 long checkObjGroup180(WindowRef window, GWorldPtr world, OBJ** first, long count, short finished);
 // Clears bits 7 and 8 on count members; 0.
 long clearObjGroupFind(OBJ** first, long count);
+// Rebuilds a group after the member edit of one of its instances: the edited members become a
+// new group with new group stamps, every other instance of the old group on both board sides is
+// replaced by a paste of the new group at its place and angle, and the old group stamps go. The
+// new group number, or 0 when nothing was rebuilt.
+short ModifyGroup2(OBJ** obj);

@@ -1,7 +1,9 @@
 // Code reading of objects during the run, with recording doubles of the readers and services: an
 // empty text is NG although the reader succeeded, a local decode asks no one else, keep-previous
-// puts the board barcode back, the local Code 39 reader answers for its kind, and the stop on code
-// NG reaches the in-line conveyor through the one loader-frame sender on a controller line.
+// puts the board barcode back, the local Code 39 reader answers for its kind, the last barcode is
+// emptied, a part-number code's picture is kept for lot preservation, a code pack's members leave
+// the checks to its last code object, and the stop on code NG reaches the in-line conveyor through
+// the one loader-frame sender on a controller line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,16 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_view.h"
 #include "checks/matching/code39.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
+#include "ui/services/config_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
@@ -38,6 +45,7 @@ struct CodeBench {
     GWorldPtr world = nullptr;
     OBJ** obj = nullptr;
     std::string board = "PREV";
+    std::string last = "LAST";
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, long>> blocks;
 
@@ -51,7 +59,12 @@ struct CodeBench {
         (**obj).rect = Rect{20, 20, 100, 380};
         (**obj).blockNo = 3;
         auto& store = services::serviceToolsServices();
-        store.SetRollPrinterBarCodeNumber = [this](const char* t) { board = t; };
+        // As the barcode store: a non-empty board barcode also becomes the last one.
+        store.SetRollPrinterBarCodeNumber = [this](const char* t) {
+            board = t;
+            if (*t) last = t;
+        };
+        store.clearRollPrinterBarCodeNumberLast = [this] { last.clear(); };
         store.GetRollPrinterBarCodeNumber = [this] { return board; };
         machine::loaderHooks().addBlockBarCodeNumber = [this](std::string_view t, long block) {
             blocks.emplace_back(std::string(t), block);
@@ -95,6 +108,11 @@ struct CodeBench {
             }
             x += 2;
         }
+    }
+    std::uint16_t pixel(int v, int x) const {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        const auto* p = reinterpret_cast<const std::uint8_t*>((*pm)->baseAddr) + v * (*pm)->rowBytes + 2 * x;
+        return std::uint16_t(p[0] << 8 | p[1]);
     }
     void lanOn() {
         prefs::write<SInt32>(inspection::kPrefCodeLanSwitch, 1);
@@ -251,7 +269,7 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         (**b.obj).blockNo = c.blockNo;
         prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
-        machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long) { return c.variantV; };
+        prefs::write<UInt8>(kPrefCustomerCode, c.variantV ? services::kCustomerTraceSystemV : 0);
         auto& h = codeReadingHooks();
         h.isDecodeAvaiable = [] { return short(4); };
         h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
@@ -347,6 +365,183 @@ TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
     EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
     EXPECT_EQ(b.board, "PREV");
+}
+
+TEST(CodeReading, TheCodeIsReadWhereTheOffsetSearchFoundItWithoutTheCellRebuild) {
+    CodeBench b(kKindBCDM);
+    (**b.obj).filterFlags = 0x41; // cell rebuild and no blue plane
+    auto& h = codeReadingHooks();
+    SInt16 flagsSeen = 0;
+    h.getBarCodeMatchingOffset = [&](GWorldPtr, OBJ** o) {
+        flagsSeen = (**o).filterFlags;
+        return long((3 << 16) | 2); // 3 right, 2 down
+    };
+    h.isDecodeAvaiable = [] { return short(4); };
+    Rect read{};
+    h.VelkoraAddin_DecodeImage = [&](GWorldPtr deep, short, char* t) {
+        read = (*GetGWorldPixMap(deep))->bounds;
+        std::strcpy(t, "DM-1");
+        return true;
+    };
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_EQ(flagsSeen, 0x01) << "the search runs without the cell rebuild";
+    EXPECT_EQ((**b.obj).filterFlags, 0x41) << "and the bit comes back";
+    const Rect moved{22, 23, 102, 383};
+    EXPECT_TRUE(EqualRect(&read, &moved));
+    const Rect taught{20, 20, 100, 380};
+    EXPECT_TRUE(EqualRect(&(**b.obj).rect, &taught)) << "the object itself stays where it was taught";
+}
+
+TEST(CodeReading, ThePictureIsLearntFirstAndTheLastBarcodeEmptied) {
+    CodeBench b(kKindBCQR);
+    auto& h = codeReadingHooks();
+    h.has_iQ7N = [] { return true; };
+    std::vector<std::string> steps;
+    h.GetObjectPicture = [&](GWorldPtr w, OBJ** o) {
+        EXPECT_EQ(w, b.world);
+        EXPECT_EQ(o, b.obj);
+        steps.push_back("learn");
+        // Learning adds a picture slot: the record may move.
+        SetHandleSize(reinterpret_cast<Handle>(o), kObjBaseSize + 64);
+        return Boolean(true);
+    };
+    h.iQ7NSendBarcodeImage_read = [&](GWorldPtr, Rect, char* t) {
+        steps.push_back("read");
+        std::strcpy(t, "L-5");
+        return true;
+    };
+    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+    EXPECT_EQ(steps, (std::vector<std::string>{"learn", "read"}));
+    EXPECT_EQ((**b.obj).inspected, 1);
+    EXPECT_EQ(b.board, "L-5");
+    EXPECT_EQ(b.last, "") << "the text passed through the last barcode and was emptied";
+}
+
+TEST(CodeReading, APartNumberCodesPictureIsKeptForLotPreservation) {
+    struct Case {
+        bool lan, lotAuto, partsNumber, sent;
+    } cases[] = {
+        {true, true, true, true},
+        {false, true, true, false},
+        {true, false, true, false},
+        {true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lan << c.lotAuto << c.partsNumber);
+        CodeBench b(kKindBCDM);
+        ASSERT_TRUE(setBeginningDay(b.obj));
+        ASSERT_TRUE(setObjNumber(b.obj, 42));
+        if (c.lan) b.lanOn();
+        auto& h = codeReadingHooks();
+        h.isLotAutoPreservationAvailable = [&] { return c.lotAuto; };
+        h.Barcode_UseForPartsNo = [&](OBJ**) { return c.partsNumber; };
+        h.isDecodeAvaiable = [] { return short(4); };
+        h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
+            std::strcpy(t, "PN-7");
+            return true;
+        };
+        long picID = 0;
+        h.setSendPicID = [&](long id) { picID = id; };
+        std::vector<short> kinds;
+        h.SendJPEG32 = [&](GWorldPtr w, Rect r, short kind, const char*) {
+            EXPECT_EQ(std::memcmp(&r, &(**b.obj).rect, sizeof r), 0);
+            EXPECT_NE(w, nullptr);
+            kinds.push_back(kind);
+            return short(0);
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(kinds, c.sent ? std::vector<short>{24} : std::vector<short>{});
+        EXPECT_EQ(picID, c.sent ? 42 : 0);
+        EXPECT_EQ(b.board, c.partsNumber ? "PREV" : "PN-7") << "a part number leaves the board barcode";
+        disposeDataHandle(b.obj);
+    }
+}
+
+TEST(CodeReading, TheFilteredCodeStaysInTheFieldExceptForAPackMember) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "object of the side" : "pack member");
+        CodeBench b(kKindBCQR);
+        OBJ** keptHead = getHeadObj();
+        if (listed) setHeadObj(b.obj);
+        auto& h = codeReadingHooks();
+        h.has_iQ7N = [] { return true; };
+        h.BCGrayFilter = [&](GWorldPtr area, OBJ**, Rect r) {
+            EXPECT_NE(area, b.world) << "the filter works on a copy";
+            PixMapHandle pm = GetGWorldPixMap(area);
+            for (int v = r.top; v < r.bottom; ++v)
+                for (int x = r.left; x < r.right; ++x) {
+                    auto* p = reinterpret_cast<std::uint8_t*>((*pm)->baseAddr) +
+                              (v - (*pm)->bounds.top) * (*pm)->rowBytes + 2 * (x - (*pm)->bounds.left);
+                    p[0] = 0x12, p[1] = 0x34;
+                }
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        setHeadObj(keptHead);
+        EXPECT_EQ(b.pixel(50, 200), listed ? 0x1234 : 0x7FFF);
+        EXPECT_EQ(b.pixel(10, 10), 0x7FFF) << "outside the code nothing changes";
+    }
+}
+
+// Three code stamps in a code pack: the pack judges its members one by one through the code
+// reading, and none of them reads.
+class CodePackTest : public PackTest {
+protected:
+    OBJ** codePack() {
+        std::vector<std::pair<OBJ**, std::pair<double, double>>> entries;
+        for (int i = 0; i < 3; ++i)
+            entries.push_back({makeStamp(std::string(1, char('A' + i)), Rect{0, 0, 20, 60}, kKindBCQR),
+                               {double(-80 + 80 * i), 0.0}});
+        OBJ** pack = makePack(Rect{30, 100, 90, 300}, entries);
+        setBarcode(pack);
+        return pack;
+    }
+};
+
+TEST_F(CodePackTest, AnUnreadMemberLeavesTheChecksAndTheStopToTheLastCodeObject) {
+    CodeBench b(kKindBCQR);
+    OBJ** pack = codePack();
+    hooks::Hooks<model::PackHooks>::get().checkObjOne = [&](OBJ** child) -> long {
+        return checkCodeObj(nullptr, b.world, child);
+    };
+    prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80 | 0x10); // product check, stop on NG
+    auto& h = codeReadingHooks();
+    h.has_iQ7N = [] { return true; }; // it reads nothing
+    int asked = 0, keyed = 0;
+    h.MatchNumberOfFile = [&](const char*) {
+        ++asked;
+        return short(0);
+    };
+    machine::loaderHooks().getBarCode_Keyboard = [&] {
+        ++keyed;
+        return 0;
+    };
+    SymObject(pack, kSymJudge, nullptr);
+    for (long i = 0; i < 3; ++i) {
+        OBJ** c = child(pack, i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ((**c).ngCode, 1) << i;
+        EXPECT_EQ((**c).refCon, 0) << "the pack reference ends with the member's judgement";
+    }
+    EXPECT_EQ(asked, 1) << "the product number is checked at the last code object only";
+    EXPECT_EQ(keyed, 1) << "the operator is asked once, at the last code object";
+}
+
+TEST(CodeReading, TheLiveViewRestsWhileTheOperatorKeysTheCodeIn) {
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        CodeBench b(kKindBCQR);
+        prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10); // stop on code NG
+        codeReadingHooks().has_iQ7N = [] { return true; };      // it reads nothing
+        SInt16 duringPanel = 0;
+        machine::loaderHooks().getBarCode_Keyboard = [&] {
+            duringPanel = gPassDoSGIdle;
+            return answer;
+        };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_EQ(duringPanel, 1);
+        EXPECT_EQ(gPassDoSGIdle, 0) << "the live view runs again";
+        EXPECT_EQ((**b.obj).ngCode, answer == 1 ? 0 : 1);
+    }
 }
 
 class CodeReadingConveyorTest : public ControllerLineTest {

@@ -1,20 +1,31 @@
 // Group checks of the run with a recording double of the one-object check: the judging order by
 // the group bits, the turned copies judged on the scratch side and their results taken back, the
 // found bits kept until the members are judged, a broken-off judgement that leaves the members as
-// they were, and hiding a whole group.
+// they were, the turned copies' cached pictures, hiding a whole group, and rebuilding a group after
+// the member edit of one instance.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imaging/cache/cache_world.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/judge/group_checks.h"
+#include "inspection/markers/position_aid.h"
+#include "model/imaging_access.h"
 #include "model/objects/group_record.h"
+#include "model/objects/obj_copy.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/group_forming.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/tests/stamp_fixture.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "ui/services/board_view_services.h"
 
 namespace q7n::test {
@@ -219,6 +230,57 @@ TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
     EXPECT_EQ(obj::measureOffsetOf(members[2]).h, -1);
 }
 
+TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned) {
+    model::installImagingAccess();
+    prefs::write<SInt32>(kPrefImageCache, 1);
+    // The member's picture and its cached world: 4 x 2 pixels of 32 bits counting up.
+    GWorldPtr w = nullptr;
+    const Rect bounds{0, 0, 2, 4};
+    ASSERT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(w);
+    auto pixelsOf = [](const char* base, long rowBytes) {
+        std::vector<std::uint32_t> px;
+        for (int v = 0; v < 2; ++v)
+            for (int h = 0; h < 4; ++h) {
+                std::uint32_t p;
+                std::memcpy(&p, base + v * rowBytes + 4 * h, 4);
+                px.push_back(p);
+            }
+        return px;
+    };
+    for (int v = 0; v < 2; ++v)
+        for (int h = 0; h < 4; ++h) {
+            const std::uint32_t p = std::uint32_t(1 + 4 * v + h) * 0x01010101u;
+            std::memcpy((*pm)->baseAddr + v * (*pm)->rowBytes + 4 * h, &p, 4);
+        }
+    const long rowBytes = (*pm)->rowBytes;
+    OBJ** m = members[0];
+    (**m).rect = Rect{10, 10, 12, 14};
+    ASSERT_TRUE(addPic(m, getWorldPicture(w, bounds)));
+    EXPECT_FALSE(GetCacheWorld(m, nullptr)) << "a new, empty cache";
+    ASSERT_TRUE(ResistCacheWorld(m, w, 0, 0, 0));
+    const std::vector<std::uint32_t> taught = pixelsOf(*cache::cacheOf(m)->pictSlots[0], rowBytes);
+
+    std::vector<std::uint32_t> seen;
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        if (o != m && (**o).undoPartner == obj::toId(m)) {
+            const CacheWorld* c = cache::cacheOf(o);
+            EXPECT_NE(c, nullptr) << "the copy has its member's cache";
+            if (c && c->pictSlots[0]) seen = pixelsOf(*c->pictSlots[0], rowBytes);
+        }
+        (**o).inspected = 1;
+        return Boolean(true);
+    };
+    setFlags(kBit6 | kBit7 | kBit8); // judged turned only
+    ASSERT_EQ(checkObjGroup(nullptr, nullptr, members[0]), members.back());
+    EXPECT_EQ(seen, std::vector<std::uint32_t>(taught.rbegin(), taught.rend())) << "turned by 180 degrees";
+    EXPECT_EQ(pixelsOf(*cache::cacheOf(m)->pictSlots[0], rowBytes), taught) << "the member's own stays";
+    EXPECT_EQ(getHeadObjSide(kSideScratch), nullptr);
+    DisposeGWorld(w);
+    disposeExpHandle(m);
+    cache::setObjectAccess({});
+}
+
 TEST_F(GroupChecksTest, HideObjHidesTheWholeGroupOrTheObjectAlone) {
     EXPECT_EQ(HideObj(nullptr), 0);
     EXPECT_EQ(HideObj(loner), 1);
@@ -236,6 +298,212 @@ TEST_F(GroupChecksTest, AGroupWithoutAFindAreaOrAlreadyFoundIsNotSought) {
         EXPECT_EQ(checkObjGroupFind(nullptr, nullptr, members[0]), members[0]);
         EXPECT_EQ((**members[0]).groupFlags, f);
     }
+}
+
+// Group 1 of two members (stamps "LIB/R" and "LIB/C") on side A, a second instance of it on side
+// A in block 4 and a third on side B; the first instance is edited and closed. The board view's
+// group paste is a double that places the group stamp's members around the point.
+class GroupRebuildTest : public StampTest {
+protected:
+    void SetUp() override {
+        StampTest::SetUp();
+        gSide = kSideA;
+        gGroupID = 0;
+        stamp(1, "LIB/R");
+        stamp(2, "LIB/C");
+        edited = {member(1, Rect{0, 0, 10, 10}), member(2, Rect{0, 20, 10, 30})};
+        for (OBJ** o : edited) (**o).flags |= kObjFlagSelected;
+        ASSERT_EQ(doGrouping(), 1);
+        for (OBJ** o : edited) {
+            (**o).flags &= ~kObjFlagSelected;
+            (**o).groupFlags = SInt16((**o).groupFlags | kBit5 | kBit6);
+            UniObj** g = getGroupRecord(o);
+            uni::put16(g, group::kFindExtentV, 3);
+            uni::put16(g, group::kFindExtentH, 5);
+            uni::put32(g, group::kAngle, 90);
+        }
+        otherA = instanceCopy(kSideA, 7, 100, 180, {"R12", "C7"});
+        otherB = instanceCopy(kSideB, 8, 200, 90, {"R13", "C8"});
+        // The edit: the second member moved, a comment on the first.
+        (**edited[1]).rect = Rect{0, 40, 10, 50};
+        ASSERT_TRUE(setBeginningDay(edited[0]));
+        ASSERT_TRUE(setObjComment(edited[0], "polarity"));
+
+        services::boardViewServices().StampPastes = [this](OBJ** st, DoublePoint where, Boolean inView) {
+            pastes.push_back({gSide, (**st).groupNo, where.v, where.h, getNowSpampCusAngle2(),
+                              gStopUnAidPosition, bool(inView)});
+            if (gSide == failOnSide) return static_cast<OBJ**>(nullptr);
+            UniObj** g = getGroupRecord(st);
+            OBJ** firstMade = nullptr;
+            for (long i = 0; i < groupMemberCount(g); ++i) {
+                OBJ** o = newObj();
+                (**o).stampNo = SInt16(groupEntryStamp(g, i));
+                (**o).groupNo = (**st).groupNo;
+                (**o).groupSubNo = SInt16(50 + gSide);
+                Rect r = groupEntryRect(g, i);
+                OffsetRect(&r, short(where.h), short(where.v));
+                (**o).rect = r;
+                addUniversalHandleTypes(o, uni::duplicateAttachment(g));
+                if (!firstMade) firstMade = o;
+            }
+            return firstMade;
+        };
+    }
+    OBJ** member(short stampNo, Rect r) {
+        OBJ** o = placed(kSideA, stampNo);
+        (**o).rect = r;
+        return o;
+    }
+    // A copy of the first instance on a side, moved right by dh, in block 4, at an angle, its
+    // members named.
+    std::vector<OBJ**> instanceCopy(long side, SInt16 sub, short dh, SInt32 angle,
+                                    const std::vector<std::string>& names) {
+        SideScope scope(side);
+        std::vector<OBJ**> out;
+        for (std::size_t i = 0; i < edited.size(); ++i) {
+            OBJ** o = newObj();
+            EXPECT_TRUE(copyObj(edited[i], o));
+            (**o).groupSubNo = sub;
+            OffsetRect(&(**o).rect, dh, 0);
+            (**o).blockNo = 4;
+            (**o).moveX = SInt32(1000 * side + 10 * SInt32(i));
+            (**o).moveY = 77;
+            uni::put32(getGroupRecord(o), group::kAngle, UInt32(angle));
+            EXPECT_TRUE(setBeginningDay(o));
+            EXPECT_TRUE(setObjName(o, names[i].c_str()));
+            out.push_back(o);
+        }
+        return out;
+    }
+    // The side's objects of a group, in list order.
+    static std::vector<OBJ**> ofGroup(long side, SInt16 group) {
+        std::vector<OBJ**> out;
+        for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o))
+            if ((**o).groupNo == group) out.push_back(o);
+        return out;
+    }
+    static std::string nameOf(OBJ** o) {
+        char text[64] = {};
+        getObjNameOrComment(o, text);
+        return text;
+    }
+
+    struct Paste {
+        long side;
+        SInt16 group;
+        double v, h;
+        short cursorAngle;
+        UInt8 aidStopped;
+        bool inView;
+    };
+    hooks::Hooks<services::BoardViewServices>::Scoped keptView;
+    std::vector<OBJ**> edited, otherA, otherB;
+    std::vector<Paste> pastes;
+    long failOnSide = -1;
+};
+
+TEST_F(GroupRebuildTest, EveryOtherInstanceTakesTheEditedShape) {
+    EXPECT_EQ(ModifyGroup2(edited[0]), 2);
+    EXPECT_EQ(gSide, kSideA);
+    EXPECT_EQ(getNowSpampCusAngle2(), 0) << "the stamp cursor comes back";
+    EXPECT_EQ(gStopUnAidPosition, 0);
+    // Pasted at the old centres, turned by their angle less the edited one's (90).
+    ASSERT_EQ(pastes.size(), 2u);
+    EXPECT_EQ(pastes[0].side, kSideA);
+    EXPECT_EQ(pastes[0].group, 2);
+    EXPECT_DOUBLE_EQ(pastes[0].v, 5);
+    EXPECT_DOUBLE_EQ(pastes[0].h, 115);
+    EXPECT_EQ(pastes[0].cursorAngle, 90);
+    EXPECT_EQ(pastes[1].side, kSideB);
+    EXPECT_DOUBLE_EQ(pastes[1].h, 215);
+    EXPECT_EQ(pastes[1].cursorAngle, 0);
+    for (const Paste& p : pastes) {
+        EXPECT_EQ(p.aidStopped, 1) << "the position aid is off for the paste";
+        EXPECT_FALSE(p.inView);
+    }
+    EXPECT_TRUE(ofGroup(kSideA, 1).empty());
+    EXPECT_TRUE(ofGroup(kSideB, 1).empty());
+
+    // Side A: the edited instance, selected, and the replaced one.
+    const std::vector<OBJ**> a = ofGroup(kSideA, 2);
+    ASSERT_EQ(a.size(), 4u);
+    const Rect moved{0, 40, 10, 50};
+    EXPECT_TRUE(EqualRect(&(**a[1]).rect, &moved)) << "the edit is kept";
+    for (int i = 0; i < 2; ++i) {
+        OBJ** m = a[std::size_t(i)];
+        EXPECT_TRUE((**m).flags & kObjFlagSelected);
+        EXPECT_TRUE((**m).flags & kObjFlagStampPicLocked);
+        EXPECT_EQ((**m).groupFlags & (kBit5 | kBit6), kBit5 | kBit6);
+        UniObj** g = getGroupRecord(m);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(SInt16(uni::get16(g, group::kFindExtentV)), 5) << "the range turned with the quarter";
+        EXPECT_EQ(SInt16(uni::get16(g, group::kFindExtentH)), 3);
+    }
+    const Rect pastedSecond{0, 130, 10, 140};
+    EXPECT_TRUE(EqualRect(&(**a[3]).rect, &pastedSecond));
+    EXPECT_EQ(nameOf(a[2]), "polarity") << "the edited member's comment";
+    EXPECT_EQ(nameOf(a[3]), "C7") << "no comment: the instance keeps its own name";
+    for (int i = 2; i < 4; ++i) {
+        OBJ** m = a[std::size_t(i)];
+        EXPECT_EQ((**m).blockNo, 4);
+        EXPECT_EQ(SInt32((**m).moveX), 10 * (i - 2)) << "the replaced member's camera field";
+        EXPECT_EQ(SInt32((**m).moveY), 77);
+        EXPECT_FALSE((**m).flags & kObjFlagSelected);
+        EXPECT_EQ((**m).groupFlags & (kBit5 | kBit6), kBit5 | kBit6) << "sought as the group was";
+        EXPECT_EQ(SInt16(uni::get16(getGroupRecord(m), group::kFindExtentV)), 5);
+    }
+    const std::vector<OBJ**> b = ofGroup(kSideB, 2);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(nameOf(b[1]), "C8");
+    EXPECT_EQ(SInt32((**b[1]).moveX), 1010);
+
+    // The new group stamps carry the old names; the old group stamps are gone.
+    EXPECT_TRUE(ofGroup(kSideStamp, 1).empty());
+    std::vector<std::string> names;
+    for (OBJ** st : ofGroup(kSideStamp, 2)) names.push_back(nameText(st));
+    EXPECT_EQ(names, (std::vector<std::string>{"GP_1/>R.0", "GP_1/>C.1"}));
+    for (OBJ** m : a) EXPECT_NE(getShapeObj2((**m).stampNo), nullptr);
+}
+
+TEST_F(GroupRebuildTest, AFailedPasteLeavesThatInstanceAndTellsOnce) {
+    failOnSide = kSideB;
+    EXPECT_EQ(ModifyGroup2(edited[0]), 2);
+    EXPECT_EQ(presenter.messages.size(), 1u);
+    const std::vector<OBJ**> b = ofGroup(kSideB, 1);
+    ASSERT_EQ(b.size(), 2u) << "the instance that could not be replaced stays";
+    for (OBJ** m : b) {
+        EXPECT_FALSE((**m).flags & kObjFlagHidden);
+        EXPECT_EQ((**m).blockNo, 4);
+    }
+    EXPECT_EQ(nameOf(b[0]), "R13");
+    for (OBJ** m : b) {
+        OBJ** st = getShapeObj2((**m).stampNo);
+        ASSERT_NE(st, nullptr) << "its group stamps stay";
+        EXPECT_EQ((**st).groupNo, 1);
+    }
+    std::vector<std::string> names;
+    for (OBJ** st : ofGroup(kSideStamp, 2)) names.push_back(nameText(st));
+    EXPECT_EQ(names, (std::vector<std::string>{"GP_2/>R.0", "GP_2/>C.1"})) << "no name twice";
+    EXPECT_EQ(ofGroup(kSideA, 2).size(), 4u);
+}
+
+TEST_F(GroupRebuildTest, AnInstanceOfOneMemberLosesItsGroup) {
+    SideScope scope(kSideA);
+    OBJ** alone = placed(kSideA, 3);
+    (**alone).groupNo = 9;
+    (**alone).groupSubNo = 1;
+    EXPECT_EQ(ModifyGroup2(alone), 0);
+    EXPECT_EQ((**alone).groupNo, 0);
+    EXPECT_EQ((**alone).stampNo, 0);
+    EXPECT_TRUE(pastes.empty());
+    EXPECT_EQ(ofGroup(kSideA, 1).size(), 4u) << "the other groups are left alone";
+
+    // Ungrouped objects side by side are no instance.
+    OBJ** loose = placed(kSideA, 3);
+    placed(kSideA, 3);
+    EXPECT_EQ(ModifyGroup2(loose), 0);
+    EXPECT_TRUE(ofGroup(kSideA, 2).empty());
+    EXPECT_EQ(countObj(kSideA), 7);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -169,6 +170,15 @@ struct BoardViewServices {
 
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
     Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
+
+    // Stamp paste: a stamp, or every member of a group stamp, placed centred at a point of the
+    // current side (object coordinates unless inView) at the stamp cursor's angle; the first
+    // object pasted, or none.
+    Slot<OBJ**(OBJ** stamp, DoublePoint where, Boolean inView)> StampPastes{
+        "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** {
+            Q7N_NOT_YET("StampPastes");
+            return nullptr;
+        }};
 };
 
 inline BoardViewServices& boardViewServices() {

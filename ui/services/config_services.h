@@ -1,10 +1,14 @@
 // What the application shell asks of the configuration panel and the operators.
 #pragma once
 
+#include "model/settings/prefers.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::services {
+
+// The line-interface type (preference byte 2049) of the trace system's variant V.
+constexpr UInt8 kCustomerTraceSystemV = 4;
 
 struct ConfigServices {
     static constexpr const char* kHookBag = "services.config";
@@ -23,6 +27,12 @@ struct ConfigServices {
         "findUserOf", [](SInt32, const char*) { return Boolean(false); }};
     // Whether a side camera exists.
     Slot<bool()> hasSideCamera{"hasSideCamera", [] { return false; }};
+    // Whether the trace system's variant V is selected: asked with 1, it is when the line-interface
+    // type of the preference record is 4; asked with anything else, never.
+    Slot<bool(long which)> IsBTQ_V_SettingFlag{
+        "IsBTQ_V_SettingFlag", [](long which) {
+            return which == 1 && prefs::read<UInt8>(kPrefCustomerCode) == kCustomerTraceSystemV;
+        }};
 };
 
 inline ConfigServices& configServices() {

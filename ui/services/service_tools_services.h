@@ -45,6 +45,8 @@ struct ServiceToolsServices {
                                                                [](const char*) {}};
     Slot<std::string()> GetRollPrinterBarCodeNumber{"GetRollPrinterBarCodeNumber",
                                                     [] { return std::string(); }};
+    // Empties the last barcode (which a non-empty board barcode also becomes).
+    Slot<void()> clearRollPrinterBarCodeNumberLast{"clearRollPrinterBarCodeNumberLast", [] {}};
     Slot<void(const char* number)> SetBarCodeNumber_wildMatch{"SetBarCodeNumber_wildMatch",
                                                               [](const char*) {}};
     // The robot's log-in and execution; false without a robot.
