@@ -81,8 +81,9 @@ struct ObjectEditHooks {
     // Board view: gives the object a new rectangle, its outline and mask following; without a
     // board view only the rectangle changes.
     Slot<void(OBJ** obj, Rect r)> reSizeObj{"ReSizeObj", [](OBJ** obj, Rect r) { (**obj).rect = r; }};
-    // Inspection run: propagates the edit of an instance whose member editing closed.
-    Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) { Q7N_NOT_YET("ModifyGroup2"); }};
+    // Inspection run: propagates the edit of an instance whose member editing closed; without
+    // the run the other instances stay as they are.
+    Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) {}};
     // Board view: pastes a copy of the stamp centred at the point (h, v) of the current side,
     // turned by the stamp rotation in degrees; the new object or null.
     Slot<OBJ**(OBJ** stamp, DoublePoint where, short rotation)> shapePaste{
