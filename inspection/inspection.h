@@ -7,6 +7,7 @@
 #include "inspection/board_position.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_correction.h"
+#include "inspection/cellaid/cell_aid_fine_tuning.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
