@@ -6,6 +6,7 @@
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
 #include "inspection/cell_aid.h"
+#include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_fine_tuning.h"
 #include "inspection/cellaid/cell_aid_judge.h"
