@@ -166,11 +166,13 @@ Outcome measure(AdjustPosRec** rec, const Item& item, GWorldPtr live, GWorldPtr 
     return Outcome::accepted;
 }
 
-// The turn of one item from the local offsets of the quadrants of its rectangle moved back by its
-// offset.
+// The turn of one item from the local offsets of the quadrants of its rectangle. The quadrants are
+// measured where the item's picture lies in the master: moved by the item's own offset, part of
+// each window would fall on the black around the picture, and that band, different for each
+// quadrant, reads as a turn of an object that only moved. A shift common to the quadrants cancels
+// in the angle, so measuring in place loses nothing.
 SInt16 measureTurn(AdjustPosRec** rec, const Item& item, GWorldPtr live, GWorldPtr master) {
-    Rect r = item.rect;
-    OffsetRect(&r, short(-item.offset.h), short(-item.offset.v));
+    const Rect r = item.rect;
     Rect quadrants[4];
     quadrantsOf(r, quadrants);
     Point offsets[4]{};

@@ -33,7 +33,9 @@ short vOf(SInt32 packed) {
 // A grey world F[x - dx] + G[y - dy] (F, G random below amplitude; seed picks them), or one grey.
 class Board {
 public:
-    Board(int dx, int dy, unsigned seed = 9, int amplitude = 100, bool flat = false) {
+    // Rows from shearFrom down are drawn shearBy further right.
+    Board(int dx, int dy, unsigned seed = 9, int amplitude = 100, bool flat = false, int shearFrom = kHeight,
+          int shearBy = 0) {
         const Rect b{0, 0, kHeight, kWidth};
         EXPECT_EQ(NewGWorld(&w, 32, &b, nullptr, nullptr, 0), noErr);
         std::mt19937 rng(seed);
@@ -43,7 +45,8 @@ public:
         for (int& v : g) v = int(rng() % unsigned(amplitude));
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const auto v = UInt32(flat ? 90 : f[std::size_t(x - dx + m)] + g[std::size_t(y - dy + m)]);
+                const int sx = x - dx - (y >= shearFrom ? shearBy : 0);
+                const auto v = UInt32(flat ? 90 : f[std::size_t(sx + m)] + g[std::size_t(y - dy + m)]);
                 store32(pixelAddress(GetGWorldPixMap(w), x, y), 0xFF000000u | v << 16 | v << 8 | v);
             }
     }
@@ -222,6 +225,40 @@ TEST_F(FineTuning, NothingWithoutListOrWithFineTuningOff) {
     OBJ** bare = placed(6, Rect{0, 0, kHeight, kWidth});
     EXPECT_EQ(CellAidFineTuning(bare, live.w), 0);
     for (OBJ** o : objects) EXPECT_EQ((**o).refCon, kUntouched);
+}
+
+// Both objects straddle the row from which the board's lower part lies further right: their lower
+// quadrants move against the upper ones. The square one is judged by its vertical edges, which
+// lean; the wide one by its horizontal edges, which do not.
+TEST_F(FineTuning, TurnCheckJudgesSquareObjectsByTheirVerticalEdges) {
+    const Board taught(0, 0);
+    // Moved by minus the cell offset both have their middle row at 43.
+    const Rect square{30, 30, 60, 60}, wide{30, 110, 60, 170};
+    struct Case {
+        const char* name;
+        int shear;
+        bool check;
+        SInt16 square, wide;
+    } cases[] = {
+        {"without the turn check the angles stay", 2, false, 99, 99},
+        {"a board that only moved has no turn", 0, true, 0, 0},
+        // Lower quadrants 2 px further right, doubled, over 15 px between centres: atan(-4 / 15).
+        {"a sheared board", 2, true, -14, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Board live(5, -4, 9, 100, false, 43, c.shear);
+        reset();
+        OBJ** aid = cellAidObj(kCellH, kCellV);
+        OBJ** s = item(square, {taught.picture(square)});
+        OBJ** w = item(wide, {taught.picture(wide)});
+        item(kGood[2], {taught.picture(kGood[2])});
+        for (OBJ** o : {s, w}) q7n::obj::set<SInt16>(o, kObjCellAidTheta, 99);
+        gCheckThetaByCellAid2 = c.check ? 1 : 0;
+        CellAidFineTuning(aid, live.w);
+        EXPECT_EQ(q7n::obj::get<SInt16>(s, kObjCellAidTheta), c.square);
+        EXPECT_EQ(q7n::obj::get<SInt16>(w, kObjCellAidTheta), c.wide);
+    }
 }
 
 // The points are the quadrant centres moved by twice their offsets.
