@@ -16,3 +16,11 @@ constexpr SInt32 kCellAidFineTunedMark = 0x63613266;
 // object has no cell-aid list, its fine tuning is switched off, or fewer than three objects take
 // part. An object whose measurement fails counts in the mean with (0, 0).
 SInt32 CellAidFineTuning(OBJ** obj, GWorldPtr world);
+
+namespace q7n::cellaid {
+// The turn in whole degrees (truncated) of rectangle r from the local offsets of its quadrants
+// (top-left, top-right, bottom-right, bottom-left): each quadrant's centre moved by twice its
+// offset. A rectangle wider than high is judged by its horizontal edges, any other by its
+// vertical edges; the angle is the mean of the two edges' angles.
+SInt16 fineTuningAngle(Rect r, const Point offsets[4]);
+} // namespace q7n::cellaid
