@@ -177,6 +177,24 @@ TEST_F(CellAid2Test, AShiftedCellIsMeasuredAndTheBoardWorldMovedBack) {
     EXPECT_TRUE(matchesTaught(Rect{20, 20, 220, 300}));
 }
 
+TEST_F(CellAid2Test, TheDebuggingCorrectionMovesOnlyItsOwnWorld) {
+    draw(taught, board);
+    draw(capture, board, 6, -4);
+    TestWorld boardWorld{32, kBounds};
+    draw(boardWorld, board, 6, -4);
+    gWorld = boardWorld.world();
+    OBJ** o = cellAidObject();
+    (**o).flags |= kObjFlagZoomed; // measured on the live frame as it is
+    (**o).inspected = 1;
+    AdjustPosList** list = teach(o);
+    DebugCellAid2(o, capture.world());
+    EXPECT_EQ((**o).inspected, 1) << "the finished mark is kept";
+    EXPECT_EQ(offsetOf(list).h, -6);
+    EXPECT_EQ(offsetOf(list).v, 4);
+    EXPECT_TRUE(matchesTaught(Rect{20, 20, 220, 300}));
+    EXPECT_EQ(boardWorld.px(100, 100), board(94, 104)) << "the inspection worlds stay as captured";
+}
+
 TEST_F(CellAid2Test, ADisabledListKeepsNoOffsetAndNoCode) {
     draw(taught, board);
     draw(capture, board, 6, -4);
