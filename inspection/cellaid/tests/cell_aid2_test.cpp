@@ -20,9 +20,13 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/pictures.h"
+#include "platform/resources/resources.h"
+#include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/measure_services.h"
+#include "ui/shell_hooks.h"
 
 namespace {
 
@@ -193,6 +197,53 @@ TEST_F(CellAid2Test, TheDebuggingCorrectionMovesOnlyItsOwnWorld) {
     EXPECT_EQ(offsetOf(list).v, 4);
     EXPECT_TRUE(matchesTaught(Rect{20, 20, 220, 300}));
     EXPECT_EQ(boardWorld.px(100, 100), board(94, 104)) << "the inspection worlds stay as captured";
+}
+
+TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
+    q7n::test::FakeClock clock;
+    q7n::test::ScriptedOperator op(clock);
+    q7n::hooks::Hooks<q7n::ui::ShellHooks>::Scoped shellScope;
+    q7n::hooks::Hooks<q7n::services::CameraServices>::Scoped cameraScope;
+    int paused = 0, videoOn = 0;
+    q7n::ui::shellHooks().activePauseButton = [&] { ++paused; };
+    q7n::services::cameraServices().doSGUnPause = [&](short) { ++videoOn; };
+    struct Case {
+        bool flatPicture, running;
+        Rect rect;
+        int alerts, pauses;
+    } cases[] = {
+        {false, true, kStamp, 0, 0},                  // a picture with contrast
+        {true, true, kStamp, 1, 1},                   // too flat, while the run goes on
+        {true, false, kStamp, 1, 0},                  // too flat, no run to pause
+        {true, true, Rect{100, 140, 140, 180}, 0, 0}, // too small to be tested
+    };
+    for (const Case& c : cases) {
+        q7n::ui::shellHooks().findCommandJob = [&] { return short(c.running ? 6 : 0); };
+        if (c.flatPicture)
+            draw(taught, [](int, int) { return grey(128); });
+        else
+            draw(taught, board);
+        draw(capture, board);
+        OBJ** o = cellAidObject(c.rect);
+        paused = videoOn = 0;
+        op.shown.clear();
+        for (int i = 0; i < c.alerts; ++i) op.answer(0);
+        CellAid2(o, capture.world(), nullptr); // the first pass teaches
+        AdjustPosList** list = q7n::cellaid::attachedList(o);
+        ASSERT_TRUE(list);
+        float contrast = 0;
+        std::memcpy(&contrast, reinterpret_cast<const UInt8*>(*list) + adj::kListPicContrastX, 4);
+        EXPECT_EQ(contrast > 0, !c.flatPicture && c.rect.right - c.rect.left >= 61) << c.flatPicture;
+        ASSERT_EQ(int(op.shown.size()), c.alerts) << c.flatPicture << c.running;
+        EXPECT_EQ(paused, c.pauses);
+        EXPECT_EQ(videoOn, c.alerts);
+        if (c.alerts) {
+            EXPECT_EQ(op.shown[0].message, q7n::res::indString(129, 87).value_or("?"));
+        }
+        // A later pass tests the picture no more.
+        CellAid2(o, capture.world(), nullptr);
+        EXPECT_EQ(int(op.shown.size()), c.alerts);
+    }
 }
 
 TEST_F(CellAid2Test, ADisabledListKeepsNoOffsetAndNoCode) {
