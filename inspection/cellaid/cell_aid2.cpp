@@ -352,9 +352,10 @@ bool attachedCellAid(OBJ** obj, GWorldPtr world) {
     CellAid2(obj, world, nullptr);
     AdjustPosList** list = attachedList(obj);
     if (!list) return true;
-    if (cellAidRunHooks().moreMoreSlowCapture())
+    if (cellAidRunHooks().moreMoreSlowCapture()) {
         setAidFlags(list, UInt32(q7n::obj::get<SInt32>(obj, kObjSavedAidFlags)) & 3);
-    q7n::obj::set<SInt32>(obj, kObjSavedAidFlags, 0);
+        q7n::obj::set<SInt32>(obj, kObjSavedAidFlags, 0);
+    }
     AddAdjustPosHistory(list, recordOffset(list));
     return true;
 }

@@ -398,6 +398,23 @@ TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
     }
 }
 
+TEST_F(CellAid2Test, ARetaughtCellTakesBackItsEditorSwitches) {
+    q7n::hooks::Hooks<q7n::cellaid::CellAidRunHooks>::Scoped runScope;
+    for (bool recapture : {false, true}) {
+        q7n::cellaid::cellAidRunHooks().moreMoreSlowCapture = [recapture] { return recapture; };
+        draw(taught, board);
+        draw(capture, board);
+        OBJ** o = cellAidObject();
+        AdjustPosList** list = teach(o);
+        setListWord(list, adj::kListAidFlags, SInt32(kAidAngleFromMarks));
+        q7n::obj::set<SInt32>(o, 128, SInt32(kAidNoFineTuning | kAidFromTemplate | kAidRetry));
+        ASSERT_TRUE(q7n::cellaid::attachedCellAid(o, capture.world()));
+        EXPECT_EQ(listFlags(list), recapture ? UInt32(kAidNoFineTuning) : UInt32(kAidAngleFromMarks));
+        EXPECT_EQ(q7n::obj::get<SInt32>(o, 128),
+                  recapture ? 0 : SInt32(kAidNoFineTuning | kAidFromTemplate | kAidRetry));
+    }
+}
+
 TEST_F(CellAid2Test, The257thInspectionOverwritesTheFirstHistoryEntry) {
     constexpr Rect kSmallBounds{0, 0, 160, 160};
     TestWorld small{32, kSmallBounds}, shifted{32, kSmallBounds};
