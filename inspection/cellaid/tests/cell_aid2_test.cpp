@@ -398,6 +398,51 @@ TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
     }
 }
 
+TEST_F(CellAid2Test, TheAngleCheckObjectOfTheCellGivesTheTurnAfterTheShift) {
+    q7n::hooks::Hooks<q7n::services::MeasureServices>::Scoped measureScope;
+    q7n::hooks::Hooks<q7n::ui::ShellHooks>::Scoped shellScope;
+    q7n::ui::shellHooks().findCommandJob = [] { return short(6); };
+    struct Case {
+        SInt16 measured; // tenths of a degree, -3600 none
+        UInt8 lighting;
+        SInt32 want;
+        bool used;
+    } cases[] = {
+        {15, 0, -150, true},
+        {-3600, 0, 0, true},
+        {15, 2, 0, false}, // a lighting world the shift does not serve: not measured
+    };
+    for (const Case& c : cases) {
+        draw(taught, board);
+        draw(capture, board, 6, -4);
+        OBJ** o = cellAidObject();
+        (**o).moveX += 100 * SInt32(&c - cases); // a cell of its own
+        AdjustPosList** list = teach(o);
+        setListWord(list, adj::kListAidFlags, SInt32(kAidAngleFromCheck | kAidNoFineTuning));
+        OBJ** angle = newObj();
+        (**angle).kind = 21;
+        (**angle).rect = Rect{100, 140, 140, 180};
+        (**angle).moveX = (**o).moveX;
+        (**angle).moveY = (**o).moveY;
+        (**angle).inspected = 1;
+        (**angle).flags |= kObjFlagNG;
+        q7n::obj::set<UInt8>(angle, 195, c.lighting);
+        int asked = 0;
+        q7n::services::measureServices().Send_Angle_Measure_Image = [&](OBJ** a, GWorldPtr, int) {
+            ++asked;
+            q7n::obj::set<SInt16>(a, kObjCellAidTheta, c.measured);
+            return short(1);
+        };
+        CellAid2(o, capture.world(), nullptr);
+        EXPECT_EQ(asked, c.used ? 1 : 0) << c.measured;
+        EXPECT_EQ(attachWord(o, 36), c.want) << c.measured;
+        EXPECT_EQ((**angle).inspected, 1) << "marked finished while the run goes on";
+        if (c.used && c.measured != kNoMeasuredAngle) {
+            EXPECT_EQ((**angle).flags & kObjFlagNG, 0u);
+        }
+    }
+}
+
 TEST_F(CellAid2Test, ARetaughtCellTakesBackItsEditorSwitches) {
     q7n::hooks::Hooks<q7n::cellaid::CellAidRunHooks>::Scoped runScope;
     for (bool recapture : {false, true}) {
