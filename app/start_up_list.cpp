@@ -69,6 +69,7 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
+#include "inspection/cellaid/cell_aid2.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
@@ -159,6 +160,11 @@ void registerInspectionRunServices() {
     shellSide.runMode = [] { return gRunMode; };
     shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     inspection::runResultHooks().clearPosAid = [] { ::clearPosAid(); };
+    // What the cell aid reads of the run and of the live view.
+    auto& cellAid = cellaid::cellAidRunHooks();
+    cellAid.nowRetry = [] { return gNowReTry != 0; };
+    cellAid.moreMoreSlowCapture = [] { return gMoreMoreSlowCapture != 0; };
+    cellAid.tvWidth = [] { return short(gTVWidth); };
     // Clearing the last board, the world flush and the break poll of long judgements.
     run.clearFinsh = [] { ::clearFinsh(); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };

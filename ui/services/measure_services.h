@@ -47,6 +47,14 @@ struct MeasureServices {
     Slot<float(GWorldPtr world)> Send_Angle_Measure_ImageOf{"Send_Angle_Measure_ImageOf",
                                                             [](GWorldPtr) { return -360.0f; }};
     Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
+    // The turn of the picture in rect of world from its dominant edges, in degrees, 0 when there is
+    // no clear result (with qualityOnly the coarse edge ratio instead). Not built yet: no turn is
+    // measured.
+    Slot<float(GWorldPtr world, Rect rect, short qualityOnly)> Turn2RightAngle{
+        "Turn2RightAngle", [](GWorldPtr, Rect, short) {
+            Q7N_NOT_YET("Turn2RightAngle");
+            return 0.0f;
+        }};
     Slot<Boolean(OBJ** pack)> CheckPackJudgeVuzo{"CheckPackJudgeVuzo", [](OBJ**) { return Boolean(false); }};
     // The brightness band of the object's area: 0 inside, 28 above, 29 below (the score written
     // only then). Without the measurement checks the band is not measured: below it, so that the

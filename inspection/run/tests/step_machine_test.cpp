@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/matching/adjust_pos.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/run_state.h"
@@ -20,6 +22,7 @@
 #include "model/model.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/cg_context.h"
@@ -546,6 +549,45 @@ TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {
     EXPECT_NE((**objs[0]).flags & kNG, 0u);
     EXPECT_EQ(+(**objs[0]).inspected, 1);
     EXPECT_EQ(gRechekStart10, 1);
+}
+
+TEST_F(StepMachineTest, AFieldTooOftenNGAsksItsCellAidToRetryByTemplateOrPicture) {
+    struct Case {
+        SInt16 mode;   // retry preference: bit 0 retry, bit 1 by picture offset
+        SInt16 tries;  // retries allowed this board
+        SInt16 repeat; // the run is repeating the field
+        long ng;       // NG parts of the four
+        UInt32 raised; // the cell aid's retry bits after the field
+    } cases[] = {
+        {1, 1, 0, 1, 8},  // 1 of 5 judged: above the 10 % threshold
+        {3, 1, 0, 1, 24}, // and by picture offset
+        {0, 1, 0, 4, 0},  // retry switched off
+        {3, 0, 0, 4, 0},  // no retries allowed
+        {3, 1, 1, 4, 0},  // the repeat itself asks nothing more
+        {3, 1, 0, 0, 0},  // a good field
+    };
+    for (const Case& c : cases) {
+        model::resetProgramState();
+        prefs::write<SInt16>(2034, c.mode);
+        prefs::write<SInt16>(2038, 10);
+        gTryCount = c.tries;
+        gNowReTry = c.repeat;
+        const std::vector<OBJ**> objs = grid(1, 5);
+        OBJ** aid = objs[0];
+        (**aid).kind = 6;
+        UniObj** att = newUniversalHandleTypes(aid, kCellAid2TypeUniversal);
+        ASSERT_TRUE(att);
+        AdjustPosList** list = newAdjustPosListPtr(Rect{0, 0, 40, 40}, 8, 0, 0);
+        ASSERT_TRUE(list);
+        const UInt32 id = obj::toId(list);
+        std::memcpy(reinterpret_cast<UInt8*>(*att) + uni::kCellAidList, &id, 4);
+        ngObjects.clear();
+        for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(1 + i)]);
+        tick();
+        EXPECT_EQ(UInt32(*cellAidRetryFlags(aid)) & 24u, c.raised) << c.mode << "," << c.tries << "," << c.ng;
+        std::memset(reinterpret_cast<UInt8*>(*att) + uni::kCellAidList, 0, 4);
+        DisposeAdjustPosList(list);
+    }
 }
 
 } // namespace

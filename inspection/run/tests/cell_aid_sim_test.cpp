@@ -1,0 +1,216 @@
+// The cell aid on the simulated machine: the controller simulator moves the stage, the camera
+// simulator shows the generated board, and the run's per-object judgement inspects one field whose
+// parts were taught on that board. A second board is the same one drawn shifted by (6, -4) pixels:
+// with the cell-aid object judged first the parts are found where they were taught, without it
+// they lie beyond their search margins.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/live_view.h"
+#include "camera/tests/sim_camera_path.h"
+#include "imaging/pixels/live_view.h"
+#include "inspection/cellaid/cell_aid2.h"
+#include "inspection/cellaid/cell_aid_correction.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/filtering.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/step_machine.h"
+#include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "sim/camera_sim.h"
+#include "ui/services/board_view_services.h"
+
+namespace q7n::test {
+namespace {
+
+constexpr LongPoint kField{24500, 4000}; // the stage runs against X: board pixel (2000, 1600)
+constexpr int kShiftH = 6, kShiftV = -4;
+// The parts' own judgement: their own parameters, a pass mark of 88 % and two pixels of search.
+constexpr UInt32 kOwnParameters = 1u << 12;
+constexpr SInt16 kPassMark = 88;
+constexpr int kPartSearch = 2;
+// The hue and saturation thresholds and the hue grace of a machine tuned to its boards.
+constexpr std::size_t kPrefHueThreshold = 104, kPrefSaturationThreshold = 108, kPrefHueGrace = 112;
+
+std::string cameraSocket() {
+    static std::atomic<int> n{0};
+    return (std::filesystem::temp_directory_path() /
+            ("q7n-cellaid-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+        .string();
+}
+
+class CellAidOnSimulator : public RunOnSimulatorTest {
+protected:
+    void SetUp() override {
+        RunOnSimulatorTest::SetUp();
+        // The grid and what the filter chain keeps live as long as the program, as in the run.
+        if (!gDCellPtr) iniDiffCell();
+        {
+            const Rect small{0, 0, 4, 4};
+            GWorldPtr w = nullptr;
+            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
+            Handle record = NewHandleClear(long(sizeof(OBJ)));
+            filtering(w, small, nullptr, obj::asObj(record), 0);
+            DisposeHandle(record);
+            DisposeGWorld(w);
+        }
+        iniSysConfig();
+        prefs::write<SInt32>(kPrefHueThreshold, 3000);
+        prefs::write<SInt32>(kPrefSaturationThreshold, 2000);
+        prefs::write<SInt32>(kPrefHueGrace, 10);
+        gNowReTry = 0;
+        Analysis = 0;
+        savedSide = gSide;
+        gSide = 0;
+        inspection::registerObjectChecks();
+        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+
+        const cv::Mat board = sim::generatedBoardImage();
+        cv::Mat shifted(board.size(), board.type(), cv::Scalar(0, 0, 0));
+        board(cv::Rect(0, 0, board.cols - kShiftH, board.rows + kShiftV))
+            .copyTo(shifted(cv::Rect(kShiftH, -kShiftV, board.cols - kShiftH, board.rows + kShiftV)));
+        ASSERT_TRUE(cv::imwrite(goodPath.string(), board));
+        ASSERT_TRUE(cv::imwrite(shiftedPath.string(), shifted));
+    }
+    void TearDown() override {
+        closeCamera();
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+            if (AdjustPosList** list = cellaid::attachedList(o)) {
+                std::memset(reinterpret_cast<UInt8*>(*getUniversalHandle(o, kCellAid2TypeUniversal)) +
+                                uni::kCellAidList,
+                            0, 4);
+                DisposeAdjustPosList(list);
+            }
+        }
+        clearObj();
+        gSide = savedSide;
+        std::filesystem::remove(goodPath);
+        std::filesystem::remove(shiftedPath);
+        RunOnSimulatorTest::TearDown();
+    }
+
+    void openCamera(const std::filesystem::path& boardPath) {
+        closeCamera();
+        socket = cameraSocket();
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.boardImagePath = boardPath.string();
+        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+    }
+    void closeCamera() {
+        if (!camera) return;
+        closeSimulatedCameraPath();
+        camera.reset();
+    }
+    // The field as the run captures it: the stage moved there and one frame grabbed. The objects
+    // are zoomed: they are judged on the live frame, whose pixels are the board picture's.
+    void captureField() {
+        ASSERT_TRUE(Aptp(kField.h, kField.v));
+        doSGIdleIdle();
+        ASSERT_NE(gVDWorld, nullptr);
+    }
+
+    OBJ** cellAidObject() {
+        OBJ** o = newObj();
+        (**o).kind = 6;
+        Rect r = (**GetGWorldPixMap(gVDWorld)).bounds;
+        InsetRect(&r, 60, 60);
+        (**o).rect = r;
+        (**o).moveX = kField.h;
+        (**o).moveY = kField.v;
+        (**o).flags |= kObjFlagZoomed;
+        EXPECT_TRUE(newUniversalHandleTypes(o, kCellAid2TypeUniversal));
+        return o;
+    }
+    // A part taught on the captured field: its picture is the field there.
+    OBJ** part(Rect r) {
+        OBJ** o = newObj();
+        (**o).kind = 0;
+        (**o).rect = r;
+        (**o).moveX = kField.h;
+        (**o).moveY = kField.v;
+        (**o).flags |= kOwnParameters | kObjFlagZoomed;
+        (**o).kindWord44 = kPassMark;
+        (**o).searchMargin = SInt8(kPartSearch);
+        (**o).searchMargins = UInt16(kPartSearch | kPartSearch << 8);
+        (**o).score = 100;
+        clearInfo(o);
+        EXPECT_TRUE(addPic(o, GWorld2PicHandle(gVDWorld, &r)));
+        return o;
+    }
+    // Judges the field's objects in list order, the cell-aid object only when asked; the NG parts.
+    int ngParts(bool withCellAid) {
+        int ng = 0;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+            if ((**o).kind == 6 && !withCellAid) continue;
+            (**o).inspected = 0;
+            (**o).flags &= ~kObjFlagNG;
+            EXPECT_TRUE(checkObjects(nullptr, gVDWorld, o));
+            if ((**o).kind == 0 && ((**o).flags & kObjFlagNG)) ++ng;
+        }
+        return ng;
+    }
+
+    std::string socket;
+    std::unique_ptr<sim::SimCamera> camera;
+    std::filesystem::path goodPath =
+        std::filesystem::temp_directory_path() / ("q7n-cellaid-good-" + std::to_string(::getpid()) + ".png");
+    std::filesystem::path shiftedPath = std::filesystem::temp_directory_path() /
+                                        ("q7n-cellaid-shifted-" + std::to_string(::getpid()) + ".png");
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    long savedSide = 0;
+};
+
+TEST_F(CellAidOnSimulator, AShiftedBoardIsGoodWithTheCellAidAndNGWithout) {
+    openCamera(goodPath);
+    captureField();
+    OBJ** aid = cellAidObject();
+    const Rect b = (**GetGWorldPixMap(gVDWorld)).bounds;
+    const short ch = short((b.left + b.right) / 2), cv = short((b.top + b.bottom) / 2);
+    for (Rect r : {Rect{short(cv - 120), short(ch - 160), short(cv - 72), short(ch - 112)},
+                   Rect{short(cv - 24), short(ch - 24), short(cv + 24), short(ch + 24)},
+                   Rect{short(cv + 72), short(ch + 112), short(cv + 120), short(ch + 160)}})
+        part(r);
+    // The taught board: the first cell aid teaches, and every part is good.
+    EXPECT_EQ(ngParts(true), 0);
+    AdjustPosList** list = cellaid::attachedList(aid);
+    ASSERT_NE(list, nullptr);
+
+    openCamera(shiftedPath);
+    captureField();
+    EXPECT_GT(ngParts(false), 0) << "the shift lies beyond the parts' own search";
+
+    captureField();
+    EXPECT_EQ(ngParts(true), 0);
+    EXPECT_EQ((**aid).ngCode, 0);
+    const Point offset = GetAdjustPosRecOffset(GetAdjustPosRecord(cellaid::attachedList(aid), 0));
+    EXPECT_EQ(std::abs(offset.h), std::abs(kShiftH));
+    EXPECT_EQ(std::abs(offset.v), std::abs(kShiftV));
+}
+
+} // namespace
+} // namespace q7n::test

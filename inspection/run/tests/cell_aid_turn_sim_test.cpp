@@ -1,0 +1,336 @@
+// The cell aid's turn from the fiducial marks on the simulated machine: the board is taught as
+// generated, then shown turned by 1.5 degrees about the field; the position aid measures the two
+// round markers beside the field, the stage goes where the field truly lies, and the cell aid
+// (told to take its angle from the marks) turns the live frame back before it measures the
+// field's remaining shift, so that the field's parts are judged where they were taught.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view.h"
+#include "camera/tests/sim_camera_path.h"
+#include "imaging/pixels/live_view.h"
+#include "inspection/cellaid/cell_aid2.h"
+#include "inspection/cellaid/cell_aid_correction.h"
+#include "inspection/diff_cell_grid.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/filtering.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/step_machine.h"
+#include "inspection/view_zoom.h"
+#include "machine/controller_identity.h"
+#include "machine/loader_channel.h"
+#include "machine/origin_return.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "sim/board_profiles.h"
+#include "sim/camera_sim.h"
+#include "sim/origin_sim.h"
+#include "sim/stage_sim.h"
+#include "ui/services/board_view_services.h"
+#include "ui/services/machine_services.h"
+
+namespace q7n::test {
+namespace cell_aid_turn {
+namespace {
+
+constexpr Rect kTv{20, 20, 500, 660};
+constexpr double kTurnDegrees = 1.5;
+// The field, and the two markers 1,200 stage units (480 board pixels) either side of it.
+const LongPoint kField{43000, 38000}, kMaster{44200, 38000}, kSecond{41800, 38000};
+constexpr UInt32 kOwnParameters = 1u << 12;
+constexpr SInt16 kPassMark = 88;
+constexpr int kPartSearch = 2;
+constexpr std::size_t kPrefHueThreshold = 104, kPrefSaturationThreshold = 108, kPrefHueGrace = 112;
+
+std::filesystem::path tempFile(const std::string& what, const char* ext) {
+    static std::atomic<int> n{0};
+    return std::filesystem::temp_directory_path() /
+           ("q7n-cellaid-turn-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ext);
+}
+
+class CellAidTurnOnSimulator : public SimulatedBoardTest {
+protected:
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        // The board whose stage Y counts from the far side: the camera's rows and columns then run
+        // against the stage axes the way the marker offsets read a picture.
+        sim::BoardProfile profile = *sim::findBoardProfile("MMCB-198");
+        profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
+        start(profile);
+        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
+        live.tvRect = [] { return kTv; };
+        live.tvRect2 = [] { return kTv; };
+        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
+            inspection::ViewZoomState s;
+            s.tvRect = kTv;
+            return s;
+        };
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
+        origin = std::make_unique<sim::SimOrigin>(*board);
+        origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
+        gContType = getControlerType();
+        ASSERT_EQ(gContType, 2);
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        gVelkoraInlineType = 0;
+        needGotoOrigin = 1;
+        ASSERT_EQ(gotoOrigin(false), 1);
+        learnStage();
+
+        services::inspectionRunServices().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+        services::boardViewServices().moveAndCaptre = [](WindowRef, GWorldPtr, LongPoint target) {
+            if (!Aptp(target.h, target.v)) return Boolean(false);
+            doSGIdleIdle();
+            return Boolean(true);
+        };
+        services::machineServices().isMicroStepMMCB = [] { return true; };
+        services::runShellServices().messageLine = [](const char*) {};
+
+        // The judgement of the parts, as the run prepares it.
+        if (!gDCellPtr) iniDiffCell();
+        {
+            const Rect small{0, 0, 4, 4};
+            GWorldPtr w = nullptr;
+            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
+            Handle record = NewHandleClear(long(sizeof(OBJ)));
+            filtering(w, small, nullptr, obj::asObj(record), 0);
+            DisposeHandle(record);
+            DisposeGWorld(w);
+        }
+        prefs::write<SInt32>(kPrefHueThreshold, 3000);
+        prefs::write<SInt32>(kPrefSaturationThreshold, 2000);
+        prefs::write<SInt32>(kPrefHueGrace, 10);
+        gNowReTry = 0;
+        Analysis = 0;
+        inspection::registerObjectChecks();
+        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+
+        savedSide = gSide;
+        gSide = 0;
+        mainAid[0] = subAid[0] = AidParam{};
+        master = markerObject(-1, kMaster);
+        second = markerObject(-2, kSecond);
+        setHeadObjSide(head, 0);
+        drawBoards();
+    }
+    void TearDown() override {
+        closeCamera();
+        for (OBJ** o = head; o; o = obj::next(o)) {
+            if (AdjustPosList** list = cellaid::attachedList(o)) {
+                std::memset(reinterpret_cast<UInt8*>(*getUniversalHandle(o, kCellAid2TypeUniversal)) +
+                                uni::kCellAidList,
+                            0, 4);
+                DisposeAdjustPosList(list);
+            }
+        }
+        for (OBJ** o : {master, second}) disposeBlockMarkerHandle(o);
+        setHeadObjSide(nullptr, 0);
+        clearObj(head);
+        mainAid[0] = subAid[0] = AidParam{};
+        gSide = savedSide;
+        origin.reset();
+        stage.reset();
+        std::filesystem::remove(taughtPath);
+        std::filesystem::remove(turnedPath);
+        SimulatedBoardTest::TearDown();
+    }
+
+    // The stage's own position for a commanded one, learnt from two plain moves.
+    void learnStage() {
+        ASSERT_TRUE(Aptp(kField.h, kField.v));
+        const sim::StagePoint a = stage->position();
+        ASSERT_TRUE(Aptp(kField.h - 1000, kField.v + 1000));
+        const sim::StagePoint b = stage->position();
+        physOrigin[0] = a.x;
+        physOrigin[1] = a.y;
+        axis[0] = (b.x - a.x) / -1000.0;
+        axis[1] = (b.y - a.y) / 1000.0;
+    }
+    // A commanded position's board pixel (one board pixel is 2.5 stage units).
+    cv::Point2d boardPixel(LongPoint p) const {
+        return cv::Point2d(physOrigin[0] + axis[0] * (p.h - kField.h),
+                           physOrigin[1] + axis[1] * (p.v - kField.v)) *
+               (200.0 / 500.0);
+    }
+    // The taught board and the same board turned about the field, each with a plain patch and a
+    // bright disc at each marker's place.
+    void drawBoards() {
+        const cv::Mat base = sim::generatedBoardImage();
+        const cv::Point2d centre = boardPixel(kField);
+        // The field's frame (up to 1280 x 960 pixels) and the markers lie on the board.
+        ASSERT_TRUE(centre.x > 700 && centre.y > 520 && centre.x < base.cols - 700 &&
+                    centre.y < base.rows - 520)
+            << centre.x << "," << centre.y;
+        const cv::Mat turn = cv::getRotationMatrix2D(centre, kTurnDegrees, 1.0);
+        cv::Mat turned;
+        cv::warpAffine(base, turned, turn, base.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        auto markers = [&](cv::Mat& img, bool turnedPlaces) {
+            for (LongPoint p : {kMaster, kSecond}) {
+                cv::Point2d at = boardPixel(p);
+                if (turnedPlaces) {
+                    at = cv::Point2d(
+                        turn.at<double>(0, 0) * at.x + turn.at<double>(0, 1) * at.y + turn.at<double>(0, 2),
+                        turn.at<double>(1, 0) * at.x + turn.at<double>(1, 1) * at.y + turn.at<double>(1, 2));
+                }
+                cv::rectangle(img, cv::Rect(int(at.x) - 80, int(at.y) - 80, 160, 160), cv::Scalar(40, 90, 30),
+                              cv::FILLED);
+                cv::circle(img, cv::Point(int(std::lround(at.x * 16)), int(std::lround(at.y * 16))), 24 * 16,
+                           cv::Scalar(235, 240, 245), cv::FILLED, cv::LINE_AA, 4);
+            }
+        };
+        cv::Mat taught = base.clone();
+        markers(taught, false);
+        markers(turned, true);
+        ASSERT_TRUE(cv::imwrite(taughtPath.string(), taught));
+        ASSERT_TRUE(cv::imwrite(turnedPath.string(), turned));
+    }
+    void openCamera(const std::filesystem::path& boardPath) {
+        closeCamera();
+        socket = tempFile("cam", ".sock").string();
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = 2;
+        o.boardImagePath = boardPath.string();
+        prefs::write<SInt16>(kPrefVdcSetNeed, 1);
+        simCamera = std::make_unique<sim::SimCamera>(*board, *stage, o);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+    }
+    void closeCamera() {
+        if (!simCamera) return;
+        closeSimulatedCameraPath();
+        simCamera.reset();
+    }
+
+    OBJ** markerObject(short kind, LongPoint at) {
+        OBJ** o = newObj(&head);
+        (**o).kind = kind;
+        (**o).moveX = at.h;
+        (**o).moveY = at.v;
+        Handle h = NewHandleClear(long(sizeof(BlockMarker)));
+        MarkerRec& m = reinterpret_cast<BlockMarker*>(*h)->marker;
+        iniMarker(&m);
+        markers::setField<SInt16>(m, kMarkerType, 1);
+        markers::setField<SInt32>(m, kMarkerX, at.h);
+        markers::setField<SInt32>(m, kMarkerY, at.v);
+        markers::setField(m, kMarkerSearchRect, Rect{220, 300, 300, 380});
+        markers::setField(m, kMarkerNominalSize, Point{24, 24});
+        (**o).blockMarker = HandleToId(h);
+        return o;
+    }
+    OBJ** fieldObject(short kind, Rect r) {
+        OBJ** o = newObj(&head);
+        (**o).kind = kind;
+        (**o).rect = r;
+        (**o).moveX = kField.h;
+        (**o).moveY = kField.v;
+        (**o).flags |= kObjFlagZoomed; // judged on the live frame
+        return o;
+    }
+    OBJ** part(Rect r) {
+        OBJ** o = fieldObject(0, r);
+        (**o).flags |= kOwnParameters;
+        (**o).kindWord44 = kPassMark;
+        (**o).searchMargin = SInt8(kPartSearch);
+        (**o).searchMargins = UInt16(kPartSearch | kPartSearch << 8);
+        (**o).score = 100;
+        clearInfo(o);
+        EXPECT_TRUE(addPic(o, GWorld2PicHandle(gVDWorld, &r)));
+        return o;
+    }
+    void captureField() {
+        ASSERT_TRUE(services::boardViewServices().moveAndCaptre(nullptr, gWorld, kField));
+        ASSERT_NE(gVDWorld, nullptr);
+    }
+    int ngParts(bool withCellAid) {
+        int ng = 0;
+        for (OBJ** o = head; o; o = obj::next(o)) {
+            if ((**o).kind < 0 || ((**o).kind == 6 && !withCellAid)) continue;
+            (**o).inspected = 0;
+            (**o).flags &= ~kObjFlagNG;
+            EXPECT_TRUE(checkObjects(nullptr, gVDWorld, o));
+            if ((**o).kind == 0 && ((**o).flags & kObjFlagNG)) ++ng;
+        }
+        return ng;
+    }
+
+    std::string socket;
+    std::filesystem::path taughtPath = tempFile("taught", ".png"), turnedPath = tempFile("turned", ".png");
+    std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimOrigin> origin;
+    std::unique_ptr<sim::SimCamera> simCamera;
+    hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    double physOrigin[2] = {0, 0}, axis[2] = {1, 1};
+    OBJ** head = nullptr;
+    OBJ** master = nullptr;
+    OBJ** second = nullptr;
+    long savedSide = 0;
+};
+
+TEST_F(CellAidTurnOnSimulator, AFieldTurnedByTheBoardIsTurnedBackByTheMarksAngle) {
+    openCamera(taughtPath);
+    captureField();
+    Rect r = (**GetGWorldPixMap(gVDWorld)).bounds;
+    const short ch = short((r.left + r.right) / 2), cv = short((r.top + r.bottom) / 2);
+    InsetRect(&r, 60, 60);
+    OBJ** aid = fieldObject(6, r);
+    ASSERT_TRUE(newUniversalHandleTypes(aid, kCellAid2TypeUniversal));
+    // Parts near the frame's corners, where the turn moves them most.
+    const short dh = short((r.right - r.left) / 2 - 40), dv = short((r.bottom - r.top) / 2 - 40);
+    for (Rect p : {Rect{short(cv - dv - 24), short(ch - dh - 24), short(cv - dv + 24), short(ch - dh + 24)},
+                   Rect{short(cv + dv - 24), short(ch + dh - 24), short(cv + dv + 24), short(ch + dh + 24)},
+                   Rect{short(cv - dv - 24), short(ch + dh - 24), short(cv - dv + 24), short(ch + dh + 24)}})
+        part(p);
+    EXPECT_EQ(ngParts(true), 0) << "the taught board";
+    AdjustPosList** list = cellaid::attachedList(aid);
+    ASSERT_NE(list, nullptr);
+    const UInt32 fromMarks = kAidAngleFromMarks;
+    std::memcpy(reinterpret_cast<UInt8*>(*list) + adjust::kListAidFlags, &fromMarks, 4);
+
+    openCamera(turnedPath);
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 0));
+    captureField();
+    EXPECT_GT(ngParts(false), 0) << "the turn moves the parts beyond their search";
+    captureField();
+    EXPECT_EQ(ngParts(true), 0);
+    SInt32 angle = 0;
+    std::memcpy(&angle, reinterpret_cast<const UInt8*>(*getUniversalHandle(aid, kCellAid2TypeUniversal)) + 36,
+                4);
+    EXPECT_NEAR(std::abs(angle), kTurnDegrees * 100, 20) << "hundredths of a degree";
+    EXPECT_EQ((**aid).ngCode, 0);
+}
+
+} // namespace
+} // namespace cell_aid_turn
+} // namespace q7n::test
