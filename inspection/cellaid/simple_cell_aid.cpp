@@ -1,11 +1,15 @@
 #include "inspection/cellaid/simple_cell_aid.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "checks/matching/find_pic.h"
 #include "imaging/numeric/image_difference.h"
+#include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_marker.h"
@@ -13,6 +17,7 @@
 #include "inspection/markers/marker_picture.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -53,9 +58,66 @@ bool holds(const Rect& r, const Rect& bounds) {
            r.bottom <= bounds.bottom;
 }
 
+// Sum of |dr| + |dg| + |db| over n 32-bit pixels (A, R, G, B in memory).
+long rowDifference32(const UInt8* a, const UInt8* b, int n) {
+    long sum = 0;
+    for (int i = 0; i < n; ++i, a += 4, b += 4)
+        sum += std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) + std::abs(a[3] - b[3]);
+    return sum;
+}
+
+// The same, four pixels at a time: the alpha bytes are masked off both sides, so that the sum of
+// absolute byte differences counts only the colour channels.
+long rowDifference32Vector(const UInt8* a, const UInt8* b, int n) {
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(0xFFFFFF00u));
+    __m128i acc = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * i)), colour);
+        const __m128i y = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * i)), colour);
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(x, y));
+    }
+    const long sum = long(_mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+    return sum + rowDifference32(a + 4 * i, b + 4 * i, n - i);
+}
+
 } // namespace
 
 namespace q7n::cellaid {
+long placeDifference(PixMapHandle picture, PixMapHandle capture, const Rect& local, const Rect& moved,
+                     long limit, bool vector) {
+    q7n::px::PixelArea a, b;
+    if (!q7n::px::mapOf(picture, a) || !q7n::px::mapOf(capture, b) || a.depth() != 32 || b.depth() != 32)
+        return SubBits3(picture, capture, &local, &moved, 1, 1, limit);
+    const int width = local.right - local.left, height = local.bottom - local.top;
+    const Rect second{moved.top, moved.left, short(moved.top + height), short(moved.left + width)};
+    const Rect& ab = a.bounds();
+    const Rect& bb = b.bounds();
+    if (width <= 0 || height <= 0 || local.left < ab.left || local.top < ab.top || local.right > ab.right ||
+        local.bottom > ab.bottom || second.left < bb.left || second.top < bb.top || second.right > bb.right ||
+        second.bottom > bb.bottom)
+        return SubBits3(picture, capture, &local, &moved, 1, 1, limit);
+    // Columns up to the middle one and rows up to the middle one form the left and top halves.
+    const int midX = (local.left + local.right) / 2, midY = (local.top + local.bottom) / 2;
+    const int leftCount = std::min(width, midX - local.left + 1);
+    const auto row = vector ? rowDifference32Vector : rowDifference32;
+    long q[4] = {0, 0, 0, 0};
+    long total = 0;
+    for (int y = local.top; y < local.bottom; ++y) {
+        const UInt8* s = a.at(local.left, y);
+        const UInt8* d = b.at(second.left, second.top + (y - local.top));
+        const long l = row(s, d, leftCount);
+        const long r = row(s + 4 * leftCount, d + 4 * leftCount, width - leftCount);
+        const int half = y > midY ? 2 : 0;
+        q[half] += l;
+        q[half + 1] += r;
+        total += l + r;
+        // Sums only grow: a place already past the limit cannot come below it.
+        if (total > limit) return total + 10000;
+    }
+    return total + std::labs(q[0] - q[3]) + std::labs(q[1] - q[2]);
+}
+
 const HeldOffset& heldOffset() {
     return held;
 }
@@ -131,8 +193,11 @@ short cellAid2(GWorldPtr world, OBJ** obj, short rangeH, short rangeV, Rect rect
                 OffsetRect(&moved, short(dx), short(dy));
                 // A place partly outside the capture has no pixels to compare: it cannot match.
                 if (!holds(moved, bounds)) continue;
-                const long cost =
-                    SubBits3(picture, capture, &local, &moved, 1, 1, picBest) + std::abs(dx) + std::abs(dy);
+                const long distance = std::abs(dx) + std::abs(dy);
+                // A place whose difference alone reaches the best cost less its distance cannot win.
+                const long cost = q7n::cellaid::placeDifference(picture, capture, local, moved,
+                                                                picBest - distance, gHasSSE != 0) +
+                                  distance;
                 if (cost < picBest) picBest = cost, picH = short(dx), picV = short(dy);
             }
         }
