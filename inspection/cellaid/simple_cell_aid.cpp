@@ -229,6 +229,9 @@ short simpleCellAid(OBJ** obj, GWorldPtr world, Rect* rect) {
         held.v = get<SInt16>(obj, kObjCellAidStoredV);
         held.zoomed = state == 2;
         (**obj).flags &= ~kObjFlagNG;
+        // The object whose offset holds, so that an NG in the cell can still ask for a new search:
+        // otherwise a stored offset, once wrong, would be taken on every later board.
+        held.object = obj;
         return 1;
     }
     clearCellAid();

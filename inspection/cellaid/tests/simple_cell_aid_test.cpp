@@ -174,6 +174,24 @@ TEST_F(SimpleCellAid, NGThenRetrySearchesAgain) {
     EXPECT_EQ(get<UInt8>(o, kObjCellAidStoredState), 1);
 }
 
+TEST_F(SimpleCellAid, NGOnALaterBoardStillAsksForANewSearch) {
+    drawShifted(capture, 6, -4);
+    OBJ** o = cellAidObj();
+    aid(o);
+    // The next board takes the stored offset; the board lies elsewhere, so an object of the cell
+    // comes out NG and the retry must search instead of taking the stale offset once more.
+    clearCellAid();
+    drawShifted(capture, -2, 3);
+    aid(o);
+    ASSERT_EQ(heldOffset().h, 6);
+    setCellAidNGFlag();
+    EXPECT_EQ(get<UInt8>(o, kObjCellAidStoredState), 0);
+    clearCellAid();
+    aid(o);
+    EXPECT_EQ(heldOffset().h, -2);
+    EXPECT_EQ(heldOffset().v, 3);
+}
+
 TEST_F(SimpleCellAid, ClearAllForgetsTheStoredOffset) {
     drawShifted(capture, 6, -4);
     OBJ** o = cellAidObj();
