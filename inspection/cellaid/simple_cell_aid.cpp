@@ -17,9 +17,11 @@
 #include "inspection/markers/marker_picture.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -79,6 +81,16 @@ long rowDifference32Vector(const UInt8* a, const UInt8* b, int n) {
     }
     const long sum = long(_mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
     return sum + rowDifference32(a + 4 * i, b + 4 * i, n - i);
+}
+
+// In analysis the operator is shown where the cell was found, for half a second.
+constexpr unsigned long kFoundCellTicks = 30;
+
+void showFoundCell(OBJ** obj) {
+    if (q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() == 0) return;
+    Rect place = (**obj).rect;
+    OffsetRect(&place, held.h, held.v);
+    q7n::services::boardViewServices().showSearchPlace(place, kFoundCellTicks);
 }
 
 } // namespace
@@ -232,6 +244,7 @@ short simpleCellAid(OBJ** obj, GWorldPtr world, Rect* rect) {
         // The object whose offset holds, so that an NG in the cell can still ask for a new search:
         // otherwise a stored offset, once wrong, would be taken on every later board.
         held.object = obj;
+        showFoundCell(obj);
         return 1;
     }
     clearCellAid();
@@ -248,6 +261,7 @@ short simpleCellAid(OBJ** obj, GWorldPtr world, Rect* rect) {
     set<UInt8>(obj, kObjCellAidStoredState, UInt8(held.zoomed ? 2 : 1));
     (**obj).flags &= ~kObjFlagNG;
     held.object = obj;
+    showFoundCell(obj);
     return 1;
 }
 

@@ -12,9 +12,11 @@
 #include "inspection/cellaid/simple_cell_aid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -190,6 +192,40 @@ TEST_F(SimpleCellAid, NGOnALaterBoardStillAsksForANewSearch) {
     aid(o);
     EXPECT_EQ(heldOffset().h, -2);
     EXPECT_EQ(heldOffset().v, 3);
+}
+
+// In analysis a searched or stored offset shows the found cell for 30 ticks; an offset already
+// held for the cell shows nothing more, and outside analysis nothing is shown.
+TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
+    q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packScope;
+    q7n::hooks::Hooks<q7n::services::BoardViewServices>::Scoped viewScope;
+    long analysis = 0;
+    q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode = [&] { return analysis; };
+    std::vector<Rect> shown;
+    q7n::services::boardViewServices().showSearchPlace = [&](Rect r, unsigned long ticks) {
+        EXPECT_EQ(ticks, 30u);
+        shown.push_back(r);
+    };
+    drawShifted(capture, 6, -4);
+    OBJ** o = cellAidObj();
+    aid(o);
+    EXPECT_TRUE(shown.empty());
+
+    analysis = 1;
+    clearCellAid();
+    aid(o);            // the stored offset
+    aid(cellAidObj()); // the offset held for the cell
+    set<UInt8>(o, kObjCellAidStoredState, 0);
+    clearCellAid();
+    aid(o); // a new search
+    const Rect found{36, 46, 76, 86};
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Rect& r : shown) {
+        EXPECT_EQ(r.left, found.left);
+        EXPECT_EQ(r.top, found.top);
+        EXPECT_EQ(r.right, found.right);
+        EXPECT_EQ(r.bottom, found.bottom);
+    }
 }
 
 TEST_F(SimpleCellAid, ClearAllForgetsTheStoredOffset) {
