@@ -340,40 +340,53 @@ TEST_F(SimpleCellAid, MarkerVariantFindsTheShiftedPicture) {
 
 // The search weighs each place with its own row sums; they must give SubBits3's value (with its
 // quadrant balance) wherever the sum stays within the limit, and something above the limit where
-// it does not, on both paths, for widths that leave every tail length and either middle column.
+// it does not, on both paths and both depths, for widths that leave every tail length and either
+// middle column.
 TEST(CellAidPlaceDifference, MatchesSubBits3AtEverySize) {
-    TestWorld pictureWorld{32, Rect{0, 0, 40, 40}}, captureWorld{32, Rect{0, 0, 48, 48}};
-    ASSERT_TRUE(pictureWorld.ok() && captureWorld.ok());
-    std::uint32_t seed = 12345;
-    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    pictureWorld.forEach([&](int h, int v) { pictureWorld.setPx(h, v, next()); });
-    captureWorld.forEach([&](int h, int v) { captureWorld.setPx(h, v, next()); });
-    PixMapHandle picture = GetGWorldPixMap(pictureWorld.world());
-    PixMapHandle capture = GetGWorldPixMap(captureWorld.world());
-    for (short width = 1; width <= 13; ++width)
-        for (short height : {short(1), short(2), short(7)}) {
-            const Rect local{3, 2, short(3 + height), short(2 + width)};
-            const Rect moved{5, 7, short(5 + height), short(7 + width)};
-            const long exact = SubBits3(picture, capture, &local, &moved, 1, 1, LONG_MAX);
-            long sum = 0;
-            for (int v = 0; v < height; ++v)
-                for (int h = 0; h < width; ++h) {
-                    const std::uint32_t a = pictureWorld.px(local.left + h, local.top + v);
-                    const std::uint32_t b = captureWorld.px(moved.left + h, moved.top + v);
-                    for (int shift : {0, 8, 16})
-                        sum += std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
-                }
-            for (bool vector : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << width << " x " << height << (vector ? " vector" : " plain"));
-                EXPECT_EQ(q7n::cellaid::placeDifference(picture, capture, local, moved, LONG_MAX, vector),
-                          exact);
-                // The whole sum as limit still gives the value; one less must exceed the limit.
-                EXPECT_EQ(q7n::cellaid::placeDifference(picture, capture, local, moved, sum, vector), exact);
-                EXPECT_GT(q7n::cellaid::placeDifference(picture, capture, local, moved, sum - 1, vector),
-                          sum - 1);
+    for (short depth : {short(16), short(32)}) {
+        TestWorld pictureWorld{depth, Rect{0, 0, 40, 48}}, captureWorld{depth, Rect{0, 0, 48, 56}};
+        ASSERT_TRUE(pictureWorld.ok() && captureWorld.ok());
+        std::uint32_t seed = 12345;
+        const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 4; };
+        pictureWorld.forEach([&](int h, int v) { pictureWorld.setPx(h, v, next()); });
+        captureWorld.forEach([&](int h, int v) { captureWorld.setPx(h, v, next()); });
+        // The weight of one pixel pair: 8-bit channels, or 5-bit ones widened to 8 bits.
+        const auto weight = [&](std::uint32_t a, std::uint32_t b) {
+            const int shifts32[] = {0, 8, 16}, shifts16[] = {0, 5, 10};
+            const int mask = depth == 32 ? 0xFF : 31;
+            int w = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int shift = depth == 32 ? shifts32[k] : shifts16[k];
+                const int d = std::abs(int(a >> shift & mask) - int(b >> shift & mask));
+                w += depth == 32 ? d : (d << 3 | d >> 2);
             }
-        }
+            return w;
+        };
+        PixMapHandle picture = GetGWorldPixMap(pictureWorld.world());
+        PixMapHandle capture = GetGWorldPixMap(captureWorld.world());
+        for (short width = 1; width <= 42; width = short(width < 20 ? width + 1 : width + 11))
+            for (short height : {short(1), short(2), short(7)}) {
+                const Rect local{3, 2, short(3 + height), short(2 + width)};
+                const Rect moved{5, 7, short(5 + height), short(7 + width)};
+                const long exact = SubBits3(picture, capture, &local, &moved, 1, 1, LONG_MAX);
+                long sum = 0;
+                for (int v = 0; v < height; ++v)
+                    for (int h = 0; h < width; ++h)
+                        sum += weight(pictureWorld.px(local.left + h, local.top + v),
+                                      captureWorld.px(moved.left + h, moved.top + v));
+                for (bool vector : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " x " << height
+                                                    << (vector ? " vector" : " plain"));
+                    EXPECT_EQ(q7n::cellaid::placeDifference(picture, capture, local, moved, LONG_MAX, vector),
+                              exact);
+                    // The whole sum as limit still gives the value; one less must exceed the limit.
+                    EXPECT_EQ(q7n::cellaid::placeDifference(picture, capture, local, moved, sum, vector),
+                              exact);
+                    EXPECT_GT(q7n::cellaid::placeDifference(picture, capture, local, moved, sum - 1, vector),
+                              sum - 1);
+                }
+            }
+    }
 }
 
 } // namespace
