@@ -34,6 +34,12 @@ struct HeldOffset {
     OBJ** object = nullptr;
 };
 const HeldOffset& heldOffset();
+// The difference of the picture over local against the capture at moved, as the search weighs a
+// place: the value of SubBits3 with steps 1 and 1 when the summed difference stays at or below
+// limit, else a value above limit. Pixels are summed a row at a time, with vector instructions
+// when vector is set.
+long placeDifference(PixMapHandle picture, PixMapHandle capture, const Rect& local, const Rect& moved,
+                     long limit, bool vector);
 // The search range of a range byte (0 reads as 12).
 short searchRange(OBJ** obj);
 } // namespace q7n::cellaid

@@ -2,6 +2,9 @@
 // stored offset across passes and the scaling between zoomed and unzoomed geometry.
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "imaging/numeric/image_difference.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"
@@ -9,9 +12,11 @@
 #include "inspection/cellaid/simple_cell_aid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -171,6 +176,58 @@ TEST_F(SimpleCellAid, NGThenRetrySearchesAgain) {
     EXPECT_EQ(get<UInt8>(o, kObjCellAidStoredState), 1);
 }
 
+TEST_F(SimpleCellAid, NGOnALaterBoardStillAsksForANewSearch) {
+    drawShifted(capture, 6, -4);
+    OBJ** o = cellAidObj();
+    aid(o);
+    // The next board takes the stored offset; the board lies elsewhere, so an object of the cell
+    // comes out NG and the retry must search instead of taking the stale offset once more.
+    clearCellAid();
+    drawShifted(capture, -2, 3);
+    aid(o);
+    ASSERT_EQ(heldOffset().h, 6);
+    setCellAidNGFlag();
+    EXPECT_EQ(get<UInt8>(o, kObjCellAidStoredState), 0);
+    clearCellAid();
+    aid(o);
+    EXPECT_EQ(heldOffset().h, -2);
+    EXPECT_EQ(heldOffset().v, 3);
+}
+
+// In analysis a searched or stored offset shows the found cell for 30 ticks; an offset already
+// held for the cell shows nothing more, and outside analysis nothing is shown.
+TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
+    q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packScope;
+    q7n::hooks::Hooks<q7n::services::BoardViewServices>::Scoped viewScope;
+    long analysis = 0;
+    q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode = [&] { return analysis; };
+    std::vector<Rect> shown;
+    q7n::services::boardViewServices().showSearchPlace = [&](Rect r, unsigned long ticks) {
+        EXPECT_EQ(ticks, 30u);
+        shown.push_back(r);
+    };
+    drawShifted(capture, 6, -4);
+    OBJ** o = cellAidObj();
+    aid(o);
+    EXPECT_TRUE(shown.empty());
+
+    analysis = 1;
+    clearCellAid();
+    aid(o);            // the stored offset
+    aid(cellAidObj()); // the offset held for the cell
+    set<UInt8>(o, kObjCellAidStoredState, 0);
+    clearCellAid();
+    aid(o); // a new search
+    const Rect found{36, 46, 76, 86};
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Rect& r : shown) {
+        EXPECT_EQ(r.left, found.left);
+        EXPECT_EQ(r.top, found.top);
+        EXPECT_EQ(r.right, found.right);
+        EXPECT_EQ(r.bottom, found.bottom);
+    }
+}
+
 TEST_F(SimpleCellAid, ClearAllForgetsTheStoredOffset) {
     drawShifted(capture, 6, -4);
     OBJ** o = cellAidObj();
@@ -279,6 +336,57 @@ TEST_F(SimpleCellAid, MarkerVariantFindsTheShiftedPicture) {
     objects.push_back(bare);
     EXPECT_EQ(cellAidForMarker(capture.world(), bare, 10, 10, kCell, &score), 0);
     EXPECT_EQ(score, 0);
+}
+
+// The search weighs each place with its own row sums; they must give SubBits3's value (with its
+// quadrant balance) wherever the sum stays within the limit, and something above the limit where
+// it does not, on both paths and both depths, for widths that leave every tail length and either
+// middle column.
+TEST(CellAidPlaceDifference, MatchesSubBits3AtEverySize) {
+    for (short depth : {short(16), short(32)}) {
+        TestWorld pictureWorld{depth, Rect{0, 0, 40, 48}}, captureWorld{depth, Rect{0, 0, 48, 56}};
+        ASSERT_TRUE(pictureWorld.ok() && captureWorld.ok());
+        std::uint32_t seed = 12345;
+        const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 4; };
+        pictureWorld.forEach([&](int h, int v) { pictureWorld.setPx(h, v, next()); });
+        captureWorld.forEach([&](int h, int v) { captureWorld.setPx(h, v, next()); });
+        // The weight of one pixel pair: 8-bit channels, or 5-bit ones widened to 8 bits.
+        const auto weight = [&](std::uint32_t a, std::uint32_t b) {
+            const int shifts32[] = {0, 8, 16}, shifts16[] = {0, 5, 10};
+            const int mask = depth == 32 ? 0xFF : 31;
+            int w = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int shift = depth == 32 ? shifts32[k] : shifts16[k];
+                const int d = std::abs(int(a >> shift & mask) - int(b >> shift & mask));
+                w += depth == 32 ? d : (d << 3 | d >> 2);
+            }
+            return w;
+        };
+        PixMapHandle picture = GetGWorldPixMap(pictureWorld.world());
+        PixMapHandle capture = GetGWorldPixMap(captureWorld.world());
+        for (short width = 1; width <= 42; width = short(width < 20 ? width + 1 : width + 11))
+            for (short height : {short(1), short(2), short(7)}) {
+                const Rect local{3, 2, short(3 + height), short(2 + width)};
+                const Rect moved{5, 7, short(5 + height), short(7 + width)};
+                const long exact = SubBits3(picture, capture, &local, &moved, 1, 1, LONG_MAX);
+                long sum = 0;
+                for (int v = 0; v < height; ++v)
+                    for (int h = 0; h < width; ++h)
+                        sum += weight(pictureWorld.px(local.left + h, local.top + v),
+                                      captureWorld.px(moved.left + h, moved.top + v));
+                for (bool vector : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << depth << " bits, " << width << " x " << height
+                                                    << (vector ? " vector" : " plain"));
+                    EXPECT_EQ(q7n::cellaid::placeDifference(picture, capture, local, moved, LONG_MAX, vector),
+                              exact);
+                    // The whole sum as limit still gives the value; one less must exceed the limit.
+                    EXPECT_EQ(q7n::cellaid::placeDifference(picture, capture, local, moved, sum, vector),
+                              exact);
+                    EXPECT_GT(q7n::cellaid::placeDifference(picture, capture, local, moved, sum - 1, vector),
+                              sum - 1);
+                }
+            }
+    }
 }
 
 } // namespace
