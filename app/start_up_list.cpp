@@ -702,6 +702,8 @@ void registerStartUp() {
     // The selection: the keys drop it, and a new selection shows its picture 0.
     mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
+    // The main window's message line, where the keys and the run show their short texts.
+    mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
     boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
