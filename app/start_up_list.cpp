@@ -13,6 +13,7 @@
 #include "app/idling.h"
 #include "app/machine_buttons.h"
 #include "app/main_keys.h"
+#include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 
@@ -47,10 +48,12 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/move_areas.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/take_pictures.h"
+#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/tools/tools_registration.h"
@@ -120,6 +123,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
+#include "service/print_session.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
@@ -135,6 +139,7 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
+#include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 #include "ui/small_controls.h"
@@ -704,6 +709,10 @@ void registerStartUp() {
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
     // The main window's message line, where the keys and the run show their short texts.
     mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
+    // The board view shows again what the run hid for the moment; the printouts' record.
+    inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
+    services::serviceToolsServices().setupPrint = [] { ::setupPrint(); };
+    boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
     boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
