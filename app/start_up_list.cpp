@@ -123,6 +123,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
+#include "platform/ui/dialog_items.h"
+#include "review/message_port.h"
 #include "service/print_session.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
@@ -139,6 +141,7 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
+#include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
@@ -713,6 +716,17 @@ void registerStartUp() {
     inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
     services::serviceToolsServices().setupPrint = [] { ::setupPrint(); };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
+    // The companion message hub: its port, its drain, and what it hands to the main window.
+    services::reviewServices().initMessagePort = [](const char* name) { review::initMessagePort(name); };
+    services::reviewServices().arrival_OLWQ7N_Flash = [] { review::arrival_OLWQ7N_Flash(); };
+    auto& hub = review::messageHubHooks();
+    hub.overlayOpen = [] { return services::reviewServices().openedOverLayWinQ7N() != 0; };
+    hub.showMainWindow = [] {
+        if (gMainWin != nullptr) SelectWindow(gMainWin);
+    };
+    hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
+    hub.mouseGlobal = [] { return input::inputState().mouse(); };
+    hub.messageLine = [](const char* text) { drawMsg(text); };
     boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
