@@ -234,17 +234,19 @@ int pumpMessagePort() {
     }
     int handled = 0;
     const std::int64_t now = time::clock().monotonicMicros();
-    std::erase_if(p.pending, [&](const Pending& c) {
-        // The dispatcher may close the port; what is still pending then goes with it.
-        if (p.fd < 0) return true;
-        const bool done = serve(c.fd);
+    // Served from a list of this pass's own: a handler may close the port, which closes what the
+    // port still holds.
+    std::vector<Pending> waiting = std::move(p.pending);
+    p.pending.clear();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const Pending c = waiting[i];
+        const bool done = port().fd >= 0 && serve(c.fd);
         if (done) ++handled;
-        if (done || now - c.since > kRequestPatienceMicros) {
+        if (done || port().fd < 0 || now - c.since > kRequestPatienceMicros)
             ::close(c.fd);
-            return true;
-        }
-        return false;
-    });
+        else
+            port().pending.push_back(c);
+    }
     return handled;
 }
 
