@@ -6,6 +6,7 @@
 #include "app/event_dispatch.h"
 #include "app/main_window_functions.h"
 #include "camera/bulk_trigger.h"
+#include "editor/boardview/move_areas.h"
 #include "files/file_hooks.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_identity.h"
@@ -194,7 +195,7 @@ std::string CommandRowServices::defaultCurrentStampName() {
 }
 
 void CommandRowServices::defaultCalcMoveButtonArea() {
-    Q7N_NOT_YET("calcMoveButtonArea");
+    boardview::calcMoveButtonArea();
 }
 
 long CommandRowServices::defaultStageY() {

@@ -4,6 +4,9 @@
 // signals came.
 #include "app/event_transport.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -58,6 +61,9 @@ struct Transport {
     struct sigaction oldInt {};
     runloop::TimerId timer = 0;
     bool terminated = false;
+    // A quit event ran; its termination waits until the loops have ended.
+    bool quitPending = false;
+    std::function<void()> endAllLoops;
 };
 
 Transport& transport() {
@@ -185,13 +191,19 @@ int readSignals(Transport& t) {
     const bool term = gTermPending.exchange(false);
     const bool intr = gIntPending.exchange(false);
     if (!term && !intr) return 0;
-    if (t.terminated) return 0;
+    // A second signal while the first quit is under way is noted and changes nothing.
+    if (t.terminated || t.quitPending) return 0;
     DebugPrintfWithTime("events: %s: quit", term ? "SIGTERM" : "SIGINT");
     AppleEvent quit;
     quit.eventClass = kCoreEventClass;
     quit.eventID = kAEQuitApplication;
     AEProcessAppleEvent(quit);
-    terminateAfterQuit(t);
+    if (t.endAllLoops) {
+        t.quitPending = true;
+        t.endAllLoops();
+    } else {
+        terminateAfterQuit(t);
+    }
     return 1;
 }
 
@@ -211,6 +223,7 @@ bool openEventTransport() {
         return false;
     }
     t.terminated = false;
+    t.quitPending = false;
     t.timer = runloop::RunLoop::main().addTimer(kPumpIntervalSeconds, kPumpIntervalSeconds, true,
                                                 [] { pumpEventTransport(); });
     t.open = true;
@@ -264,6 +277,46 @@ void postLaunchArguments(int argc, char** argv) {
 
 bool terminatedByQuitEvent() {
     return transport().terminated;
+}
+
+int signalWakeFd() {
+    const Transport& t = transport();
+    return t.open ? t.pipeRead : -1;
+}
+
+int pumpSignals() {
+    Transport& t = transport();
+    return t.open ? readSignals(t) : 0;
+}
+
+void setEndAllLoops(std::function<void()> endAllLoops) {
+    transport().endAllLoops = std::move(endAllLoops);
+}
+
+bool quitWaitsForTopLevel() {
+    return transport().quitPending;
+}
+
+bool finishQuitEvent() {
+    Transport& t = transport();
+    if (!t.quitPending) return false;
+    t.quitPending = false;
+    terminateAfterQuit(t);
+    return true;
+}
+
+QuitSignalWatch::QuitSignalWatch() {
+    if (const int fd = signalWakeFd(); fd >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { pumpSignals(); });
+    }
+    setEndAllLoops([] { QCoreApplication::exit(0); });
+}
+
+// The notifier stops before the pipe it watches closes with the transport.
+QuitSignalWatch::~QuitSignalWatch() {
+    if (notifier_) notifier_->setEnabled(false);
+    setEndAllLoops(nullptr);
 }
 
 } // namespace q7n::app

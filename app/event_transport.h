@@ -12,11 +12,23 @@
 // run-loop timer calls, in arrival order: datagrams first, then the signals noted meanwhile. A
 // quit event ends the application: the idle is blocked for good, exitAppl runs and the event
 // loop ends with status 0.
+//
+// The run-loop timer does not fire while a nested loop waits inside another timer's round (the
+// result banner inside the idle step, an alert, a modal wait), so the signals are also watched by
+// the Qt event loops themselves (QuitSignalWatch): the pipe is a socket notifier, which every
+// loop serves at every depth. While the Qt loops run, a quit is done in two steps so that nothing
+// is torn down under code that still waits on the stack: the quit event runs at once (gQuit is set,
+// which ends the banner and the waits that watch it) and every running event loop is asked to end;
+// the termination (exitAppl) runs once the top level has control again (finishQuitEvent).
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace q7n::app {
 
@@ -43,5 +55,32 @@ void postLaunchArguments(int argc, char** argv);
 
 // True once a quit event has ended the application.
 bool terminatedByQuitEvent();
+
+// The read end of the signal pipe, readable once a signal came; -1 while the transport is closed.
+int signalWakeFd();
+// Handles the signals noted meanwhile (not the datagrams), from a loop at any depth; 1 when a quit
+// event ran.
+int pumpSignals();
+// How a quit asks every running event loop to end. While it is set, the termination waits for
+// finishQuitEvent; unset (no toolkit loop runs), the termination follows the quit event at once.
+void setEndAllLoops(std::function<void()> endAllLoops);
+// True while a quit event ran and its termination waits for the top level.
+bool quitWaitsForTopLevel();
+// Runs the termination a quit event left to the top level; true when it ran.
+bool finishQuitEvent();
+
+// While it lives (one at a time, after the Qt application object is made and the transport is
+// open), the Qt event loops notice the quit signals at every depth and a quit ends all of them
+// (QCoreApplication::exit, which also makes nested loops started afterwards return at once).
+class QuitSignalWatch {
+public:
+    QuitSignalWatch();
+    ~QuitSignalWatch();
+    QuitSignalWatch(const QuitSignalWatch&) = delete;
+    QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 } // namespace q7n::app

@@ -48,14 +48,28 @@ bool runsWithoutDisplay() {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+namespace {
+
+void writeOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    // A reader on a pipe sees the board at once, not when the buffer fills.
+    std::fflush(stdout);
+}
+
+} // namespace
+
+std::string messageLineText(std::string_view text) {
+    return "message: " + std::string(text) + "\n";
+}
+
 void registerHeadlessResults(bool noDisplay) {
     auto& shell = services::runShellServices();
     if (!noDisplay) return;
-    shell.showBoardEnd = [](const services::BoardEndShown& shown) {
-        const std::string text = boardEndText(shown);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        // A reader on a pipe sees the board at once, not when the buffer fills.
-        std::fflush(stdout);
+    shell.showBoardEnd = [](const services::BoardEndShown& shown) { writeOut(boardEndText(shown)); };
+    // The run's message line still goes to the screen's line, and is written out as well.
+    shell.messageLine = [shown = shell.messageLine](const char* text) {
+        shown(text);
+        writeOut(messageLineText(text ? text : ""));
     };
 }
 

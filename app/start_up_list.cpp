@@ -13,6 +13,7 @@
 #include "app/idling.h"
 #include "app/machine_buttons.h"
 #include "app/main_keys.h"
+#include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 
@@ -47,10 +48,12 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/move_areas.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/take_pictures.h"
+#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/tools/tools_registration.h"
@@ -124,6 +127,9 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
+#include "platform/ui/dialog_items.h"
+#include "review/message_port.h"
+#include "service/print_session.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
@@ -140,6 +146,8 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 #include "ui/small_controls.h"
@@ -722,6 +730,23 @@ void registerStartUp() {
     // The selection: the keys drop it, and a new selection shows its picture 0.
     mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
+    // The main window's message line, where the keys and the run show their short texts.
+    mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
+    // The board view shows again what the run hid for the moment; the printouts' record.
+    inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
+    services::serviceToolsServices().setupPrint = [] { ::setupPrint(); };
+    boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
+    // The companion message hub: its port, its drain, and what it hands to the main window.
+    services::reviewServices().initMessagePort = [](const char* name) { review::initMessagePort(name); };
+    services::reviewServices().arrival_OLWQ7N_Flash = [] { review::arrival_OLWQ7N_Flash(); };
+    auto& hub = review::messageHubHooks();
+    hub.overlayOpen = [] { return services::reviewServices().openedOverLayWinQ7N() != 0; };
+    hub.showMainWindow = [] {
+        if (gMainWin != nullptr) SelectWindow(gMainWin);
+    };
+    hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
+    hub.mouseGlobal = [] { return input::inputState().mouse(); };
+    hub.messageLine = [](const char* text) { drawMsg(text); };
     boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <optional>
+
 #include "camera/digitiser_config.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
@@ -64,10 +66,18 @@ int vuzo_main(int argc, char** argv) {
     QObject::connect(&pump, &QTimer::timeout, [] { runloop::RunLoop::main().fireDueTimers(); });
     pump.start(kRunLoopPumpMs);
 
+    // A quit signal ends the loops at any depth (the result banner waits in its own loop inside the
+    // pump's round); the termination then runs here, below every loop.
+    std::optional<QuitSignalWatch> quitWatch;
+    quitWatch.emplace();
+
     MainWinQ7NAppDelegate delegate;
     delegate.awakeFromNib();
     delegate.applicationDidFinishLaunching();
-    if (!applicationTerminated()) application.exec();
+    if (!applicationTerminated() && !quitWaitsForTopLevel()) application.exec();
+    quitWatch.reset();
+    pump.stop();
+    finishQuitEvent();
     shellSystem().endEventLoop = [] {};
     return 0;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,6 +23,7 @@
 #include "app/app_delegate.h"
 #include "app/event_datagram.h"
 #include "app/event_transport.h"
+#include "app/tests/qt_application.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/run_loop.h"
@@ -377,6 +382,79 @@ TEST_F(AppleEvents, SigtermQuitsWithoutQuestionsAndEndsTheApplication) {
     struct sigaction current {};
     ::sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// The program's shape: a repeating timer whose round runs the idle step, and inside it a loop
+// that waits on its own (the result banner polls events until gQuit is set; a modal panel runs a
+// nested event loop). The signal comes while that inner loop waits: it ends, the outer loop ends,
+// and only then, below every loop, does the termination run.
+TEST_F(AppleEvents, SigtermEndsANestedLoopAndTheTerminationRunsBelowIt) {
+    struct Case {
+        const char* name;
+        bool pollsEvents; // the banner's kind of loop, else a nested event loop
+    };
+    for (const Case& c : {Case{"polling loop watching gQuit", true}, Case{"nested event loop", false}}) {
+        SCOPED_TRACE(c.name);
+        q7n::test::ensureApplication();
+        if (!eventTransportOpen()) {
+            ASSERT_EQ(initAppleEvent(), 1);
+        }
+        q7n::test::ScopedValue quit(gQuit, SInt16(0));
+        q7n::test::ScopedValue block(block_timer_idle, SInt32(0));
+        bool innerEnded = false;
+        bool terminatedInside = false;
+        bool gaveUp = false;
+        {
+            QuitSignalWatch watch;
+            QTimer round;
+            round.setSingleShot(true);
+            QObject::connect(&round, &QTimer::timeout, [&] {
+                ASSERT_EQ(::raise(SIGTERM), 0);
+                // A limit that ends the wait when the signal is not noticed.
+                QTimer limit;
+                limit.setSingleShot(true);
+                QObject::connect(&limit, &QTimer::timeout, [&] {
+                    gaveUp = true;
+                    gQuit = 1;
+                    QCoreApplication::exit(1);
+                });
+                limit.start(20'000);
+                if (c.pollsEvents) {
+                    while (gQuit == 0) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                } else {
+                    QEventLoop inner;
+                    inner.exec();
+                }
+                innerEnded = true;
+                terminatedInside = applicationTerminated();
+                // A modal panel that opens after the quit returns at once.
+                QEventLoop later;
+                QTimer::singleShot(20'000, &later, [&] {
+                    gaveUp = true;
+                    later.quit();
+                });
+                later.exec();
+            });
+            round.start(0);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+        }
+        EXPECT_FALSE(gaveUp) << "the signal was not noticed inside the nested loop";
+        EXPECT_TRUE(innerEnded);
+        EXPECT_EQ(gQuit, 1);
+        EXPECT_FALSE(terminatedInside) << "nothing is torn down under the waiting loop";
+        EXPECT_TRUE(quitWaitsForTopLevel());
+        EXPECT_EQ(pumpEventTransport(), 0) << "a quit under way is not run twice";
+        EXPECT_TRUE(finishQuitEvent());
+        EXPECT_TRUE(applicationTerminated());
+        EXPECT_TRUE(terminatedByQuitEvent());
+        EXPECT_NE(logText().find("exitAppl(1)"), std::string::npos);
+        EXPECT_FALSE(eventTransportOpen());
+        EXPECT_FALSE(finishQuitEvent()) << "once only";
+        resetApplicationTerminated();
+    }
 }
 
 TEST_F(AppleEvents, DatagramsThatArrivedBeforeASignalAreHandledFirst) {

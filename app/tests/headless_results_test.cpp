@@ -37,6 +37,24 @@ TEST(HeadlessResults, TheEndOfABoardIsItsResultLineVerdictAndOneLinePerNgPlace) 
                                                       "OK\n");
 }
 
+// The run's message line keeps reaching the screen's line; without a display each text is also
+// written out (the markers' offset is kept nowhere else).
+TEST(HeadlessResults, TheMessageLineIsStillShownAndWithoutADisplayWrittenOut) {
+    for (const bool noDisplay : {false, true}) {
+        SCOPED_TRACE(noDisplay);
+        hooks::Hooks<services::RunShellServices>::Scoped restore;
+        std::vector<std::string> shown;
+        services::runShellServices().messageLine = [&](const char* text) { shown.emplace_back(text); };
+        app::registerHeadlessResults(noDisplay);
+        testing::internal::CaptureStdout();
+        services::runShellServices().messageLine("OFFSET X=0.45 Y=-0.30");
+        services::runShellServices().messageLine("");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  noDisplay ? "message: OFFSET X=0.45 Y=-0.30\nmessage: \n" : "");
+        EXPECT_EQ(shown, (std::vector<std::string>{"OFFSET X=0.45 Y=-0.30", ""}));
+    }
+}
+
 // The places of the side's NG point list, each with its object's kind name and NG code without the
 // operator's review category; good objects are no places.
 class BoardEndOfSideTest : public MarkingModelTest {};

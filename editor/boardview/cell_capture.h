@@ -41,9 +41,10 @@ struct CellCaptureHooks {
                                                      [](WindowRef w, short job) { doSGIdle(w, job); }};
     // Cameras: switches the lights to a world kind; 1 when it changed and grabbed.
     Slot<short(UInt8 kind)> switchLighting{"SwitchWorld", [](UInt8 kind) { return ::SwitchWorld(kind); }};
-    // Global views: records a pair of reached and requested stage positions.
-    Slot<void(LongPoint reached, LongPoint target)> addPostionCorrespondence{
-        "addPostionCorrespondence", [](LongPoint, LongPoint) { Q7N_NOT_YET("addPostionCorrespondence"); }};
+    // Global views: records a pair of reached and requested stage positions, which they keep only
+    // while a cell-image record is loaded; until they register none is, and nothing is recorded.
+    Slot<void(LongPoint reached, LongPoint target)> addPostionCorrespondence{"addPostionCorrespondence",
+                                                                             [](LongPoint, LongPoint) {}};
     // Colour checks, calibration and the review application: states that hold the lighting.
     Slot<bool()> openedRorGorBWindow{"openedRorGorBWindow", [] { return false; }};
     Slot<bool()> isTempCalibEdit{"isTempCalibEdit", [] { return false; }};

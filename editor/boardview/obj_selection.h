@@ -9,6 +9,7 @@
 
 #include "imaging/cache/cache_world.h"
 #include "model/objects/obj_record.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -16,8 +17,7 @@
 namespace q7n::boardview {
 
 // What the selection tells the parts above it. Until an owner registers, the picture number is
-// left alone, there is no current stamp, and the stamp palette and the image caches log their
-// debt once.
+// left alone and there is no current stamp.
 struct SelectionHooks {
     static constexpr const char* kHookBag = "editor.selection";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -26,9 +26,9 @@ struct SelectionHooks {
     Slot<void()> resetSelPicNum{"gSelPicNum", [] {}};
     // Application shell: the current stamp of the stamp tool (null: none).
     Slot<OBJ**()> currentStamp{"getShapeObj", []() -> OBJ** { return nullptr; }};
-    // Stamp palette: the selected object (null: nothing selected).
+    // Stamp palette: the selected object (null: nothing selected); without a palette nothing.
     Slot<void(OBJ** obj)> sendStampPaletteObj{"sendStampPaletteObj",
-                                              [](OBJ**) { Q7N_NOT_YET("sendStampPaletteObj"); }};
+                                              [](OBJ** obj) { ::sendStampPaletteObj(obj); }};
     // Image buffers: drops the image caches of an object and of its group (null: none). A slot so
     // that tests can keep the caches.
     Slot<void(OBJ** obj)> disposeExpHandleGroup{"disposeExpHandleGroup",

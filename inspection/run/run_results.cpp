@@ -16,6 +16,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
+#include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
@@ -124,6 +125,14 @@ void resetBreakPoll() {
 
 long loopCaptureFrom(unsigned long setting) {
     return myConfig[kConfigHiSpeed] == 2 ? 0 : long(setting / 100);
+}
+
+// The angle measurement's offset belongs to the board just judged. The judgement counter's byte
+// (+194) is left alone: the same byte marks the objects that count as set up (0) and the pictures
+// taken by a FireWire camera, which a new board must not undo.
+void q7n::inspection::RunResultHooks::clearJudgeResults(OBJ** o) {
+    if (!o || !*o) return;
+    q7n::obj::set<SInt16>(o, q7n::obj::judge::kAngleMeasureOffset, 0);
 }
 
 void clearFinshInObj(OBJ** o) {

@@ -4,7 +4,7 @@
 //
 // The calls these make into the board view, the overlay and review applications, the stamp list
 // and the partner machine go through RunResultHooks; until their owners register, each answers as
-// a machine without that part (nothing hidden for the moment, no overlay world list, no partner).
+// a machine without that part (no overlay world list, no partner).
 // Main thread only.
 #pragma once
 
@@ -30,18 +30,19 @@ struct RunResultHooks {
     static constexpr const char* kHookBag = "inspection.runResults";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Board view: shows the objects hidden for the moment again; the selection; the board map.
-    Slot<void()> PopTempHide{"PopTempHide", [] { Q7N_NOT_YET("PopTempHide"); }};
+    // Board view: shows the objects hidden for the moment again (the board view registers it;
+    // without a board view nothing is hidden); the selection; the board map.
+    Slot<void()> PopTempHide{"PopTempHide", [] {}};
     Slot<void()> clearSelection{"clearSelection", [] {}};
     Slot<void()> updateMap{"updateMap", [] {}};
     // Position aid: whether one is active, and clearing it (none set up: nothing to clear).
     Slot<bool()> posAidActive{"posAidActive", [] { return false; }};
     Slot<void()> clearPosAid{"clearPosAid", [] {}};
-    // Results of the checks whose places in the record their owners keep: the angle-measure
-    // offset, the further per-run words, the judgement counter, the length-measurement, OCR and
-    // decoded-code results.
-    Slot<void(OBJ** obj)> clearCheckResults{"clearCheckResults",
-                                            [](OBJ**) { Q7N_NOT_YET("clearCheckResults"); }};
+    // Results of the checks kept in the object record: by default those of the judgement record
+    // (clearJudgeResults); the checks that keep further results of their own (length measurement,
+    // OCR, decoded codes) clear them here too once they exist.
+    Slot<void(OBJ** obj)> clearCheckResults{"clearCheckResults", clearJudgeResults};
+    static void clearJudgeResults(OBJ** obj);
     // The stamp-list-only mode of the stamp list window, and its totals.
     Slot<bool()> isEuroOnlyStampMode{"gIsEuroOnlyStampMode", [] { return false; }};
     Slot<void()> UpdateTTLEuroStampList{"UpdateTTLEuroStampList", [] {}};

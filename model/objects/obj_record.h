@@ -389,6 +389,8 @@ constexpr UInt16 kObjFlags204PackUnderEdit = 0x400;
 // (flip direction 1), bit 3 left to right (flip direction 0).
 constexpr UInt16 kObjFlags204MirrorV = 0x4;
 constexpr UInt16 kObjFlags204MirrorH = 0x8;
+// +204: hidden for the moment by the run (with the hidden flag), shown again by PopTempHide.
+constexpr UInt16 kObjFlags204TempHidden = 0x800;
 
 // Change bits (+60) of a placed object: the parts that changed and must go into its stamp.
 enum : SInt16 {

@@ -12,7 +12,9 @@
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
 // OUTDIR/demo-nomark.q7n: the program with its markers hidden; OUTDIR/root/: a folder root
 // (Q7N_ROOT) holding the machine's preference file; OUTDIR/faults.txt: one line per seeded fault,
-// "name x y kind" (x, y: the part's nominal machine position in stage units).
+// "name x y kind" (x, y: the part's nominal machine position in stage units); OUTDIR/placement.txt:
+// "shift x y turn t", how both boards lie against the program (x, y in stage units, t in
+// microradians about the master marker).
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -132,6 +134,10 @@ int main(int argc, char** argv) {
     for (const DemoPart* p : faultyParts(board))
         faults << p->name << ' ' << p->centre.x << ' ' << p->centre.y << ' ' << faultName(p->fault) << '\n';
     if (!faults) return fail("cannot write faults.txt");
+    std::ofstream placement(out / "placement.txt", std::ios::trunc);
+    placement << "shift " << board.placement.shift.x << ' ' << board.placement.shift.y << " turn "
+              << board.placement.turnMicroRadians << '\n';
+    if (!placement) return fail("cannot write placement.txt");
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
     return 0;

@@ -13,6 +13,7 @@
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
+#include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -211,6 +212,18 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     clearFinsh();
     EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "pushBlock 0,1",
                                                "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+}
+
+// The angle measurement's offset goes with the board; the byte the judgement counter shares with
+// the set-up mark stays.
+TEST_F(RunResultsTest, ClearingABoardDropsTheAngleOffsetAndKeepsTheSetUpMark) {
+    OBJ** angle = newObj();
+    (**angle).kind = 21;
+    obj::set<SInt16>(angle, obj::judge::kAngleMeasureOffset, SInt16(0x0203));
+    obj::set<UInt8>(angle, obj::judge::kJudgeCounter, 1);
+    clearFinsh();
+    EXPECT_EQ(obj::get<SInt16>(angle, obj::judge::kAngleMeasureOffset), 0);
+    EXPECT_EQ(obj::get<UInt8>(angle, obj::judge::kJudgeCounter), 1);
 }
 
 TEST_F(RunResultsTest, InspectRectOfTheActiveOrAllVisibleObjects) {

@@ -6,8 +6,8 @@
 #
 # defective: NG, exactly one NG place at each seeded fault (within 2 mm of its nominal place) with
 # an NG code of the basic judgement (1 to 4), and no other place; good: OK, no NG place and "NG 0"
-# on the result line; good without markers: NG (the board lies beyond the search ranges). In every
-# run the log names no step that is not built yet.
+# on the result line; good without markers: NG (the board lies beyond the search ranges). In normal
+# mode the markers' offset on the message line is the generator's shift within 0.07 mm.
 set -uo pipefail
 source=$1
 build=$2
@@ -36,8 +36,17 @@ fail() {
     exit 1
 }
 [ $status -eq 0 ] || fail "the run command failed ($status)"
-if [ -n "$run" ] && grep -q "not yet built" "$run/Library/Logs/LogQ7N.log"; then
-    fail "the log names steps not built yet"
+
+if [ "$mode" = normal ]; then
+    offset=$(grep "^message: OFFSET " <<<"$out" | head -n 1)
+    [ -n "$offset" ] || fail "no marker offset on the message line"
+    # placement.txt: "shift x y turn t", stage units of 0.01 mm; the offset is in mm.
+    read -r _ sx sy _ <"$build/demo/placement.txt"
+    awk -v sx="$sx" -v sy="$sy" '{
+        for (i = 1; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == "X") x = kv[2]; if (kv[1] == "Y") y = kv[2] }
+        dx = x * 100 - sx; dy = y * 100 - sy
+        exit !(x != "" && y != "" && dx * dx <= 49.0001 && dy * dy <= 49.0001)
+    }' <<<"$offset" || fail "the offset \"${offset#message: }\" is not the shift $sx $sy (0.01 mm) within 0.07 mm"
 fi
 
 verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)

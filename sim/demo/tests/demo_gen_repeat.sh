@@ -10,7 +10,7 @@ b=$(mktemp -d)
 trap 'rm -rf "$a" "$b"' EXIT
 "$gen" "$a" >/dev/null 2>&1
 "$gen" "$b" >/dev/null 2>&1
-for f in good.png defective.png demo.q7n demo-hs.q7n demo-nomark.q7n faults.txt \
+for f in good.png defective.png demo.q7n demo-hs.q7n demo-nomark.q7n faults.txt placement.txt \
     root/Library/Preferences/ParaPreferenceQ7N; do
     cmp "$a/$f" "$b/$f"
 done

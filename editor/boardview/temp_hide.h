@@ -1,0 +1,13 @@
+// Objects the run hides for the moment (while the NG area objects of a field are inspected) and
+// shows again afterwards. Such an object carries the hidden flag together with its temporary mark
+// (kObjFlags204TempHidden); an object the operator hid carries the hidden flag alone and stays
+// hidden. Main thread only.
+#pragma once
+
+namespace q7n::boardview {
+
+// Every object of the current side marked hidden for the moment is shown again and unmarked;
+// how many.
+int PopTempHide();
+
+} // namespace q7n::boardview
