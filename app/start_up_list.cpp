@@ -108,6 +108,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "platform/cocoa/progress_window.h"
@@ -669,6 +670,18 @@ static void registerMarkingServices() {
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
 }
 
+// The stamp cursor reads the board view's tool, zoom, view rectangle and blend level; the group
+// and pack operations switch the stamp palette's updates through the stamps layer.
+void registerStampCursor() {
+    auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
+    cursor.nowTool = [] { return short(gNowTool); };
+    cursor.tvRect = [] { return boardview::currentTvRect(); };
+    cursor.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
+    cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
+    cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
+    model::registerStampPaletteCalls();
+}
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -733,6 +746,7 @@ void registerStartUp() {
     registerImageDebugServices();
     registerPastePatternAndBinarise();
     registerMarkingServices();
+    registerStampCursor();
 }
 
 } // namespace q7n::app
