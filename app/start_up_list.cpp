@@ -672,6 +672,7 @@ static void registerMarkingServices() {
 
 // The stamp cursor reads the board view's tool, zoom, view rectangle and blend level; the group
 // and pack operations switch the stamp palette's updates through the stamps layer.
+namespace {
 void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
     cursor.nowTool = [] { return short(gNowTool); };
@@ -681,6 +682,7 @@ void registerStampCursor() {
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();
 }
+} // namespace
 
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).

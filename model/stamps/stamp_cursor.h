@@ -9,6 +9,9 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/events.h"
 
+// The palette's list of stamp names (the program editing tools own it).
+class CSpList;
+
 // ---- Cursor state ------------------------------------------------------------------------------
 
 // The stamp the cursor state was last brought up to date for.
@@ -188,6 +191,12 @@ struct StampPaletteHooks {
     // The palette's stamp update: -1, 0 (null) or another value.
     Slot<long()> updateStamp{"UpdateStamp_", [] { return 0L; }};
     Slot<void(UInt32 until)> idleUntil{"inWinTick_", [](UInt32) {}};
+    // The palette's field separator for stamp names.
+    Slot<char()> separateChar{"GetSeparateChar_", [] { return ':'; }};
+    // Whether a palette list has a node of that name; a list's own separator.
+    Slot<bool(CSpList* list, const char* name)> findSameNameNode{"CSpList::FindSameNameNode",
+                                                                 [](CSpList*, const char*) { return false; }};
+    Slot<char(CSpList* list)> listSeparator{"CSpList::separator", [](CSpList*) { return ':'; }};
 };
 
 } // namespace q7n::model

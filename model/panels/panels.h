@@ -1,0 +1,4 @@
+// The model's Qt windows and dialogs: the stamp rename dialogs and the stamp dock.
+#pragma once
+
+#include "model/panels/stamp_rename_dialog.h"
