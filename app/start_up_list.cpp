@@ -104,6 +104,7 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
+#include "model/panels/stamp_dock.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
@@ -671,7 +672,8 @@ static void registerMarkingServices() {
 }
 
 // The stamp cursor reads the board view's tool, zoom, view rectangle and blend level; the group
-// and pack operations switch the stamp palette's updates through the stamps layer.
+// and pack operations switch the stamp palette's updates through the stamps layer; the stamp dock
+// answers the idle step.
 namespace {
 void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
@@ -681,6 +683,9 @@ void registerStampCursor() {
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();
+    // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
+    model::registerStampDock();
+    hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
 }
 } // namespace
 
