@@ -300,5 +300,61 @@ TEST_F(StampAbsorptionTest, ARealFinderSnapsTheBoxOntoTheStampsPicture) {
     KillPicture(p);
 }
 
+// The multi-picture snapper: the stamp's first picture (stripes) is nowhere on the board, its
+// second (the part) is; the node's finder wins and the box lands on the part.
+TEST_F(StampAbsorptionTest, TheMultiPictureSnapperTakesTheBestOfItsPictures) {
+    const Rect r{0, 0, 40, 40};
+    auto drawn = [&](auto paint) {
+        GWorldPtr w = nullptr;
+        EXPECT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(w, nullptr);
+        EraseRect(&r);
+        paint();
+        SetGWorld(port, device);
+        PicHandle p = getWorldPicture(w, r);
+        DisposeGWorld(w);
+        return p;
+    };
+    auto part = [](short left, short top) {
+        const Rect outer{top, left, short(top + 40), short(left + 40)};
+        const Rect inner{short(top + 10), short(left + 14), short(top + 26), short(left + 30)};
+        PaintRect(&outer);
+        EraseRect(&inner);
+    };
+    PicHandle stripes = drawn([] {
+        for (short x = 0; x < 40; x += 8) {
+            const Rect bar{0, x, 40, short(x + 4)};
+            PaintRect(&bar);
+        }
+    });
+    PicHandle shape = drawn([&] { part(0, 0); });
+    OBJ** s = stamp(1, "S/multi");
+    (**s).rect = r;
+    SetHandleSize(asHandle(s), objSizeForPictures(2));
+    setPicSlot(s, 0, stripes);
+    setPicSlot(s, 1, shape);
+    (**s).picNum = 2;
+    const Rect all{0, 0, 480, 640};
+    EraseRect(&all);
+    part(300, 200);
+
+    auto* snapper = new CAbsorptionStampMulti;
+    gAbsorptionStamp = snapper;
+    Rect box{196, 294, 236, 334};
+    AbsorptionStamp(s, &box);
+    EXPECT_EQ(snapper->GetNumOfNode(), 1) << "one node for the second picture";
+    passTicks(31);
+    AbsorptionStamp(s, &box);
+    EXPECT_GT(snapper->level, 0);
+    EXPECT_EQ(box.left, 300);
+    EXPECT_EQ(box.top, 200);
+    CloseAbsorptionStamp();
+    KillPicture(stripes);
+    KillPicture(shape);
+}
+
 } // namespace
 } // namespace q7n::test
