@@ -300,6 +300,35 @@ TEST_F(StampAbsorptionTest, ARealFinderSnapsTheBoxOntoTheStampsPicture) {
     KillPicture(p);
 }
 
+// The frame of a snap at level 2 around the snapped box grown by the margin: drawn on four calls
+// out of eight, blue, two pixels thick; nothing at level 0.
+TEST_F(StampAbsorptionTest, TheSnapFrameBlinksInBlueAsThickAsTheLevel) {
+    ScriptedSnapper* snap = scripted();
+    snap->margin = -8;
+    snap->snapped = Rect{100, 100, 200, 200};
+    const Rect all{0, 0, 480, 640};
+    auto pixel = [](int h, int v) {
+        PixMapHandle pm = GetGWorldPixMap(gWorld);
+        const auto* p = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm) + 4 * h;
+        return (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
+    };
+    for (short level : {2, 0}) {
+        SCOPED_TRACE(level);
+        snap->level = level;
+        int shown = 0;
+        for (int i = 0; i < 8; ++i) {
+            EraseRect(&all);
+            snap->DrawFrame();
+            if (pixel(92, 150) == 0x0000FF) {
+                ++shown;
+                EXPECT_EQ(pixel(93, 150), 0x0000FFu) << "two pixels thick";
+                EXPECT_EQ(pixel(94, 150), 0xFFFFFFu);
+            }
+        }
+        EXPECT_EQ(shown, level ? 4 : 0);
+    }
+}
+
 // The multi-picture snapper: the stamp's first picture (stripes) is nowhere on the board, its
 // second (the part) is; the node's finder wins and the box lands on the part.
 TEST_F(StampAbsorptionTest, TheMultiPictureSnapperTakesTheBestOfItsPictures) {
