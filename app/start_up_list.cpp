@@ -112,6 +112,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
@@ -683,6 +684,28 @@ void registerStampCursor() {
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();
+    // The board view draws the cursor outlines and asks for the current stamp through the cursor.
+    auto& kinds = boardview::drawKinds();
+    kinds.drawStampRectCus = [](CGrafPtr port, Rect r, bool withImage) {
+        drawStampRectCus(port, &r, withImage);
+    };
+    kinds.drawStampOvalCus = [](CGrafPtr port, Rect r, bool withImage) {
+        drawStampOvalCus(port, &r, withImage);
+    };
+    kinds.drawStampPolyCus = [](CGrafPtr port, Rect r, OBJ** stamp) { drawStampPolyCus(port, &r, stamp); };
+    kinds.drawStampGroupCus = [](CGrafPtr port, OBJ** stamp, Point at) {
+        drawStampGroupCus(port, stamp, at);
+    };
+    kinds.getShapeRect = [](Rect* r) { return getShapeRect(r); };
+    boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
+    boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
+    commandRowServices().currentStampName = [] {
+        OBJ** stamp = getShapeObj(1);
+        if (!stamp) return std::string();
+        char name[kStampNameBufferSize] = {};
+        getStampNameText(stamp, name);
+        return std::string(name);
+    };
     // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
     model::registerStampDock();
     hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
