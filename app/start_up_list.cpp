@@ -111,12 +111,15 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
+#include "model/panels/stamp_dock.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
@@ -687,6 +690,46 @@ static void registerMarkingServices() {
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
 }
 
+// The stamp cursor reads the board view's tool, zoom, view rectangle and blend level; the group
+// and pack operations switch the stamp palette's updates through the stamps layer; the stamp dock
+// answers the idle step.
+namespace {
+void registerStampCursor() {
+    auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
+    cursor.nowTool = [] { return short(gNowTool); };
+    cursor.tvRect = [] { return boardview::currentTvRect(); };
+    cursor.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
+    cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
+    cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
+    model::registerStampPaletteCalls();
+    // The board view draws the cursor outlines and asks for the current stamp through the cursor.
+    auto& kinds = boardview::drawKinds();
+    kinds.drawStampRectCus = [](CGrafPtr port, Rect r, bool withImage) {
+        drawStampRectCus(port, &r, withImage);
+    };
+    kinds.drawStampOvalCus = [](CGrafPtr port, Rect r, bool withImage) {
+        drawStampOvalCus(port, &r, withImage);
+    };
+    kinds.drawStampPolyCus = [](CGrafPtr port, Rect r, OBJ** stamp) { drawStampPolyCus(port, &r, stamp); };
+    kinds.drawStampGroupCus = [](CGrafPtr port, OBJ** stamp, Point at) {
+        drawStampGroupCus(port, stamp, at);
+    };
+    kinds.getShapeRect = [](Rect* r) { return getShapeRect(r); };
+    boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
+    boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
+    commandRowServices().currentStampName = [] {
+        OBJ** stamp = getShapeObj(1);
+        if (!stamp) return std::string();
+        char name[kStampNameBufferSize] = {};
+        getStampNameText(stamp, name);
+        return std::string(name);
+    };
+    // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
+    model::registerStampDock();
+    hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
+}
+} // namespace
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -778,6 +821,7 @@ void registerStartUp() {
     registerImageDebugServices();
     registerPastePatternAndBinarise();
     registerMarkingServices();
+    registerStampCursor();
 }
 
 } // namespace q7n::app
