@@ -1,7 +1,7 @@
-// What the fillet judgement asks of the run above it: the object's filter chain and the NG
-// picture. The run fills the bag at start-up; until then nothing is filtered and no NG picture is
-// registered. The judgement of one part of a masked object goes through the bag too, so that the
-// frame-by-frame check can be watched.
+// What the fillet judgement asks of the run above it: the object's filter chain, the NG
+// picture, the analysis mode and the total inspection time. The run fills the bag at start-up; until then
+// nothing is filtered and no NG picture is registered. The judgement of one part of a masked object goes
+// through the bag too, so that the frame-by-frame check can be watched.
 #pragma once
 
 #include <utility>
@@ -27,6 +27,11 @@ struct FilletHooks {
     // The red-profile comparison of spectrum mode: score and signed red deviation.
     Slot<std::pair<long, long>(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, long passMark)>
         filletSpectrumCheck{"filletSpectrumCheck", notYetSpectrumCheck};
+    // The run's analysis mode (the operator steps through the working pictures); off until the run
+    // registers.
+    Slot<bool()> analysisMode{"analysisMode", [] { return false; }};
+    // Adds the microseconds of one judgement to the run's total inspection time.
+    Slot<void(UInt32 micros)> addInspectTime{"addInspectTime", [](UInt32) {}};
     // The fillet judgement of one object (checkObjOneFillet).
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneFillet{"checkObjOneFillet",
                                                                                   defaultCheck};
