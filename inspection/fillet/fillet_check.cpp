@@ -33,6 +33,7 @@
 #include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
 #include "model/turns/pict_turns.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
@@ -66,6 +67,8 @@ enum : std::size_t {
     kObjCheckBits = 205,  // UInt8: kCheckNoRedRejection
     kObjOptions = 206,    // UInt8: bit 0 passes from the averaging word
 };
+// The found-shift word lies where the pack judgement keeps a pack's offset, in the same byte order.
+static_assert(kObjFoundShift == kObjPackOffset);
 constexpr UInt8 kCheckNoRedRejection = 0x2; // no red rejection on the search capture or the trials
 // How long analysis shows the found place and each trial, in ticks.
 constexpr unsigned long kFoundFrameTicks = 30;
@@ -569,6 +572,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 lastTrial = trial;
                 if (q7n::services::inspectionRunServices().inspectBreak()) return false;
                 setNG(obj, false);
+                (**obj).ngCode = kFilletNG;
                 SInt16 ngCode = kFilletNG;
                 long total = 0, lowest = 0, ngCells = 0;
                 const SInt8 old =
