@@ -30,6 +30,8 @@ struct FilletHooks {
     // The run's analysis mode (the operator steps through the working pictures); off until the run
     // registers.
     Slot<bool()> analysisMode{"analysisMode", [] { return false; }};
+    // The DOAL demonstration of a repeat run: the live view shows stored DOAL targets.
+    Slot<bool()> doalDemonstration{"doalDemonstration", [] { return false; }};
     // Adds the microseconds of one judgement to the run's total inspection time.
     Slot<void(UInt32 micros)> addInspectTime{"addInspectTime", [](UInt32) {}};
     // The fillet judgement of one object (checkObjOneFillet).
