@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "checks/color/fillet_spectrum.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/contrast.h"
@@ -260,6 +261,36 @@ GWorldPtr pictureWorld(OBJ** obj, PicHandle h, const Rect& rect, short depth) {
     return world;
 }
 
+// The search of spectrum mode: each picture that is no NG sample is placed where its red spectra
+// fit the capture best (its point: the row shift, the column shift); the picture with the lowest
+// difference in the direction of the analyser (the earlier of equals) is best, and its percentage
+// is the search score.
+long spectrumSearch(OBJ** obj, const std::vector<FilletPicture>& pictures, GWorldPtr capture,
+                    const Rect& search, std::vector<Point>& points, short* bestPicture) {
+    SpectrumRed analyser(pictures[0].world, obj, worldBounds(pictures[0].world));
+    analyser.SetShadeLoop(2);
+    const short direction = analyser.GetDirection();
+    long lowest = 0x7FFFFFFF, score = 0;
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (pictures[i].ngSample) continue;
+        analyser.SetRedWorld(pictures[i].world);
+        const long v = analyser.FindBySpectrumX(capture, search, 0x7FFFFFFF);
+        const long h = analyser.FindBySpectrumY(capture, search, 0x7FFFFFFF);
+        points[i] = Point{short(v), short(h)};
+        long a = 0, b = 0;
+        analyser.GetDiffXY(&a, &b);
+        const long metric = direction == -1 ? a : direction == 1 ? b : a + b;
+        if (metric >= lowest) continue;
+        lowest = metric;
+        best = i;
+        analyser.GetDiff2Percent(&a, &b);
+        score = direction == 1 ? b : direction == -1 ? a : (a + b) / 2;
+    }
+    *bestPicture = short(best);
+    return score;
+}
+
 Point addPoints(Point a, Point b) {
     return Point{short(a.v + b.v), short(a.h + b.h)};
 }
@@ -475,10 +506,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     Rect found = rect;
     long score = 0;
     if (spectrum) {
-        // The red-spectrum analyser is not part of this system yet: nothing is found and the
-        // pictures are compared at the check rectangle.
-        score = 0;
-        best = 0;
+        score = spectrumSearch(obj, w.pictures, searched, search, points, &best);
     } else if (gHasSSE) {
         best = 0;
         if (hasShape(obj)) {

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "checks/color/fillet_spectrum.h"
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -26,7 +27,7 @@ struct FilletHooks {
     Slot<GWorldPtr(bool zoomed)> plainWorld{"plainWorld", [](bool) { return GWorldPtr(nullptr); }};
     // The red-profile comparison of spectrum mode: score and signed red deviation.
     Slot<std::pair<long, long>(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, long passMark)>
-        filletSpectrumCheck{"filletSpectrumCheck", notYetSpectrumCheck};
+        filletSpectrumCheck{"filletSpectrumCheck", FilletSpectrumCheck};
     // The run's analysis mode (the operator steps through the working pictures); off until the run
     // registers.
     Slot<bool()> analysisMode{"analysisMode", [] { return false; }};
@@ -38,7 +39,6 @@ struct FilletHooks {
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneFillet{"checkObjOneFillet",
                                                                                   defaultCheck};
 
-    static std::pair<long, long> notYetSpectrumCheck(OBJ**, GWorldPtr, GWorldPtr, Rect, long);
     static Boolean defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj);
 };
 

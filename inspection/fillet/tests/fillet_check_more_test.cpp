@@ -3,6 +3,7 @@
 // on generated red fields.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "imaging/tasks/mp_tasks.h"
@@ -295,6 +296,27 @@ TEST_F(FilletCheckMoreTest, FoundShiftWord) {
         UInt16 expected;
     };
     for (const Case& c : {Case{0, 0, 0x0000}, Case{2, -1, 0xFF02}, Case{-3, 2, 0x02FD}}) {
+        field(255, c.dh, c.dv);
+        obj::set<UInt16>(obj, 202, 0x7777);
+        EXPECT_TRUE(judge()) << c.dh << "," << c.dv;
+        EXPECT_FALSE(ng()) << c.dh << "," << c.dv;
+        EXPECT_EQ(obj::get<UInt16>(obj, 202), c.expected) << c.dh << "," << c.dv;
+    }
+}
+
+// In spectrum mode the pictures are placed by their red spectra: the found-shift word holds where
+// the fillet's rows and columns fit the capture best.
+TEST_F(FilletCheckMoreTest, SpectrumSearchPlacesThePicture) {
+    prefs::write<SInt32>(8, 4); // the search reaches 4 pixels each way
+    filletHooks().filletSpectrumCheck = [](OBJ**, GWorldPtr, GWorldPtr, Rect, long) {
+        return std::pair<long, long>{90, 0};
+    };
+    struct Case {
+        int dh, dv;
+        UInt16 expected;
+    };
+    for (const Case& c : {Case{0, 0, 0x0000}, Case{2, -1, 0xFF02}, Case{-3, 2, 0x02FD}}) {
+        (**obj).flags = 1u << 9 | 1u << 30;
         field(255, c.dh, c.dv);
         obj::set<UInt16>(obj, 202, 0x7777);
         EXPECT_TRUE(judge()) << c.dh << "," << c.dv;
