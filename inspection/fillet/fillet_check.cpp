@@ -143,6 +143,7 @@ struct Worlds {
     // there goes back whatever way the check ends.
     GWorldPtr rolled = nullptr, rolledIn = nullptr;
     DiffCell* keptCells = nullptr; // the cells of the best trial, for the stamp debugger
+    bool overlay = false;          // the analysis overlay was placed
     void putBack() {
         if (!rolled) return;
         const Rect a = (**GetGWorldPixMap(rolled)).bounds, b = (**GetGWorldPixMap(rolledIn)).bounds;
@@ -153,6 +154,7 @@ struct Worlds {
     }
     ~Worlds() {
         putBack();
+        if (overlay) q7n::services::runShellServices().hideOverlayTVWindow();
         if (keptCells) disposeDCell(keptCells);
         if (outside) DisposeRgn(outside);
         for (FilletPicture& p : pictures)
@@ -175,22 +177,6 @@ bool pictureIsNGSample(PicHandle h) {
     constexpr std::size_t kMarkByte = 16 + 23;
     return q7n::pict::hasVersion2Header(data) && size > kMarkByte && (data[kMarkByte] & 1) != 0;
 }
-
-// Drawing goes into a world until the end of the scope.
-class PortSwap {
-public:
-    explicit PortSwap(GWorldPtr world) {
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
-    }
-    ~PortSwap() { SetGWorld(port, device); }
-    PortSwap(const PortSwap&) = delete;
-    PortSwap& operator=(const PortSwap&) = delete;
-
-private:
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-};
 
 GWorldPtr newWorld(const Rect& bounds, short depth) {
     GWorldPtr w = nullptr;
@@ -215,7 +201,10 @@ bool hasShape(OBJ** obj) {
 // The object's shape (oval of rect, mask region or polygon) painted black into world, erased to
 // white over rect.
 void paintShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
-    PortSwap into(world);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
     BackColor(whiteColor);
     ForeColor(blackColor);
     EraseRect(&rect);
@@ -226,6 +215,7 @@ void paintShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
     } else if (PolyHandle poly = q7n::obj::poly(obj)) {
         PaintPoly(poly);
     }
+    SetGWorld(port, device);
 }
 
 // The part of rect outside the object's shape, painted into world; none for a kind without a
@@ -255,9 +245,13 @@ GWorldPtr pictureWorld(OBJ** obj, PicHandle h, const Rect& rect, short depth) {
     if (angle == 0) return GetPictureWorld(h, rect, depth);
     GWorldPtr world = newWorld(rect, depth);
     if (!world) return nullptr;
-    PortSwap into(world);
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
     EraseRect(&rect);
     DrawPictureInAngle(h, rect, rect, angle);
+    SetGWorld(port, device);
     return world;
 }
 
@@ -308,9 +302,12 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     auto& view = q7n::services::boardViewServices();
     set<SInt32>(obj, kObjReference, 0);
     start_timer();
-    if (analysis) view.placeAnalysisOverlay();
 
     Worlds w;
+    if (analysis) {
+        view.placeAnalysisOverlay();
+        w.overlay = true;
+    }
     GWorldPtr plain = hooks.plainWorld(((**obj).flags & kObjFlagZoomed) != 0);
     // An object placed at an angle is judged on an upright copy of its neighbourhood.
     w.turned = ForAngleWorld(obj, world, 0, 0);
@@ -792,7 +789,6 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     }
     (**obj).inspected = 1;
     shell.EidtFilter_Collection(obj, source, bestTotal >= 0 ? bestRect : lastTrial);
-    if (analysis) shell.hideOverlayTVWindow();
     if (!fromCache && prepared && q7n::cache::cacheOf(obj)) {
         // Each picture under its place in the object's list now: a good picture moved to the front
         // took the others one place down.
