@@ -1,6 +1,6 @@
 // Colour and solder-fillet inspection: grey and brightness filters, DOAL measures, the DOAL
-// unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world painting, and
-// their pool jobs.
+// unevenness file and colour balance, the fillet red count and red spectrum, rejection, spuit and world
+// painting, and their pool jobs.
 #pragma once
 
 #include "checks/color/color_filters.h"
