@@ -27,6 +27,7 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
+#include "inspection/fillet/upright_picture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -35,7 +36,6 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
-#include "model/turns/pict_turns.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
@@ -238,23 +238,6 @@ PicHandle pictureAt(OBJ** obj, short i) {
     return h ? h : q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(obj, i);
 }
 
-// The picture drawn into a world of rect; a rotated shape's picture turned by the object's angle,
-// as its area of the field was laid upright.
-GWorldPtr pictureWorld(OBJ** obj, PicHandle h, const Rect& rect, short depth) {
-    const short angle = (**obj).rollRectFlag != 0 ? (**obj).rollAngle : short(0);
-    if (angle == 0) return GetPictureWorld(h, rect, depth);
-    GWorldPtr world = newWorld(rect, depth);
-    if (!world) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    EraseRect(&rect);
-    DrawPictureInAngle(h, rect, rect, angle);
-    SetGWorld(port, device);
-    return world;
-}
-
 // The search of spectrum mode: each picture that is no NG sample is placed where its red spectra
 // fit the capture best (its point: the row shift, the column shift); the picture with the lowest
 // difference in the direction of the analyser (the earlier of equals) is best, and its percentage
@@ -399,7 +382,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 RemoveCacheWorld(obj, p.world, i, 1);
                 p.redCount = cachedCounts[std::size_t(i)];
             } else {
-                p.world = pictureWorld(obj, h, rect, depth);
+                p.world = drawnPicture(obj, h, rect, depth);
                 if (!p.world) return false;
             }
             w.pictures.push_back(p);
@@ -410,7 +393,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         fromCache = false;
         for (FilletPicture& p : w.pictures) {
             DisposeGWorld(p.world);
-            p.world = pictureWorld(obj, pictureAt(obj, p.index), rect, depth);
+            p.world = drawnPicture(obj, pictureAt(obj, p.index), rect, depth);
             p.redCount = 0;
             if (!p.world) return false;
         }
