@@ -25,7 +25,8 @@ struct FilletHooks {
                                                              [](OBJ**, GWorldPtr) { return Boolean(true); }};
     // The camera field without the red emphasis (zoomed or not); none: no red rejection.
     Slot<GWorldPtr(bool zoomed)> plainWorld{"plainWorld", [](bool) { return GWorldPtr(nullptr); }};
-    // The red-profile comparison of spectrum mode: score and signed red deviation.
+    // The red-profile comparison of spectrum mode: score and signed red deviation; the colour
+    // checks' own comparison unless a test puts its answers.
     Slot<std::pair<long, long>(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, long passMark)>
         filletSpectrumCheck{"filletSpectrumCheck", FilletSpectrumCheck};
     // The run's analysis mode (the operator steps through the working pictures); off until the run
