@@ -233,6 +233,9 @@ void registerInspectionRunServices() {
     };
     fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
     fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
+    fillet.analysisMode = [] { return Analysis != 0; };
+    fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };
+    fillet.addInspectTime = [](UInt32 micros) { gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + micros); };
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
         return ::CaptureRedScreen(gMainWin) != nullptr;
     };

@@ -22,6 +22,7 @@
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
+#include "inspection/fillet/upright_picture.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"

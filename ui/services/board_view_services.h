@@ -167,6 +167,10 @@ struct BoardViewServices {
     // The stamp debugger's analysis: the cell grid drawn over the best trial.
     Slot<void(OBJ** obj, Rect best, DiffCell* cells)> drawDebugCells{"drawDebugCells",
                                                                      [](OBJ**, Rect, DiffCell*) {}};
+    // In high-speed mode an NG object's rectangle framed in red in the main window (an object at
+    // an angle that is no rotated shape and not kind 15 by a frame turned by the negated angle);
+    // nothing without the board view.
+    Slot<void(OBJ** obj)> frameHighSpeedNG{"frameHighSpeedNG", [](OBJ**) {}};
 
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
     Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
