@@ -13,6 +13,7 @@
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
 #include "model/turns/turn_geometry.h"
@@ -411,11 +412,22 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
             record.type = kPointGood;
             record.rect = placed;
             record.obj = c;
+            // A pack judges its members where they stand, so they go along with the placement
+            // and come back with it.
+            const bool packCover = (**c).kind == kKindPACK;
+            const long dh = placed.left - saved.rect.left;
+            const long dv = placed.top - saved.rect.top;
+            if (packCover) {
+                OffsetObjSymObj(c, dh, dv);
+                SInt32 unfinished = 0;
+                SymObject(c, kSymReset, &unfinished);
+            }
             setNoFrame(c, true);
             answer = judgeCovering(window, judged, c);
             setNoFrame(c, false);
             timeSum += (**c).inspectTime;
             saved.restore(c);
+            if (packCover) OffsetObjSymObj(c, -dh, -dv);
             if (!answer) break;
             if ((**c).flags & kFlagNG) {
                 record.type = kPointNG;

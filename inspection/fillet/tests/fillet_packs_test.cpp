@@ -198,5 +198,38 @@ TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
     DisposeGWorld(world);
 }
 
+// A pack covering the leads judges its members where they stand: they go with it to every lead
+// and are back in their places afterwards.
+TEST_F(FilletPacksTest, PackCoveringObjectTakesItsMembersAlong) {
+    hooks::Hooks<services::ChipServices>::Scoped chipScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    GWorldPtr world = nullptr;
+    const Rect bounds{0, 0, 480, 640};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    OBJ** gap = add(kKindICGAP, Rect{100, 300, 300, 320}); // tall: the cover follows the leads down
+    const Rect innerRect{102, 304, 108, 316};
+    OBJ** inner = member(kKindRECT, innerRect);
+    OBJ** cover = pack(Rect{100, 302, 110, 318}, {inner});
+    (**cover).picNum = 1;
+    std::vector<Rect> leads;
+    for (short i = 0; i < 3; ++i) leads.push_back(Rect{short(100 + 40 * i), 301, short(110 + 40 * i), 319});
+    services::chipServices().leadRects = [&] { return leads; };
+    services::chipServices().addShortPoint = [](OBJ**, const LegShortInfo&) { return Boolean(true); };
+    std::vector<Rect> memberAt;
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        EXPECT_EQ(o, cover);
+        memberAt.push_back((**inner).rect);
+        return Boolean(true);
+    };
+    EXPECT_TRUE(CheckIncudeFilletObj(nullptr, world, gap));
+    ASSERT_EQ(memberAt.size(), leads.size());
+    for (std::size_t i = 0; i < memberAt.size(); ++i) {
+        EXPECT_EQ(memberAt[i].top, innerRect.top + 40 * int(i)) << "lead " << i;
+        EXPECT_EQ(memberAt[i].left, innerRect.left) << "lead " << i;
+    }
+    EXPECT_TRUE(EqualRect(&(**inner).rect, &innerRect)) << "the member is back in its place";
+    DisposeGWorld(world);
+}
+
 } // namespace
 } // namespace q7n::test
