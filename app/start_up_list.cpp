@@ -74,9 +74,11 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
@@ -193,6 +195,10 @@ void registerInspectionRunServices() {
     // The position aid from the fiducial markers, and the side's marker pair after a load.
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
+    // The stage calibration's corner tables (the settings' reset and the moves' correction) and
+    // the marker objects' conversions when programs are loaded and saved.
+    markers::registerRobotMarkers();
+    markers::registerMarkerObjects();
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
@@ -205,6 +211,7 @@ void registerInspectionRunServices() {
     };
     markerSearch.activeRunButton = [] { activeRunButton(); };
     markerSearch.activeStopButton = [] { activeStopButton(); };
+    markerSearch.ClearOffsets = [] { ClearOffsets(); };
     // The fillet judgement: the object's filter chain and the NG picture of the run.
     auto& fillet = inspection::fillet::filletHooks();
     fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
