@@ -23,6 +23,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
+#include "platform/system/clock.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/alert_panels.h"
@@ -381,6 +382,16 @@ Boolean doRobotMarkers2(WindowRef window, short teach) {
 
 namespace {
 
+// Refreshes the live view for that many ticks; false when the operator broke off.
+bool liveViewFor(WindowRef window, std::uint32_t ticks) {
+    const std::uint32_t start = q7n::time::ticks();
+    do {
+        if (checkKey(kKeyBreak)) return false;
+        q7n::services::cameraServices().doSGIdle(window, 0);
+    } while (std::uint32_t(q7n::time::ticks() - start) < ticks);
+    return true;
+}
+
 // The linear-scale factors from the encoder readings at robot markers 0 to 2.
 Boolean measureLinearScale() {
     clearPosAid();
@@ -396,7 +407,7 @@ Boolean measureLinearScale() {
         digitalZoomFor(k);
         const LongPoint target{field<SInt32>(m, kMarkerX), field<SInt32>(m, kMarkerY)};
         if (!Aptp(target.h, target.v)) return false;
-        for (int i = 0; i < 60; ++i) q7n::services::cameraServices().doSGIdle(nullptr, 0);
+        liveViewFor(nullptr, 60);
         LongPoint encoder{0, 0};
         GetEncoderValue(&encoder, false);
         if (k == 0) {
@@ -481,10 +492,7 @@ Boolean getRobotMarkers(WindowRef window, float centres[4][2]) {
         MarkerRec rec = robotMarker(k);
         digitalZoomFor(k);
         if (!moveToRoboMarker(short(k))) return false;
-        for (int i = 0; i < 30; ++i) {
-            if (checkKey(kKeyBreak)) return false;
-            q7n::services::cameraServices().doSGIdle(window, 0);
-        }
+        if (!liveViewFor(window, 30)) return false;
         for (int i = 0; i < 3; ++i) q7n::services::cameraServices().doSGIdle(window, 0);
         Rect found{0, 0, 0, 0};
         Point centre{0, 0};
