@@ -50,7 +50,7 @@ std::string layoutText(const char* key) {
     return q7n::res::localizedString(key).value_or(key);
 }
 
-LongPoint at(const LongPoint c[4], int i) {
+LongPoint cornerAt(const LongPoint c[4], int i) {
     return c[((i % 4) + 4) % 4];
 }
 
@@ -66,7 +66,7 @@ LongPoint nominalOf(OBJ** o) {
     return LongPoint{(**o).moveX, (**o).moveY};
 }
 
-LongRect boundsOf(const LongPoint c[4]) {
+LongRect cornerBounds(const LongPoint c[4]) {
     LongRect r{c[0].h, c[0].v, c[0].h, c[0].v};
     for (int i = 1; i < 4; ++i) {
         r.left = std::min(r.left, c[i].h);
@@ -286,7 +286,7 @@ void markerMapMapping() {
     if (map.thirdCorner != -1) return;
     LongRect area{0, 0, 0, 0};
     if (!q7n::services::boardMapServices().getMoveAreaRect(gSide, &area)) return;
-    const LongRect b = boundsOf(map.nominalCorners);
+    const LongRect b = cornerBounds(map.nominalCorners);
     const double bw = double(b.right) - b.left, bh = double(b.bottom) - b.top;
     // A map without width or height cannot be widened.
     if (bw <= 0 || bh <= 0) return;
@@ -297,7 +297,7 @@ void markerMapMapping() {
     const double cx = (double(b.left) + b.right) / 2, cy = (double(b.top) + b.bottom) / 2;
     scaleAbout(map.nominalCorners, s, cx, cy);
     scaleAbout(map.nominalLimits, s, cx, cy);
-    const LongRect m = boundsOf(map.measuredCorners);
+    const LongRect m = cornerBounds(map.measuredCorners);
     scaleAbout(map.measuredCorners, s, (double(m.left) + m.right) / 2, (double(m.top) + m.bottom) / 2);
 }
 
@@ -356,16 +356,18 @@ short buildMarkerMap(OBJ** master, OBJ** second, OBJ** third, Point deviation) {
         m[(b + 1) % 4] = LongPoint{ms.h, mp.v};
         m[(b + 3) % 4] = LongPoint{mp.h, ms.v};
         const LongPoint* lim = map.nominalLimits;
-        const double nx = double(at(lim, b).h) - at(lim, b + 2).h,
-                     ny = double(at(lim, b).v) - at(lim, b + 2).v;
+        const double nx = double(cornerAt(lim, b).h) - cornerAt(lim, b + 2).h,
+                     ny = double(cornerAt(lim, b).v) - cornerAt(lim, b + 2).v;
         const double mx = nx + d.h, my = ny + d.v;
         const double ln = std::hypot(nx, ny), lm = std::hypot(mx, my);
         if (ln > 0 && lm > 0) {
             const bool odd = (b & 1) != 0;
             const double s = odd ? lm / ln : ln / lm;
             const double sign = odd ? 1.0 : -1.0;
-            m[(b + 1) % 4].h = SInt32(std::rint(mp.h + sign * s * (double(at(lim, b).h) - at(lim, b + 1).h)));
-            m[(b + 3) % 4].v = SInt32(std::rint(mp.v + sign * s * (double(at(lim, b).v) - at(lim, b + 3).v)));
+            m[(b + 1) % 4].h =
+                SInt32(std::rint(mp.h + sign * s * (double(cornerAt(lim, b).h) - cornerAt(lim, b + 1).h)));
+            m[(b + 3) % 4].v =
+                SInt32(std::rint(mp.v + sign * s * (double(cornerAt(lim, b).v) - cornerAt(lim, b + 3).v)));
         }
         if (aid.doubles18[2] != 0) {
             for (int i : {(b + 1) % 4, (b + 3) % 4}) {

@@ -134,7 +134,7 @@ void digitalZoomFor(int k) {
     q7n::services::boardViewServices().DZoom2(zoom ? 1 : 0);
 }
 
-Point viewCentre() {
+Point robotViewCentre() {
     const Rect tv = q7n::inspection::viewZoomState().tvRect;
     return Point{short((tv.top + tv.bottom) / 2), short((tv.left + tv.right) / 2)};
 }
@@ -157,7 +157,7 @@ bool measureCorner(int k, MarkerRec& rec, WindowRef window) {
         markerMessage(128, 11);
         return false;
     }
-    const Point c = viewCentre();
+    const Point c = robotViewCentre();
     auto& view = q7n::services::boardViewServices();
     const unsigned char zoomed = view.getNowDZoom2() > 0 ? 1 : 0;
     const FloatCorner m{
