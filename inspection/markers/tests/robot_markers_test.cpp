@@ -40,7 +40,13 @@ protected:
         hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
                                                                    q7n::ui::ModalSession&) {
             alerts.push_back(panel.message);
-            return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+            // Confirmations answer as scripted (first button when nothing is left).
+            std::size_t button = 0;
+            if (!answers.empty()) {
+                button = answers.front();
+                answers.erase(answers.begin());
+            }
+            return button < panel.buttons.size() ? panel.buttons[button].code : 1;
         };
     }
     void TearDown() override {
@@ -63,6 +69,7 @@ protected:
     }
 
     long controllerType = 1;
+    std::vector<std::size_t> answers;
     std::vector<std::string> sent;
     std::vector<std::string> alerts;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
@@ -217,6 +224,41 @@ TEST_F(RobotMarkerTables, FailedCalibrationRestoresTheRecordAndTheControllersTab
     EXPECT_FALSE(doRobotMarkers2(nullptr, 0));
     EXPECT_TRUE(validAtMove.empty());
     EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
+    iniRobotMarkers(4);
+    const std::vector<std::uint8_t> before(*gPreH, *gPreH + kPrefersSize);
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    int calibrations = 0;
+    services::runShellServices().messageLine = [&](const char*) { ++calibrations; };
+    int panels = 0;
+    services::machineServices().Open_RoboMKEdit = [&](WindowRef) {
+        ++panels;
+        return true;
+    };
+    struct Case {
+        short mode;
+        std::vector<std::size_t> answers; // 0 confirm, 1 decline
+        bool result;
+        int panels, calibrations;
+    } cases[] = {
+        {0, {1}, false, 0, 0},    // measuring declined
+        {0, {0}, false, 0, 1},    // measured, but no marker is found here
+        {1, {0}, true, 1, 0},     // teaching goes to the robot marker panel
+        {1, {1, 1}, false, 0, 0}, // declined twice
+        {1, {1, 0}, false, 0, 1}, // taught here: no marker editor answers
+    };
+    for (const Case& c : cases) {
+        answers = c.answers;
+        panels = calibrations = 0;
+        alerts.clear();
+        EXPECT_EQ(doRobotMarkers(nullptr, c.mode) != 0, c.result) << c.mode << " " << c.answers.size();
+        EXPECT_EQ(panels, c.panels) << c.mode << " " << c.answers.size();
+        EXPECT_EQ(calibrations, c.calibrations) << c.mode << " " << c.answers.size();
+        // Whatever happened, the record is as it was.
+        EXPECT_EQ(std::memcmp(before.data(), *gPreH, before.size()), 0) << c.mode << " " << c.answers.size();
+    }
 }
 
 } // namespace
