@@ -132,6 +132,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
@@ -199,6 +200,12 @@ void registerInspectionRunServices() {
     // the marker objects' conversions when programs are loaded and saved.
     markers::registerRobotMarkers();
     markers::registerMarkerObjects();
+    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture and the
+    // extension buttons updated for it.
+    services::boardViewServices().resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
+    services::boardViewServices().extenButton = [](OBJ** obj, short code) {
+        boardview::zoomHooks().extenButton(obj, code);
+    };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
