@@ -62,10 +62,10 @@ TEST_F(MarkerLayout, LayoutsAndTheirErrors) {
         short good;
         long flags;
     } cases[] = {
-        {r2, r0, r1, 1, 0},     {r2, r0, r3, 1, 0},    {r2, r0, {0, 0}, 1, 0}, // a third at (0, 0) is no
-                                                                               // third marker
-        {r0, r2, {0, 0}, 1, 0}, {r2, r0, r2, 0, 300},  {r2, r1, r3, 0, 200},      {none, r0, r1, 0, 9},
-        {r2, none, r1, 0, 10},  {r2, r0, none, 0, 12}, {none, none, none, 0, 15},
+        // A third at (0, 0) is no third marker.
+        {r2, r0, r1, 1, 0},    {r2, r0, r3, 1, 0},        {r2, r0, {0, 0}, 1, 0}, {r0, r2, {0, 0}, 1, 0},
+        {r2, r0, r2, 0, 300},  {r2, r1, r3, 0, 200},      {none, r0, r1, 0, 9},   {r2, none, r1, 0, 10},
+        {r2, r0, none, 0, 12}, {none, none, none, 0, 15},
     };
     for (const Case& c : cases) {
         long flags = -1;
