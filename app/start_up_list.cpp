@@ -80,9 +80,11 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/group_checks.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
@@ -143,6 +145,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -214,6 +217,16 @@ void registerInspectionRunServices() {
     // The position aid from the fiducial markers, and the side's marker pair after a load.
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
+    // The stage calibration's corner tables (the settings' reset and the moves' correction) and
+    // the marker objects' conversions when programs are loaded and saved.
+    markers::registerRobotMarkers();
+    markers::registerMarkerObjects();
+    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture and the
+    // extension buttons updated for it.
+    services::boardViewServices().resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
+    services::boardViewServices().extenButton = [](OBJ** obj, short code) {
+        boardview::zoomHooks().extenButton(obj, code);
+    };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
@@ -226,6 +239,7 @@ void registerInspectionRunServices() {
     };
     markerSearch.activeRunButton = [] { activeRunButton(); };
     markerSearch.activeStopButton = [] { activeStopButton(); };
+    markerSearch.ClearOffsets = [] { ClearOffsets(); };
     // The fillet judgement: the object's filter chain and the NG picture of the run.
     auto& fillet = inspection::fillet::filletHooks();
     fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {

@@ -37,6 +37,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/marker_shape.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"

@@ -183,6 +183,14 @@ struct BoardViewServices {
             Q7N_NOT_YET("StampPastes");
             return nullptr;
         }};
+    // Marker objects: the object's rectangle resized for the digital zoom, the main window's
+    // extension buttons updated for it, the main window's button under a point (-1 none), and the
+    // grey rubber-band rectangle dragged from a point (false: no drag). Without the board view
+    // nothing is resized, shown or dragged.
+    Slot<void(OBJ** obj)> resizeForZoom{"resizeForZoom", [](OBJ**) {}};
+    Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
+    Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
+    Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 };
 
 inline BoardViewServices& boardViewServices() {
