@@ -68,6 +68,9 @@ short doMakeFilter(GWorldPtr world, const MarkerRec* record, Rect rect);
 // pictures, then on their edge pictures when the plain score stays at or below 0.5. (0, 0) when
 // nothing matched well enough.
 Point findOffsetByPicture(GWorldPtr world, OBJ** object);
+// The same search telling a picture found in place from no match: false (offset (0, 0)) when
+// nothing matched well enough.
+bool findPictureOffset(GWorldPtr world, OBJ** object, Point* found);
 
 // Averages rect of world over `frames` further grabs: each grab is blended 50 % into a working
 // copy of the window, which finally replaces the window.
