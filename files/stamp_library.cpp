@@ -64,9 +64,10 @@ bool skipped(const Dict& record) {
     return it != record.end() && it->second.isBool() && std::get<bool>(it->second.storage());
 }
 
-// Group stamps carry their member names in 256-byte slots after the group record: the source
-// stamp's name first, then one per member entry. Every slot moves the walk on by one entry, so an
-// empty or unknown name leaves its own entry alone and never shifts the names after it.
+} // namespace
+
+// Every slot moves the walk on by one entry, so an empty or unknown name leaves its own entry
+// alone and never shifts the names after it onto earlier entries.
 void rejoinGroupsByName() {
     for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o)) {
         if ((**o).groupNo == 0) continue;
@@ -92,6 +93,8 @@ void rejoinGroupsByName() {
         }
     }
 }
+
+namespace {
 
 // The common reader. dictOf gives the stamp dictionary of a record (null: skip the record).
 template <typename DictOf> void readRecords(Array& records, DictOf dictOf) {
