@@ -133,6 +133,12 @@ std::optional<Bytes> thumbnail(OBJ** stamp) {
                 const auto* b = reinterpret_cast<const std::uint8_t*>(png);
                 out = Bytes(b, b + GetPtrSize(png));
                 DisposePtr(png);
+                // The encoder leaves room for the picture marks in front of IEND; the thumbnail
+                // travels as plain PNG, which every reader takes.
+                static constexpr std::uint8_t kIend[8] = {0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+                if (out->size() >= 22 && std::memcmp(out->data() + out->size() - 12, kIend, 8) == 0 &&
+                    (*out)[out->size() - 14] == 0 && (*out)[out->size() - 13] == 0)
+                    out->erase(out->end() - 14, out->end() - 12);
             }
             CGImageRelease(image);
         }

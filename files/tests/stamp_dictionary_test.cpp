@@ -2,12 +2,16 @@
 // writing again through a binary property list gives the same bytes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "files/stamp_dictionary.h"
 #include "files/tests/program_fixture.h"
+#include "imaging/formats/png_pictures.h"
 #include "model/objects/group_record.h"
 #include "model/objects/universal_file.h"
+#include "platform/cocoa/bitmap_image.h"
+#include "platform/qd/gport.h"
 #include "platform/system/byte_order.h"
 
 namespace q7n::test {
@@ -180,6 +184,38 @@ TEST_F(StampDictionaryTest, PicturesComeBackInTheirOwnSlots) {
     ASSERT_NE(picSlot(back, 2), nullptr);
     EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(picSlot(back, 2))), 30);
     EXPECT_EQ(std::memcmp(*picSlot(back, 2), *picSlot(o, 2), 30), 0);
+}
+
+TEST_F(StampDictionaryTest, TheThumbnailIsPictureZeroFittedInto32By32AsPlainPng) {
+    struct Case {
+        long w, h, tw, th;
+    } cases[] = {{64, 40, 32, 20}, {10, 90, 4, 32}, {12, 8, 12, 8}};
+    for (const Case& c : cases) {
+        vImage_Buffer buffer{};
+        ASSERT_TRUE(makeVimage_Buffer(c.w, c.h, &buffer) && buffer.data);
+        std::memset(buffer.data, 0xFF, buffer.rowBytes * buffer.height);
+        PicHandle pic = vimage2PngPic(&buffer);
+        std::free(buffer.data);
+        ASSERT_NE(pic, nullptr);
+        OBJ** o = stamp("thumb");
+        addPic(o, pic);
+        const Dict d = WriteStampLib::getSharedController().makeDictionary(o);
+        const auto png = ReadStampLib::getData(d, "minImage");
+        ASSERT_FALSE(png.empty()) << c.w;
+        // Chunk by chunk, the stream ends exactly with its IEND chunk.
+        bool plain = false;
+        for (std::size_t at = 8; at + 12 <= png.size(); at += 12 + getBE32(png.data() + at)) {
+            if (std::memcmp(png.data() + at + 4, "IEND", 4) == 0) {
+                plain = at + 12 == png.size();
+                break;
+            }
+        }
+        EXPECT_TRUE(plain) << c.w;
+        auto image = NSImage::imageWithData(png);
+        ASSERT_TRUE(image) << c.w;
+        EXPECT_EQ(long(image->size().width), c.tw) << c.w;
+        EXPECT_EQ(long(image->size().height), c.th) << c.w;
+    }
 }
 
 TEST_F(StampDictionaryTest, ICAttachmentsTravelUpToTheFirstMissingType) {
