@@ -18,6 +18,7 @@
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_file.h"
 #include "model/stamps/stamp_store.h"
@@ -100,10 +101,15 @@ void putData(Dict& d, const char* key, Bytes bytes) {
     d[key] = Value(Data{std::move(bytes)});
 }
 
+// The picture of a slot: the stamp's own, or the one it borrows from its reference stamp.
+PicHandle slotPicture(OBJ** stamp, short index) {
+    return q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(stamp, index);
+}
+
 // The 32 by 32 thumbnail of picture 0 as PNG data; nothing when there is no picture to show.
 std::optional<Bytes> thumbnail(OBJ** stamp) {
-    if ((**stamp).picNum <= 0 || picSlotCapacity(stamp) < 1) return std::nullopt;
-    PicHandle pic = picSlot(stamp, 0);
+    if ((**stamp).picNum <= 0) return std::nullopt;
+    PicHandle pic = slotPicture(stamp, 0);
     if (!pic || !*pic || GetHandleSize(reinterpret_cast<Handle>(pic)) == 0) return std::nullopt;
     vImage_Buffer full{};
     Pic2Vimage_Buffer_Angle(pic, 0, &full);
@@ -254,9 +260,8 @@ Dict WriteStampLib::makeDictionary(OBJ** stamp) const {
     d["numPic"] = Value(long(numPic));
     if (numPic > 0) {
         Dict pics;
-        const long slots = std::min<long>(numPic, picSlotCapacity(stamp));
-        for (long i = 0; i < slots; ++i) {
-            PicHandle pic = picSlot(stamp, int(i));
+        for (long i = 0; i < numPic; ++i) {
+            PicHandle pic = slotPicture(stamp, short(i));
             if (!pic || !*pic || GetHandleSize(reinterpret_cast<Handle>(pic)) == 0) continue;
             char key[32];
             std::snprintf(key, sizeof key, "picture%ld", i);

@@ -218,6 +218,24 @@ TEST_F(StampDictionaryTest, TheThumbnailIsPictureZeroFittedInto32By32AsPlainPng)
     }
 }
 
+TEST_F(StampDictionaryTest, AnEmptySlotTravelsWithThePictureItBorrows) {
+    OBJ** o = stamp("borrows");
+    ASSERT_EQ(FitObjHandleSizeWithNumPic(o, 2), 1);
+    (**o).picNum = 2;
+    setPicSlotId(o, 0, 0);
+    setPicSlot(o, 1, makePicture(Rect{0, 0, 4, 4}, 24));
+    PicHandle borrowed = makePicture(Rect{0, 0, 4, 4}, 18);
+    hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic = [&](OBJ** obj, short index) {
+        return index == 0 ? borrowed : picSlot(obj, index);
+    };
+    const Dict d = WriteStampLib::getSharedController().makeDictionary(o);
+    DisposeHandle(reinterpret_cast<Handle>(borrowed));
+    const Dict* pics = d.at("pictures").dict();
+    ASSERT_TRUE(pics);
+    EXPECT_EQ(ReadStampLib::getData(*pics, "picture0").size(), 18u);
+    EXPECT_EQ(ReadStampLib::getData(*pics, "picture1").size(), 24u);
+}
+
 TEST_F(StampDictionaryTest, ICAttachmentsTravelUpToTheFirstMissingType) {
     OBJ** o = stamp("ic");
     attach(o, 100, 40);

@@ -200,6 +200,21 @@ TEST_F(StampIdentityTest, SupplyingARecordAddsTheStampDictionary) {
     }
 }
 
+TEST_F(StampIdentityTest, AStampEditedByALoggedInOperatorCarriesTheName) {
+    hooks::Hooks<files::StampDatabaseHooks>::Scoped scope;
+    OBJ** a = stamp("A", 1);
+    char info[64] = {};
+    SetTimeStamp(a, 1);
+    EXPECT_FALSE(getStampInfoUniversal(a, 1, info, sizeof info));
+    hooks::Hooks<files::StampDatabaseHooks>::get().loginName = [] { return std::string("operator7"); };
+    SetTimeStamp(a, 0);
+    EXPECT_FALSE(getStampInfoUniversal(a, 1, info, sizeof info));
+    SetTimeStamp(a, 1);
+    ASSERT_TRUE(getStampInfoUniversal(a, 1, info, sizeof info));
+    EXPECT_STREQ(info, "operator7");
+    EXPECT_TRUE(isValidTimeStamp(a));
+}
+
 TEST_F(StampIdentityTest, TimeStampsAndUuidsHaveTheirTextForms) {
     EXPECT_EQ(parseTimeStampText("2011-05-04 12:34:56 +0900"), 1304480096);
     EXPECT_EQ(parseTimeStampText(timeStampText(1304480096)), 1304480096);
