@@ -42,6 +42,7 @@
 #include "checks/matching/search_services.h"
 #include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
+#include "database/stamp_rows.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
@@ -60,6 +61,8 @@
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
+#include "files/stamp_identity.h"
+#include "files/uuid_dict_file.h"
 #include "imaging/cache/cache.h"
 #include "imaging/fill/solder_paint.h"
 #include "imaging/filters/binarise.h"
@@ -687,6 +690,24 @@ static void registerPackServices() {
     pack.clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
 }
 
+// Stamp identity: every stamp edit renews the stamp's time stamp; a load refreshes the stamps'
+// uuids from the program's uuid dictionary file and a save deletes that file; the stamp table's
+// rows are read by the database's row reader.
+static void registerStampIdentity() {
+    hooks::Hooks<model::PackHooks>::get().setTimeStamp = [](OBJ** stamp, long flag) {
+        SetTimeStamp(stamp, flag);
+    };
+    hooks::Hooks<model::StampHooks>::get().setTimeStamp = [](OBJ** stamp, short) { SetTimeStamp(stamp, 0); };
+    auto& db = hooks::Hooks<files::StampDatabaseHooks>::get();
+    db.refreshStampUuids = [](const FSSpec& file) {
+        updateUUIDFromDictFSSpec(&file, getHeadObjSide(kSideStamp));
+    };
+    db.deleteDictFile = [](const FSSpec& file) { deleteDictFSSpec(&file); };
+    db.pickupStamp = [](sqlite3_stmt* statement, plist::Dict& row) {
+        return sql_pickup_stamp(statement, row, false, false);
+    };
+}
+
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
 // what the bad-marking sequence asks of the run and the shell.
 static void registerMarkingServices() {
@@ -823,6 +844,7 @@ void registerStartUp() {
     registerIdleStep();
     registerPictureHooks();
     registerPackServices();
+    registerStampIdentity();
     registerCellListServices();
     registerWaitWindowService();
     registerAlertServices();

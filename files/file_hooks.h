@@ -24,8 +24,11 @@
 #include "model/stamps/stamp_merge.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
+#include "platform/system/property_list.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
+
+struct sqlite3_stmt;
 
 namespace q7n::files {
 
@@ -66,6 +69,8 @@ std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted);
 std::span<const std::uint8_t> plainWholeBoardWorldData(long side);
 void plainClearWholeBoardWorld(long side);
 std::int64_t plainDiskFree(short refNum);
+// This host's name (gethostname); empty when it has none.
+std::string plainComputerName();
 
 // The application shell: the operator's abort, the recent-file list, the operator level and the
 // auto-save timer.
@@ -354,6 +359,17 @@ struct StampDatabaseHooks {
     // Refreshes the stamps' uuids from the program's dictionary file; deletes that file.
     Slot<void(const FSSpec& file)> refreshStampUuids{"refreshStampUuids", [](const FSSpec&) {}};
     Slot<void(const FSSpec& file)> deleteDictFile{"deleteDictFile", [](const FSSpec&) {}};
+    // The stamp database's client panel.
+    Slot<void()> openClientPanel{"openClientPanel", [] {}};
+    Slot<void()> closeClientPanel{"closeClientPanel", [] {}};
+    // The operator logged in (empty: nobody; without an operator list nobody logs in).
+    Slot<std::string()> loginName{"loginName", [] { return std::string(); }};
+    // This computer's name, as the stamp records carry it.
+    Slot<std::string()> computerName{"computerName", plainComputerName};
+    // The database's row reader: steps the statement and, on a row, fills the row dictionary;
+    // the step result (100: a row). Without a database client there is no row.
+    Slot<int(sqlite3_stmt* statement, q7n::plist::Dict& row)> pickupStamp{
+        "pickupStamp", [](sqlite3_stmt*, q7n::plist::Dict&) { return 101; }};
 };
 
 // The volume a save writes to: its free bytes (getDiskFree) and a look at every write before it

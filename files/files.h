@@ -1,6 +1,7 @@
 // Program and stamp-library files: the stored byte order of program records, the program file
 // format, saving and loading a program, repairs and completion after loading, screen pictures, the
-// program open panel, and the layer's program state.
+// program open panel, the layer's program state, stamp dictionaries and identity, stamp-library
+// files and the uuid dictionary files.
 #pragma once
 
 #include "files/file_hooks.h"
@@ -15,5 +16,8 @@
 #include "files/program_state.h"
 #include "files/program_writer.h"
 #include "files/record_convert.h"
+#include "files/stamp_dictionary.h"
+#include "files/stamp_identity.h"
 #include "files/stamp_library.h"
+#include "files/uuid_dict_file.h"
 #include "files/version_resource.h"

@@ -147,9 +147,9 @@ struct PackHooks {
     Slot<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj{
         "doRollObj",
         [](OBJ** obj, short angle, double cx, double cy) { return ::doRollObj(obj, angle, cx, cy) != 0; }};
-    // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator).
-    Slot<void(OBJ** stamp, long flag)> setTimeStamp{"setTimeStamp",
-                                                    [](OBJ**, long) { Q7N_NOT_YET("SetTimeStamp"); }};
+    // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator); the
+    // application registers it, and until then the time stamp stays as it is.
+    Slot<void(OBJ** stamp, long flag)> setTimeStamp{"setTimeStamp", [](OBJ**, long) {}};
 };
 
 } // namespace q7n::model
