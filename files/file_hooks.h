@@ -66,6 +66,8 @@ std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted);
 std::span<const std::uint8_t> plainWholeBoardWorldData(long side);
 void plainClearWholeBoardWorld(long side);
 std::int64_t plainDiskFree(short refNum);
+void plainCountFwTempGainObj(long* counts);
+bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 
 // The application shell: the operator's abort, the recent-file list, the operator level and the
 // auto-save timer.
@@ -356,6 +358,17 @@ struct StampDatabaseHooks {
     Slot<void(const FSSpec& file)> deleteDictFile{"deleteDictFile", [](const FSSpec&) {}};
 };
 
+// Camera and lighting calibration: how many objects of sides A and B use each gain set (counts
+// added to entries 1 to 8; a pack adds one for each child whose stamp uses a set) and whether two
+// 160-byte sets are alike (the words at +4, +8, +12, +16 equal and bits 6 and 7 of the word at
+// +20 in agreement). Both are work on the program alone, which the defaults do.
+struct CalibrationFileHooks {
+    static constexpr const char* kHookBag = "files.calibration";
+    Slot<void(long* counts)> countFwTempGainObj{"CountFwTempGainObj", plainCountFwTempGainObj};
+    Slot<bool(const std::uint8_t* a, const std::uint8_t* b)> compareTempGain{"CompareTempGain",
+                                                                             plainCompareTempGain};
+};
+
 // The volume a save writes to: its free bytes (getDiskFree) and a look at every write before it
 // reaches the file (a result other than noErr fails the write with that code). Tests put in a
 // full volume and write errors here.
@@ -387,3 +400,4 @@ extern template class q7n::hooks::Hooks<q7n::files::MeasurementFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::BarcodeFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::StampDatabaseHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::VolumeFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::CalibrationFileHooks>;
