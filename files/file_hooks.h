@@ -3,11 +3,12 @@
 //
 // Until an owner registers, each slot answers as the machine does when the feature is not
 // configured: no stamp list or zoom objects to close, no variation files, no programs kept in
-// memory, no window, no progress bar, no message line, no inspection running, the stamp
+// memory, no window, no message line, no inspection running, the stamp
 // database's update check off, no note or lot from the barcode code, no whole-board files, no
 // uuid dictionary, no double-sided folders made. The slots the load cannot do without (clearing
 // all objects, the lookup of a stamp by number, the turned copy of a mask, the whole-board
-// picture store) answer with the program-model part of their work.
+// picture store) answer with the program-model part of their work, and the progress bar is the
+// platform's progress window.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,8 @@ std::span<const std::uint8_t> plainWholeBoardWorldData(long side);
 void plainClearWholeBoardWorld(long side);
 std::int64_t plainDiskFree(short refNum);
 void plainCountFwTempGainObj(long* counts);
+void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total);
+void plainCloseProgress();
 bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 
 // The application shell: the operator's abort, the recent-file list, the operator level and the
@@ -82,15 +85,16 @@ struct ShellFileHooks {
     Slot<void()> updateSaveTime{"updateSaveTime", [] {}};
 };
 
-// The main window: message line, progress bar (text index of list 140, done, total) and its
-// end, title (UTF-8; empty without window), proxy icon and the controller's title with the
-// object count, its mode (3 forbids automatic saving) and the window itself.
+// The main window: message line, progress bar (text index of list 140, done, total; by default
+// the platform's progress window with that text) and its end, title (UTF-8; empty without window), proxy icon
+// and the controller's title with the object count, its mode (3 forbids automatic saving) and the window
+// itself.
 struct MainWindowFileHooks {
     static constexpr const char* kHookBag = "files.mainWindow";
     Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
-    Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{
-        "showProgress", [](short, std::int64_t, std::int64_t) {}};
-    Slot<void()> closeProgress{"closeProgress", [] {}};
+    Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{"showProgress",
+                                                                                    plainShowProgress};
+    Slot<void()> closeProgress{"closeProgress", plainCloseProgress};
     Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
     Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
                                                                         [](WindowRef, std::string_view) {}};

@@ -43,6 +43,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/progress_bar.h"
 
 using namespace q7n::obj;
 using q7n::files::LoadOutcome;
@@ -282,6 +283,16 @@ void progress(short text, long long start, std::int64_t done, std::int64_t total
 }
 
 } // namespace
+
+void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total) {
+    Str255 message;
+    q7n::toPascal(getCStrings(140, textIndex), message);
+    drawProgressBar(total, done, message);
+}
+
+void plainCloseProgress() {
+    closeProgressBar();
+}
 
 bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, std::uint32_t feature) {
     const short storedCount = (**obj).picNum;

@@ -11,6 +11,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/log/message_strings.h"
+#include "platform/ui/progress_bar.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -346,9 +347,9 @@ TEST_F(StampImport, ImportSaveLoadAndImportAgainSavesTheSameBytes) {
     EXPECT_EQ(image(), first);
 }
 
-// A slow import shows the progress bar with the stamps' own text after every stamp once a second
-// has passed, unless half the file was read before that; either way the bar is closed at the end.
-TEST_F(StampImport, ASlowImportShowsItsProgressAfterEveryStamp) {
+// A slow import shows the progress window with the stamps' own text once a second has passed,
+// unless half the file was read before that; the window is closed at the end.
+TEST_F(StampImport, ASlowImportShowsItsProgress) {
     constexpr int kStamps = 12;
     for (SInt16 i = 1; i <= kStamps; ++i) {
         OBJ** s = ownStamp(i, ("S" + std::to_string(i)).c_str());
@@ -358,9 +359,9 @@ TEST_F(StampImport, ASlowImportShowsItsProgressAfterEveryStamp) {
     struct Case {
         const char* what;
         int slowStamp; // the stamp whose reading takes two seconds (0: none)
-        std::size_t shown;
+        bool shown;
     } cases[] = {
-        {"quick", 0, 0}, {"slow from the first stamp", 1, kStamps}, {"slow past half the file", 9, 0}};
+        {"quick", 0, false}, {"slow from the first stamp", 1, true}, {"slow past half the file", 9, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clearProgram();
@@ -370,17 +371,19 @@ TEST_F(StampImport, ASlowImportShowsItsProgressAfterEveryStamp) {
         hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [&](MarkerRec*) {
             if (++read == c.slowStamp) fake.advanceSeconds(2);
         };
-        hooks::Hooks<files::MainWindowFileHooks>::Scoped window;
-        std::vector<short> texts;
+        hooks::Hooks<ui::ProgressBarHooks>::Scoped bar;
+        std::vector<std::string> opened;
         int closed = 0;
-        hooks::Hooks<files::MainWindowFileHooks>::get().showProgress =
-            [&](short text, std::int64_t, std::int64_t) { texts.push_back(text); };
-        hooks::Hooks<files::MainWindowFileHooks>::get().closeProgress = [&] { ++closed; };
+        hooks::Hooks<ui::ProgressBarHooks>::get().opened = [&](WindowRef, const std::string& message) {
+            opened.push_back(message);
+        };
+        hooks::Hooks<ui::ProgressBarHooks>::get().closed = [&](WindowRef) { ++closed; };
         FSSpec spec = source;
         ASSERT_EQ(doLoadShape(&spec), kStamps);
-        EXPECT_EQ(texts.size(), c.shown);
-        EXPECT_TRUE(std::all_of(texts.begin(), texts.end(), [](short t) { return t == 8; }));
-        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(opened,
+                  c.shown ? std::vector<std::string>{getCStrings(140, 8)} : std::vector<std::string>{});
+        EXPECT_EQ(closed, c.shown ? 1 : 0);
+        EXPECT_EQ(ui::progressBarState().window, nullptr);
     }
 }
 
