@@ -86,15 +86,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // Benchmark names carry their options ("BM_write/min_time:2.000").
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [key, t] : reporter.times)
-            if (key == name || key.rfind(name + "/", 0) == 0) return t;
-        return 0.0;
-    };
-    const double save = timeOf("BM_doSaveSub");
-    const double plain = timeOf("BM_write");
-    const double synced = timeOf("BM_writeFsync");
+    const double save = reporter.timeOf("BM_doSaveSub");
+    const double plain = reporter.timeOf("BM_write");
+    const double synced = reporter.timeOf("BM_writeFsync");
     if (save > 0 && plain > 0 && synced > 0) {
         std::printf("file %zu bytes, %ld objects\n", gBytes, kObjects);
         std::printf("doSaveSub / write ratio: %.2f (write(2) alone), %.2f (write(2) and fsync)\n",
