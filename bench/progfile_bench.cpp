@@ -60,7 +60,7 @@ void makeProgramFile() {
         (**o).rect = Rect{SInt16(i % 1000), SInt16(i % 700), SInt16(i % 1000 + 20), SInt16(i % 700 + 30)};
         (**o).moveX = i * 10;
         // A picture as the codec leaves one (its size word set): the load keeps it.
-        addPic(o, q7n::test::picture(200, std::uint32_t(i)));
+        addPic(o, q7n::test::gen::picture(200, std::uint32_t(i)));
         clearInfo(o);
         setObjNumber(o, i);
         tail = o;

@@ -6,13 +6,17 @@
 // Only after the rename do the change counters drop to 0 and the companion files follow.
 #include "files/program_save.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,9 +157,36 @@ struct TempFile {
     short ref = 0;
 };
 
+// The temporary files that saves of the target killed before their end left behind
+// (".<name>.saving-<pid>-<n>" of a process that no longer runs) go at the target's next save. The
+// files of a running process, perhaps saving this moment, stay.
+void removeStaleTempFiles(const FSSpec& target, const std::string& name) {
+    const auto path = q7n::fm::pathOf(target);
+    if (!path) return;
+    const std::string prefix = "." + name + ".saving-";
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(path->parent_path(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) != 0) continue;
+        const std::string rest = file.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
+        if (rest.find_first_not_of("0123456789-") != std::string::npos) continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;
+        stale.push_back(entry.path());
+    }
+    for (const auto& p : stale) {
+        std::filesystem::remove(p, ec);
+        DebugPrintfWithTime("[File Operation] stale save removed: %s", p.filename().c_str());
+    }
+}
+
 OSErr openTempBeside(const FSSpec& target, OSType type, TempFile* out) {
     static std::atomic<unsigned> counter{0};
     const std::string name = q7n::fromPascal(target.name);
+    removeStaleTempFiles(target, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp =
             "." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
@@ -593,6 +624,9 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
                             int(success));
         success = false;
     }
+    // The version resource goes onto the new file before it takes the program's name, so that no
+    // moment shows the program without it.
+    if (success) WriteVersionResource(&temp.spec, type);
     if (success) {
         if (const OSErr err = q7n::fm::replaceFile(temp.spec, file); err != noErr) {
             DebugPrintfWithTime("doSave FlushVol err:%d [volumeName:%d]", int(err), int(file.vRefNum));
@@ -604,7 +638,6 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     if (success) {
         upeddata = 0;
         upedconfig = 0;
-        WriteVersionResource(&file, type);
         if (!inner) companionFiles(spec, before, file);
     }
     Hooks<MainWindowFileHooks>::get().closeProgress();

@@ -321,6 +321,26 @@ TEST_F(SaveTest, VersionResourceIsWrittenAndOtherResourcesKept) {
     EXPECT_EQ(kept->data, other.data);
 }
 
+// A save removes the new files that killed saves of the same program left behind; the files of a
+// running process (perhaps saving this moment) and of other programs stay.
+TEST_F(SaveTest, KilledSavesLeftoversGoAtTheNextSave) {
+    FSSpec spec = specFor("prog");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const std::string dead = std::to_string(0x7FFFFFF0); // above any process id
+    const std::string running = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {".prog.saving-" + dead + "-0", false},    {".prog.saving-" + dead + "-17", false},
+        {".prog.saving-" + running + "-99", true}, {".other.saving-" + dead + "-0", true},
+        {".prog.saving-" + dead + "-x", true},     {".prog.saving-" + dead, true},
+    };
+    for (const Case& c : cases) std::ofstream(dir() / c.name) << "partial";
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir() / c.name), c.stays) << c.name;
+}
+
 TEST(VersionResource, RegionTags) {
     struct Case {
         short region;
