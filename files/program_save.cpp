@@ -273,14 +273,11 @@ void showObjectsHiddenForMoment() {
     Hooks<BoardViewFileHooks>::get().popTempHide();
 }
 
+void hideAgainIfMarked(OBJ** o);
+
 void hideMarkedObjectsAgain() {
-    for (long side : {kSideA, kSideB}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            if (!((**o).flags204 & kObjFlags204HideAfterSave)) continue;
-            (**o).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
-            (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
-        }
-    }
+    for (long side : {kSideA, kSideB})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) hideAgainIfMarked(o);
 }
 
 // A gray picture of the object's rectangle in place of a broken one.
@@ -396,24 +393,30 @@ void setSavedConfigWords() {
     Write2LogPrintf("[File Operation] Revision=%d", int(revision));
 }
 
-// Per-object preparations of the write, in one walk: hidden objects removed, IC lead results
-// freed, masks rebuilt, variation ids given, the stamps' object ids cleared for good.
-void prepareObjects() {
-    auto& addId = Hooks<VariationFileHooks>::get().addObjectId;
+// Hidden objects are removed before the write.
+void removeHiddenObjects() {
     for (long side : {kSideA, kSideB, kSideStamp}) {
-        {
-            SideScope scope(side);
-            disposeHideObj(nullptr);
-        }
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            disposePointMemHandle(o); // the IC lead results of the last inspection
-            remakeMaskHandle(o);
-            if (side == kSideStamp)
-                std::memset((**o).objId, 0, sizeof(**o).objId);
-            else
-                addId(o);
-        }
+        SideScope scope(side);
+        disposeHideObj(nullptr);
     }
+}
+
+// The preparations of one object, made in the writer's walk right before it is written: IC lead
+// results freed, the mask rebuilt, the variation id given, a stamp's object id cleared for good.
+void prepareObject(OBJ** o, long side) {
+    disposePointMemHandle(o); // the IC lead results of the last inspection
+    remakeMaskHandle(o);
+    if (side == kSideStamp)
+        std::memset((**o).objId, 0, sizeof(**o).objId);
+    else
+        Hooks<VariationFileHooks>::get().addObjectId(o);
+}
+
+// An object of a board side hidden for the moment before the save is hidden again.
+void hideAgainIfMarked(OBJ** o) {
+    if (!((**o).flags204 & kObjFlags204HideAfterSave)) return;
+    (**o).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+    (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
 }
 
 struct Progress {
@@ -437,21 +440,25 @@ struct Progress {
     }
 };
 
-// The program's bytes into the open file; noErr or the first write error (logged).
-OSErr writeProgram(short ref, long objects, OSType type) {
+// The program's bytes into the open file; noErr or the first write error (logged). Each object
+// is prepared right before it is written and, once written, hidden again when it was hidden for
+// the moment: one walk instead of three. *walked tells whether the walk reached every object.
+OSErr writeProgram(short ref, long objects, OSType type, bool* walked) {
     FileSink sink(ref);
     Progress progress;
     progress.start = q7n::time::ticks();
     progress.total = objects;
     long side = 0, index = -1;
-    const short result = writeProgramImage(
-        sink,
-        [&](long s, long i) {
-            side = s;
-            index = i;
-            progress.step();
-        },
-        type);
+    ObjectVisit visit;
+    visit.before = prepareObject;
+    visit.after = [&](OBJ** o, long s, long i) {
+        if (s != kSideStamp) hideAgainIfMarked(o);
+        side = s;
+        index = i;
+        progress.step();
+    };
+    const short result = writeProgramImage(sink, visit, type);
+    *walked = result == 0;
     const bool flushed = sink.flush();
     if (result == 0 && flushed) return noErr;
     const OSErr err = sink.error() != noErr ? sink.error() : OSErr(ioErr);
@@ -598,6 +605,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     }
 
     bool success = false;
+    bool walked = false; // the writer's walk reached every object
     const std::int64_t free = Hooks<VolumeFileHooks>::get().diskFree(temp.ref);
     if (free >= 0 && free < needed) {
         std::string text = getCStrings(140, 1);
@@ -610,8 +618,8 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     } else if (free >= 0) {
         Hooks<InspectionFileHooks>::get().markersToStoredForm();
         setSavedConfigWords();
-        prepareObjects();
-        OSErr err = writeProgram(temp.ref, objects, type);
+        removeHiddenObjects();
+        OSErr err = writeProgram(temp.ref, objects, type, &walked);
         if (err == noErr) err = FSFlushFork(temp.ref);
         if (err == noErr) {
             success = true;
@@ -642,7 +650,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     }
     Hooks<MainWindowFileHooks>::get().closeProgress();
     if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, file);
-    hideMarkedObjectsAgain();
+    if (!walked) hideMarkedObjectsAgain();
     if (success) {
         Hooks<StampDatabaseHooks>::get().deleteDictFile(file);
     }

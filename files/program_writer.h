@@ -17,11 +17,15 @@ OSType programFileType();
 // One object's stored form: side word, record length, record and its parts. 0, or -1 after a
 // write error or when an attachment cannot be written.
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
-// Told after each object is written: its side and its index in the side.
-using ObjectWritten = std::function<void(long side, long index)>;
+// Told about each object in the one walk of the writer: before it is written (the object may be
+// changed then) and after (its side and its index in the side).
+struct ObjectVisit {
+    std::function<void(OBJ** obj, long side)> before;
+    std::function<void(OBJ** obj, long side, long index)> after;
+};
 // The whole program: format word, configuration table, print record and the three sides. `type`
 // is the file type already decided by programFileType (0: decide here).
-short writeProgramImage(model::ByteSink& out, const ObjectWritten& written = {}, OSType type = 0);
+short writeProgramImage(model::ByteSink& out, const ObjectVisit& visit = {}, OSType type = 0);
 // Writes the program into the file (created or truncated) with its type and the creator.
 OSErr writeProgramFile(const FSSpec& spec);
 
