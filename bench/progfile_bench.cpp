@@ -118,11 +118,16 @@ int main(int argc, char** argv) {
     const double held = reporter.timeOf("BM_doLoad/1");
     const double proc = reporter.timeOf("BM_doLoad/0");
     const double read = reporter.timeOf("BM_read");
-    if (read > 0) {
+    const double heldCpu = reporter.timeOf("BM_doLoad/1", true);
+    const double procCpu = reporter.timeOf("BM_doLoad/0", true);
+    const double readCpu = reporter.timeOf("BM_read", true);
+    if (read > 0 && readCpu > 0) {
         std::printf("file %ld bytes, %ld objects\n", long(std::filesystem::file_size(gPath)), kObjects);
         std::printf(
             "doLoad / read ratio: %.2f (free-memory figure held), %.2f (free-memory figure from /proc)\n",
             held / read, proc / read);
+        std::printf("doLoad / read ratio in processor time: %.2f (held), %.2f (from /proc)\n",
+                    heldCpu / readCpu, procCpu / readCpu);
     }
     Debug_Close();
     std::filesystem::remove_all(gFolder);

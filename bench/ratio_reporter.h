@@ -16,8 +16,10 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // Each benchmark's median time by its plain name.
+    // Each benchmark's median wall-clock time by its plain name.
     std::map<std::string, double> times;
+    // The same in processor time (on a busy machine the wall clock also counts other programs).
+    std::map<std::string, double> cpuTimes;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
@@ -26,32 +28,30 @@ public:
             plain.repetitions.clear();
             const std::string key = plain.str();
             if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") medians_[key] = r.GetAdjustedRealTime();
+                if (r.aggregate_name == "median") {
+                    medians_[key] = r.GetAdjustedRealTime();
+                    cpuMedians_[key] = r.GetAdjustedCPUTime();
+                }
             } else {
                 samples_[key].push_back(r.GetAdjustedRealTime());
+                cpuSamples_[key].push_back(r.GetAdjustedCPUTime());
             }
             times[key] = 0;
+            cpuTimes[key] = 0;
         }
-        for (auto& [key, t] : times) t = time(key);
+        for (auto& [key, t] : times) t = median(medians_, samples_, key);
+        for (auto& [key, t] : cpuTimes) t = median(cpuMedians_, cpuSamples_, key);
         ConsoleReporter::ReportRuns(runs);
     }
-    // The median time per iteration of a benchmark by its plain name; 0 when it did not run.
-    double time(const std::string& name) const {
-        if (auto m = medians_.find(name); m != medians_.end()) return m->second;
-        auto s = samples_.find(name);
-        if (s == samples_.end() || s->second.empty()) return 0.0;
-        std::vector<double> v = s->second;
-        const std::size_t mid = v.size() / 2;
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(mid), v.end());
-        if (v.size() % 2 == 1) return v[mid];
-        const double upper = v[mid];
-        return (*std::max_element(v.begin(), v.begin() + std::ptrdiff_t(mid)) + upper) / 2;
-    }
+    // The median wall-clock time per iteration of a benchmark by its plain name; 0 when it did
+    // not run.
+    double time(const std::string& name) const { return median(medians_, samples_, name); }
     // The median time of the first benchmark whose plain name is `name` or starts with `name/`
-    // (names carry their options, "BM_write/min_time:2.000"); 0 when none ran.
-    double timeOf(const std::string& name) const {
+    // (names carry their options, "BM_write/min_time:2.000"); 0 when none ran. `cpu`: in
+    // processor time.
+    double timeOf(const std::string& name, bool cpu = false) const {
         auto matches = [&](const std::string& key) { return key == name || key.rfind(name + "/", 0) == 0; };
-        for (const auto& [key, t] : times)
+        for (const auto& [key, t] : cpu ? cpuTimes : times)
             if (matches(key)) return t;
         return 0.0;
     }
@@ -62,6 +62,20 @@ public:
     }
 
 private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::vector<double>> samples_;
+    using Samples = std::map<std::string, std::vector<double>>;
+    static double median(const std::map<std::string, double>& medians, const Samples& samples,
+                         const std::string& name) {
+        if (auto m = medians.find(name); m != medians.end()) return m->second;
+        auto s = samples.find(name);
+        if (s == samples.end() || s->second.empty()) return 0.0;
+        std::vector<double> v = s->second;
+        const std::size_t mid = v.size() / 2;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(mid), v.end());
+        if (v.size() % 2 == 1) return v[mid];
+        const double upper = v[mid];
+        return (*std::max_element(v.begin(), v.begin() + std::ptrdiff_t(mid)) + upper) / 2;
+    }
+
+    std::map<std::string, double> medians_, cpuMedians_;
+    Samples samples_, cpuSamples_;
 };

@@ -93,6 +93,12 @@ int main(int argc, char** argv) {
         std::printf("file %zu bytes, %ld objects\n", gBytes, kObjects);
         std::printf("doSaveSub / write ratio: %.2f (write(2) alone), %.2f (write(2) and fsync)\n",
                     save / plain, save / synced);
+        const double saveCpu = reporter.timeOf("BM_doSaveSub", true);
+        const double syncedCpu = reporter.timeOf("BM_writeFsync", true);
+        if (syncedCpu > 0)
+            std::printf(
+                "doSaveSub / (write(2) and fsync) in processor time: %.2f (the wait for the disk left out)\n",
+                saveCpu / syncedCpu);
     }
     for (long s = 0; s < 3; ++s) {
         SideScope scope(s);

@@ -106,10 +106,21 @@ bool isRectEmpty(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
+// Set while the parts of an object are read whose whole stored length the memory guard has
+// already let through: its blocks need no guard of their own each.
+thread_local bool gPartsRoomChecked = false;
+
+struct PartsRoomChecked {
+    PartsRoomChecked() { gPartsRoomChecked = true; }
+    ~PartsRoomChecked() { gPartsRoomChecked = false; }
+    PartsRoomChecked(const PartsRoomChecked&) = delete;
+    PartsRoomChecked& operator=(const PartsRoomChecked&) = delete;
+};
+
 // A block of `n` bytes into a new handle; null after a read error or when memory is short.
 Handle readBlock(ProgramReader& in, std::uint32_t n) {
     if (std::int64_t(n) > in.left()) return nullptr;
-    Handle h = newHandle(long(n));
+    Handle h = gPartsRoomChecked ? NewHandle(long(n)) : newHandle(long(n));
     if (!h) return nullptr;
     if (!in.read(*h, n)) {
         DisposeHandle(h);
@@ -665,7 +676,13 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         rd.damaged = true;
         return ObjStep::Stop;
     }
-    if (!readObjectParts(o, short(s), rd.in, rd.version, rd.feature)) {
+    bool partsRead = false;
+    // One guard for the object's parts together: the stored length holds them all.
+    if (memOverCheck(long(recordLength))) {
+        PartsRoomChecked checked;
+        partsRead = readObjectParts(o, short(s), rd.in, rd.version, rd.feature);
+    }
+    if (!partsRead) {
         if (s == kSideStamp) setLoadErrorName(o);
         if (!comPeriFlag) {
             const char* text = getCStrings(128, 74);

@@ -318,15 +318,19 @@ long handleSize(Handle h) {
     return h ? GetHandleSize(h) : 0;
 }
 
-// The size pass: the bytes the file will need, with broken pictures replaced on the way.
-std::int64_t sizeProgram(std::string* report, long* objects) {
+// The size pass: the bytes the file will need, with broken pictures replaced on the way; the
+// hidden objects of each side counted.
+std::int64_t sizeProgram(std::string* report, long* objects, long* hidden) {
     std::int64_t sum = 0;
     bool logged = false;
     for (long side : {kSideA, kSideB, kSideStamp}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             if ((**o).flags & kObjFlagHiddenForMoment)
                 (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
-            if (isHidden(o)) continue;
+            if (isHidden(o)) {
+                ++hidden[side];
+                continue;
+            }
             ++*objects;
             sum += handleSize(asHandle(o)) + GetRegionSize_mm(maskRgn(o)) + handleSize(dataHandle(o)) +
                    handleSize(reinterpret_cast<Handle>(poly(o))) + handleSize(blockMarker(o)) +
@@ -393,9 +397,11 @@ void setSavedConfigWords() {
     Write2LogPrintf("[File Operation] Revision=%d", int(revision));
 }
 
-// Hidden objects are removed before the write.
-void removeHiddenObjects() {
+// Hidden objects are removed before the write; a side where the size pass met none is not
+// walked again.
+void removeHiddenObjects(const long* hidden) {
     for (long side : {kSideA, kSideB, kSideStamp}) {
+        if (hidden[side] == 0) continue;
         SideScope scope(side);
         disposeHideObj(nullptr);
     }
@@ -598,7 +604,8 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     showObjectsHiddenForMoment();
     std::string report;
     long objects = 0;
-    const std::int64_t needed = sizeProgram(&report, &objects);
+    long hidden[3] = {};
+    const std::int64_t needed = sizeProgram(&report, &objects, hidden);
     if (!report.empty()) {
         Hooks<PanelFileHooks>::get().showTextDocument(
             "Master Stamp pictures broken!! Pictures are replaced by gray images", report);
@@ -618,7 +625,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     } else if (free >= 0) {
         Hooks<InspectionFileHooks>::get().markersToStoredForm();
         setSavedConfigWords();
-        removeHiddenObjects();
+        removeHiddenObjects(hidden);
         OSErr err = writeProgram(temp.ref, objects, type, &walked);
         if (err == noErr) err = FSFlushFork(temp.ref);
         if (err == noErr) {
