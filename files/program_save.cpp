@@ -251,18 +251,26 @@ void recordDatabaseState() {
     }
 }
 
-// Stamps whose rotated-rectangle angle has no rotated rectangle lose the angle.
-void clearStrayStampAngles() {
-    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o))
+// Stamps whose rotated-rectangle angle has no rotated rectangle lose the angle. Whether a stamp
+// makes the file a 'Q7D6' one, told on the way.
+bool clearStrayStampAngles() {
+    bool typeQ7D6 = false;
+    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o)) {
         if ((**o).rollAngle != 0 && (**o).rollRectFlag == 0 && (**o).kind != kKindLBADM) (**o).rollAngle = 0;
+        typeQ7D6 = typeQ7D6 || needsTypeQ7D6(o);
+    }
+    return typeQ7D6;
 }
 
 // Objects hidden for the moment are saved visible; in an edit mode or an automatic save they are
-// marked to be hidden again afterwards.
-void showObjectsHiddenForMoment() {
+// marked to be hidden again afterwards. Tells whether a board object makes the file a 'Q7D6'
+// one, judged before anything is shown.
+bool showObjectsHiddenForMoment() {
     const bool hideAgain = gNowAutoSaving || Hooks<BoardViewFileHooks>::get().editMode();
+    bool typeQ7D6 = false;
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            typeQ7D6 = typeQ7D6 || needsTypeQ7D6(o);
             (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
             if (!((**o).flags & kObjFlagHiddenForMoment)) continue;
             (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
@@ -271,6 +279,7 @@ void showObjectsHiddenForMoment() {
     }
     Hooks<BoardViewFileHooks>::get().hideZoomObjects();
     Hooks<BoardViewFileHooks>::get().popTempHide();
+    return typeQ7D6;
 }
 
 void hideAgainIfMarked(OBJ** o);
@@ -562,8 +571,9 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     Hooks<BarcodeFileHooks>::get().writeNoteLot(window, 1);
     Hooks<BoardViewFileHooks>::get().refreshGoldStampPictures();
 
-    const OSType type = programFileType();
-    clearStrayStampAngles();
+    // The file type (programFileType) is judged in the walks of the save itself: the stamps' here,
+    // the board objects' in the walk that shows the objects hidden for the moment.
+    const bool stampsNeedQ7D6 = clearStrayStampAngles();
 
     auto fail = [&] {
         snapshot.restore();
@@ -578,7 +588,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     } else {
         FSSpec chosen{};
         if (window) q7n::toPascal(Hooks<MainWindowFileHooks>::get().windowTitle(window), chosen.name, 63);
-        if (!getSaveFileName(&chosen, nullptr, type)) {
+        if (!getSaveFileName(&chosen, nullptr, programFileType())) {
             putTextsBack();
             return fail();
         }
@@ -594,14 +604,21 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     upeddata = 1;
     Write2LogPrintf("[File Operation] path:%s", savePathText(*spec).c_str());
     TempFile temp;
-    if (const OSErr err = openTempBeside(*spec, type, &temp); err != noErr) {
+    if (const OSErr err = openTempBeside(*spec, kProgramTypeQ7D5, &temp); err != noErr) {
         diskError(err);
         DebugPrintfWithTime("openNewDF_FSpCreate %d", int(err));
         return fail();
     }
     const FSSpec file = *spec;
 
-    showObjectsHiddenForMoment();
+    const OSType type = showObjectsHiddenForMoment() || stampsNeedQ7D6 ? kProgramTypeQ7D6 : kProgramTypeQ7D5;
+    if (type != kProgramTypeQ7D5) {
+        FInfo info{};
+        FSpGetFInfo(&temp.spec, &info);
+        info.fdType = type;
+        info.fdCreator = gMyProgramCreater;
+        FSpSetFInfo(&temp.spec, &info);
+    }
     std::string report;
     long objects = 0;
     long hidden[3] = {};

@@ -137,8 +137,12 @@ bool writeParts(OBJ** obj, long side, Out& out) {
 OSType programFileType() {
     for (long side : {kSideA, kSideB, kSideStamp})
         for (OBJ** o = getHeadObjSide(side); o; o = next(o))
-            if (!isHidden(o) && (**o).picNum > kPicturesOfQ7D5) return kProgramTypeQ7D6;
+            if (needsTypeQ7D6(o)) return kProgramTypeQ7D6;
     return kProgramTypeQ7D5;
+}
+
+bool needsTypeQ7D6(OBJ** obj) {
+    return !isHidden(obj) && (**obj).picNum > kPicturesOfQ7D5;
 }
 
 namespace {

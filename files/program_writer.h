@@ -14,6 +14,8 @@ namespace q7n::files {
 // The Finder type the program would be written with: 'Q7D6' when an object of sides A, B or the
 // stamps that is not hidden has more than 12 pictures, else 'Q7D5'.
 OSType programFileType();
+// Whether an object makes the file a 'Q7D6' one: it is not hidden and has more than 12 pictures.
+bool needsTypeQ7D6(OBJ** obj);
 // One object's stored form: side word, record length, record and its parts. 0, or -1 after a
 // write error or when an attachment cannot be written.
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
