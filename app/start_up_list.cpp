@@ -117,6 +117,7 @@
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
 #include "model/panels/stamp_dock.h"
+#include "model/panels/update_stamp_window.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
@@ -772,6 +773,8 @@ void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
     matching::registerFocusBar();
+    // The stamp merge asks the operator through the stamp update window.
+    panels::registerUpDateStampWindow();
     // The run reaches the picture search and the colour replacement through the matching services.
     matching::registerSearchServices();
     // Frame joining and bar-code defaults of the settings.

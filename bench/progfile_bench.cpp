@@ -1,12 +1,12 @@
 // Loading a program of 20,000 board objects (each with a picture and its information record)
-// against reading the same file's bytes with read(2). Prints the ratio of the two.
+// against reading the same file's bytes with read(2). Prints the ratio of the two, from the
+// medians of the repetitions when the run repeats.
 //
 // The store asks the free-memory figure before every allocation; by default that figure reads
 // the process's size from /proc, which is the platform's cost, not the loader's. The first pair
 // holds the resident size constant, the second uses /proc as the running system does.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,7 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "files/files.h"
+#include "files/tests/save_generator.h"
 #include "model/model.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/memory_budget.h"
@@ -26,8 +28,6 @@ constexpr long kObjects = 20000;
 std::filesystem::path gFolder;
 std::filesystem::path gPath;
 FSSpec gSpec{};
-double gLoadSeconds[2] = {0, 0};
-double gReadSeconds = 0;
 
 void fixedMemory(bool fixed) {
     if (!fixed) {
@@ -59,10 +59,8 @@ void makeProgramFile() {
         (**o).stampNo = SInt16(i % 500 + 1);
         (**o).rect = Rect{SInt16(i % 1000), SInt16(i % 700), SInt16(i % 1000 + 20), SInt16(i % 700 + 30)};
         (**o).moveX = i * 10;
-        Handle pic = NewHandleClear(200);
-        Rect frame{0, 0, 20, 30};
-        std::memcpy(*pic + 2, &frame, sizeof frame);
-        addPic(o, reinterpret_cast<PicHandle>(pic));
+        // A picture as the codec leaves one (its size word set): the load keeps it.
+        addPic(o, q7n::test::gen::picture(200, std::uint32_t(i)));
         clearInfo(o);
         setObjNumber(o, i);
         tail = o;
@@ -76,21 +74,17 @@ void makeProgramFile() {
 }
 
 void BM_doLoad(benchmark::State& state) {
-    const bool fixed = state.range(0) != 0;
-    fixedMemory(fixed);
-    double total = 0;
+    fixedMemory(state.range(0) != 0);
     for (auto _ : state) {
         FSSpec spec = gSpec;
-        const auto t0 = std::chrono::steady_clock::now();
         doLoad(nullptr, &spec);
-        const auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double>(t1 - t0).count();
         state.PauseTiming();
+        OBJ** first = getHeadObjSide(kSideA);
         if (countObj(kSideA) != kObjects) state.SkipWithError("program not loaded");
+        if (!first || (**first).picNum != 1) state.SkipWithError("pictures dropped by the load");
         clearProgram();
         state.ResumeTiming();
     }
-    gLoadSeconds[fixed ? 0 : 1] = total / double(state.iterations());
     state.SetBytesProcessed(std::int64_t(state.iterations()) *
                             std::int64_t(std::filesystem::file_size(gPath)));
 }
@@ -98,9 +92,7 @@ BENCHMARK(BM_doLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0
 
 void BM_read(benchmark::State& state) {
     std::vector<char> buffer(std::filesystem::file_size(gPath));
-    double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         const int fd = open(gPath.c_str(), O_RDONLY);
         std::size_t got = 0;
         while (got < buffer.size()) {
@@ -110,10 +102,7 @@ void BM_read(benchmark::State& state) {
         }
         close(fd);
         benchmark::DoNotOptimize(buffer.data());
-        const auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double>(t1 - t0).count();
     }
-    gReadSeconds = total / double(state.iterations());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
 }
 BENCHMARK(BM_read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -123,13 +112,22 @@ BENCHMARK(BM_read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv) {
     makeProgramFile();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (gReadSeconds > 0) {
+    const double held = reporter.timeOf("BM_doLoad/1");
+    const double proc = reporter.timeOf("BM_doLoad/0");
+    const double read = reporter.timeOf("BM_read");
+    const double heldCpu = reporter.timeOf("BM_doLoad/1", true);
+    const double procCpu = reporter.timeOf("BM_doLoad/0", true);
+    const double readCpu = reporter.timeOf("BM_read", true);
+    if (read > 0 && readCpu > 0) {
         std::printf("file %ld bytes, %ld objects\n", long(std::filesystem::file_size(gPath)), kObjects);
         std::printf(
             "doLoad / read ratio: %.2f (free-memory figure held), %.2f (free-memory figure from /proc)\n",
-            gLoadSeconds[0] / gReadSeconds, gLoadSeconds[1] / gReadSeconds);
+            held / read, proc / read);
+        std::printf("doLoad / read ratio in processor time: %.2f (held), %.2f (from /proc)\n",
+                    heldCpu / readCpu, procCpu / readCpu);
     }
     Debug_Close();
     std::filesystem::remove_all(gFolder);

@@ -86,19 +86,19 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // Benchmark names carry their options ("BM_write/min_time:2.000").
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [key, t] : reporter.times)
-            if (key == name || key.rfind(name + "/", 0) == 0) return t;
-        return 0.0;
-    };
-    const double save = timeOf("BM_doSaveSub");
-    const double plain = timeOf("BM_write");
-    const double synced = timeOf("BM_writeFsync");
+    const double save = reporter.timeOf("BM_doSaveSub");
+    const double plain = reporter.timeOf("BM_write");
+    const double synced = reporter.timeOf("BM_writeFsync");
     if (save > 0 && plain > 0 && synced > 0) {
         std::printf("file %zu bytes, %ld objects\n", gBytes, kObjects);
         std::printf("doSaveSub / write ratio: %.2f (write(2) alone), %.2f (write(2) and fsync)\n",
                     save / plain, save / synced);
+        const double saveCpu = reporter.timeOf("BM_doSaveSub", true);
+        const double syncedCpu = reporter.timeOf("BM_writeFsync", true);
+        if (syncedCpu > 0)
+            std::printf(
+                "doSaveSub / (write(2) and fsync) in processor time: %.2f (the wait for the disk left out)\n",
+                saveCpu / syncedCpu);
     }
     for (long s = 0; s < 3; ++s) {
         SideScope scope(s);

@@ -3,11 +3,12 @@
 //
 // Until an owner registers, each slot answers as the machine does when the feature is not
 // configured: no stamp list or zoom objects to close, no variation files, no programs kept in
-// memory, no window, no progress bar, no message line, no inspection running, the stamp
+// memory, no window, no message line, no inspection running, the stamp
 // database's update check off, no note or lot from the barcode code, no whole-board files, no
 // uuid dictionary, no double-sided folders made. The slots the load cannot do without (clearing
 // all objects, the lookup of a stamp by number, the turned copy of a mask, the whole-board
-// picture store) answer with the program-model part of their work.
+// picture store) answer with the program-model part of their work, and the progress bar is the
+// platform's progress window.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,10 @@ void plainClearWholeBoardWorld(long side);
 std::int64_t plainDiskFree(short refNum);
 // This host's name (gethostname); empty when it has none.
 std::string plainComputerName();
+void plainCountFwTempGainObj(long* counts);
+void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total);
+void plainCloseProgress();
+bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 
 // The application shell: the operator's abort, the recent-file list, the operator level and the
 // auto-save timer.
@@ -85,15 +90,16 @@ struct ShellFileHooks {
     Slot<void()> updateSaveTime{"updateSaveTime", [] {}};
 };
 
-// The main window: message line, progress bar (text index of list 140, done, total) and its
-// end, title (UTF-8; empty without window), proxy icon and the controller's title with the
-// object count, its mode (3 forbids automatic saving) and the window itself.
+// The main window: message line, progress bar (text index of list 140, done, total; by default
+// the platform's progress window with that text) and its end, title (UTF-8; empty without window), proxy icon
+// and the controller's title with the object count, its mode (3 forbids automatic saving) and the window
+// itself.
 struct MainWindowFileHooks {
     static constexpr const char* kHookBag = "files.mainWindow";
     Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
-    Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{
-        "showProgress", [](short, std::int64_t, std::int64_t) {}};
-    Slot<void()> closeProgress{"closeProgress", [] {}};
+    Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{"showProgress",
+                                                                                    plainShowProgress};
+    Slot<void()> closeProgress{"closeProgress", plainCloseProgress};
     Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
     Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
                                                                         [](WindowRef, std::string_view) {}};
@@ -372,6 +378,17 @@ struct StampDatabaseHooks {
         "pickupStamp", [](sqlite3_stmt*, q7n::plist::Dict&) { return 101; }};
 };
 
+// Camera and lighting calibration: how many objects of sides A and B use each gain set (counts
+// added to entries 1 to 8; a pack adds one for each child whose stamp uses a set) and whether two
+// 160-byte sets are alike (the words at +4, +8, +12, +16 equal and bits 6 and 7 of the word at
+// +20 in agreement). Both are work on the program alone, which the defaults do.
+struct CalibrationFileHooks {
+    static constexpr const char* kHookBag = "files.calibration";
+    Slot<void(long* counts)> countFwTempGainObj{"CountFwTempGainObj", plainCountFwTempGainObj};
+    Slot<bool(const std::uint8_t* a, const std::uint8_t* b)> compareTempGain{"CompareTempGain",
+                                                                             plainCompareTempGain};
+};
+
 // The volume a save writes to: its free bytes (getDiskFree) and a look at every write before it
 // reaches the file (a result other than noErr fails the write with that code). Tests put in a
 // full volume and write errors here.
@@ -403,3 +420,4 @@ extern template class q7n::hooks::Hooks<q7n::files::MeasurementFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::BarcodeFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::StampDatabaseHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::VolumeFileHooks>;
+extern template class q7n::hooks::Hooks<q7n::files::CalibrationFileHooks>;

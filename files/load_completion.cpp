@@ -43,34 +43,32 @@ template <typename F> void forBoardObjects(F&& f) {
 // An object whose rectangle is its first picture's bounds turned by a quarter: the pictures were
 // stored unturned. They are taken again from the stamp, and the object is marked NG so that the
 // operator looks at it.
-void repairTurnedPictures() {
-    forBoardObjects([&](OBJ** o, long) {
-        OBJ& r = **o;
-        if (r.picNum <= 0 || r.stampNo == 0 || !(r.flags & kObjFlagStampPicLocked)) return;
-        if (picSlotCapacity(o) < 1) return;
-        PicHandle pic = picSlot(o, 0);
-        if (!pic || GetHandleSize(reinterpret_cast<Handle>(pic)) < long(sizeof(Picture))) return;
-        Picture head;
-        std::memcpy(&head, *pic, sizeof head);
-        const long picW = long(head.picFrame.right) - head.picFrame.left;
-        const long picH = long(head.picFrame.bottom) - head.picFrame.top;
-        const long w = long(r.rect.right) - r.rect.left;
-        const long hgt = long(r.rect.bottom) - r.rect.top;
-        if (w == hgt || hgt != picW || w != picH) return;
-        OBJ** stamp = getShapeObj2((**o).stampNo);
-        if (!stamp || (**stamp).rollFlag != 0) return;
-        const short angle = rollFlag2AngleNeg(short((**o).rollFlag & 0xFF));
-        Rect objectRect = (**o).rect;
-        const bool fits =
-            angle == 0 || (Hooks<EditingFileHooks>::get().checkEqualRect((**stamp).rect, &objectRect, angle));
-        if (fits) {
-            turnCopyPict(stamp, o, angle);
-        } else {
-            Hooks<EditingFileHooks>::get().doEqualToStamp(stamp, o);
-        }
-        (**o).inspected = 1;
-        (**o).flags |= kObjFlagNG;
-    });
+void repairTurnedPicture(OBJ** o) {
+    OBJ& r = **o;
+    if (r.picNum <= 0 || r.stampNo == 0 || !(r.flags & kObjFlagStampPicLocked)) return;
+    if (picSlotCapacity(o) < 1) return;
+    PicHandle pic = picSlot(o, 0);
+    if (!pic || GetHandleSize(reinterpret_cast<Handle>(pic)) < long(sizeof(Picture))) return;
+    Picture head;
+    std::memcpy(&head, *pic, sizeof head);
+    const long picW = long(head.picFrame.right) - head.picFrame.left;
+    const long picH = long(head.picFrame.bottom) - head.picFrame.top;
+    const long w = long(r.rect.right) - r.rect.left;
+    const long hgt = long(r.rect.bottom) - r.rect.top;
+    if (w == hgt || hgt != picW || w != picH) return;
+    OBJ** stamp = getShapeObj2((**o).stampNo);
+    if (!stamp || (**stamp).rollFlag != 0) return;
+    const short angle = rollFlag2AngleNeg(short((**o).rollFlag & 0xFF));
+    Rect objectRect = (**o).rect;
+    const bool fits =
+        angle == 0 || (Hooks<EditingFileHooks>::get().checkEqualRect((**stamp).rect, &objectRect, angle));
+    if (fits) {
+        turnCopyPict(stamp, o, angle);
+    } else {
+        Hooks<EditingFileHooks>::get().doEqualToStamp(stamp, o);
+    }
+    (**o).inspected = 1;
+    (**o).flags |= kObjFlagNG;
 }
 
 // Steps 1 to 9 of a successful read.
@@ -114,15 +112,19 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         if (outcome.variation.name[0]) Hooks<VariationFileHooks>::get().loadVariationFile(outcome.variation);
     }
 
-    repairTurnedPictures();
-    forBoardObjects([](OBJ** o, long) {
-        if ((**o).kind != kKindSOLD || maskRgn(o)) return;
-        Rect r = (**o).rect;
-        if (RgnHandle rgn = rect2rgn_mm(&r)) (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(rgn));
-    });
+    // Pictures stored unturned, SOLD objects without mask and the recorded centres: each object
+    // on its own, in one walk of the board sides.
     for (long side : {kSideA, kSideB}) {
-        SideScope scope(side);
-        Renewal_original_object_center();
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            repairTurnedPicture(o);
+            if ((**o).kind == kKindSOLD && !maskRgn(o)) {
+                Rect r = (**o).rect;
+                if (RgnHandle rgn = rect2rgn_mm(&r))
+                    (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(rgn));
+            }
+            SideScope scope(side);
+            Renewal_original_object_center(o);
+        }
     }
     Hooks<MeasurementFileHooks>::get().razuruvClearOffset();
 }

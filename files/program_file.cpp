@@ -168,7 +168,7 @@ bool ProgramReader::seek(std::int64_t position) {
     return true;
 }
 
-bool ProgramReader::readU32(std::uint32_t* v) {
+bool ProgramReader::readU32Slow(std::uint32_t* v) {
     std::uint8_t b[4];
     if (!read(b, 4)) return false;
     *v = getBE32(b);

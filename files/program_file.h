@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/objects/universal_file.h"
+#include "platform/system/byte_order.h"
 #include "platform/toolbox/file_manager.h"
 
 // Format words and the version codes checkFileVersion reports for them.
@@ -103,7 +104,14 @@ public:
     bool unread(std::size_t n) override;
     bool skip(std::uint64_t n);
     bool seek(std::int64_t position);
-    bool readU32(std::uint32_t* v);
+    // Length and side words: straight from the buffer when it holds them.
+    bool readU32(std::uint32_t* v) {
+        const std::int64_t at = pos_ - bufStart_;
+        if (at < 0 || at + 4 > std::int64_t(buf_.size())) return readU32Slow(v);
+        *v = getBE32(buf_.data() + at);
+        pos_ += 4;
+        return true;
+    }
     std::int64_t position() const { return pos_; }
     std::int64_t size() const { return size_; }
     std::int64_t left() const { return size_ - pos_; }
@@ -121,6 +129,7 @@ public:
 
 private:
     bool fill(std::int64_t at);
+    bool readU32Slow(std::uint32_t* v);
 
     short ref_;
     std::int64_t size_ = 0;

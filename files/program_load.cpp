@@ -16,6 +16,7 @@
 #include "files/stamp_library.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/group_names.h"
+#include "model/objects/group_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -42,6 +43,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/progress_bar.h"
 
 using namespace q7n::obj;
 using q7n::files::LoadOutcome;
@@ -104,10 +106,21 @@ bool isRectEmpty(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
+// Set while the parts of an object are read whose whole stored length the memory guard has
+// already let through: its blocks need no guard of their own each.
+thread_local bool gPartsRoomChecked = false;
+
+struct PartsRoomChecked {
+    PartsRoomChecked() { gPartsRoomChecked = true; }
+    ~PartsRoomChecked() { gPartsRoomChecked = false; }
+    PartsRoomChecked(const PartsRoomChecked&) = delete;
+    PartsRoomChecked& operator=(const PartsRoomChecked&) = delete;
+};
+
 // A block of `n` bytes into a new handle; null after a read error or when memory is short.
 Handle readBlock(ProgramReader& in, std::uint32_t n) {
     if (std::int64_t(n) > in.left()) return nullptr;
-    Handle h = newHandle(long(n));
+    Handle h = gPartsRoomChecked ? NewHandle(long(n)) : newHandle(long(n));
     if (!h) return nullptr;
     if (!in.read(*h, n)) {
         DisposeHandle(h);
@@ -266,7 +279,8 @@ long repairGroupFrames() {
     return unrepaired;
 }
 
-void progress(long long start, std::int64_t done, std::int64_t total, bool* started, bool* refused) {
+void progress(short text, long long start, std::int64_t done, std::int64_t total, bool* started,
+              bool* refused) {
     if (*refused) return;
     if (!*started) {
         if (static_cast<long long>(q7n::time::ticks()) - start < 61) return;
@@ -276,10 +290,20 @@ void progress(long long start, std::int64_t done, std::int64_t total, bool* star
         }
         *started = true;
     }
-    Hooks<MainWindowFileHooks>::get().showProgress(5, done, total);
+    Hooks<MainWindowFileHooks>::get().showProgress(text, done, total);
 }
 
 } // namespace
+
+void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total) {
+    Str255 message;
+    q7n::toPascal(getCStrings(140, textIndex), message);
+    drawProgressBar(total, done, message);
+}
+
+void plainCloseProgress() {
+    closeProgressBar();
+}
 
 bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, std::uint32_t feature) {
     const short storedCount = (**obj).picNum;
@@ -464,6 +488,7 @@ struct Reading {
     long long start = 0;
     bool progressStarted = false;
     bool progressRefused = false;
+    short progressText = 5; // of list 140: loading the program (8: loading stamps)
 };
 
 // The length word of a block; a wrong one marks the file damaged (reading then stops).
@@ -651,7 +676,13 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         rd.damaged = true;
         return ObjStep::Stop;
     }
-    if (!readObjectParts(o, short(s), rd.in, rd.version, rd.feature)) {
+    bool partsRead = false;
+    // One guard for the object's parts together: the stored length holds them all.
+    if (memOverCheck(long(recordLength))) {
+        PartsRoomChecked checked;
+        partsRead = readObjectParts(o, short(s), rd.in, rd.version, rd.feature);
+    }
+    if (!partsRead) {
         if (s == kSideStamp) setLoadErrorName(o);
         if (!comPeriFlag) {
             const char* text = getCStrings(128, 74);
@@ -661,7 +692,8 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         rd.ok = false;
         return ObjStep::Stop;
     }
-    progress(rd.start, rd.in.position(), rd.in.size(), &rd.progressStarted, &rd.progressRefused);
+    progress(rd.progressText, rd.start, rd.in.position(), rd.in.size(), &rd.progressStarted,
+             &rd.progressRefused);
     if (s != kSideStamp && (**o).groupNo != 0 && (**o).stampNo == 0) {
         (**o).flags |= kObjFlagHidden;
         ++rd.groupedWithoutStamp;
@@ -799,6 +831,86 @@ void takeImportedStamp(OBJ** o, short number, OBJ** oldTail, std::uint8_t* table
         table[kGainSetEntries + kGainSetEntrySize * std::size_t(gain - 1) + kGainSetUsedByte] |= 0x80;
 }
 
+// A stamp read with its group record's names block in fixed 256-byte slots: the names (its own
+// source stamp's first, then one per member entry) packed into consecutive zero-terminated texts
+// right after the member entries, as the joining of group stamp numbers reads them, and the
+// record shrunk to fit. A block cut short keeps the names it backs.
+void packGroupStampNames(OBJ** st) {
+    if (!((**st).groupFlags & kObjGroupFlagStampNames)) return;
+    UniObj** g = getUniversalHandle(st, kGroupTypeUniversal);
+    if (!g) return;
+    const std::vector<std::string> names = groupStampNames(st);
+    const long size = GetHandleSize(reinterpret_cast<Handle>(g));
+    SInt32 members = 0;
+    std::memcpy(&members, reinterpret_cast<const char*>(*g) + q7n::group::kCount, 4);
+    const long namesAt = q7n::group::bareSize(members);
+    if (members < 0 || namesAt > size) return;
+    std::string packed;
+    for (const std::string& name : names) {
+        packed.append(name, 0, std::min<std::size_t>(name.size(), q7n::group::kNameSize - 1));
+        packed.push_back('\0');
+    }
+    // Packed names never take more room than their slots did.
+    std::memcpy(reinterpret_cast<char*>(*g) + namesAt, packed.data(), packed.size());
+    SetHandleSize(reinterpret_cast<Handle>(g), namesAt + long(packed.size()));
+}
+
+// The stored source stamp number (+170) of a stamp whose packed names carry its own source
+// stamp's name means a stamp of the other file; the name joins it to this program's later.
+void clearNamedSourceStamps() {
+    for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) {
+        if (!((**st).groupFlags & kObjGroupFlagStampNames)) continue;
+        UniObj** g = getUniversalHandle(st, kGroupTypeUniversal);
+        if (!g) continue;
+        const long size = GetHandleSize(reinterpret_cast<Handle>(g));
+        if (size < long(q7n::group::kEntries)) continue;
+        SInt32 members = 0;
+        std::memcpy(&members, reinterpret_cast<const char*>(*g) + q7n::group::kCount, 4);
+        const long namesAt = q7n::group::bareSize(members);
+        if (members >= 0 && namesAt < size && reinterpret_cast<const char*>(*g)[namesAt] != '\0')
+            (**st).srcStampNo = 0;
+    }
+}
+
+// Camera gain and lighting sets: one 160-byte entry per index 1 to 8 from byte 200 of the
+// configuration; the word at +20 holds the set's flags, its top bit (bit 7 of byte 23 in memory
+// order) marks an entry that imported stamps use.
+constexpr std::size_t kGainSetFlagsWord = 20;
+
+std::uint8_t* gainEntry(std::uint8_t* table, SInt16 index) {
+    return table + kGainSetEntries + kGainSetEntrySize * std::size_t(index - 1);
+}
+
+// The file's gain sets against the program's: an index that no object of the program uses takes
+// the file's set (without the import's use mark); an index in use whose set differs from the
+// file's is kept, and the operator is told once.
+void reconcileGainSets(OBJ** oldTail, std::uint8_t* fileTable) {
+    long used[9] = {};
+    auto& calibration = Hooks<CalibrationFileHooks>::get();
+    calibration.countFwTempGainObj(used);
+    bool seen[9] = {};
+    bool told = false;
+    OBJ** s = oldTail ? next(oldTail) : getHeadObjSide(kSideStamp);
+    for (; s; s = next(s)) {
+        const SInt16 i = (**s).gainSet;
+        if (i < 1 || i > 8 || seen[i]) continue;
+        seen[i] = true;
+        std::uint8_t* fromFile = gainEntry(fileTable, i);
+        std::uint8_t* own = gainEntry(q7n::config::bytes(), i);
+        if (used[i] == 0) {
+            std::memcpy(own, fromFile, kGainSetEntrySize);
+            own[kGainSetUsedByte] &= 0x7F;
+            continue;
+        }
+        SInt32 flags = 0;
+        std::memcpy(&flags, fromFile + kGainSetFlagsWord, 4);
+        if (flags < 0 && !calibration.compareTempGain(fromFile, own) && !told) {
+            showText(getCStrings(129, 69));
+            told = true;
+        }
+    }
+}
+
 } // namespace
 
 long doLoadShape(FSSpec* spec) {
@@ -816,6 +928,7 @@ long doLoadShape(FSSpec* spec) {
     ProgramReader in(ref);
     Reading rd{in};
     rd.start = q7n::time::ticks();
+    rd.progressText = 8;
     // The file's configuration goes into a private copy: the program's own stays untouched.
     std::vector<std::uint8_t> table(kMyConfigSize, 0);
     bool fine = in.error() == noErr && readHead(rd, table.data());
@@ -838,6 +951,7 @@ long doLoadShape(FSSpec* spec) {
             step = readOneObject(rd, kSideStamp, &tail, false);
             if (step != ObjStep::Next) break;
             takeImportedStamp(tail, number++, oldTail, table.data());
+            packGroupStampNames(tail);
             if ((**tail).groupNo != 0) {
                 (**tail).flags |= kObjFlagHidden;
                 ++hidden;
@@ -862,6 +976,7 @@ long doLoadShape(FSSpec* spec) {
         short highest = 0;
         for (OBJ** s = getHeadObj(); s; s = next(s)) highest = std::max(highest, (**s).groupNo);
         SetGroupNum(short(highest + 1));
+        clearNamedSourceStamps();
     }
     gSide = savedSide;
     FSClose(ref);
@@ -871,6 +986,7 @@ long doLoadShape(FSSpec* spec) {
     if (!(rd.feature & 0x2)) myPercentClear(kSideStamp);
     checkUniversalHandleVersion();
     Hooks<PackEditingFileHooks>::get().packHaveToZoom(rd.feature);
+    if (rd.version >= 3) reconcileGainSets(oldTail, table.data());
     return imported;
 }
 

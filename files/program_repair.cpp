@@ -526,6 +526,10 @@ void Renewal_original_object_center() {
     renewCentres(false);
 }
 
+void Renewal_original_object_center(OBJ** obj) {
+    if (obj && (gSide == kSideA || gSide == kSideB)) renewCentre(obj, false);
+}
+
 void Renewal_original_object_centerForAutoDeal() {
     renewCentres(true);
 }

@@ -49,6 +49,8 @@ void JointGroupStampNameToZ();
 void myPercentClear(short side);
 // Records the centre of every object of the current side (A or B only).
 void Renewal_original_object_center();
+// The same for one object of the current side (A or B only).
+void Renewal_original_object_center(OBJ** obj);
 // The same after automatic stamp assignment: each pack first gives its frame its rectangle.
 void Renewal_original_object_centerForAutoDeal();
 // Inserts `c` just before the last folder separator of the object's name.

@@ -6,13 +6,17 @@
 // Only after the rename do the change counters drop to 0 and the companion files follow.
 #include "files/program_save.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,9 +157,36 @@ struct TempFile {
     short ref = 0;
 };
 
+// The temporary files that saves of the target killed before their end left behind
+// (".<name>.saving-<pid>-<n>" of a process that no longer runs) go at the target's next save. The
+// files of a running process, perhaps saving this moment, stay.
+void removeStaleTempFiles(const FSSpec& target, const std::string& name) {
+    const auto path = q7n::fm::pathOf(target);
+    if (!path) return;
+    const std::string prefix = "." + name + ".saving-";
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(path->parent_path(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) != 0) continue;
+        const std::string rest = file.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
+        if (rest.find_first_not_of("0123456789-") != std::string::npos) continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;
+        stale.push_back(entry.path());
+    }
+    for (const auto& p : stale) {
+        std::filesystem::remove(p, ec);
+        DebugPrintfWithTime("[File Operation] stale save removed: %s", p.filename().c_str());
+    }
+}
+
 OSErr openTempBeside(const FSSpec& target, OSType type, TempFile* out) {
     static std::atomic<unsigned> counter{0};
     const std::string name = q7n::fromPascal(target.name);
+    removeStaleTempFiles(target, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp =
             "." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
@@ -220,18 +251,26 @@ void recordDatabaseState() {
     }
 }
 
-// Stamps whose rotated-rectangle angle has no rotated rectangle lose the angle.
-void clearStrayStampAngles() {
-    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o))
+// Stamps whose rotated-rectangle angle has no rotated rectangle lose the angle. Whether a stamp
+// makes the file a 'Q7D6' one, told on the way.
+bool clearStrayStampAngles() {
+    bool typeQ7D6 = false;
+    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o)) {
         if ((**o).rollAngle != 0 && (**o).rollRectFlag == 0 && (**o).kind != kKindLBADM) (**o).rollAngle = 0;
+        typeQ7D6 = typeQ7D6 || needsTypeQ7D6(o);
+    }
+    return typeQ7D6;
 }
 
 // Objects hidden for the moment are saved visible; in an edit mode or an automatic save they are
-// marked to be hidden again afterwards.
-void showObjectsHiddenForMoment() {
+// marked to be hidden again afterwards. Tells whether a board object makes the file a 'Q7D6'
+// one, judged before anything is shown.
+bool showObjectsHiddenForMoment() {
     const bool hideAgain = gNowAutoSaving || Hooks<BoardViewFileHooks>::get().editMode();
+    bool typeQ7D6 = false;
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            typeQ7D6 = typeQ7D6 || needsTypeQ7D6(o);
             (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
             if (!((**o).flags & kObjFlagHiddenForMoment)) continue;
             (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
@@ -240,16 +279,14 @@ void showObjectsHiddenForMoment() {
     }
     Hooks<BoardViewFileHooks>::get().hideZoomObjects();
     Hooks<BoardViewFileHooks>::get().popTempHide();
+    return typeQ7D6;
 }
 
+void hideAgainIfMarked(OBJ** o);
+
 void hideMarkedObjectsAgain() {
-    for (long side : {kSideA, kSideB}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            if (!((**o).flags204 & kObjFlags204HideAfterSave)) continue;
-            (**o).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
-            (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
-        }
-    }
+    for (long side : {kSideA, kSideB})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) hideAgainIfMarked(o);
 }
 
 // A gray picture of the object's rectangle in place of a broken one.
@@ -290,15 +327,19 @@ long handleSize(Handle h) {
     return h ? GetHandleSize(h) : 0;
 }
 
-// The size pass: the bytes the file will need, with broken pictures replaced on the way.
-std::int64_t sizeProgram(std::string* report, long* objects) {
+// The size pass: the bytes the file will need, with broken pictures replaced on the way; the
+// hidden objects of each side counted.
+std::int64_t sizeProgram(std::string* report, long* objects, long* hidden) {
     std::int64_t sum = 0;
     bool logged = false;
     for (long side : {kSideA, kSideB, kSideStamp}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             if ((**o).flags & kObjFlagHiddenForMoment)
                 (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
-            if (isHidden(o)) continue;
+            if (isHidden(o)) {
+                ++hidden[side];
+                continue;
+            }
             ++*objects;
             sum += handleSize(asHandle(o)) + GetRegionSize_mm(maskRgn(o)) + handleSize(dataHandle(o)) +
                    handleSize(reinterpret_cast<Handle>(poly(o))) + handleSize(blockMarker(o)) +
@@ -365,24 +406,32 @@ void setSavedConfigWords() {
     Write2LogPrintf("[File Operation] Revision=%d", int(revision));
 }
 
-// Per-object preparations of the write, in one walk: hidden objects removed, IC lead results
-// freed, masks rebuilt, variation ids given, the stamps' object ids cleared for good.
-void prepareObjects() {
-    auto& addId = Hooks<VariationFileHooks>::get().addObjectId;
+// Hidden objects are removed before the write; a side where the size pass met none is not
+// walked again.
+void removeHiddenObjects(const long* hidden) {
     for (long side : {kSideA, kSideB, kSideStamp}) {
-        {
-            SideScope scope(side);
-            disposeHideObj(nullptr);
-        }
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            disposePointMemHandle(o); // the IC lead results of the last inspection
-            remakeMaskHandle(o);
-            if (side == kSideStamp)
-                std::memset((**o).objId, 0, sizeof(**o).objId);
-            else
-                addId(o);
-        }
+        if (hidden[side] == 0) continue;
+        SideScope scope(side);
+        disposeHideObj(nullptr);
     }
+}
+
+// The preparations of one object, made in the writer's walk right before it is written: IC lead
+// results freed, the mask rebuilt, the variation id given, a stamp's object id cleared for good.
+void prepareObject(OBJ** o, long side) {
+    disposePointMemHandle(o); // the IC lead results of the last inspection
+    remakeMaskHandle(o);
+    if (side == kSideStamp)
+        std::memset((**o).objId, 0, sizeof(**o).objId);
+    else
+        Hooks<VariationFileHooks>::get().addObjectId(o);
+}
+
+// An object of a board side hidden for the moment before the save is hidden again.
+void hideAgainIfMarked(OBJ** o) {
+    if (!((**o).flags204 & kObjFlags204HideAfterSave)) return;
+    (**o).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+    (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
 }
 
 struct Progress {
@@ -406,21 +455,25 @@ struct Progress {
     }
 };
 
-// The program's bytes into the open file; noErr or the first write error (logged).
-OSErr writeProgram(short ref, long objects, OSType type) {
+// The program's bytes into the open file; noErr or the first write error (logged). Each object
+// is prepared right before it is written and, once written, hidden again when it was hidden for
+// the moment: one walk instead of three. *walked tells whether the walk reached every object.
+OSErr writeProgram(short ref, long objects, OSType type, bool* walked) {
     FileSink sink(ref);
     Progress progress;
     progress.start = q7n::time::ticks();
     progress.total = objects;
     long side = 0, index = -1;
-    const short result = writeProgramImage(
-        sink,
-        [&](long s, long i) {
-            side = s;
-            index = i;
-            progress.step();
-        },
-        type);
+    ObjectVisit visit;
+    visit.before = prepareObject;
+    visit.after = [&](OBJ** o, long s, long i) {
+        if (s != kSideStamp) hideAgainIfMarked(o);
+        side = s;
+        index = i;
+        progress.step();
+    };
+    const short result = writeProgramImage(sink, visit, type);
+    *walked = result == 0;
     const bool flushed = sink.flush();
     if (result == 0 && flushed) return noErr;
     const OSErr err = sink.error() != noErr ? sink.error() : OSErr(ioErr);
@@ -518,8 +571,9 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     Hooks<BarcodeFileHooks>::get().writeNoteLot(window, 1);
     Hooks<BoardViewFileHooks>::get().refreshGoldStampPictures();
 
-    const OSType type = programFileType();
-    clearStrayStampAngles();
+    // The file type (programFileType) is judged in the walks of the save itself: the stamps' here,
+    // the board objects' in the walk that shows the objects hidden for the moment.
+    const bool stampsNeedQ7D6 = clearStrayStampAngles();
 
     auto fail = [&] {
         snapshot.restore();
@@ -534,7 +588,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     } else {
         FSSpec chosen{};
         if (window) q7n::toPascal(Hooks<MainWindowFileHooks>::get().windowTitle(window), chosen.name, 63);
-        if (!getSaveFileName(&chosen, nullptr, type)) {
+        if (!getSaveFileName(&chosen, nullptr, programFileType())) {
             putTextsBack();
             return fail();
         }
@@ -550,23 +604,32 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     upeddata = 1;
     Write2LogPrintf("[File Operation] path:%s", savePathText(*spec).c_str());
     TempFile temp;
-    if (const OSErr err = openTempBeside(*spec, type, &temp); err != noErr) {
+    if (const OSErr err = openTempBeside(*spec, kProgramTypeQ7D5, &temp); err != noErr) {
         diskError(err);
         DebugPrintfWithTime("openNewDF_FSpCreate %d", int(err));
         return fail();
     }
     const FSSpec file = *spec;
 
-    showObjectsHiddenForMoment();
+    const OSType type = showObjectsHiddenForMoment() || stampsNeedQ7D6 ? kProgramTypeQ7D6 : kProgramTypeQ7D5;
+    if (type != kProgramTypeQ7D5) {
+        FInfo info{};
+        FSpGetFInfo(&temp.spec, &info);
+        info.fdType = type;
+        info.fdCreator = gMyProgramCreater;
+        FSpSetFInfo(&temp.spec, &info);
+    }
     std::string report;
     long objects = 0;
-    const std::int64_t needed = sizeProgram(&report, &objects);
+    long hidden[3] = {};
+    const std::int64_t needed = sizeProgram(&report, &objects, hidden);
     if (!report.empty()) {
         Hooks<PanelFileHooks>::get().showTextDocument(
             "Master Stamp pictures broken!! Pictures are replaced by gray images", report);
     }
 
     bool success = false;
+    bool walked = false; // the writer's walk reached every object
     const std::int64_t free = Hooks<VolumeFileHooks>::get().diskFree(temp.ref);
     if (free >= 0 && free < needed) {
         std::string text = getCStrings(140, 1);
@@ -579,8 +642,8 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     } else if (free >= 0) {
         Hooks<InspectionFileHooks>::get().markersToStoredForm();
         setSavedConfigWords();
-        prepareObjects();
-        OSErr err = writeProgram(temp.ref, objects, type);
+        removeHiddenObjects(hidden);
+        OSErr err = writeProgram(temp.ref, objects, type, &walked);
         if (err == noErr) err = FSFlushFork(temp.ref);
         if (err == noErr) {
             success = true;
@@ -593,6 +656,9 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
                             int(success));
         success = false;
     }
+    // The version resource goes onto the new file before it takes the program's name, so that no
+    // moment shows the program without it.
+    if (success) WriteVersionResource(&temp.spec, type);
     if (success) {
         if (const OSErr err = q7n::fm::replaceFile(temp.spec, file); err != noErr) {
             DebugPrintfWithTime("doSave FlushVol err:%d [volumeName:%d]", int(err), int(file.vRefNum));
@@ -604,12 +670,11 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     if (success) {
         upeddata = 0;
         upedconfig = 0;
-        WriteVersionResource(&file, type);
         if (!inner) companionFiles(spec, before, file);
     }
     Hooks<MainWindowFileHooks>::get().closeProgress();
     if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, file);
-    hideMarkedObjectsAgain();
+    if (!walked) hideMarkedObjectsAgain();
     if (success) {
         Hooks<StampDatabaseHooks>::get().deleteDictFile(file);
     }

@@ -137,8 +137,12 @@ bool writeParts(OBJ** obj, long side, Out& out) {
 OSType programFileType() {
     for (long side : {kSideA, kSideB, kSideStamp})
         for (OBJ** o = getHeadObjSide(side); o; o = next(o))
-            if (!isHidden(o) && (**o).picNum > kPicturesOfQ7D5) return kProgramTypeQ7D6;
+            if (needsTypeQ7D6(o)) return kProgramTypeQ7D6;
     return kProgramTypeQ7D5;
+}
+
+bool needsTypeQ7D6(OBJ** obj) {
+    return !isHidden(obj) && (**obj).picNum > kPicturesOfQ7D5;
 }
 
 namespace {
@@ -173,10 +177,12 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     // the attachment writer clears the mark again once the names are written.
     if (side == kSideStamp && getUniversalHandle(obj, kGroupTypeUniversal))
         (**obj).groupFlags = SInt16((**obj).groupFlags | kObjGroupFlagStampNames);
-    thread_local std::vector<std::uint8_t> rec;
-    rec.assign(reinterpret_cast<const std::uint8_t*>(*obj),
-               reinterpret_cast<const std::uint8_t*>(*obj) + kObjBaseSize);
-    OBJ* r = reinterpret_cast<OBJ*>(rec.data());
+    // The side word and the length go in front of the record, the length once it is known, so
+    // that the stored object leaves here in one piece: the record is converted where it lies.
+    constexpr std::size_t kHead = 8;
+    buffer.resize(kHead + kObjBaseSize);
+    std::memcpy(buffer.data() + kHead, *obj, kObjBaseSize);
+    OBJ* r = reinterpret_cast<OBJ*>(buffer.data() + kHead);
     r->flags &= ~(kObjFlagSelected | kObjFlagNG | kObjFlagActiveCell);
     r->exactCentreX = 0;
     r->exactCentreY = 0;
@@ -189,18 +195,17 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     r->universal = r->pointMem = r->cacheWorlds = 0;
     r->referPics = r->referWork = r->referPtrs = 0;
     r->pic[0] = 0;
-    convertObjBytes(rec.data(), rec.size(), 4);
-    b.bytes(rec.data(), rec.size());
+    convertObjBytes(buffer.data() + kHead, kObjBaseSize, 4);
     if (!writeParts(obj, side, b)) return -1;
     if (writeObjUniversalHandle(obj, body) != 0) return -1;
+    putBE32(buffer.data(), std::uint32_t(side));
+    putBE32(buffer.data() + 4, std::uint32_t(buffer.size() - kHead));
     Out out(sink);
-    out.u32(std::uint32_t(side));
-    out.u32(std::uint32_t(body.bytes().size()));
-    out.bytes(body.bytes().data(), body.bytes().size());
+    out.bytes(buffer.data(), buffer.size());
     return out.ok() ? 0 : -1;
 }
 
-short writeProgramImage(model::ByteSink& sink, const ObjectWritten& written, OSType type) {
+short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType type) {
     Out out(sink);
     if (type == 0) type = programFileType();
     out.u32(type == kProgramTypeQ7D6 ? version4p : version4);
@@ -228,8 +233,9 @@ short writeProgramImage(model::ByteSink& sink, const ObjectWritten& written, OST
         if (!out.ok()) return -1;
         long index = 0;
         for (OBJ** o = getHeadObjSide(s); o; o = next(o), ++index) {
+            if (visit.before) visit.before(o, s);
             if (writeObjectRecord(o, s, sink) != 0) return -1;
-            if (written) written(s, index);
+            if (visit.after) visit.after(o, s, index);
         }
         out.u32(kSideEndMark);
     }

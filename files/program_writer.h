@@ -14,14 +14,20 @@ namespace q7n::files {
 // The Finder type the program would be written with: 'Q7D6' when an object of sides A, B or the
 // stamps that is not hidden has more than 12 pictures, else 'Q7D5'.
 OSType programFileType();
+// Whether an object makes the file a 'Q7D6' one: it is not hidden and has more than 12 pictures.
+bool needsTypeQ7D6(OBJ** obj);
 // One object's stored form: side word, record length, record and its parts. 0, or -1 after a
 // write error or when an attachment cannot be written.
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
-// Told after each object is written: its side and its index in the side.
-using ObjectWritten = std::function<void(long side, long index)>;
+// Told about each object in the one walk of the writer: before it is written (the object may be
+// changed then) and after (its side and its index in the side).
+struct ObjectVisit {
+    std::function<void(OBJ** obj, long side)> before;
+    std::function<void(OBJ** obj, long side, long index)> after;
+};
 // The whole program: format word, configuration table, print record and the three sides. `type`
 // is the file type already decided by programFileType (0: decide here).
-short writeProgramImage(model::ByteSink& out, const ObjectWritten& written = {}, OSType type = 0);
+short writeProgramImage(model::ByteSink& out, const ObjectVisit& visit = {}, OSType type = 0);
 // Writes the program into the file (created or truncated) with its type and the creator.
 OSErr writeProgramFile(const FSSpec& spec);
 

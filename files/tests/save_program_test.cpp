@@ -293,6 +293,44 @@ TEST_F(SaveTest, FileTypeFollowsThePictureCountOverAnExistingFile) {
     EXPECT_EQ(getBE32(bytesOf(pathOf(spec)).data()), std::uint32_t(version4p));
 }
 
+// The type follows the objects that are saved: one hidden for the moment counts (it is saved
+// visible), a hidden one does not (it is dropped), and a stamp counts like a board object.
+TEST_F(SaveTest, FileTypeFollowsTheObjectsThatAreSaved) {
+    if (!hasXattrs()) GTEST_SKIP() << "no extended attributes";
+    struct Case {
+        const char* what;
+        long side;
+        int pictures;
+        UInt32 flags;
+        OSType type;
+        long saved;
+    } cases[] = {
+        {"board object, 13 pictures", kSideB, 13, 0, kProgramTypeQ7D6, 1},
+        {"board object, 12 pictures", kSideA, 12, 0, kProgramTypeQ7D5, 1},
+        {"stamp, 13 pictures", kSideStamp, 13, 0, kProgramTypeQ7D6, 1},
+        {"hidden for the moment, 13 pictures", kSideA, 13, kObjFlagHiddenForMoment | kObjFlagHidden,
+         kProgramTypeQ7D6, 1},
+        {"hidden, 13 pictures", kSideA, 13, kObjFlagHidden, kProgramTypeQ7D5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearProgram();
+        OBJ** o = nullptr;
+        {
+            SideScope scope(c.side);
+            o = newObj();
+        }
+        for (int i = 0; i < c.pictures; ++i) addPic(o, makePicture(Rect{0, 0, 4, 4}, 12));
+        (**o).flags |= c.flags;
+        FSSpec spec = specFor("judged");
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        EXPECT_EQ(checkFileType(&spec), c.type);
+        EXPECT_EQ(getBE32(bytesOf(pathOf(spec)).data()),
+                  std::uint32_t(c.type == kProgramTypeQ7D6 ? version4p : version4));
+        EXPECT_EQ(count(c.side), c.saved);
+    }
+}
+
 TEST_F(SaveTest, VersionResourceIsWrittenAndOtherResourcesKept) {
     if (!hasXattrs()) GTEST_SKIP() << "no extended attributes";
     FSSpec spec = specFor("vers");
@@ -319,6 +357,26 @@ TEST_F(SaveTest, VersionResourceIsWrittenAndOtherResourcesKept) {
     ASSERT_NE(kept, resources->end());
     EXPECT_EQ(kept->name, "map");
     EXPECT_EQ(kept->data, other.data);
+}
+
+// A save removes the new files that killed saves of the same program left behind; the files of a
+// running process (perhaps saving this moment) and of other programs stay.
+TEST_F(SaveTest, KilledSavesLeftoversGoAtTheNextSave) {
+    FSSpec spec = specFor("prog");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const std::string dead = std::to_string(0x7FFFFFF0); // above any process id
+    const std::string running = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {".prog.saving-" + dead + "-0", false},    {".prog.saving-" + dead + "-17", false},
+        {".prog.saving-" + running + "-99", true}, {".other.saving-" + dead + "-0", true},
+        {".prog.saving-" + dead + "-x", true},     {".prog.saving-" + dead, true},
+    };
+    for (const Case& c : cases) std::ofstream(dir() / c.name) << "partial";
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir() / c.name), c.stays) << c.name;
 }
 
 TEST(VersionResource, RegionTags) {
