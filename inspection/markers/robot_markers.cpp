@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camera/live_view.h"
+#include "imaging/pixels/live_view.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
