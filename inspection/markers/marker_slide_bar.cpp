@@ -19,24 +19,24 @@ struct SlideBarWorlds {
     Rect area{0, 0, 0, 0};
 };
 
-SlideBarWorlds& worlds() {
+SlideBarWorlds& slideWorlds() {
     static SlideBarWorlds w;
     return w;
 }
 
 // The port and its fore colour, put back when the drawing ends.
-class PortState {
+class SlidePortState {
 public:
-    PortState() {
+    SlidePortState() {
         GetGWorld(&port_, &device_);
         GetForeColor(&fore_);
     }
-    ~PortState() {
+    ~SlidePortState() {
         RGBForeColor(&fore_);
         SetGWorld(port_, device_);
     }
-    PortState(const PortState&) = delete;
-    PortState& operator=(const PortState&) = delete;
+    SlidePortState(const SlidePortState&) = delete;
+    SlidePortState& operator=(const SlidePortState&) = delete;
 
 private:
     CGrafPtr port_ = nullptr;
@@ -49,7 +49,7 @@ const BitMap* slideBits(CGrafPtr port) {
 }
 
 // A 32-bit world of those bounds; the memory message and null when memory is short.
-GWorldPtr newWorld(const Rect& bounds) {
+GWorldPtr newSlideWorld(const Rect& bounds) {
     const long bytes = long(bounds.right - bounds.left) * long(bounds.bottom - bounds.top) * 4;
     if (!memOverCheck(bytes)) return nullptr; // the message was shown by the check
     GWorldPtr world = nullptr;
@@ -63,11 +63,12 @@ GWorldPtr newWorld(const Rect& bounds) {
 } // namespace
 
 Rect slideBarArea(const Rect& bar) {
-    return Rect{bar.top, bar.left, short(bar.bottom + kSlideAreaDepth), short(bar.right + kSlideThumbWidth)};
+    return Rect{bar.top, bar.left, short(bar.bottom + kMarkerSlideAreaDepth),
+                short(bar.right + kMarkerThumbWidth)};
 }
 
 void disposeSlideBarWorld() {
-    SlideBarWorlds& w = worlds();
+    SlideBarWorlds& w = slideWorlds();
     for (GWorldPtr* world : {&w.saved, &w.work, &w.thumb}) {
         if (*world) DisposeGWorld(*world);
         *world = nullptr;
@@ -80,31 +81,31 @@ void disposeSlideBarWorld() {
 using namespace q7n::markers;
 
 Boolean preparSlideBarWorld(CGrafPtr window, const Rect* bar) {
-    SlideBarWorlds& w = worlds();
+    SlideBarWorlds& w = slideWorlds();
     if (w.saved) return true;
     if (!window || !bar || bar->right <= bar->left || bar->bottom <= bar->top) return false;
     const Rect area = slideBarArea(*bar);
-    const Rect thumbBounds{0, 0, kSlideThumbHeight, kSlideThumbWidth};
-    w.saved = newWorld(area);
-    if (w.saved) w.work = newWorld(area);
-    if (w.work) w.thumb = newWorld(thumbBounds);
+    const Rect thumbBounds{0, 0, kMarkerThumbHeight, kMarkerThumbWidth};
+    w.saved = newSlideWorld(area);
+    if (w.saved) w.work = newSlideWorld(area);
+    if (w.work) w.thumb = newSlideWorld(thumbBounds);
     if (!w.thumb) {
         disposeSlideBarWorld();
         return false;
     }
     w.area = area;
     CopyBits(slideBits(window), slideBits(w.saved), &area, &area, srcCopy, nullptr);
-    const PortState keep;
+    const SlidePortState keep;
     SetGWorld(w.thumb, nullptr);
     EraseRect(&thumbBounds);
-    if (PicHandle picture = GetPicture(kSlideThumbPicture)) DrawPicture(picture, &thumbBounds);
+    if (PicHandle picture = GetPicture(kMarkerThumbPicture)) DrawPicture(picture, &thumbBounds);
     return true;
 }
 
 void drawSlideBar(CGrafPtr window, const Rect* thumb) {
-    SlideBarWorlds& w = worlds();
+    SlideBarWorlds& w = slideWorlds();
     if (!w.saved || !window || !thumb) return;
-    const Rect thumbBounds{0, 0, kSlideThumbHeight, kSlideThumbWidth};
+    const Rect thumbBounds{0, 0, kMarkerThumbHeight, kMarkerThumbWidth};
     CopyBits(slideBits(w.saved), slideBits(w.work), &w.area, &w.area, srcCopy, nullptr);
     // The copy keeps to the working world: a thumb placed outside the bar's travel is cut there.
     CopyBits(slideBits(w.thumb), slideBits(w.work), &thumbBounds, thumb, srcCopy, nullptr);
@@ -118,7 +119,8 @@ void percentToThumb(const Rect* bar, SInt32 percent, Rect* thumb) {
     // Rounded up, so that the thumb's place reads back as the same percentage on a bar of 100
     // pixels or more.
     const short left = short(bar->left + (p * width + 99) / 100);
-    *thumb = Rect{bar->bottom, left, short(bar->bottom + kSlideThumbHeight), short(left + kSlideThumbWidth)};
+    *thumb =
+        Rect{bar->bottom, left, short(bar->bottom + kMarkerThumbHeight), short(left + kMarkerThumbWidth)};
 }
 
 SInt32 thumbToPercent(const Rect* bar, const Rect* thumb) {
@@ -131,7 +133,7 @@ SInt32 thumbToPercent(const Rect* bar, const Rect* thumb) {
 
 void drawRecenterProgress(CGrafPtr window, const Rect* bar, const MarkerRec* record, short amount) {
     if (!window || !bar || !record) return;
-    const PortState keep;
+    const SlidePortState keep;
     SetGWorld(window, nullptr);
     const RGBColor grey{0x9C00, 0x9C00, 0x9C00};
     RGBForeColor(&grey);

@@ -15,11 +15,11 @@
 
 namespace q7n::markers {
 
-constexpr short kSlideThumbPicture = 133;
-constexpr short kSlideThumbWidth = 25;
-constexpr short kSlideThumbHeight = 10;
+constexpr short kMarkerThumbPicture = 133;
+constexpr short kMarkerThumbWidth = 25;
+constexpr short kMarkerThumbHeight = 10;
 // How far the bar's area reaches under the bar rectangle.
-constexpr short kSlideAreaDepth = 25;
+constexpr short kMarkerSlideAreaDepth = 25;
 
 // The area of the window the bar owns.
 Rect slideBarArea(const Rect& bar);

@@ -36,8 +36,8 @@ TEST(MarkerSlideBar, PercentAndThumbPlace) {
         EXPECT_EQ(thumb.left, c.left) << c.percent;
         // The thumb runs just under the bar, at its own size.
         EXPECT_EQ(thumb.top, bar.bottom) << c.percent;
-        EXPECT_EQ(thumb.right - thumb.left, markers::kSlideThumbWidth) << c.percent;
-        EXPECT_EQ(thumb.bottom - thumb.top, markers::kSlideThumbHeight) << c.percent;
+        EXPECT_EQ(thumb.right - thumb.left, markers::kMarkerThumbWidth) << c.percent;
+        EXPECT_EQ(thumb.bottom - thumb.top, markers::kMarkerThumbHeight) << c.percent;
         EXPECT_EQ(thumbToPercent(&bar, &thumb), c.readBack) << c.percent;
     }
     // A thumb dragged beyond either end reads as the end.
