@@ -24,11 +24,13 @@ SlideBarWorlds& slideWorlds() {
     return w;
 }
 
-// The port and its fore colour, put back when the drawing ends.
+// Draws into target: the current port is set to it, and when the drawing ends the target's fore
+// colour and the caller's port are put back.
 class SlidePortState {
 public:
-    SlidePortState() {
+    explicit SlidePortState(CGrafPtr target) {
         GetGWorld(&port_, &device_);
+        SetGWorld(target, nullptr);
         GetForeColor(&fore_);
     }
     ~SlidePortState() {
@@ -95,8 +97,7 @@ Boolean preparSlideBarWorld(CGrafPtr window, const Rect* bar) {
     }
     w.area = area;
     CopyBits(slideBits(window), slideBits(w.saved), &area, &area, srcCopy, nullptr);
-    const SlidePortState keep;
-    SetGWorld(w.thumb, nullptr);
+    const SlidePortState keep(w.thumb);
     EraseRect(&thumbBounds);
     if (PicHandle picture = GetPicture(kMarkerThumbPicture)) DrawPicture(picture, &thumbBounds);
     return true;
@@ -133,8 +134,7 @@ SInt32 thumbToPercent(const Rect* bar, const Rect* thumb) {
 
 void drawRecenterProgress(CGrafPtr window, const Rect* bar, const MarkerRec* record, short amount) {
     if (!window || !bar || !record) return;
-    const SlidePortState keep;
-    SetGWorld(window, nullptr);
+    const SlidePortState keep(window);
     const RGBColor grey{0x9C00, 0x9C00, 0x9C00};
     RGBForeColor(&grey);
     PaintRect(bar);

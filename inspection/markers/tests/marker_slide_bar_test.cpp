@@ -13,6 +13,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
 #include "platform/system/memory_budget.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 
 namespace {
@@ -186,6 +187,24 @@ TEST_F(SlideBarWindow, RecentringProgressIsGreyWithTheAmountInRed) {
             EXPECT_EQ(window.px(h, 35), red ? kRed : kGrey) << c.virtualCentre << " " << c.amount << " " << h;
         }
     }
+    // The drawing leaves the caller's port current and the window's pen colour as it was.
+    const RGBColor blue{0, 0, 0xFFFF};
+    SetGWorld(port(), nullptr);
+    RGBForeColor(&blue);
+    TestWorld other{32, Rect{0, 0, 4, 4}}; // now the current port, drawing in black
+    MarkerRec m{};
+    markers::setField<double>(m, kMarkerVirtualCenterX, 2.5);
+    drawRecenterProgress(port(), &progress, &m, 10);
+    CGrafPtr current = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&current, &device);
+    EXPECT_EQ(current, other.world());
+    SetGWorld(port(), nullptr);
+    RGBColor fore{1, 1, 1};
+    GetForeColor(&fore);
+    EXPECT_EQ(fore.red | fore.green, 0);
+    EXPECT_EQ(fore.blue, 0xFFFF);
+    SetGWorld(other.world(), nullptr);
 }
 
 } // namespace
