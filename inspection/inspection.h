@@ -36,6 +36,7 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/marker_shape.h"
+#include "inspection/markers/marker_slide_bar.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/markers/sub_aid.h"

@@ -294,7 +294,7 @@ short TestMarker(OBJ** object, WindowRef window, GWorldPtr world, Rect* found, P
         if (code == kMarkerOK) aidVirtualCenter(&m, centre);
     }
     markerSearchHooks().setBinarisationDebug(false);
-    if (sideLamp) grab.setSideLamp(0);
+    if (sideLamp) sideLampOffAfterSearch();
     if (code != kMarkerOK) return code;
     board.drawCrossLine(reinterpret_cast<CGrafPtr>(world), found, 1);
     gWorld2gMainWin(world);

@@ -382,6 +382,17 @@ short markerSeek(GWorldPtr world, MarkerRec* record, Rect* found, Point* centre)
     return code;
 }
 
+namespace q7n::markers {
+
+void sideLampOffAfterSearch() {
+    if (q7n::camera::isRGBDOAL2())
+        gSideLampFF_Mode = false;
+    else
+        q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp(0);
+}
+
+} // namespace q7n::markers
+
 short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* found, Point* centre) {
     if (!record || !world || !found || !centre) return kMarkerMoveFailed;
     MarkerRec& m = *record;
@@ -396,7 +407,7 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
 
     const LongPoint target{field<SInt32>(m, kMarkerX), field<SInt32>(m, kMarkerY)};
     auto lampOff = [&] {
-        if (sideLamp) grab.setSideLamp(0);
+        if (sideLamp) q7n::markers::sideLampOffAfterSearch();
     };
     if (!gMMCBIsTHT) zFocusUpDownCell(target, 3);
     if (!board.moveAndCaptre(window, world, target)) {

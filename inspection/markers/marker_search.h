@@ -46,6 +46,10 @@ constexpr UInt32 kMarkerFlagSideLamp = 0x20;
 // (-1,1), (-1,0), (-1,-1).
 Rect retryWindow(const Rect& window, int pass, int position);
 
+// The side lamp a marker search switched on goes off again. On the RGB board with the second DOAL
+// unit the lamp belongs to the lighting's own sequence: only its fixed-frame mode ends there.
+void sideLampOffAfterSearch();
+
 } // namespace q7n::markers
 
 // The two records of the current side in the marker table.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camera/live_view.h"
+#include "imaging/pixels/live_view.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
@@ -25,6 +26,7 @@
 #include "model/settings/settings_hooks.h"
 #include "platform/system/clock.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
@@ -382,6 +384,18 @@ Boolean doRobotMarkers2(WindowRef window, short teach) {
 
 namespace {
 
+// Keeps the idle timer out while a procedure moves the stage and grabs: raised for the scope and
+// lowered on every way out, never below 0 (an Escape held in the idle timer may have cleared it).
+class IdleTimerHold {
+public:
+    IdleTimerHold() { ++full_block_timer_idle; }
+    ~IdleTimerHold() {
+        if (full_block_timer_idle > 0) --full_block_timer_idle;
+    }
+    IdleTimerHold(const IdleTimerHold&) = delete;
+    IdleTimerHold& operator=(const IdleTimerHold&) = delete;
+};
+
 // Refreshes the live view for that many ticks; false when the operator broke off.
 bool liveViewFor(WindowRef window, std::uint32_t ticks) {
     const std::uint32_t start = q7n::time::ticks();
@@ -450,6 +464,7 @@ Boolean doRobotMarkers(WindowRef window, short mode) {
             return q7n::services::machineServices().Open_RoboMKEdit(window);
         }
     }
+    const IdleTimerHold hold;
     if (mode == 2) {
         if (checkKey(kKeyOption) && checkKey(kKeyShift)) {
             doSorking();
@@ -488,6 +503,7 @@ Boolean getRobotMarkers(WindowRef window, float centres[4][2]) {
     if (!ConfirmationOutOfHome()) return false;
     eventOut(kCalibrationEvent);
     pushPosAid(0);
+    const IdleTimerHold hold;
     for (int k = 0; k < kRobotMarkerCount; ++k) {
         MarkerRec rec = robotMarker(k);
         digitalZoomFor(k);

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/view_zoom.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -362,6 +365,56 @@ TEST_F(MarkerSteps, AbnormalResolutionRefusesTheMeasurement) {
         EXPECT_EQ(op.shown[0].message, "Abnormal Dot Par 1cm");
         EXPECT_TRUE(log.empty()) << "no move";
     }
+}
+
+// The side lamp a marker search switched on, on each lighting board: on the RGB board with the
+// second DOAL unit only the lamp's fixed-frame mode ends, the lamp itself is left to the lighting;
+// every other board switches it off. The search itself and an object's test alike.
+TEST_F(MarkerSteps, SideLampAfterTheSearchFollowsTheLightingBoard) {
+    struct Machine {
+        const char* name;
+        SInt32 rgbBoard, secondDOAL;
+        bool lampSwitchedOff;
+    } machines[] = {
+        {"plain", 0, 0, true},
+        {"RGB board", 1, 0, true},
+        {"second DOAL", 0, 1, true},
+        {"RGB board with the second DOAL", 1, 1, false},
+    };
+    (**object).rect = Rect{80, 80, 120, 120};
+    ASSERT_NE(newBlockMarker(object), nullptr);
+    BlockMarker* bm = markers::blockMarkerOf(object);
+    ASSERT_NE(bm, nullptr);
+    setField(bm->marker, kMarkerFlags,
+             field<UInt32>(bm->marker, kMarkerFlags) | markers::kMarkerFlagSideLamp);
+    drawDisc(100, 100);
+    for (const Machine& c : machines) {
+        gMMCBIs198_RGB = c.rgbBoard;
+        gHasDOAL2 = c.secondDOAL;
+        const std::vector<std::string> lamp = c.lampSwitchedOff ? std::vector<std::string>{"lamp 1", "lamp 0"}
+                                                                : std::vector<std::string>{"lamp 1"};
+        // The search at a place where the stage does not arrive, and an object's test.
+        for (bool objectTest : {false, true}) {
+            log.clear();
+            gSideLampFF_Mode = true;
+            moveWorks = false;
+            MarkerRec m = record();
+            setField(m, kMarkerFlags, field<UInt32>(m, kMarkerFlags) | markers::kMarkerFlagSideLamp);
+            Rect found{0, 0, 0, 0};
+            Point centre{0, 0};
+            if (objectTest)
+                TestMarker(object, nullptr, w.world(), &found, &centre);
+            else
+                EXPECT_EQ(getMarker(&m, nullptr, w.world(), &found, &centre), 1) << c.name;
+            std::vector<std::string> lampLines;
+            for (const std::string& line : log)
+                if (line.rfind("lamp ", 0) == 0) lampLines.push_back(line);
+            EXPECT_EQ(lampLines, lamp) << c.name << " " << objectTest;
+            EXPECT_EQ(gSideLampFF_Mode, c.lampSwitchedOff) << c.name << " " << objectTest;
+        }
+    }
+    gMMCBIs198_RGB = gHasDOAL2 = 0;
+    gSideLampFF_Mode = false;
 }
 
 } // namespace

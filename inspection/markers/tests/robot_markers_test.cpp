@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -259,6 +261,69 @@ TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
         // Whatever happened, the record is as it was.
         EXPECT_EQ(std::memcmp(before.data(), *gPreH, before.size()), 0) << c.mode << " " << c.answers.size();
     }
+}
+
+// The idle timer stays out while the calibrations and the marker read move the stage, and is let
+// back in on every way out, success or failure; a counter another part already raised keeps its
+// count, and one the idle timer cleared meanwhile does not go below 0.
+TEST_F(RobotMarkerTables, IdleTimerIsHeldWhileTheStageIsCalibrated) {
+    iniRobotMarkers(4);
+    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
+    // The counter seen inside each procedure; the first look may clear it, as a held Escape does.
+    std::vector<SInt32> inside;
+    bool clearInside = false;
+    auto look = [&] {
+        inside.push_back(full_block_timer_idle);
+        if (clearInside) full_block_timer_idle = 0;
+    };
+    services::runShellServices().messageLine = [&](const char*) { look(); };
+    services::boardViewServices().DZoom2 = [&](unsigned char) {
+        look();
+        return short(0);
+    };
+    // The first robot marker lies beyond the stage's travel: the marker read fails at its move.
+    MarkerRec far = markers::robotMarker(0);
+    markers::setField<SInt32>(far, kMarkerX, 10'000'000);
+    markers::setRobotMarker(0, far);
+    float centres[4][2] = {};
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> answers;
+        SInt32 before;
+        bool clear;
+        std::function<Boolean()> run;
+        bool result;
+    } cases[] = {
+        // Measuring: no marker is found here, so the calibration fails after the first look.
+        {"measure", {0}, 0, false, [] { return doRobotMarkers(nullptr, 0); }, false},
+        {"measure, raised before", {0}, 2, false, [] { return doRobotMarkers(nullptr, 0); }, false},
+        {"measure, cleared inside", {0}, 0, true, [] { return doRobotMarkers(nullptr, 0); }, false},
+        {"read markers", {}, 0, false, [&] { return getRobotMarkers(nullptr, centres); }, false},
+        {"read markers, raised before",
+         {},
+         1,
+         false,
+         [&] { return getRobotMarkers(nullptr, centres); },
+         false},
+    };
+    for (const Case& c : cases) {
+        answers = c.answers;
+        inside.clear();
+        clearInside = c.clear;
+        full_block_timer_idle = c.before;
+        EXPECT_EQ(c.run() != 0, c.result) << c.name;
+        ASSERT_FALSE(inside.empty()) << c.name;
+        EXPECT_EQ(inside.front(), c.before + 1) << c.name;
+        EXPECT_EQ(full_block_timer_idle, c.clear ? 0 : c.before) << c.name;
+    }
+    full_block_timer_idle = 0;
+    // Refused before anything moves: the counter is not touched.
+    setRectangle(0, 800, 900, 700);
+    inside.clear();
+    EXPECT_FALSE(getRobotMarkers(nullptr, centres));
+    EXPECT_TRUE(inside.empty());
+    EXPECT_EQ(full_block_timer_idle, 0);
 }
 
 } // namespace
