@@ -34,6 +34,8 @@
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
+#include "checks/matching/auto_paste.h"
+#include "checks/matching/change_pic.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/joint_tv.h"
 #include "checks/matching/panels/focus_bar_widget.h"
@@ -76,6 +78,7 @@
 #include "inspection/angle_world.h"
 #include "inspection/board_position.h"
 #include "inspection/cellaid/cell_aid2.h"
+#include "inspection/cellaid/cell_aid_display.h"
 #include "inspection/check_one.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
@@ -183,6 +186,14 @@ void registerInspectionRunServices() {
     cellAid.nowRetry = [] { return gNowReTry != 0; };
     cellAid.moreMoreSlowCapture = [] { return gMoreMoreSlowCapture != 0; };
     cellAid.tvWidth = [] { return short(gTVWidth); };
+    // The board view draws cell-aid objects with the cell aid's own symbol, in the port it gives.
+    boardview::drawKinds().drawCellType = [](CGrafPtr port, OBJ** obj, Rect r, short, int, int, int) {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(port);
+        drawCellType(obj, gWorld, r);
+        SetPort(saved);
+    };
     // Clearing the last board, the world flush and the break poll of long judgements.
     run.clearFinsh = [] { ::clearFinsh(); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
@@ -777,8 +788,11 @@ void registerStartUp() {
     panels::registerUpDateStampWindow();
     // The run reaches the picture search and the colour replacement through the matching services.
     matching::registerSearchServices();
-    // Frame joining and bar-code defaults of the settings.
+    // Frame joining, bar-code and change-picture defaults of the settings.
     matching::registerJointAndBarcodeDefaults();
+    matching::registerChangePicDefaults();
+    // The paste over the whole board redraws the map when it is done.
+    matching::autoPasteHooks().updateMap = [] { updateMap(); };
     camera::registerPoolJobs();
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.

@@ -8,6 +8,7 @@
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
+#include "inspection/cellaid/cell_aid_display.h"
 #include "inspection/cellaid/cell_aid_fine_tuning.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"

@@ -30,6 +30,7 @@
 #include "ui/services/machine_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
+#include "ui/services/nc_teach_services.h"
 #include "ui/services/platform_services.h"
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"

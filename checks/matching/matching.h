@@ -3,8 +3,10 @@
 #pragma once
 
 #include "checks/matching/adjust_pos.h"
+#include "checks/matching/auto_paste.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
+#include "checks/matching/change_pic.h"
 #include "checks/matching/code39.h"
 #include "checks/matching/color_emphasis.h"
 #include "checks/matching/crack_detection.h"

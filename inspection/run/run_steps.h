@@ -4,6 +4,7 @@
 // through it unchanged; the tests put recorders in its place.
 #pragma once
 
+#include "checks/matching/change_pic.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
@@ -47,8 +48,9 @@ struct RunStepHooks {
     Slot<void(short on)> enableSubAid{"enableSubAid", defaultEnableSubAid};
     Slot<void(short block)> registSubAid{"registSubAid", defaultRegistSubAid};
 
-    // The picture-change panel's class ('FARP' while it is open), 0 otherwise.
-    Slot<UInt32()> GetCChangePicClass{"GetCChangePicClass", [] { return UInt32(0); }};
+    // The picture-change panel's class ('FARP' while the full-automatic reposition panel is
+    // open), 0 otherwise.
+    Slot<UInt32()> GetCChangePicClass{"GetCChangePicClass", [] { return ::IsTRenewPositionAll(); }};
     // The DOAL check by picture (a machine without DOAL has none: mode 0 and nothing to set).
     Slot<long()> getHS_DOALCheckMode{"getHS_DOALCheckMode", [] { return 0L; }};
     Slot<void(long mode)> setHS_DOALCheckMode{"setHS_DOALCheckMode", [](long) {}};
@@ -66,7 +68,9 @@ struct RunStepHooks {
     // The progress of the full-automatic re-positioning (finished, all, setup name) in its window
     // (window closed: nothing to show).
     Slot<void(long done, long all, const char* setup)> DrawProgress_FullAutoRePos{
-        "DrawProgress_FullAutoRePos", [](long, long, const char*) {}};
+        "DrawProgress_FullAutoRePos", [](long done, long all, const char* setup) {
+            ::DrawProgress_FullAutoRePos(int(done), int(all), setup);
+        }};
     // The view map's layer 3 (the caller releases it; none without a main window) and its redraw.
     Slot<CGContextRef()> viewMapLayer{"viewMapLayer", defaultViewMapLayer};
     Slot<void()> redrawViewMapLayer{"redrawViewMapLayer", defaultRedrawViewMapLayer};

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/system/clock.h"
@@ -30,6 +32,9 @@ struct Timer {
 struct RunLoop::Impl {
     std::map<TimerId, Timer> timers;
     TimerId nextId = 1;
+    // Posted work: the only state of the loop that other threads touch, guarded by postedMu.
+    std::mutex postedMu;
+    std::deque<std::function<void()>> posted;
 };
 
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
@@ -64,7 +69,24 @@ std::size_t RunLoop::timerCount() const {
     return impl_->timers.size();
 }
 
+void RunLoop::post(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(impl_->postedMu);
+    impl_->posted.push_back(std::move(work));
+}
+
+int RunLoop::runPosted() {
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard<std::mutex> lock(impl_->postedMu);
+        work.swap(impl_->posted);
+    }
+    for (auto& w : work)
+        if (w) w();
+    return int(work.size());
+}
+
 int RunLoop::fireDueTimers() {
+    runPosted();
     std::int64_t now = time::clock().monotonicMicros();
     std::vector<TimerId> due;
     for (const auto& [id, t] : impl_->timers)

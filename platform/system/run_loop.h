@@ -4,7 +4,8 @@
 // Whoever runs the main thread's loop fires the due timers: the Qt event loop of the application
 // and of every modal panel, or a headless driver. Timers fire in all modes, inside modal loops
 // too. Times come from the clock of platform/system/clock.h, so a fake clock drives them in
-// tests. Main thread only.
+// tests. Main thread only, except post: work handed over from other threads runs on the main
+// thread at the next firing round, before the timers, in the order it was posted.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     // then due again one interval after the time it was due (rounds it missed are skipped, not
     // made up). Returns how many fired.
     int fireDueTimers();
+    // Hands work to the main thread without waiting for it (any thread).
+    void post(std::function<void()> work);
+    // Runs the work posted so far, in order (work it posts in turn waits for the next round);
+    // returns how much ran. fireDueTimers does this first.
+    int runPosted();
+
     // Microseconds until the next timer is due (0 when one is due now); nothing without timers.
     std::optional<std::int64_t> microsUntilNextTimer() const;
 

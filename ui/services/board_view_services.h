@@ -175,6 +175,15 @@ struct BoardViewServices {
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
     Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
 
+    // The full-automatic reposition panel: opened from the edit menu (without the board view
+    // there is no panel to open), whether it is open (never without the board view), and the
+    // progress of the repositioning shown in it (done of total, and a message; nothing to show
+    // while it is closed).
+    Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] { Q7N_NOT_YET("Open_FullAutoRePos"); }};
+    Slot<bool()> isOpen_FullAutoRePos{"isOpen_FullAutoRePos", [] { return false; }};
+    Slot<void(int done, int total, const char* message)> _DrawProgress_FullAutoRePos{
+        "_DrawProgress_FullAutoRePos", [](int, int, const char*) {}};
+
     // Stamp paste: a stamp, or every member of a group stamp, placed centred at a point of the
     // current side (object coordinates unless inView) at the stamp cursor's angle; the first
     // object pasted, or none.

@@ -17,6 +17,7 @@
 #include "ui/services/machine_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
+#include "ui/services/nc_teach_services.h"
 #include "ui/services/platform_services.h"
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
@@ -99,3 +100,4 @@ Q7N_HOOK_BAG(q7n::services::LedServices);
 Q7N_HOOK_BAG(q7n::services::PlatformServices);
 Q7N_HOOK_BAG(q7n::services::ChipServices);
 Q7N_HOOK_BAG(q7n::services::SpecialStampServices);
+Q7N_HOOK_BAG(q7n::services::NCTeachServices);

@@ -2,6 +2,7 @@
 // find-symbol panel.
 #pragma once
 
+#include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::services {
@@ -18,6 +19,9 @@ struct StampEditorServices {
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
 
     static void notYetOpenFindSymbol(void* argument);
+    // Opens the cell-aid area editor for a cell-aid object: the editor's answer (no editor: none
+    // opens, 0).
+    Slot<long(OBJ** obj)> Open_EditCellAidArea{"Open_EditCellAidArea", [](OBJ**) { return 0L; }};
     // The filter editor's idle for the selected object.
     Slot<void()> Idle_EidtFilter{"Idle_EidtFilter", [] {}};
 };

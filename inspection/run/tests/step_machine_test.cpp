@@ -380,6 +380,32 @@ TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMap) {
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](UInt8 b) { return b == 0; }));
 }
 
+TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFastMode) {
+    grid(3, 1);
+    myConfig[kConfigHiSpeed] = 1;
+    bool panelOpen = false;
+    services::boardViewServices().isOpen_FullAutoRePos = [&] { return panelOpen; };
+    std::vector<SInt32> seen;
+    auto move = inspection::runStepHooks().moveToCell;
+    inspection::runStepHooks().moveToCell = [&](WindowRef w, GWorldPtr world, OBJ** start, OBJ*** cellObj,
+                                                LongPoint* cellPos, unsigned long loopCount) {
+        seen.push_back(turboSw);
+        return move(w, world, start, cellObj, cellPos, loopCount);
+    };
+    // One field per tick, the panel opened and closed between them.
+    struct Case {
+        bool panelOpen;
+        SInt32 fastMode;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{false, 1}}) {
+        panelOpen = c.panelOpen;
+        seen.clear();
+        tick();
+        ASSERT_EQ(seen.size(), 1u) << c.panelOpen;
+        EXPECT_EQ(seen[0], c.fastMode) << c.panelOpen;
+    }
+}
+
 TEST_F(StepMachineTest, ABrokenCheckStopsTheRunAndLeavesTheRestOfTheField) {
     const std::vector<OBJ**> objs = grid(2, 3);
     runContFlag = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/system/run_loop.h"
@@ -43,6 +44,31 @@ TEST(RunLoop, ATimerMayRemoveTimersWhileFiring) {
     loop.fireDueTimers();
     EXPECT_EQ(second, 0);
     EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST(RunLoop, PostedWorkRunsOnTheMainThreadInOrderAtTheNextRound) {
+    RunLoop& loop = RunLoop::main();
+    loop.runPosted(); // nothing left over from other tests
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<int> ran;
+    bool allOnMain = true;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            loop.post([&, i] {
+                allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+                ran.push_back(i);
+            });
+    });
+    worker.join();
+    EXPECT_TRUE(ran.empty()); // nothing runs before the main thread's round
+    loop.post([&] { loop.post([&] { ran.push_back(-1); }); });
+    EXPECT_EQ(loop.fireDueTimers(), 0); // no timer fired; the posted work ran
+    ASSERT_EQ(ran.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[std::size_t(i)], i);
+    EXPECT_TRUE(allOnMain);
+    // Work posted by posted work waits for the next round.
+    EXPECT_EQ(loop.runPosted(), 1);
+    EXPECT_EQ(ran.back(), -1);
 }
 
 } // namespace

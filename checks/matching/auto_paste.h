@@ -1,0 +1,44 @@
+// The entry points of the automatic stamp paste: they prepare the picture and the undo state
+// around the paste service of the NC teaching, which matches the stamp and places the copies.
+//
+// AutomaticPasteObjCell and AutomaticPasteObjAll run on the main thread. AutomaticPasteMultiObjToGV
+// runs on a thread of the automatic-paste window: everything it hands to the main thread (undo,
+// the cell order, the board map and the window's notifications) is posted to the main run loop in
+// the order it happens, and it touches no object list of the board itself; its copies of the
+// stamps live in a list of their own.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/system/hooks.h"
+
+// Pastes the stamp in the current cell: the result of the cell paste, or 0 when the object's
+// lighting world does not exist in live geometry or the board world cannot be saved. The board
+// world shows the same picture afterwards as before.
+long AutomaticPasteObjCell(OBJ** obj);
+// Pastes the stamp over the whole board: the result of the board paste (-108 when the stamp could
+// not be copied).
+long AutomaticPasteObjAll(OBJ** obj);
+// Pastes each stamp over the whole board in turn and writes its result: a stamp answered -1
+// (nothing to paste) is skipped, the first result below -1 stops the rest and is returned; else 0.
+long AutomaticPasteMultiObjToGV(OBJ** const* objs, long* results, long count);
+
+namespace q7n::matching {
+
+constexpr long kUndoJobAutoPaste = 3; // the undo job after a paste over the whole board
+
+// What the paste entries ask of the layers above them.
+struct AutoPasteHooks {
+    static constexpr const char* kHookBag = "matching.autoPaste";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+    // Rebuilds the cell order of the program.
+    Slot<void()> autoDeal{"autoDeal", defaultAutoDeal};
+    // Redraws the board map (no main window: no map).
+    Slot<void()> updateMap{"updateMap", [] {}};
+
+    static void defaultAutoDeal();
+};
+AutoPasteHooks& autoPasteHooks();
+
+} // namespace q7n::matching
+
+extern template class q7n::hooks::Hooks<q7n::matching::AutoPasteHooks>;
