@@ -228,5 +228,45 @@ TEST_F(CellMapTest, NothingIsDrawnForOtherSidesOrWithoutVisibleObjects) {
         for (int v = 0; v < 100; v += 7) ASSERT_EQ(world.rgb(h, v), kMapWhite) << h << "," << v;
 }
 
+TEST_F(CellMapTest, CellShapesFollowTheBlockAndTheKind) {
+    // A filled mark of 21 x 21 at (10, 10): which points the shape paints.
+    struct Point3 {
+        int h, v;
+        bool painted;
+    };
+    struct Case {
+        const char* name;
+        SInt16 kind;
+        SInt16 blockFlags;
+        std::vector<Point3> points;
+    };
+    const std::vector<Case> cases = {
+        {"plain cell", kKindRECT, 0, {{10, 10, true}, {20, 20, true}, {30, 30, true}}},
+        {"hidden block: two diagonals",
+         kKindRECT,
+         kObjBlockHidden,
+         {{10, 10, true}, {20, 20, true}, {20, 10, false}, {10, 20, false}}},
+        {"special block: a triangle moved in",
+         kKindRECT,
+         kObjBlockSpecial,
+         {{10, 10, false}, {20, 12, false}, {20, 20, true}}},
+        {"marker: a round rectangle moved in",
+         kKindMarker1,
+         0,
+         {{10, 10, false}, {10, 13, false}, {20, 20, true}, {11, 20, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellMapWorld world(map);
+        OBJ** o = cellObject(0, 0, c.kind);
+        (**o).blockFlags = c.blockFlags;
+        Rect mark{10, 10, 31, 31};
+        drawOneCell(o, &mark, 1);
+        for (const Point3& p : c.points)
+            EXPECT_EQ(world.rgb(p.h, p.v), p.painted ? kMapBlack : kMapWhite) << p.h << "," << p.v;
+        model::resetProgramState();
+    }
+}
+
 } // namespace
 } // namespace q7n::test
