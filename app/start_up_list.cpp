@@ -81,9 +81,11 @@
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/group_checks.h"
 #include "inspection/marker_kernels.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/check_obj_one.h"
@@ -112,12 +114,15 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
+#include "model/panels/stamp_dock.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
@@ -141,6 +146,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/inspection_run_services.h"
@@ -216,6 +222,16 @@ void registerInspectionRunServices() {
     // The position aid from the fiducial markers, and the side's marker pair after a load.
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
+    // The stage calibration's corner tables (the settings' reset and the moves' correction) and
+    // the marker objects' conversions when programs are loaded and saved.
+    markers::registerRobotMarkers();
+    markers::registerMarkerObjects();
+    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture and the
+    // extension buttons updated for it.
+    services::boardViewServices().resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
+    services::boardViewServices().extenButton = [](OBJ** obj, short code) {
+        boardview::zoomHooks().extenButton(obj, code);
+    };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
@@ -228,6 +244,7 @@ void registerInspectionRunServices() {
     };
     markerSearch.activeRunButton = [] { activeRunButton(); };
     markerSearch.activeStopButton = [] { activeStopButton(); };
+    markerSearch.ClearOffsets = [] { ClearOffsets(); };
     // The fillet judgement: the object's filter chain and the NG picture of the run.
     auto& fillet = inspection::fillet::filletHooks();
     fillet.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
@@ -235,6 +252,9 @@ void registerInspectionRunServices() {
     };
     fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
     fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
+    fillet.analysisMode = [] { return Analysis != 0; };
+    fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };
+    fillet.addInspectTime = [](UInt32 micros) { gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + micros); };
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
         return ::CaptureRedScreen(gMainWin) != nullptr;
     };
@@ -692,6 +712,46 @@ static void registerMarkingServices() {
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
 }
 
+// The stamp cursor reads the board view's tool, zoom, view rectangle and blend level; the group
+// and pack operations switch the stamp palette's updates through the stamps layer; the stamp dock
+// answers the idle step.
+namespace {
+void registerStampCursor() {
+    auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
+    cursor.nowTool = [] { return short(gNowTool); };
+    cursor.tvRect = [] { return boardview::currentTvRect(); };
+    cursor.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
+    cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
+    cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
+    model::registerStampPaletteCalls();
+    // The board view draws the cursor outlines and asks for the current stamp through the cursor.
+    auto& kinds = boardview::drawKinds();
+    kinds.drawStampRectCus = [](CGrafPtr port, Rect r, bool withImage) {
+        drawStampRectCus(port, &r, withImage);
+    };
+    kinds.drawStampOvalCus = [](CGrafPtr port, Rect r, bool withImage) {
+        drawStampOvalCus(port, &r, withImage);
+    };
+    kinds.drawStampPolyCus = [](CGrafPtr port, Rect r, OBJ** stamp) { drawStampPolyCus(port, &r, stamp); };
+    kinds.drawStampGroupCus = [](CGrafPtr port, OBJ** stamp, Point at) {
+        drawStampGroupCus(port, stamp, at);
+    };
+    kinds.getShapeRect = [](Rect* r) { return getShapeRect(r); };
+    boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
+    boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
+    commandRowServices().currentStampName = [] {
+        OBJ** stamp = getShapeObj(1);
+        if (!stamp) return std::string();
+        char name[kStampNameBufferSize] = {};
+        getStampNameText(stamp, name);
+        return std::string(name);
+    };
+    // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
+    model::registerStampDock();
+    hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
+}
+} // namespace
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -783,6 +843,7 @@ void registerStartUp() {
     registerImageDebugServices();
     registerPastePatternAndBinarise();
     registerMarkingServices();
+    registerStampCursor();
 }
 
 } // namespace q7n::app

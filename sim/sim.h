@@ -3,6 +3,7 @@
 
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
+#include "sim/distortion_sim.h"
 #include "sim/encoder_sim.h"
 #include "sim/extra_axis_sim.h"
 #include "sim/focus_blur.h"

@@ -79,6 +79,7 @@ struct SimStage::State {
     double stepOutAt_ = 0;
     double emergencyAt_ = -1;
     int dropped_ = 0;
+    double scaleError_[2] = {0, 0};
 };
 
 SimStage::SimStage(MachineSimulator& board, StagePoint start)
@@ -109,7 +110,15 @@ StagePoint SimStage::State::positionLocked(std::int64_t now) const {
 
 StagePoint SimStage::position() const {
     std::lock_guard lock(state_->mutex_);
-    return state_->positionLocked(monotonicMicros());
+    const StagePoint p = state_->positionLocked(monotonicMicros());
+    return {long(std::lround(double(p.x) * (1 + state_->scaleError_[0]))),
+            long(std::lround(double(p.y) * (1 + state_->scaleError_[1])))};
+}
+
+void SimStage::setScaleError(double x, double y) {
+    std::lock_guard lock(state_->mutex_);
+    state_->scaleError_[0] = x;
+    state_->scaleError_[1] = y;
 }
 
 void SimStage::place(StagePoint p) {

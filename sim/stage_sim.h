@@ -7,6 +7,10 @@
 // answers the position reached so far ("x,y"). A target beyond an axis's travel (parameter 10
 // plus, parameter 11 minus) is refused with the board's range error and the stage stays.
 //
+// The carriage may run with a scale error: it stands (1 + error) times as far from the board's
+// zero as the board counts, on each axis. position() is where the carriage truly is (what a camera
+// over it sees); "E" answers the board's own count.
+//
 // Faults: a step-out on an axis (the move stops there, the board reports the step-out and gives
 // its prompt), the emergency stop pressed during a move (the stage stops, the report comes, no
 // prompt), and a move that is never answered (the stage arrives but no prompt comes).
@@ -52,7 +56,9 @@ public:
     // so the stage may go before the board; a move then still runs and is answered.
     explicit SimStage(MachineSimulator& board, StagePoint start = {});
 
-    StagePoint position() const; // where the stage is now
+    StagePoint position() const; // where the stage is now (the carriage, scale error included)
+    // The scale error of each axis as a fraction (0.002: 0.2 % too far); 0 none.
+    void setScaleError(double x, double y);
     // Puts the stage at p at once (an origin return's end); a move under way is cut short.
     void place(StagePoint p);
     std::vector<StageMove> moves() const;

@@ -29,4 +29,5 @@
 #include "checks/matching/shade_wrap.h"
 #include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
+#include "checks/matching/stamp_absorption.h"
 #include "checks/matching/template_diff.h"

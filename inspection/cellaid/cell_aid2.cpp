@@ -229,8 +229,15 @@ void pictureStep(OBJ** obj, AdjustPosList** list, GWorldPtr world, short* result
     const bool retryByPicture =
         !(flags & kAidTemplateAlways) && (flags & kAidRetryByPicture) && (mode & 3) == 3;
     if (*result != kCellAidUntrusted && *result != kCellAidFlat && !retryByPicture) return;
-    const Point d = findOffsetByPicture(world, obj);
+    Point d{0, 0};
+    const bool found = findPictureOffset(world, obj, &d);
     setAidFlags(list, aidFlags(list) & ~UInt32(kAidRetryByPicture));
+    // A picture found nowhere measures nothing: the object keeps what the other searches said
+    // instead of passing as corrected by a zero offset.
+    if (!found) {
+        DebugPrintf("CellAid2: picture not found");
+        return;
+    }
     if (!q7n::cellaid::pictureOffsetAccepted(d)) {
         DebugPrintf("CellAid2: picture offset refused (%d,%d)", int(d.h), int(d.v));
         return;

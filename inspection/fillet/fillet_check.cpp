@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "checks/color/fillet_spectrum.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/contrast.h"
@@ -18,6 +19,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
 #include "inspection/cellaid/cell_aid_judge.h"
@@ -25,12 +27,16 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
+#include "inspection/fillet/upright_picture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_judge.h"
+#include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/stopwatch.h"
@@ -53,13 +59,21 @@ enum : std::size_t {
     kObjThresholdWord = 44, // SInt16: own pass mark when above 0
     kObjWhiteLevelWord = 62,
     kObjCellSizeWord = 66,
-    kObjRedOffset = 72, // SInt16: brightness offset of the red filter
-    kObjRedRange = 74,  // SInt16: largest change of the red offset, 0 none
-    kObjAveraging = 76, // SInt8 averaging size, then SInt8 passes
-    kObjAxisRange = 78, // UInt16: low byte horizontal, high byte vertical
-    kObjReference = 88, // SInt32: the picture that decided
-    kObjOptions = 206,  // UInt8: bit 0 passes from the averaging word
+    kObjRedOffset = 72,   // SInt16: brightness offset of the red filter
+    kObjRedRange = 74,    // SInt16: largest change of the red offset, 0 none
+    kObjAveraging = 76,   // SInt8 averaging size, then SInt8 passes
+    kObjAxisRange = 78,   // UInt16: low byte horizontal, high byte vertical
+    kObjReference = 88,   // SInt32: the picture that decided
+    kObjFoundShift = 202, // UInt16: the best picture's found point, v in the high byte, h in the low
+    kObjCheckBits = 205,  // UInt8: kCheckNoRedRejection
+    kObjOptions = 206,    // UInt8: bit 0 passes from the averaging word
 };
+// The found-shift word lies where the pack judgement keeps a pack's offset, in the same byte order.
+static_assert(kObjFoundShift == kObjPackOffset);
+constexpr UInt8 kCheckNoRedRejection = 0x2; // no red rejection on the search capture or the trials
+// How long analysis shows the found place and each trial, in ticks.
+constexpr unsigned long kFoundFrameTicks = 30;
+constexpr unsigned long kTrialTicks = 12;
 enum : UInt8 {
     kOptionEarlyVolume = 0x1, // the volume check before the trials (and passes from the averaging word)
     kOptionEndVolume = 0x2,   // the volume check of a good object at the end
@@ -125,7 +139,23 @@ struct Worlds {
     std::vector<FilletPicture> pictures;
     GWorldPtr turned = nullptr, compare = nullptr, averaged = nullptr, capture = nullptr, margin = nullptr;
     RgnHandle outside = nullptr; // the part of the check rectangle outside the object's shape
+    // A rotated shape's area is laid upright in the source world itself; the backup of what was
+    // there goes back whatever way the check ends.
+    GWorldPtr rolled = nullptr, rolledIn = nullptr;
+    DiffCell* keptCells = nullptr; // the cells of the best trial, for the stamp debugger
+    bool overlay = false;          // the analysis overlay was placed
+    void putBack() {
+        if (!rolled) return;
+        const Rect a = (**GetGWorldPixMap(rolled)).bounds, b = (**GetGWorldPixMap(rolledIn)).bounds;
+        Rect common;
+        if (SectRect(&a, &b, &common)) VecCopyWorld(rolled, rolledIn, common, common);
+        DisposeGWorld(rolled);
+        rolled = nullptr;
+    }
     ~Worlds() {
+        putBack();
+        if (overlay) q7n::services::runShellServices().hideOverlayTVWindow();
+        if (keptCells) disposeDCell(keptCells);
         if (outside) DisposeRgn(outside);
         for (FilletPicture& p : pictures)
             if (p.world) DisposeGWorld(p.world);
@@ -202,6 +232,42 @@ RgnHandle outsideOfShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
     return outside;
 }
 
+// Picture i of the object: its own, or the one it borrows from its stamp.
+PicHandle pictureAt(OBJ** obj, short i) {
+    PicHandle h = q7n::obj::picSlot(obj, i);
+    return h ? h : q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(obj, i);
+}
+
+// The search of spectrum mode: each picture that is no NG sample is placed where its red spectra
+// fit the capture best (its point: the row shift, the column shift); the picture with the lowest
+// difference in the direction of the analyser (the earlier of equals) is best, and its percentage
+// is the search score.
+long spectrumSearch(OBJ** obj, const std::vector<FilletPicture>& pictures, GWorldPtr capture,
+                    const Rect& search, std::vector<Point>& points, short* bestPicture) {
+    SpectrumRed analyser(pictures[0].world, obj, worldBounds(pictures[0].world));
+    analyser.SetShadeLoop(2);
+    const short direction = analyser.GetDirection();
+    long lowest = 0x7FFFFFFF, score = 0;
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (pictures[i].ngSample) continue;
+        analyser.SetRedWorld(pictures[i].world);
+        const long v = analyser.FindBySpectrumX(capture, search, 0x7FFFFFFF);
+        const long h = analyser.FindBySpectrumY(capture, search, 0x7FFFFFFF);
+        points[i] = Point{short(v), short(h)};
+        long a = 0, b = 0;
+        analyser.GetDiffXY(&a, &b);
+        const long metric = direction == -1 ? a : direction == 1 ? b : a + b;
+        if (metric >= lowest) continue;
+        lowest = metric;
+        best = i;
+        analyser.GetDiff2Percent(&a, &b);
+        score = direction == 1 ? b : direction == -1 ? a : (a + b) / 2;
+    }
+    *bestPicture = short(best);
+    return score;
+}
+
 Point addPoints(Point a, Point b) {
     return Point{short(a.v + b.v), short(a.h + b.h)};
 }
@@ -215,10 +281,16 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     FilletHooks& hooks = filletHooks();
     auto& shell = q7n::services::runShellServices();
     const bool vuzo = shell.analyzeFromVuzo();
+    const bool analysis = vuzo || hooks.analysisMode();
+    auto& view = q7n::services::boardViewServices();
     set<SInt32>(obj, kObjReference, 0);
     start_timer();
 
     Worlds w;
+    if (analysis) {
+        view.placeAnalysisOverlay();
+        w.overlay = true;
+    }
     GWorldPtr plain = hooks.plainWorld(((**obj).flags & kObjFlagZoomed) != 0);
     // An object placed at an angle is judged on an upright copy of its neighbourhood.
     w.turned = ForAngleWorld(obj, world, 0, 0);
@@ -245,11 +317,27 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     const SInt16 whiteHigh = SInt16(UInt32(get<SInt32>(obj, kObjWhiteLevelWord)) >> 16);
     const bool blackWhite = (flags & kFlagOwn) && (whiteHigh == -15 || (flags & (kFlagBW11 | kFlagBW16)));
 
+    // A rotated shape is judged upright: its second rectangle centred on its outline.
+    const bool rotated = (**obj).rollRectFlag != 0;
     Rect rect = (**obj).rect;
+    if (rotated)
+        if (PolyHandle poly = q7n::obj::poly(obj)) {
+            const Rect upright = (**obj).rect2, outline = (**poly).polyBBox;
+            arrangeRect(&upright, &outline, &rect);
+        }
     getCellOffset(obj, &rect);
     putInRectInRect(&sourceBounds, &rect);
     w.compare = newWorld(rect, depth);
     if (!w.compare) return false;
+    if (rotated) {
+        // the turn takes no search margin of its own; the object's flag is its own again after
+        const UInt32 own = (**obj).flags;
+        (**obj).flags |= kFlagNoTempRange;
+        w.rolled = rollRectPicture(source, obj);
+        (**obj).flags = own;
+        if (!w.rolled) return false;
+        w.rolledIn = source;
+    }
     if (std::labs(averaging) >= 2) {
         w.averaged = newWorld(rect, depth);
         if (w.averaged) preparBump(GetGWorldPixMap(w.averaged), short(averaging));
@@ -265,7 +353,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // Pictures: the NG samples first, then the others; the filtered worlds and their red counts
     // from the object's image cache when it holds them for every picture.
-    const short count = short(std::min<long>((**obj).picNum, kMaxObjPictures));
+    const short count = short(std::min<long>((**obj).picNum, analysis ? 1 : kMaxObjPictures));
     const bool cacheOn = q7n::prefs::read<SInt32>(kPrefImageCache) != 0;
     std::array<long, kCacheSlots> cachedCounts{};
     bool fromCache = false;
@@ -279,6 +367,8 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     for (int round = 0; round < 2; ++round)
         for (short i = 0; i < count && i < q7n::obj::picSlotCapacity(obj); ++i) {
             PicHandle h = q7n::obj::picSlot(obj, i);
+            // a picture the object does not hold itself is borrowed from its stamp
+            if (!h) h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(obj, i);
             if (!h) continue;
             const bool ngSample = pictureIsNGSample(h);
             if (ngSample != (round == 0)) continue;
@@ -292,7 +382,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 RemoveCacheWorld(obj, p.world, i, 1);
                 p.redCount = cachedCounts[std::size_t(i)];
             } else {
-                p.world = GetPictureWorld(h, rect, depth);
+                p.world = drawnPicture(obj, h, rect, depth);
                 if (!p.world) return false;
             }
             w.pictures.push_back(p);
@@ -303,7 +393,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         fromCache = false;
         for (FilletPicture& p : w.pictures) {
             DisposeGWorld(p.world);
-            p.world = GetPictureWorld(q7n::obj::picSlot(obj, p.index), rect, depth);
+            p.world = drawnPicture(obj, pictureAt(obj, p.index), rect, depth);
             p.redCount = 0;
             if (!p.world) return false;
         }
@@ -318,7 +408,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         std::vector<short> order;
         for (std::size_t i = 0; i < w.pictures.size(); ++i) {
             rankWorlds.push_back(w.pictures[i].world);
-            rankPictures.push_back(q7n::obj::picSlot(obj, w.pictures[i].index));
+            rankPictures.push_back(pictureAt(obj, w.pictures[i].index));
             order.push_back(short(i));
         }
         q7n::services::matchingServices().PicMatchRank(w.compare, rankWorlds.data(), rankPictures.data(),
@@ -343,7 +433,9 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         setNG(obj, true);
         (**obj).score = 0;
         (**obj).inspected = 1;
-        (**obj).inspectTime = SInt32(stop_timer());
+        const UInt32 elapsed = stop_timer();
+        (**obj).inspectTime = SInt32(elapsed);
+        hooks.addInspectTime(elapsed);
         return hooks.registErrorPic(obj, source);
     }
     bool prepared = fromCache;
@@ -355,7 +447,8 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         hooks.filtering(p.world, b, w.averaged, obj, averaging);
     };
     const bool preFilter = fromCache || spectrum || (q7n::prefs::read<SInt32>(kPrefPreFilter) & 1);
-    const bool rejection = source != plain && plain && q7n::prefs::read<SInt32>(kPrefRedReject) != 0;
+    const bool rejection = source != plain && plain && q7n::prefs::read<SInt32>(kPrefRedReject) != 0 &&
+                           !(get<UInt8>(obj, kObjCheckBits) & kCheckNoRedRejection);
 
     // Position search.
     // A range of 0 is the passes in both directions for the search only, whatever way it ends.
@@ -393,10 +486,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     Rect found = rect;
     long score = 0;
     if (spectrum) {
-        // The red-spectrum analyser is not part of this system yet: nothing is found and the
-        // pictures are compared at the check rectangle.
-        score = 0;
-        best = 0;
+        score = spectrumSearch(obj, w.pictures, searched, search, points, &best);
     } else if (gHasSSE) {
         best = 0;
         if (hasShape(obj)) {
@@ -429,10 +519,18 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // The best picture's found place, where the fillet overlay is drawn.
     const Point shift = w.pictures[std::size_t(best)].found;
+    set<UInt16>(obj, kObjFoundShift, foundShiftWord(shift));
+    const short angle = (**obj).rollAngle;
+    if (analysis) {
+        Rect at = rect;
+        OffsetRect(&at, shift.h, shift.v);
+        view.showFoundFrame(at, rotated ? short(-angle) : angle, kFoundFrameTicks);
+    }
     bool decided = false;
     short movedToFront = 0;
     Rect lastTrial = rect;
-    if (score >= 4 && w.pictures[std::size_t(best)].ngSample) {
+    Rect bestRect = rect;
+    if (!analysis && score >= 4 && w.pictures[std::size_t(best)].ngSample) {
         // The best match is a taught NG sample.
         set<SInt32>(obj, kObjReference, w.pictures[std::size_t(best)].index);
         setNG(obj, true);
@@ -482,10 +580,11 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 lastTrial = trial;
                 if (q7n::services::inspectionRunServices().inspectBreak()) return false;
                 setNG(obj, false);
+                (**obj).ngCode = kFilletNG;
                 SInt16 ngCode = kFilletNG;
                 long total = 0, lowest = 0, ngCells = 0;
                 const SInt8 old =
-                    (pic.centre >= 0 && !vuzo) ? kReuse[std::size_t(pic.centre)][std::size_t(p)] : -1;
+                    (pic.centre >= 0 && !analysis) ? kReuse[std::size_t(pic.centre)][std::size_t(p)] : -1;
                 if (old >= 0) {
                     // The same place was compared in the previous pass: only its lowest cell can
                     // still make it good.
@@ -562,9 +661,16 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                         lowest = cs.lowest;
                         ngCells = cs.ngCells;
                         total = 3 * d;
+                        if (bestTotal < 0 || d < bestTotal) {
+                            bestTotal = d;
+                            bestRect = trial;
+                            if (vuzo) w.keptCells = copyDCell(cells, w.keptCells);
+                        }
                     }
+                    if (analysis &&
+                        view.showTrial(obj, w.compare, pic.world, trial, cells, passMark, kTrialTicks))
+                        return false; // the operator broke the analysis off
                 }
-                if (bestTotal < 0 || total < bestTotal) bestTotal = total;
                 pic.now[std::size_t(p)] = PositionResult{ngCode, total, lowest};
                 const long overall =
                     spectrum ? total
@@ -594,6 +700,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 (**obj).score = SInt32(ngScore);
             }
             if (decided) break;
+            if (analysis) view.showTrialCursor(kTrialCursors[bestPosition]);
             pic.found =
                 addPoints(pic.found, Point{kTrialOffsets[bestPosition].v, kTrialOffsets[bestPosition].h});
             pic.centre = bestPosition;
@@ -601,16 +708,12 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
         }
     }
 
-    // Finish.
-    if (w.turned) copyRect(w.turned, world, sourceBounds, sourceBounds);
-    if ((q7n::prefs::read<SInt32>(kPrefMeasureEvery) & 1) && !(flags & kFlagNoMeasure)) {
-        const Rect& own = (**obj).rect;
-        long h = (lastTrial.left + lastTrial.right) / 2 - (own.left + own.right) / 2;
-        long v = (lastTrial.top + lastTrial.bottom) / 2 - (own.top + own.bottom) / 2;
-        // the upright offset of a rotated shape turned back to the board's orientation
-        if ((**obj).rollRectFlag != 0 && (**obj).rollAngle != 0) rollPoint2(0, 0, (**obj).rollAngle, &h, &v);
-        set<UInt16>(obj, kObjMeasureOffset, measureOffsetWord(h, v));
-    }
+    // Finish. The field under a rotated shape is as it was; an upright copy of the surroundings
+    // of an object at an angle is only a copy and never goes back.
+    w.putBack();
+    if ((q7n::prefs::read<SInt32>(kPrefMeasureEvery) & 1) && !(flags & kFlagNoMeasure))
+        set<UInt16>(obj, kObjMeasureOffset,
+                    measureOffsetWord(lastTrial, (**obj).rect, rotated ? angle : short(0)));
     if ((get<UInt8>(obj, kObjOptions) & kOptionEndVolume) && !((**obj).flags & kObjFlagNG)) {
         long volumeScore = (**obj).score;
         if (const short code =
@@ -629,9 +732,11 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     }
     Boolean result = true;
     const bool ng = ((**obj).flags & kObjFlagNG) != 0;
-    auto& view = q7n::services::boardViewServices();
+    const bool highSpeed = myConfig[kConfigHiSpeed] != 0;
     if (ng) {
-        if (!shell.debuggingStamp() && myConfig[kConfigHiSpeed] == 0) {
+        if (!shell.debuggingStamp() && highSpeed) {
+            view.frameHighSpeedNG(obj);
+        } else if (!shell.debuggingStamp()) {
             char text[24];
             std::snprintf(text, sizeof text, "%ld%%", long((**obj).score));
             view.drawScoreText(obj, text);
@@ -657,11 +762,16 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     } else {
         disposeErrPic(obj);
     }
-    if (!(get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame) &&
-        !shell.debuggingStamp())
-        view.frameResult(obj, Boolean(ng));
+    // The result framed: a rotated shape only from the stamp debugger, and not for a spectrum
+    // analysis; the stamp debugger sees the cells of the best trial.
+    if (!highSpeed && !shell.debuggingStamp() && (!rotated || vuzo) && !(spectrum && analysis)) {
+        if (vuzo && w.keptCells)
+            view.drawDebugCells(obj, bestRect, w.keptCells);
+        else if (!(get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame))
+            view.frameResult(obj, Boolean(ng));
+    }
     (**obj).inspected = 1;
-    shell.EidtFilter_Collection(obj, source, lastTrial);
+    shell.EidtFilter_Collection(obj, source, bestTotal >= 0 ? bestRect : lastTrial);
     if (!fromCache && prepared && q7n::cache::cacheOf(obj)) {
         // Each picture under its place in the object's list now: a good picture moved to the front
         // took the others one place down.
@@ -675,6 +785,8 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
             }
         }
     }
-    (**obj).inspectTime = SInt32(stop_timer());
+    const UInt32 elapsed = stop_timer();
+    (**obj).inspectTime = SInt32(elapsed);
+    hooks.addInspectTime(elapsed);
     return result;
 }

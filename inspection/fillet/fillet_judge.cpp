@@ -38,11 +38,6 @@ Boolean FilletHooks::defaultCheck(WindowRef window, GWorldPtr world, OBJ** obj) 
     return ::checkObjOneFillet(window, world, obj);
 }
 
-std::pair<long, long> FilletHooks::notYetSpectrumCheck(OBJ**, GWorldPtr, GWorldPtr, Rect, long) {
-    Q7N_NOT_YET("FilletSpectrumCheck");
-    return {0, 0};
-}
-
 } // namespace q7n::inspection::fillet
 
 long FindFillet(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* points, short* best, Rect* rect,

@@ -8,12 +8,17 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/view_zoom.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_judge.h"
+#include "model/stamps/pack_record.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/geometry/rotation.h"
 #include "platform/qd/marks.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/stopwatch.h"
@@ -119,6 +124,102 @@ Rect placeOnLead(const Rect& own, const Rect& lead, const Rect& gapRect, const R
     return r;
 }
 
+// Where an object's place is not given in the record: the pack-only bit (search only inside the
+// lead-gap object's own pack) and the turn-with-pack bit have no agreed place, so both read clear.
+bool packOnly(OBJ**) {
+    return false;
+}
+bool turnsWithPack(OBJ**) {
+    return false;
+}
+
+// The object's rectangle in the zoomed view.
+Rect zoomedRect(OBJ** o) {
+    Rect r = (**o).rect;
+    if (!((**o).flags & kFlagZoomed)) UnZoomToZoomRect(&r);
+    return r;
+}
+
+bool turnedPack(OBJ** p) {
+    return (**p).rollAngle != 0 && (**p).rollRectFlag == 0 && (**p).kind != kKindLBADM;
+}
+
+// The pack's rectangle (zoomed view) moved by its found shift: horizontal in the low byte,
+// vertical in the high byte.
+Rect shiftedPackRect(OBJ** p) {
+    Rect r = zoomedRect(p);
+    const UInt16 shift = q7n::obj::get<UInt16>(p, kObjPackOffset);
+    OffsetRect(&r, SInt8(shift & 0xFF), SInt8(shift >> 8));
+    return r;
+}
+
+// r moved so that its centre turns about the centre of about by the angle.
+Rect turnAbout(Rect r, const Rect& about, short angle) {
+    DoublePoint c{(r.top + r.bottom) / 2.0, (r.left + r.right) / 2.0};
+    fRollPoint((about.left + about.right) / 2.0, (about.top + about.bottom) / 2.0, angle, &c);
+    fMoveRect(&r, c.h, c.v);
+    return r;
+}
+
+bool rectInside(const Rect& a, const Rect& b) {
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+}
+
+// The turned geometry an object takes for the inclusion check, given back afterwards.
+struct TurnedGeometry {
+    OBJ** obj = nullptr;
+    Rect rect{}, rect2{};
+    SInt16 rollRectFlag = 0, rollAngle = 0;
+    UInt32 poly = 0;
+    PolyHandle made = nullptr; // the temporary outline
+
+    void save(OBJ** o) {
+        obj = o;
+        rect = (**o).rect;
+        rect2 = (**o).rect2;
+        rollRectFlag = (**o).rollRectFlag;
+        rollAngle = (**o).rollAngle;
+        poly = (**o).poly;
+    }
+    ~TurnedGeometry() {
+        if (!obj) return;
+        (**obj).rect = rect;
+        (**obj).rect2 = rect2;
+        (**obj).rollRectFlag = rollRectFlag;
+        (**obj).rollAngle = rollAngle;
+        (**obj).poly = poly;
+        if (made) DisposeHandle(reinterpret_cast<Handle>(made));
+    }
+};
+
+// Where the covering object goes for a lead of a lead-gap object judged as a rotated shape: in the
+// gap object's upright frame (centred on from) the lead gives the coordinate along its longer side
+// and the covering object keeps its own across it; that point, carried to the frame's place on the
+// board (centred on to), is turned by the gap object's angle. The covering object keeps its size.
+Rect placeOnTurnedLead(const Rect& own, const Rect& lead, const Rect& upright, DoublePoint from,
+                       DoublePoint to, short angle, const Rect& bounds) {
+    DoublePoint c{(own.top + own.bottom) / 2.0, (own.left + own.right) / 2.0};
+    fRollPoint(to.h, to.v, -angle, &c); // the covering object's centre in the upright frame
+    c.v += from.v - to.v;
+    c.h += from.h - to.h;
+    DoublePoint q = c;
+    if (height(upright) > width(upright))
+        q.v = (lead.top + lead.bottom) / 2.0;
+    else
+        q.h = (lead.left + lead.right) / 2.0;
+    q.v += to.v - from.v;
+    q.h += to.h - from.h;
+    fRollPoint(to.h, to.v, angle, &q);
+    Rect r = own;
+    fMoveRect(&r, q.h, q.v);
+    putInRectInRect(&bounds, &r);
+    return r;
+}
+
+DoublePoint centreOf(const Rect& r) {
+    return DoublePoint{(r.top + r.bottom) / 2.0, (r.left + r.right) / 2.0};
+}
+
 Boolean judgeCovering(WindowRef window, GWorldPtr world, OBJ** c) {
     if ((**c).flags & kObjFlagFillet)
         return q7n::inspection::fillet::filletHooks().checkObjOneFillet(window, world, c);
@@ -135,14 +236,98 @@ OBJ** CheckIncudeFilletRect(OBJ** gap, OBJ*** pack) {
     const Rect g = (**gap).rect;
     const UInt32 zoom = (**gap).flags & kFlagZoomed;
     PolyHandle gapPoly = q7n::obj::poly(gap);
+    Rect r = zoomedRect(gap);
+    // A pack member is linked into no list; it turns with its pack.
+    const bool member = !q7n::obj::next(gap) && !q7n::obj::prev(gap);
+    const bool gapTurned =
+        (**gap).rollAngle != 0 && (**gap).rollRectFlag == 0 && (member || turnsWithPack(gap));
+    // Whether a hit lies under the gap object: inside its polygon when it has one.
+    const auto under = [&](OBJ** o) {
+        PolyHandle own = q7n::obj::poly(o);
+        return !gapPoly || (own && PolyInPoly(own, gapPoly)) || (!own && (**o).kind == kKindHISTs);
+    };
+
+    // Pack phase: the members of the packs of the field.
+    OBJ** found = nullptr;      // the pack of the last hit
+    OBJ** examined = nullptr;   // the last pack examined
+    bool memberOfFound = false; // the gap object is a member of that pack
+    if (member) {
+        for (OBJ** p = getHeadObj(); p; p = q7n::obj::next(p)) {
+            if ((**p).kind != kKindPACK || (**p).moveX != (**gap).moveX || (**p).moveY != (**gap).moveY ||
+                q7n::obj::isHidden(p))
+                continue;
+            SymbolObjUni** rec = q7n::pack::record(p);
+            if (!rec) continue;
+            examined = p;
+            const long n = q7n::pack::packEntries(rec);
+            bool isMember = false;
+            for (long i = 0; i < n && !isMember; ++i) isMember = q7n::pack::instance(rec, i) == gap;
+            if (turnedPack(p) && isMember && gapTurned) r = turnAbout(r, zoomedRect(p), (**p).rollAngle);
+            const Rect packRect = shiftedPackRect(p);
+            if (!rectInside(r, packRect) && !isMember) continue;
+            OBJ** last = nullptr;
+            for (long i = q7n::pack::followParents(rec) ? 1 : 0; i < n; ++i) {
+                OBJ** m = q7n::pack::instance(rec, i);
+                if (!m || m == gap || ((**m).flags & kFlagZoomed) != zoom) continue;
+                if ((**m).inspected && !packOnly(gap)) continue;
+                const Rect mr = zoomedRect(m);
+                if (!meets(mr, r) || (**m).kind == kKindICGAP || q7n::obj::isHidden(m)) continue;
+                if (pack) *pack = p;
+                found = p;
+                memberOfFound = isMember;
+                if (gapPoly) {
+                    if (under(m)) return m;
+                } else {
+                    last = m; // the overlap is a positive area: the rectangles meet
+                }
+            }
+            if (last) return last;
+        }
+    }
+    if (packOnly(gap)) return nullptr;
+
+    // The members already judged under the gap object go after the others in the last pack.
+    if (SymbolObjUni** rec = examined ? q7n::pack::record(examined) : nullptr) {
+        const long n = q7n::pack::packEntries(rec);
+        bool subOrders = false;
+        for (long i = 0; i < n; ++i) {
+            q7n::pack::setRefCon(rec, i, SInt32(i + 1));
+            subOrders = subOrders || q7n::pack::anchorKey(rec, i) != 0;
+        }
+        bool marked = false;
+        for (long i = 0; i < n; ++i) {
+            OBJ** m = q7n::pack::instance(rec, i);
+            if (!m || !(**m).inspected || (**m).kind == kKindICGAP || !meets(zoomedRect(m), r) || !under(m))
+                continue;
+            q7n::pack::setRefCon(rec, i, q7n::pack::refCon(rec, i) + 100);
+            if (subOrders) q7n::pack::setAnchorKey(rec, i, q7n::pack::anchorKey(rec, i) + 10);
+            marked = true;
+        }
+        if (marked)
+            SortSymbolObj(examined, rec);
+        else
+            SymObjectClearRefcon(rec); // the order words are 0 outside a sort
+    }
+
+    // Field phase: an object of the field inside the gap object; under a turned pack, one that
+    // lies in the pack once turned with it.
+    const bool turnedWithPack = found && gapTurned;
+    const Rect packRect = found ? shiftedPackRect(found) : Rect{0, 0, 0, 0};
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         if (o == gap || (**o).moveX != (**gap).moveX || (**o).moveY != (**gap).moveY) continue;
         if (!coveringKind((**o).kind) || q7n::obj::isHidden(o) || ((**o).flags & kFlagZoomed) != zoom)
             continue;
-        const Rect r = (**o).rect;
-        if (width(r) > width(g) || height(r) > height(g) || !meets(r, g)) continue;
-        if (gapPoly && !RectInPoly(&r, gapPoly)) continue;
+        const Rect own = (**o).rect;
+        if (width(own) > width(g) || height(own) > height(g)) continue;
+        if (turnedWithPack) {
+            const Rect t = turnAbout(own, zoomedRect(found), (**found).rollAngle);
+            if (!meets(t, packRect) || (memberOfFound && !meets(t, r))) continue;
+        } else if (!meets(own, g)) {
+            continue;
+        }
+        if (gapPoly && !RectInPoly(&own, gapPoly)) continue;
         (**o).flags |= kFlagIncluded;
+        if (pack) *pack = found;
         return o;
     }
     return nullptr;
@@ -165,6 +350,42 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
         return learnt;
     }
 
+    // Under a turned pack the covering object takes the pack's angle, and a plain lead-gap object
+    // is judged as the rectangle turned back by it.
+    TurnedGeometry coverTurn, gapTurn;
+    const short packAngle = pack ? (**pack).rollAngle : short(0);
+    Rect upright = (**gap).rect;          // the gap object's upright frame
+    DoublePoint from = centreOf(upright); // its centre where the leads were found
+    DoublePoint to = from;                // and on the board
+    if (packAngle != 0 && (**c).rollRectFlag == 0) {
+        coverTurn.save(c);
+        (**c).rollAngle = packAngle;
+        if ((**gap).rollRectFlag == 0 && !q7n::obj::poly(gap)) {
+            gapTurn.save(gap);
+            gapTurn.made = reinterpret_cast<PolyHandle>(NewHandleClear(30));
+            if (gapTurn.made) {
+                rectPoly(gapTurn.made, &upright);
+                (**gap).rect = rollPoly(gapTurn.made, -packAngle, nullptr);
+                (**gap).rect2 = upright;
+                (**gap).poly = q7n::obj::toId(gapTurn.made);
+                (**gap).rollRectFlag = 1;
+                (**gap).rollAngle = SInt16(-packAngle);
+                if (gap != pack) {
+                    // the frame turns with the pack, in the zoomed view
+                    Rect place = zoomedRect(gap);
+                    place = turnAbout(place, zoomedRect(pack), packAngle);
+                    if (!((**gap).flags & kFlagZoomed)) ZoomToUnZoomRect(&place);
+                    to = centreOf(place);
+                }
+            }
+        }
+    }
+    const bool gapRotated = (**gap).rollRectFlag != 0;
+    if (gapRotated && !gapTurn.obj) {
+        upright = (**gap).rect2;
+        from = to = centreOf(upright);
+    }
+
     const std::vector<Rect> leads = q7n::services::chipServices().leadRects();
     const Rect bounds = boundsOf(judged);
     Boolean answer = true;
@@ -174,19 +395,39 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
         const SavedGeometry saved(c);
         for (const Rect& lead : leads) {
             if (emptyRect(lead)) continue;
-            const Rect placed = placeOnLead(saved.rect, lead, (**gap).rect, bounds);
+            const Rect placed =
+                gapRotated ? placeOnTurnedLead(saved.rect, lead, upright, from, to, (**gap).rollAngle, bounds)
+                           : placeOnLead(saved.rect, lead, (**gap).rect, bounds);
             (**c).rect = placed;
+            if (gapRotated || (**c).rollRectFlag != 0) {
+                // the second rectangle goes where the rectangle went
+                (**c).rect2 = saved.rect2;
+                fMoveRect(&(**c).rect2, (placed.left + placed.right) / 2.0,
+                          (placed.top + placed.bottom) / 2.0);
+                putInRectInRect(&bounds, &(**c).rect2);
+            }
             if (RgnHandle m = q7n::obj::maskRgn(c)) MapRgn(m, &saved.rect, &placed);
             if (PolyHandle p = q7n::obj::poly(c)) myMapPoly(p, &saved.rect, &placed);
             LegShortInfo record;
             record.type = kPointGood;
             record.rect = placed;
             record.obj = c;
+            // A pack judges its members where they stand, so they go along with the placement
+            // and come back with it.
+            const bool packCover = (**c).kind == kKindPACK;
+            const long dh = placed.left - saved.rect.left;
+            const long dv = placed.top - saved.rect.top;
+            if (packCover) {
+                OffsetObjSymObj(c, dh, dv);
+                SInt32 unfinished = 0;
+                SymObject(c, kSymReset, &unfinished);
+            }
             setNoFrame(c, true);
             answer = judgeCovering(window, judged, c);
             setNoFrame(c, false);
             timeSum += (**c).inspectTime;
             saved.restore(c);
+            if (packCover) OffsetObjSymObj(c, -dh, -dv);
             if (!answer) break;
             if ((**c).flags & kFlagNG) {
                 record.type = kPointNG;

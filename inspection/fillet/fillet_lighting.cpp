@@ -1,10 +1,14 @@
 #include "inspection/fillet/fillet_lighting.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/fillet/fillet_hooks.h"
+#include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -12,6 +16,10 @@
 #include "machine/side_white_led.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_judge.h"
+#include "platform/qd/view_ports.h"
+#include "platform/services/c_strings.h"
+#include "platform/toolbox/qd_copy.h"
+#include "platform/toolbox/quickdraw.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
 
@@ -149,14 +157,35 @@ OBJ** SetFilletObjCondition(LongPoint position, short /*block*/) {
     return fillet;
 }
 
-GWorldPtr CaptureRedScreen(WindowRef /*window*/) {
+GWorldPtr redCaptureViewWorld(bool demonstration) {
+    if (demonstration && gHasDOAL && gDOAL_FF_Stat) {
+        // one of the first five stored targets
+        const int k = std::clamp(Randomize(10), 1, 5);
+        return GetTargetWorld(UInt8(k), 0);
+    }
+    return gRedWorldPtr == gVDWorld2 ? gWorld : gWorld2;
+}
+
+GWorldPtr CaptureRedScreen(WindowRef window) {
     if (!gWorld || !gVDWorld) return nullptr;
+    GWorldPtr red = nullptr;
     if (gHasDOAL && gDOAL_FF_Stat) {
         // The companions are made by the plain path on its first use.
         if (!gVDWorld2 || !gWorld2) return nullptr;
-        GWorldPtr red = q7n::services::cameraServices().MakeRedWorldByDOAL(gVDWorld2, gWorld2);
+        red = q7n::services::cameraServices().MakeRedWorldByDOAL(gVDWorld2, gWorld2);
         if (red) gRedWorldPtr = red;
-        return red;
+    } else {
+        red = GetRedWorld(Boolean(false));
     }
-    return GetRedWorld(Boolean(false));
+    if (!window || !red) return red;
+    // The live view shows the field as the operator knows it, not its red emphasis.
+    GWorldPtr shown = redCaptureViewWorld(q7n::inspection::fillet::filletHooks().doalDemonstration());
+    CGrafPtr port = GetWindowPort(window);
+    PixMapHandle to = port ? GetPortPixMap(port) : nullptr;
+    if (shown && to) {
+        const Rect tv = q7n::inspection::viewZoomState().tvRect;
+        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(shown)),
+                 reinterpret_cast<const BitMap*>(*to), &tv, &tv, srcCopy, nullptr);
+    }
+    return red;
 }

@@ -21,4 +21,9 @@ long filletGainSetIndex(long number);
 // Makes the red world of the field just captured and publishes it in gRedWorldPtr: from the DOAL
 // frames while the free-flash lighting is on, else from the captured frame and a second grab (the
 // redder of the two). None while the live worlds or their companions cannot be had.
+// With a window the live view is refreshed with the world redCaptureViewWorld names.
 GWorldPtr CaptureRedScreen(WindowRef window);
+// The world the live view shows after a red capture: one of the first five stored DOAL targets in
+// the DOAL demonstration with the free-flash lighting on, else the board frame that does not hold
+// the red world.
+GWorldPtr redCaptureViewWorld(bool demonstration);

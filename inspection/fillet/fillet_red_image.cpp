@@ -6,8 +6,13 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -71,6 +76,101 @@ long redRun(const UInt8* pa, UInt8* pb, int x0, int x1, const PixBases& a, const
     return long(sum);
 }
 
+UInt8* rowOf(const Map16& m, int y) {
+    return reinterpret_cast<UInt8*>(pixAddr(&m.pb, m.pb.bounds.left, y));
+}
+
+using Runs = std::vector<std::pair<int, int>>; // [first x, end x) of each cell column met
+
+// Rows [y0, y1) of a band of cells without the third world, row by row; each run's sum is added
+// to sums.
+template <bool Blue>
+void redBand(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, std::vector<long>& sums) {
+    for (int y = y0; y < y1; ++y)
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            sums[i] += redRun<Blue>(rowOf(a, y), rowOf(b, y), runs[i].first, runs[i].second, a.pb, b.pb);
+}
+
+#if defined(__SSE2__)
+// The lanes of one cell (a wrapper keeps the vector type's attributes out of the container's
+// template argument).
+struct Lanes {
+    __m128i v = _mm_setzero_si128();
+};
+
+// The vector twin of redBand: eight pixels at a time in 16-bit lanes, one set of lanes per cell,
+// a run's last pixels by the plain loop. A lane's widened difference is at most 255, so 128 groups
+// fit a 16-bit lane before the lanes are added into 32-bit sums; each cell's lanes are gathered
+// into one number once a band, not once a row.
+template <bool Blue>
+void redBandSSE2(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, std::vector<long>& sums) {
+    // The channel is compared where it lies in the word: the difference of the masked words is the
+    // difference shifted into place, which is also the pixel written back.
+    const __m128i channel = _mm_set1_epi16(Blue ? 0x1F00 : 0x007C), ones = _mm_set1_epi16(1);
+    std::vector<Lanes> lanes(runs.size()), wide(runs.size());
+    int most = 1; // groups of the widest run
+    for (const auto& [x0, x1] : runs) most = std::max(most, (x1 - x0) / 8);
+    const int rowsPerFlush = std::max(1, 128 / most);
+    const auto flush = [&] {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            wide[i].v = _mm_add_epi32(wide[i].v, _mm_madd_epi16(lanes[i].v, ones));
+            lanes[i].v = _mm_setzero_si128();
+        }
+    };
+    for (int y = y0; y < y1; ++y) {
+        UInt8* ra = rowOf(a, y);
+        UInt8* rb = rowOf(b, y);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const auto [x0, x1] = runs[i];
+            const int groups = (x1 - x0) / 8;
+            const UInt8* sa = ra + at(a.pb, x0);
+            UInt8* sb = rb + at(b.pb, x0);
+            __m128i acc = lanes[i].v;
+            for (int g = 0; g < groups; ++g) {
+                const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sa + 16 * g));
+                const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + 16 * g));
+                const __m128i va = _mm_and_si128(wa, channel), vb = _mm_and_si128(wb, channel);
+                const __m128i placed = _mm_sub_epi16(_mm_max_epi16(va, vb), _mm_min_epi16(va, vb));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sb + 16 * g), placed);
+                // blue taken as it is; red (placed = d << 2) widened from 5 to 8 bits:
+                // (d << 3) | (d >> 2), the two parts never overlapping
+                acc = _mm_add_epi16(
+                    acc, Blue ? _mm_srli_epi16(placed, 8)
+                              : _mm_add_epi16(_mm_slli_epi16(placed, 1), _mm_srli_epi16(placed, 4)));
+            }
+            lanes[i].v = acc;
+            if (groups * 8 < x1 - x0) sums[i] += redRun<Blue>(ra, rb, x0 + groups * 8, x1, a.pb, b.pb);
+        }
+        if ((y - y0 + 1) % rowsPerFlush == 0) flush();
+    }
+    flush();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        __m128i t = wide[i].v;
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+        sums[i] += _mm_cvtsi128_si32(t);
+    }
+}
+#endif
+
+// A band without the third world, by the vector path where the processor has one.
+void redBandAny(const Map16& a, const Map16& b, const Runs& runs, int y0, int y1, bool blue,
+                std::vector<long>& sums) {
+#if defined(__SSE2__)
+    if (gHasSSE) {
+        if (blue)
+            redBandSSE2<true>(a, b, runs, y0, y1, sums);
+        else
+            redBandSSE2<false>(a, b, runs, y0, y1, sums);
+        return;
+    }
+#endif
+    if (blue)
+        redBand<true>(a, b, runs, y0, y1, sums);
+    else
+        redBand<false>(a, b, runs, y0, y1, sums);
+}
+
 long redRunWithThird(const UInt8* pa, UInt8* pb, const UInt8* pc, int x0, int x1, const PixBases& a,
                      const PixBases& b, const PixBases& c, bool blue, UInt16 div) {
     const int shift = blue ? 0 : 10;
@@ -109,7 +209,7 @@ long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short di
     const SInt32 cw = std::max<SInt32>(1, cells->cellWidth), ch = std::max<SInt32>(1, cells->cellHeight);
 
     // The column of cells each pixel column falls in, so that the rows run cell by cell.
-    std::vector<std::pair<int, int>> runs; // [first x, end x) of each cell column met
+    Runs runs;
     for (int x = r.left; x < r.right;) {
         const SInt32 col = std::min<SInt32>((x - origin.left) / cw, cells->columns - 1);
         const int end =
@@ -117,22 +217,30 @@ long SubRedBits(GWorldPtr a, GWorldPtr b, GWorldPtr c, DiffCell* cells, short di
         runs.emplace_back(x, end);
         x = end;
     }
+    // Band by band of cell rows, row by row within a band (the rows of a world lie apart in
+    // memory, so a cell's rows are never walked one after the other).
     long total = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const SInt32 row = std::min<SInt32>((y - origin.top) / ch, cells->rows - 1);
-        const UInt8* pa = reinterpret_cast<const UInt8*>(pixAddr(&ma.pb, ma.pb.bounds.left, y));
-        UInt8* pb = reinterpret_cast<UInt8*>(pixAddr(&mb.pb, mb.pb.bounds.left, y));
-        const UInt8* pc =
-            mc.ok ? reinterpret_cast<const UInt8*>(pixAddr(&mc.pb, mc.pb.bounds.left, y)) : nullptr;
-        SInt32* rowCells = cells->diff + row * cells->columns;
-        for (const auto& [x0, x1] : runs) {
-            const SInt32 col = std::min<SInt32>((x0 - origin.left) / cw, cells->columns - 1);
-            const long sum = pc ? redRunWithThird(pa, pb, pc, x0, x1, ma.pb, mb.pb, mc.pb, blue, div)
-                                : (blue ? redRun<true>(pa, pb, x0, x1, ma.pb, mb.pb)
-                                        : redRun<false>(pa, pb, x0, x1, ma.pb, mb.pb));
-            rowCells[col] += SInt32(sum);
-            total += sum;
+    std::vector<long> sums(runs.size());
+    for (int y0 = r.top; y0 < r.bottom;) {
+        const SInt32 row = std::min<SInt32>((y0 - origin.top) / ch, cells->rows - 1);
+        const int y1 =
+            row == cells->rows - 1 ? int(r.bottom) : std::min<int>(r.bottom, origin.top + (row + 1) * ch);
+        std::fill(sums.begin(), sums.end(), 0L);
+        if (mc.ok) {
+            for (int y = y0; y < y1; ++y)
+                for (std::size_t i = 0; i < runs.size(); ++i)
+                    sums[i] += redRunWithThird(rowOf(ma, y), rowOf(mb, y), rowOf(mc, y), runs[i].first,
+                                               runs[i].second, ma.pb, mb.pb, mc.pb, blue, div);
+        } else {
+            redBandAny(ma, mb, runs, y0, y1, blue, sums);
         }
+        SInt32* rowCells = cells->diff + row * cells->columns;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const SInt32 col = std::min<SInt32>((runs[i].first - origin.left) / cw, cells->columns - 1);
+            rowCells[col] += SInt32(sums[i]);
+            total += sums[i];
+        }
+        y0 = y1;
     }
     return total;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/settings/sys_config.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::inspection::fillet {
@@ -23,6 +24,7 @@ SInt16 toOffset(double value) {
 } // namespace
 
 const Point kTrialOffsets[9] = {{0, 0}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
+const short kTrialCursors[9] = {128, 132, 135, 131, 136, 133, 137, 130, 134};
 
 long filletPassMark(SInt16 threshold, long ngCellMargin) {
     if (myConfig[0] <= 0) myConfig[0] = kDefaultPassMark;
@@ -114,6 +116,13 @@ Verdict applyInversion(Verdict v, bool inverted) {
 
 UInt16 measureOffsetWord(long h, long v) {
     return UInt16(((h & 0xFF) << 8) | (v & 0xFF));
+}
+
+UInt16 measureOffsetWord(const Rect& trial, const Rect& rect, short angle) {
+    long h = (trial.left + trial.right) / 2 - (rect.left + rect.right) / 2;
+    long v = (trial.top + trial.bottom) / 2 - (rect.top + rect.bottom) / 2;
+    if (angle != 0) rollPoint2(0, 0, angle, &h, &v);
+    return measureOffsetWord(h, v);
 }
 
 UInt16 foundShiftWord(Point p) {

@@ -73,10 +73,16 @@ Verdict applyInversion(Verdict v, bool inverted);
 
 // The measure offset word: horizontal in the high byte, vertical in the low byte.
 UInt16 measureOffsetWord(long h, long v);
+// The measure offset word of a trial: its centre from the centre of rect, for a rotated shape
+// (angle not 0) turned back by the angle from the upright world it was judged in to the board's
+// orientation. The basic judgement measures its best trial the same way.
+UInt16 measureOffsetWord(const Rect& trial, const Rect& rect, short angle);
 // The found-shift word: vertical in the high byte, horizontal in the low byte.
 UInt16 foundShiftWord(Point p);
 
 // Trial positions (horizontal, vertical), the centre first.
 extern const Point kTrialOffsets[9];
+// The cursor shown in analysis for the direction of each trial position.
+extern const short kTrialCursors[9];
 
 } // namespace q7n::inspection::fillet

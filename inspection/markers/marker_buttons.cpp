@@ -1,8 +1,8 @@
 #include "inspection/markers/marker_buttons.h"
 
-#include "platform/base/not_yet.h"
+#include "inspection/markers/marker_objects.h"
 
-Boolean markerButton(WindowRef, Point, GWorldPtr, SInt16) {
-    Q7N_NOT_YET("markerButton");
+Boolean markerButton(WindowRef, Point, GWorldPtr, SInt16 size) {
+    gForNewMarkerCm = size;
     return false;
 }

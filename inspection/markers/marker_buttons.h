@@ -1,9 +1,9 @@
-// The marker buttons of the main window: a click that adjusts a fiducial marker.
+// The marker button of the main window: the size a new marker takes in the marker editor.
 #pragma once
 
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// Handles a click at `where` (local) on the window's marker buttons, with the board world and
-// the first word of the preference record; true when the click was a marker button's.
-Boolean markerButton(WindowRef window, Point where, GWorldPtr world, SInt16 prefsWord);
+// Sets the size handed to the marker editor for a new marker (gForNewMarkerCm); false: the click
+// is left to the caller.
+Boolean markerButton(WindowRef window, Point where, GWorldPtr world, SInt16 size);

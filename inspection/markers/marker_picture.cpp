@@ -131,15 +131,22 @@ short doMakeFilter(GWorldPtr world, const MarkerRec* record, Rect rect) {
 }
 
 Point findOffsetByPicture(GWorldPtr world, OBJ** object) {
-    if (!world || !object || !*object) return Point{0, 0};
+    Point offset{0, 0};
+    findPictureOffset(world, object, &offset);
+    return offset;
+}
+
+bool findPictureOffset(GWorldPtr world, OBJ** object, Point* found) {
+    *found = Point{0, 0};
+    if (!world || !object || !*object) return false;
     const Rect r = (**object).rect;
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
-    if (w <= 0 || h <= 0) return Point{0, 0};
+    if (w <= 0 || h <= 0) return false;
     Rect search{short(r.top - h), short(r.left - w), short(r.bottom + h), short(r.right + w)};
     const Rect bounds = boundsOf(world);
     SectRect(&search, &bounds, &search);
     OwnedBuffer area;
-    if (EmptyRect(&search) || !area.take(world, search)) return Point{0, 0};
+    if (EmptyRect(&search) || !area.take(world, search)) return false;
     const Rect tBounds{0, 0, h, w};
     // The stamp pictures as 32-bit templates of the object's size.
     std::vector<std::unique_ptr<OwnedBuffer>> templates;
@@ -186,10 +193,15 @@ Point findOffsetByPicture(GWorldPtr world, OBJ** object) {
     };
     double best = -1.0;
     const Point plain = pass(false, &best);
-    if (best > kPictureGoodScore) return plain;
+    if (best > kPictureGoodScore) {
+        *found = plain;
+        return true;
+    }
     best = -1.0;
     const Point edge = pass(true, &best);
-    return best < kPictureEdgeScore ? Point{0, 0} : edge;
+    if (best < kPictureEdgeScore) return false;
+    *found = edge;
+    return true;
 }
 
 void makeBlendPicture_OLD(GWorldPtr world, Rect rect, short frames) {

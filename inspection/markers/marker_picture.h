@@ -33,6 +33,11 @@ struct MarkerSearchHooks {
     // The global display and the world-list editor hidden while the operator answers a marker
     // failure (true), and the editor shown again afterwards (false).
     Slot<void(bool hide)> hideForMarkerCaution{"hideForMarkerCaution", [](bool) {}};
+    // Clears every offset of the run (the corner references, the position aid, the cell aid):
+    // without the run, only the position aid is kept here, and the marker editor clears it.
+    Slot<void()> ClearOffsets{"ClearOffsets", [] {}};
+    // The marker editor's display of the binarised window during a marker test.
+    Slot<void(bool on)> setBinarisationDebug{"setBinarisationDebug", [](bool) {}};
 };
 
 inline MarkerSearchHooks& markerSearchHooks() {
@@ -63,6 +68,9 @@ short doMakeFilter(GWorldPtr world, const MarkerRec* record, Rect rect);
 // pictures, then on their edge pictures when the plain score stays at or below 0.5. (0, 0) when
 // nothing matched well enough.
 Point findOffsetByPicture(GWorldPtr world, OBJ** object);
+// The same search telling a picture found in place from no match: false (offset (0, 0)) when
+// nothing matched well enough.
+bool findPictureOffset(GWorldPtr world, OBJ** object, Point* found);
 
 // Averages rect of world over `frames` further grabs: each grab is blended 50 % into a working
 // copy of the window, which finally replaces the window.

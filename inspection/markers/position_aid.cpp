@@ -36,17 +36,14 @@ UInt8 gStopUnAidPosition = 0;
 namespace {
 
 short savedStates[2] = {0, 0};
-// Whether a side's marker map is built and in use; only the marker map sets it.
-bool gMarkerMapOn[2] = {false, false};
-LongPoint gMapNominal[2][4]{};
-LongPoint gMapMeasured[2][4]{};
-
-// The side's marker map in place of its main aid: true when it mapped the point.
+// The side's marker map in place of its main aid: true when it mapped the point. The map's
+// corner lists re-listed from the top corner are used, so that the sides of the measured
+// quadrilateral have the same indices as those of the nominal one.
 bool markerMapAid(LongPoint* p, bool inverse) {
-    const int s = q7n::markers::aidSide();
-    if (!gMarkerMapOn[s]) return false;
-    return inverse ? aidDistortion_MapMode(p, gMapMeasured[s], gMapNominal[s]) != 0
-                   : aidDistortion_MapMode(p, gMapNominal[s], gMapMeasured[s]) != 0;
+    const MarkerMap& map = markerMap[q7n::markers::aidSide()];
+    if (!map.mapEnabled) return false;
+    return inverse ? aidDistortion_MapMode(p, map.measuredLimits, map.nominalLimits) != 0
+                   : aidDistortion_MapMode(p, map.nominalLimits, map.measuredLimits) != 0;
 }
 
 // The marker message of a search code.
@@ -154,7 +151,7 @@ short clearPosAid() {
         q7n::markers::setField<UInt8>(marker[2 * gSide], kMarkerFound, 0);
         q7n::markers::setField<UInt8>(marker[2 * gSide + 1], kMarkerFound, 0);
     }
-    gMarkerMapOn[s] = false;
+    markerMap[s].mapEnabled = 0;
     return 0;
 }
 
@@ -385,11 +382,7 @@ constexpr std::size_t kPrefMarkerDeviationLimit = 1126; // s32: pixels; 0 no lim
 constexpr UInt32 kObjFlagAidMeasured = 0x400000;        // bit 22
 constexpr UInt32 kMarkerFlagMarkerMap = 0x80;
 
-BlockMarker* blockMarkerOf(OBJ** o) {
-    Handle h = q7n::obj::blockMarker(o);
-    if (!h || !*h || std::size_t(GetHandleSize(h)) < sizeof(BlockMarker)) return nullptr;
-    return reinterpret_cast<BlockMarker*>(*h);
-}
+using q7n::markers::blockMarkerOf;
 
 void idleLiveView(WindowRef window) {
     q7n::hooks::Hooks<q7n::services::CameraServices>::get().doSGIdle(window, 0);
@@ -427,7 +420,7 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
     q7n::hooks::Hooks<q7n::services::MachineServices>::get().clearModemBuffer();
     const int s = aidSide();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if ((**master).blockNo == 0) gMarkerMapOn[s] = false;
+        if ((**master).blockNo == 0) markerMap[s].mapEnabled = 0;
         BlockMarker* mbm = blockMarkerOf(master);
         if (!mbm) return false;
         MarkerRec rec = mbm->marker;
@@ -524,8 +517,7 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
             }
             // The aid turns before the map is built from it.
             mainAid[s] = aid;
-            if (wantsMap && buildMarkerMap(master, second, hasThird ? third : nullptr, deviation))
-                gMarkerMapOn[s] = true;
+            if (wantsMap) buildMarkerMap(master, second, hasThird ? third : nullptr, deviation);
         }
         storeAid(master, aid);
         if (inspectBreak()) return false;

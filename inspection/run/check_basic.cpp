@@ -262,14 +262,6 @@ void setReference(OBJ** obj, SInt32 index) {
 
 } // namespace
 
-UInt16 measureOffsetWord(const Rect& best, const Rect& rect, short angle) {
-    long dh = (best.left + best.right) / 2 - (rect.left + rect.right) / 2;
-    long dv = (best.top + best.bottom) / 2 - (rect.top + rect.bottom) / 2;
-    // the upright offset of a rotated shape turned back to the board's orientation
-    if (angle != 0) rollPoint2(0, 0, angle, &dh, &dv);
-    return UInt16(UInt8(dh) << 8 | UInt8(dv));
-}
-
 } // namespace q7n::inspection::basic
 
 using namespace q7n::inspection::basic;

@@ -3,6 +3,7 @@
 // and the configuration, gathered here so that they can be checked on their own.
 #pragma once
 
+#include "inspection/fillet/fillet_rules.h"
 #include "inspection/run/check_basic_verdict.h"
 #include "model/objects/obj_record.h"
 
@@ -64,7 +65,8 @@ BasicParameters basicParameters(OBJ** obj);
 
 // The measure offset word of the best trial (its centre from the check rectangle's centre;
 // horizontal in the high byte, vertical in the low), for a rotated shape turned back by its angle
-// from the upright world it was judged in to the board's orientation.
-UInt16 measureOffsetWord(const Rect& best, const Rect& rect, short angle);
+// from the upright world it was judged in to the board's orientation; shared with the fillet
+// judgement.
+using q7n::inspection::fillet::measureOffsetWord;
 
 } // namespace q7n::inspection::basic

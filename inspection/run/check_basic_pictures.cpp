@@ -9,6 +9,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/pixels/world_copies.h"
+#include "inspection/fillet/upright_picture.h"
 #include "inspection/run/filtering.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -33,21 +34,6 @@ bool pictureIsNGSample(PicHandle h) {
 GWorldPtr blankWorld(const Rect& bounds, short depth) {
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
-    return w;
-}
-
-// The picture drawn into a world of bounds; a rotated shape's picture is turned by the object's
-// angle as its area of the world is, so that both lie upright.
-GWorldPtr drawnPicture(OBJ** obj, PicHandle h, const Rect& bounds, short depth) {
-    if ((**obj).rollRectFlag == 0 || (**obj).rollAngle == 0) return GetPictureWorld(h, bounds, depth);
-    GWorldPtr w = blankWorld(bounds, depth);
-    if (!w) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(w, nullptr);
-    DrawPictureInAngle(h, bounds, bounds, (**obj).rollAngle);
-    SetGWorld(port, device);
     return w;
 }
 

@@ -165,6 +165,7 @@ enum ObjOffset : std::size_t {
     kObjPicNum = 96,
     kObjPoly = 98,
     kObjKindByte102 = 102,
+    kObjMarkerPictureMatch = 102, // u8 of a marker object: not 0, the marker is found by its picture
     kObjKindByte103 = 103,
     kObjRollAngle = 104,
     kObjRollRectFlag = 106,

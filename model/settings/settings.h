@@ -6,6 +6,7 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/prefers_convert.h"
+#include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/system_levels.h"

@@ -49,8 +49,10 @@ struct SettingsHooks {
     // Without the machine layer there is no in-line loader: its words stay as they are.
     Slot<void()> initVelkoraInlineParam{"initVelkoraInlineParam", [] {}};
 
-    // Inspection run: the first `count` marker records of the preference record to defaults.
-    Slot<void(short count)> iniRobotMarkers{"iniRobotMarkers", [](short) { Q7N_NOT_YET("iniRobotMarkers"); }};
+    // Inspection run: the first `count` robot marker records of the preference record and their
+    // corner tables to defaults. Without the inspection run no stage calibration is made, so the
+    // records stay as they are.
+    Slot<void(short count)> iniRobotMarkers{"iniRobotMarkers", [](short) {}};
 
     // Measurement: solder-paste defaults; the right-angle limit of the part-turning check.
     Slot<void()> initSolPasteParam{"initSolPasteParam", Debt{"InitSolPasteParam"}};

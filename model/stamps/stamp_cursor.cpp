@@ -6,19 +6,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -308,6 +313,197 @@ void drawStampOvalCus(OpaqueGrafPtr* port, Rect* r, bool withImage) {
     drawCursorShape(port, r, withImage, [](const Rect* x) { FrameOval(x); });
 }
 
+namespace {
+
+// A copy of the polygon (null when memory is short); the caller kills it.
+PolyHandle copyCursorPoly(PolyHandle from) {
+    if (!from) return nullptr;
+    Handle h = reinterpret_cast<Handle>(from);
+    if (HandToHand(&h) != noErr) return nullptr;
+    return reinterpret_cast<PolyHandle>(h);
+}
+
+class CursorPortScope {
+public:
+    explicit CursorPortScope(OpaqueGrafPtr* port) {
+        GetGWorld(&savedPort_, &savedDevice_);
+        SetGWorld(port, nullptr);
+        GetPenState(&pen_);
+    }
+    ~CursorPortScope() {
+        SetPenState(&pen_);
+        SetGWorld(savedPort_, savedDevice_);
+    }
+    CursorPortScope(const CursorPortScope&) = delete;
+    CursorPortScope& operator=(const CursorPortScope&) = delete;
+
+private:
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+    PenState pen_{};
+};
+
+// One member of a group or pack stamp at the cursor: its stamp and its rectangle relative to the
+// stamp's centre.
+struct CursorMember {
+    OBJ** stamp;
+    Rect r;
+};
+
+std::vector<CursorMember> cursorMembers(OBJ** stamp) {
+    std::vector<CursorMember> members;
+    if ((**stamp).kind == kKindPACK) {
+        SymbolObjUni** rec = q7n::pack::record(stamp);
+        for (long i = 0; rec && i < q7n::pack::packEntries(rec); ++i) {
+            const std::string name(q7n::pack::stampName(rec, i));
+            OBJ** child = findStampName(name.c_str());
+            if (!child) continue;
+            Rect r = (**child).rect;
+            OffsetRect(&r, short(-r.left), short(-r.top));
+            OffsetRect(&r, short(q7n::pack::offsetX(rec, i)), short(q7n::pack::offsetY(rec, i)));
+            if (!((**child).flags & kObjFlagZoomed))
+                r = Rect{short(r.top / 2), short(r.left / 2), short(r.bottom / 2), short(r.right / 2)};
+            turnRect(&r, short(q7n::pack::angle(rec, i)));
+            members.push_back({child, r});
+        }
+        return members;
+    }
+    UniObj** g = getGroupRecord(stamp);
+    for (long i = 0; g && i < groupMemberCount(g); ++i) {
+        OBJ** member = getShapeObj2(short(groupEntryStamp(g, i)));
+        if (member) members.push_back({member, groupEntryRect(g, i)});
+    }
+    return members;
+}
+
+// One member placed at the cursor: its rectangle relative to the centre, turned by the cursor
+// angle and offset to the cursor point (at), then fitted to the view's frame (r).
+struct PlacedMember {
+    OBJ** stamp;
+    Rect relative, at, r;
+};
+
+// The member's outline at r: an oval, its polygon turned and placed as its rectangle was, or r.
+void frameCursorMember(const PlacedMember& m, short degrees, Point cursor) {
+    const SInt16 kind = (**m.stamp).kind;
+    if (kind == kKindOVAL) {
+        FrameOval(&m.r);
+        return;
+    }
+    if (kind == kKindPOLY) {
+        if (PolyHandle p = copyCursorPoly(q7n::obj::poly(m.stamp))) {
+            const Rect from = (**m.stamp).rect;
+            MapPoly(p, &from, &m.relative);
+            const Point origin{0, 0};
+            rollPoly(p, degrees, &origin);
+            OffsetPoly(p, cursor.h, cursor.v);
+            MapPoly(p, &m.at, &m.r);
+            FramePoly(p);
+            KillPoly(p);
+            return;
+        }
+    }
+    FrameRect(&m.r);
+}
+
+void make32CursorCopy() {
+    if (stampWd32 || !stampWd) return;
+    Rect b{};
+    GetPortBounds(stampWd, &b);
+    if (NewGWorld(&stampWd32, 32, &b, nullptr, nullptr, 0) != noErr) {
+        stampWd32 = nullptr;
+        return;
+    }
+    PixMapHandle from = GetGWorldPixMap(stampWd), to = GetGWorldPixMap(stampWd32);
+    CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &b, &b, srcCopy,
+             nullptr);
+}
+
+} // namespace
+
+void drawStampPolyCus(OpaqueGrafPtr* port, Rect* r, OBJ** stamp) {
+    fitCursorToZoom(r);
+    if (!blendCursorImage(port, r, true)) return;
+    if (!stamp) return;
+    PolyHandle p = copyCursorPoly(q7n::obj::poly(stamp));
+    if (!p) return;
+    const Rect turned = rollPoly(p, long(stampAngle) * 90, nullptr);
+    MapPoly(p, &turned, r);
+    {
+        CursorPortScope scope(port);
+        PenPat(&kQDGray);
+        FramePoly(p);
+    }
+    KillPoly(p);
+}
+
+void drawStampGroupCus(OpaqueGrafPtr* port, OBJ** stamp, Point at) {
+    if (!stamp) return;
+    auto& hooks = Hooks<StampCursorHooks>::get();
+    const short degrees = getNowSpampCusAngle2();
+    std::vector<PlacedMember> placed;
+    for (const CursorMember& m : cursorMembers(stamp)) {
+        PlacedMember p{m.stamp, m.r, m.r, m.r};
+        rollRect(0, 0, degrees, &p.at);
+        OffsetRect(&p.at, at.h, at.v);
+        p.r = p.at;
+        hooks.getZoomUnZoomFrame(&p.r, ((**m.stamp).flags & kObjFlagZoomed) ? short(1) : short(0));
+        placed.push_back(p);
+    }
+    CursorPortScope scope(port);
+    RgnHandle clip = NewRgn();
+    RgnHandle saved = NewRgn();
+    RgnHandle one = NewRgn();
+    GetClip(saved);
+    Rect all{0, 0, 0, 0};
+    bool any = false;
+    for (const PlacedMember& m : placed) {
+        if (!hasLockedCursorPicture(m.stamp)) continue;
+        OpenRgn();
+        frameCursorMember(m, degrees, at);
+        CloseRgn(one);
+        UnionRgn(clip, one, clip);
+        if (!any)
+            all = m.r;
+        else
+            UnionRect(&all, &m.r, &all);
+        any = true;
+    }
+    RGBColor colour{0, 0, 0};
+    const short level = hooks.getBlendLevel(&colour);
+    bool frames = true;
+    if (stampWd && level != 0 && any) {
+        make32CursorCopy();
+        if (stampWd32) {
+            RgnHandle inside = NewRgn();
+            SectRgn(saved, clip, inside);
+            SetClip(inside);
+            RGBColor savedOp{};
+            GetPortOpColor(port, &savedOp);
+            OpColor(&colour);
+            Rect src{};
+            GetPortBounds(stampWd32, &src);
+            PixMapHandle from = GetGWorldPixMap(stampWd32), to = port ? GetGWorldPixMap(port) : nullptr;
+            if (from && to)
+                CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src,
+                         &all, blend, nullptr);
+            OpColor(&savedOp);
+            SetClip(saved);
+            DisposeRgn(inside);
+        }
+        frames = level != kBlendImageOnly;
+    }
+    if (frames) {
+        PenPat(&kQDGray);
+        FrameRgn(clip);
+        for (const PlacedMember& m : placed) frameCursorMember(m, degrees, at);
+    }
+    SetClip(saved);
+    DisposeRgn(one);
+    DisposeRgn(saved);
+    DisposeRgn(clip);
+}
+
 namespace q7n::stampcursor {
 
 short ShakeGesture::step(Point pt, UInt32 now) {
@@ -555,4 +751,9 @@ void q7n::model::StampLifeHooks::defaultRefreshStampCursor() {
 }
 void q7n::model::StampLifeHooks::defaultUpdateStampWd(OBJ** stamp) {
     ::updateStampWd(stamp);
+}
+
+void q7n::model::registerStampPaletteCalls() {
+    groupHooks().stampPalletUpDate = [](short on) { ::StampPalletUpDate(on != 0 ? 1 : 0); };
+    Hooks<PackHooks>::get().stampPalletUpDate = [] { ::StampPalletUpDate(1); };
 }

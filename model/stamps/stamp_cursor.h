@@ -9,6 +9,9 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/events.h"
 
+// The palette's list of stamp names (the program editing tools own it).
+class CSpList;
+
 // ---- Cursor state ------------------------------------------------------------------------------
 
 // The stamp the cursor state was last brought up to date for.
@@ -64,6 +67,14 @@ short PushPopStampStatic(short code, unsigned char push);
 // level shows the image alone (8).
 void drawStampRectCus(OpaqueGrafPtr* port, Rect* r, bool withImage);
 void drawStampOvalCus(OpaqueGrafPtr* port, Rect* r, bool withImage);
+// The stamp's polygon at the cursor: the image step as above (whenever there is an image), then
+// the polygon turned by the angle code's quarter turns and mapped onto r, framed gray.
+void drawStampPolyCus(OpaqueGrafPtr* port, Rect* r, OBJ** stamp);
+// The members of a group or pack stamp at the cursor point: their rectangles turned by the cursor
+// angle about the stamp's centre and fitted to the view's zoom; the picture-locked members'
+// outlines make the clip of the image blend; every outline framed gray unless the blend level
+// shows the image alone.
+void drawStampGroupCus(OpaqueGrafPtr* port, OBJ** stamp, Point at);
 
 // ---- Shake gesture -----------------------------------------------------------------------------
 
@@ -154,6 +165,9 @@ struct StampCursorHooks {
     Slot<void(UInt8 value)> setShowStampPastePreview{"gShowStampPastePreview", [](UInt8) {}};
     Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
     Slot<short(RGBColor* colour)> getBlendLevel{"getBlendLevel", [](RGBColor*) { return short(0); }};
+    // Board view: a member's rectangle converted to the view's frame by its zoom bit (without a
+    // digitally zoomed view it stays as it is).
+    Slot<void(Rect* r, short zoomed)> getZoomUnZoomFrame{"GetZoomUnZoomFrame", [](Rect*, short) {}};
     // Stamp list panel: closed.
     Slot<void()> closeEuroStampList{"CloseEuroStampList", [] {}};
 };
@@ -177,7 +191,21 @@ struct StampPaletteHooks {
     // The palette's stamp update: -1, 0 (null) or another value.
     Slot<long()> updateStamp{"UpdateStamp_", [] { return 0L; }};
     Slot<void(UInt32 until)> idleUntil{"inWinTick_", [](UInt32) {}};
+    // The palette's field separator for stamp names.
+    Slot<char()> separateChar{"GetSeparateChar_", [] { return ':'; }};
+    // Whether a palette list has a node of that name; a list's own separator.
+    Slot<bool(CSpList* list, const char* name)> findSameNameNode{"CSpList::FindSameNameNode",
+                                                                 [](CSpList*, const char*) { return false; }};
+    Slot<char(CSpList* list)> listSeparator{"CSpList::separator", [](CSpList*) { return ':'; }};
 };
+
+} // namespace q7n::model
+
+namespace q7n::model {
+
+// Gives the layers below the stamps (the group and pack operations) the palette's update switch,
+// which they call around batch work.
+void registerStampPaletteCalls();
 
 } // namespace q7n::model
 

@@ -20,6 +20,7 @@
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_merge.h"
+#include "model/stamps/stamp_name_fields.h"
 #include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_snapping.h"
 #include "model/stamps/stamp_store.h"

@@ -5,6 +5,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -38,6 +39,10 @@ struct BoardMapServices {
     Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
+    // The bounding box of the move points of the side's visible objects; false when the side
+    // has none (and without the whole-board map no move area is known).
+    Slot<bool(long side, LongRect* area)> getMoveAreaRect{"getMoveAreaRect",
+                                                          [](long, LongRect*) { return false; }};
 };
 
 inline BoardMapServices& boardMapServices() {

@@ -167,6 +167,10 @@ struct BoardViewServices {
     // The stamp debugger's analysis: the cell grid drawn over the best trial.
     Slot<void(OBJ** obj, Rect best, DiffCell* cells)> drawDebugCells{"drawDebugCells",
                                                                      [](OBJ**, Rect, DiffCell*) {}};
+    // In high-speed mode an NG object's rectangle framed in red in the main window (an object at
+    // an angle that is no rotated shape and not kind 15 by a frame turned by the negated angle);
+    // nothing without the board view.
+    Slot<void(OBJ** obj)> frameHighSpeedNG{"frameHighSpeedNG", [](OBJ**) {}};
 
     // The red (fillet) world that fits the object's zoom; none without the fillet capture.
     Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
@@ -179,6 +183,14 @@ struct BoardViewServices {
             Q7N_NOT_YET("StampPastes");
             return nullptr;
         }};
+    // Marker objects: the object's rectangle resized for the digital zoom, the main window's
+    // extension buttons updated for it, the main window's button under a point (-1 none), and the
+    // grey rubber-band rectangle dragged from a point (false: no drag). Without the board view
+    // nothing is resized, shown or dragged.
+    Slot<void(OBJ** obj)> resizeForZoom{"resizeForZoom", [](OBJ**) {}};
+    Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
+    Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
+    Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 };
 
 inline BoardViewServices& boardViewServices() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -41,6 +42,13 @@ struct CalibrationServices {
     // off). Every set reads as not in use until the calibration layer registers.
     Slot<SInt32(long set, long word)> tempGainSetWord{"tempGainSetWord",
                                                       [](long, long) { return SInt32(0); }};
+    // The number-entry panel under a title: true with the number entered, false when cancelled.
+    // Until the panel is built it cannot be shown, as if cancelled.
+    Slot<bool(long* value, const char* title)> inputNumVuzoWithTitle{"inputNumVuzoWithTitle",
+                                                                     [](long*, const char*) {
+                                                                         Q7N_NOT_YET("inputNumVuzoWithTitle");
+                                                                         return false;
+                                                                     }};
 };
 
 inline CalibrationServices& calibrationServices() {

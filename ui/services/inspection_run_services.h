@@ -38,12 +38,12 @@ struct InspectionRunServices {
     // Board position to machine position by the current position aid; the stage distortion
     // correction applied and removed. Without the run layer no aid is set up and a point stays.
     Slot<void(LongPoint* p)> aidPosoition{"aidPosoition", notYetAidPosoition};
-    Slot<void(LongPoint* p)> aidDistortion{"aidDistortion", notYetAidDistortion};
-    Slot<void(LongPoint* p)> UnAidDistortion{"UnAidDistortion", notYetUnAidDistortion};
+    // The stage distortion correction by the robot markers' corner tables; without the run layer
+    // no calibration is known and a point stays where it is.
+    Slot<void(LongPoint* p)> aidDistortion{"aidDistortion", [](LongPoint*) {}};
+    Slot<void(LongPoint* p)> UnAidDistortion{"UnAidDistortion", [](LongPoint*) {}};
 
     static void notYetAidPosoition(LongPoint* p);
-    static void notYetAidDistortion(LongPoint* p);
-    static void notYetUnAidDistortion(LongPoint* p);
     static bool notYetIniDiffCell();
     static void notYetIniPosAid();
     static short notYetCommandOperation(short operation, short cmd);

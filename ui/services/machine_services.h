@@ -115,6 +115,11 @@ struct MachineServices {
     hooks::Slot<bool(long width, bool check)> moveLoaderWidth{"moveLoaderWidth",
                                                               [](long, bool) { return true; }};
     hooks::Slot<void()> ClearLastLoaderWidthMem{"ClearLastLoaderWidthMem", [] {}};
+    // The robot marker editor panel; true when the operator accepted it.
+    hooks::Slot<bool(WindowRef window)> Open_RoboMKEdit{"Open_RoboMKEdit", [](WindowRef) {
+                                                            Q7N_NOT_YET("Open_RoboMKEdit");
+                                                            return false;
+                                                        }};
 };
 
 inline MachineServices& machineServices() {

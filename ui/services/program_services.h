@@ -20,6 +20,8 @@ struct ProgramServices {
     // button, above 5 the stamp (answer - 1) chosen.
     Slot<short(short open)> OpenCloseMyDock{"OpenCloseMyDock", [](short) { return short(0); }};
     Slot<void(short stamp)> switchStampMyDock{"switchStampMyDock", [](short) {}};
+    // Puts a stamp just placed at the front of the dock's stamp cells (no dock: nothing).
+    Slot<void(const char* name)> addMyDock{"addMyDock", [](const char*) {}};
     // Copies the barcode read last (at most 255 bytes) into barcode and answers true; false when
     // none was read.
     Slot<bool(char* barcode)> GetBarCode{"GetBarCode", [](char* barcode) {

@@ -6,6 +6,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/date_wrappers.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -70,6 +71,12 @@ struct ServiceToolsServices {
     Slot<std::string()> GetRollPrinterBarCodeSheetStr{"GetRollPrinterBarCodeSheetStr",
                                                       [] { return std::string(); }};
     Slot<void()> clearRollPrinterBarCodeSheetStr{"clearRollPrinterBarCodeSheetStr", [] {}};
+    // The modal stamp snapping settings over the preference words 1082 to 1094; true when a value
+    // was changed and accepted. Until the settings window is built it cannot be opened: no change.
+    Slot<bool()> Open_SetNewton{"Open_SetNewton", [] {
+                                    Q7N_NOT_YET("Open_SetNewton");
+                                    return false;
+                                }};
 };
 
 inline ServiceToolsServices& serviceToolsServices() {

@@ -38,12 +38,6 @@ bool InspectionRunServices::notYetIniDiffCell() {
 void InspectionRunServices::notYetAidPosoition(LongPoint*) {
     Q7N_NOT_YET("aidPosoition");
 }
-void InspectionRunServices::notYetAidDistortion(LongPoint*) {
-    Q7N_NOT_YET("aidDistortion");
-}
-void InspectionRunServices::notYetUnAidDistortion(LongPoint*) {
-    Q7N_NOT_YET("UnAidDistortion");
-}
 void InspectionRunServices::notYetIniPosAid() {
     Q7N_NOT_YET("iniPosAid");
 }

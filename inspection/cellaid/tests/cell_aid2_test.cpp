@@ -295,6 +295,17 @@ TEST_F(CellAid2Test, AFlatCellWhoseSearchesAllFailIsNGAndShiftsNothing) {
     EXPECT_EQ(capture.px(100, 100), flatCellOver(kSmall)(140, 140));
 }
 
+TEST_F(CellAid2Test, AFlatCellWhosePictureIsNowhereStaysNG) {
+    // Too small for the template search, and the capture shows nothing of its picture.
+    constexpr Rect kSmall{100, 140, 140, 180};
+    draw(taught, flatCellOver(kSmall));
+    OBJ** o = cellAidObject(kSmall);
+    teach(o, kCellAidFlat);
+    CellAid2(o, capture.world(), nullptr);
+    EXPECT_EQ((**o).ngCode, kCellAidFlat) << "no match is not a correction";
+    EXPECT_NE((**o).flags & kObjFlagNG, 0u);
+}
+
 TEST_F(CellAid2Test, OfTwoTemplateCandidatesTheNearerToZeroWins) {
     // Two stamp pictures, each found at its own place in the capture.
     constexpr Rect kRect{80, 90, 160, 230}, kFirst{85, 95, 155, 155}, kSecond{85, 165, 155, 225};

@@ -1,10 +1,13 @@
 // The fillet judgement of one object on generated red fields: a fillet as taught is good, a
 // missing one NG, a fillet whose red lies beyond the red-level range carries code 17, and a taught
-// NG sample found by the search makes the object NG with code 20.
+// NG sample found by the search makes the object NG with code 20; the analysis and result drawing,
+// rotated shapes and objects at an angle, borrowed pictures, the found-shift word and the object's
+// no-rejection bit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "imaging/cache/cache_world.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -14,19 +17,24 @@
 #include "model/imaging_access.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/turns/turn_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
 
 namespace q7n::test {
 namespace {
+
+using inspection::fillet::filletHooks;
 
 // The red of a 32-bit or 16-bit world over the task's rectangle (8-bit scale).
 SInt32 redSum(MPTaskRec* r) {
@@ -73,14 +81,17 @@ protected:
     void TearDown() override {
         tasks::setJobKernel(kMPJobFilletRedCount, nullptr);
         gHasSSE = savedSSE;
+        myConfig[kConfigHiSpeed] = 0;
         DisposeGWorld(world);
         model::resetProgramState();
         DisposeHandle(gPreH);
         gPreH = nullptr;
     }
     // A dark board with a fillet: red slopes along both sides of the object's rectangle, as bright
-    // as red (0 leaves them out), with a textured pad between them so the search has a place.
-    void field(int red, int dh = 0, int dv = 0) {
+    // as red (0 leaves them out), with a textured pad between them so the search has a place;
+    // turned, the board is mirrored about the rectangle's diagonal (the slopes along its top and
+    // bottom).
+    void field(int red, int dh = 0, int dv = 0, bool turned = false) {
         for (int v = 0; v < 120; ++v)
             for (int h = 0; h < 120; ++h) {
                 const int top = rect.top + dv, left = rect.left + dh;
@@ -89,8 +100,32 @@ protected:
                 const bool slope = inside && (x < 8 || x >= 24);
                 const bool pad = inside && !slope && ((x / 2 + (v - dv) / 3) % 2 == 0);
                 const UInt8 grey = pad ? 90 : 20;
-                paint(h, v, UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : grey), grey, grey);
+                const UInt8 r = UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : grey);
+                if (turned)
+                    paint(rect.left + (v - rect.top), rect.top + (h - rect.left), r, grey, grey);
+                else
+                    paint(h, v, r, grey, grey);
             }
+    }
+    // The object's picture taught anew on the present field.
+    void teach() {
+        DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+        obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
+    }
+    // Red, green and blue of every pixel of the 32-bit field (the spare byte aside).
+    std::vector<UInt8> colours() const {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        std::vector<UInt8> out;
+        for (int v = 0; v < 120; ++v) {
+            const auto* row = reinterpret_cast<const UInt8*>((**pm).baseAddr + v * (**pm).rowBytes);
+            for (int h = 0; h < 120; ++h) out.insert(out.end(), row + h * 4 + 1, row + h * 4 + 4);
+        }
+        return out;
+    }
+    bool judge() {
+        (**obj).flags &= ~UInt32(kObjFlagNG);
+        (**obj).ngCode = 0;
+        return checkObjOneFillet(nullptr, world, obj);
     }
     bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
     // Paints the pixel (h, v) of the field with red, green and blue.
@@ -134,6 +169,7 @@ protected:
     UInt8 savedSSE = 0;
     const Rect rect{40, 40, 72, 72};
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped scope;
+    hooks::Hooks<services::BoardViewServices>::Scoped view;
 };
 
 TEST_F(FilletCheckTest, VerdictOnGeneratedFillets) {
@@ -420,6 +456,224 @@ TEST_F(FilletCheckTest, VolumeChecks) {
         EXPECT_EQ(ng(), c.expectNG) << int(c.options);
         EXPECT_EQ(SInt16((**obj).ngCode), c.code) << int(c.options);
     }
+}
+
+// In analysis mode the overlay is placed, the found place framed, every trial shown and the
+// direction of the best position pointed at; no trial is re-used and a taught NG sample found
+// by the search does not decide before the trials. The operator's click ends the check with false;
+// the overlay is hidden again at the end.
+TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
+    hooks::Hooks<services::RunShellServices>::Scoped shell;
+    struct Case {
+        const char* what;
+        bool analysis;
+        long breakAt; // the shown trial at which the operator clicks, -1 never
+        bool ngSample;
+        Boolean result;
+        long shown;
+        SInt16 code;
+    };
+    const Case cases[] = {
+        {"outside analysis nothing is shown", false, -1, false, true, 0, 17},
+        {"every trial shown", true, -1, false, true, 9, 17},
+        {"a click at the third trial", true, 2, false, false, 3, 19},
+        {"an NG sample is tried, not taken from the search", true, -1, true, true, 1, 20},
+    };
+    PicHandle pic = obj::picSlot(obj, 0);
+    for (const Case& c : cases) {
+        auto& v = services::boardViewServices();
+        long placed = 0, frames = 0, shown = 0;
+        std::vector<short> cursors;
+        v.placeAnalysisOverlay = [&] { ++placed; };
+        v.showFoundFrame = [&](Rect found, short, unsigned long ticks) {
+            ++frames;
+            EXPECT_EQ(ticks, 30u);
+            EXPECT_EQ(found.left, rect.left) << c.what;
+        };
+        v.showTrial = [&](OBJ**, GWorldPtr, GWorldPtr, Rect, DiffCell*, long pass, unsigned long ticks) {
+            EXPECT_EQ(pass, 80);
+            EXPECT_EQ(ticks, 12u);
+            return shown++ == c.breakAt;
+        };
+        v.showTrialCursor = [&](short id) { cursors.push_back(id); };
+        long hidden = 0;
+        services::runShellServices().hideOverlayTVWindow = [&] { ++hidden; };
+        filletHooks().analysisMode = [&] { return c.analysis; };
+        if (c.ngSample) (*reinterpret_cast<Handle>(pic))[39] |= 1; // the header's last reserved byte
+        obj::set<SInt16>(obj, 74, 5);                              // red-level range
+        field(c.ngSample ? 255 : 0);
+        EXPECT_EQ(judge(), c.result) << c.what;
+        EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(placed, c.analysis ? 1 : 0) << c.what;
+        EXPECT_EQ(frames, c.analysis ? 1 : 0) << c.what;
+        EXPECT_EQ(hidden, c.analysis ? 1 : 0) << c.what << ": the overlay is hidden however the check ends";
+        // one cursor after the positions of the picture, when they all ran
+        EXPECT_EQ(cursors.size(), c.analysis && c.result && !c.ngSample ? 1u : 0u) << c.what;
+    }
+}
+
+// The result as drawn: an NG object gets its score text and a red frame, in high-speed mode only
+// the red frame of high-speed mode; a good object is framed; a rotated shape is not framed
+// outside the stamp debugger. Every judgement adds its time to the run's total once.
+TEST_F(FilletCheckTest, ResultDrawing) {
+    struct Case {
+        const char* what;
+        int red;
+        bool highSpeed;
+        bool rotated;
+        long texts, frames, highSpeedFrames;
+    };
+    const Case cases[] = {
+        {"NG", 0, false, false, 1, 1, 0},
+        {"NG in high-speed mode", 0, true, false, 0, 0, 1},
+        {"good", 255, false, false, 0, 1, 0},
+        {"good rotated shape", 255, false, true, 0, 0, 0},
+    };
+    Handle outline = NewHandleClear(30);
+    rectPoly(reinterpret_cast<PolyHandle>(outline), &rect);
+    for (const Case& c : cases) {
+        auto& v = services::boardViewServices();
+        long texts = 0, frames = 0, highSpeedFrames = 0, timed = 0;
+        v.drawScoreText = [&](OBJ**, const char*) { ++texts; };
+        v.frameResult = [&](OBJ**, Boolean) { ++frames; };
+        v.frameHighSpeedNG = [&](OBJ**) { ++highSpeedFrames; };
+        UInt32 total = 0;
+        filletHooks().addInspectTime = [&](UInt32 micros) {
+            ++timed;
+            total += micros;
+        };
+        myConfig[kConfigHiSpeed] = c.highSpeed ? 1 : 0;
+        (**obj).rollRectFlag = c.rotated ? 1 : 0;
+        (**obj).rollAngle = c.rotated ? 90 : 0;
+        (**obj).poly = c.rotated ? obj::toId(reinterpret_cast<PolyHandle>(outline)) : 0;
+        (**obj).rect2 = Rect{0, 0, 32, 32};
+        obj::set<SInt16>(obj, 74, 5);
+        field(c.red);
+        EXPECT_TRUE(judge()) << c.what;
+        EXPECT_EQ(ng(), c.red == 0) << c.what;
+        EXPECT_EQ(texts, c.texts) << c.what;
+        EXPECT_EQ(frames, c.frames) << c.what;
+        EXPECT_EQ(highSpeedFrames, c.highSpeedFrames) << c.what;
+        EXPECT_EQ(timed, 1) << c.what;
+        EXPECT_EQ(total, UInt32((**obj).inspectTime)) << c.what;
+    }
+    (**obj).poly = 0;
+    (**obj).rollRectFlag = 0;
+    (**obj).rollAngle = 0;
+    DisposeHandle(outline);
+}
+
+// A rotated shape is judged upright: its area of the field and its picture, taught in the board's
+// orientation, are both turned by its angle, and the field is put back afterwards. An object
+// placed at an angle is judged on an upright copy that never goes back into the field.
+TEST_F(FilletCheckTest, TurnedObjectsLeaveTheFieldAsItWas) {
+    Handle outline = NewHandleClear(30);
+    rectPoly(reinterpret_cast<PolyHandle>(outline), &rect);
+    struct Case {
+        const char* what;
+        bool rotatedShape;
+        SInt16 angle;
+        int taughtRed, judgedRed;
+        bool expectNG;
+    };
+    const Case cases[] = {
+        {"rotated shape, fillet as taught", true, 90, 255, 255, false},
+        {"rotated shape, fillet missing", true, 270, 255, 0, true},
+        {"object at an angle, fillet missing", false, 90, 255, 0, true},
+    };
+    for (const Case& c : cases) {
+        (**obj).rollRectFlag = c.rotatedShape ? 1 : 0;
+        (**obj).poly = c.rotatedShape ? obj::toId(reinterpret_cast<PolyHandle>(outline)) : 0;
+        (**obj).rect2 = Rect{0, 0, 32, 32}; // laid on the outline's bounds
+        (**obj).rollAngle = c.angle;
+        obj::set<SInt16>(obj, 74, 5);
+        field(c.taughtRed, 0, 0, true);
+        teach();
+        field(c.judgedRed, 0, 0, true);
+        const std::vector<UInt8> before = colours();
+        EXPECT_TRUE(judge()) << c.what;
+        EXPECT_EQ(ng(), c.expectNG) << c.what << " score " << long((**obj).score);
+        EXPECT_EQ(colours(), before) << c.what << ": the field is as it was";
+    }
+    (**obj).poly = 0;
+    (**obj).rollRectFlag = 0;
+    (**obj).rollAngle = 0;
+    DisposeHandle(outline);
+}
+
+// A picture the object does not hold is borrowed from its stamp; one that cannot be had is
+// skipped (no picture at all: NG).
+TEST_F(FilletCheckTest, PicturesBorrowedFromTheStamp) {
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped store;
+    PicHandle own = obj::picSlot(obj, 0);
+    obj::setPicSlot(obj, 0, nullptr);
+    for (const bool lent : {true, false}) {
+        long asked = 0;
+        hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic = [&](OBJ**, short index) {
+            ++asked;
+            EXPECT_EQ(index, 0);
+            return lent ? own : nullptr;
+        };
+        EXPECT_TRUE(judge()) << lent;
+        EXPECT_EQ(ng(), !lent) << lent;
+        EXPECT_GE(asked, 1) << lent;
+        EXPECT_EQ(obj::picSlot(obj, 0), nullptr) << "a borrowed picture stays the stamp's";
+    }
+    obj::setPicSlot(obj, 0, own);
+}
+
+// The found-shift word holds where the best picture was found: vertical in the high byte,
+// horizontal in the low byte, each a signed byte; by the picture finder, or in spectrum mode by the
+// place where the fillet's red spectra fit the capture best.
+TEST_F(FilletCheckTest, FoundShiftWord) {
+    prefs::write<SInt32>(8, 4); // the search reaches 4 pixels each way
+    filletHooks().filletSpectrumCheck = [](OBJ**, GWorldPtr, GWorldPtr, Rect, long) {
+        return std::pair<long, long>{90, 0};
+    };
+    struct Case {
+        int dh, dv;
+        UInt16 expected;
+    };
+    for (const bool spectrum : {false, true})
+        for (const Case& c : {Case{0, 0, 0x0000}, Case{2, -1, 0xFF02}, Case{-3, 2, 0x02FD}}) {
+            (**obj).flags = spectrum ? (1u << 9 | 1u << 30) : 1u << 9;
+            field(255, c.dh, c.dv);
+            obj::set<UInt16>(obj, 202, 0x7777);
+            EXPECT_TRUE(judge()) << spectrum << " " << c.dh << "," << c.dv;
+            EXPECT_FALSE(ng()) << spectrum << " " << c.dh << "," << c.dv;
+            EXPECT_EQ(obj::get<UInt16>(obj, 202), c.expected) << spectrum << " " << c.dh << "," << c.dv;
+        }
+}
+
+// Red rejection against the plain field is asked for each capture unless the object's check
+// bits switch it off (bit 1 of byte 205), or the machine's switch is off.
+TEST_F(FilletCheckTest, NoRejectionBit) {
+    GWorldPtr plain = nullptr;
+    const Rect bounds{0, 0, 120, 120};
+    ASSERT_EQ(NewGWorld(&plain, 32, &bounds, nullptr, nullptr, 0), noErr);
+    filletHooks().plainWorld = [&](bool) { return plain; };
+    static long rejections = 0;
+    tasks::setJobKernel(kMPJobRejectRed, [](MPTaskRec*) {
+        ++rejections;
+        return SInt32(0);
+    });
+    struct Case {
+        SInt32 machineSwitch;
+        UInt8 checkBits;
+        bool asked;
+    };
+    for (const Case& c :
+         {Case{1, 0x0, true}, Case{1, 0x2, false}, Case{1, 0xFD, true}, Case{0, 0x0, false}}) {
+        rejections = 0;
+        prefs::write<SInt32>(1618, c.machineSwitch);
+        obj::set<UInt8>(obj, 205, c.checkBits);
+        EXPECT_TRUE(judge()) << int(c.checkBits);
+        EXPECT_FALSE(ng()) << int(c.checkBits);
+        EXPECT_EQ(rejections > 0, c.asked) << c.machineSwitch << " " << int(c.checkBits);
+    }
+    tasks::setJobKernel(kMPJobRejectRed, nullptr);
+    DisposeGWorld(plain);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // field sends, in order, and the state mirrors they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
@@ -263,6 +266,38 @@ TEST(FilletRedCapture, SourcesOfTheRedWorld) {
     MyDisposeGWorld(gVDWorld2);
     DisposeGWorld(w);
     DisposeGWorld(v);
+}
+
+// After a red capture the live view shows the board frame without the red emphasis; in the DOAL
+// demonstration with the free-flash lighting on, one of the first five stored DOAL targets.
+TEST(FilletRedCapture, LiveViewShowsTheFrameWithoutTheRed) {
+    const auto fake = [](std::uintptr_t n) { return reinterpret_cast<GWorldPtr>(n); };
+    ScopedValue<GWorldPtr> world{gWorld, fake(0x10)}, world2{gWorld2, fake(0x20)},
+        frame{gVDWorld, fake(0x30)}, frame2{gVDWorld2, fake(0x40)}, red{gRedWorldPtr, nullptr};
+    ScopedValue<SInt32> doal{gHasDOAL, 1}, ff{gDOAL_FF_Stat, 0};
+    struct Case {
+        GWorldPtr red;
+        bool demonstration;
+        SInt32 freeFlash;
+        GWorldPtr shown;
+    };
+    const Case cases[] = {
+        {gVDWorld2, false, 0, gWorld},
+        {gVDWorld, false, 0, gWorld2},
+        {gVDWorld, true, 0, gWorld2}, // a demonstration without the free-flash lighting
+    };
+    for (const Case& c : cases) {
+        gRedWorldPtr = c.red;
+        gDOAL_FF_Stat = c.freeFlash;
+        EXPECT_EQ(redCaptureViewWorld(c.demonstration), c.shown);
+    }
+    gDOAL_FF_Stat = 1;
+    std::vector<GWorldPtr> targets;
+    for (UInt8 k = 1; k <= 5; ++k) targets.push_back(GetTargetWorld(k, 0));
+    for (int i = 0; i < 40; ++i) {
+        GWorldPtr shown = redCaptureViewWorld(true);
+        EXPECT_NE(std::find(targets.begin(), targets.end(), shown), targets.end());
+    }
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // or-ed third world, widening, cell placing, clipping), the red accumulator and the blend copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/fillet/fillet_red_image.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -75,6 +78,48 @@ TEST(FilletRedImage, SubRedBitsChannelsAndCells) {
         EXPECT_EQ(b.get(5, 3), c.written) << c.a;
         EXPECT_EQ(g.rgb, std::vector<SInt32>(12, 0));
     }
+}
+
+// The vector path gives the plain loop's total, cells and written pixels, for every channel and
+// for rows and cells that do not fill whole groups of eight pixels.
+TEST(FilletRedImage, SubRedBitsVectorPathMatchesThePlainLoop) {
+    struct Case {
+        short width, height;
+        SInt32 cellWidth, cellHeight;
+    };
+    const Case cases[] = {{1, 1, 1, 1},   {7, 3, 3, 2},   {8, 2, 8, 1},     {9, 4, 4, 4},
+                          {33, 5, 16, 2}, {61, 7, 32, 3}, {300, 9, 100, 4}, {2100, 3, 1100, 2}};
+    std::mt19937 rng(7);
+    for (const Case& c : cases)
+        for (const bool blue : {false, true}) {
+            test::ScopedValue<SInt32> side{gSideLedIsBlue, blue ? 1 : 0};
+            World16 a(c.height, c.width), b(c.height, c.width), b2(c.height, c.width);
+            for (short y = 0; y < c.height; ++y)
+                for (short x = 0; x < c.width; ++x) {
+                    a.set(x, y, UInt16(rng()));
+                    const auto v = UInt16(rng());
+                    b.set(x, y, v);
+                    b2.set(x, y, v);
+                }
+            const SInt32 columns = std::max<SInt32>(1, c.width / c.cellWidth);
+            const SInt32 rows = std::max<SInt32>(1, c.height / c.cellHeight);
+            Cells plain(columns, rows, c.cellWidth, c.cellHeight),
+                vector(columns, rows, c.cellWidth, c.cellHeight);
+            long plainTotal = 0, vectorTotal = 0;
+            {
+                test::ScopedValue<UInt8> sse{gHasSSE, 0};
+                plainTotal = SubRedBits(a.world, b.world, nullptr, &plain.cells, 1);
+            }
+            {
+                test::ScopedValue<UInt8> sse{gHasSSE, 1};
+                vectorTotal = SubRedBits(a.world, b2.world, nullptr, &vector.cells, 1);
+            }
+            EXPECT_EQ(vectorTotal, plainTotal) << c.width << " " << blue;
+            EXPECT_EQ(vector.diff, plain.diff) << c.width << " " << blue;
+            for (short y = 0; y < c.height; ++y)
+                for (short x = 0; x < c.width; ++x)
+                    ASSERT_EQ(b2.get(x, y), b.get(x, y)) << c.width << " " << blue << " at " << x << "," << y;
+        }
 }
 
 TEST(FilletRedImage, SubRedBitsPlacesRestPixelsInLastCellAndClipsToSmallerWorld) {

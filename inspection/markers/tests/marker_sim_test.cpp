@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "imaging/pixels/live_view.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
@@ -29,11 +31,14 @@
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/robot_marker_prefs.h"
+#include "model/settings/settings_hooks.h"
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/edit_tool_services.h"
 #include "ui/services/machine_services.h"
 
 namespace q7n::test {
@@ -44,6 +49,10 @@ constexpr Rect kTv{20, 20, 500, 660};
 constexpr double kTurnDegrees = 0.25;
 constexpr double kShiftX = 37, kShiftY = -22; // 0.37 mm, -0.22 mm in stage units
 const LongPoint kMaster{43800, 38600}, kSecond{24000, 38000};
+// A third board point, drawn like the markers; the robot markers at the corners of the stage's
+// calibration rectangle are fixed to the stage, so they are drawn where the stage truly is.
+const LongPoint kThird{34000, 37200};
+constexpr SInt32 kRobotOriginX = 44000, kRobotOriginY = 39600, kRobotSpanX = 20000, kRobotSpanY = 2800;
 
 std::string cameraSocket() {
     static std::atomic<int> n{0};
@@ -156,10 +165,19 @@ protected:
     // units).
     void drawBoard() {
         cv::Mat img = sim::generatedBoardImage(8700, 1400);
-        for (LongPoint p : {kMaster, kSecond}) {
+        std::vector<cv::Point2d> places;
+        for (LongPoint p : {kMaster, kSecond, kThird}) {
             double x, y;
             truePlace(p, x, y);
-            const cv::Point2d at = physical(x, y) * (200.0 / 500.0);
+            places.push_back(physical(x, y));
+        }
+        for (int k = 0; k < 4; ++k) {
+            const markers::FloatCorner c =
+                markers::nominalCorner(kRobotOriginX, kRobotOriginY, kRobotSpanX, kRobotSpanY, k);
+            places.push_back(physical(c.x, c.y));
+        }
+        for (cv::Point2d place : places) {
+            const cv::Point2d at = place * (200.0 / 500.0);
             cv::rectangle(img, cv::Rect(int(at.x) - 80, int(at.y) - 80, 160, 160), cv::Scalar(40, 90, 30),
                           cv::FILLED);
             // Drawn at 1/16 pixel so that the disc's centre lies where the board's point does.
@@ -204,6 +222,8 @@ protected:
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<services::RunShellServices>::Scoped shellScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<services::EditToolServices>::Scoped editorScope;
+    hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     double physOrigin[2] = {0, 0}, axis[2] = {1, 1};
     OBJ** head = nullptr;
     OBJ** master = nullptr;
@@ -246,6 +266,63 @@ TEST_F(MarkersOnSimulator, SecondMarkerBeyondTheDeviationLimitIsMeasuredTwiceAtM
     EXPECT_EQ(movesTo(kMaster), 2);
     EXPECT_EQ(movesTo(kSecond), 2);
     EXPECT_EQ(mainAid[0].word0, 2);
+}
+
+// The marker editor's part in teaching a robot marker: it puts the search window about the view's
+// centre, teaches the marker's size and accepts.
+void teachRobotMarkersInTheEditor() {
+    auto& editor = services::editToolServices();
+    editor.OpenMarkerEdit = [](OBJ**, long) { return true; };
+    editor.isOpenedMarkerEditVuzo = [] { return true; };
+    editor.markerEditEvents = [] {
+        (**gSelObj).rect = Rect{220, 300, 300, 380};
+        Handle h = q7n::obj::blockMarker(gSelObj);
+        markers::setField(reinterpret_cast<BlockMarker*>(*h)->marker, kMarkerNominalSize, Point{24, 24});
+        editRobotEvent = 1;
+        return true;
+    };
+}
+
+TEST_F(MarkersOnSimulator, StageCalibrationTakesOutTheStagesScaleError) {
+    // The carriage runs 0.2 % too far in x; the robot markers are taught and measured on it.
+    stage->setScaleError(0.002, 0);
+    markers::registerRobotMarkers();
+    services::boardViewServices().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
+        return a * 5 / (zoomed ? 2 : 1);
+    };
+    teachRobotMarkersInTheEditor();
+    prefs::write(kPrefRobotOriginX, kRobotOriginX);
+    prefs::write(kPrefRobotOriginY, kRobotOriginY);
+    prefs::write(kPrefRobotSpanX, kRobotSpanX);
+    prefs::write(kPrefRobotSpanY, kRobotSpanY);
+    ASSERT_TRUE(doRobotMarkers2(nullptr, 1));
+    ASSERT_EQ(prefs::read<SInt32>(kPrefDistortionValid), 1);
+    // The far corners were found about 40 units (0.2 % of 20,000) short of their nominal places.
+    EXPECT_NEAR(markers::robotCorner(kPrefRobotMeasured, 1).x - (kRobotOriginX - kRobotSpanX), 40, 6);
+
+    // How far the stage stands from where the board's points truly lie, after the board's aid.
+    auto worstMiss = [&] {
+        clearPosAid();
+        mainAid[0] = subAid[0] = AidParam{};
+        (**master).inspected = (**second).inspected = 0;
+        EXPECT_TRUE(makePosAid(nullptr, gWorld, master, 0));
+        double worst = 0;
+        for (LongPoint p : {kSecond, kThird}) {
+            EXPECT_TRUE(Aptp(p.h, p.v)); // through the aid, as every move
+            double x, y;
+            truePlace(p, x, y);
+            const cv::Point2d want = physical(x, y);
+            worst = std::max(
+                {worst, std::abs(stage->position().x - want.x), std::abs(stage->position().y - want.y)});
+        }
+        return worst;
+    };
+    const double calibrated = worstMiss();
+    prefs::write<SInt32>(kPrefDistortionValid, 0);
+    const double uncalibrated = worstMiss();
+    EXPECT_LT(calibrated, 5) << "within 0.05 mm: " << calibrated;
+    EXPECT_LT(uncalibrated, 50) << "within 0.5 mm: " << uncalibrated;
+    EXPECT_GT(uncalibrated, 10) << "the scale error shows without the calibration: " << uncalibrated;
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -380,6 +382,143 @@ TEST_F(StampCursorTest, PushPopKeepsAngleAndScreenStateAroundATemporaryPlacement
     EXPECT_EQ(getStampAngle(), 3);
     EXPECT_EQ(screen, 1);
     EXPECT_EQ(preview, 1);
+}
+
+TEST_F(StampCursorTest, GroupAndPackBatchWorkSwitchesThePaletteUpdates) {
+    using q7n::model::StampPaletteHooks;
+    q7n::hooks::Hooks<StampPaletteHooks>::Scoped scoped;
+    q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped groups;
+    q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packs;
+    int draws = 0;
+    auto& palette = q7n::hooks::Hooks<StampPaletteHooks>::get();
+    palette.exists = [] { return true; };
+    palette.loadStamp = [] { return short(0); };
+    palette.drawAll = [&] { ++draws; };
+    q7n::model::registerStampPaletteCalls();
+    q7n::model::groupHooks().stampPalletUpDate(0);
+    EXPECT_EQ(gEnableStampPalletUpDate, 0);
+    EXPECT_EQ(draws, 0);
+    q7n::model::groupHooks().stampPalletUpDate(1);
+    EXPECT_EQ(gEnableStampPalletUpDate, 1);
+    EXPECT_EQ(draws, 1) << "resuming redraws the palette";
+    StampPalletUpDate(0);
+    q7n::hooks::Hooks<q7n::model::PackHooks>::get().stampPalletUpDate();
+    EXPECT_EQ(gEnableStampPalletUpDate, 1);
+    EXPECT_EQ(draws, 2);
+}
+
+// The cursor outlines drawn into a white 100 x 100 port; a point is on an outline when a pixel
+// next to it is dark (the gray pattern leaves every other pixel white).
+class CursorOutlineTest : public StampCursorTest {
+protected:
+    void SetUp() override {
+        StampCursorTest::SetUp();
+        ASSERT_EQ(NewGWorld(&port_, 32, &bounds_, nullptr, nullptr, 0), 0);
+        GetGWorld(&savedPort_, &savedDevice_);
+    }
+    void TearDown() override {
+        SetGWorld(savedPort_, savedDevice_);
+        DisposeGWorld(port_);
+        StampCursorTest::TearDown();
+    }
+    void clearPort() {
+        SetGWorld(port_, nullptr);
+        EraseRect(&bounds_);
+        SetGWorld(savedPort_, savedDevice_);
+    }
+    bool darkNear(int h, int v) const {
+        PixMapHandle pm = GetGWorldPixMap(port_);
+        const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        for (int y = v - 1; y <= v + 1; ++y)
+            for (int x = h - 1; x <= h + 1; ++x)
+                if (x >= 0 && y >= 0 && x < 100 && y < 100 && base[y * GetPixRowBytes(pm) + x * 4 + 1] < 0x80)
+                    return true;
+        return false;
+    }
+    void setPoly(OBJ** o, std::initializer_list<Point> points) {
+        SetGWorld(port_, nullptr);
+        PolyHandle p = OpenPoly();
+        bool first = true;
+        for (Point pt : points) {
+            if (first)
+                MoveTo(pt.h, pt.v);
+            else
+                LineTo(pt.h, pt.v);
+            first = false;
+        }
+        LineTo(points.begin()->h, points.begin()->v);
+        ClosePoly();
+        SetGWorld(savedPort_, savedDevice_);
+        (**o).poly = toId(p);
+    }
+    static Point at(short h, short v) {
+        Point p{};
+        p.h = h;
+        p.v = v;
+        return p;
+    }
+
+    GWorldPtr port_ = nullptr;
+    const Rect bounds_{0, 0, 100, 100};
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+};
+
+// A right-angled triangle with its right angle at the top left of a 40 x 40 stamp, drawn at
+// (30, 30) - (70, 70): each quarter turn of the cursor moves the right angle one corner clockwise.
+TEST_F(CursorOutlineTest, PolygonCursorTurnsWithTheAngleCode) {
+    OBJ** s = stamp(1, "P", kKindPOLY);
+    (**s).rect = Rect{0, 0, 40, 40};
+    setPoly(s, {at(0, 0), at(40, 0), at(0, 40)});
+    struct Case {
+        short code;
+        Point rightAngle, away;
+    };
+    for (const Case& c : {Case{0, at(30, 30), at(69, 69)}, Case{1, at(69, 30), at(30, 69)},
+                          Case{2, at(69, 69), at(30, 30)}, Case{3, at(30, 69), at(69, 30)}}) {
+        SCOPED_TRACE(c.code);
+        clearPort();
+        setNowSpampCusAngle2(c.code);
+        Rect r{30, 30, 70, 70};
+        drawStampPolyCus(port_, &r, s);
+        EXPECT_TRUE(darkNear(c.rightAngle.h, c.rightAngle.v));
+        EXPECT_FALSE(darkNear(c.away.h, c.away.v));
+    }
+}
+
+TEST_F(CursorOutlineTest, GroupAndPackMembersAreFramedAtTheCursorAndTurnWithIt) {
+    OBJ** locked = stamp(2, "m/rect");
+    (**locked).rect = Rect{0, 0, 20, 20};
+    (**locked).flags |= kObjFlagStampPicLocked;
+    OBJ** oval = stamp(3, "m/oval", kKindOVAL);
+    (**oval).rect = Rect{0, 0, 20, 20};
+    OBJ** g = stamp(1, "G");
+    (**g).groupNo = 4;
+    // The rectangle member left of the centre (x -20 ... 0), the oval right of it (x 0 ... 20).
+    setGroupMembers(g, {{2, Rect{-10, -20, 10, 0}}, {3, Rect{-10, 0, 10, 20}}});
+    clearPort();
+    drawStampGroupCus(port_, g, at(50, 50));
+    EXPECT_TRUE(darkNear(30, 50)) << "the rectangle's left edge";
+    EXPECT_TRUE(darkNear(69, 50)) << "the oval's right end";
+    EXPECT_FALSE(darkNear(50, 32)) << "nothing above the members";
+
+    // A quarter turn clockwise about the centre puts the rectangle above it (y -20 ... 0).
+    setNowSpampCusAngle2(1);
+    clearPort();
+    drawStampGroupCus(port_, g, at(50, 50));
+    EXPECT_TRUE(darkNear(50, 30)) << "the turned rectangle's top edge";
+    EXPECT_FALSE(darkNear(30, 50));
+    setNowSpampCusAngle2(0);
+
+    // A pack's child: its stamp's rectangle at the child's offset, halved without the zoom bit.
+    OBJ** child = stamp(5, "c/one");
+    (**child).rect = Rect{100, 100, 120, 140}; // 40 wide, 20 high
+    OBJ** pack = stamp(6, "K", kKindPACK);
+    setPackChildren(pack, {"c/one"});
+    clearPort();
+    drawStampGroupCus(port_, pack, at(50, 50));
+    EXPECT_TRUE(darkNear(69, 55)) << "the child's right edge at 50 + 40 / 2";
+    EXPECT_FALSE(darkNear(85, 55));
 }
 
 } // namespace
