@@ -16,15 +16,20 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
 #include "app/message_line.h"
+#include "editor/boardview/cell_map.h"
+#include "inspection/run/run_results.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/services/board_map_services.h"
 #include "ui/services/shell_state.h"
 
 SInt16 gSelPicNum = 0;
@@ -115,6 +120,9 @@ void cellSetHidden(short number, bool hidden) {
 
 OBJ** CellButtonServices::defaultSelectedObject() {
     return gSelObj;
+}
+LongPoint CellButtonServices::defaultStagePosition() {
+    return getRealPos();
 }
 bool CellButtonServices::defaultButtonLock() {
     return pushPopButtonFlag();
@@ -444,6 +452,69 @@ void updateMap() {
         return;
     }
     s.drawMap();
+}
+
+namespace {
+struct MapWorld {
+    GWorldPtr world = nullptr;
+    Rect rect{0, 0, 0, 0};
+} mapWorld;
+} // namespace
+
+GWorldPtr overviewMapWorld() {
+    return mapWorld.world;
+}
+
+void drawOverviewMap() {
+    auto& s = cellButtonServices();
+    const Rect map = dropsPicFrame;
+    if (mapWorld.world && !EqualRect(&mapWorld.rect, &map)) {
+        DisposeGWorld(mapWorld.world);
+        mapWorld.world = nullptr;
+    }
+    if (!mapWorld.world && !EmptyRect(&map)) {
+        if (NewGWorld(&mapWorld.world, 32, &map, nullptr, nullptr, 0) != noErr) mapWorld.world = nullptr;
+        mapWorld.rect = map;
+    }
+    // Without a world there is nothing to copy: the map stays as it was.
+    if (!mapWorld.world) return;
+
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(mapWorld.world, nullptr);
+    EraseRect(&map);
+    Rect inner = map;
+    InsetRect(&inner, 1, 1);
+    const LongPoint where = s.stagePosition();
+
+    PenState pen{};
+    GetPenState(&pen);
+    PenSize(1, 1);
+    OBJ** selected = s.selectedObject();
+    PenPat(selected && *selected ? &kQDGray : &kQDBlack);
+
+    Rect board = inner;
+    boardview::expMapScale(&board);
+    RgnHandle savedClip = NewRgn();
+    if (savedClip) GetClip(savedClip);
+    ClipRect(&inner);
+
+    LongRect inspected{};
+    if (getInspectRect(&inspected, 1, true) > 0)
+        services::boardMapServices().drawGlobalViewInMap(board, s.blendLevel());
+    boardview::drawCellPoint(&board, where);
+
+    SetPenState(&pen);
+    if (savedClip) {
+        SetClip(savedClip);
+        DisposeRgn(savedClip);
+    }
+    SetGWorld(savedPort, savedDevice);
+    if (gMainWin != nullptr)
+        if (CGrafPtr port = GetWindowPort(gMainWin))
+            CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(mapWorld.world)),
+                     reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &inner, &inner, srcCopy, nullptr);
 }
 
 void updateDropFrame(short) {

@@ -17,6 +17,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -28,6 +29,12 @@ struct OBJ;
 extern SInt16 gSelPicNum;
 
 namespace q7n::app {
+
+// Draws the overview map into its world (made again when the map rectangle dropsPicFrame
+// changed) and copies it onto the main window: the global view image, the cells and the stage.
+void drawOverviewMap();
+// The map's world (null before the first drawing or without a map rectangle).
+GWorldPtr overviewMapWorld();
 
 // The edits of the cell-edit menu.
 enum class CellEdit {
@@ -53,7 +60,9 @@ struct CellButtonServices {
     Slot<bool()> isRoboType{"isRoboType", defaultIsRoboType};
     // The map's drawing (the robot layout refreshes its step table instead), the cell buttons of
     // the selected object, the live view's screen map, the picture shown in the preview area.
-    Slot<void()> drawMap{"updateMap", [] { Q7N_NOT_YET("updateMap"); }};
+    Slot<void()> drawMap{"updateMap", [] { drawOverviewMap(); }};
+    // The stage's position in board units.
+    Slot<LongPoint()> stagePosition{"getRealPos", defaultStagePosition};
     Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
     Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
@@ -106,6 +115,7 @@ struct CellButtonServices {
     Slot<void(Point global, short clicks)> mouseDownMain{"MainVuzoMouseDownMain", defaultMouseDownMain};
 
     static OBJ** defaultSelectedObject();
+    static LongPoint defaultStagePosition();
     static bool defaultButtonLock();
     static bool defaultIsRoboType();
     static void defaultDebugOverlay(const char* text);
@@ -160,6 +170,7 @@ void BlendLevelAction(QMenu* menu, QAction* chosen);
 long blendLevelOfTitle(const QString& title);
 // A click on the map-side buttons in window coordinates; true when a cell button was there.
 bool MapEditButton(Point where);
+// Redraws the overview map; the robot layout refreshes its step table instead.
 void updateMap();
 // Refreshes map, cell buttons, preview and slider; nothing under the button lock.
 void updateDropFrame(short flag);

@@ -48,6 +48,7 @@
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
+#include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
@@ -225,6 +226,10 @@ void registerInspectionRunServices() {
     boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
     auto& results = inspection::runResultHooks();
     results.updateMap = [] { updateMap(); };
+    boardview::viewHooks().updateMap = [] { updateMap(); };
+    boardview::cellMapHooks().drawMsg = [](std::string_view text) { drawMsg(text); };
+    boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
+    boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
     results.clearSelection = [] { boardview::selObj(nullptr); };
     shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
     services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };

@@ -8,6 +8,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/cell_capture.h"
+#include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/draw_support.h"

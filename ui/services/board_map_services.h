@@ -34,6 +34,9 @@ struct BoardMapServices {
                                                                            Q7N_NOT_YET("getMainImageOffset");
                                                                            return SInt32(0);
                                                                        }};
+    // Draws the current side's global view image scaled into area of the current port with the
+    // stamp blend level; without global views nothing.
+    Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
     // The bounding box of the move points of the side's visible objects; false when the side

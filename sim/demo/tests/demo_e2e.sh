@@ -7,7 +7,8 @@
 # defective: NG, exactly one NG place at each seeded fault (within 2 mm of its nominal place) with
 # an NG code of the basic judgement (1 to 4), and no other place; good: OK, no NG place and "NG 0"
 # on the result line; good without markers: NG (the board lies beyond the search ranges). In normal
-# mode the markers' offset on the message line is the generator's shift within 0.07 mm.
+# mode the markers' offset on the message line is the generator's shift within 0.07 mm. In every
+# mode the run's log (LogQ7N.log) holds no "not yet built" line.
 set -uo pipefail
 source=$1
 build=$2
@@ -36,6 +37,12 @@ fail() {
     exit 1
 }
 [ $status -eq 0 ] || fail "the run command failed ($status)"
+
+# Nothing on the demo's path is left undone: the run's log holds no line of an unbuilt feature.
+log=$(find "$run" -name LogQ7N.log -print -quit 2>/dev/null)
+[ -n "$log" ] || fail "no LogQ7N.log under the run folder \"$run\""
+undone=$(grep "not yet built: " "$log" || true)
+[ -z "$undone" ] || fail "the log holds unbuilt features on the demo's path:"$'\n'"$undone"
 
 if [ "$mode" = normal ]; then
     offset=$(grep "^message: OFFSET " <<<"$out" | head -n 1)

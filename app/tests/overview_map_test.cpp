@@ -1,0 +1,140 @@
+// The board overview map drawn offscreen: the cells and the stage at their scaled places in the
+// map's world, the global view under them, the robot layout's step table instead of a map, and the
+// world made again for a new map rectangle.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/cell_buttons.h"
+#include "app/main_window_controller.h"
+#include "editor/boardview/cell_map.h"
+#include "model/objects/obj_lists.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "platform/qd/copy_bits.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tests/support/rect_compare.h"
+#include "ui/services/board_map_services.h"
+
+namespace q7n::app {
+namespace {
+
+class OverviewMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model::resetProgramState();
+        savedPrefs = gPreH;
+        gPreH = NewHandleClear(long(kPrefersSize));
+        prefs::write<SInt32>(kPrefResolution, 500);
+        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        auto& s = cellButtonServices();
+        s.stagePosition = [this] { return stage; };
+        s.selectedObject = [] { return static_cast<OBJ**>(nullptr); };
+        s.isRoboType = [this] { return robot; };
+        s.updateRoboTypeTable = [this] { ++tableRefreshes; };
+        s.blendLevel = [] { return 5L; };
+        services::boardMapServices().drawGlobalViewInMap = [this](Rect area, long level) {
+            globalViews.push_back(area);
+            blend = level;
+        };
+        boardview::cellMapHooks().note = [](short, short) {};
+        savedFrame = dropsPicFrame;
+        dropsPicFrame = Rect{10, 20, 110, 220};
+    }
+    void TearDown() override {
+        dropsPicFrame = savedFrame;
+        model::resetProgramState();
+        DisposeHandle(gPreH);
+        gPreH = savedPrefs;
+    }
+    OBJ** cell(SInt32 x, SInt32 y) {
+        OBJ** o = newObj();
+        (**o).kind = kKindRECT;
+        (**o).moveX = x;
+        (**o).moveY = y;
+        return o;
+    }
+    // Red, green and blue of a pixel of the map's world, in window coordinates.
+    static UInt32 rgb(int h, int v) {
+        GWorldPtr w = overviewMapWorld();
+        PixMapHandle pm = GetGWorldPixMap(w);
+        Rect bounds{};
+        GetPortBounds(w, &bounds);
+        const auto* p = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm)) +
+                        (v - bounds.top) * GetPixRowBytes(pm) + 4 * (h - bounds.left);
+        return UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
+    }
+    static Rect worldBounds() {
+        Rect r{};
+        if (GWorldPtr w = overviewMapWorld()) GetPortBounds(w, &r);
+        return r;
+    }
+
+    hooks::Hooks<CellButtonServices>::Scoped savedServices;
+    hooks::Hooks<services::BoardMapServices>::Scoped savedMapServices;
+    hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
+    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
+    Handle savedPrefs = nullptr;
+    Rect savedFrame{};
+    LongPoint stage{4000, 2000};
+    bool robot = false;
+    int tableRefreshes = 0;
+    std::vector<Rect> globalViews;
+    long blend = 0;
+};
+
+TEST_F(OverviewMapTest, CellsAndTheStageLandAtTheirScaledPlaces) {
+    // Cells (0, 0) and (4000, 2000), a field of 1280 x 960 units: inside the frame, inset twice,
+    // the scale is 96 / 2600, the half mark 16 x 12 and the axes run reversed.
+    OBJ** origin = cell(0, 0);
+    OBJ** far = cell(4000, 2000);
+    updateMap();
+
+    ASSERT_NE(overviewMapWorld(), nullptr);
+    EXPECT_EQ(worldBounds(), dropsPicFrame);
+    EXPECT_EQ((**far).kindRect, (Rect{12, 22, 36, 54}));
+    EXPECT_EQ((**origin).kindRect, (Rect{85, 169, 109, 201}));
+    EXPECT_EQ(rgb(38, 24), 0x000000u) << "the cell under the stage is filled";
+    EXPECT_EQ(rgb(185, 97), 0xFFFFFFu) << "the other cell is outlined";
+    EXPECT_EQ(rgb(169, 97), 0x000000u);
+    EXPECT_EQ(rgb(20, 10), 0xFFFFFFu) << "the map is erased first";
+    EXPECT_EQ(globalViews, (std::vector<Rect>{Rect{11, 21, 109, 219}}));
+    EXPECT_EQ(blend, 5);
+
+    // The stage moved: its new cell is filled, the old one outlined.
+    stage = LongPoint{0, 0};
+    updateMap();
+    EXPECT_EQ(rgb(38, 24), 0xFFFFFFu);
+    EXPECT_EQ(rgb(185, 97), 0x000000u);
+}
+
+TEST_F(OverviewMapTest, RobotLayoutOnlyRefreshesTheStepTable) {
+    cell(0, 0);
+    cell(4000, 2000);
+    robot = true;
+    updateMap();
+    EXPECT_EQ(tableRefreshes, 1);
+    EXPECT_TRUE(globalViews.empty());
+    EXPECT_EQ((**getHeadObj()).kindRect, (Rect{0, 0, 0, 0})) << "no cell was drawn";
+}
+
+TEST_F(OverviewMapTest, AChangedMapRectangleMakesTheWorldAgain) {
+    cell(0, 0);
+    cell(4000, 2000);
+    updateMap();
+    const GWorldPtr first = overviewMapWorld();
+    updateMap();
+    EXPECT_EQ(overviewMapWorld(), first) << "kept while the rectangle stays";
+
+    dropsPicFrame = Rect{5, 5, 65, 125};
+    updateMap();
+    EXPECT_EQ(worldBounds(), dropsPicFrame);
+    EXPECT_EQ(globalViews.back(), (Rect{6, 6, 64, 124}));
+    // The cell under the stage is drawn in the new world: inside the smaller map, top left.
+    const Rect mark = (**obj::next(getHeadObj())).kindRect;
+    EXPECT_EQ(rgb((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2), 0x000000u);
+}
+
+} // namespace
+} // namespace q7n::app

@@ -1,0 +1,470 @@
+// The cell map's layout and drawing.
+#include "editor/boardview/cell_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/view_hooks.h"
+#include "machine/controller_flags.h"
+#include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/geometry/rect_geometry.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alerts.h"
+#include "ui/services/camera_services.h"
+
+Boolean gkSelectCellDraw = false;
+Boolean gStopNearMissMsg = false;
+Boolean gDrawCellMsg = false;
+Rect gMapScaleRect{0, 0, 0, 0};
+double gMapScalePar = 1.0;
+
+Q7N_HOOK_BAG(q7n::boardview::CellMapHooks)
+
+namespace q7n::boardview {
+
+void CellMapHooks::defaultNote(short list, short item) {
+    doNote(list, item);
+}
+
+void CellMapHooks::defaultError(short list, short item) {
+    doError(list, item);
+}
+
+// File-local names stay apart from those of the files built with this one.
+namespace cellmap {
+namespace {
+
+constexpr UInt32 kFlagDrawnCell = 0x10; // bit 4: set on every object the map has walked
+constexpr short kNormalMode = 0;
+constexpr short kSelectionMode = 2;
+constexpr UInt16 kSelectionGrey = 0xC000;
+
+struct CellEntry {
+    OBJ** obj;
+    SInt32 x;
+    SInt32 y;
+};
+
+// The cell position read as one 64-bit number (x the signed high half, y the unsigned low half);
+// at one position an object without the zoom flag first.
+bool cellSortsBefore(const CellEntry& a, const CellEntry& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return UInt32(a.y) < UInt32(b.y);
+    const bool za = ((**a.obj).flags & kObjFlagZoomed) != 0, zb = ((**b.obj).flags & kObjFlagZoomed) != 0;
+    return !za && zb;
+}
+
+struct Cell {
+    std::size_t first = 0; // index of its first entry
+    std::size_t end = 0;
+    SInt32 x = 0, y = 0;
+    bool merged = false; // a near miss joined it
+};
+
+bool isMarkerKind(SInt16 kind) {
+    return kind == kKindMarker1 || kind == kKindMarker2 || kind == kKindMarker3;
+}
+
+// The mark moved in by v: its top down and its bottom up, its sides staying.
+void moveIn(Rect* r, double v) {
+    const short d = short(v < 0 ? v - 0.5 : v + 0.5);
+    r->top = short(r->top + d);
+    r->bottom = short(r->bottom - d);
+}
+
+short width(const Rect& r) {
+    return short(r.right - r.left);
+}
+short height(const Rect& r) {
+    return short(r.bottom - r.top);
+}
+
+void drawTriangle(const Rect& r, short filled) {
+    PolyHandle poly = OpenPoly();
+    if (!poly) return;
+    MoveTo(short((r.left + r.right) / 2), r.top);
+    LineTo(r.right, r.bottom);
+    LineTo(r.left, r.bottom);
+    LineTo(short((r.left + r.right) / 2), r.top);
+    ClosePoly();
+    if (filled)
+        PaintPoly(poly);
+    else
+        FramePoly(poly);
+    KillPoly(poly);
+}
+
+void drawDiamond(const Rect& r, short filled) {
+    PolyHandle poly = OpenPoly();
+    if (!poly) return;
+    const short ch = short((r.left + r.right) / 2), cv = short((r.top + r.bottom) / 2);
+    MoveTo(ch, r.top);
+    LineTo(r.right, cv);
+    LineTo(ch, r.bottom);
+    LineTo(r.left, cv);
+    LineTo(ch, r.top);
+    ClosePoly();
+    if (filled)
+        PaintPoly(poly);
+    else
+        FramePoly(poly);
+    KillPoly(poly);
+}
+
+void drawCentredText(const Rect& r, const char* text) {
+    Str255 p{};
+    CopyCStringToPascal(text, p);
+    TextSize(9);
+    const short w = StringWidth(p);
+    MoveTo(short((r.left + r.right - w) / 2), short((r.top + r.bottom) / 2 + 4));
+    DrawString(p);
+}
+
+void drawMarkerShape(OBJ** marker, Rect r, short filled, bool alwaysMoveIn) {
+    if (alwaysMoveIn) moveIn(&r, width(r) / 8.0);
+    const short corner = short(std::max(std::min(width(r), height(r)) - 1, 0));
+    if (filled)
+        PaintRoundRect(&r, corner, corner);
+    else
+        FrameRoundRect(&r, corner, corner);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", -int((**marker).kind));
+    drawCentredText(r, number);
+}
+
+// The first marker and the first z-focus stamp of the cell an object represents.
+struct CellKinds {
+    OBJ** marker = nullptr;
+    OBJ** zFocus = nullptr;
+};
+
+CellKinds cellKindsOf(OBJ** obj) {
+    CellKinds k;
+    const SInt32 x = (**obj).moveX, y = (**obj).moveY;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if ((**o).moveX != x || (**o).moveY != y || obj::isHidden(o)) continue;
+        if (!k.marker && isMarkerKind((**o).kind)) k.marker = o;
+        if (!k.zFocus && (**o).kind == kKindZFocus) k.zFocus = o;
+    }
+    return k;
+}
+
+struct Layout {
+    Rect map{};
+    SInt32 maxX = 0, maxY = 0;
+    double scale = 0;
+    long hw = 0, hh = 0;
+};
+
+Rect cellMark(const Layout& l, SInt32 x, SInt32 y) {
+    const long ch = l.map.left + long((double(l.maxX) - x) * l.scale);
+    const long cv = l.map.top + long((double(l.maxY) - y) * l.scale);
+    const long dh = std::max(l.hw, 1L), dv = std::max(l.hh, 1L);
+    Rect m{short(cv - dv), short(ch - dh), short(cv + dv), short(ch + dh)};
+    if (l.hw < 2) ++m.right;
+    if (l.hh < 2) ++m.bottom;
+    return m;
+}
+
+void widenTallMark(Rect* m) {
+    const int diff = height(*m) - width(*m);
+    if (diff <= 0) return;
+    const short d = short(diff == 1 ? 1 : diff / 2);
+    m->left = short(m->left - d);
+    m->right = short(m->right + d);
+}
+
+void drawCells(Rect* mapRect, LongPoint where, short mode) {
+    if (gSide != kSideA && gSide != kSideB) return;
+    enableBlockSel(false);
+
+    // The cell positions of the visible objects: their extent and one entry each.
+    std::vector<CellEntry> entries;
+    SInt32 minX = 0, maxX = 0, minY = 0, maxY = 0;
+    std::vector<OBJ**> readers;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        if (obj::isHidden(o)) {
+            (**o).flags |= kFlagDrawnCell;
+            continue;
+        }
+        (**o).flags &= ~kFlagDrawnCell;
+        const SInt32 x = (**o).moveX, y = (**o).moveY;
+        if (entries.empty()) {
+            minX = maxX = x;
+            minY = maxY = y;
+        } else {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        entries.push_back(CellEntry{o, x, y});
+        if ((**o).kind == kKindBCIL) readers.push_back(o);
+    }
+    if (entries.empty()) return;
+
+    Layout l;
+    l.map = *mapRect;
+    InsetRect(&l.map, 1, 1);
+    l.maxX = maxX;
+    l.maxY = maxY;
+    const Rect tv = currentTvRect();
+    const long fieldW = pixelToReal(long(tv.right - tv.left)), fieldH = pixelToReal(long(tv.bottom - tv.top));
+    const double inspW = double(maxX) - minX, inspH = double(maxY) - minY;
+    const double spanW = double(long(0.625 * double(fieldW))) + inspW;
+    const double spanH = double(long(0.625 * double(fieldH))) + inspH;
+    if (spanW <= 0 || spanH <= 0) return;
+    l.scale = std::min(width(l.map) / spanW, height(l.map) / spanH);
+    if (l.scale <= 0) return;
+    l.hw = long(double(fieldW) * 0.7 * l.scale * 0.5);
+    l.hh = long(double(fieldH) * 0.7 * l.scale * 0.5);
+    InsetRect(&l.map, short(l.hw), short(l.hh));
+
+    std::stable_sort(entries.begin(), entries.end(), cellSortsBefore);
+
+    // The cells; a near miss of its neighbour in sort order joins that cell for good.
+    std::vector<Cell> cells;
+    bool nearMiss = false;
+    for (std::size_t i = 0; i < entries.size();) {
+        std::size_t end = i + 1;
+        while (end < entries.size() && entries[end].x == entries[i].x && entries[end].y == entries[i].y)
+            ++end;
+        if (!cells.empty()) {
+            Cell& prev = cells.back();
+            const SInt32 dx = prev.x - entries[i].x, dy = prev.y - entries[i].y;
+            if (std::abs(long(dx)) <= kNearMissDistance && std::abs(long(dy)) <= kNearMissDistance &&
+                (**entries[i].obj).kind >= 0) {
+                const short ph = short(realToPixelZoom(long(dx))), pv = short(realToPixelZoom(long(dy)));
+                for (std::size_t k = i; k < end; ++k) {
+                    OBJ** o = entries[k].obj;
+                    (**o).moveX = prev.x;
+                    (**o).moveY = prev.y;
+                    OffsetRect(&(**o).rect, ph, pv);
+                    if (RgnHandle mask = obj::maskRgn(o)) OffsetRgn(mask, ph, pv);
+                    entries[k].x = prev.x;
+                    entries[k].y = prev.y;
+                }
+                prev.end = end;
+                prev.merged = true;
+                nearMiss = true;
+                i = end;
+                continue;
+            }
+        }
+        cells.push_back(Cell{i, end, entries[i].x, entries[i].y, false});
+        i = end;
+    }
+
+    const bool globalView = viewHooks().getGlobalViewSize(gSide) > 0;
+    const bool liveBoard = viewHooks().boardWorldIsLiveFrame();
+    RGBColor black{0, 0, 0};
+    Rect lastNg{0, 0, 0, 0};
+    long chosen = 0;
+    for (const Cell& cell : cells) {
+        OBJ** head = entries[cell.first].obj;
+        Rect mark = cellMark(l, cell.x, cell.y);
+        if (liveBoard && ((**head).flags & kObjFlagZoomed) && l.hw >= 2 && l.hh >= 2)
+            InsetRectPercent(&mark, 75);
+        if (globalView) mark = (**head).kindRect;
+        if (isRenewalWindowFace & 0x10) widenTallMark(&mark);
+
+        bool ng = false, unfinished = false, finished = false;
+        for (std::size_t k = cell.first; k < cell.end; ++k) {
+            OBJ** o = entries[k].obj;
+            ng = ng || ((**o).flags & kObjFlagNG) != 0;
+            if ((**o).kind != kKindB_FM && (**o).inspected == 0) unfinished = true;
+            if ((**o).inspected != 0) finished = true;
+            if (mode == kNormalMode) {
+                if (cell.x == where.h && cell.y == where.v)
+                    (**o).flags |= kObjFlagActiveCell;
+                else
+                    (**o).flags &= ~UInt32(kObjFlagActiveCell);
+            }
+            (**o).flags |= kFlagDrawnCell;
+            if (!globalView) (**o).kindRect = mark;
+        }
+
+        if (mode == kSelectionMode) {
+            if ((**head).flags & kObjFlagActiveCell) {
+                RGBColor grey{kSelectionGrey, kSelectionGrey, kSelectionGrey};
+                RGBForeColor(&grey);
+                drawOneCell(head, &mark, 1);
+                RGBForeColor(&black);
+                ++chosen;
+            } else {
+                EraseRect(&mark);
+                drawOneCell(head, &mark, 0);
+            }
+        } else {
+            blockBackground((**head).blockNo, &mark);
+            if (ng) {
+                frameColor(1);
+                lastNg = mark;
+                InsetRect(&lastNg, -1, -1);
+            } else if (!unfinished) {
+                Rect both{};
+                SectRect(&mark, &lastNg, &both);
+                frameColor(EqualRect(&both, &mark) && !EmptyRect(&mark) ? 1 : 0);
+            } else if (finished && cellMapHooks().finishedCellsJudged()) {
+                frameColor(0);
+            } else {
+                RGBForeColor(&black);
+            }
+            const bool here = where.h - 5 <= cell.x && cell.x < where.h + 5 && where.v - 5 <= cell.y &&
+                              cell.y < where.v + 5;
+            drawOneCell(head, &mark, here ? 1 : 0);
+            RGBForeColor(&black);
+        }
+        if (cell.merged) {
+            PenState pen{};
+            GetPenState(&pen);
+            PenSize(2, 2);
+            FrameRect(&mark);
+            SetPenState(&pen);
+        }
+    }
+
+    if (mode == kSelectionMode) {
+        char text[96];
+        if (chosen > 0)
+            std::snprintf(text, sizeof text, "%ld of %zu cells chosen", chosen, cells.size());
+        else
+            std::snprintf(text, sizeof text, "%zu cells", cells.size());
+        cellMapHooks().drawMsg(text);
+        gDrawCellMsg = true;
+    } else if (gDrawCellMsg) {
+        cellMapHooks().drawNormalMsg();
+        gDrawCellMsg = false;
+    }
+    if (nearMiss && !gStopNearMissMsg) cellMapHooks().note(kCellMapMessages, kNearMissMessage);
+    // Two code readers on one side read the same code: all but the last in list order step back.
+    if (readers.size() >= 2) {
+        std::vector<OBJ**> inList;
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o))
+            if (std::find(readers.begin(), readers.end(), o) != readers.end()) inList.push_back(o);
+        for (std::size_t k = 0; k + 1 < inList.size(); ++k) (**inList[k]).flags |= kObjFlagHidden;
+        cellMapHooks().error(kCellMapMessages, kDuplicateReaderMessage);
+    }
+}
+
+} // namespace
+} // namespace cellmap
+
+double fitMapRect(const Rect* map, Rect* zoom) {
+    const double mw = cellmap::width(*map), mh = cellmap::height(*map);
+    double zw = cellmap::width(*zoom), zh = cellmap::height(*zoom);
+    if (mw <= 0 || mh <= 0 || zw <= 0 || zh <= 0) return 0;
+    if (zw / zh < mw / mh) {
+        const double grow = zh * mw / mh - zw;
+        zoom->left = short(zoom->left - grow / 2);
+        zoom->right = short(zoom->right + grow / 2);
+    } else {
+        const double grow = zw * mh / mw - zh;
+        zoom->top = short(zoom->top - grow / 2);
+        zoom->bottom = short(zoom->bottom + grow / 2);
+    }
+    zw = cellmap::width(*zoom);
+    return zw > 0 ? mw / zw : 0;
+}
+
+void expMapScale(Rect* map) {
+    if (EmptyRect(&gMapScaleRect)) {
+        gMapScalePar = 1.0;
+        return;
+    }
+    Rect zoom = gMapScaleRect;
+    gMapScalePar = fitMapRect(map, &zoom);
+    if (gMapScalePar == 0) return;
+    Rect mapped = *map;
+    MapRect(&mapped, &zoom, map);
+    *map = mapped;
+}
+
+void resetMapScale() {
+    gMapScaleRect = Rect{0, 0, 0, 0};
+    gMapScalePar = 1.0;
+}
+
+void drawCellPoint(Rect* map, LongPoint where) {
+    cellmap::drawCells(map, where, gkSelectCellDraw ? cellmap::kSelectionMode : cellmap::kNormalMode);
+}
+
+void drawOneCell(OBJ** obj, Rect* mark, short filled) {
+    if (!obj || !*obj || !mark) return;
+    Rect r = *mark;
+    const UInt16 blockFlags = UInt16((**obj).blockFlags);
+    const bool squareFace = (isRenewalWindowFace & 0x10) != 0;
+    const bool square = cellmap::width(r) == cellmap::height(r);
+    if (blockFlags & kObjBlockHidden) {
+        MoveTo(r.left, r.top);
+        LineTo(short(r.right - 1), short(r.bottom - 1));
+        MoveTo(short(r.right - 1), r.top);
+        LineTo(r.left, short(r.bottom - 1));
+        return;
+    }
+    if (cellmap::isMarkerKind((**obj).kind)) {
+        cellmap::drawMarkerShape(obj, r, filled,
+                                 squareFace || std::abs(cellmap::width(r) - cellmap::height(r)) < 3);
+        return;
+    }
+    if (blockFlags & kObjBlockSpecial) {
+        if (square) cellmap::moveIn(&r, cellmap::width(r) / 5.0);
+        --r.right;
+        --r.bottom;
+        cellmap::drawTriangle(r, filled);
+        return;
+    }
+    const cellmap::CellKinds kinds = cellmap::cellKindsOf(obj);
+    if (kinds.zFocus) {
+        const SInt16 stage = obj::get<SInt16>(kinds.zFocus, kObjZFocusSubType);
+        if (stage == 0) {
+            if (kinds.marker) {
+                cellmap::drawMarkerShape(kinds.marker, r, filled, square);
+            } else {
+                if (square) cellmap::moveIn(&r, cellmap::width(r) / 8.0);
+                cellmap::drawTriangle(r, filled);
+            }
+            return;
+        }
+        if (stage == 1 && !kinds.marker) {
+            if (square) cellmap::moveIn(&r, cellmap::width(r) / 8.0);
+            --r.right;
+            --r.bottom;
+            cellmap::drawDiamond(r, filled);
+            return;
+        }
+    }
+    if (!filled) {
+        FrameRect(&r);
+    } else if (gIsHeadFixedType) {
+        // A head-fixed machine shows the board under its filled cell: the mark is blended in.
+        RGBColor colour{}, weight{0xCCCC, 0xCCCC, 0xCCCC};
+        GetForeColor(&colour);
+        OpColor(&weight);
+        PenMode(blend);
+        PaintRect(&r);
+        PenMode(patCopy);
+    } else {
+        PaintRect(&r);
+    }
+    const bool separated = (q7n::prefs::read<UInt8>(kPrefSeparatedFlags) & 0x2) != 0;
+    if (separated && (**obj).machineNo != 0) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%d", int((**obj).machineNo));
+        Str255 p{};
+        CopyCStringToPascal(text, p);
+        TextSize(9);
+        Rect in = r;
+        InsetRect(&in, 2, 2);
+        MoveTo(short(in.right - StringWidth(p)), in.bottom);
+        DrawString(p);
+    }
+}
+
+} // namespace q7n::boardview
