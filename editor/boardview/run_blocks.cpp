@@ -244,7 +244,7 @@ short MarkerAdjustment::step() {
     short button = viewHooks().findButton(mouse);
     if (button == 6 || button == 7) return button;
     input.showCursor(156);
-    viewHooks().walkRoundForNCEdit(mouse);
+    viewHooks().walkRoundForNCEdit(window_, mouse);
     return 0;
 }
 

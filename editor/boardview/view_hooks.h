@@ -16,6 +16,7 @@
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "ui/services/nc_teach_services.h"
 
 namespace q7n::boardview {
 
@@ -78,8 +79,11 @@ struct BoardViewHooks {
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
     Slot<void()> requestCrossLine{"requestCrossLine", [] {}};
-    Slot<void(Point global)> walkRoundForNCEdit{"walkRoundForNCEdit",
-                                                [](Point) { Q7N_NOT_YET("walkRoundForNCEdit"); }};
+    // The NC editor's stage jog from a drag at the point of the window.
+    Slot<void(WindowRef window, Point global)> walkRoundForNCEdit{
+        "walkRoundForNCEdit", [](WindowRef window, Point global) {
+            services::ncTeachServices().walkRoundForNCEdit(window, global);
+        }};
     // Global views: the bytes of a side's global view.
     Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
 };

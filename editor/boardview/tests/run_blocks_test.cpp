@@ -263,7 +263,7 @@ protected:
             calls.push_back("hilite " + std::to_string(button) + " " + std::to_string(state));
         };
         h.findButton = [](Point p) { return p.h == 700 ? short(p.v) : short(0); };
-        h.walkRoundForNCEdit = [this](Point) {
+        h.walkRoundForNCEdit = [this](WindowRef, Point) {
             if (!walked) {
                 EXPECT_TRUE(Aptp(getRealPos().h + 200, getRealPos().v - 100));
             }
