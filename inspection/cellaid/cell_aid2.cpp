@@ -17,6 +17,7 @@
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_fine_tuning.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
+#include "inspection/cellaid/simple_cell_aid.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/view_zoom.h"
@@ -121,25 +122,6 @@ void setNG(OBJ** o, short code) {
         (**o).flags |= kObjFlagNG;
     else
         (**o).flags &= ~kObjFlagNG;
-}
-
-// A world over rect (same coordinates) with the depth of world; null when memory is refused.
-GWorldPtr pictureWorld(GWorldPtr world, const Rect& rect) {
-    GWorldPtr w = nullptr;
-    if (MyNewGWorld(&w, (**GetGWorldPixMap(world)).pixelSize, &rect) != noErr || !w) return nullptr;
-    return w;
-}
-void drawPictureInto(GWorldPtr w, PicHandle picture) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    const Rect local = (**pm).bounds;
-    std::memset((**pm).baseAddr, 0,
-                std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(local.bottom - local.top));
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(w, nullptr);
-    DrawPicture(picture, &local);
-    SetGWorld(port, gd);
 }
 
 // Turns the worlds of the rotation masks by degrees: the target alone when given (the masks then
@@ -334,9 +316,9 @@ bool templateSearchOffset(OBJ** obj, GWorldPtr world, Point base, Point* found) 
     for (short i = 0; i < (**obj).picNum; ++i) {
         PicHandle pic = GetCurrentPicture(obj, i);
         if (!pic) continue;
-        GWorldPtr temp = pictureWorld(world, rect);
+        GWorldPtr temp = q7n::cellaid::workingWorld(world, rect);
         if (!temp) continue; // no memory: this picture is not searched
-        drawPictureInto(temp, pic);
+        q7n::cellaid::drawInto(temp, pic);
         Point at{0, 0};
         short count = 1;
         const float level = FindByCV(obj, world, &temp, rect, &at, &count);
@@ -399,9 +381,9 @@ short CellAidFineTuningByCellAidPic(OBJ** obj, GWorldPtr world) {
     }
     PicHandle pic = GetCurrentPicture(obj, 0);
     if (!pic) return 0;
-    GWorldPtr temp = pictureWorld(world, rect);
+    GWorldPtr temp = q7n::cellaid::workingWorld(world, rect);
     if (!temp) return 0; // no memory: the picture is not tested
-    drawPictureInto(temp, pic);
+    q7n::cellaid::drawInto(temp, pic);
     AdjustPosList** probe = newAdjustPosListPtr(rect, 12, (**obj).moveX, (**obj).moveY);
     if (!probe) {
         MyDisposeGWorld(temp);

@@ -34,27 +34,6 @@ bool zoomedObj(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) != 0;
 }
 
-// A working world over rect (same coordinates) with the depth of world; null when refused.
-GWorldPtr workingWorld(GWorldPtr world, const Rect& rect) {
-    const short depth = (**GetGWorldPixMap(world)).pixelSize;
-    GWorldPtr w = nullptr;
-    if (MyNewGWorld(&w, depth, &rect) != noErr || !w) return nullptr;
-    return w;
-}
-
-void drawInto(GWorldPtr w, PicHandle picture) {
-    PixMapHandle pm = GetGWorldPixMap(w);
-    const Rect local = (**pm).bounds;
-    std::memset((**pm).baseAddr, 0,
-                std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(local.bottom - local.top));
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(w, nullptr);
-    DrawPicture(picture, &local);
-    SetGWorld(port, gd);
-}
-
 bool holds(const Rect& r, const Rect& bounds) {
     return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
            r.bottom <= bounds.bottom;
@@ -138,6 +117,26 @@ void showFoundCell(OBJ** obj) {
 } // namespace
 
 namespace q7n::cellaid {
+
+GWorldPtr workingWorld(GWorldPtr world, const Rect& rect) {
+    const short depth = (**GetGWorldPixMap(world)).pixelSize;
+    GWorldPtr w = nullptr;
+    if (MyNewGWorld(&w, depth, &rect) != noErr || !w) return nullptr;
+    return w;
+}
+
+void drawInto(GWorldPtr w, PicHandle picture) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const Rect local = (**pm).bounds;
+    std::memset((**pm).baseAddr, 0,
+                std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(local.bottom - local.top));
+    CGrafPtr port = nullptr;
+    GDHandle gd = nullptr;
+    GetGWorld(&port, &gd);
+    SetGWorld(w, nullptr);
+    DrawPicture(picture, &local);
+    SetGWorld(port, gd);
+}
 long placeDifference(PixMapHandle picture, PixMapHandle capture, const Rect& local, const Rect& moved,
                      long limit, bool vector) {
     q7n::px::PixelArea a, b;
@@ -226,7 +225,7 @@ short cellAid2(GWorldPtr world, OBJ** obj, short rangeH, short rangeV, Rect rect
         if (score) *score = 0;
         return 0;
     }
-    GWorldPtr work = workingWorld(world, rect);
+    GWorldPtr work = q7n::cellaid::workingWorld(world, rect);
     if (!work) {
         memLessMsg();
         return 0;
@@ -240,7 +239,7 @@ short cellAid2(GWorldPtr world, OBJ** obj, short rangeH, short rangeV, Rect rect
     for (short i = 0; i < (**obj).picNum; ++i) {
         PicHandle pic = GetCurrentPicture(obj, i);
         if (!pic) continue;
-        drawInto(work, pic);
+        q7n::cellaid::drawInto(work, pic);
         long picBest = 2147483647L;
         short picH = 0, picV = 0;
         for (int dy = -rangeV; dy < rangeV; ++dy) {
@@ -312,13 +311,13 @@ short simpleCellAid(OBJ** obj, GWorldPtr world, Rect* rect) {
 short cellAidForMarker(GWorldPtr world, OBJ** obj, short rangeH, short rangeV, Rect rect, long* score) {
     if (score) *score = 0;
     if (!world || !obj || (**obj).picNum <= 0 || !GetCurrentPicture(obj, 0)) return 0;
-    GWorldPtr work = workingWorld(world, rect);
+    GWorldPtr work = q7n::cellaid::workingWorld(world, rect);
     if (!work) {
         memLessMsg();
         return 0;
     }
     const Rect local = (**GetGWorldPixMap(work)).bounds;
-    drawInto(work, GetCurrentPicture(obj, 0));
+    q7n::cellaid::drawInto(work, GetCurrentPicture(obj, 0));
     Rect search = rect;
     InsetRect(&search, short(-rangeH), short(-rangeV));
     doMakeFilter(world, obj, rect);
@@ -332,7 +331,7 @@ short cellAidForMarker(GWorldPtr world, OBJ** obj, short rangeH, short rangeV, R
         for (short i = 0; i < (**obj).picNum; ++i) {
             PicHandle pic = GetCurrentPicture(obj, i);
             if (!pic) continue;
-            drawInto(work, pic);
+            q7n::cellaid::drawInto(work, pic);
             doMakeFilter(work, obj, local);
             finder.ChangeFindPic(work);
             Rect found = rect;

@@ -42,4 +42,9 @@ long placeDifference(PixMapHandle picture, PixMapHandle capture, const Rect& loc
                      long limit, bool vector);
 // The search range of a range byte (0 reads as 12).
 short searchRange(OBJ** obj);
+// A working world over rect (same coordinates) with the depth of world; null when memory is
+// refused.
+GWorldPtr workingWorld(GWorldPtr world, const Rect& rect);
+// Clears w and draws the picture over its whole bounds.
+void drawInto(GWorldPtr w, PicHandle picture);
 } // namespace q7n::cellaid
