@@ -757,19 +757,8 @@ void registerStampCursor() {
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();
-    // The board view draws the cursor outlines and asks for the current stamp through the cursor.
-    auto& kinds = boardview::drawKinds();
-    kinds.drawStampRectCus = [](CGrafPtr port, Rect r, bool withImage) {
-        drawStampRectCus(port, &r, withImage);
-    };
-    kinds.drawStampOvalCus = [](CGrafPtr port, Rect r, bool withImage) {
-        drawStampOvalCus(port, &r, withImage);
-    };
-    kinds.drawStampPolyCus = [](CGrafPtr port, Rect r, OBJ** stamp) { drawStampPolyCus(port, &r, stamp); };
-    kinds.drawStampGroupCus = [](CGrafPtr port, OBJ** stamp, Point at) {
-        drawStampGroupCus(port, stamp, at);
-    };
-    kinds.getShapeRect = [](Rect* r) { return getShapeRect(r); };
+    // The board view draws the cursor outlines itself; it asks for the current stamp through the
+    // cursor.
     boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
     boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
     commandRowServices().currentStampName = [] {

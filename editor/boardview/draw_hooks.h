@@ -16,6 +16,7 @@
 #include "model/objects/group_frame.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/pack_drawing.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/base/not_yet.h"
 #include "platform/qd/cg_context.h"
 #include "platform/system/hooks.h"
@@ -108,15 +109,16 @@ struct DrawKindHooks {
     // Model: the outline of the current stamp under the cross lines (rectangle, oval, polygon,
     // group); outer false draws the inner outline of a doughnut.
     Slot<void(CGrafPtr port, Rect r, bool outer)> drawStampRectCus{
-        "drawStampRectCus", [](CGrafPtr, Rect, bool) { Q7N_NOT_YET("drawStampRectCus"); }};
+        "drawStampRectCus", [](CGrafPtr port, Rect r, bool outer) { ::drawStampRectCus(port, &r, outer); }};
     Slot<void(CGrafPtr port, Rect r, bool outer)> drawStampOvalCus{
-        "drawStampOvalCus", [](CGrafPtr, Rect, bool) { Q7N_NOT_YET("drawStampOvalCus"); }};
+        "drawStampOvalCus", [](CGrafPtr port, Rect r, bool outer) { ::drawStampOvalCus(port, &r, outer); }};
     Slot<void(CGrafPtr port, Rect r, OBJ** stamp)> drawStampPolyCus{
-        "drawStampPolyCus", [](CGrafPtr, Rect, OBJ**) { Q7N_NOT_YET("drawStampPolyCus"); }};
+        "drawStampPolyCus", [](CGrafPtr port, Rect r, OBJ** stamp) { ::drawStampPolyCus(port, &r, stamp); }};
     Slot<void(CGrafPtr port, OBJ** stamp, Point at)> drawStampGroupCus{
-        "drawStampGroupCus", [](CGrafPtr, OBJ**, Point) { Q7N_NOT_YET("drawStampGroupCus"); }};
+        "drawStampGroupCus",
+        [](CGrafPtr port, OBJ** stamp, Point at) { ::drawStampGroupCus(port, stamp, at); }};
     // Model: the stamp tool's current stamp and its shape rectangle (null: none).
-    Slot<OBJ**(Rect* r)> getShapeRect{"getShapeRect", [](Rect*) -> OBJ** { return nullptr; }};
+    Slot<OBJ**(Rect* r)> getShapeRect{"getShapeRect", [](Rect* r) { return ::getShapeRect(r); }};
     // Special stamps: the inner rectangle of a doughnut stamp centred on r.
     Slot<Rect(OBJ** stamp, Rect r)> RectDoughnut{"RectDoughnut", [](OBJ**, Rect r) { return r; }};
 };
