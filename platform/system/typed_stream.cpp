@@ -50,7 +50,9 @@ public:
     void header() {
         integer(kStreamerVersion);
         integer(std::int64_t(kSigLittle.size()));
-        out.insert(out.end(), kSigLittle.begin(), kSigLittle.end());
+        // Byte by byte: an insert of the signature's range makes GCC 12 at -O3 see a copy past
+        // the vector's first small allocation that cannot happen.
+        for (const char c : kSigLittle) out.push_back(std::uint8_t(c));
         integer(kSystemVersion);
     }
 
