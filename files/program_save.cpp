@@ -104,10 +104,11 @@ void showText(const std::string& text) {
     doErrorOut2(p);
 }
 
-// Writes through the File Manager in large blocks: the writer hands over many small pieces.
-class FileSink final : public model::ByteSink {
+// Writes through the File Manager in large blocks: the writer hands over many small pieces, and
+// builds each stored object right in the buffer.
+class FileSink final : public BufferSink {
 public:
-    explicit FileSink(short ref) : ref_(ref) { buf_.reserve(kWriteBuffer); }
+    explicit FileSink(short ref) : ref_(ref) { buf_.reserve(2 * kWriteBuffer); }
     bool write(const void* data, std::size_t n) override {
         if (err_ != noErr) return false;
         if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) {
@@ -124,6 +125,20 @@ public:
         pos_ += n;
         return true;
     }
+    std::vector<std::uint8_t>& buffer() override { return buf_; }
+    bool commit(std::size_t from) override {
+        const std::size_t n = buf_.size() - from;
+        if (err_ == noErr) {
+            if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) err_ = e;
+        }
+        if (err_ != noErr) {
+            buf_.resize(from);
+            return false;
+        }
+        pos_ += n;
+        return buf_.size() < kWriteBuffer || flush();
+    }
+    void discard(std::size_t from) override { buf_.resize(from); }
     bool flush() {
         if (err_ != noErr) return false;
         if (buf_.empty()) return true;
