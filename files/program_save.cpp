@@ -41,6 +41,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/qd/region_masks.h"
 #include "platform/resources/resources.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -103,10 +104,11 @@ void showText(const std::string& text) {
     doErrorOut2(p);
 }
 
-// Writes through the File Manager in large blocks: the writer hands over many small pieces.
-class FileSink final : public model::ByteSink {
+// Writes through the File Manager in large blocks: the writer hands over many small pieces, and
+// builds each stored object right in the buffer.
+class FileSink final : public BufferSink {
 public:
-    explicit FileSink(short ref) : ref_(ref) { buf_.reserve(kWriteBuffer); }
+    explicit FileSink(short ref) : ref_(ref) { buf_.reserve(2 * kWriteBuffer); }
     bool write(const void* data, std::size_t n) override {
         if (err_ != noErr) return false;
         if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) {
@@ -123,6 +125,20 @@ public:
         pos_ += n;
         return true;
     }
+    std::vector<std::uint8_t>& buffer() override { return buf_; }
+    bool commit(std::size_t from) override {
+        const std::size_t n = buf_.size() - from;
+        if (err_ == noErr) {
+            if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) err_ = e;
+        }
+        if (err_ != noErr) {
+            buf_.resize(from);
+            return false;
+        }
+        pos_ += n;
+        return buf_.size() < kWriteBuffer || flush();
+    }
+    void discard(std::size_t from) override { buf_.resize(from); }
     bool flush() {
         if (err_ != noErr) return false;
         if (buf_.empty()) return true;
@@ -160,33 +176,17 @@ struct TempFile {
 // The temporary files that saves of the target killed before their end left behind
 // (".<name>.saving-<pid>-<n>" of a process that no longer runs) go at the target's next save. The
 // files of a running process, perhaps saving this moment, stay.
-void removeStaleTempFiles(const FSSpec& target, const std::string& name) {
+void removeStaleSaves(const FSSpec& target, const std::string& name) {
     const auto path = q7n::fm::pathOf(target);
     if (!path) return;
-    const std::string prefix = "." + name + ".saving-";
-    std::error_code ec;
-    std::vector<std::filesystem::path> stale;
-    for (const auto& entry : std::filesystem::directory_iterator(path->parent_path(), ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) != 0) continue;
-        const std::string rest = file.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
-        if (rest.find_first_not_of("0123456789-") != std::string::npos) continue;
-        const long pid = std::strtol(rest.c_str(), nullptr, 10);
-        if (pid <= 0 || (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;
-        stale.push_back(entry.path());
-    }
-    for (const auto& p : stale) {
-        std::filesystem::remove(p, ec);
+    for (const auto& p : q7n::removeStaleTempFiles(path->parent_path(), "." + name + ".saving-", '-'))
         DebugPrintfWithTime("[File Operation] stale save removed: %s", p.filename().c_str());
-    }
 }
 
 OSErr openTempBeside(const FSSpec& target, OSType type, TempFile* out) {
     static std::atomic<unsigned> counter{0};
     const std::string name = q7n::fromPascal(target.name);
-    removeStaleTempFiles(target, name);
+    removeStaleSaves(target, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp =
             "." + name + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));

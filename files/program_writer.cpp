@@ -1,6 +1,7 @@
 // Writing the program in the version-4 layout.
 #include "files/program_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -147,17 +148,15 @@ bool needsTypeQ7D6(OBJ** obj) {
 
 namespace {
 
-// The stored object before its length is known, in a buffer that keeps its room from object to
-// object.
+// The stored object before its length is known, appended to a buffer from `from` on.
 class BodySink final : public model::ByteSink {
 public:
-    explicit BodySink(std::vector<std::uint8_t>& buf) : buf_(buf) { buf_.clear(); }
+    BodySink(std::vector<std::uint8_t>& buf, std::size_t from) : buf_(buf) { buf_.resize(from); }
     bool write(const void* data, std::size_t n) override {
         const auto* b = static_cast<const std::uint8_t*>(data);
         buf_.insert(buf_.end(), b, b + n);
         return true;
     }
-    const std::vector<std::uint8_t>& bytes() const { return buf_; }
 
 private:
     std::vector<std::uint8_t>& buf_;
@@ -167,8 +166,13 @@ private:
 
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     if (!obj) return -1;
-    thread_local std::vector<std::uint8_t> buffer;
-    BodySink body(buffer);
+    // Built in the sink's own buffer where it lends one, else in one that keeps its room from
+    // object to object.
+    thread_local std::vector<std::uint8_t> own;
+    auto* lender = dynamic_cast<BufferSink*>(&sink);
+    std::vector<std::uint8_t>& buffer = lender ? lender->buffer() : own;
+    const std::size_t from = lender ? buffer.size() : 0;
+    BodySink body(buffer, from);
     Out b(body);
     // The record as stored: session marks cleared, then big-endian.
     // The attachment writer tells group stamps by the current side.
@@ -179,10 +183,12 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
         (**obj).groupFlags = SInt16((**obj).groupFlags | kObjGroupFlagStampNames);
     // The side word and the length go in front of the record, the length once it is known, so
     // that the stored object leaves here in one piece: the record is converted where it lies.
+    // The record is made ready in aligned room of its own: a lent buffer may hold it at any
+    // address.
     constexpr std::size_t kHead = 8;
-    buffer.resize(kHead + kObjBaseSize);
-    std::memcpy(buffer.data() + kHead, *obj, kObjBaseSize);
-    OBJ* r = reinterpret_cast<OBJ*>(buffer.data() + kHead);
+    alignas(OBJ) std::uint8_t record[std::max(sizeof(OBJ), std::size_t(kObjBaseSize))];
+    std::memcpy(record, *obj, kObjBaseSize);
+    OBJ* r = reinterpret_cast<OBJ*>(record);
     r->flags &= ~(kObjFlagSelected | kObjFlagNG | kObjFlagActiveCell);
     r->exactCentreX = 0;
     r->exactCentreY = 0;
@@ -195,11 +201,16 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     r->universal = r->pointMem = r->cacheWorlds = 0;
     r->referPics = r->referWork = r->referPtrs = 0;
     r->pic[0] = 0;
-    convertObjBytes(buffer.data() + kHead, kObjBaseSize, 4);
-    if (!writeParts(obj, side, b)) return -1;
-    if (writeObjUniversalHandle(obj, body) != 0) return -1;
-    putBE32(buffer.data(), std::uint32_t(side));
-    putBE32(buffer.data() + 4, std::uint32_t(buffer.size() - kHead));
+    convertObjBytes(record, kObjBaseSize, 4);
+    buffer.resize(from + kHead);
+    buffer.insert(buffer.end(), record, record + kObjBaseSize);
+    if (!writeParts(obj, side, b) || writeObjUniversalHandle(obj, body) != 0) {
+        if (lender) lender->discard(from);
+        return -1;
+    }
+    putBE32(buffer.data() + from, std::uint32_t(side));
+    putBE32(buffer.data() + from + 4, std::uint32_t(buffer.size() - from - kHead));
+    if (lender) return lender->commit(from) ? 0 : -1;
     Out out(sink);
     out.bytes(buffer.data(), buffer.size());
     return out.ok() ? 0 : -1;

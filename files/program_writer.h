@@ -3,7 +3,9 @@
 // the full save builds on it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_file.h"
@@ -16,6 +18,16 @@ namespace q7n::files {
 OSType programFileType();
 // Whether an object makes the file a 'Q7D6' one: it is not hidden and has more than 12 pictures.
 bool needsTypeQ7D6(OBJ** obj);
+// A sink whose buffer the writer may build a stored object in, so that the object's bytes are not
+// copied once more on their way out. The writer appends to buffer() and then either hands the
+// bytes from `from` on over with commit (the same answer as write of them) or takes them back
+// with discard.
+class BufferSink : public model::ByteSink {
+public:
+    virtual std::vector<std::uint8_t>& buffer() = 0;
+    virtual bool commit(std::size_t from) = 0;
+    virtual void discard(std::size_t from) = 0;
+};
 // One object's stored form: side word, record length, record and its parts. 0, or -1 after a
 // write error or when an attachment cannot be written.
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);

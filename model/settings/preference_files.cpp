@@ -70,14 +70,20 @@ bool exists(const FSSpec& spec) {
     return xFSpGetFInfo(&spec, &info) == noErr;
 }
 
-// Replaces the file whole: a temporary file in the same folder, forced to disk, renamed over
-// the old one; then the Finder type and creator. The old file stays intact on any failure.
+// Replaces the file whole: a temporary file in the same folder, forced to disk, given the Finder
+// type and creator, renamed over the old one. The type and creator go on before the rename, so
+// that a kill after it never leaves the file without them. The old file stays intact on any
+// failure.
 OSErr replaceFile(const FSSpec& spec, std::span<const std::uint8_t> bytes, OSType type) {
     const auto path = q7n::fm::pathOf(spec);
     if (!path) return dirNFErr;
-    if (!q7n::writeFileAtomically(*path, bytes)) return ioErr;
-    const FInfo info{type, kQ7NCreator, 0, {0, 0}, 0};
-    xFSpSetFInfo(&spec, &info);
+    const auto typed = [type](const fs::path& temp) {
+        FSSpec tempSpec{};
+        if (q7n::fm::makeSpec(temp, &tempSpec) != noErr) return false;
+        const FInfo info{type, kQ7NCreator, 0, {0, 0}, 0};
+        return xFSpSetFInfo(&tempSpec, &info) == noErr;
+    };
+    if (!q7n::writeFileAtomically(*path, bytes, typed)) return ioErr;
     return noErr;
 }
 

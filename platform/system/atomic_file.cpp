@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -36,9 +38,32 @@ void syncFolder(const fs::path& folder) {
 
 } // namespace
 
-bool writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+std::vector<fs::path> removeStaleTempFiles(const fs::path& folder, std::string_view prefix, char separator) {
+    const std::string allowed = std::string("0123456789") + separator;
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = file.substr(prefix.size());
+        const std::size_t sep = rest.find(separator);
+        if (sep == 0 || sep == std::string::npos || sep + 1 == rest.size()) continue;
+        if (rest.find_first_not_of(allowed) != std::string::npos) continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) continue;
+        stale.push_back(entry.path());
+    }
+    std::vector<fs::path> removed;
+    for (const auto& p : stale)
+        if (fs::remove(p, ec)) removed.push_back(p);
+    return removed;
+}
+
+bool writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
+                         const std::function<bool(const fs::path& temp)>& beforeRename) {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = path.parent_path();
+    removeStaleTempFiles(folder, path.filename().string() + ".tmp.", '.');
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -52,6 +77,7 @@ bool writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    if (ok && beforeRename) ok = beforeRename(temp);
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());

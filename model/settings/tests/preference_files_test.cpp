@@ -340,6 +340,28 @@ TEST_F(ExitSaveTest, LockedFileIsNotReplaced) {
     EXPECT_EQ(prefs::updateFlag(), 1);
 }
 
+// The file takes its name with its type and creator already on it, and the temporary files that
+// killed saves of it left behind go; a running process's stays.
+TEST_F(ExitSaveTest, SavedFileIsTypedAndKilledSavesLeftoversGo) {
+    freshRecord();
+    FSSpec spec{};
+    doFindPreferFile(&spec, kPreferFileName);
+    const std::string prefix = std::string(kPreferFileName) + ".tmp.";
+    const fs::path dead = preferencesFolder() / (prefix + std::to_string(0x7FFFFFF0) + ".0");
+    const fs::path running = preferencesFolder() / (prefix + std::to_string(::getpid()) + ".9");
+    for (const fs::path& p : {dead, running}) writeFile(p, {1});
+    prefs::setUpdateFlag(1);
+    ASSERT_TRUE(doSavePrefer(&spec, gPreH, kPreferKindRecord));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(running));
+    if (hasXattrs(preferencesFolder())) {
+        unsigned char info[8];
+        ASSERT_EQ(::getxattr(mainFile().c_str(), "user.finderinfo", info, sizeof info), 8);
+        EXPECT_EQ(getBE32(info), kPreferFileType);
+        EXPECT_EQ(getBE32(info + 4), kQ7NCreator);
+    }
+}
+
 TEST_F(ExitSaveTest, NothingIsWrittenWithoutChanges) {
     freshRecord();
     FSSpec spec{};

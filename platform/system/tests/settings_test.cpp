@@ -166,6 +166,52 @@ TEST(PropertyList, AtomicWritesLeaveNoTemporaryFiles) {
     EXPECT_FALSE(plist::writeFile(root.path() / "no/folder.plist", Value(1)));
 }
 
+// The finishing step sees the whole new contents under the temporary name while the old file
+// still stands; its refusal leaves the old file and no temporary file.
+TEST(AtomicFile, FinishingStepRunsOnTheCompleteFileBeforeTheRename) {
+    test::TempRoot root;
+    const fs::path file = root.path() / "f";
+    const std::vector<std::uint8_t> before{1, 2}, after{3, 4, 5};
+    ASSERT_TRUE(writeFileAtomically(file, before));
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        fs::path seen;
+        EXPECT_EQ(writeFileAtomically(file, after,
+                                      [&](const fs::path& temp) {
+                                          seen = temp;
+                                          EXPECT_EQ(readWholeFile(temp), after);
+                                          EXPECT_EQ(readWholeFile(file), before);
+                                          return accept;
+                                      }),
+                  accept);
+        EXPECT_EQ(seen.parent_path(), root.path());
+        EXPECT_FALSE(fs::exists(seen));
+        EXPECT_EQ(readWholeFile(file), accept ? after : before);
+        EXPECT_EQ(filesIn(root.path()), 1);
+    }
+}
+
+// A write removes the temporary files that killed writes of the same file left behind; those of a
+// running process (perhaps writing this moment), of other files and other names stay.
+TEST(AtomicFile, KilledWritesLeftoversGoAtTheNextWrite) {
+    test::TempRoot root;
+    const std::string dead = std::to_string(0x7FFFFFF0); // above any process id
+    const std::string running = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"f.tmp." + dead + ".0", false},   {"f.tmp." + dead + ".17", false},
+        {"f.tmp." + running + ".3", true}, {"g.tmp." + dead + ".0", true},
+        {"f.tmp." + dead + ".x", true},    {"f.tmp." + dead, true},
+        {"f.tmp." + dead + ".", true},     {"f.tmp..1", true},
+        {"xf.tmp." + dead + ".0", true},
+    };
+    for (const Case& c : cases) std::ofstream(root.path() / c.name) << "partial";
+    ASSERT_TRUE(writeFileAtomically(root.path() / "f", std::vector<std::uint8_t>{1}));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(root.path() / c.name), c.stays) << c.name;
+}
+
 class PreferenceListTest : public ::testing::Test {
 protected:
     fs::path listPath() const { return root.path() / "Library/Application Support/velkora_AOI/Q7N.plist"; }
