@@ -206,7 +206,7 @@ OBJ** search_uuid_fromTable(const char* uuid) {
     if (!uuid) return nullptr;
     if (sSearchUUIDTable && sSearchUUIDTableCount > 0) {
         SearchUUIDEntry key{};
-        std::strncpy(key.uuid, uuid, kUuidTableText);
+        std::memcpy(key.uuid, uuid, strnlen(uuid, kUuidTableText)); // the rest stays zero, as stored
         const auto* hit = static_cast<const SearchUUIDEntry*>(
             std::bsearch(&key, sSearchUUIDTable, std::size_t(sSearchUUIDTableCount), sizeof(SearchUUIDEntry),
                          search_uuid_Compare));

@@ -122,15 +122,17 @@ std::vector<std::uint8_t> buildResourceFork(const std::vector<ForkResource>& res
     put16(map, 26, std::uint16_t(map.size()));
     map.insert(map.end(), names.begin(), names.end());
     const std::uint32_t mapOff = std::uint32_t(kDataStart + data.size());
-    std::vector<std::uint8_t> fork(kDataStart);
+    // Sized once and filled in place: appending to a first small allocation makes GCC 12 at -O3
+    // warn of a copy past it that cannot happen.
+    std::vector<std::uint8_t> fork(kDataStart + data.size() + map.size());
     put32(fork, 0, std::uint32_t(kDataStart));
     put32(fork, 4, mapOff);
     put32(fork, 8, std::uint32_t(data.size()));
     put32(fork, 12, std::uint32_t(map.size()));
     // The map starts with a copy of the fork's header (the map is never shorter than it).
     std::copy_n(fork.data(), kHeaderSize, map.data());
-    fork.insert(fork.end(), data.begin(), data.end());
-    fork.insert(fork.end(), map.begin(), map.end());
+    std::copy(data.begin(), data.end(), fork.begin() + std::ptrdiff_t(kDataStart));
+    std::copy(map.begin(), map.end(), fork.begin() + std::ptrdiff_t(kDataStart + data.size()));
     return fork;
 }
 
