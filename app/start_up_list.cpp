@@ -726,6 +726,17 @@ static void registerRecentFiles() {
     hooks::Hooks<files::BarcodeFileHooks>::get().hasNumberOfFile = [] { return ::hasNumberOfFile(); };
     // A new program starts with no half-typed keyboard barcode.
     hooks::Hooks<files::BarcodeFileHooks>::get().barcodeReadingReset = [] { ClearBarCodeBuffer(); };
+    // The product-number check speaks to the line through the machine's one loader-frame sender.
+    auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
+    line.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
+    line.inlineConveyor = [] { return services::machineServices().GetVelkoraInlineType() != 0; };
+    line.inlineLinkActive = [] { return services::machineServices().GetVelkoraInlineType() != 0; };
+    line.patrolLight = [](bool on) {
+        if (on)
+            services::machineServices().PatrolLightBuzzerON();
+        else
+            services::machineServices().PatrolLightBuzzerOFF();
+    };
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.loadRecentFiles = [] { OpenRecentList(); };
     settings.saveRecentFiles = [] { SaveRecentList(); };

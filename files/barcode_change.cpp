@@ -11,7 +11,10 @@
 
 #include "files/file_hooks.h"
 #include "model/settings/prefers.h"
+#include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
+#include "platform/system/text_encoding.h"
+#include "platform/ui/alerts.h"
 
 namespace {
 
@@ -225,4 +228,126 @@ char getMenuShortcutKey() {
     gKeys.lastKey = 0;
     gKeys.lastKeyTimer = 0;
     return key >= '1' && key <= '7' ? char(key) : 0;
+}
+
+namespace {
+
+constexpr std::size_t kPrefFileOptions = 2046; // byte: 0x2 the product-check log lines
+constexpr int kVerdictSeconds = 10;
+constexpr int kVerdictError = 1;
+constexpr int kVerdictTimeout = 2;
+
+bool logLines() {
+    return (q7n::prefs::read<UInt8>(kPrefFileOptions) & 0x2) != 0;
+}
+
+std::string localized(const char* key) {
+    char text[1024] = {};
+    GetCStringsByKey(key, text);
+    return text[0] ? std::string(text) : std::string(key);
+}
+
+// The message's "%s" places take the code and the number in turn; nothing else of the text is
+// read as a format, so a translated text cannot make the formatting read past its arguments. A
+// text without the places (no translation) gets the values on lines of their own, so the
+// operator always sees which code and which number did not fit.
+std::string withCodeAndNumber(std::string text, const std::string& code, const std::string& number) {
+    const std::string* args[] = {&code, &number};
+    std::size_t at = 0;
+    for (const std::string* arg : args) {
+        at = at == std::string::npos ? at : text.find("%s", at);
+        if (at == std::string::npos) {
+            text += "\n" + *arg;
+            continue;
+        }
+        text.replace(at, 2, *arg);
+        at += arg->size();
+    }
+    return text;
+}
+
+short stopAlert(const std::string& message) {
+    return doCaution5(message.c_str(), localized("Stop").c_str(), "", "");
+}
+
+} // namespace
+
+short MatchNumberOfFile3(const char* code, short notify, short wait) {
+    auto& line = q7n::files::Hooks<q7n::files::ProductCheckHooks>::get();
+    const bool log = logLines();
+    if (log) DebugPrintfWithTime("MatchNumberOfFile3:%d", int(wait));
+    const std::string board = code ? code : "";
+    const bool verify = line.verifyMode();
+    const RecentNode* node = FindRecentFNameNode(loadedProgramName().c_str());
+    const std::string number =
+        node ? std::string(node->param.number, strnlen(node->param.number, sizeof node->param.number)) : "";
+
+    short result = 0;
+    if (verify && board.empty()) {
+        result = -1;
+        if (log) DebugPrintfWithTime(" MatchNumberOfFile3:nobarcode");
+    } else if (!number.empty()) {
+        result = q7n::files::numberFits(number, board) ? 0 : -1;
+    }
+
+    if (result == 0 || notify == 0) {
+        // A mismatch is never reported to the line as a fitting board.
+        if (!verify || result != 0) return result;
+        if (log) DebugPrintfWithTime("FILEOK");
+        line.sendLoaderFrame("\x02"
+                             "FILEOK\r\n");
+        if (wait != 1) return 0;
+        const int verdict = line.waitVerdict(kVerdictSeconds);
+        if (log) DebugPrintfWithTime("plcresult:%d", verdict);
+        if (verdict != kVerdictError && verdict != kVerdictTimeout) return 0;
+        line.patrolLight(true);
+        stopAlert(localized(verdict == kVerdictError ? "product number check error"
+                                                     : "product number check timeout"));
+        line.patrolLight(false);
+        return -1;
+    }
+
+    const std::string message = withCodeAndNumber(localized("In correct barcode for this inspection program"),
+                                                  board.empty() ? localized("Read Error") : board,
+                                                  number.empty() ? localized("Undefined") : number);
+    line.patrolLight(true);
+    if (log) DebugPrintfWithTime(" >>> debug:%d", int(verify));
+    if (verify) {
+        q7n::time::sleepTicks(6);
+        if (log) DebugPrintfWithTime("FILENG");
+        line.sendLoaderFrame("\x02"
+                             "FILENG\r\n");
+    }
+    if (line.jmMode() && line.inlineConveyor()) {
+        if (line.inlineLinkActive()) {
+            line.sendLoaderFrame("\x02"
+                                 "E1\r\n");
+            line.sendLoaderFrame("\x02"
+                                 "RRB\r\n");
+        }
+        stopAlert(message);
+        if (line.inlineLinkActive())
+            line.sendLoaderFrame("\x02"
+                                 "RR0\r\n");
+        result = -1;
+    } else if (line.continuousSideCheck() == -1 && !verify) {
+        result = doCaution5(message.c_str(), localized("Stop").c_str(), localized("Ignore").c_str(), "") == 2
+                     ? 1
+                     : -1;
+    } else {
+        stopAlert(message);
+        result = -1;
+    }
+    if (log) DebugPrintfWithTime("PatrolLightBuzzerOFF>>");
+    if (verify) line.drawTraceStatus();
+    line.patrolLight(false);
+    return result;
+}
+
+short MatchNumberOfFile(const char* code) {
+    return MatchNumberOfFile3(code, 1, 1);
+}
+
+short MatchNumberOfFile2(const char* code, short notify) {
+    return MatchNumberOfFile3(code, notify, 1);
 }

@@ -33,6 +33,25 @@ struct BarcodeInputHooks {
                                                                [](const std::string&) { return true; }};
 };
 
+// The line controller as the product-number check sees it: the trace system's verify and JM
+// modes, the in-line conveyor, one loader frame (STX, word, CR LF) through the machine's one
+// sender (which keeps frames 28 ms apart), the line's verdict on "FILEOK" (waited for up to
+// `seconds`; 0 none), the patrol light with its buzzer, the continuous A/B side check (-1 none in
+// progress) and the trace system's status message. Without owners there is no line.
+struct ProductCheckHooks {
+    static constexpr const char* kHookBag = "files.productCheck";
+    q7n::hooks::Slot<bool()> verifyMode{"verifyMode", [] { return false; }};
+    q7n::hooks::Slot<bool()> jmMode{"jmMode", [] { return false; }};
+    q7n::hooks::Slot<bool()> inlineConveyor{"inlineConveyor", [] { return false; }};
+    q7n::hooks::Slot<bool()> inlineLinkActive{"inlineLinkActive", [] { return false; }};
+    q7n::hooks::Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame",
+                                                              [](const char*) { return false; }};
+    q7n::hooks::Slot<int(int seconds)> waitVerdict{"waitVerdict", [](int) { return 0; }};
+    q7n::hooks::Slot<void(bool on)> patrolLight{"patrolLight", [](bool) {}};
+    q7n::hooks::Slot<long()> continuousSideCheck{"continuousSideCheck", [] { return -1L; }};
+    q7n::hooks::Slot<void()> drawTraceStatus{"drawTraceStatus", [] {}};
+};
+
 // Pattern rule of program selection.
 bool selectsCode(std::string_view pattern, std::string_view code);
 // Pattern rule of the product-number check, for one pattern, and for a ","-separated list.
@@ -51,6 +70,12 @@ RecentNode* GetRecentNodeFromBarcode(const char* code, int* wildcards);
 short NeedChangeProgramFromBarcode(WindowRef window, const char* code);
 // The loaded program's recent record has a barcode number.
 bool hasNumberOfFile();
+
+// Checks a board's code against the loaded program's number: 0 fits or cannot be checked, -1
+// does not fit (or the line reported an error), 1 the operator chose to ignore the mismatch.
+short MatchNumberOfFile3(const char* code, short notify, short wait);
+short MatchNumberOfFile(const char* code);
+short MatchNumberOfFile2(const char* code, short notify);
 
 // One key event of a keyboard-type reader; true when consumed as barcode input.
 bool SetBarCodeKeyCode(std::uint8_t key, std::uint32_t when);

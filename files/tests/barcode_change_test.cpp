@@ -8,6 +8,7 @@
 
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
 #include "tests/support/test_support.h"
@@ -203,6 +204,132 @@ TEST_F(BarcodeKeyboardTest, NothingIsConsumedWithoutTheKeyboardReader) {
     EXPECT_EQ(board, "none");
     prefs::write<SInt32>(1530, 0x9);
     EXPECT_EQ(type("\xC1", 2), std::vector<bool>{false});
+}
+
+class ProductCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DisposeRecentListClass();
+        RecentParamStruct r{};
+        std::strcpy(r.fullPath, "/p/Board");
+        std::strcpy(r.number, "AB?D,XY*");
+        AddRecentList(&r);
+        hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [](WindowRef) {
+            return std::string("Board");
+        };
+        auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
+        line.verifyMode = [this] { return verify; };
+        line.jmMode = [this] { return jm; };
+        line.inlineConveyor = [this] { return jm; };
+        line.inlineLinkActive = [] { return true; };
+        // Each frame with the number of alerts shown before it.
+        line.sendLoaderFrame = [this](const char* f) {
+            frames.emplace_back(std::string(f), presenter.messages.size());
+            return true;
+        };
+        line.waitVerdict = [this](int seconds) {
+            waited = seconds;
+            return verdict;
+        };
+        line.patrolLight = [this](bool on) { light.push_back(on); };
+    }
+    void TearDown() override { DisposeRecentListClass(); }
+
+    bool verify = false;
+    bool jm = false;
+    int verdict = 0;
+    int waited = 0;
+    std::vector<std::pair<std::string, std::size_t>> frames;
+    std::vector<bool> light;
+    FakeClock clock;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<files::ProductCheckHooks>::Scoped restoreLine;
+    RecordingPresenter presenter;
+};
+
+TEST_F(ProductCheckTest, FittingCodesAndProgramsWithoutNumberPass) {
+    EXPECT_EQ(MatchNumberOfFile("ABCD"), 0);
+    EXPECT_EQ(MatchNumberOfFile("XYZZY"), 0);
+    std::strcpy(FindRecentFNameNode("Board")->param.number, "");
+    EXPECT_EQ(MatchNumberOfFile("anything"), 0);
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(ProductCheckTest, MismatchOffersStopAndIgnore) {
+    struct Case {
+        int answer;
+        short result;
+    };
+    for (const Case c : {Case{1, -1}, Case{2, 1}}) {
+        presenter.messages.clear();
+        presenter.answer = c.answer;
+        EXPECT_EQ(MatchNumberOfFile("XY"), c.result);
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_NE(presenter.messages[0].find("XY"), std::string::npos);
+        EXPECT_NE(presenter.messages[0].find("AB?D,XY*"), std::string::npos);
+    }
+    EXPECT_EQ(light, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(MatchNumberOfFile2("XY", 0), -1);
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(ProductCheckTest, JmModeMismatchStopsTheLineAroundTheAlert) {
+    jm = true;
+    presenter.answer = 2;
+    EXPECT_EQ(MatchNumberOfFile("ZZZZ"), -1);
+    using Frames = std::vector<std::pair<std::string, std::size_t>>;
+    EXPECT_EQ(frames, (Frames{{"\x02"
+                               "E1\r\n",
+                               0},
+                              {"\x02"
+                               "RRB\r\n",
+                               0},
+                              {"\x02"
+                               "RR0\r\n",
+                               1}}));
+}
+
+TEST_F(ProductCheckTest, VerifyModeReportsToTheLineAndShowsItsVerdict) {
+    verify = true;
+    struct Case {
+        int verdict;
+        short result;
+        const char* message;
+    };
+    const Case cases[] = {{0, 0, nullptr},
+                          {3, 0, nullptr},
+                          {1, -1, "product number check error"},
+                          {2, -1, "product number check timeout"}};
+    for (const Case& c : cases) {
+        frames.clear();
+        presenter.messages.clear();
+        verdict = c.verdict;
+        EXPECT_EQ(MatchNumberOfFile("ABCD"), c.result) << c.verdict;
+        EXPECT_EQ(waited, 10);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].first, "\x02"
+                                   "FILEOK\r\n");
+        ASSERT_EQ(presenter.messages.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_NE(presenter.messages[0].find(c.message), std::string::npos);
+        }
+    }
+
+    // A mismatch: FILENG and the Stop alert; an empty code is a read error.
+    frames.clear();
+    presenter.messages.clear();
+    EXPECT_EQ(MatchNumberOfFile(""), -1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].first, "\x02"
+                               "FILENG\r\n");
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_NE(presenter.messages[0].find("Read Error"), std::string::npos);
+
+    // Without notification a mismatch is still a mismatch, and the line is never told FILEOK.
+    frames.clear();
+    EXPECT_EQ(MatchNumberOfFile2("ZZZZ", 0), -1);
+    EXPECT_TRUE(frames.empty());
 }
 
 } // namespace
