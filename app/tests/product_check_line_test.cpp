@@ -33,6 +33,8 @@ protected:
         line.jmMode = [] { return true; };
         line.inlineConveyor = [] { return true; };
         line.inlineLinkActive = [] { return true; };
+        // The signal tower has its own frames; this line carries only the check's.
+        line.patrolLight = [](bool) {};
         line.sendLoaderFrame = [this](const char* frame) {
             const bool ok = machine::sendLoaderFrame(frame);
             sent.push_back({std::string(frame), time::microseconds(), presenter.messages.size()});
