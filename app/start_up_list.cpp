@@ -14,6 +14,7 @@
 #include "app/machine_buttons.h"
 #include "app/main_keys.h"
 #include "app/main_window_functions.h"
+#include "app/menu_dispatch.h"
 #include "app/message_line.h"
 #include "app/program_commands.h"
 
@@ -61,9 +62,11 @@
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/tools/tools_registration.h"
+#include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
+#include "files/recent_files.h"
 #include "files/stamp_identity.h"
 #include "files/uuid_dict_file.h"
 #include "imaging/cache/cache.h"
@@ -123,6 +126,7 @@
 #include "model/panels/stamp_dock.h"
 #include "model/panels/update_stamp_window.h"
 #include "model/settings/block_finding_prefs.h"
+#include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
@@ -725,6 +729,42 @@ static void registerStampIdentity() {
     };
 }
 
+// The recent-file list: every open and save records its program, the program's note and lot
+// reach the configuration texts, the barcode number of the loaded program is asked from it, the list file is
+// read with the preferences and written with them, and the recent-files menu is built from it.
+static void registerRecentFiles() {
+    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
+        AddRecentList(&file);
+    };
+    hooks::Hooks<files::BarcodeFileHooks>::get().writeNoteLot = [](WindowRef window, short mode) {
+        WriteNoteLot2myConfig2(window, mode != 0);
+    };
+    hooks::Hooks<files::BarcodeFileHooks>::get().hasNumberOfFile = [] { return ::hasNumberOfFile(); };
+    // A new program starts with no half-typed keyboard barcode.
+    hooks::Hooks<files::BarcodeFileHooks>::get().barcodeReadingReset = [] { ClearBarCodeBuffer(); };
+    // The product-number check speaks to the line through the machine's one loader-frame sender.
+    auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
+    line.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
+    line.inlineConveyor = [] { return services::machineServices().GetVelkoraInlineType() != 0; };
+    line.inlineLinkActive = [] { return services::machineServices().GetVelkoraInlineType() != 0; };
+    line.patrolLight = [](bool on) {
+        if (on)
+            services::machineServices().PatrolLightBuzzerON();
+        else
+            services::machineServices().PatrolLightBuzzerOFF();
+    };
+    auto& settings = hooks::Hooks<model::SettingsHooks>::get();
+    settings.loadRecentFiles = [] { OpenRecentList(); };
+    settings.saveRecentFiles = [] { SaveRecentList(); };
+    mainMenuServices().UpdateRecentListMenu = [](ScratchMenu& menu) {
+        std::vector<RecentMenuItem> items;
+        UpdateRecentListMenu(hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle(gMainWin), items);
+        menu.clear();
+        for (RecentMenuItem& item : items)
+            menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
+    };
+}
+
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
 // what the bad-marking sequence asks of the run and the shell.
 static void registerMarkingServices() {
@@ -856,6 +896,7 @@ void registerStartUp() {
     registerPictureHooks();
     registerPackServices();
     registerStampIdentity();
+    registerRecentFiles();
     registerCellListServices();
     registerWaitWindowService();
     registerAlertServices();

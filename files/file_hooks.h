@@ -195,6 +195,11 @@ struct KeptProgramsFileHooks {
     Slot<bool()> willCrash{"willCrash", [] { return false; }};
     Slot<bool(const FSSpec&)> findProgNode{"findProgNode", [](const FSSpec&) { return false; }};
     Slot<void(const FSSpec&)> deleteProgNode{"deleteProgNode", [](const FSSpec&) {}};
+    // A program's barcode number pattern handed to its kept copy (file name, number).
+    Slot<void(const std::string& name, const std::string& number)> attendBarCodeNumber{
+        "attendBarCodeNumber", [](const std::string&, const std::string&) {}};
+    // Opens the list of kept programs at start-up.
+    Slot<void()> openPLList{"openPLList", [] {}};
 };
 
 // Model variations: whether a file is a variation (and of which program), loading and closing

@@ -4,6 +4,7 @@
 // files and the uuid dictionary files.
 #pragma once
 
+#include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/load_completion.h"
 #include "files/open_panel.h"
@@ -15,6 +16,7 @@
 #include "files/program_save.h"
 #include "files/program_state.h"
 #include "files/program_writer.h"
+#include "files/recent_files.h"
 #include "files/record_convert.h"
 #include "files/stamp_dictionary.h"
 #include "files/stamp_identity.h"

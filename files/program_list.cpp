@@ -2,7 +2,6 @@
 #include "files/program_list.h"
 
 q7n::files::ProgList* gProgList = nullptr;
-q7n::files::RecentList* gRecentList = nullptr;
 
 short UpdateProg(const FSSpec*) {
     return -1;
@@ -18,8 +17,4 @@ void SaveAllMemFiles() {}
 
 void DisposeProgListClass() {
     gProgList = nullptr;
-}
-
-void DisposeRecentListClass() {
-    gRecentList = nullptr;
 }

@@ -6,18 +6,16 @@
 // to bring up to date or to drop, nothing to write back or to dispose.
 #pragma once
 
+#include "files/recent_files.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/file_manager.h"
 
 namespace q7n::files {
 class ProgList;
-class RecentList;
 } // namespace q7n::files
 
 // The in-memory program list; null when none is held.
 extern q7n::files::ProgList* gProgList;
-// The in-memory recent-file list; null when not loaded.
-extern q7n::files::RecentList* gRecentList;
 
 // Copies the current program's state into the list entry of that program (by its file record
 // or by the program's name); -1 when there is no such entry.
@@ -27,6 +25,5 @@ short UpdateProg(const char* name);
 void CutProgNode(const FSSpec* spec);
 // Writes the programs held in the list back to their files.
 void SaveAllMemFiles();
-// Dispose of the program list and the recent-file list.
+// Dispose of the program list.
 void DisposeProgListClass();
-void DisposeRecentListClass();

@@ -1,0 +1,336 @@
+// Barcode pattern rules, the choice of a recent program by barcode, and the keyboard barcode
+// input on a fake clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/system/clock.h"
+#include "tests/support/test_support.h"
+
+namespace q7n::test {
+namespace {
+
+using files::numberFits;
+using files::selectsCode;
+
+TEST(BarcodeRules, ProgramSelection) {
+    struct Case {
+        const char* pattern;
+        const char* code;
+        bool selects;
+    };
+    const Case cases[] = {
+        {"12*4", "1234", true}, {"12*4", "1294", true}, {"12*4", "12345", false}, {"12*", "123", true},
+        {"12*", "12345", true}, {"12*", "12", false},   {"*23", "123", true},     {"*23", "0123", false},
+        {"*2*", "*234", true},  {"", "", true},         {"", "1", false},         {"1", "", false},
+        {"123", "1234", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(selectsCode(c.pattern, c.code), c.selects) << c.pattern << " / " << c.code;
+}
+
+TEST(BarcodeRules, ProductNumberCheck) {
+    struct Case {
+        const char* number;
+        const char* code;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"AB?D,XY*", "ABCD", true},
+        {"AB?D,XY*", "XYZZY", true},
+        {"AB?D,XY*", "XY", false},
+        {"A", "AB", true},
+        {"A*C", "ABC", true},
+        {"A*C", "ABCD", false},
+        {"A*", "A*B", true},
+        {"?B", "XBZ", true},
+        {"AB?D,XY*", "ABXE", false},
+        // An empty piece names no number; it must not let every code fit.
+        {"Q,", "ZZ", false},
+        {"Q,,R", "ZZ", false},
+        {"Q,,R", "R", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(numberFits(c.number, c.code), c.fits) << c.number << " / " << c.code;
+}
+
+class BarcodeProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DisposeRecentListClass();
+        auto& w = hooks::Hooks<files::MainWindowFileHooks>::get();
+        w.windowTitle = [this](WindowRef) { return loaded; };
+    }
+    void TearDown() override { DisposeRecentListClass(); }
+    static void add(const char* name, const char* number) {
+        RecentParamStruct r{};
+        std::strcpy(r.fullPath, name);
+        std::strcpy(r.number, number);
+        AddRecentList(&r);
+    }
+    std::string loaded;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped restore;
+};
+
+TEST_F(BarcodeProgramTest, FirstSelectingRecordFromTheNewestWins) {
+    add("/p/Wide", "12*");
+    add("/p/Exact", "1234");
+    int wildcards = -1;
+    RecentNode* node = GetRecentNodeFromBarcode("1234", &wildcards);
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->param.fullPath, "/p/Exact");
+    EXPECT_EQ(wildcards, 0);
+    node = GetRecentNodeFromBarcode("1299", &wildcards);
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->param.fullPath, "/p/Wide");
+    EXPECT_EQ(wildcards, 1);
+    EXPECT_EQ(GetRecentNodeFromBarcode("99", &wildcards), nullptr);
+
+    loaded = "Wide";
+    EXPECT_EQ(NeedChangeProgramFromBarcode(nullptr, "1299"), 3);
+    EXPECT_EQ(NeedChangeProgramFromBarcode(nullptr, "1234"), 0);
+    EXPECT_EQ(NeedChangeProgramFromBarcode(nullptr, "99"), 0);
+    EXPECT_TRUE(hasNumberOfFile());
+    add("/p/Plain", "");
+    loaded = "Plain";
+    EXPECT_FALSE(hasNumberOfFile());
+    loaded = "Unknown";
+    EXPECT_FALSE(hasNumberOfFile());
+}
+
+class BarcodeKeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = NewHandleClear(long(kPrefersSize));
+        saved = gPreH;
+        gPreH = record;
+        prefs::write<SInt32>(1530, 0x9);
+        files::resetBarcodeKeyboard();
+        auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
+        in.setBoardBarcode = [this](const std::string& c) { board = c; };
+        in.addBlockBarcode = [this](const std::string& c) { blocks.push_back(c); };
+        hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [this](std::string_view t) {
+            messages.emplace_back(t);
+        };
+    }
+    void TearDown() override {
+        gPreH = saved;
+        DisposeHandle(record);
+        files::resetBarcodeKeyboard();
+    }
+    // Types the text, each key `gap` ticks after the previous; the consumed flags.
+    std::vector<bool> type(const std::string& text, int gap) {
+        std::vector<bool> consumed;
+        for (char c : text) {
+            clock.advanceMicros(std::int64_t(gap) * 1'000'000 / 60);
+            consumed.push_back(SetBarCodeKeyCode(std::uint8_t(c), time::ticks()));
+        }
+        return consumed;
+    }
+
+    FakeClock clock;
+    Handle record = nullptr;
+    Handle saved = nullptr;
+    std::string board = "none";
+    std::vector<std::string> blocks;
+    std::vector<std::string> messages;
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped restoreInput;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+};
+
+TEST_F(BarcodeKeyboardTest, FastKeysMakeOneCodeEndedByReturn) {
+    EXPECT_EQ(type("AB123\r", 2), std::vector<bool>(6, true));
+    EXPECT_EQ(board, "AB123");
+    EXPECT_EQ(blocks, std::vector<std::string>{"AB123"});
+    EXPECT_EQ(BarCodeKeyCount(), 0);
+    EXPECT_EQ(getMenuShortcutKey(), 0);
+}
+
+TEST_F(BarcodeKeyboardTest, SlowKeysStartANewCodeEach) {
+    type("12", 2);
+    type("3", 12);
+    EXPECT_STREQ(gGetBarCodeKeyUSBStr_(), "3");
+    type("4", 12);
+    EXPECT_STREQ(gGetBarCodeKeyUSBStr_(), "4");
+    EXPECT_EQ(BarCodeKeyCount(), 1);
+    // A Return too late for the code is not consumed, and the hand-typed text is dropped.
+    EXPECT_EQ(type("\r", 12), std::vector<bool>{false});
+    EXPECT_EQ(BarCodeKeyCount(), 0);
+    EXPECT_EQ(board, "none");
+}
+
+TEST_F(BarcodeKeyboardTest, AllowedLengthsOnlyCheckCodesOfThreeOrMore) {
+    prefs::write<SInt32>(1978, 0x4);
+    struct Case {
+        const char* code;
+        const char* board;
+    };
+    const Case cases[] = {
+        {"1234\r", ""}, {"12345\r", "12345"}, {"123456\r", ""}, {"12\r", "12"}, {"1\r", "1"}};
+    for (const Case& c : cases) {
+        messages.clear();
+        type(c.code, 2);
+        EXPECT_EQ(board, c.board) << c.code;
+        const bool refused = std::string(c.board).empty();
+        EXPECT_EQ(!messages.empty() && messages.front() == kCharacterLengthMismatch, refused) << c.code;
+        clock.advanceSeconds(1);
+    }
+}
+
+TEST_F(BarcodeKeyboardTest, LoneDigitIsAMenuShortcutOnce) {
+    struct Case {
+        char key;
+        char shortcut;
+    };
+    for (const Case c : {Case{'5', '5'}, Case{'1', '1'}, Case{'7', '7'}, Case{'8', 0}, Case{'9', 0}}) {
+        clock.advanceSeconds(1);
+        type(std::string(1, c.key), 1);
+        EXPECT_EQ(getMenuShortcutKey(), 0) << "still possibly a barcode: " << c.key;
+        clock.advanceMicros(11 * 1'000'000 / 60);
+        EXPECT_EQ(getMenuShortcutKey(), c.shortcut) << c.key;
+        EXPECT_EQ(getMenuShortcutKey(), 0) << "only once: " << c.key;
+    }
+}
+
+TEST_F(BarcodeKeyboardTest, NothingIsConsumedWithoutTheKeyboardReader) {
+    prefs::write<SInt32>(1530, 0x1);
+    EXPECT_EQ(type("12\r", 2), std::vector<bool>(3, false));
+    EXPECT_EQ(board, "none");
+    prefs::write<SInt32>(1530, 0x9);
+    EXPECT_EQ(type("\xC1", 2), std::vector<bool>{false});
+}
+
+class ProductCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DisposeRecentListClass();
+        RecentParamStruct r{};
+        std::strcpy(r.fullPath, "/p/Board");
+        std::strcpy(r.number, "AB?D,XY*");
+        AddRecentList(&r);
+        hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [](WindowRef) {
+            return std::string("Board");
+        };
+        auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
+        line.verifyMode = [this] { return verify; };
+        line.jmMode = [this] { return jm; };
+        line.inlineConveyor = [this] { return jm; };
+        line.inlineLinkActive = [] { return true; };
+        // Each frame with the number of alerts shown before it.
+        line.sendLoaderFrame = [this](const char* f) {
+            frames.emplace_back(std::string(f), presenter.messages.size());
+            return true;
+        };
+        line.waitVerdict = [this](int seconds) {
+            waited = seconds;
+            return verdict;
+        };
+        line.patrolLight = [this](bool on) { light.push_back(on); };
+    }
+    void TearDown() override { DisposeRecentListClass(); }
+
+    bool verify = false;
+    bool jm = false;
+    int verdict = 0;
+    int waited = 0;
+    std::vector<std::pair<std::string, std::size_t>> frames;
+    std::vector<bool> light;
+    FakeClock clock;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<files::ProductCheckHooks>::Scoped restoreLine;
+    RecordingPresenter presenter;
+};
+
+TEST_F(ProductCheckTest, FittingCodesAndProgramsWithoutNumberPass) {
+    EXPECT_EQ(MatchNumberOfFile("ABCD"), 0);
+    EXPECT_EQ(MatchNumberOfFile("XYZZY"), 0);
+    std::strcpy(FindRecentFNameNode("Board")->param.number, "");
+    EXPECT_EQ(MatchNumberOfFile("anything"), 0);
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(ProductCheckTest, MismatchOffersStopAndIgnore) {
+    struct Case {
+        int answer;
+        short result;
+    };
+    for (const Case c : {Case{1, -1}, Case{2, 1}}) {
+        presenter.messages.clear();
+        presenter.answer = c.answer;
+        EXPECT_EQ(MatchNumberOfFile("XY"), c.result);
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_NE(presenter.messages[0].find("XY"), std::string::npos);
+        EXPECT_NE(presenter.messages[0].find("AB?D,XY*"), std::string::npos);
+    }
+    EXPECT_EQ(light, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(MatchNumberOfFile2("XY", 0), -1);
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(ProductCheckTest, JmModeMismatchStopsTheLineAroundTheAlert) {
+    jm = true;
+    presenter.answer = 2;
+    EXPECT_EQ(MatchNumberOfFile("ZZZZ"), -1);
+    using Frames = std::vector<std::pair<std::string, std::size_t>>;
+    EXPECT_EQ(frames, (Frames{{"\x02"
+                               "E1\r\n",
+                               0},
+                              {"\x02"
+                               "RRB\r\n",
+                               0},
+                              {"\x02"
+                               "RR0\r\n",
+                               1}}));
+}
+
+TEST_F(ProductCheckTest, VerifyModeReportsToTheLineAndShowsItsVerdict) {
+    verify = true;
+    struct Case {
+        int verdict;
+        short result;
+        const char* message;
+    };
+    const Case cases[] = {{0, 0, nullptr},
+                          {3, 0, nullptr},
+                          {1, -1, "product number check error"},
+                          {2, -1, "product number check timeout"}};
+    for (const Case& c : cases) {
+        frames.clear();
+        presenter.messages.clear();
+        verdict = c.verdict;
+        EXPECT_EQ(MatchNumberOfFile("ABCD"), c.result) << c.verdict;
+        EXPECT_EQ(waited, 10);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].first, "\x02"
+                                   "FILEOK\r\n");
+        ASSERT_EQ(presenter.messages.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_NE(presenter.messages[0].find(c.message), std::string::npos);
+        }
+    }
+
+    // A mismatch: FILENG and the Stop alert; an empty code is a read error.
+    frames.clear();
+    presenter.messages.clear();
+    EXPECT_EQ(MatchNumberOfFile(""), -1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].first, "\x02"
+                               "FILENG\r\n");
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_NE(presenter.messages[0].find("Read Error"), std::string::npos);
+
+    // Without notification a mismatch is still a mismatch, and the line is never told FILEOK.
+    frames.clear();
+    EXPECT_EQ(MatchNumberOfFile2("ZZZZ", 0), -1);
+    EXPECT_TRUE(frames.empty());
+}
+
+} // namespace
+} // namespace q7n::test
