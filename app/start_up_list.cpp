@@ -60,6 +60,7 @@
 #include "editor/tools/tools_registration.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "files/program_records.h"
 #include "files/program_save.h"
 #include "files/stamp_identity.h"
 #include "files/uuid_dict_file.h"
@@ -115,11 +116,13 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/qfbs_rules.h"
 #include "model/objects/store_hooks.h"
 #include "model/panels/stamp_dock.h"
 #include "model/panels/update_stamp_window.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_cursor.h"
@@ -149,6 +152,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/config_services.h"
@@ -864,6 +868,16 @@ void registerStartUp() {
     registerPastePatternAndBinarise();
     registerMarkingServices();
     registerStampCursor();
+    // The board size check writes a side's move area start into its global view.
+    hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
+        LongRect area{};
+        if (side < 0 || side >= kGlobalViewCount) return;
+        if (!services::boardMapServices().getMoveAreaRect(side, &area)) return;
+        gGView[side].moveMinX = area.left;
+        gGView[side].moveMinY = area.top;
+    };
+    // The loader asks for the operator's level before it repairs a program.
+    hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
 }
 
 } // namespace q7n::app

@@ -33,6 +33,7 @@
 #include "machine/origin_return.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/qfbs_rules.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
@@ -87,8 +88,7 @@ bool EndOfBoardHooks::defaultHasBarcodeReader() {
     return gHasBarcodeReader != 0;
 }
 bool EndOfBoardHooks::defaultCountUpQFBSObj() {
-    Q7N_NOT_YET("countUpQFBSObj");
-    return false;
+    return ::countUpQFBSObj() != 0;
 }
 long EndOfBoardHooks::defaultEventOut(long event) {
     return ::eventOut(event);
