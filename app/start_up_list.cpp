@@ -118,6 +118,7 @@
 #include "model/objects/obj_record.h"
 #include "model/objects/qfbs_rules.h"
 #include "model/objects/store_hooks.h"
+#include "model/panels/euro_stamp_list.h"
 #include "model/panels/stamp_dock.h"
 #include "model/panels/update_stamp_window.h"
 #include "model/settings/block_finding_prefs.h"
@@ -878,6 +879,16 @@ void registerStartUp() {
     };
     // The loader asks for the operator's level before it repairs a program.
     hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
+    // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
+    auto& stampList = hooks::Hooks<model::StampListHooks>::get();
+    stampList.updateMap = [] { updateMap(); };
+    stampList.openStampFile = [] { return openStampFile() > 0; };
+    stampList.delStamp = [] { doDelStamp(1, 1); };
+    stampList.drawButtons = [] { drawButton(); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
+    hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
+    inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
+    inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
 }
 
 } // namespace q7n::app
