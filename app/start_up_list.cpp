@@ -889,6 +889,8 @@ void registerStartUp() {
     hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
     inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
+    // The board view draws an object's continuous-NG count.
+    boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
 }
 
 } // namespace q7n::app
