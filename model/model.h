@@ -30,8 +30,6 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/platform_access.h"
-#include "model/objects/qfbs_rules.h"
-#include "model/objects/qfbs_settings.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_convert.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "model/objects/obj_record.h"
-#include "model/objects/qfbs_rules.h"
+#include "model/stamps/qfbs_rules.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"

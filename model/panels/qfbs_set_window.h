@@ -1,11 +1,11 @@
 // The settings window of the NG-count line stop and of continuous NG, run modally for the object
 // selected on the board. Controls by tag: 1 OK (accept), 2 Cancel; closing the window cancels.
-// The window only shows and collects the settings of model/objects/qfbs_settings.h.
+// The window only shows and collects the settings of model/stamps/qfbs_settings.h.
 #pragma once
 
 #include <QWidget>
 
-#include "model/objects/qfbs_settings.h"
+#include "model/stamps/qfbs_settings.h"
 
 class QCheckBox;
 class QEventLoop;

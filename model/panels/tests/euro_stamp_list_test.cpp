@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
@@ -48,6 +49,9 @@ TEST_F(EuroStampListTest, TheNgLimitMenuTurnsTheCountGreen) {
     list.open_EuroStampList(QRect(10, 10, 300, 300));
     ASSERT_EQ(list.hasCount(), 1);
     EXPECT_EQ(list.table()->item(0, EuroStampList::kColNG)->text(), "6");
+    // A stamp without a picture shows the resource picture for that.
+    EXPECT_FALSE(
+        list.table()->item(0, EuroStampList::kColImage)->data(Qt::DecorationRole).value<QImage>().isNull());
     EXPECT_EQ(list.table()->item(0, EuroStampList::kColNG)->foreground().color(), QColor(Qt::red));
     QMenu* menu = list.doubleClicked(0, EuroStampList::kColNG);
     ASSERT_TRUE(menu);

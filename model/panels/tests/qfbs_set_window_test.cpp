@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "model/objects/qfbs_rules.h"
 #include "model/panels/qfbs_set_window.h"
+#include "model/stamps/qfbs_rules.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"

@@ -1,6 +1,6 @@
 // The NG-count and continuous-NG settings between the preference record and their window.
-#include "model/objects/qfbs_rules.h"
-#include "model/objects/qfbs_settings.h"
+#include "model/stamps/qfbs_rules.h"
+#include "model/stamps/qfbs_settings.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/ui/alert_services.h"
 

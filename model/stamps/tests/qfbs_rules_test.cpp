@@ -223,6 +223,9 @@ TEST_F(QfbsRules, BoardSizeCheckShiftsOnlyWhenAccepted) {
     EXPECT_EQ(long(marker[3].x), 106);
     EXPECT_EQ(long(marker[1].x), 1);
     EXPECT_EQ(areaSides, (std::vector<long>{kSideA, kSideB}));
+    // The larger machine board asked both times; the shift reported once.
+    EXPECT_EQ(alerts("larger than the board of this program"), 2);
+    EXPECT_EQ(alerts("was shifted"), 1);
     EXPECT_EQ(gSide, kSideA);
     resetMarkerTable();
     myConfig[30] = myConfig[31] = 0;

@@ -1,12 +1,12 @@
 // The NG-count and continuous-NG settings between the preference record and their window.
-#include "model/objects/qfbs_settings.h"
+#include "model/stamps/qfbs_settings.h"
 
 #include <algorithm>
 
 #include "model/objects/obj_lists.h"
-#include "model/objects/qfbs_rules.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/ui/alert_services.h"
 

@@ -1,5 +1,5 @@
 // The NG-count line stop, the clearing and drawing of continuous NG, and the board size check.
-#include "model/objects/qfbs_rules.h"
+#include "model/stamps/qfbs_rules.h"
 
 #include <cstdio>
 #include <vector>
