@@ -65,6 +65,7 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "files/program_records.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/stamp_identity.h"
@@ -123,13 +124,16 @@
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
+#include "model/panels/euro_stamp_list.h"
 #include "model/panels/stamp_dock.h"
 #include "model/panels/update_stamp_window.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
+#include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
@@ -157,6 +161,7 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/quartz/quartz.h"
 #include "ui/quartz/quartz_text.h"
+#include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/config_services.h"
@@ -913,6 +918,28 @@ void registerStartUp() {
     registerPastePatternAndBinarise();
     registerMarkingServices();
     registerStampCursor();
+    // The board size check writes a side's move area start into its global view.
+    hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
+        LongRect area{};
+        if (side < 0 || side >= kGlobalViewCount) return;
+        if (!services::boardMapServices().getMoveAreaRect(side, &area)) return;
+        gGView[side].moveMinX = area.left;
+        gGView[side].moveMinY = area.top;
+    };
+    // The loader asks for the operator's level before it repairs a program.
+    hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
+    // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
+    auto& stampList = hooks::Hooks<model::StampListHooks>::get();
+    stampList.updateMap = [] { updateMap(); };
+    stampList.openStampFile = [] { return openStampFile() > 0; };
+    stampList.delStamp = [] { doDelStamp(1, 1); };
+    stampList.drawButtons = [] { drawButton(); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
+    hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
+    inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
+    inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
+    // The board view draws an object's continuous-NG count.
+    boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
 }
 
 } // namespace q7n::app

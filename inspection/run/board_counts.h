@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/objects/obj_record.h"
+#include "model/stamps/qfbs_rules.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
@@ -82,7 +83,7 @@ struct BoardCountHooks {
                                                  }};
     // The past-result record and the line-stop counts of the board.
     Slot<void()> registPast{"registPast", [] { Q7N_NOT_YET("registPast"); }};
-    Slot<void()> countUpQFBSObj{"countUpQFBSObj", [] { Q7N_NOT_YET("countUpQFBSObj"); }};
+    Slot<void()> countUpQFBSObj{"countUpQFBSObj", [] { ::countUpQFBSObj(); }};
     // The board number the barcode stamp's judgement read (empty: none).
     Slot<std::string()> barcodeNumber{"barcodeNumber", defaultBarcodeNumber};
     // Opens the program the barcode names; 2 when it was not changed.

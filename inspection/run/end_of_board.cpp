@@ -37,6 +37,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/qfbs_rules.h"
 #include "platform/base/not_yet.h"
 #include "platform/cocoa/text_print.h"
 #include "platform/log/debug_log.h"
@@ -87,8 +88,7 @@ bool EndOfBoardHooks::defaultHasBarcodeReader() {
     return gHasBarcodeReader != 0;
 }
 bool EndOfBoardHooks::defaultCountUpQFBSObj() {
-    Q7N_NOT_YET("countUpQFBSObj");
-    return false;
+    return ::countUpQFBSObj() != 0;
 }
 long EndOfBoardHooks::defaultEventOut(long event) {
     return ::eventOut(event);

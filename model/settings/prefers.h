@@ -224,6 +224,15 @@ enum PrefersField : std::size_t {
     kPrefAddInSwitch = 2086,       // bit 0: the add-in switch
     kPrefCustomerOptions = 2122,   // bit 3 lot control, bit 4 DP plate, bit 5 lot auto-preservation
 
+    // The NG-count line stop and the board size check.
+    kPrefQFBSOnOff = 742,     // not 0: objects count their NG boards in a row
+    kPrefQFBSLineStop = 746,  // not 0: a reached count stops the line at the end of inspection
+    kPrefQFBSNGs = 750,       // NG boards in a row that mark an object; 2,147,483,647 never
+    kPrefQFBSNGsTTL = 754,    // boards since the last OK that mark an object; likewise
+    kPrefQFBManyNGStop = 762, // NG objects on one board that stop the line; 0 off
+    kPrefBoardEdgeX = 766,    // the board's reference edge offsets of the board size shift
+    kPrefBoardEdgeY = 770,
+
     // The camera.
     kPrefUsableTvWidth = 1338,  // usable TV width of a camera cell, percent
     kPrefUsableTvHeight = 1342, // usable TV height of a camera cell, percent

@@ -69,22 +69,20 @@ Boolean getMyPassWord(char* out, long type) {
 
 long putMyPassWord(const char* password, long type) {
     const char* text = password ? password : "";
+    if (type < 0 || type > 2) return 0;
     char store[4][256] = {};
     if (!GetProtectPassword(store)) {
-        // Without a readable store only the operator's password has a place: the preference copy.
-        if (type == 1) {
-            const std::size_t n = strnlen(text, kPasswordCopyBytes);
-            for (std::size_t i = 0; i < kPasswordCopyBytes; ++i)
-                q7n::prefs::write<UInt8>(kPrefPasswordCopies + i, UInt8(i < n ? text[i] : 0));
-        }
+        // Without a readable store only the operator's password has a place: the preference copy,
+        // and only while a preference record is loaded to hold it.
+        if (type != 1 || !q7n::prefs::record()) return 0;
+        const std::size_t n = strnlen(text, kPasswordCopyBytes);
+        for (std::size_t i = 0; i < kPasswordCopyBytes; ++i)
+            q7n::prefs::write<UInt8>(kPrefPasswordCopies + i, UInt8(i < n ? text[i] : 0));
         return 1;
     }
-    if (type >= 0 && type <= 2) {
-        std::memset(store[type], 0, sizeof store[type]);
-        std::memcpy(store[type], text, strnlen(text, 255));
-        SetProtectPassword(store);
-    }
-    return 1;
+    std::memset(store[type], 0, sizeof store[type]);
+    std::memcpy(store[type], text, strnlen(text, 255));
+    return SetProtectPassword(store) ? 1 : 0;
 }
 
 void clearPasswordCopy() {

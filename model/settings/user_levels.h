@@ -20,7 +20,8 @@ void setUserLevel(long level);
 Boolean getMyPassWord(char* out, long type);
 // Stores text (cut to 255 bytes) as the password of type 0, 1 or 2. When the store cannot be
 // read, the operator's password (type 1) goes into the preference copy instead (16 bytes, no
-// terminator when full) and the others are dropped. Result 1.
+// terminator when full). Result 1 when the password was kept, 0 when nothing could hold it (no
+// store and another type or no preference record, a failed write, or a type outside 0 .. 2).
 long putMyPassWord(const char* password, long type);
 // Empties the preference copy of the operator's password (its first word becomes 0).
 void clearPasswordCopy();

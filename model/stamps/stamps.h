@@ -13,6 +13,8 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/qfbs_rules.h"
+#include "model/stamps/qfbs_settings.h"
 #include "model/stamps/stamp_change.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"

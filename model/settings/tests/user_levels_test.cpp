@@ -141,6 +141,28 @@ TEST_F(UserLevels, WithoutAStoreTheOperatorPasswordGoesToThePreferenceCopy) {
     EXPECT_EQ(prefs::read<SInt32>(kPrefPasswordCopies), 0);
 }
 
+TEST_F(UserLevels, APasswordNothingCanHoldIsReportedAsNotStored) {
+    // No store: only the operator's password has the preference copy, and only with a record.
+    EXPECT_EQ(putMyPassWord("super", 0), 0);
+    EXPECT_EQ(putMyPassWord("prog", 2), 0);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPasswordCopies), 0);
+    Handle record = gPreH;
+    gPreH = nullptr;
+    EXPECT_EQ(putMyPassWord("op", 1), 0);
+    gPreH = record;
+    EXPECT_EQ(prefs::read<SInt32>(kPrefPasswordCopies), 0);
+
+    // With a store, a type outside 0 .. 2 changes nothing.
+    char store[4][256] = {};
+    std::strcpy(store[1], "oper");
+    ASSERT_EQ(SetProtectPassword(store), 1);
+    EXPECT_EQ(putMyPassWord("x", 3), 0);
+    EXPECT_EQ(putMyPassWord("x", -1), 0);
+    char out[256];
+    EXPECT_TRUE(getMyPassWord(out, 1));
+    EXPECT_STREQ(out, "oper");
+}
+
 TEST_F(UserLevels, SystemLightingLevelsReadAStoredZeroAsTheirDefault) {
     struct Case {
         long (*get)();

@@ -449,7 +449,7 @@ protected:
         LineTo(points.begin()->h, points.begin()->v);
         ClosePoly();
         SetGWorld(savedPort_, savedDevice_);
-        (**o).poly = toId(p);
+        (**o).poly = q7n::obj::toId(p);
     }
     static Point at(short h, short v) {
         Point p{};
