@@ -3,7 +3,6 @@
 
 #include "model/objects/obj_count_fields.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -164,31 +163,6 @@ Counts countBoard(unsigned char mode, bool final) {
 
 double averageSeconds(const Counts& c) {
     return c.timed != 0 ? c.micros / (double(c.timed) * 1000000.0) : 0.0;
-}
-
-// A format of list 138 that takes the given conversions in order (i a long whole number, f a
-// real); anything else in the text (a damaged string list) is refused.
-bool formatFits(const std::string& f, std::string_view expected) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != '%') continue;
-        if (++i >= f.size()) return false;
-        if (f[i] == '%') continue;
-        while (i < f.size() && (std::isdigit(static_cast<unsigned char>(f[i])) || f[i] == '.' ||
-                                f[i] == '-' || f[i] == ' ' || f[i] == '+'))
-            ++i;
-        bool isLong = false;
-        if (i < f.size() && f[i] == 'l') {
-            isLong = true;
-            ++i;
-        }
-        if (i >= f.size() || n >= expected.size()) return false;
-        const char c = f[i];
-        const char want = expected[n++];
-        if (want == 'i' && !(isLong && (c == 'd' || c == 'i'))) return false;
-        if (want == 'f' && (isLong || !(c == 'f' || c == 'e' || c == 'g'))) return false;
-    }
-    return n == expected.size();
 }
 
 void showGlobalViewOnce() {
@@ -419,8 +393,7 @@ void ejectMoveTips() {
     Str255 text{};
     GetIndString(text, 138, 11);
     std::string format(reinterpret_cast<const char*>(text + 1), text[0]);
-    if (!q7n::inspection::formatFits(format, "iifi"))
-        format = "%ld objects  NG:%ld  %.2f s per object  %ld s";
+    if (!q7n::res::formatTakes(format, "iifi")) format = "%ld objects  NG:%ld  %.2f s per object  %ld s";
     char line[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

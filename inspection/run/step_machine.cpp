@@ -30,6 +30,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/view_ports.h"
+#include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
@@ -232,32 +233,6 @@ void enterBrevanderPass() {
     }
 }
 
-// The progress format: three whole numbers, a real and a whole number, in that order; anything
-// else in the text (a damaged string list) is refused.
-bool progressFormatFits(const std::string& f) {
-    static constexpr char kExpected[] = "iiifi";
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != '%') continue;
-        if (++i >= f.size()) return false;
-        if (f[i] == '%') continue;
-        while (i < f.size() && (std::isdigit(static_cast<unsigned char>(f[i])) || f[i] == '.' ||
-                                f[i] == '-' || f[i] == ' ' || f[i] == '+'))
-            ++i;
-        bool isLong = false;
-        if (i < f.size() && f[i] == 'l') {
-            isLong = true;
-            ++i;
-        }
-        if (i >= f.size() || n >= 5) return false;
-        const char c = f[i];
-        const char want = kExpected[n++];
-        if (want == 'i' && !(isLong && (c == 'd' || c == 'i'))) return false;
-        if (want == 'f' && (isLong || !(c == 'f' || c == 'e' || c == 'g'))) return false;
-    }
-    return n == 5;
-}
-
 void showProgress() {
     long total = 0, ng = 0;
     double average = 0;
@@ -266,7 +241,8 @@ void showProgress() {
     Str255 text{};
     GetIndString(text, 138, 29);
     std::string format(reinterpret_cast<const char*>(text + 1), text[0]);
-    if (!progressFormatFits(format)) format = "%ld/%ld  NG:%ld  %.2f s  %ld s";
+    // three whole numbers, a real and a whole number
+    if (!q7n::res::formatTakes(format, "iiifi")) format = "%ld/%ld  NG:%ld  %.2f s  %ld s";
     char line[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

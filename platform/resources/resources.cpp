@@ -1,5 +1,6 @@
 #include "platform/resources/resources.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,29 @@ void flush() {
     gStrings.clear();
     gVersions.clear();
     gTables.clear();
+}
+
+bool formatTakes(std::string_view f, std::string_view expected) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        if (++i >= f.size()) return false;
+        if (f[i] == '%') continue;
+        while (i < f.size() && (std::isdigit(static_cast<unsigned char>(f[i])) || f[i] == '.' ||
+                                f[i] == '-' || f[i] == ' ' || f[i] == '+'))
+            ++i;
+        bool isLong = false;
+        if (i < f.size() && f[i] == 'l') {
+            isLong = true;
+            ++i;
+        }
+        if (i >= f.size() || n >= expected.size()) return false;
+        const char c = f[i];
+        const char want = expected[n++];
+        if (want == 'i' && !(isLong && (c == 'd' || c == 'i'))) return false;
+        if (want == 'f' && (isLong || !(c == 'f' || c == 'e' || c == 'g'))) return false;
+    }
+    return n == expected.size();
 }
 
 } // namespace q7n::res

@@ -28,6 +28,11 @@ std::filesystem::path file(const std::string& type, int id, const std::string& e
 // Text index (1-based) of the numbered string list listId; nothing when the list or the index
 // does not exist.
 std::optional<std::string> indString(int listId, int index);
+
+// Whether a format text of a string list takes exactly the given conversions in order ('i' a long
+// whole number, %ld or %li; 'f' a real, %f, %e or %g), each with any flags, width and precision;
+// "%%" is text. A damaged entry that would read other arguments is refused.
+bool formatTakes(std::string_view format, std::string_view conversions);
 // The whole numbered string list; empty when it does not exist.
 const std::vector<std::string>& stringList(int listId);
 // The single string resource id.

@@ -47,3 +47,24 @@ TEST_F(Resources, TheShippedFolderIsFoundFromTheBuild) {
 }
 
 } // namespace
+
+// A list entry used as a format is taken only when its conversions are the ones the caller passes.
+TEST(ResourceFormats, AFormatIsTakenOnlyWithTheConversionsTheCallerPasses) {
+    struct Case {
+        const char* format;
+        const char* conversions;
+        bool taken;
+    } cases[] = {
+        {"TTL %ld NG %ld AV.%5.2f LAP %ld", "iifi", true},
+        {"%-4ld of %li, 100%% %e", "iif", true},
+        {"TTL %ld NG %ld", "iifi", false},        // too few
+        {"TTL %ld NG %ld %s %ld", "iifi", false}, // a string would read a number
+        {"%d", "i", false},                       // not long
+        {"%lf", "f", false},
+        {"%ld %ld", "i", false}, // too many
+        {"end %", "", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(q7n::res::formatTakes(c.format, c.conversions), c.taken) << c.format;
+}
