@@ -9,6 +9,7 @@
 #include "files/recent_files.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::files {
 class ProgList;
@@ -25,5 +26,11 @@ short UpdateProg(const char* name);
 void CutProgNode(const FSSpec* spec);
 // Writes the programs held in the list back to their files.
 void SaveAllMemFiles();
+// Switches to the kept program whose barcode number pattern the code selects; wildcards receives
+// the number of wildcard characters of the matching pattern. True when it switched.
+bool SwitchMemFile(WindowRef window, const char* code, short* wildcards);
+// Gives the kept program of that name the barcode number pattern; when there is none the current
+// program is first kept under that name. 1 when the kept program existed, 0 otherwise.
+long AttendBarCodeNumber(const char* name, const char* number);
 // Dispose of the program list.
 void DisposeProgListClass();
