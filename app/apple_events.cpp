@@ -18,6 +18,7 @@
 #include "app/quit.h"
 #include "app/system_process.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/local_socket.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
 
@@ -148,9 +149,7 @@ OSErr SendMyPosetEvent(UInt32 n) {
     const std::vector<std::uint8_t> bytes = encodeEventDatagram(event);
 
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (gSELF.socketPath.size() >= sizeof address.sun_path) return procNotFound;
-    std::memcpy(address.sun_path, gSELF.socketPath.c_str(), gSELF.socketPath.size() + 1);
+    if (!localSocketAddress(gSELF.socketPath, address)) return procNotFound;
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return ioErr;
     const ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT,

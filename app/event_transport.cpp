@@ -26,6 +26,7 @@
 #include "app/system_process.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
+#include "platform/system/local_socket.h"
 #include "platform/system/run_loop.h"
 
 namespace q7n::app {
@@ -76,27 +77,10 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-bool fillAddress(const std::string& path, sockaddr_un& address) {
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-// True when a live process has the socket bound (a datagram socket nobody holds refuses).
-bool socketHeldElsewhere(const sockaddr_un& address) {
-    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    const bool held = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return held;
-}
-
 bool openSocket(Transport& t) {
     t.socketPath = eventSocketPath().string();
     sockaddr_un address{};
-    if (!fillAddress(t.socketPath, address)) {
+    if (!localSocketAddress(t.socketPath, address)) {
         DebugPrintfWithTime("events: socket path too long: %s", t.socketPath.c_str());
         return false;
     }
@@ -106,7 +90,7 @@ bool openSocket(Transport& t) {
             DebugPrintfWithTime("events: %s is not a socket; left alone", t.socketPath.c_str());
             return false;
         }
-        if (socketHeldElsewhere(address)) {
+        if (localSocketHeld(address, SOCK_DGRAM)) {
             DebugPrintfWithTime("events: %s is held by another process", t.socketPath.c_str());
             return false;
         }

@@ -3,6 +3,7 @@
 #include "camera/frame_copy.h"
 #include "camera/sim_camera_wire.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/system/local_socket.h"
 
 #include <cerrno>
 #include <cstring>
@@ -68,9 +69,7 @@ void SimDigitiser::close() {
 OSErr SimDigitiser::open() {
     drop();
     sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (socketPath_.empty() || socketPath_.size() >= sizeof addr.sun_path) return kDigitiserAbsent;
-    std::memcpy(addr.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
+    if (!localSocketAddress(socketPath_, addr)) return kDigitiserAbsent;
     fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return kDigitiserFailed;
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {

@@ -19,6 +19,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/folders.h"
+#include "platform/system/local_socket.h"
 #include "platform/system/run_loop.h"
 
 Q7N_HOOK_BAG(q7n::review::MessageHubHooks)
@@ -68,22 +69,6 @@ UInt32 word(std::span<const std::uint8_t> data, std::size_t at) {
     UInt32 v = 0;
     std::memcpy(&v, data.data() + at, sizeof v);
     return v;
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address) {
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool heldElsewhere(const sockaddr_un& address) {
-    const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (probe < 0) return false;
-    const bool held = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return held;
 }
 
 // Reads the one request of a connection and answers it; false while it has not arrived yet.
@@ -178,13 +163,13 @@ void initMessagePort(const char* name) {
     if (p.fd >= 0 || name == nullptr || *name == 0) return;
     const std::string path = messagePortPath(name).string();
     sockaddr_un address{};
-    if (!fillAddress(path, address)) {
+    if (!localSocketAddress(path, address)) {
         DebugPrintfWithTime("message port: path too long: %s", path.c_str());
         return;
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode) || heldElsewhere(address)) {
+        if (!S_ISSOCK(st.st_mode) || localSocketHeld(address, SOCK_SEQPACKET)) {
             DebugPrintfWithTime("message port: %s is in use; the port stays closed", path.c_str());
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "camera/sim_camera_wire.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "platform/system/local_socket.h"
 #include "sim/focus_blur.h"
 #include "sim/sim_clock.h"
 
@@ -683,10 +684,8 @@ SimCamera::SimCamera(MachineSimulator& board, SimStage stage, SimCameraOptions o
                                      m.options.boardImagePath + "\"");
     }
     sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (m.options.socketPath.empty() || m.options.socketPath.size() >= sizeof addr.sun_path)
+    if (!localSocketAddress(m.options.socketPath, addr))
         throw std::runtime_error("simulated camera: no usable socket path");
-    std::memcpy(addr.sun_path, m.options.socketPath.c_str(), m.options.socketPath.size() + 1);
 
     m.segmentName = "/q7nSimCamera." + std::to_string(::getpid()) + "." + std::to_string(gSegmentCounter++);
     if (createSharedMemory(m.segmentName.c_str(), wire::kSegmentSize) != 0)
