@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -79,7 +80,7 @@ void BM_Ours_IntegralImage_rgb(benchmark::State& s) {
     Picture p;
     for (auto _ : s) {
         std::uint32_t* t = IntegralImage_rgb(&p.buffer);
-        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(std::as_const(t));
         std::free(t);
     }
 }

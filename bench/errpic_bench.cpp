@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/toolbox/memory.h"
@@ -47,7 +48,7 @@ void BM_MakeErrPic(benchmark::State& state) {
     set_errPic_jpeg_quality(25);
     for (auto _ : state) {
         PicHandle jpeg = MakeErrPic(world.w, kFrame);
-        benchmark::DoNotOptimize(jpeg);
+        benchmark::DoNotOptimize(std::as_const(jpeg));
         DisposeHandle(reinterpret_cast<Handle>(jpeg));
     }
 }

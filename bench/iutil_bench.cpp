@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "imaging/iutil/iutil.h"
@@ -49,7 +50,7 @@ void BM_rotationGWorld45(benchmark::State& state) {
     BenchWorld s(32);
     for (auto _ : state) {
         GWorldPtr out = rotationGWorld(s.w, nullptr, 45.0f);
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(std::as_const(out));
         DisposeGWorld(out);
     }
 }

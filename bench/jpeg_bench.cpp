@@ -6,6 +6,7 @@
 // The ratios (ours / OpenCV) are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include "bench/board_picture.h"
 #include "bench/ratio_reporter.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "imaging/formats/jpeg_memory.h"
@@ -25,43 +27,8 @@ constexpr short kWidth = 2448;
 constexpr short kHeight = 2048;
 const Rect kFrame{0, 0, kHeight, kWidth};
 
-// A board-like picture: smooth shading, pads and tracks with sharp edges, a little noise.
-struct Picture {
-    GWorldPtr world = nullptr;
-    cv::Mat bgr;
-    Picture() {
-        NewGWorld(&world, 32, &kFrame, nullptr, nullptr, 0);
-        PixMapHandle pm = GetGWorldPixMap(world);
-        auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
-        const long rowBytes = GetPixRowBytes(pm);
-        bgr.create(kHeight, kWidth, CV_8UC3);
-        unsigned noise = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            UInt8* p = base + std::ptrdiff_t(y) * rowBytes;
-            auto* q = bgr.ptr<UInt8>(y);
-            for (int x = 0; x < kWidth; ++x, p += 4, q += 3) {
-                noise = noise * 1103515245u + 12345u;
-                const int n = int((noise >> 16) & 15) - 8;
-                const bool pad = ((x / 37) % 5 == 0) && ((y / 53) % 3 == 0);
-                const bool track = (y % 97) < 6;
-                int r = 40 + (x * 60) / kWidth + n, g = 110 + (y * 50) / kHeight + n, b = 50 + n;
-                if (pad) r = g = b = 200 + n;
-                if (track) g = 160 + n;
-                p[0] = 0xFF;
-                p[1] = UInt8(std::clamp(r, 0, 255));
-                p[2] = UInt8(std::clamp(g, 0, 255));
-                p[3] = UInt8(std::clamp(b, 0, 255));
-                q[0] = p[3];
-                q[1] = p[2];
-                q[2] = p[1];
-            }
-        }
-    }
-    ~Picture() { DisposeGWorld(world); }
-};
-
-Picture& picture() {
-    static Picture p;
+q7n::bench::BoardPicture& picture() {
+    static q7n::bench::BoardPicture p(kWidth, kHeight);
     return p;
 }
 
@@ -77,17 +44,17 @@ const std::vector<UInt8>& jpegData() {
 }
 
 void BM_IJG_GWorld2jpeg(benchmark::State& state) {
-    Picture& p = picture();
+    q7n::bench::BoardPicture& p = picture();
     for (auto _ : state) {
         UInt32 length = 0;
         Ptr jpeg = IJG_GWorld2jpeg(p.world, kFrame, 75, &length);
-        benchmark::DoNotOptimize(jpeg);
+        benchmark::DoNotOptimize(std::as_const(jpeg));
         DisposePtr(jpeg);
     }
 }
 
 void BM_cvImencode(benchmark::State& state) {
-    Picture& p = picture();
+    q7n::bench::BoardPicture& p = picture();
     const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 75};
     std::vector<uchar> out;
     for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -110,7 +111,7 @@ void BM_memcpyIntoNewBlock(benchmark::State& state) {
     for (auto _ : state) {
         void* block = std::calloc(1, bytes);
         std::memcpy(block, source.data(), bytes);
-        benchmark::DoNotOptimize(block);
+        benchmark::DoNotOptimize(std::as_const(block));
         std::free(block);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -31,7 +32,7 @@ void BM_Ours_SamplingX(benchmark::State& s) {
     Picture p;
     for (auto _ : s) {
         float* profile = vImageSampling_X(&p.buffer);
-        benchmark::DoNotOptimize(profile);
+        benchmark::DoNotOptimize(std::as_const(profile));
         std::free(profile);
     }
 }

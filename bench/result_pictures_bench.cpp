@@ -6,6 +6,7 @@
 // The ratios (ours / OpenCV) are printed after the table.
 #include <benchmark/benchmark.h>
 
+#include "bench/board_picture.h"
 #include "bench/ratio_reporter.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "inspection/results/result_pictures.h"
@@ -28,43 +30,8 @@ constexpr short kHeight = 480;
 constexpr int kPictures = 100;
 const Rect kView{0, 0, kHeight, kWidth};
 
-// A board-like live view: smooth shading, pads and tracks with sharp edges, a little noise.
-struct LiveView {
-    GWorldPtr world = nullptr;
-    cv::Mat bgr;
-    LiveView() {
-        NewGWorld(&world, 32, &kView, nullptr, nullptr, 0);
-        PixMapHandle pm = GetGWorldPixMap(world);
-        auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
-        const long rowBytes = GetPixRowBytes(pm);
-        bgr.create(kHeight, kWidth, CV_8UC3);
-        unsigned noise = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            UInt8* p = base + std::ptrdiff_t(y) * rowBytes;
-            auto* q = bgr.ptr<UInt8>(y);
-            for (int x = 0; x < kWidth; ++x, p += 4, q += 3) {
-                noise = noise * 1103515245u + 12345u;
-                const int n = int((noise >> 16) & 15) - 8;
-                const bool pad = ((x / 37) % 5 == 0) && ((y / 53) % 3 == 0);
-                const bool track = (y % 97) < 6;
-                int r = 40 + (x * 60) / kWidth + n, g = 110 + (y * 50) / kHeight + n, b = 50 + n;
-                if (pad) r = g = b = 200 + n;
-                if (track) g = 160 + n;
-                p[0] = 0xFF;
-                p[1] = UInt8(std::clamp(r, 0, 255));
-                p[2] = UInt8(std::clamp(g, 0, 255));
-                p[3] = UInt8(std::clamp(b, 0, 255));
-                q[0] = p[3];
-                q[1] = p[2];
-                q[2] = p[1];
-            }
-        }
-    }
-    ~LiveView() { DisposeGWorld(world); }
-};
-
-LiveView& liveView() {
-    static LiveView v;
+q7n::bench::BoardPicture& liveView() {
+    static q7n::bench::BoardPicture v(kWidth, kHeight);
     return v;
 }
 
@@ -79,21 +46,21 @@ OBJ** wideObject() {
 }
 
 void BM_MakeSimpleWorldPtr(benchmark::State& state) {
-    LiveView& v = liveView();
+    q7n::bench::BoardPicture& v = liveView();
     OBJ** obj = state.range(0) ? wideObject() : nullptr;
     for (auto _ : state) {
         for (int i = 0; i < kPictures; ++i) {
             unsigned long length = 0;
             char name[256];
             Ptr jpeg = MakeSimpleWorldPtr(obj, v.world, kView, nullptr, &length, name, 0);
-            benchmark::DoNotOptimize(jpeg);
+            benchmark::DoNotOptimize(std::as_const(jpeg));
             DisposePtr(jpeg);
         }
     }
 }
 
 void BM_cvResizeImencode(benchmark::State& state) {
-    LiveView& v = liveView();
+    q7n::bench::BoardPicture& v = liveView();
     const bool wide = state.range(0) != 0;
     const cv::Rect content = wide ? cv::Rect(0, 45, 520, 390) : cv::Rect(0, 0, kWidth, kHeight);
     const cv::Rect strip = wide ? cv::Rect(525, 0, 240, kHeight) : cv::Rect(645, 0, 120, kHeight);
