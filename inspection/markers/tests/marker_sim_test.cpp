@@ -24,12 +24,12 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
+#include "inspection/tests/far_side_stage_fixture.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
 #include "machine/stage_moves.h"
-#include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
@@ -69,35 +69,12 @@ void truePlace(LongPoint nominal, double& x, double& y) {
     y = kMaster.v + u * std::sin(a) + v * std::cos(a) + kShiftY;
 }
 
-class MarkersOnSimulator : public SimulatedBoardTest {
+class MarkersOnSimulator : public FarSideStageTest {
 protected:
     void SetUp() override {
-        SimulatedBoardTest::SetUp();
-        // The board of the 198 machine whose stage Y counts from the far side (word 20 bit 4): its
-        // camera's rows then run against stage Y, as its columns run against stage X, the way the
-        // marker offsets read a picture.
-        sim::BoardProfile profile = *sim::findBoardProfile("MMCB-198");
-        profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
-        start(profile);
-        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [] { return kTv; };
-        live.tvRect2 = [] { return kTv; };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = kTv;
-            return s;
-        };
-        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
-        origin = std::make_unique<sim::SimOrigin>(*board);
-        origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
-        gContType = getControlerType();
-        ASSERT_EQ(gContType, 2);
-        prefs::write<SInt32>(kPrefStageTravelX, 45000);
-        prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        gVelkoraInlineType = 0;
-        needGotoOrigin = 1;
-        ASSERT_EQ(gotoOrigin(false), 1);
-        learnStage();
+        FarSideStageTest::SetUp();
+        startFarSideStage(kTv);
+        learnStage(kMaster);
         drawBoard();
         sim::SimCameraOptions o;
         o.socketPath = socket;
@@ -138,27 +115,10 @@ protected:
         origin.reset();
         stage.reset();
         std::filesystem::remove(boardPath);
-        SimulatedBoardTest::TearDown();
+        FarSideStageTest::TearDown();
     }
 
-    // The stage's own position for a commanded one: learnt from two moves without aid, as the
-    // machine's axes and origin place them.
-    void learnStage() {
-        ASSERT_TRUE(Aptp(kMaster.h, kMaster.v));
-        const sim::StagePoint a = stage->position();
-        ASSERT_TRUE(Aptp(kMaster.h - 1000, kMaster.v + 1000));
-        const sim::StagePoint b = stage->position();
-        physOrigin[0] = a.x;
-        physOrigin[1] = a.y;
-        axis[0] = (b.x - a.x) / -1000.0;
-        axis[1] = (b.y - a.y) / 1000.0;
-        ASSERT_EQ(axis[1], -1.0) << "stage Y counts from the far side";
-        ASSERT_EQ(std::abs(axis[0]), 1.0);
-        ASSERT_EQ(std::abs(axis[1]), 1.0);
-    }
-    cv::Point2d physical(double x, double y) const {
-        return {physOrigin[0] + axis[0] * (x - kMaster.h), physOrigin[1] + axis[1] * (y - kMaster.v)};
-    }
+    cv::Point2d physical(double x, double y) const { return {physicalX(x), physicalY(y)}; }
 
     // The generated board, long enough for markers about 200 mm apart, with a plain patch and a
     // bright disc of 0.6 mm radius at each marker's true place (one board pixel is 2.5 stage
@@ -214,17 +174,11 @@ protected:
     std::string socket = cameraSocket();
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-marker-board-" + std::to_string(::getpid()) + ".png");
-    std::unique_ptr<sim::SimStage> stage;
-    std::unique_ptr<sim::SimOrigin> origin;
-    std::unique_ptr<sim::SimCamera> simCamera;
-    hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<services::RunShellServices>::Scoped shellScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<services::EditToolServices>::Scoped editorScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
-    double physOrigin[2] = {0, 0}, axis[2] = {1, 1};
     OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;

@@ -34,12 +34,12 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/tests/far_side_stage_fixture.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
 #include "machine/stage_moves.h"
-#include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -74,34 +74,12 @@ std::filesystem::path tempFile(const std::string& what, const char* ext) {
            ("q7n-cellaid-turn-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ext);
 }
 
-class CellAidTurnOnSimulator : public SimulatedBoardTest {
+class CellAidTurnOnSimulator : public FarSideStageTest {
 protected:
     void SetUp() override {
-        SimulatedBoardTest::SetUp();
-        // The board whose stage Y counts from the far side: the camera's rows and columns then run
-        // against the stage axes the way the marker offsets read a picture.
-        sim::BoardProfile profile = *sim::findBoardProfile("MMCB-198");
-        profile.parameters = sim::mmcbParameters(0x0110, 0, "198");
-        start(profile);
-        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [] { return kTv; };
-        live.tvRect2 = [] { return kTv; };
-        hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
-            inspection::ViewZoomState s;
-            s.tvRect = kTv;
-            return s;
-        };
-        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
-        origin = std::make_unique<sim::SimOrigin>(*board);
-        origin->attachStage(stage.get(), sim::StagePoint{45000, 0});
-        gContType = getControlerType();
-        ASSERT_EQ(gContType, 2);
-        prefs::write<SInt32>(kPrefStageTravelX, 45000);
-        prefs::write<SInt32>(kPrefStageTravelY, 40000);
-        gVelkoraInlineType = 0;
-        needGotoOrigin = 1;
-        ASSERT_EQ(gotoOrigin(false), 1);
-        learnStage();
+        FarSideStageTest::SetUp();
+        startFarSideStage(kTv);
+        learnStage(kField);
 
         services::inspectionRunServices().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         services::boardViewServices().moveAndCaptre = [](WindowRef, GWorldPtr, LongPoint target) {
@@ -158,25 +136,12 @@ protected:
         stage.reset();
         std::filesystem::remove(taughtPath);
         std::filesystem::remove(turnedPath);
-        SimulatedBoardTest::TearDown();
+        FarSideStageTest::TearDown();
     }
 
-    // The stage's own position for a commanded one, learnt from two plain moves.
-    void learnStage() {
-        ASSERT_TRUE(Aptp(kField.h, kField.v));
-        const sim::StagePoint a = stage->position();
-        ASSERT_TRUE(Aptp(kField.h - 1000, kField.v + 1000));
-        const sim::StagePoint b = stage->position();
-        physOrigin[0] = a.x;
-        physOrigin[1] = a.y;
-        axis[0] = (b.x - a.x) / -1000.0;
-        axis[1] = (b.y - a.y) / 1000.0;
-    }
     // A commanded position's board pixel (one board pixel is 2.5 stage units).
     cv::Point2d boardPixel(LongPoint p) const {
-        return cv::Point2d(physOrigin[0] + axis[0] * (p.h - kField.h),
-                           physOrigin[1] + axis[1] * (p.v - kField.v)) *
-               (200.0 / 500.0);
+        return cv::Point2d(physicalX(p.h), physicalY(p.v)) * (200.0 / 500.0);
     }
     // The taught board and the same board turned about the field, each with a plain patch and a
     // bright disc at each marker's place.
@@ -282,16 +247,10 @@ protected:
 
     std::string socket;
     std::filesystem::path taughtPath = tempFile("taught", ".png"), turnedPath = tempFile("turned", ".png");
-    std::unique_ptr<sim::SimStage> stage;
-    std::unique_ptr<sim::SimOrigin> origin;
-    std::unique_ptr<sim::SimCamera> simCamera;
-    hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
-    hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<services::RunShellServices>::Scoped shellScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    double physOrigin[2] = {0, 0}, axis[2] = {1, 1};
     OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
