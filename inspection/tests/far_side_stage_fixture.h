@@ -8,13 +8,16 @@
 #include <memory>
 
 #include "camera/live_hooks.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
+#include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/memory.h"
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
@@ -71,6 +74,27 @@ protected:
     double physicalX(double x) const { return physOrigin[0] + axis[0] * (x - learntAt.h); }
     double physicalY(double y) const { return physOrigin[1] + axis[1] * (y - learntAt.v); }
 
+    // A fiducial marker object of kind (-1 master, -2 second ...) at a board place, appended to
+    // head: a block marker looking for a bright disc 24 pixels across in a window of 80 x 80
+    // view pixels about the view's centre.
+    OBJ** markerObject(short kind, LongPoint at) {
+        OBJ** o = newObj(&head);
+        (**o).kind = kind;
+        (**o).moveX = at.h;
+        (**o).moveY = at.v;
+        Handle h = NewHandleClear(long(sizeof(BlockMarker)));
+        MarkerRec& m = reinterpret_cast<BlockMarker*>(*h)->marker;
+        iniMarker(&m);
+        markers::setField<SInt16>(m, kMarkerType, 1);
+        markers::setField<SInt32>(m, kMarkerX, at.h);
+        markers::setField<SInt32>(m, kMarkerY, at.v);
+        markers::setField(m, kMarkerSearchRect, Rect{220, 300, 300, 380});
+        markers::setField(m, kMarkerNominalSize, Point{24, 24});
+        (**o).blockMarker = HandleToId(h);
+        return o;
+    }
+
+    OBJ** head = nullptr;
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimOrigin> origin;
     std::unique_ptr<sim::SimCamera> simCamera;

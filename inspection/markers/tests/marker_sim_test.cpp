@@ -147,24 +147,6 @@ protected:
         ASSERT_TRUE(cv::imwrite(boardPath.string(), img));
     }
 
-    OBJ** markerObject(short kind, LongPoint at) {
-        OBJ** o = newObj(&head);
-        (**o).kind = kind;
-        (**o).moveX = at.h;
-        (**o).moveY = at.v;
-        Handle h = NewHandleClear(long(sizeof(BlockMarker)));
-        MarkerRec& m = reinterpret_cast<BlockMarker*>(*h)->marker;
-        iniMarker(&m);
-        markers::setField<SInt16>(m, kMarkerType, 1);
-        markers::setField<SInt32>(m, kMarkerX, at.h);
-        markers::setField<SInt32>(m, kMarkerY, at.v);
-        // A window of 80 x 80 view pixels about the view's centre; the disc is 24 across.
-        markers::setField(m, kMarkerSearchRect, Rect{220, 300, 300, 380});
-        markers::setField(m, kMarkerNominalSize, Point{24, 24});
-        (**o).blockMarker = HandleToId(h);
-        return o;
-    }
-
     long movesTo(LongPoint p) const {
         long n = 0;
         for (LongPoint m : moves) n += m.h == p.h && m.v == p.v;
@@ -179,7 +161,6 @@ protected:
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<services::EditToolServices>::Scoped editorScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
-    OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
     std::vector<LongPoint> moves;

@@ -193,22 +193,6 @@ protected:
         simCamera.reset();
     }
 
-    OBJ** markerObject(short kind, LongPoint at) {
-        OBJ** o = newObj(&head);
-        (**o).kind = kind;
-        (**o).moveX = at.h;
-        (**o).moveY = at.v;
-        Handle h = NewHandleClear(long(sizeof(BlockMarker)));
-        MarkerRec& m = reinterpret_cast<BlockMarker*>(*h)->marker;
-        iniMarker(&m);
-        markers::setField<SInt16>(m, kMarkerType, 1);
-        markers::setField<SInt32>(m, kMarkerX, at.h);
-        markers::setField<SInt32>(m, kMarkerY, at.v);
-        markers::setField(m, kMarkerSearchRect, Rect{220, 300, 300, 380});
-        markers::setField(m, kMarkerNominalSize, Point{24, 24});
-        (**o).blockMarker = HandleToId(h);
-        return o;
-    }
     OBJ** fieldObject(short kind, Rect r) {
         OBJ** o = newObj(&head);
         (**o).kind = kind;
@@ -251,7 +235,6 @@ protected:
     hooks::Hooks<services::RunShellServices>::Scoped shellScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
     long savedSide = 0;
