@@ -538,7 +538,12 @@ bool MainMenus::AddRecentListMenu(Menu& menu) {
 
 void MainMenus::UpdateRecentListMenu(Menu& submenu, int mode) {
     submenu.items.clear();
-    if (mode == -1) return;
+    if (mode == -1) {
+        // Built with the feature off: the kept programs but the shown one are freed.
+        ScratchMenu none;
+        mainMenuServices().UpdateProgListMenu(none);
+        return;
+    }
     ScratchMenu scratch;
     if (mode == 0)
         mainMenuServices().UpdateRecentListMenu(scratch);
