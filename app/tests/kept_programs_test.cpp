@@ -14,6 +14,7 @@
 #include "files/tests/program_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "ui/main_window.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::test {
@@ -79,6 +80,7 @@ protected:
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
     hooks::Hooks<files::ProgListHooks>::Scoped listScope;
 };
 
@@ -115,6 +117,29 @@ TEST_F(KeptProgramSwitchTest, SwitchingABAByTheMenuKeepsEachProgramsStateThrough
     UpdateProgListMenu(gMainWin, &built);
     ASSERT_EQ(built.size(), 2u);
     EXPECT_TRUE(built[0].checked);
+}
+
+// Quitting as the shell does: the main window's end offers every modified kept program for
+// saving and empties the list, the list is disposed and the board cleared; every object of every
+// kept program is freed exactly once (the fixture counts the handles).
+TEST_F(KeptProgramSwitchTest, QuittingOffersTheModifiedProgramsAndFreesEveryKeptOne) {
+    std::vector<std::string> offered;
+    hooks::Hooks<files::ProgListHooks>::get().offerSave = [&](WindowRef) {
+        offered.push_back(title);
+        return short(2);
+    };
+    makeProgram("A", 2, kSideA, true);
+    makeProgram("B", 1, kSideB, false);
+    makeProgram("C", 3, kSideA, true);
+    gMainWindowClass = new ui::CMainWindow;
+    delete gMainWindowClass;
+    EXPECT_EQ(gMainWindowClass, nullptr);
+    ASSERT_NE(gProgList, nullptr);
+    EXPECT_EQ(gProgList->GetNumOfNode(), 0);
+    EXPECT_EQ(offered, (std::vector<std::string>{"C", "A"}));
+    DisposeProgListClass();
+    hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
+    EXPECT_EQ(count(kSideA), 0);
 }
 
 // The operator's recent-file item opens the kept programs' monitor when Option is held and
