@@ -12,6 +12,7 @@
 #include "app/main_keys.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
+#include "files/panels/program_list_monitor.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
@@ -267,6 +268,11 @@ void MainMenuServices::defaultWorkerAction(long number) {
         Q7N_NOT_YET("workerPrint");
         break;
     case 6:
+        // With Option held and programs kept in memory, their monitor opens in place of the list.
+        if (mainMenuServices().optionKeyHeld() && mainMenuServices().programsInMemory()) {
+            OpenPLList();
+            break;
+        }
         Q7N_NOT_YET("openRecentFileWindow");
         break;
     case 8:
@@ -538,7 +544,12 @@ bool MainMenus::AddRecentListMenu(Menu& menu) {
 
 void MainMenus::UpdateRecentListMenu(Menu& submenu, int mode) {
     submenu.items.clear();
-    if (mode == -1) return;
+    if (mode == -1) {
+        // Built with the feature off: the kept programs but the shown one are freed.
+        ScratchMenu none;
+        mainMenuServices().UpdateProgListMenu(none);
+        return;
+    }
     ScratchMenu scratch;
     if (mode == 0)
         mainMenuServices().UpdateRecentListMenu(scratch);

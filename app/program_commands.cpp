@@ -214,9 +214,15 @@ bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu&, short
     return false;
 }
 
-bool ProgramCommandServices::defaultDoMenuItemProg(const ScratchMenu&, short, const std::string&) {
-    Q7N_NOT_YET("DoMenuItemProg");
-    return false;
+bool ProgramCommandServices::defaultDoMenuItemProg(const ScratchMenu& menu, short item, const std::string&) {
+    std::vector<RecentMenuItem> items;
+    items.reserve(menu.size());
+    for (const ScratchMenuItem& entry : menu)
+        items.push_back({entry.text, entry.enabled, entry.checked, entry.italic});
+    char current[256] = {};
+    const std::string title = programCommandServices().windowTitle(gMainWin);
+    std::strncpy(current, title.c_str(), sizeof current - 1);
+    return ::DoMenuItemProg(items, item, current);
 }
 
 long GetMainMode() {

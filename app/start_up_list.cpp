@@ -65,6 +65,7 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "files/program_list.h"
 #include "files/program_records.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
@@ -138,6 +139,7 @@
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/cg_context.h"
 #include "platform/qd/snapshot_files.h"
@@ -819,6 +821,42 @@ void registerStampCursor() {
 }
 } // namespace
 
+// Programs kept in memory: the loader asks whether a file is kept and drops its kept copy, the
+// recent list hands on barcode numbers and makes the list at start-up, the information line
+// counts their memory, the programs menu is built from them, and their switches flush the main
+// window, beep and ask the shell's save questions.
+static void registerKeptPrograms() {
+    auto& kept = hooks::Hooks<files::KeptProgramsFileHooks>::get();
+    kept.findProgNode = [](const FSSpec& file) {
+        return FindProgNode(fromPascal(file.name).c_str()) != nullptr;
+    };
+    kept.deleteProgNode = [](const FSSpec& file) { DeleteProgNode(&file); };
+    kept.attendBarCodeNumber = [](const std::string& name, const std::string& number) {
+        AttendBarCodeNumber(name.c_str(), number.c_str());
+    };
+    kept.openPLList = [] { OpenProgListClass(true); };
+    hooks::Hooks<model::ObjectEditHooks>::get().keptProgramsSize = [] {
+        return std::int64_t(GetProgKeepSize());
+    };
+    auto& list = hooks::Hooks<files::ProgListHooks>::get();
+    list.flushMainWindow = [](WindowRef window) { doFlush(window); };
+    list.beep = [] { programCommandServices().sysbeep(); };
+    list.offerSave = [](WindowRef window) { return saveBefor(window); };
+    // Save As: the save with no file name asks for one.
+    list.saveAs = [](WindowRef window) {
+        FSSpec target = gFs;
+        target.name[0] = 0;
+        return doSave(window, &target) == 1;
+    };
+    mainMenuServices().UpdateProgListMenu = [](ScratchMenu& menu) {
+        std::vector<RecentMenuItem> items;
+        UpdateProgListMenu(gMainWin, &items);
+        menu.clear();
+        for (RecentMenuItem& item : items)
+            menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
+    };
+}
+
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
     matching::registerPoolJobs();
@@ -902,6 +940,7 @@ void registerStartUp() {
     registerPackServices();
     registerStampIdentity();
     registerRecentFiles();
+    registerKeptPrograms();
     registerCellListServices();
     registerWaitWindowService();
     registerAlertServices();

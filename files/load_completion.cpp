@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/program_file.h"
+#include "files/program_list.h"
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "model/objects/group_numbers.h"
@@ -223,6 +224,8 @@ std::string loadedTitle(const FSSpec& file, short version) {
 }
 
 void plainClearAllObj() {
+    // A program kept in memory survives the clearing: its lists move into the kept copy first.
+    SaveAndClear(Hooks<MainWindowFileHooks>::get().mainWindow());
     clearUndo(nullptr);
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
