@@ -120,6 +120,7 @@
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/measure_rejects.h"
+#include "model/objects/move_area.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
@@ -918,6 +919,12 @@ void registerStartUp() {
     registerPastePatternAndBinarise();
     registerMarkingServices();
     registerStampCursor();
+    // The move area of a side comes from its objects' move points.
+    services::boardMapServices().getMoveAreaRect = [](long side, LongRect* area) {
+        return ::getMoveAreaRect(side, area);
+    };
+    // A program opened on side A is checked against the machine's board size.
+    programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
     // The board size check writes a side's move area start into its global view.
     hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
         LongRect area{};
