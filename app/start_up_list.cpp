@@ -1,5 +1,8 @@
 #include "app/start_up_list.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <string_view>
 #include <utility>
 
@@ -942,6 +945,11 @@ void registerStartUp() {
     stampList.delStamp = [] { doDelStamp(1, 1); };
     stampList.drawButtons = [] { drawButton(); };
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
+    // Keys the stamp list does not use go to the main window's key handling.
+    hooks::Hooks<panels::EuroStampListHooks>::get().keyDownMainWin = [](QKeyEvent* event) {
+        if (myMainWinQ7N != nullptr && myMainWinQ7N->window() != nullptr)
+            QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
+    };
     hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
     inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
