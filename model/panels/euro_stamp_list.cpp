@@ -110,6 +110,17 @@ EuroStampList* euroStampList() {
     return gEuroStampList;
 }
 
+bool EuroStampListView::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTableWidget::event(event);
+}
+
 void EuroStampListView::keyPressEvent(QKeyEvent* event) {
     auto& hooks = q7n::hooks::Hooks<EuroStampListHooks>::get();
     if (isModifierKey(event->key())) return QTableWidget::keyPressEvent(event);
@@ -436,8 +447,10 @@ void EuroStampList::slideAside() {
         const bool overMain =
             mouse.h >= main.left && mouse.h < main.right && mouse.v >= main.top && mouse.v < main.bottom;
         // Off the main window: the panel's left edge onto the main window's right edge.
-        if (overMain && frame.left() < main.right)
+        if (overMain && frame.left() < main.right) {
+            if (slideBack_) slideBack_->stop();
             move(frame.topLeft() + QPoint(main.right - frame.left(), 0));
+        }
         return;
     }
     if (!windowIsSide_) return;

@@ -49,6 +49,8 @@ public:
     using QTableWidget::QTableWidget;
 
 protected:
+    // Tab and Backtab are keys like the others here, not moves between cells or controls.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -229,7 +229,10 @@ TEST_F(EuroStampListTest, KeysTheListDoesNotUseReachTheMainWindow) {
     QTest::keyClick(list.table(), Qt::Key_A);
     QTest::keyClick(list.table(), Qt::Key_Space);
     QTest::keyClick(list.table(), Qt::Key_Delete);
-    EXPECT_EQ(passed, (std::vector<int>{Qt::Key_A, Qt::Key_Space, Qt::Key_Delete}));
+    QTest::keyClick(list.table(), Qt::Key_Tab);
+    QTest::keyClick(list.table(), Qt::Key_PageDown);
+    EXPECT_EQ(passed,
+              (std::vector<int>{Qt::Key_A, Qt::Key_Space, Qt::Key_Delete, Qt::Key_Tab, Qt::Key_PageDown}));
     EXPECT_EQ(currentRow(), 0) << "the list itself does nothing with them";
 
     passed.clear();
