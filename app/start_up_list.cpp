@@ -1,5 +1,8 @@
 #include "app/start_up_list.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <string_view>
 #include <utility>
 
@@ -121,6 +124,7 @@
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/measure_rejects.h"
+#include "model/objects/move_area.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
@@ -957,6 +961,12 @@ void registerStartUp() {
     registerPastePatternAndBinarise();
     registerMarkingServices();
     registerStampCursor();
+    // The move area of a side comes from its objects' move points.
+    services::boardMapServices().getMoveAreaRect = [](long side, LongRect* area) {
+        return ::getMoveAreaRect(side, area);
+    };
+    // A program opened on side A is checked against the machine's board size.
+    programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
     // The board size check writes a side's move area start into its global view.
     hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
         LongRect area{};
@@ -974,6 +984,11 @@ void registerStartUp() {
     stampList.delStamp = [] { doDelStamp(1, 1); };
     stampList.drawButtons = [] { drawButton(); };
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
+    // Keys the stamp list does not use go to the main window's key handling.
+    hooks::Hooks<panels::EuroStampListHooks>::get().keyDownMainWin = [](QKeyEvent* event) {
+        if (myMainWinQ7N != nullptr && myMainWinQ7N->window() != nullptr)
+            QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
+    };
     hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
     inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };

@@ -19,6 +19,7 @@
 #include "model/objects/group_tracking.h"
 #include "model/objects/info_line.h"
 #include "model/objects/measure_rejects.h"
+#include "model/objects/move_area.h"
 #include "model/objects/ng_history.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_count_fields.h"

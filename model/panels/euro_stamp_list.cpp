@@ -9,9 +9,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,15 +22,22 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "imaging/formats/argb_images.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/cocoa/bitmap_image.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/dialog_items.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/services/shell_state.h"
+
+Q7N_HOOK_BAG(q7n::panels::EuroStampListHooks)
 
 namespace q7n::panels {
 
@@ -68,10 +78,60 @@ QImage listImage(const char* name) {
     return image;
 }
 
+// The stamp's first picture as an image, unturned; a null image when it cannot be drawn.
+QImage stampOwnImage(OBJ** stamp) {
+    const NSImagePtr image = Pic2NSImage_Angle(q7n::obj::picSlot(stamp, 0), 0.0f);
+    if (!image) return {};
+    const auto bitmap = image->lockFocusBitmap();
+    if (!bitmap || bitmap->pixelsWide() <= 0 || bitmap->pixelsHigh() <= 0) return {};
+    QImage out(int(bitmap->pixelsWide()), int(bitmap->pixelsHigh()), QImage::Format_RGBA8888_Premultiplied);
+    for (long y = 0; y < bitmap->pixelsHigh(); ++y) {
+        std::uint8_t* row = out.scanLine(int(y));
+        for (long x = 0; x < bitmap->pixelsWide(); ++x) bitmap->rgbaAt(x, y, row + 4 * x);
+    }
+    return out;
+}
+
+constexpr int kSlideBackMillis = 200;
+
+bool isArrowKey(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// A modifier pressed alone is no key: it only changes the others.
+bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_CapsLock;
+}
+
 } // namespace
 
 EuroStampList* euroStampList() {
     return gEuroStampList;
+}
+
+bool EuroStampListView::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QTableWidget::event(event);
+}
+
+void EuroStampListView::keyPressEvent(QKeyEvent* event) {
+    auto& hooks = q7n::hooks::Hooks<EuroStampListHooks>::get();
+    if (isModifierKey(event->key())) return QTableWidget::keyPressEvent(event);
+    if (!isArrowKey(event->key())) {
+        hooks.keyDownMainWin(event);
+        event->accept();
+        return;
+    }
+    // A Command-arrow is the main window's too, and still moves the selection here.
+    if (event->modifiers() & Qt::ControlModifier) hooks.keyDownMainWin(event);
+    QTableWidget::keyPressEvent(event);
 }
 
 EuroStampList::EuroStampList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
@@ -88,7 +148,7 @@ EuroStampList::EuroStampList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::W
     searchRow->addWidget(recent);
     layout->addLayout(searchRow);
 
-    table_ = new QTableWidget(0, kColumnCount, this);
+    table_ = new EuroStampListView(0, kColumnCount, this);
     for (int c = 0; c < kColumnCount; ++c) {
         auto* header = new QTableWidgetItem(QString::fromUtf8(kListColumnTitles[c]));
         header->setData(Qt::UserRole, QString::fromUtf8(kListColumnIds[c]));
@@ -171,15 +231,22 @@ void EuroStampList::showRows() {
         case q7n::model::StampListPicture::None:
             image->setData(Qt::DecorationRole, none);
             break;
-        case q7n::model::StampListPicture::Own:
+        case q7n::model::StampListPicture::Own: {
+            // A picture that cannot be drawn shows as having none.
+            const QImage own = stampOwnImage(r.stamp);
+            image->setData(Qt::DecorationRole, own.isNull() ? none : own);
             break;
+        }
         }
         const UInt32 flags = (**r.stamp).flags;
         QTableWidgetItem* name =
             put(kColName, QString::fromStdString(r.name),
                 (flags & kObjFlagZoomed) ? listCalibrated(0.75, 0.375, 0) : QColor(Qt::black));
         QFont font(QStringLiteral("Helvetica"), 12);
-        font.setItalic((flags & kObjFlag180) != 0);
+        // Kinds 5 to 208 ask for the upright face, which wins over the italic of flag bit 17.
+        const SInt16 kind = (**r.stamp).kind;
+        const bool upright = kind >= 5 && kind <= 208;
+        font.setItalic((flags & kObjFlag180) != 0 && !upright);
         font.setBold((flags & kObjFlagStampPicLocked) != 0);
         name->setFont(font);
         if (r.packFlag == 2) name->setBackground(listCalibrated(0.75, 1.0, 0.75));
@@ -353,6 +420,11 @@ void EuroStampList::myAction(int tag) {
 
 void EuroStampList::timerLoop() {
     if (!isVisible()) return;
+    followSelectedObject();
+    slideAside();
+}
+
+void EuroStampList::followSelectedObject() {
     OBJ** selected = gSelObj;
     if (selected == followed_) return;
     followed_ = selected;
@@ -360,6 +432,41 @@ void EuroStampList::timerLoop() {
     OBJ** stamp = getShapeObj2((**selected).stampNo);
     char name[kStampNameBufferSize] = {};
     if (stamp && getStampNameText(stamp, name) > 0) StampTouch(stamp);
+}
+
+void EuroStampList::slideAside() {
+    const auto& input = q7n::input::inputState();
+    if (q7n::prefs::read<UInt8>(kPrefSlideAside) == 0 || input.button()) return;
+    const Point mouse = input.mouse();
+    const QPoint at(mouse.h, mouse.v);
+    const QRect frame = frameGeometry();
+    if (!frame.contains(at)) {
+        windowIsSide_ = true;
+        if (!gMainWin) return;
+        const Rect& main = gMainWin->structure;
+        const bool overMain =
+            mouse.h >= main.left && mouse.h < main.right && mouse.v >= main.top && mouse.v < main.bottom;
+        // Off the main window: the panel's left edge onto the main window's right edge.
+        if (overMain && frame.left() < main.right) {
+            if (slideBack_) slideBack_->stop();
+            move(frame.topLeft() + QPoint(main.right - frame.left(), 0));
+        }
+        return;
+    }
+    if (!windowIsSide_) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect visible = screen->availableGeometry();
+    const int screenRight = visible.x() + visible.width(), panelRight = frame.x() + frame.width();
+    if (panelRight <= screenRight) return;
+    // Back onto the screen, its right edge 1 point inside the screen's.
+    if (!slideBack_) slideBack_ = new QPropertyAnimation(this, "pos", this);
+    slideBack_->stop();
+    slideBack_->setDuration(kSlideBackMillis);
+    slideBack_->setStartValue(frame.topLeft());
+    slideBack_->setEndValue(QPoint(screenRight - 1 - frame.width(), frame.y()));
+    slideBack_->start();
+    windowIsSide_ = false;
 }
 
 } // namespace q7n::panels

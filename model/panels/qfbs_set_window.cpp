@@ -13,7 +13,11 @@
 #include <QVBoxLayout>
 
 #include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/shell_state.h"
 
 namespace q7n::panels {
 
@@ -63,6 +67,7 @@ QFBS_Set::QFBS_Set(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowSta
     layout->addLayout(buttons);
     for (QPushButton* b : {cancel, ok})
         connect(b, &QPushButton::clicked, this, [this, b] { myAction(q7n::ui::tagOf(b)); });
+    connect(continuousNGEN_, &QCheckBox::toggled, this, [this](bool on) { previewContinuousNG(on); });
     q7n::ui::MyDITL ditl;
     ditl.name2name(q7n::ui::subviewsOf(this), QStringLiteral("QFBS_Set"));
 }
@@ -87,6 +92,16 @@ void QFBS_Set::setUpArray(OBJ** selected) {
     continuousNGNum_->setValue(int(settings_.continuousNGNum));
     continuousNGNum_->setEnabled(settings_.continuousNG);
     stampName_->setText(QString::fromStdString(settings_.stampName));
+}
+
+void QFBS_Set::previewContinuousNG(bool on) {
+    // Only the operator's switching while the window is shown; filling the window does not.
+    if (!isVisible()) return;
+    const SInt32 stored = q7n::prefs::read<SInt32>(kPrefContinuousNGShown);
+    q7n::prefs::write<SInt32>(kPrefContinuousNGShown, on ? 1 : 0);
+    q7n::services::cameraServices().doSGIdle(gMainWin, 0);
+    Button85();
+    q7n::prefs::write<SInt32>(kPrefContinuousNGShown, stored);
 }
 
 QFBSSettings QFBS_Set::collected() const {

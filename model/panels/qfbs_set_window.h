@@ -1,6 +1,10 @@
 // The settings window of the NG-count line stop and of continuous NG, run modally for the object
 // selected on the board. Controls by tag: 1 OK (accept), 2 Cancel; closing the window cancels.
 // The window only shows and collects the settings of model/stamps/qfbs_settings.h.
+//
+// Switching continuous NG on or off while the window is shown previews it: the live view is
+// redrawn once with the rule as switched (so the operator sees the counts appear or go), and the
+// stored setting comes back until the window is accepted.
 #pragma once
 
 #include <QWidget>
@@ -38,6 +42,7 @@ protected:
 
 private:
     void setUpArray(OBJ** selected);
+    void previewContinuousNG(bool on);
     QFBSSettings collected() const;
 
     QCheckBox* onOff_ = nullptr;

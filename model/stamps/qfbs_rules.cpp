@@ -2,6 +2,11 @@
 #include "model/stamps/qfbs_rules.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "model/markers/marker_record.h"
@@ -11,6 +16,9 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/resources/resources.h"
+#include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
@@ -59,7 +67,61 @@ void clearReachedNGCount(OBJ** obj) {
     if ((**obj).ngLimit != 0 && (**obj).ngCount >= (**obj).ngLimit) (**obj).ngCount = 0;
 }
 
+constexpr short kQfbsIconNGs = 135, kQfbsIconTotal = 136;
+
+// The colour icon resources/cicn/<number>.png, read on first use and kept (also when missing, so
+// that a missing icon is not looked for on every drawing).
+const std::optional<q7n::codec::ArgbImage>& qfbsIcon(short number) {
+    static std::map<short, std::optional<q7n::codec::ArgbImage>> kept;
+    auto it = kept.find(number);
+    if (it != kept.end()) return it->second;
+    std::optional<q7n::codec::ArgbImage> icon;
+    std::ifstream in(q7n::res::file("cicn", number, "png"), std::ios::binary);
+    if (in) {
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        icon = q7n::codec::decodePng(bytes);
+        if (!icon || icon->width <= 0 || icon->height <= 0) {
+            q7n::reportFault("qfbs", "damaged colour icon " + std::to_string(number));
+            icon.reset();
+        }
+    }
+    return kept.emplace(number, std::move(icon)).first->second;
+}
+
 } // namespace
+
+short qfbsMarkIcon(short mark) {
+    switch (mark) {
+    case 1:
+    case 3:
+        return kQfbsIconNGs;
+    case 2:
+        return kQfbsIconTotal;
+    default:
+        return 0;
+    }
+}
+
+void putQFBSFlags(OBJ** obj, Rect* r) {
+    if (!obj || !r) return;
+    const short number = qfbsMarkIcon((**obj).ngStopState);
+    if (number == 0) return;
+    const auto& icon = qfbsIcon(number);
+    if (!icon) return;
+    // The icon's own bounds centred in r; pixels with alpha below one half are transparent.
+    const long left = r->left + (r->right - r->left - icon->width) / 2;
+    const long top = r->top + (r->bottom - r->top - icon->height) / 2;
+    for (long y = 0; y < icon->height; ++y) {
+        const std::uint8_t* row = icon->row(y);
+        for (long x = 0; x < icon->width; ++x) {
+            const std::uint8_t* px = row + std::size_t(x) * 4;
+            if (px[0] < 128) continue;
+            const RGBColor c{UInt16(px[1] * 257), UInt16(px[2] * 257), UInt16(px[3] * 257)};
+            SetCPixel(short(left + x), short(top + y), &c);
+        }
+    }
+}
 
 void countUpQFBS(OBJ** obj) {
     if (!obj || !qfbsCounted(obj)) return;

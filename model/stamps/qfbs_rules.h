@@ -15,7 +15,6 @@
 #include <string>
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 
@@ -36,6 +35,13 @@ long getQFBSResult();
 // A handle of the 32-bit ids of the marked objects from first to the end of its list; null when
 // the rules are off, first is null, nothing is marked or memory is short.
 Handle getBlinkList(OBJ** first);
+
+// The mark icon of an object centred, at its own size, in r of the current port: colour icon 135
+// for the NG-count mark (1, and 3 as the same), 136 for the total mark (2), nothing for 0. Each
+// icon is read once and kept; a missing or damaged icon draws nothing.
+void putQFBSFlags(OBJ** obj, Rect* r);
+// The colour icon putQFBSFlags draws for a mark; 0 for none.
+short qfbsMarkIcon(short mark);
 
 // Continuous NG (checkContinuousNG lives in continuous_ng.h). clearContinuousNG resets the
 // count, of a pack also its children's; the cell-mode clear resets only counts that reached the
@@ -60,9 +66,10 @@ struct BoardSizeHooks {
     static constexpr const char* kHookBag = "model.boardSize";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The global view of a side takes the smallest x and y of the side's move points as its start
-    // (nothing when the side has no move points).
-    Slot<void(long side)> storeMoveAreaStart{"getMoveAreaRect", [](long) { Q7N_NOT_YET("getMoveAreaRect"); }};
+    // The global view of a side takes the smallest x and y of the side's move points
+    // (getMoveAreaRect) as its start; nothing when the side has no move points, and nothing
+    // without global view records, which live above the model.
+    Slot<void(long side)> storeMoveAreaStart{"getMoveAreaRect", [](long) {}};
 };
 
 } // namespace q7n::model

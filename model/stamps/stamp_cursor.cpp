@@ -35,6 +35,8 @@ Q7N_HOOK_BAG(q7n::model::StampPaletteHooks)
 using q7n::hooks::Hooks;
 using q7n::model::StampCursorHooks;
 using q7n::model::StampPaletteHooks;
+using q7n::obj::next;
+using q7n::obj::picSlot;
 
 OBJ** aLastStampObj = nullptr;
 Rect gCusBox = {0, 0, 0, 0};

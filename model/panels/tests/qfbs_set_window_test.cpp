@@ -11,6 +11,7 @@
 #include "model/stamps/tests/stamp_fixture.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"
+#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -64,6 +65,33 @@ TEST_F(QfbsSetWindowTest, ClosingCancelsAndKeepsTheSettings) {
     });
     EXPECT_EQ(w.open_QFBS_Set_Win(nullptr), 2);
     EXPECT_EQ(prefs::read<SInt32>(kPrefQFBSOnOff), 0);
+}
+
+// Switching continuous NG while the window is shown redraws the live view once with the rule as
+// switched; the stored setting is back afterwards, and a cancel keeps it.
+TEST_F(QfbsSetWindowTest, SwitchingContinuousNGPreviewsItOnceAndRestoresTheSetting) {
+    hooks::Hooks<services::CameraServices>::Scoped restore;
+    std::vector<SInt32> seen; // the rule as each live-view step saw it
+    services::cameraServices().doSGIdle = [&](WindowRef, short) {
+        seen.push_back(prefs::read<SInt32>(kPrefContinuousNGShown));
+    };
+    prefs::write<SInt32>(kPrefContinuousNGShown, 0);
+    panels::QFBS_Set w;
+    std::vector<SInt32> storedBetween;
+    whenReady(&w, [&] {
+        if (!w.isVisible()) return false;
+        w.continuousNGEN()->setChecked(true);
+        storedBetween.push_back(prefs::read<SInt32>(kPrefContinuousNGShown));
+        w.continuousNGEN()->setChecked(false);
+        storedBetween.push_back(prefs::read<SInt32>(kPrefContinuousNGShown));
+        w.continuousNGEN()->setChecked(true);
+        click(&w, 2);
+        return true;
+    });
+    EXPECT_EQ(w.open_QFBS_Set_Win(nullptr), 2);
+    EXPECT_EQ(seen, (std::vector<SInt32>{1, 0, 1}));
+    EXPECT_EQ(storedBetween, (std::vector<SInt32>{0, 0}));
+    EXPECT_EQ(prefs::read<SInt32>(kPrefContinuousNGShown), 0);
 }
 
 } // namespace

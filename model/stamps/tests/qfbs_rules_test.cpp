@@ -170,6 +170,55 @@ TEST_F(QfbsRules, ContinuousNGSuppressesUntilTheLimit) {
     EXPECT_EQ(continuousNGText(o), "");
 }
 
+// The mark icons: 135 (red) for the NG-count mark and for both limits at once, 136 (orange) for
+// the total mark, each at its own 16 x 16 size centred in the rectangle; nothing for no mark.
+TEST_F(QfbsRules, MarkIconsAreCentredAtTheirOwnSize) {
+    struct Case {
+        short mark;
+        short icon;
+        bool red; // red (135) or orange (136) where the icon's disc is
+    };
+    const Case cases[] = {{0, 0, false}, {1, 135, true}, {2, 136, false}, {3, 135, true}};
+    const Rect bounds{0, 0, 40, 40};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    OBJ** o = object();
+    for (const Case& c : cases) {
+        EXPECT_EQ(qfbsMarkIcon(c.mark), c.icon) << c.mark;
+        EraseRect(&bounds);
+        (**o).ngStopState = c.mark;
+        // A 32 x 32 rectangle from (4, 4): the icon covers (12, 12) to (27, 27).
+        Rect r{4, 4, 36, 36};
+        putQFBSFlags(o, &r);
+        auto at = [](short h, short v) {
+            RGBColor p{};
+            GetCPixel(h, v, &p);
+            return p;
+        };
+        const RGBColor disc = at(15, 20), outside = at(11, 20), corner = at(12, 12);
+        EXPECT_EQ(outside.red, 0xFFFF) << c.mark;
+        EXPECT_EQ(outside.green, 0xFFFF) << c.mark;
+        EXPECT_EQ(corner.green, 0xFFFF) << c.mark << ": the icon's corner is transparent";
+        if (c.icon == 0) {
+            EXPECT_EQ(disc.green, 0xFFFF) << "no mark draws nothing";
+            continue;
+        }
+        EXPECT_GT(disc.red, 0xC000) << c.mark;
+        if (c.red)
+            EXPECT_LT(disc.green, 0x4000) << c.mark;
+        else
+            EXPECT_GT(disc.green, 0x6000) << c.mark;
+        EXPECT_LT(disc.blue, 0x4000) << c.mark;
+        EXPECT_LT(at(12, 20).green, 0x8000) << c.mark << ": the icon's left edge is at 12";
+    }
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(world);
+}
+
 TEST_F(QfbsRules, BoardSizeShift) {
     prefs::write<SInt32>(kPrefBoardEdgeX, 7);
     prefs::write<SInt32>(kPrefBoardEdgeY, 9);
