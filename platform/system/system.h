@@ -11,6 +11,7 @@
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
 #include "platform/system/hooks.h"
+#include "platform/system/local_socket.h"
 #include "platform/system/master_password.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/preference_list.h"
