@@ -537,7 +537,12 @@ Dict ModelVariation::currentHistory() {
 void ModelVariation::loadDataAtPath(const std::string& path) {
     _changeCount = 0;
     auto file = readVariationArchive(path);
-    if (!file) return;
+    if (!file) {
+        std::error_code ec;
+        if (fs::exists(path, ec))
+            DebugPrintfWithTime("[File Operation] variation file unreadable: %s", path.c_str());
+        return;
+    }
     if (auto it = file->find("version"); it != file->end()) {
         if (auto v = it->second.number(); v && *v > 0) {
             _Q7N_NSRunAlertPanel("", kNewerVariationText, "OK", nullptr, nullptr);
