@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include <QWidget>
+
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
@@ -67,6 +69,7 @@
 #include "editor/tools/tools_registration.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "files/model_variation.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
 #include "files/program_records.h"
@@ -859,6 +862,28 @@ static void registerKeptPrograms() {
         for (RecentMenuItem& item : items)
             menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
     };
+// Model variations: the loader's and the writer's calls, and the main window's title naming the
+// applied variation (none: the program's own title again).
+static void registerModelVariations() {
+    auto& variations = hooks::Hooks<files::VariationFileHooks>::get();
+    variations.isVariationFile = [](FSSpec& file, FSSpec* program) {
+        return files::isVariationFile(&file, program) != 0;
+    };
+    variations.loadVariationFile = [](const FSSpec& file) { files::loadVariationFile(&file); };
+    variations.closeVariation = [] { files::closeVariationFile(); };
+    variations.addObjectId = [](OBJ** obj) { files::addObjectId(obj); };
+    variations.saveVariationFile = [](const FSSpec& before, const FSSpec& now) {
+        files::saveVariationFile(&before, &now);
+    };
+    hooks::Hooks<files::VariationWindowHooks>::get().setDisplayTitle =
+        [](const std::optional<std::string>& title) {
+            QWidget* window = getMainNSWindow();
+            if (window == nullptr) return;
+            if (title)
+                window->setWindowTitle(QString::fromStdString(*title));
+            else
+                mainWindowTitle();
+        };
 }
 
 void registerStartUp() {
@@ -994,6 +1019,7 @@ void registerStartUp() {
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
     // The board view draws an object's continuous-NG count.
     boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
+    registerModelVariations();
 }
 
 } // namespace q7n::app

@@ -7,6 +7,7 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/load_completion.h"
+#include "files/model_variation.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
@@ -22,4 +23,5 @@
 #include "files/stamp_identity.h"
 #include "files/stamp_library.h"
 #include "files/uuid_dict_file.h"
+#include "files/variation_csv.h"
 #include "files/version_resource.h"
