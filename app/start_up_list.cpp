@@ -862,6 +862,8 @@ static void registerKeptPrograms() {
         for (RecentMenuItem& item : items)
             menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
     };
+}
+
 // Model variations: the loader's and the writer's calls, and the main window's title naming the
 // applied variation (none: the program's own title again).
 static void registerModelVariations() {

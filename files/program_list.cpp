@@ -20,6 +20,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/base/fixed_text.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/input_state.h"
@@ -36,20 +37,6 @@ using q7n::files::ProgListHooks;
 
 constexpr int kOptionKeyCode = 58;
 constexpr long kProgMenuItems = 50;
-
-void putText(char* field, std::size_t size, std::string_view text) {
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), n);
-}
-
-template <std::size_t N> void putText(char (&field)[N], std::string_view text) {
-    putText(field, N, text);
-}
-
-template <std::size_t N> std::string_view textOf(const char (&field)[N]) {
-    return {field, strnlen(field, N)};
-}
 
 bool programsInMemory() {
     return q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
@@ -79,7 +66,7 @@ void freeLists(OBJ** (&lists)[kSideCount]) {
         lists[side] = nullptr;
         if (!head) continue;
         if (gNowStampObj) {
-            for (OBJ** o = head; o; o = next(o))
+            for (OBJ** o = head; o; o = q7n::obj::next(o))
                 if (o == gNowStampObj) {
                     clearNowStampObj();
                     break;
@@ -97,7 +84,7 @@ ProgNode* mirrorNode() {
 // Copies the current program's globals into the node; the node becomes the mirror of the shown
 // program.
 void store(ProgNode& node, std::string_view name) {
-    putText(node.name, name);
+    q7n::putFieldText(node.name, name);
     node.side = gSide > 1 ? 0 : SInt32(gSide);
     node.file = gFs;
     node.upeddata = upeddata;
@@ -149,7 +136,7 @@ void forgetObjectRefs() {
     gLastCellAidObj = nullptr;
     if (gNowStampObj) {
         bool inStamps = false;
-        for (OBJ** o = gObj[kSideStamp]; o && !inStamps; o = next(o)) inStamps = o == gNowStampObj;
+        for (OBJ** o = gObj[kSideStamp]; o && !inStamps; o = q7n::obj::next(o)) inStamps = o == gNowStampObj;
         if (!inStamps) gNowStampObj = nullptr;
     }
 }
@@ -213,7 +200,7 @@ void clearShownProgram() {
 // counters and undo state. False when it could not be restored.
 bool showKept(WindowRef window, const char* name) {
     char buffer[256];
-    putText(buffer, name ? name : "");
+    q7n::putFieldText(buffer, name ? name : "");
     const bool restored = LoadProg(buffer) == 0;
     setTitle(window, restored ? std::string_view(buffer) : std::string_view(kNoNameFile));
     Hooks<ProgListHooks>::get().flushMainWindow(window);
@@ -370,22 +357,22 @@ bool SwitchMemFile(WindowRef window, const char* code, short* wildcards) {
     ProgNode* target = nullptr;
     for (CNode* n = gProgList->GetNode(0); n && !target; n = gProgList->NextNode(n)) {
         auto* node = static_cast<ProgNode*>(n);
-        const std::string_view number = textOf(node->number);
+        const std::string_view number = q7n::fieldText(node->number);
         if (wildcards) *wildcards = short(std::count(number.begin(), number.end(), '*'));
         if (q7n::files::selectsCode(number, code)) target = node;
     }
     if (!target) return false;
     const std::string title = titleOf(window);
-    if (title == textOf(target->name)) return false;
+    if (title == q7n::fieldText(target->name)) return false;
     if (FindProgNode(title.c_str())) UpdateProg(title.c_str());
-    const std::string name(textOf(target->name));
+    const std::string name(q7n::fieldText(target->name));
     return switchTo(window, name.c_str());
 }
 
 void DeleteProgNode(const char* name) {
     if (!gProgList || !name) return;
     char buffer[256];
-    putText(buffer, name);
+    q7n::putFieldText(buffer, name);
     if (LoadProg(buffer) != 0) return;
     clearShownProgram();
     if (ProgNode* node = FindProgNode(buffer)) gProgList->DelNode(node);
@@ -402,10 +389,10 @@ void DeleteProgNode(WindowRef window) {
     while (true) {
         ProgNode* other = nullptr;
         for (CNode* n = gProgList->GetNode(0); n && !other; n = gProgList->NextNode(n))
-            if (textOf(static_cast<ProgNode*>(n)->name) != title) other = static_cast<ProgNode*>(n);
+            if (q7n::fieldText(static_cast<ProgNode*>(n)->name) != title) other = static_cast<ProgNode*>(n);
         if (!other) break;
         const long before = gProgList->GetNumOfNode();
-        const std::string name(textOf(other->name));
+        const std::string name(q7n::fieldText(other->name));
         DeleteProgNode(name.c_str());
         // A node that cannot be restored cannot be discarded the usual way: drop it with what it
         // holds, so that the loop ends.
@@ -413,7 +400,7 @@ void DeleteProgNode(WindowRef window) {
             if (ProgNode* stuck = FindProgNode(name.c_str())) gProgList->DelNode(stuck);
     }
     char buffer[256];
-    putText(buffer, title);
+    q7n::putFieldText(buffer, title);
     if (LoadProg(buffer) == 0) setTitle(window, buffer);
     Hooks<ProgListHooks>::get().flushMainWindow(window);
 }
@@ -423,7 +410,7 @@ void ReleaseProgNode(const char* name) {
     DeleteProgNode(name);
     WindowRef window = mainWindow();
     const ProgNode* first = gProgList ? gProgList->node(0) : nullptr;
-    const std::string next = first ? std::string(textOf(first->name)) : std::string();
+    const std::string next = first ? std::string(q7n::fieldText(first->name)) : std::string();
     showKept(window, first ? next.c_str() : nullptr);
 }
 
@@ -462,7 +449,7 @@ long AttendBarCodeNumber(const char* name, const char* number) {
         if (SaveProg(name) != 0) return 0;
         node = gProgList->node(0);
     }
-    putText(node->number, number ? number : "");
+    q7n::putFieldText(node->number, number ? number : "");
     return existed;
 }
 
@@ -483,14 +470,14 @@ short UpdateProgListMenu(WindowRef window, std::vector<RecentMenuItem>* menu) {
     std::size_t longest = 0;
     if (gProgList->releaseMode)
         for (CNode* n = gProgList->GetNode(0); n; n = gProgList->NextNode(n))
-            longest = std::max(longest, textOf(static_cast<ProgNode*>(n)->number).size());
+            longest = std::max(longest, q7n::fieldText(static_cast<ProgNode*>(n)->number).size());
     long index = 0;
     for (CNode* n = gProgList->GetNode(0); n && index < kProgMenuItems; n = gProgList->NextNode(n), ++index) {
         const auto* node = static_cast<const ProgNode*>(n);
-        const std::string name(textOf(node->name));
+        const std::string name(q7n::fieldText(node->name));
         std::string text = name;
         if (gProgList->releaseMode) {
-            std::string number(textOf(node->number));
+            std::string number(q7n::fieldText(node->number));
             number.resize(longest, '*');
             text = "[" + number + "]" + name;
         }
@@ -515,7 +502,7 @@ std::string nameOfItem(std::string text) {
     if (gProgList->releaseMode) {
         std::size_t longest = 0;
         for (CNode* n = gProgList->GetNode(0); n; n = gProgList->NextNode(n))
-            longest = std::max(longest, textOf(static_cast<ProgNode*>(n)->number).size());
+            longest = std::max(longest, q7n::fieldText(static_cast<ProgNode*>(n)->number).size());
         const std::size_t prefix = longest + 2;
         const std::size_t dotted = text.size() > prefix && text[0] == '.' && text[1] == '[' ? 1 : 0;
         if (text.size() >= prefix + dotted && text[dotted] == '[' && text[dotted + prefix - 1] == ']')
@@ -533,7 +520,7 @@ bool DoMenuItemProg(const std::vector<RecentMenuItem>& menu, short item, char* c
     const std::string name = nameOfItem(menu[std::size_t(item) - 1].text);
     if (!gProgList->releaseMode) {
         SaveProg(currentName);
-        putText(currentName, 256, name);
+        q7n::putFieldText(currentName, 256, name);
         return LoadProg(currentName) == 0;
     }
     if (name == currentName || !FindProgNode(name.c_str())) {

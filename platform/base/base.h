@@ -2,6 +2,7 @@
 // Pascal strings, and the mark of a call whose owner is missing (Q7N_NOT_YET).
 #pragma once
 
+#include "platform/base/fixed_text.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
