@@ -308,6 +308,22 @@ RecentNode* writeNoteLotOf(const std::string& programName) {
     return node;
 }
 
+void setRecentNumber(RecentNode* node, std::string_view number) {
+    if (!node) return;
+    putText(node->param.number, number);
+    gRecentChanged = true;
+}
+
+void setRecentLocation(RecentNode* node, const FSSpec& spec) {
+    if (!node) return;
+    RecentParamStruct located{};
+    set_node_fsspec(&located, &spec);
+    std::memcpy(node->param.fullPath, located.fullPath, sizeof located.fullPath);
+    node->param.vRefNum = located.vRefNum;
+    node->param.parID = located.parID;
+    gRecentChanged = true;
+}
+
 } // namespace q7n::files
 
 RecentNode* WriteNoteLot2myConfig(WindowRef window) {

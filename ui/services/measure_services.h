@@ -5,6 +5,7 @@
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/services/unconfigured_check.h"
 
@@ -73,6 +74,13 @@ struct MeasureServices {
                                                                               Q7N_NOT_YET("CheckRazuRuv");
                                                                               return false;
                                                                           }};
+    // The file-search window for a program file that moved: 2 when the operator cancelled, any
+    // other answer with the chosen file in `file`. Until the window is built nothing can be
+    // chosen: a cancel.
+    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec*) {
+                                                     Q7N_NOT_YET("OpenFindQ7NFileWin");
+                                                     return short(2);
+                                                 }};
 };
 
 inline MeasureServices& measureServices() {
