@@ -8,6 +8,7 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
+#include "app/customer_display.h"
 #include "app/event_dispatch.h"
 #include "app/headless_results.h"
 #include "app/idle_shell.h"
@@ -834,6 +835,11 @@ static void registerBarcodeInput() {
     hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
         return FerrodineDisplay(window);
     };
+    auto& display = hooks::Hooks<files::CustomerDisplayHooks>::get();
+    display.draw = [](WindowRef, const std::string& message, bool centred) {
+        drawCustomerDisplay(message, centred);
+    };
+    display.buttonPressed = [](WindowRef window) { return customerDisplayButtonPressed(window, tvRect); };
 }
 
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and

@@ -162,7 +162,9 @@ void AddRecentList(const FSSpec* spec) {
 
     static UInt32 lastDateTime = 0;
     UInt32 now = q7n::time::macSecondsNow();
-    if (now == lastDateTime) ++now;
+    // Each add is later than the one before, so that the newest-first order is the order of
+    // use even for three or more adds within one second.
+    if (now <= lastDateTime) now = lastDateTime + 1;
     lastDateTime = now;
     record.date_time = now;
 
