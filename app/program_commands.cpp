@@ -479,7 +479,10 @@ bool searchMovedProgram(WindowRef window, const FSSpec& sought, const FSSpec& be
     const short choice = searchRecentFile(shown.c_str());
     if (choice == 3) {
         FSSpec chosen = sought;
-        if (services::measureServices().OpenFindQ7NFileWin(&chosen) == 2) {
+        const short found = services::measureServices().OpenFindQ7NFileWin(&chosen);
+        // Cancelled, no window, or no file chosen: nothing to load (an empty name would ask the
+        // loader for its open dialog).
+        if (found == 2 || found == 0 || chosen.name[0] == 0) {
             gFs = before;
             return false;
         }
@@ -507,8 +510,8 @@ bool OpenFromRecentList(FSSpec* file) {
         upedconfig = 0;
     }
     if (gSide == 1) SwitchSide(0);
-    // Without kept programs a declined save leaves the changes to the load; with them the loader
-    // keeps the current program itself.
+    // With kept programs the loader keeps the current program itself. Without them there is no
+    // list to keep it in: a declined save lets the changes go with the load, as the operator chose.
     if (gSide == 0 && prefs::read<SInt32>(kPrefProgramsInMemory) == 0 && saveBefor(window) == 0) return false;
 
     const FSSpec before = gFs;
@@ -516,11 +519,13 @@ bool OpenFromRecentList(FSSpec* file) {
     hooks::Hooks<files::KeptProgramsFileHooks>::get().deleteProgNode(requested);
     bool opened = false;
     // A file that is not there is offered to be searched for; the loader is not asked, so that
-    // no disk error is shown besides the offer.
-    const UInt8 result = fileExists(requested) ? loadAsCurrent(window, requested, before) : 0;
+    // no disk error is shown besides the offer. A file that is there and was refused has been
+    // reported by the loader.
+    const bool there = fileExists(requested);
+    const UInt8 result = there ? loadAsCurrent(window, requested, before) : 0;
     if (result == 1 || result == 2) {
         opened = true;
-    } else {
+    } else if (!there) {
         const RecentNode* node = FindRecentFNameNode(q7n::fromPascal(requested.name).c_str());
         FSSpec byPath{};
         if (node != nullptr && node->param.fullPath[0] == '/' &&

@@ -831,6 +831,15 @@ static void registerBarcodeInput() {
         ::SetBarCodeKeyCode(std::uint8_t(event.message & charCodeMask), event.when);
     };
     inspection::boardCountHooks().doOpenFileFromBarcode = [] { return doOpenFileFromBarcode(nullptr); };
+    // A code object's text checked against the loaded program's barcode number.
+    auto& code = inspection::codeReadingHooks();
+    code.MatchNumberOfFile = [](const char* text) { return ::MatchNumberOfFile(text); };
+    code.MatchNumberOfFile2 = [](const char* text, short notify) {
+        return ::MatchNumberOfFile2(text, notify);
+    };
+    code.MatchNumberOfFile3 = [](const char* text, short notify, short wait) {
+        return ::MatchNumberOfFile3(text, notify, wait);
+    };
     inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
     hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
         return FerrodineDisplay(window);

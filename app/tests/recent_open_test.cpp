@@ -207,14 +207,16 @@ TEST_F(RecentOpenTest, AMovedProgramIsSearchedDroppedOrLeftAsTheOperatorChooses)
     struct Case {
         const char* name;
         std::size_t choice;    // button position: 0 leave it, 1 drop the record, 2 search
-        const char* foundName; // the search window's choice (null: cancelled)
+        short searchAnswer;    // the search window: 1 OK, 2 cancelled, 0 no window
+        const char* foundName; // the file it chose (null: none)
         bool opened;
         bool recordKept;
     };
     const Case cases[] = {
-        {"GoneA", 0, nullptr, false, true}, {"GoneB", 1, nullptr, false, false},
-        {"GoneC", 2, nullptr, false, true}, {"GoneD", 2, "Renamed", true, false},
-        {"GoneE", 2, "GoneE", true, true},
+        {"GoneA", 0, 2, nullptr, false, true}, {"GoneB", 1, 2, nullptr, false, false},
+        {"GoneC", 2, 2, nullptr, false, true}, {"GoneF", 2, 1, nullptr, false, true},
+        {"GoneG", 2, 0, nullptr, false, true}, {"GoneD", 2, 1, "Renamed", true, false},
+        {"GoneE", 2, 1, "GoneE", true, true},
     };
     std::filesystem::create_directories(dir() / "moved");
     const FSSpec previous = program("Previous");
@@ -231,10 +233,9 @@ TEST_F(RecentOpenTest, AMovedProgramIsSearchedDroppedOrLeftAsTheOperatorChooses)
         } else {
             std::filesystem::remove(dir() / c.name);
         }
-        services::measureServices().OpenFindQ7NFileWin = [&found](FSSpec* file) {
-            if (found.name[0] == 0) return short(2);
+        services::measureServices().OpenFindQ7NFileWin = [&found, &c](FSSpec* file) {
             *file = found;
-            return short(1);
+            return c.searchAnswer;
         };
         gFs = previous;
         title = "Previous";
@@ -255,6 +256,17 @@ TEST_F(RecentOpenTest, AMovedProgramIsSearchedDroppedOrLeftAsTheOperatorChooses)
             EXPECT_EQ(q7n::fromPascal(gFs.name), "Previous");
         }
     }
+}
+
+TEST_F(RecentOpenTest, AFileThatIsThereButRefusedIsNotSearchedFor) {
+    const FSSpec notes = writeFile("Notes", {'n', 'o', 't', 'e', 's'}, 0);
+    AddRecentList(&notes);
+    gFs = program("Previous");
+    FSSpec asked = notes;
+    EXPECT_FALSE(app::OpenFromRecentList(&asked));
+    EXPECT_TRUE(alerts.messages.empty());
+    EXPECT_NE(FindRecentFNameNode("Notes"), nullptr);
+    EXPECT_EQ(q7n::fromPascal(asked.name), "Previous");
 }
 
 TEST_F(RecentOpenTest, TheMenuOpensByTheItemsOwnName) {
