@@ -14,6 +14,7 @@
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "model/settings/prefers.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
 #include "ui/services/machine_services.h"
@@ -149,6 +150,32 @@ TEST_F(RecentOpenTest, ABarcodeOpensItsProgramOnceAndAnswersThreeWhenItIsLoaded)
     // The same code again selects the program that is loaded: nothing is read.
     EXPECT_EQ(openByBarcode("1299"), 3);
     EXPECT_TRUE(switches.empty());
+}
+
+TEST_F(RecentOpenTest, ChangedProgramIsOfferedForSavingUnlessThePreferenceSkipsIt) {
+    Handle record = NewHandleClear(long(kPrefersSize));
+    Handle saved = gPreH;
+    gPreH = record;
+    struct Case {
+        UInt8 options; // preference byte 2046
+        std::size_t questions;
+    };
+    remember(program("Board"), "12*");
+    remember(program("Other"), "34*");
+    const char* codes[] = {"1200", "3400"};
+    int turn = 0;
+    for (const Case c : {Case{0x1, 0}, Case{0x0, 1}}) {
+        alerts.messages.clear();
+        prefs::write<UInt8>(2046, c.options);
+        upeddata = 1;
+        // The question is declined: the changes go with the change of program.
+        alerts.positions = {1};
+        EXPECT_EQ(openByBarcode(codes[turn++ % 2]), 1);
+        EXPECT_EQ(alerts.messages.size(), c.questions) << int(c.options);
+        EXPECT_EQ(upeddata, 0);
+    }
+    gPreH = saved;
+    DisposeHandle(record);
 }
 
 TEST_F(RecentOpenTest, AnUnknownBarcodeSignalsTheLineAroundTheAlertAndDeclinedAnswersTwo) {
