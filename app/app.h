@@ -6,6 +6,7 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
+#include "app/customer_display.h"
 #include "app/documents.h"
 #include "app/event_datagram.h"
 #include "app/event_dispatch.h"

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include "app/command_row.h"
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
+#include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
@@ -36,6 +38,9 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 #include "ui/main_window.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/measure_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
 
@@ -52,6 +57,12 @@ constexpr const char* kReplyWidthChanged = "WK";
 constexpr const char* kReplyChanged = "K";
 constexpr const char* kReplyNotChanged = "NK";
 constexpr long kReplyDelayTicks = 6;
+// Preference byte of the program change by barcode: 0x1 the changed program is not offered for
+// saving.
+constexpr std::size_t kPrefBarcodeChangeOptions = 2046;
+constexpr UInt8 kNoSaveOnBarcodeChange = 0x1;
+// Preference word: not 0, the line hands several block barcodes at once (multi-barcode).
+constexpr std::size_t kPrefMultiBarcode = 1106;
 // The wait between the start of a barcode change and the ready signal.
 constexpr std::int64_t kReadySignalMicros = 100'000;
 
@@ -175,9 +186,60 @@ bool ProgramCommandServices::defaultReadySignal(bool on) {
     return MMCBReadySignal(on);
 }
 
-short ProgramCommandServices::defaultOpenFromBarcodeInput(WindowRef, const char*, short*) {
-    Q7N_NOT_YET("OpenFromBarcodeInput");
-    return 0;
+short ProgramCommandServices::defaultOpenFromBarcodeInput(WindowRef window, const char* barcode,
+                                                          short* count) {
+    auto& s = programCommandServices();
+    const char* code = barcode != nullptr ? barcode : "";
+    if (SwitchMemFile(window, code, count)) return 1;
+    int wildcards = 0;
+    RecentNode* node = GetRecentNodeFromBarcode(code, &wildcards);
+    if (count != nullptr) *count = short(wildcards);
+    if (node != nullptr) {
+        const std::string name = FilenameFromFullPath(node->param.fullPath);
+        if (name == s.windowTitle(window)) return 3;
+        // The node may go while the program opens (a moved file dropped from the list).
+        const std::string number(node->param.number, strnlen(node->param.number, sizeof node->param.number));
+        if (services::cameraServices().getHasUpDownCam() != 0 ||
+            (prefs::read<UInt8>(kPrefBarcodeChangeOptions) & kNoSaveOnBarcodeChange) != 0) {
+            upeddata = 0;
+            upedconfig = 0;
+        }
+        FSSpec spec{};
+        set_fsspec(node, &spec);
+        if (!app::OpenFromRecentList(&spec)) return 0;
+        AttendBarCodeNumber(name.c_str(), number.c_str());
+        doFlush(window);
+        return 1;
+    }
+
+    // No program for this code: the line is told, the operator may choose one.
+    auto& machine = services::machineServices();
+    bool signalOn = false;
+    if (machine.GetVelkoraInlineType() != 0) {
+        machine.writeErrorSignal(true);
+        machine.writeErrorSignal(false);
+    } else {
+        signalOn = machine.MMCBErrorSignal(true);
+    }
+    const short answer = doCaution(129, 74);
+    if (signalOn) machine.MMCBErrorSignal(false);
+    if (answer != 1) return 2;
+    if (gSide != 0) SwitchSide(0);
+    // doOpen offers to save the changed program of side A and shows the open dialog.
+    if (doOpen(window, nullptr) != 1) return 0;
+    if (RecentNode* opened = FindRecentFNameNode(q7n::fromPascal(gFs.name).c_str())) {
+        files::setRecentNumber(opened, code);
+        AttendBarCodeNumber(FilenameFromFullPath(opened->param.fullPath).c_str(), code);
+    }
+    return 1;
+}
+
+void ProgramCommandServices::defaultCustomerDisplay(WindowRef window) {
+    GetFerrodineDisplayMessage(window);
+}
+
+bool ProgramCommandServices::defaultSetBarCodeKeyCode(char c, UInt32 when) {
+    return ::SetBarCodeKeyCode(std::uint8_t(c), when);
 }
 
 bool ProgramCommandServices::defaultSetLoaderWidth(bool) {
@@ -209,9 +271,23 @@ void ProgramCommandServices::defaultSysbeep() {
     ::sysbeep();
 }
 
-bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu&, short, const std::string&) {
-    Q7N_NOT_YET("OpenFromRecentList");
-    return false;
+bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu& menu, short item,
+                                                       const std::string& text) {
+    if (item < 1 || std::size_t(item) > menu.size()) return false;
+    std::string name = menu[std::size_t(item) - 1].text;
+    // The menu shows a name that begins with "-" behind a full stop, so that it is no separator;
+    // any other name is the program's own, a leading full stop included.
+    if (name.size() > 1 && name[0] == '.' && name[1] == '-') name.erase(0, 1);
+    if (name == text) return false;
+    DebugPrintfWithTime("[File Operation] OpenFromRecentList:%s", name.c_str());
+    const RecentNode* node = FindRecentFNameNode(name.c_str());
+    if (node == nullptr) {
+        programCommandServices().sysbeep();
+        return false;
+    }
+    FSSpec spec{};
+    set_fsspec(node, &spec);
+    return app::OpenFromRecentList(&spec);
 }
 
 bool ProgramCommandServices::defaultDoMenuItemProg(const ScratchMenu& menu, short item, const std::string&) {
@@ -376,6 +452,99 @@ void openFromFinder(WindowRef window, const FSSpec* file) {
         programCommandServices().disposeVirtualScreen();
         programCommandServices().loadVirtualScreen(spec);
     }
+}
+
+namespace {
+
+// Loads the file as the current program: 1 loaded, 2 the loader kept the program in memory, 0
+// nothing loaded. Unless it loaded, gFs names `before` again, the program still in memory.
+UInt8 loadAsCurrent(WindowRef window, const FSSpec& file, const FSSpec& before) {
+    gFs = file;
+    FSSpec target = file;
+    const UInt8 result = doLoad(window, &target);
+    if (result != 1) gFs = before;
+    return result;
+}
+
+bool fileExists(const FSSpec& file) {
+    const auto path = fm::pathOf(file);
+    std::error_code error;
+    return path && std::filesystem::is_regular_file(*path, error);
+}
+
+// The program the record names is not where the record says: the operator searches for it, drops
+// the record, or leaves it. True when a program was opened.
+bool searchMovedProgram(WindowRef window, const FSSpec& sought, const FSSpec& before) {
+    const std::string name = q7n::fromPascal(sought.name);
+    std::string shown = name;
+    if (programCommandServices().shiftHeld()) {
+        char place[48];
+        std::snprintf(place, sizeof place, "(V%d ID%ld)", int(sought.vRefNum), long(sought.parID));
+        shown += place;
+    }
+    const short choice = searchRecentFile(shown.c_str());
+    if (choice == 3) {
+        FSSpec chosen = sought;
+        const short found = services::measureServices().OpenFindQ7NFileWin(&chosen);
+        // Cancelled, no window, or no file chosen: nothing to load (an empty name would ask the
+        // loader for its open dialog).
+        if (found == 2 || found == 0 || chosen.name[0] == 0) {
+            gFs = before;
+            return false;
+        }
+        if (q7n::fromPascal(chosen.name) != name)
+            DeleteRecentList(name.c_str());
+        else
+            files::setRecentLocation(FindRecentFNameNode(name.c_str()), chosen);
+        return loadAsCurrent(window, chosen, before) != 0;
+    }
+    if (choice == 2) DeleteRecentList(name.c_str());
+    gFs = before;
+    return false;
+}
+
+} // namespace
+
+bool OpenFromRecentList(FSSpec* file) {
+    if (file == nullptr) return false;
+    auto& s = programCommandServices();
+    WindowRef window = gMainWin;
+    const bool bothSidesOneProgram = gIsDoubleSideModel == 2;
+    if (bothSidesOneProgram) {
+        if (saveBefor(window) == 0) return false;
+        upeddata = 0;
+        upedconfig = 0;
+    }
+    if (gSide == 1) SwitchSide(0);
+    // With kept programs the loader keeps the current program itself. Without them there is no
+    // list to keep it in: a declined save lets the changes go with the load, as the operator chose.
+    if (gSide == 0 && prefs::read<SInt32>(kPrefProgramsInMemory) == 0 && saveBefor(window) == 0) return false;
+
+    const FSSpec before = gFs;
+    const FSSpec requested = *file;
+    hooks::Hooks<files::KeptProgramsFileHooks>::get().deleteProgNode(requested);
+    bool opened = false;
+    // A file that is not there is offered to be searched for; the loader is not asked, so that
+    // no disk error is shown besides the offer. A file that is there and was refused has been
+    // reported by the loader.
+    const bool there = fileExists(requested);
+    const UInt8 result = there ? loadAsCurrent(window, requested, before) : 0;
+    if (result == 1 || result == 2) {
+        opened = true;
+    } else if (!there) {
+        const RecentNode* node = FindRecentFNameNode(q7n::fromPascal(requested.name).c_str());
+        FSSpec byPath{};
+        if (node != nullptr && node->param.fullPath[0] == '/' &&
+            fm::makeSpec(std::filesystem::path(node->param.fullPath), &byPath) == noErr &&
+            !sameSpec(byPath, requested) && fileExists(byPath))
+            opened = loadAsCurrent(window, byPath, before) != 0;
+        else
+            opened = searchMovedProgram(window, requested, before);
+    }
+    *file = gFs;
+    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) s.freeMultiBlockBarcode();
+    if (bothSidesOneProgram) SwitchSide(1);
+    return opened;
 }
 
 short doOpenFileFromBarcode(short* command) {

@@ -70,7 +70,7 @@ struct ProgramCommandServices {
     Slot<void()> refreshFindSymbol{"refreshFindSymbol", [] {}};
     Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
-    Slot<void(WindowRef window)> customerDisplayMessage{"GetFerrodineDisplayMessage", [](WindowRef) {}};
+    Slot<void(WindowRef window)> customerDisplayMessage{"GetFerrodineDisplayMessage", defaultCustomerDisplay};
     Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
     Slot<void()> resetBlockBarcodes{"resetBlockBarcodes", [] {}};
     Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
@@ -107,8 +107,7 @@ struct ProgramCommandServices {
     // The overlay application (its window follows the main window while dragged).
     Slot<bool()> overlayOpen{"overlayOpen", [] { return false; }};
     // Pack editing: the keyboard barcode reader, the pack editor.
-    Slot<bool(char c, UInt32 when)> SetBarCodeKeyCode{"SetBarCodeKeyCode",
-                                                      [](char, UInt32) { return false; }};
+    Slot<bool(char c, UInt32 when)> SetBarCodeKeyCode{"SetBarCodeKeyCode", defaultSetBarCodeKeyCode};
     Slot<void(OBJ** member)> togglePackEditing{"togglePackEditing", [](OBJ**) {}};
     Slot<void(OBJ** member)> abandonPackEditing{"abandonPackEditing", [](OBJ**) {}};
     Slot<void()> frameChangeWithScroll{"frameChangeWithScroll", [] {}};
@@ -176,6 +175,8 @@ struct ProgramCommandServices {
     static bool defaultShiftHeld();
     static bool defaultReadySignal(bool on);
     static short defaultOpenFromBarcodeInput(WindowRef window, const char* barcode, short* count);
+    static void defaultCustomerDisplay(WindowRef window);
+    static bool defaultSetBarCodeKeyCode(char c, UInt32 when);
     static bool defaultSetLoaderWidth(bool flag);
     static Rect defaultTvRect();
     static long defaultUserLevel();
@@ -203,6 +204,10 @@ short doOpen(WindowRef window, FSSpec* file);
 void doFlush(WindowRef window);
 // A file handed over by the Finder: programs open, the virtual screen loads, others are ignored.
 void openFromFinder(WindowRef window, const FSSpec* file);
+// Opens the program of a recent record (a moved file is searched for or dropped from the list
+// as the operator chooses); true when a program was opened. The file record receives the
+// program file now current.
+bool OpenFromRecentList(FSSpec* file);
 // The program change by the board barcode: 0 not changed, 1 changed, 2 stop.
 short doOpenFileFromBarcode(short* command);
 short doOpenFileFromBarcodeWithPcbWidth(short* command, long width);

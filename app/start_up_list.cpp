@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
+#include "app/customer_display.h"
 #include "app/event_dispatch.h"
 #include "app/headless_results.h"
 #include "app/idle_shell.h"
@@ -26,6 +29,7 @@
 #include "app/app_delegate.h"
 #include "app/main_window_controller.h"
 #include "app/shell_operations.h"
+#include "app/start_up.h"
 #include "calibration/calibration.h"
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
@@ -105,6 +109,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/results/result_hooks.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"
@@ -178,6 +183,7 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
+#include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
@@ -779,6 +785,81 @@ static void registerRecentFiles() {
     };
 }
 
+// Board barcodes and the program change by barcode: the keyboard reader's codes become the board
+// barcode (checked with the MES when it is on), the serial reader and the keyboard-entry panel
+// read codes for the idle step, the barcode wait and the run, a lone digit serves as a menu
+// shortcut, the opposite side's barcode stamp changes the program, and the customer display
+// shows the opened program's note until an inspection starts.
+static void registerBarcodeInput() {
+    auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
+    in.boardBarcode = [] { return services::serviceToolsServices().GetRollPrinterBarCodeNumber(); };
+    in.setBoardBarcode = [](const std::string& code) {
+        services::serviceToolsServices().SetRollPrinterBarCodeNumber(code.c_str());
+    };
+    in.addBlockBarcode = [](const std::string& code) {
+        services::lineServices().BarcodeReading_AddBarcode(code.c_str());
+    };
+    in.mesAccepts = [](const std::string& code) {
+        auto& line = services::lineServices();
+        if (!line.getMESEnable() || !line.getMESMode()) return true;
+        if (gIsTorva != 1) return line.checkMES(code.c_str()) != 0;
+        char order[256] = {};
+        const short answer = line.checkTORVA(code.c_str(), order);
+        order[255] = 0;
+        if (answer == 1) {
+            line.SetTorvaOrderID(order);
+            return true;
+        }
+        line.SetTorvaOrderID("");
+        if (answer == 2) {
+            line.setMESMode(0);
+            return true;
+        }
+        return false;
+    };
+    in.readSerialBarcode = [] { return services::machineServices().GetBarCodeFromSerialPort(); };
+    in.qdmAvailable = [] { return services::lineServices().ZUREdorivInterface_isAvailable(); };
+    in.qdmRequestPermission = [] { services::lineServices().ZUREdorivInterface_GetCheckPermission(); };
+    in.exchangeFileFor = [](const std::string& code) {
+        return services::lineServices().xml_reading(code.c_str());
+    };
+    in.openKeyboardPanel = [] { return services::lineServices().Open_BarCodeKeyboard(); };
+
+    auto& program = services::programServices();
+    program.GetBarCode = [](char* barcode) {
+        const bool read = ::GetBarCode() != 0;
+        const std::string code = services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+        const std::size_t n = std::min<std::size_t>(code.size(), 255);
+        std::memcpy(barcode, code.data(), n);
+        barcode[n] = 0;
+        return read;
+    };
+    program.getMenuShortcutKey = [] { return short(::getMenuShortcutKey()); };
+    machine::loaderHooks().getBarCode_Keyboard = [] { return ::getBarCode_Keyboard(); };
+    boardview::bannerHooks().SetBarCodeKeyCode = [](const EventRecord& event) {
+        ::SetBarCodeKeyCode(std::uint8_t(event.message & charCodeMask), event.when);
+    };
+    inspection::boardCountHooks().doOpenFileFromBarcode = [] { return doOpenFileFromBarcode(nullptr); };
+    // A code object's text checked against the loaded program's barcode number.
+    auto& code = inspection::codeReadingHooks();
+    code.MatchNumberOfFile = [](const char* text) { return ::MatchNumberOfFile(text); };
+    code.MatchNumberOfFile2 = [](const char* text, short notify) {
+        return ::MatchNumberOfFile2(text, notify);
+    };
+    code.MatchNumberOfFile3 = [](const char* text, short notify, short wait) {
+        return ::MatchNumberOfFile3(text, notify, wait);
+    };
+    inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
+    hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
+        return FerrodineDisplay(window);
+    };
+    auto& display = hooks::Hooks<files::CustomerDisplayHooks>::get();
+    display.draw = [](WindowRef, const std::string& message, bool centred) {
+        drawCustomerDisplay(message, centred);
+    };
+    display.buttonPressed = [](WindowRef window) { return customerDisplayButtonPressed(window, tvRect); };
+}
+
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
 // what the bad-marking sequence asks of the run and the shell.
 static void registerMarkingServices() {
@@ -972,6 +1053,7 @@ void registerStartUp() {
     registerStampIdentity();
     registerRecentFiles();
     registerKeptPrograms();
+    registerBarcodeInput();
     registerCellListServices();
     registerWaitWindowService();
     registerAlertServices();

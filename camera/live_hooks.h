@@ -24,6 +24,9 @@ struct LiveViewHooks {
     Slot<void(std::string_view text)> showMessage{"cameraMessage", [](std::string_view) {}};
     // The job of the active toolbar command.
     Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
+    // The customer display holds the main window (the ticks it is still shown, 0 none): the board
+    // world is then not copied there.
+    Slot<long(WindowRef window)> FerrodineDisplay{"FerrodineDisplay", [](WindowRef) { return 0L; }};
 };
 
 // The live view's overlays, in the order the step draws them. Each receives the job of the step.

@@ -214,6 +214,7 @@ short adjustScaleTvRect2(Rect* rect) {
 void gWorld2gMainWin(GWorldPtr world) {
     if (world == nullptr) world = gWorld;
     if (world == nullptr || gMainWin == nullptr) return;
+    if (view().FerrodineDisplay(gMainWin) != 0) return;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (port == nullptr) return;
     const Rect from = view().tvRect2(), to = view().tvRect();

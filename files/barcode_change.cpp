@@ -15,6 +15,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ bool SetBarCodeKeyCode(std::uint8_t key, std::uint32_t when) {
         emptyBuffer();
         return false;
     }
+    selectRomanScript();
     if (key & 0x80) return false;
 
     if (gKeys.count > 0 && when > gKeys.keyWindowEnd) {
@@ -350,4 +352,84 @@ short MatchNumberOfFile(const char* code) {
 
 short MatchNumberOfFile2(const char* code, short notify) {
     return MatchNumberOfFile3(code, notify, 1);
+}
+
+namespace {
+
+constexpr SInt32 kExchangeCheck = 0x200;           // with the next word's 0x1: the exchange-folder check
+constexpr std::size_t kPrefExchangeCheck = 2122;   // 32-bit: 0x1 the exchange-folder check enabled
+constexpr std::size_t kPrefCustomerDisplay = 1586; // 32-bit: 0x1 display on, 0x2 its text option
+
+// The customer display: the message, the tick at which it ends (0 none), and whether it still
+// has to be drawn.
+struct CustomerDisplay {
+    std::string message;
+    std::uint32_t until = 0;
+    bool draw = false;
+};
+CustomerDisplay gCustomer;
+
+SInt32 customerDisplayBits() {
+    return q7n::prefs::read<SInt32>(kPrefCustomerDisplay);
+}
+
+} // namespace
+
+short GetBarCode() {
+    const SInt32 flags = q7n::prefs::read<SInt32>(kPrefBarcodeReading);
+    if ((flags & kBarcodeOn) == 0) return 0;
+    auto& in = q7n::files::Hooks<q7n::files::BarcodeInputHooks>::get();
+    const short read =
+        (flags & kBarcodeKeyboard) != 0 ? short(!in.boardBarcode().empty()) : short(in.readSerialBarcode());
+    const std::string code = in.boardBarcode();
+    if (code.empty()) return read;
+    if (in.qdmAvailable()) in.qdmRequestPermission();
+    if ((flags & kExchangeCheck) != 0 && (q7n::prefs::read<SInt32>(kPrefExchangeCheck) & 0x1) != 0 &&
+        !in.exchangeFileFor(code)) {
+        if (logLines()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:3");
+        in.setBoardBarcode(std::string());
+        return 0;
+    }
+    return read;
+}
+
+int getBarCode_Keyboard() {
+    return q7n::files::Hooks<q7n::files::BarcodeInputHooks>::get().openKeyboardPanel();
+}
+
+short GetFerrodineDisplayMessage(WindowRef window) {
+    ResetFerrodineDisplay();
+    if ((customerDisplayBits() & 0x1) == 0) return 0;
+    const std::string name = q7n::files::Hooks<q7n::files::MainWindowFileHooks>::get().windowTitle(window);
+    RecentNode* node = FindRecentFNameNode(name.c_str());
+    if (node == nullptr) return 0;
+    gCustomer.message.assign(node->param.note, strnlen(node->param.note, sizeof node->param.note));
+    std::memset(node->param.noteB, 0, sizeof node->param.noteB);
+    if (gCustomer.message.empty()) return 0;
+    gCustomer.until = q7n::time::ticks() + kCustomerDisplayTicks;
+    gCustomer.draw = true;
+    return 1;
+}
+
+long FerrodineDisplay(WindowRef window) {
+    if (gCustomer.message.empty() || gCustomer.until == 0 || (customerDisplayBits() & 0x1) == 0) return 0;
+    const std::uint32_t now = q7n::time::ticks();
+    if (now > gCustomer.until) {
+        ResetFerrodineDisplay();
+        return 0;
+    }
+    auto& display = q7n::files::Hooks<q7n::files::CustomerDisplayHooks>::get();
+    if (gCustomer.draw) {
+        gCustomer.draw = false;
+        display.draw(window, gCustomer.message, (customerDisplayBits() & 0x2) != 0);
+    }
+    if (display.buttonPressed(window)) {
+        ResetFerrodineDisplay();
+        return 0;
+    }
+    return long(gCustomer.until - now);
+}
+
+void ResetFerrodineDisplay() {
+    gCustomer = CustomerDisplay{};
 }

@@ -31,6 +31,29 @@ struct BarcodeInputHooks {
     // Checks the code with the MES link when it is enabled; false: the code is refused.
     q7n::hooks::Slot<bool(const std::string& code)> mesAccepts{"mesAccepts",
                                                                [](const std::string&) { return true; }};
+    // Reading a board barcode: the current board barcode (empty none); the serial reader, which
+    // reads a code into the board barcode (true when it read one); the line's QDM system and its
+    // inspection permission for the board; the exchange folder's file for a code (without the
+    // check every code has one); the keyboard-entry panel (1 a code was entered, 2 otherwise, 0
+    // it cannot be shown). Without owners there is no reader and no panel.
+    q7n::hooks::Slot<std::string()> boardBarcode{"boardBarcode", [] { return std::string(); }};
+    q7n::hooks::Slot<bool()> readSerialBarcode{"readSerialBarcode", [] { return false; }};
+    q7n::hooks::Slot<bool()> qdmAvailable{"qdmAvailable", [] { return false; }};
+    q7n::hooks::Slot<void()> qdmRequestPermission{"qdmRequestPermission", [] {}};
+    q7n::hooks::Slot<bool(const std::string& code)> exchangeFileFor{"exchangeFileFor",
+                                                                    [](const std::string&) { return true; }};
+    q7n::hooks::Slot<int()> openKeyboardPanel{"openKeyboardPanel", [] { return 0; }};
+};
+
+// The customer display on the main window: drawing the message once (the message, the text
+// option of the display), and whether the mouse button is held inside its button (the button is
+// then drawn pressed). Without owners nothing is drawn and the button is never pressed.
+struct CustomerDisplayHooks {
+    static constexpr const char* kHookBag = "files.customerDisplay";
+    q7n::hooks::Slot<void(WindowRef window, const std::string& message, bool textOption)> draw{
+        "drawCustomerDisplay", [](WindowRef, const std::string&, bool) {}};
+    q7n::hooks::Slot<bool(WindowRef window)> buttonPressed{"customerDisplayButtonPressed",
+                                                           [](WindowRef) { return false; }};
 };
 
 // The line controller as the product-number check sees it: the trace system's verify and JM
@@ -87,4 +110,18 @@ short* gGetBarCodeKeyUSBStrPtr_();
 // A digit "1" to "7" typed alone, once its time as a possible barcode has passed; else 0.
 char getMenuShortcutKey();
 
+// Reads one board barcode by the configured path (the keyboard reader's code or the serial
+// reader); 1 when a code was read and left for program change, 0 otherwise.
+short GetBarCode();
+// The keyboard-entry panel; its answer (1 a code was entered and left as the board barcode).
+int getBarCode_Keyboard();
+
+// The customer display: GetFerrodineDisplayMessage takes the note of the window's program as the
+// message (1 when there is one), shown for 10,800 ticks; FerrodineDisplay draws it once and
+// serves its button, answering the ticks left (0 nothing shown); ResetFerrodineDisplay ends it.
+short GetFerrodineDisplayMessage(WindowRef window);
+long FerrodineDisplay(WindowRef window);
+void ResetFerrodineDisplay();
+
 inline constexpr const char* kCharacterLengthMismatch = "Character length mismatch";
+inline constexpr std::uint32_t kCustomerDisplayTicks = 10'800;

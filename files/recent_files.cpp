@@ -162,7 +162,9 @@ void AddRecentList(const FSSpec* spec) {
 
     static UInt32 lastDateTime = 0;
     UInt32 now = q7n::time::macSecondsNow();
-    if (now == lastDateTime) ++now;
+    // Each add is later than the one before, so that the newest-first order is the order of
+    // use even for three or more adds within one second.
+    if (now <= lastDateTime) now = lastDateTime + 1;
     lastDateTime = now;
     record.date_time = now;
 
@@ -306,6 +308,22 @@ RecentNode* writeNoteLotOf(const std::string& programName) {
     bytes()[kConfigNoteText + 255] = 0;
     bytes()[kConfigLotText + kLotMax] = 0;
     return node;
+}
+
+void setRecentNumber(RecentNode* node, std::string_view number) {
+    if (!node) return;
+    putText(node->param.number, number);
+    gRecentChanged = true;
+}
+
+void setRecentLocation(RecentNode* node, const FSSpec& spec) {
+    if (!node) return;
+    RecentParamStruct located{};
+    set_node_fsspec(&located, &spec);
+    std::memcpy(node->param.fullPath, located.fullPath, sizeof located.fullPath);
+    node->param.vRefNum = located.vRefNum;
+    node->param.parID = located.parID;
+    gRecentChanged = true;
 }
 
 } // namespace q7n::files

@@ -11,6 +11,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -198,6 +199,30 @@ TEST_F(BarcodeKeyboardTest, LoneDigitIsAMenuShortcutOnce) {
     }
 }
 
+TEST_F(BarcodeKeyboardTest, ACodeTheMesRefusesLeavesNoBoardBarcode) {
+    hooks::Hooks<files::BarcodeInputHooks>::get().mesAccepts = [](const std::string& c) {
+        return c != "BAD";
+    };
+    type("BAD\r", 2);
+    EXPECT_EQ(board, "");
+    EXPECT_EQ(blocks, std::vector<std::string>{"BAD"});
+    clock.advanceSeconds(1);
+    type("GOOD\r", 2);
+    EXPECT_EQ(board, "GOOD");
+}
+
+TEST_F(BarcodeKeyboardTest, ReaderKeysSwitchTheKeyboardToRoman) {
+    input::inputState().keyboardScriptChanged(1);
+    type("7", 2);
+    EXPECT_EQ(input::inputState().keyboardScript(), 0);
+    // Without the keyboard reader the operator's script is left alone.
+    prefs::write<SInt32>(1530, 0x1);
+    input::inputState().keyboardScriptChanged(1);
+    type("7", 2);
+    EXPECT_EQ(input::inputState().keyboardScript(), 1);
+    input::inputState().keyboardScriptChanged(0);
+}
+
 TEST_F(BarcodeKeyboardTest, NothingIsConsumedWithoutTheKeyboardReader) {
     prefs::write<SInt32>(1530, 0x1);
     EXPECT_EQ(type("12\r", 2), std::vector<bool>(3, false));
@@ -330,6 +355,161 @@ TEST_F(ProductCheckTest, VerifyModeReportsToTheLineAndShowsItsVerdict) {
     frames.clear();
     EXPECT_EQ(MatchNumberOfFile2("ZZZZ", 0), -1);
     EXPECT_TRUE(frames.empty());
+}
+
+// Reading a board barcode by the configured path, with the QDM permission and the exchange
+// folder's check.
+class BarcodeReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = NewHandleClear(long(kPrefersSize));
+        saved = gPreH;
+        gPreH = record;
+        auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
+        in.boardBarcode = [this] { return board; };
+        in.setBoardBarcode = [this](const std::string& c) { board = c; };
+        in.readSerialBarcode = [this] {
+            calls.push_back("serial");
+            board = serial;
+            return !serial.empty();
+        };
+        in.qdmAvailable = [this] { return qdm; };
+        in.qdmRequestPermission = [this] { calls.push_back("permission " + board); };
+        in.exchangeFileFor = [this](const std::string& c) {
+            calls.push_back("exchange " + c);
+            return c == "HAS-FILE";
+        };
+    }
+    void TearDown() override {
+        gPreH = saved;
+        DisposeHandle(record);
+    }
+    Handle record = nullptr;
+    Handle saved = nullptr;
+    std::string board;
+    std::string serial;
+    bool qdm = false;
+    std::vector<std::string> calls;
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped restoreInput;
+};
+
+TEST_F(BarcodeReadTest, ByPathWithPermissionAndExchangeCheck) {
+    struct Case {
+        SInt32 reading; // preference word 1530
+        SInt32 check;   // preference word 2122
+        const char* typed;
+        const char* serial;
+        bool qdm;
+        short result;
+        const char* board;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0x0, 0, "K1", "S1", true, 0, "K1", {}},
+        {0x9, 0, "K1", "S1", false, 1, "K1", {}},
+        {0x9, 0, "", "S1", false, 0, "", {}},
+        {0x1, 0, "", "S1", true, 1, "S1", {"serial", "permission S1"}},
+        {0x1, 0, "", "", true, 0, "", {"serial"}},
+        // Both bits of the exchange check: a code without its file is dropped.
+        {0x201, 1, "", "NO-FILE", false, 0, "", {"serial", "exchange NO-FILE"}},
+        {0x201, 1, "", "HAS-FILE", false, 1, "HAS-FILE", {"serial", "exchange HAS-FILE"}},
+        {0x201, 0, "", "NO-FILE", false, 1, "NO-FILE", {"serial"}},
+        {0x209, 1, "NO-FILE", "", false, 0, "", {"exchange NO-FILE"}},
+    };
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(1530, c.reading);
+        prefs::write<SInt32>(2122, c.check);
+        board = c.typed;
+        serial = c.serial;
+        qdm = c.qdm;
+        calls.clear();
+        EXPECT_EQ(GetBarCode(), c.result) << c.reading << " " << c.typed << " " << c.serial;
+        EXPECT_EQ(board, c.board) << c.reading << " " << c.typed << " " << c.serial;
+        EXPECT_EQ(calls, c.calls) << c.reading << " " << c.typed << " " << c.serial;
+    }
+}
+
+// The customer display on the fake clock: the opened program's note for three minutes, drawn
+// once, ended by its button or an inspection start.
+class CustomerDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = NewHandleClear(long(kPrefersSize));
+        saved = gPreH;
+        gPreH = record;
+        prefs::write<SInt32>(1586, 0x3);
+        DisposeRecentListClass();
+        RecentParamStruct r{};
+        std::strcpy(r.fullPath, "/p/Board");
+        std::strcpy(r.note, "Use the blue fixture");
+        AddRecentList(&r);
+        std::strcpy(r.fullPath, "/p/Silent");
+        r.note[0] = 0;
+        AddRecentList(&r);
+        hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [this](WindowRef) { return loaded; };
+        auto& d = hooks::Hooks<files::CustomerDisplayHooks>::get();
+        d.draw = [this](WindowRef, const std::string& message, bool option) {
+            drawn.push_back(message + (option ? " +option" : ""));
+        };
+        d.buttonPressed = [this](WindowRef) { return pressed; };
+        ResetFerrodineDisplay();
+    }
+    void TearDown() override {
+        ResetFerrodineDisplay();
+        DisposeRecentListClass();
+        gPreH = saved;
+        DisposeHandle(record);
+    }
+    void waitTicks(std::int64_t ticks) { clock.advanceMicros(ticks * 1'000'000 / 60); }
+
+    FakeClock clock;
+    Handle record = nullptr;
+    Handle saved = nullptr;
+    std::string loaded = "Board";
+    bool pressed = false;
+    std::vector<std::string> drawn;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<files::CustomerDisplayHooks>::Scoped restoreDisplay;
+};
+
+TEST_F(CustomerDisplayTest, TheNoteShowsForThreeMinutesDrawnOnce) {
+    EXPECT_EQ(GetFerrodineDisplayMessage(nullptr), 1);
+    EXPECT_EQ(FerrodineDisplay(nullptr), long(kCustomerDisplayTicks));
+    waitTicks(600);
+    EXPECT_EQ(FerrodineDisplay(nullptr), long(kCustomerDisplayTicks) - 600);
+    EXPECT_EQ(drawn, std::vector<std::string>{"Use the blue fixture +option"});
+    waitTicks(long(kCustomerDisplayTicks) - 600);
+    EXPECT_EQ(FerrodineDisplay(nullptr), 0) << "the last tick";
+    waitTicks(1);
+    EXPECT_EQ(FerrodineDisplay(nullptr), 0);
+    EXPECT_EQ(drawn.size(), 1u);
+}
+
+TEST_F(CustomerDisplayTest, TheButtonAnInspectionOrTheSwitchEndsIt) {
+    GetFerrodineDisplayMessage(nullptr);
+    pressed = true;
+    EXPECT_EQ(FerrodineDisplay(nullptr), 0);
+    pressed = false;
+    EXPECT_EQ(FerrodineDisplay(nullptr), 0);
+
+    GetFerrodineDisplayMessage(nullptr);
+    ResetFerrodineDisplay();
+    EXPECT_EQ(FerrodineDisplay(nullptr), 0);
+
+    GetFerrodineDisplayMessage(nullptr);
+    prefs::write<SInt32>(1586, 0x0);
+    EXPECT_EQ(FerrodineDisplay(nullptr), 0);
+    EXPECT_EQ(GetFerrodineDisplayMessage(nullptr), 0);
+    EXPECT_EQ(drawn.size(), 1u);
+}
+
+TEST_F(CustomerDisplayTest, NoMessageWithoutANoteOrARecord) {
+    for (const char* program : {"Silent", "Unknown"}) {
+        loaded = program;
+        EXPECT_EQ(GetFerrodineDisplayMessage(nullptr), 0) << program;
+        EXPECT_EQ(FerrodineDisplay(nullptr), 0) << program;
+    }
+    EXPECT_TRUE(drawn.empty());
 }
 
 } // namespace

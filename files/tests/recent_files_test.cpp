@@ -112,6 +112,11 @@ TEST_F(RecentFilesTest, TwoAddsInOneSecondAreOneSecondApart) {
     const UInt32 tb = FindRecentFNameNode("B")->param.date_time;
     EXPECT_EQ(ta, time::macSecondsNow());
     EXPECT_EQ(tb, ta + 1);
+    // A third add in that second still comes out newest: the menu's order is the order of use.
+    const FSSpec c = specIn(dir(), "C");
+    AddRecentList(&c);
+    const UInt32 tc = FindRecentFNameNode("C")->param.date_time;
+    EXPECT_EQ(tc, ta + 2);
 }
 
 TEST_F(RecentFilesTest, LongPathIsStoredAsTheBareNameWithVolumeAndDirectory) {

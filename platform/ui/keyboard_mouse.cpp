@@ -222,6 +222,10 @@ short Switch2Roman() {
     return previous;
 }
 
+void selectRomanScript() {
+    if (service().keyboardScript() != 0) service().selectRoman();
+}
+
 long code2TenKeyCode(long keyCode, char ch) {
     if (keyCode != 0) return keyCode;
     if (!(gOSVersion > 0x109F || GetKeyboardScript() != 0)) return 0;

@@ -107,6 +107,11 @@ short IsClearKey();
 Boolean getCommandPeriod();
 short GetKeyboardScript();
 short Switch2Roman();
+// The keyboard switched to its Roman script from inside a key handler: unlike Switch2Roman it
+// runs no event pump, so no later key is handled before this one. On Linux a program cannot
+// choose the input source: the window toolkit's hook would (none is registered, so the keys keep
+// coming as typed), and the script is taken as Roman.
+void selectRomanScript();
 long code2TenKeyCode(long keyCode, char ch);
 
 // Mouse.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -125,6 +126,23 @@ struct LineServices {
     Slot<void()> BarcodeReading_Reset{"BarcodeReading_Reset", [] {}};
     // The automatic start file written again.
     Slot<void()> xml_write_autostart{"xml_write_autostart", [] {}};
+    // Board barcodes: the per-block list takes a code (per-block reading off: nothing); the QDM
+    // system is asked whether the board may be inspected; the exchange folder holds an autostart
+    // file for a code; the keyboard-entry panel (1 a code was entered, 2 otherwise, 0 it cannot
+    // be shown). Until the links are built the exchange-folder check lets every code pass (so
+    // that no code is dropped for want of it) and the panel cannot be shown.
+    Slot<void(const char* code)> BarcodeReading_AddBarcode{"BarcodeReading_AddBarcode", [](const char*) {}};
+    Slot<void()> ZUREdorivInterface_GetCheckPermission{
+        "ZUREdorivInterface_GetCheckPermission",
+        [] { Q7N_NOT_YET("ZUREdorivInterface::GetCheckPermission"); }};
+    Slot<bool(const char* code)> xml_reading{"xml_reading", [](const char*) {
+                                                 Q7N_NOT_YET("xml_reading");
+                                                 return true;
+                                             }};
+    Slot<int()> Open_BarCodeKeyboard{"Open_BarCodeKeyboard", [] {
+                                         Q7N_NOT_YET("Open_BarCodeKeyboard");
+                                         return 0;
+                                     }};
 };
 
 inline LineServices& lineServices() {

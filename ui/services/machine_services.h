@@ -107,6 +107,11 @@ struct MachineServices {
     hooks::Slot<bool(bool on)> signTower{"signTower", [](bool) { return false; }};
     hooks::Slot<bool(bool on)> MMCBReadySignal{"MMCBReadySignal", [](bool) { return false; }};
     hooks::Slot<bool(bool on)> MMCBErrorSignal{"MMCBErrorSignal", [](bool) { return false; }};
+    // The serial barcode reader: reads a code into the board barcode; true when one was read.
+    hooks::Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
+                                                     Q7N_NOT_YET("GetBarCodeFromSerialPort");
+                                                     return false;
+                                                 }};
     // The board's emergency stop, safety stop and safety area sensor (none without a controller).
     hooks::Slot<bool()> isEmergencyStopFromSerial{"isEmergencyStopFromSerial", [] { return false; }};
     hooks::Slot<bool()> isSafetyStopFromSerial{"isSafetyStopFromSerial", [] { return false; }};

@@ -4,7 +4,9 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
+#include "platform/cocoa/find_program_file.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/services/unconfigured_check.h"
 
@@ -73,6 +75,13 @@ struct MeasureServices {
                                                                               Q7N_NOT_YET("CheckRazuRuv");
                                                                               return false;
                                                                           }};
+    // The file-search window for a program file that moved, searching by the file's name: 1 with
+    // the chosen file in `file` (its name empty when no row was chosen), 2 when the operator
+    // cancelled, 0 when the window cannot be shown.
+    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec* file) {
+                                                     FindQ7NFile finder;
+                                                     return finder.openFindQ7NFileWin(file);
+                                                 }};
 };
 
 inline MeasureServices& measureServices() {

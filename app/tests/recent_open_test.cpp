@@ -1,0 +1,326 @@
+// Opening a program from the recent list (the menu and a record) and by a board barcode, on real
+// program files under a fresh folder. The operator's answers are scripted by button position;
+// the error signal to the line is recorded with the number of alerts shown before each switch.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/menu_dispatch.h"
+#include "app/program_commands.h"
+#include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "files/recent_files.h"
+#include "files/tests/program_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/log/message_strings.h"
+#include "platform/system/alert_hook.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/measure_services.h"
+
+namespace q7n::test {
+namespace {
+
+// A format-4 program file with one object on each side.
+std::vector<std::uint8_t> smallProgram() {
+    FileBytes f;
+    f.u32(0x00040000);
+    std::vector<std::uint8_t> config(4296, 0);
+    putBE32At(config, 160, 0x000FFFFF);
+    f.u32(4296).raw(config);
+    f.u32(120).zeros(120);
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
+        std::vector<std::uint8_t> rec(1242, 0);
+        putBE16At(rec, 10, 10);
+        putBE16At(rec, 12, 20);
+        putBE16At(rec, 14, 30);
+        putBE16At(rec, 16, 60);
+        FileBytes body;
+        body.raw(rec).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
+        f.u32(0xFFFFFFFF);
+    }
+    return f.b;
+}
+
+// Answers each alert with the button at the next scripted position (the first when none is left)
+// and keeps every message.
+class ScriptedAlerts {
+public:
+    ScriptedAlerts() {
+        auto& alerts = hooks::Hooks<ui::AlertHooks>::get();
+        alerts.runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+            messages.push_back(panel.message);
+            std::size_t at = 0;
+            if (!positions.empty()) {
+                at = positions.front();
+                positions.pop_front();
+            }
+            return panel.buttons.empty() ? 0 : panel.buttons.at(at).code;
+        };
+        alerts.runErrorWindow = [](ui::MyErrorWindow&, ui::ModalSession& session) { return session.code(); };
+    }
+    std::deque<std::size_t> positions;
+    std::vector<std::string> messages;
+
+private:
+    hooks::Hooks<ui::AlertHooks>::Scoped restore_;
+};
+
+class RecentOpenTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        DisposeRecentListClass();
+        app::registerProgramCommands();
+        auto& s = app::programCommandServices();
+        s.windowTitle = [this](WindowRef) { return title; };
+        s.setWindowTitle = [this](WindowRef, std::string_view t) { title = t; };
+        s.hiliteButton = [](short, short) {};
+        s.sysbeep = [this] { ++beeps; };
+        s.shiftHeld = [] { return false; };
+        // Every open and save records its program, as the shell has it.
+        hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
+            AddRecentList(&file);
+        };
+        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [this](short, std::span<const OSType>,
+                                                                       FSSpec* chosen) {
+            if (dialogChoice.name[0] == 0) return false;
+            *chosen = dialogChoice;
+            return true;
+        };
+        auto& m = services::machineServices();
+        m.GetVelkoraInlineType = [this] { return inlineConveyor ? 1L : 0L; };
+        m.writeErrorSignal = [this](bool on) {
+            switches.push_back(std::string(on ? "pulse on" : "pulse off") + " @" +
+                               std::to_string(alerts.messages.size()));
+            return true;
+        };
+        m.MMCBErrorSignal = [this](bool on) {
+            switches.push_back(std::string(on ? "on" : "off") + " @" +
+                               std::to_string(alerts.messages.size()));
+            return true;
+        };
+        gIsDoubleSideModel = 0;
+        gSide = 0;
+    }
+    void TearDown() override {
+        DisposeRecentListClass();
+        ProgramTest::TearDown();
+    }
+    FSSpec program(const std::string& name) { return writeFile(name, smallProgram(), 0); }
+    // A record of a program with its barcode number.
+    static void remember(const FSSpec& file, const char* number) {
+        AddRecentList(&file);
+        files::setRecentNumber(FindRecentFNameNode(q7n::fromPascal(file.name).c_str()), number);
+    }
+    short openByBarcode(const char* code) {
+        short wildcards = -1;
+        return app::programCommandServices().OpenFromBarcodeInput(nullptr, code, &wildcards);
+    }
+
+    ScriptedAlerts alerts;
+    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
+    hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
+    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
+    std::string title = "current";
+    FSSpec dialogChoice{};
+    bool inlineConveyor = false;
+    int beeps = 0;
+    std::vector<std::string> switches;
+};
+
+TEST_F(RecentOpenTest, ABarcodeOpensItsProgramOnceAndAnswersThreeWhenItIsLoaded) {
+    const FSSpec board = program("Board");
+    remember(board, "12*");
+    gFs = FSSpec{};
+    EXPECT_EQ(openByBarcode("1234"), 1);
+    EXPECT_EQ(title, "Board");
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "Board");
+    EXPECT_EQ(count(kSideA), 1);
+    EXPECT_TRUE(alerts.messages.empty());
+    // The same code again selects the program that is loaded: nothing is read.
+    EXPECT_EQ(openByBarcode("1299"), 3);
+    EXPECT_TRUE(switches.empty());
+}
+
+TEST_F(RecentOpenTest, ChangedProgramIsOfferedForSavingUnlessThePreferenceSkipsIt) {
+    Handle record = NewHandleClear(long(kPrefersSize));
+    Handle saved = gPreH;
+    gPreH = record;
+    struct Case {
+        UInt8 options; // preference byte 2046
+        std::size_t questions;
+    };
+    remember(program("Board"), "12*");
+    remember(program("Other"), "34*");
+    const char* codes[] = {"1200", "3400"};
+    int turn = 0;
+    for (const Case c : {Case{0x1, 0}, Case{0x0, 1}}) {
+        alerts.messages.clear();
+        prefs::write<UInt8>(2046, c.options);
+        upeddata = 1;
+        // The question is declined: the changes go with the change of program.
+        alerts.positions = {1};
+        EXPECT_EQ(openByBarcode(codes[turn++ % 2]), 1);
+        EXPECT_EQ(alerts.messages.size(), c.questions) << int(c.options);
+        EXPECT_EQ(upeddata, 0);
+    }
+    gPreH = saved;
+    DisposeHandle(record);
+}
+
+TEST_F(RecentOpenTest, AnUnknownBarcodeSignalsTheLineAroundTheAlertAndDeclinedAnswersTwo) {
+    struct Case {
+        bool inlineConveyor;
+        std::vector<std::string> switches;
+    };
+    const Case cases[] = {
+        // The in-line conveyor gets a pulse before the alert; the controller's output stays on
+        // while the alert is shown.
+        {true, {"pulse on @0", "pulse off @0"}},
+        {false, {"on @0", "off @1"}},
+    };
+    remember(program("Board"), "12*");
+    for (const Case& c : cases) {
+        switches.clear();
+        alerts.messages.clear();
+        inlineConveyor = c.inlineConveyor;
+        alerts.positions = {1};
+        EXPECT_EQ(openByBarcode("99"), 2);
+        EXPECT_EQ(switches, c.switches);
+        ASSERT_EQ(alerts.messages.size(), 1u);
+        EXPECT_EQ(alerts.messages[0], getCStrings(129, 74));
+    }
+    EXPECT_EQ(title, "current");
+}
+
+TEST_F(RecentOpenTest, AnUnknownBarcodeTeachesTheChosenProgramItsNumber) {
+    const FSSpec chosen = program("Other");
+    AddRecentList(&chosen);
+    dialogChoice = chosen;
+    alerts.positions = {0};
+    EXPECT_EQ(openByBarcode("ZX-9"), 1);
+    EXPECT_EQ(title, "Other");
+    ASSERT_NE(FindRecentFNameNode("Other"), nullptr);
+    EXPECT_STREQ(FindRecentFNameNode("Other")->param.number, "ZX-9");
+    EXPECT_TRUE(recentListChanged());
+    // The next board with that code finds the program loaded.
+    EXPECT_EQ(openByBarcode("ZX-9"), 3);
+
+    // A program chosen that has no record yet is opened all the same.
+    DisposeRecentListClass();
+    hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec&) {};
+    dialogChoice = program("Third");
+    alerts.positions = {0};
+    EXPECT_EQ(openByBarcode("ZX-10"), 1);
+    EXPECT_EQ(title, "Third");
+    // The open dialog cancelled: nothing opened.
+    dialogChoice = FSSpec{};
+    alerts.positions = {0};
+    EXPECT_EQ(openByBarcode("ZX-11"), 0);
+    EXPECT_EQ(title, "Third");
+}
+
+TEST_F(RecentOpenTest, AMovedProgramIsSearchedDroppedOrLeftAsTheOperatorChooses) {
+    struct Case {
+        const char* name;
+        std::size_t choice;    // button position: 0 leave it, 1 drop the record, 2 search
+        short searchAnswer;    // the search window: 1 OK, 2 cancelled, 0 no window
+        const char* foundName; // the file it chose (null: none)
+        bool opened;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"GoneA", 0, 2, nullptr, false, true}, {"GoneB", 1, 2, nullptr, false, false},
+        {"GoneC", 2, 2, nullptr, false, true}, {"GoneF", 2, 1, nullptr, false, true},
+        {"GoneG", 2, 0, nullptr, false, true}, {"GoneD", 2, 1, "Renamed", true, false},
+        {"GoneE", 2, 1, "GoneE", true, true},
+    };
+    std::filesystem::create_directories(dir() / "moved");
+    const FSSpec previous = program("Previous");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.messages.clear();
+        const FSSpec gone = program(c.name);
+        AddRecentList(&gone);
+        FSSpec found{};
+        if (c.foundName != nullptr) {
+            const auto moved = dir() / "moved" / c.foundName;
+            std::filesystem::rename(dir() / c.name, moved);
+            ASSERT_EQ(fm::makeSpec(moved, &found), noErr);
+        } else {
+            std::filesystem::remove(dir() / c.name);
+        }
+        services::measureServices().OpenFindQ7NFileWin = [&found, &c](FSSpec* file) {
+            *file = found;
+            return c.searchAnswer;
+        };
+        gFs = previous;
+        title = "Previous";
+        alerts.positions = {c.choice};
+        EXPECT_EQ(app::programCommandServices().OpenFromRecentList({{c.name}}, 1, title), c.opened);
+        // Only the offer is shown: no disk error for the file that is not there.
+        ASSERT_EQ(alerts.messages.size(), 1u);
+        EXPECT_NE(alerts.messages[0].find(c.name), std::string::npos);
+        EXPECT_EQ(FindRecentFNameNode(c.name) != nullptr, c.recordKept);
+        if (c.opened) {
+            EXPECT_EQ(title, c.foundName);
+            EXPECT_EQ(q7n::fromPascal(gFs.name), c.foundName);
+            const RecentNode* now = FindRecentFNameNode(c.foundName);
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(std::filesystem::path(now->param.fullPath).parent_path().filename(), "moved");
+        } else {
+            EXPECT_EQ(title, "Previous");
+            EXPECT_EQ(q7n::fromPascal(gFs.name), "Previous");
+        }
+    }
+}
+
+TEST_F(RecentOpenTest, AFileThatIsThereButRefusedIsNotSearchedFor) {
+    const FSSpec notes = writeFile("Notes", {'n', 'o', 't', 'e', 's'}, 0);
+    AddRecentList(&notes);
+    gFs = program("Previous");
+    FSSpec asked = notes;
+    EXPECT_FALSE(app::OpenFromRecentList(&asked));
+    EXPECT_TRUE(alerts.messages.empty());
+    EXPECT_NE(FindRecentFNameNode("Notes"), nullptr);
+    EXPECT_EQ(q7n::fromPascal(asked.name), "Previous");
+}
+
+TEST_F(RecentOpenTest, TheMenuOpensByTheItemsOwnName) {
+    const FSSpec dash = program("-Dash");
+    const FSSpec dot = program(".Dot");
+    AddRecentList(&dash);
+    AddRecentList(&dot);
+    std::vector<RecentMenuItem> items;
+    UpdateRecentListMenu("", items);
+    app::ScratchMenu menu;
+    for (const RecentMenuItem& item : items)
+        menu.push_back({item.text, item.enabled, item.checked, item.italic});
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].text, ".Dot");
+    EXPECT_EQ(menu[1].text, ".-Dash");
+    auto& s = app::programCommandServices();
+    EXPECT_TRUE(s.OpenFromRecentList(menu, 2, title));
+    EXPECT_EQ(title, "-Dash");
+    EXPECT_TRUE(s.OpenFromRecentList(menu, 1, title));
+    EXPECT_EQ(title, ".Dot");
+    // The program shown is not opened again; an unknown one beeps.
+    EXPECT_FALSE(s.OpenFromRecentList(menu, 1, title));
+    EXPECT_FALSE(s.OpenFromRecentList({{"Unknown"}}, 1, title));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(s.OpenFromRecentList(menu, 3, title));
+    EXPECT_TRUE(alerts.messages.empty());
+}
+
+} // namespace
+} // namespace q7n::test
