@@ -16,6 +16,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/prefers_convert.h"
 #include "model/settings/sys_config.h"
+#include "platform/base/fixed_text.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
@@ -31,17 +32,6 @@ constexpr short kRepairYearFloor = 1996;
 constexpr short kRepairYearLimitBefore2010 = 2010;
 
 bool gRecentChanged = false;
-
-// Copies a text into a fixed field, cut to fit and always terminated.
-template <std::size_t N> void putText(char (&field)[N], std::string_view text, std::size_t max = N - 1) {
-    const std::size_t n = std::min({text.size(), max, N - 1});
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), n);
-}
-
-template <std::size_t N> std::string_view textOf(const char (&field)[N]) {
-    return {field, strnlen(field, N)};
-}
 
 // A text read from a file may lack its terminator: it ends at its field.
 template <std::size_t N> void terminate(char (&field)[N]) {
@@ -119,12 +109,12 @@ std::string FilenameFromFullPath(const char* path) {
 void set_node_fsspec(RecentParamStruct* record, const FSSpec* spec) {
     if (!record || !spec) return;
     if (auto path = q7n::fm::pathOf(*spec); path && path->string().size() <= kFullPathMax) {
-        putText(record->fullPath, path->string());
+        q7n::putFieldText(record->fullPath, path->string());
         record->vRefNum = 0;
         record->parID = 0;
         return;
     }
-    putText(record->fullPath, q7n::fromPascal(spec->name));
+    q7n::putFieldText(record->fullPath, q7n::fromPascal(spec->name));
     record->vRefNum = spec->vRefNum;
     record->parID = spec->parID;
 }
@@ -170,10 +160,11 @@ void AddRecentList(const FSSpec* spec) {
 
     using q7n::config::bytes;
     const auto* configNote = reinterpret_cast<const char*>(bytes() + kConfigNoteText);
-    putText(record.note, std::string_view(configNote, strnlen(configNote, 256)));
+    q7n::putFieldText(record.note, std::string_view(configNote, strnlen(configNote, 256)));
     std::memset(bytes() + kConfigNote2Text, 0, 256);
     bytes()[kConfigLotText + kLotMax] = 0;
-    putText(record.lot, std::string_view(reinterpret_cast<const char*>(bytes() + kConfigLotText)), kLotMax);
+    q7n::putFieldText(record.lot, std::string_view(reinterpret_cast<const char*>(bytes() + kConfigLotText)),
+                      kLotMax);
     AddRecentList(&record);
 }
 
@@ -196,8 +187,8 @@ void AddRecentList(const RecentParamStruct* incoming) {
     std::memset(record.noteB, 0, sizeof record.noteB);
     node->param = record;
     gRecentChanged = true;
-    Hooks<q7n::files::KeptProgramsFileHooks>::get().attendBarCodeNumber(FilenameFromFullPath(record.fullPath),
-                                                                        std::string(textOf(record.number)));
+    Hooks<q7n::files::KeptProgramsFileHooks>::get().attendBarCodeNumber(
+        FilenameFromFullPath(record.fullPath), std::string(q7n::fieldText(record.number)));
 }
 
 void DeleteRecentList(const char* name) {
@@ -312,7 +303,7 @@ RecentNode* writeNoteLotOf(const std::string& programName) {
 
 void setRecentNumber(RecentNode* node, std::string_view number) {
     if (!node) return;
-    putText(node->param.number, number);
+    q7n::putFieldText(node->param.number, number);
     gRecentChanged = true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_row.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "app/tests/qt_application.h"
