@@ -153,8 +153,11 @@ void AddRecentList(const FSSpec* spec) {
     static UInt32 lastDateTime = 0;
     UInt32 now = q7n::time::macSecondsNow();
     // Each add is later than the one before, so that the newest-first order is the order of
-    // use even for three or more adds within one second.
-    if (now <= lastDateTime) now = lastDateTime + 1;
+    // use even for three or more adds within one second. Only a short lead is kept: after the
+    // clock was set back, adds take the clock's time again instead of counting on from a time
+    // that lies ahead of it.
+    constexpr UInt32 kLeadLimit = 60;
+    if (now <= lastDateTime && lastDateTime - now < kLeadLimit) now = lastDateTime + 1;
     lastDateTime = now;
     record.date_time = now;
 

@@ -117,6 +117,14 @@ TEST_F(RecentFilesTest, TwoAddsInOneSecondAreOneSecondApart) {
     AddRecentList(&c);
     const UInt32 tc = FindRecentFNameNode("C")->param.date_time;
     EXPECT_EQ(tc, ta + 2);
+
+    // The clock set back an hour: the next add takes the clock's time, not a time counted on
+    // from before.
+    clock.advanceSeconds(-3600);
+    const FSSpec d = specIn(dir(), "D");
+    AddRecentList(&d);
+    const UInt32 td = FindRecentFNameNode("D")->param.date_time;
+    EXPECT_EQ(td, time::macSecondsNow());
 }
 
 TEST_F(RecentFilesTest, LongPathIsStoredAsTheBareNameWithVolumeAndDirectory) {
