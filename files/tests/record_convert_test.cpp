@@ -89,6 +89,29 @@ TEST(RecordConvert, Version3RecordKeepsTheBytesFrom220) {
     EXPECT_NE(rec, before);
 }
 
+// A whole record is converted from plain lists of its fields, a short one rule by rule: cut at any
+// size, a record converts as the whole one does up to the field the cut splits, and not past it.
+TEST(RecordConvert, ShortObjectRecordsConvertAsTheWholeOneUpToTheCut) {
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> original(kObjBaseSize);
+    for (auto& b : original) b = std::uint8_t(rng());
+    for (short version : {2, 3, 4}) {
+        std::vector<std::uint8_t> whole = original;
+        q7n::files::convertObjBytes(whole.data(), whole.size(), version);
+        for (std::size_t cut = 0; cut <= original.size(); ++cut) {
+            std::vector<std::uint8_t> rec = original;
+            q7n::files::convertObjBytes(rec.data(), cut, version);
+            // A field split by the cut starts at most three bytes before it.
+            const std::size_t sure = cut < 3 ? 0 : cut - 3;
+            ASSERT_TRUE(std::equal(rec.begin(), rec.begin() + std::ptrdiff_t(sure), whole.begin()))
+                << "version " << version << " cut at " << cut;
+            ASSERT_TRUE(std::equal(rec.begin() + std::ptrdiff_t(cut), rec.end(),
+                                   original.begin() + std::ptrdiff_t(cut)))
+                << "version " << version << " cut at " << cut;
+        }
+    }
+}
+
 TEST(RecordConvert, ConfigurationRevisionCounterStoredTwice) {
     std::vector<std::uint8_t> table(kMyConfigSize, 0);
     const std::uint16_t revision = 0x0102;
