@@ -39,6 +39,7 @@
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/file_wrappers.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"

@@ -8,6 +8,7 @@
 #include "files/tests/save_generator.h"
 #include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/handle_arena.h"
 
 namespace q7n::test {
 namespace {

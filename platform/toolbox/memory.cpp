@@ -1,4 +1,8 @@
-// The handle table and the pointer blocks behind the toolbox memory calls.
+// The handle table, the arenas of handle blocks and the pointer blocks behind the toolbox memory
+// calls.
+//
+// The table's slots lie in one reserved address range, in id order: an id is a plain index into
+// it, and a handle is known for one of the table's by its address alone (no search, no lock).
 #include "platform/toolbox/memory.h"
 
 #include <algorithm>
@@ -11,6 +15,8 @@
 #include <new>
 #include <sys/mman.h>
 #include <vector>
+
+#include "platform/toolbox/handle_arena.h"
 
 // The sanitizer's view of the arenas' memory: poisoned bytes are reported when touched.
 #if defined(__has_feature)

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
