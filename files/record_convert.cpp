@@ -88,47 +88,64 @@ constexpr FieldRule kUniHeaderRules[] = {words32(0, 7)};
 constexpr FieldRule kVDUserParaRules[] = {words16(0, 20)};
 constexpr FieldRule kFrameColorRules[] = {{0, k16}, {2, k16}, words16(4, 26), {30, k16}};
 
-// The object rules as plain lists of 16-bit and 32-bit field offsets, for records that hold every
-// field: the loader converts tens of thousands of records, and stepping through the rules (their
-// counts, steps and bounds) took longer than exchanging the bytes. `v4`: with the fields of
-// version 4. Fields never overlap, so the order of the exchanges does not matter.
-template <bool v4> struct ObjFieldLists {
+// Rule tables as plain lists of field offsets, for records that hold every field: the loader
+// converts tens of thousands of records (objects and their information records), and stepping
+// through the rules (their counts, steps and bounds) took longer than exchanging the bytes.
+// `first` and `second` are applied together (the object rules and those of version 4). Fields
+// never overlap (checked below), so the order of the exchanges does not matter.
+constexpr FieldRule kNoRules[] = {{0, k16, 0, 0}};
+
+template <const auto& first, const auto& second> struct FieldLists {
+    template <typename F> static constexpr void forEachRule(F&& f) {
+        for (const FieldRule& r : first) f(r);
+        for (const FieldRule& r : second) f(r);
+    }
     static constexpr std::size_t count(FieldKind kind) {
         std::size_t n = 0;
-        for (const FieldRule& r : kObjRules) n += r.kind == kind ? r.count : 0;
-        if (v4)
-            for (const FieldRule& r : kObjRulesV4) n += r.kind == kind ? r.count : 0;
+        forEachRule([&](const FieldRule& r) { n += r.kind == kind ? r.count : 0; });
         return n;
     }
     template <FieldKind kind> static constexpr auto offsets() {
         std::array<std::uint16_t, count(kind)> out{};
         std::size_t n = 0;
-        auto add = [&](const FieldRule& r) {
+        forEachRule([&](const FieldRule& r) {
             if (r.kind != kind) return;
             const std::size_t step = r.step ? r.step : q7n::fieldWidth(r.kind);
             for (std::size_t i = 0; i < r.count; ++i) out[n++] = std::uint16_t(r.at + i * step);
-        };
-        for (const FieldRule& r : kObjRules) add(r);
-        if (v4)
-            for (const FieldRule& r : kObjRulesV4) add(r);
+        });
         return out;
     }
     // The end of the last field: a record of at least this size holds them all.
     static constexpr std::size_t end() {
-        auto fieldsEnd = [](const FieldRule& r) {
-            const std::size_t width = q7n::fieldWidth(r.kind);
-            return r.at + (r.count - 1) * (r.step ? r.step : width) + width;
-        };
         std::size_t e = 0;
-        for (const FieldRule& r : kObjRules) e = std::max(e, fieldsEnd(r));
-        if (v4)
-            for (const FieldRule& r : kObjRulesV4) e = std::max(e, fieldsEnd(r));
+        forEachRule([&](const FieldRule& r) {
+            if (r.count == 0) return;
+            const std::size_t width = q7n::fieldWidth(r.kind);
+            e = std::max(e, r.at + (r.count - 1) * (r.step ? r.step : width) + width);
+        });
         return e;
     }
+    static_assert(count(k64) == 0, "doubles are converted rule by rule");
     static constexpr auto w16 = offsets<k16>();
     static constexpr auto w32 = offsets<k32>();
-    static_assert(count(k64) == 0 && count(kZero) == 0,
-                  "the object rules hold 16-bit and 32-bit fields only");
+    static constexpr auto zeros = offsets<kZero>();
+
+    // No byte belongs to two fields.
+    static constexpr bool fieldsApart() {
+        std::array<bool, end()> taken{};
+        bool apart = true;
+        auto mark = [&](std::uint16_t at, std::size_t width) {
+            for (std::size_t i = 0; i < width; ++i) {
+                apart = apart && !taken[at + i];
+                taken[at + i] = true;
+            }
+        };
+        for (const std::uint16_t at : w16) mark(at, 2);
+        for (const std::uint16_t at : w32) mark(at, 4);
+        for (const std::uint16_t at : zeros) mark(at, 4);
+        return apart;
+    }
+    static_assert(fieldsApart());
 
     static void apply(std::uint8_t* b) {
         for (const std::uint16_t at : w16) {
@@ -143,26 +160,13 @@ template <bool v4> struct ObjFieldLists {
             v = __builtin_bswap32(v);
             std::memcpy(b + at, &v, 4);
         }
+        for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
     }
 };
 
-// No byte belongs to two fields.
-template <bool v4> constexpr bool objFieldsApart() {
-    std::array<bool, ObjFieldLists<v4>::end()> taken{};
-    auto mark = [&](std::uint16_t at, std::size_t width) {
-        for (std::size_t i = 0; i < width; ++i) {
-            if (taken[at + i]) return false;
-            taken[at + i] = true;
-        }
-        return true;
-    };
-    for (const std::uint16_t at : ObjFieldLists<v4>::w16)
-        if (!mark(at, 2)) return false;
-    for (const std::uint16_t at : ObjFieldLists<v4>::w32)
-        if (!mark(at, 4)) return false;
-    return true;
-}
-static_assert(objFieldsApart<false>() && objFieldsApart<true>());
+using ObjFields = FieldLists<kObjRules, kNoRules>;
+using ObjFieldsV4 = FieldLists<kObjRules, kObjRulesV4>;
+using InfoFields = FieldLists<kInfoRules, kNoRules>;
 
 } // namespace
 
@@ -182,8 +186,8 @@ void convertMyConfigBytes(void* table, std::size_t size) {
 void convertObjBytes(void* record, std::size_t size, short version) {
     if (!record) return;
     auto* bytes = static_cast<std::uint8_t*>(record);
-    if (version >= 4 && size >= ObjFieldLists<true>::end()) return ObjFieldLists<true>::apply(bytes);
-    if (version < 4 && size >= ObjFieldLists<false>::end()) return ObjFieldLists<false>::apply(bytes);
+    if (version >= 4 && size >= ObjFieldsV4::end()) return ObjFieldsV4::apply(bytes);
+    if (version < 4 && size >= ObjFields::end()) return ObjFields::apply(bytes);
     // A short record: converted as far as it reaches.
     convertRecordFields(record, size, kObjRules);
     if (version >= 4) convertRecordFields(record, size, kObjRulesV4);
@@ -194,7 +198,9 @@ void convertOldObjBytes(void* record, std::size_t size) {
 }
 
 void convertInfoBytes(void* record, std::size_t size) {
-    if (record) convertRecordFields(record, size, kInfoRules);
+    if (!record) return;
+    if (size >= InfoFields::end()) return InfoFields::apply(static_cast<std::uint8_t*>(record));
+    convertRecordFields(record, size, kInfoRules);
 }
 
 } // namespace q7n::files

@@ -89,9 +89,10 @@ public:
         std::lock_guard lock(mu_);
         if (free_.size() < n && !grow() && free_.empty()) return 0;
         const std::uint32_t got = std::uint32_t(std::min<std::size_t>(n, free_.size()));
-        std::copy(free_.end() - got, free_.end(), ids);
+        // The lowest ids lie at the back: taken from there backwards they mostly come in order.
+        std::reverse_copy(free_.end() - got, free_.end(), ids);
         free_.resize(free_.size() - got);
-        std::sort(ids, ids + got);
+        if (!std::is_sorted(ids, ids + got)) std::sort(ids, ids + got);
         return got;
     }
     void giveBack(const q7n::HandleId* ids, std::uint32_t n) {
