@@ -60,7 +60,8 @@ constexpr std::size_t kCommitSlots = 4096;
 
 // The table of slots: one range of address space reserved once, committed as the table grows, so
 // that a slot never moves, an id is an index and a handle is checked by its address alone.
-// Ids are handed out lowest first, so the handles of one reading lie side by side.
+// A new range of ids is handed out lowest first, and an arena's batch in ascending order, so the
+// handles of one reading lie side by side.
 class Table {
 public:
     Table() {
@@ -149,8 +150,7 @@ private:
         // The slots hold the only pointers to the heap blocks: the leak checker must see them.
         __lsan_register_root_region(chunk, kCommitSlots * sizeof(Slot));
 #endif
-        // Fresh pages are zero: every slot starts as a released one.
-        // Hand out low ids first.
+        // Fresh pages are zero: every slot starts as a released one. Low ids go out first.
         for (std::size_t i = kCommitSlots; i > 0; --i) free_.push_back(q7n::HandleId(n + i));
         committed_.store(n + kCommitSlots, std::memory_order_release);
         return true;
