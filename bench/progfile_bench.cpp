@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <unistd.h>
-#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "files/files.h"
@@ -90,8 +92,20 @@ void BM_doLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_doLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The bytes of the file read into a page-aligned buffer. The kernel copies into a buffer that
+// starts 16 bytes past a cache line at less than half the speed (6.4 against 2.7 ms here), and
+// where the allocator put a plain vector decided which of the two the ratio was taken against.
 void BM_read(benchmark::State& state) {
-    std::vector<char> buffer(std::filesystem::file_size(gPath));
+    constexpr std::size_t kPage = 4096;
+    const std::size_t size = std::filesystem::file_size(gPath);
+    const std::unique_ptr<char, decltype(&std::free)> storage(
+        static_cast<char*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)), &std::free);
+    if (!storage) {
+        state.SkipWithError("no memory for the file's bytes");
+        return;
+    }
+    const std::span<char> buffer(storage.get(), size);
+    std::memset(buffer.data(), 0, buffer.size());
     for (auto _ : state) {
         const int fd = open(gPath.c_str(), O_RDONLY);
         std::size_t got = 0;

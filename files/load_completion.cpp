@@ -35,12 +35,6 @@ namespace {
 constexpr SInt16 kKindUpDownCamera = 199;
 constexpr UInt32 kFeatureDOALLevels = 512;
 
-// Every object of sides A and B.
-template <typename F> void forBoardObjects(F&& f) {
-    for (long side : {kSideA, kSideB})
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) f(o, side);
-}
-
 // An object whose rectangle is its first picture's bounds turned by a quarter: the pictures were
 // stored unturned. They are taken again from the stamp, and the object is marked NG so that the
 // operator looks at it.
@@ -113,8 +107,11 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         if (outcome.variation.name[0]) Hooks<VariationFileHooks>::get().loadVariationFile(outcome.variation);
     }
 
-    // Pictures stored unturned, SOLD objects without mask and the recorded centres: each object
-    // on its own, in one walk of the board sides.
+    // Pictures stored unturned, SOLD objects without mask, the recorded centres and the dates of
+    // objects without information record: each object on its own, in one walk of the board sides.
+    // The dates belong to the common end, after the hooks up to the stamp uuids; none of those
+    // makes, drops or reads an information record, and only a successful read leaves objects
+    // to date, so they are set here.
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
             repairTurnedPicture(o);
@@ -123,8 +120,11 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
                 if (RgnHandle rgn = rect2rgn_mm(&r))
                     (**o).maskRgn = HandleToId(reinterpret_cast<Handle>(rgn));
             }
-            SideScope scope(side);
-            Renewal_original_object_center(o);
+            {
+                SideScope scope(side);
+                Renewal_original_object_center(o);
+            }
+            if (!getObjInfoHandle(o)) setBeginningDay(o);
         }
     }
     Hooks<MeasurementFileHooks>::get().razuruvClearOffset();
@@ -159,10 +159,6 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
     Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
     Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
-
-    forBoardObjects([](OBJ** o, long) {
-        if (!getObjInfoHandle(o)) setBeginningDay(o);
-    });
 
     if (outcome.dbStarted) {
         Hooks<EditingFileHooks>::get().setReferStampPicsAll(1);

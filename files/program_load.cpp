@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/file_wrappers.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
@@ -46,6 +48,7 @@
 #include "platform/ui/progress_bar.h"
 
 using namespace q7n::obj;
+using q7n::HandleArena;
 using q7n::files::LoadOutcome;
 using q7n::files::ProgramReader;
 
@@ -656,7 +659,8 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         rd.damaged = true;
         return ObjStep::Stop;
     }
-    OBJ** o = appendObj(*tail);
+    OBJ** const before = *tail;
+    OBJ** o = appendObj(before);
     if (!o) {
         rd.ok = false;
         return ObjStep::Stop;
@@ -668,6 +672,9 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     else
         convertObjBytes(*o, stored, rd.version);
     clearRunTimeFields(o, sideBOnly);
+    // Objects are only ever appended at the tail here: the previous link is known now, and the
+    // side's list needs no walk of its own to rebuild the links afterwards.
+    setPrev(o, before);
     updateOldRecord(o, rd.feature);
     if (!sideBOnly) setStampPicBit(o);
     if (sideBOnly) (**o).refCon = 1;
@@ -708,7 +715,6 @@ ObjStep readSideObjects(Reading& rd, long s, bool sideBOnly) {
     OBJ** tail = getTailObj(s);
     ObjStep step = ObjStep::Next;
     while (step == ObjStep::Next && rd.in.left() > 0) step = readOneObject(rd, s, &tail, sideBOnly);
-    updatePrevious();
     if (step == ObjStep::Next) {
         DebugPrintfWithTime("[File Operation] side %ld ends without its end mark", s);
         rd.damaged = true;
@@ -943,6 +949,7 @@ long doLoadShape(FSSpec* spec) {
     long hidden = 0;
     bool stampFailed = false;
     if (fine) {
+        HandleArena arena(std::size_t(std::max<std::int64_t>(in.left(), 0)));
         gSide = kSideStamp;
         OBJ** tail = oldTail;
         short number = getNewShapeNoMax();
@@ -959,7 +966,6 @@ long doLoadShape(FSSpec* spec) {
                 ++imported;
             }
         }
-        updatePrevious();
         stampFailed = !rd.ok || rd.damaged;
     }
     bool failed = !fine || stampFailed;
@@ -1096,6 +1102,10 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     std::vector<std::uint8_t> table(kMyConfigSize);
     std::memcpy(table.data(), q7n::config::bytes(), kMyConfigSize);
     bool headRead = in.error() == noErr && readHead(rd, table.data());
+    // The program's records and their parts are carved from a few large blocks: one heap
+    // allocation for thousands of handles, and the records lie in file order for the walks after.
+    std::optional<HandleArena> arena;
+    if (headRead) arena.emplace(std::size_t(std::max<std::int64_t>(in.size(), 0)));
     if (headRead) {
         std::memcpy(q7n::config::bytes(), table.data(), kMyConfigSize);
         startStampDatabaseCheck(rd, &dbAlert10, &dbStarted);
@@ -1117,6 +1127,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
             }
         }
     }
+    arena.reset();
     if (rd.ended) {
         if (rd.objects == 0) {
             doMemError(140, 6);
@@ -1184,6 +1195,8 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
         applyInlineLoaderWords(table.data());
         fine = expectLength(rd, long(kPrintLength)) && in.skip(kPrintLength);
     }
+    std::optional<HandleArena> arena;
+    if (fine) arena.emplace(std::size_t(std::max<std::int64_t>(in.size(), 0)));
     if (fine) {
         for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) (**st).refCon = 0;
         for (long s = 0; s < kProgramSideCount && fine; ++s) {
@@ -1212,6 +1225,7 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
             }
         }
     }
+    arena.reset();
     const long sideBObjects = [] {
         long n = 0;
         for (OBJ** o = getHeadObjSide(kSideB); o; o = next(o)) ++n;

@@ -2,6 +2,7 @@
 #include "files/record_convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 
@@ -87,6 +88,86 @@ constexpr FieldRule kUniHeaderRules[] = {words32(0, 7)};
 constexpr FieldRule kVDUserParaRules[] = {words16(0, 20)};
 constexpr FieldRule kFrameColorRules[] = {{0, k16}, {2, k16}, words16(4, 26), {30, k16}};
 
+// Rule tables as plain lists of field offsets, for records that hold every field: the loader
+// converts tens of thousands of records (objects and their information records), and stepping
+// through the rules (their counts, steps and bounds) took longer than exchanging the bytes.
+// `first` and `second` are applied together (the object rules and those of version 4). Fields
+// never overlap (checked below), so the order of the exchanges does not matter.
+constexpr FieldRule kNoRules[] = {{0, k16, 0, 0}};
+
+template <const auto& first, const auto& second> struct FieldLists {
+    template <typename F> static constexpr void forEachRule(F&& f) {
+        for (const FieldRule& r : first) f(r);
+        for (const FieldRule& r : second) f(r);
+    }
+    static constexpr std::size_t count(FieldKind kind) {
+        std::size_t n = 0;
+        forEachRule([&](const FieldRule& r) { n += r.kind == kind ? r.count : 0; });
+        return n;
+    }
+    template <FieldKind kind> static constexpr auto offsets() {
+        std::array<std::uint16_t, count(kind)> out{};
+        std::size_t n = 0;
+        forEachRule([&](const FieldRule& r) {
+            if (r.kind != kind) return;
+            const std::size_t step = r.step ? r.step : q7n::fieldWidth(r.kind);
+            for (std::size_t i = 0; i < r.count; ++i) out[n++] = std::uint16_t(r.at + i * step);
+        });
+        return out;
+    }
+    // The end of the last field: a record of at least this size holds them all.
+    static constexpr std::size_t end() {
+        std::size_t e = 0;
+        forEachRule([&](const FieldRule& r) {
+            if (r.count == 0) return;
+            const std::size_t width = q7n::fieldWidth(r.kind);
+            e = std::max(e, r.at + (r.count - 1) * (r.step ? r.step : width) + width);
+        });
+        return e;
+    }
+    static_assert(count(k64) == 0, "doubles are converted rule by rule");
+    static constexpr auto w16 = offsets<k16>();
+    static constexpr auto w32 = offsets<k32>();
+    static constexpr auto zeros = offsets<kZero>();
+
+    // No byte belongs to two fields.
+    static constexpr bool fieldsApart() {
+        std::array<bool, end()> taken{};
+        bool apart = true;
+        auto mark = [&](std::uint16_t at, std::size_t width) {
+            for (std::size_t i = 0; i < width; ++i) {
+                apart = apart && !taken[at + i];
+                taken[at + i] = true;
+            }
+        };
+        for (const std::uint16_t at : w16) mark(at, 2);
+        for (const std::uint16_t at : w32) mark(at, 4);
+        for (const std::uint16_t at : zeros) mark(at, 4);
+        return apart;
+    }
+    static_assert(fieldsApart());
+
+    static void apply(std::uint8_t* b) {
+        for (const std::uint16_t at : w16) {
+            std::uint16_t v;
+            std::memcpy(&v, b + at, 2);
+            v = std::uint16_t((v << 8) | (v >> 8));
+            std::memcpy(b + at, &v, 2);
+        }
+        for (const std::uint16_t at : w32) {
+            std::uint32_t v;
+            std::memcpy(&v, b + at, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(b + at, &v, 4);
+        }
+        for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
+    }
+};
+
+using ObjFields = FieldLists<kObjRules, kNoRules>;
+using ObjFieldsV4 = FieldLists<kObjRules, kObjRulesV4>;
+using InfoFields = FieldLists<kInfoRules, kNoRules>;
+
 } // namespace
 
 namespace q7n::files {
@@ -104,6 +185,10 @@ void convertMyConfigBytes(void* table, std::size_t size) {
 
 void convertObjBytes(void* record, std::size_t size, short version) {
     if (!record) return;
+    auto* bytes = static_cast<std::uint8_t*>(record);
+    if (version >= 4 && size >= ObjFieldsV4::end()) return ObjFieldsV4::apply(bytes);
+    if (version < 4 && size >= ObjFields::end()) return ObjFields::apply(bytes);
+    // A short record: converted as far as it reaches.
     convertRecordFields(record, size, kObjRules);
     if (version >= 4) convertRecordFields(record, size, kObjRulesV4);
 }
@@ -113,7 +198,9 @@ void convertOldObjBytes(void* record, std::size_t size) {
 }
 
 void convertInfoBytes(void* record, std::size_t size) {
-    if (record) convertRecordFields(record, size, kInfoRules);
+    if (!record) return;
+    if (size >= InfoFields::end()) return InfoFields::apply(static_cast<std::uint8_t*>(record));
+    convertRecordFields(record, size, kInfoRules);
 }
 
 } // namespace q7n::files

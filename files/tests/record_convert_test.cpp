@@ -89,6 +89,42 @@ TEST(RecordConvert, Version3RecordKeepsTheBytesFrom220) {
     EXPECT_NE(rec, before);
 }
 
+// A whole record is converted from plain lists of its fields, a short one rule by rule: cut at any
+// size, a record converts as the whole one does up to the field the cut splits, and not past it.
+TEST(RecordConvert, ShortRecordsConvertAsTheWholeOneUpToTheCut) {
+    struct Cut {
+        const char* name;
+        std::size_t size;
+        std::function<void(std::uint8_t*, std::size_t)> convert;
+    } const records[] = {
+        {"OBJ v2", kObjBaseSize,
+         [](std::uint8_t* p, std::size_t n) { q7n::files::convertObjBytes(p, n, 2); }},
+        {"OBJ v3", kObjBaseSize,
+         [](std::uint8_t* p, std::size_t n) { q7n::files::convertObjBytes(p, n, 3); }},
+        {"OBJ v4", kObjBaseSize,
+         [](std::uint8_t* p, std::size_t n) { q7n::files::convertObjBytes(p, n, 4); }},
+        {"info record", 100, [](std::uint8_t* p, std::size_t n) { q7n::files::convertInfoBytes(p, n); }},
+    };
+    std::mt19937 rng(11);
+    for (const Cut& c : records) {
+        std::vector<std::uint8_t> original(c.size);
+        for (auto& b : original) b = std::uint8_t(rng());
+        std::vector<std::uint8_t> whole = original;
+        c.convert(whole.data(), whole.size());
+        for (std::size_t cut = 0; cut <= original.size(); ++cut) {
+            std::vector<std::uint8_t> rec = original;
+            c.convert(rec.data(), cut);
+            // A field split by the cut starts at most three bytes before it.
+            const std::size_t sure = cut < 3 ? 0 : cut - 3;
+            ASSERT_TRUE(std::equal(rec.begin(), rec.begin() + std::ptrdiff_t(sure), whole.begin()))
+                << c.name << " cut at " << cut;
+            ASSERT_TRUE(std::equal(rec.begin() + std::ptrdiff_t(cut), rec.end(),
+                                   original.begin() + std::ptrdiff_t(cut)))
+                << c.name << " cut at " << cut;
+        }
+    }
+}
+
 TEST(RecordConvert, ConfigurationRevisionCounterStoredTwice) {
     std::vector<std::uint8_t> table(kMyConfigSize, 0);
     const std::uint16_t revision = 0x0102;

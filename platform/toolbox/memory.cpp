@@ -1,4 +1,8 @@
-// The handle table and the pointer blocks behind the toolbox memory calls.
+// The handle table, the arenas of handle blocks and the pointer blocks behind the toolbox memory
+// calls.
+//
+// The table's slots lie in one reserved address range, in id order: an id is a plain index into
+// it, and a handle is known for one of the table's by its address alone (no search, no lock).
 #include "platform/toolbox/memory.h"
 
 #include <algorithm>
@@ -9,124 +13,155 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <shared_mutex>
+#include <sys/mman.h>
 #include <vector>
+
+#include "platform/toolbox/handle_arena.h"
+
+// The sanitizer's view of the arenas' memory: poisoned bytes are reported when touched.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Q7N_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(Q7N_ASAN)
+#define Q7N_ASAN 1
+#endif
+#ifdef Q7N_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#define Q7N_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define Q7N_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define Q7N_POISON(p, n) ((void)(p), (void)(n))
+#define Q7N_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
 thread_local OSErr tMemErr = noErr;
 
-// One slot per handle. `block` must stay the first member: a Handle is the address of it.
+// One slot per handle, 32 bytes, so that two share a cache line. `block` must stay the first
+// member: a Handle is the address of it. The id is not stored: it is the slot's index plus one.
 struct Slot {
     char* block = nullptr;
     Size size = 0;
     Size capacity = 0;
-    q7n::HandleId id = 0;
+    std::uint32_t kind = 0;
+    std::uint16_t arena = 0; // the arena chunk holding the block, 0 for a heap block
     SInt8 state = 0;
     bool live = false;
-    std::uint32_t kind = 0;
 };
 static_assert(offsetof(Slot, block) == 0);
+static_assert(sizeof(Slot) == 32);
 
-constexpr std::size_t kChunkBits = 12;
-constexpr std::size_t kChunkSize = std::size_t(1) << kChunkBits;
-constexpr std::size_t kMaxChunks = 1u << 16; // 268 million handles
+// Slots are committed this many at a time inside the reserved range.
+constexpr std::size_t kCommitSlots = 4096;
 
+// The table of slots: one range of address space reserved once, committed as the table grows, so
+// that a slot never moves, an id is an index and a handle is checked by its address alone.
+// A new range of ids is handed out lowest first, and an arena's batch in ascending order, so the
+// handles of one reading lie side by side.
 class Table {
 public:
+    Table() {
+        // Large enough for any program, small enough to reserve where address space is limited.
+        for (std::size_t slots = std::size_t(1) << 26; slots >= kCommitSlots * 16; slots /= 8) {
+            void* p = mmap(nullptr, slots * sizeof(Slot), PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p != MAP_FAILED) {
+                base_ = static_cast<Slot*>(p);
+                maxSlots_ = slots;
+                break;
+            }
+        }
+    }
+
     Slot* allocate() {
-        std::lock_guard lock(mu_);
-        if (free_.empty() && !grow()) return nullptr;
-        q7n::HandleId id = free_.back();
-        free_.pop_back();
+        q7n::HandleId id = 0;
+        if (take(&id, 1) != 1) return nullptr;
         Slot* s = slotOf(id);
-        s->id = id;
-        s->live = true;
-        s->state = 0;
-        s->kind = 0;
-        ++live_;
+        markLive(s);
         return s;
     }
-    void release(Slot* s) {
+    // Takes up to n free ids, in ascending order, for the caller to hand out (markLive) or give
+    // back; the count taken.
+    std::uint32_t take(q7n::HandleId* ids, std::uint32_t n) {
         std::lock_guard lock(mu_);
+        if (free_.size() < n && !grow() && free_.empty()) return 0;
+        const std::uint32_t got = std::uint32_t(std::min<std::size_t>(n, free_.size()));
+        // The lowest ids lie at the back: taken from there backwards they mostly come in order.
+        std::reverse_copy(free_.end() - got, free_.end(), ids);
+        free_.resize(free_.size() - got);
+        if (!std::is_sorted(ids, ids + got)) std::sort(ids, ids + got);
+        return got;
+    }
+    void giveBack(const q7n::HandleId* ids, std::uint32_t n) {
+        if (n == 0) return;
+        std::lock_guard lock(mu_);
+        // Lowest ids stay at the back, to be taken first.
+        for (std::uint32_t i = n; i > 0; --i) free_.push_back(ids[i - 1]);
+    }
+    void markLive(Slot* s) {
+        s->state = 0;
+        s->kind = 0;
+        s->arena = 0;
+        s->live = true;
+        live_.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release(Slot* s) {
         s->live = false;
         s->block = nullptr;
         s->size = s->capacity = 0;
         s->state = 0;
         s->kind = 0;
-        free_.push_back(s->id);
-        --live_;
+        s->arena = 0;
+        live_.fetch_sub(1, std::memory_order_relaxed);
+        std::lock_guard lock(mu_);
+        free_.push_back(idOf(s));
     }
     Slot* slotOf(q7n::HandleId id) const {
-        if (id == 0) return nullptr;
-        std::size_t index = id - 1;
         // Ids come from stored records too: one beyond the table is no handle, not an index.
-        if ((index >> kChunkBits) >= kMaxChunks) return nullptr;
-        Slot* chunk = chunks_[index >> kChunkBits].load(std::memory_order_acquire);
-        return chunk ? &chunk[index & (kChunkSize - 1)] : nullptr;
+        const std::size_t index = std::size_t(id) - 1;
+        if (id == 0 || index >= committed_.load(std::memory_order_acquire)) return nullptr;
+        return base_ + index;
     }
     // The slot of a handle, or null when h is not a slot of this table. A stray pointer is
-    // refused before its memory is trusted: only an address inside one of the chunks counts.
-    // The chunks are kept sorted by address, so the search stays logarithmic in the number of
-    // handles (a program holds hundreds of thousands).
+    // refused before its memory is trusted: only the start of a committed slot counts.
     Slot* slotOfHandle(Handle h) const {
-        if (!h) return nullptr;
-        auto* s = reinterpret_cast<Slot*>(h);
-        std::less<const Slot*> before;
-        // Chunks are never freed, so a chunk found once can be checked again without the lock;
-        // neighbouring handles mostly share one.
-        thread_local Slot* lastChunk = nullptr;
-        if (lastChunk && !before(s, lastChunk) && before(s, lastChunk + kChunkSize)) return s;
-        // Each thread searches its own copy of the chunk list, taken again only after the table
-        // grew: a lock on every look-up costs more than the search when handles of many chunks
-        // are used in turn, as a list walk does. A handle this thread was given was made before
-        // it was given, so its chunk's growth is already seen here.
-        thread_local std::vector<Slot*> known;
-        thread_local std::uint64_t knownGrowth = ~std::uint64_t(0);
-        if (const std::uint64_t growth = growth_.load(std::memory_order_acquire); growth != knownGrowth) {
-            std::shared_lock lock(rangesMu_);
-            known = sorted_;
-            knownGrowth = growth_.load(std::memory_order_relaxed);
-        }
-        auto it = std::upper_bound(known.begin(), known.end(), s, before);
-        if (it == known.begin()) return nullptr;
-        Slot* chunk = *(it - 1);
-        if (!before(s, chunk + kChunkSize)) return nullptr;
-        lastChunk = chunk;
-        return s;
+        const auto at = reinterpret_cast<std::uintptr_t>(h);
+        const auto from = reinterpret_cast<std::uintptr_t>(base_);
+        if (at < from) return nullptr;
+        const std::uintptr_t offset = at - from;
+        if (offset % sizeof(Slot) != 0 || offset / sizeof(Slot) >= committed_.load(std::memory_order_acquire))
+            return nullptr;
+        return base_ + offset / sizeof(Slot);
     }
-    std::size_t liveCount() const {
-        std::lock_guard lock(mu_);
-        return live_;
-    }
+    q7n::HandleId idOf(const Slot* s) const { return q7n::HandleId(s - base_ + 1); }
+    std::size_t liveCount() const { return live_.load(std::memory_order_relaxed); }
 
 private:
     bool grow() {
-        std::size_t n = chunkCount_.load(std::memory_order_relaxed);
-        if (n == kMaxChunks) return false;
-        auto* chunk = new (std::nothrow) Slot[kChunkSize];
-        if (!chunk) return false;
-        chunks_[n].store(chunk, std::memory_order_release);
-        chunkCount_.store(n + 1, std::memory_order_release);
-        {
-            std::unique_lock lock(rangesMu_);
-            sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), chunk, std::less<const Slot*>()),
-                           chunk);
-            growth_.fetch_add(1, std::memory_order_release);
-        }
-        // Hand out low ids first.
-        for (std::size_t i = kChunkSize; i > 0; --i) free_.push_back(q7n::HandleId(n * kChunkSize + i));
+        const std::size_t n = committed_.load(std::memory_order_relaxed);
+        if (!base_ || n + kCommitSlots > maxSlots_) return false;
+        Slot* chunk = base_ + n;
+        if (mprotect(chunk, kCommitSlots * sizeof(Slot), PROT_READ | PROT_WRITE) != 0) return false;
+#ifdef Q7N_ASAN
+        // The slots hold the only pointers to the heap blocks: the leak checker must see them.
+        __lsan_register_root_region(chunk, kCommitSlots * sizeof(Slot));
+#endif
+        // Fresh pages are zero: every slot starts as a released one. Low ids go out first.
+        for (std::size_t i = kCommitSlots; i > 0; --i) free_.push_back(q7n::HandleId(n + i));
+        committed_.store(n + kCommitSlots, std::memory_order_release);
         return true;
     }
 
-    mutable std::mutex mu_;
-    std::array<std::atomic<Slot*>, kMaxChunks> chunks_{};
-    std::atomic<std::size_t> chunkCount_{0};
-    mutable std::shared_mutex rangesMu_;
-    std::vector<Slot*> sorted_;            // chunk starts in address order
-    std::atomic<std::uint64_t> growth_{0}; // times sorted_ changed
-    std::vector<q7n::HandleId> free_;
-    std::size_t live_ = 0;
+    Slot* base_ = nullptr;
+    std::size_t maxSlots_ = 0;
+    std::atomic<std::size_t> committed_{0};
+    std::atomic<std::size_t> live_{0};
+    std::mutex mu_;
+    std::vector<q7n::HandleId> free_; // the lowest ids at the back
 };
 
 Table& table() {
@@ -143,29 +178,240 @@ Size roundCapacity(Size n) {
     return n <= 0 ? 0 : n + n / 8 + 16;
 }
 
+// ---- Arena chunks -------------------------------------------------------------------------------
+
+constexpr std::size_t kArenaAlign = 16;
+constexpr std::size_t kMinChunk = std::size_t(64) << 10;
+constexpr std::size_t kMaxChunk = std::size_t(64) << 20;
+
+std::size_t alignUp(std::size_t n) {
+    return (n + kArenaAlign - 1) & ~(kArenaAlign - 1);
+}
+
+struct Chunk {
+    char* base = nullptr;
+    std::size_t size = 0;
+    std::size_t used = 0;                // carved so far (by the opening thread only)
+    std::atomic<std::int64_t> blocks{0}; // carved blocks still in it
+    bool open = true;                    // still carved from; guarded by the registry's lock
+};
+
+// The chunks by their 16-bit number (a slot's `arena`). A chunk is freed once it is closed and
+// holds no block; both are decided under the lock, so exactly one of the two events frees it.
+//
+// The last chunk freed is kept as a spare for the next arena that fits in it: a program that
+// replaces another is read into memory whose pages are already there, instead of faulting in
+// and clearing tens of megabytes afresh (which cost as much as reading the file). Only one is
+// kept, and it does not count in heldBytes().
+class Chunks {
+public:
+    std::uint16_t open(std::size_t size) {
+        char* base = nullptr;
+        {
+            std::lock_guard lock(mu_);
+            if (spare_ && spareSize_ >= size) {
+                base = spare_;
+                size = spareSize_;
+                spare_ = nullptr;
+            }
+        }
+        if (!base) base = allocate(&size);
+        if (!base) return 0;
+        std::lock_guard lock(mu_);
+        std::uint16_t index = 0;
+        Chunk* c = nullptr;
+        if (!freeIndices_.empty()) {
+            index = freeIndices_.back();
+        } else if (next_ < kChunkCount) {
+            index = next_;
+        }
+        if (index) c = new (std::nothrow) Chunk;
+        if (!c) {
+            keepOrFree(base, size);
+            return 0;
+        }
+        if (!freeIndices_.empty())
+            freeIndices_.pop_back();
+        else
+            ++next_;
+        c->base = base;
+        c->size = size;
+        // Nothing in a chunk is addressable until it is carved.
+        Q7N_POISON(base, size);
+        chunks_[index] = c;
+        held_ += size;
+        return index;
+    }
+    // A chunk just opened, for its opening thread to carve (no other thread frees an open chunk).
+    Chunk* carving(std::uint16_t index) {
+        std::lock_guard lock(mu_);
+        return chunks_[index];
+    }
+    void close(std::uint16_t index) {
+        std::lock_guard lock(mu_);
+        Chunk* c = chunks_[index];
+        c->open = false;
+        if (c->blocks.load(std::memory_order_relaxed) == 0) drop(index);
+    }
+    void dropBlock(std::uint16_t index) {
+        std::lock_guard lock(mu_);
+        Chunk* c = chunks_[index];
+        if (c->blocks.fetch_sub(1, std::memory_order_relaxed) == 1 && !c->open) drop(index);
+    }
+    std::size_t held() {
+        std::lock_guard lock(mu_);
+        return held_;
+    }
+
+private:
+    static constexpr std::uint16_t kChunkCount = 0xFFFF;
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+    // A chunk's memory. A large one is laid on whole huge pages where the system offers them:
+    // the walks of a loaded program step through tens of megabytes of records, and with small
+    // pages nearly every step missed the address cache.
+    static char* allocate(std::size_t* size) {
+        if (*size < 2 * kHugePage) return static_cast<char*>(std::malloc(*size));
+        *size = (*size + kHugePage - 1) & ~(kHugePage - 1);
+        auto* base = static_cast<char*>(std::aligned_alloc(kHugePage, *size));
+#ifdef MADV_HUGEPAGE
+        if (base) madvise(base, *size, MADV_HUGEPAGE);
+#endif
+        return base;
+    }
+
+    void drop(std::uint16_t index) {
+        Chunk* c = chunks_[index];
+        held_ -= c->size;
+        keepOrFree(c->base, c->size);
+        delete c;
+        chunks_[index] = nullptr;
+        freeIndices_.push_back(index);
+    }
+    // Under the lock: the memory of a chunk no longer used becomes the spare, the older spare
+    // is freed.
+    void keepOrFree(char* base, std::size_t size) {
+        Q7N_POISON(base, size);
+        if (spare_) {
+            Q7N_UNPOISON(spare_, spareSize_);
+            std::free(spare_);
+        }
+        spare_ = base;
+        spareSize_ = size;
+    }
+
+    std::mutex mu_;
+    Chunk* chunks_[kChunkCount] = {};
+    std::uint16_t next_ = 1; // 0 is "no chunk"
+    std::vector<std::uint16_t> freeIndices_;
+    std::size_t held_ = 0;
+    char* spare_ = nullptr;
+    std::size_t spareSize_ = 0;
+};
+
+Chunks& chunks() {
+    static Chunks* c = new Chunks; // never destroyed, like the table
+    return *c;
+}
+
+thread_local q7n::HandleArena* tArena = nullptr;
+
+// The block of an arena slot leaves its chunk (disposed of, emptied or moved out).
+void releaseArenaBlock(Slot* s) {
+    Q7N_POISON(s->block, std::size_t(s->capacity));
+    chunks().dropBlock(s->arena);
+    s->arena = 0;
+}
+
+} // namespace
+
+namespace q7n {
+
+// The arena's side of NewHandle.
+struct ArenaAccess {
+    // A free slot, from the arena's batch of ids; null when the table is full.
+    static Slot* takeSlot(HandleArena& a) {
+        if (a.idNext_ == a.idCount_) {
+            a.idCount_ = table().take(a.ids_, HandleArena::kIdBatch);
+            a.idNext_ = 0;
+            if (a.idCount_ == 0) return nullptr;
+        }
+        Slot* s = table().slotOf(a.ids_[a.idNext_++]);
+        table().markLive(s);
+        return s;
+    }
+    // A block of `cap` bytes carved for a slot, or null when it is for the heap; `*chunk` its
+    // chunk. The block's first `size` bytes are addressable, and zero when `clear`.
+    static char* carve(HandleArena& a, Size size, Size cap, bool clear, std::uint16_t* chunk) {
+        const std::size_t need = alignUp(std::size_t(cap));
+        if (need > a.chunkSize_ / 4) return nullptr;
+        auto* c = static_cast<Chunk*>(a.chunk_);
+        if (!c || c->used + need > c->size) {
+            if (c) chunks().close(a.chunkIndex_);
+            a.chunk_ = nullptr;
+            a.chunkIndex_ = chunks().open(a.chunkSize_);
+            if (!a.chunkIndex_) return nullptr;
+            c = chunks().carving(a.chunkIndex_);
+            a.chunk_ = c;
+        }
+        char* block = c->base + c->used;
+        c->used += need;
+        c->blocks.fetch_add(1, std::memory_order_relaxed);
+        Q7N_UNPOISON(block, std::size_t(size));
+        if (clear) std::memset(block, 0, std::size_t(size));
+        *chunk = a.chunkIndex_;
+        return block;
+    }
+};
+
+HandleArena::HandleArena(std::size_t expectedBytes) : outer_(tArena) {
+    // Room for the expected bytes with the capacity each block gets, in one chunk where that is
+    // not too large; later chunks are as large.
+    chunkSize_ = std::clamp(alignUp(expectedBytes + expectedBytes / 4), kMinChunk, kMaxChunk);
+    tArena = this;
+}
+
+HandleArena::~HandleArena() {
+    table().giveBack(ids_ + idNext_, idCount_ - idNext_);
+    if (chunk_) chunks().close(chunkIndex_);
+    tArena = outer_;
+}
+
+std::size_t HandleArena::heldBytes() {
+    return chunks().held();
+}
+
+} // namespace q7n
+
+namespace {
+
 Handle newHandle(Size byteCount, bool clear) {
     if (byteCount < 0) {
         tMemErr = paramErr;
         return nullptr;
     }
+    const Size cap = roundCapacity(byteCount);
+    q7n::HandleArena* arena = tArena;
+    Slot* s = arena ? q7n::ArenaAccess::takeSlot(*arena) : table().allocate();
+    if (!s) {
+        tMemErr = memFullErr;
+        return nullptr;
+    }
     char* block = nullptr;
-    Size cap = roundCapacity(byteCount);
-    if (cap > 0) {
+    std::uint16_t chunk = 0;
+    if (arena && cap > 0) block = q7n::ArenaAccess::carve(*arena, byteCount, cap, clear, &chunk);
+    if (!block && cap > 0) {
         block = static_cast<char*>(clear ? std::calloc(1, std::size_t(cap)) : std::malloc(std::size_t(cap)));
         if (!block) {
+            table().release(s);
             tMemErr = memFullErr;
             return nullptr;
         }
     }
-    Slot* s = table().allocate();
-    if (!s) {
-        std::free(block);
-        tMemErr = memFullErr;
-        return nullptr;
-    }
     s->block = block;
     s->size = byteCount;
     s->capacity = cap;
+    s->arena = chunk;
     tMemErr = noErr;
     return reinterpret_cast<Handle>(s);
 }
@@ -222,7 +468,10 @@ void DisposeHandle(Handle h) {
         tMemErr = h ? nilHandleErr : noErr;
         return;
     }
-    std::free(s->block);
+    if (s->arena)
+        releaseArenaBlock(s);
+    else
+        std::free(s->block);
     table().release(s);
     tMemErr = noErr;
 }
@@ -248,6 +497,11 @@ void SetHandleSize(Handle h, Size newSize) {
         return;
     }
     if (newSize <= s->capacity && (s->block || newSize == 0)) {
+        if (s->arena) {
+            // The bytes past the size stay poisoned, as between arena blocks.
+            Q7N_UNPOISON(s->block, std::size_t(newSize));
+            Q7N_POISON(s->block + newSize, std::size_t(s->capacity - newSize));
+        }
         s->size = newSize;
         tMemErr = noErr;
         return;
@@ -263,7 +517,11 @@ void SetHandleSize(Handle h, Size newSize) {
         return;
     }
     if (s->block) std::memcpy(block, s->block, std::size_t(std::min(s->size, newSize)));
-    std::free(s->block);
+    // An arena block moves out to a heap block of its own.
+    if (s->arena)
+        releaseArenaBlock(s);
+    else
+        std::free(s->block);
     s->block = block;
     s->capacity = cap;
     s->size = newSize;
@@ -280,7 +538,10 @@ void EmptyHandle(Handle h) {
         tMemErr = memLockedErr;
         return;
     }
-    std::free(s->block);
+    if (s->arena)
+        releaseArenaBlock(s);
+    else
+        std::free(s->block);
     s->block = nullptr;
     s->size = s->capacity = 0;
     tMemErr = noErr;
@@ -490,7 +751,7 @@ HandleTable& HandleTable::instance() {
 
 HandleId HandleTable::idOf(Handle h) const {
     Slot* s = liveSlot(h);
-    return s ? s->id : 0;
+    return s ? table().idOf(s) : 0;
 }
 
 Handle HandleTable::fromId(HandleId id) const {

@@ -10,6 +10,7 @@
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/file_wrappers.h"
 #include "platform/toolbox/frame_limits.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"

@@ -1,6 +1,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -108,3 +112,174 @@ TEST(Pointers, SizeAndShrinkInPlace) {
 }
 
 } // namespace
+
+// ---- Arena blocks ----------------------------------------------------------------------------
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ARENA_TEST_ASAN)
+#define ARENA_TEST_ASAN 1
+#endif
+
+namespace {
+
+// Handles made in an arena of their own, with their bytes set to a pattern of their index.
+std::vector<Handle> arenaHandles(int n, Size size) {
+    std::vector<Handle> hs;
+    q7n::HandleArena arena(std::size_t(n) * std::size_t(size));
+    for (int i = 0; i < n; ++i) {
+        Handle h = NewHandle(size);
+        EXPECT_NE(h, nullptr);
+        std::memset(*h, 'a' + i % 26, std::size_t(size));
+        hs.push_back(h);
+    }
+    return hs;
+}
+
+} // namespace
+
+TEST(HandleArena, BlocksLieSideBySideAndGrowingMovesOneOutWithItsBytes) {
+    const std::size_t heldBefore = q7n::HandleArena::heldBytes();
+    std::vector<Handle> hs;
+    {
+        q7n::HandleArena arena(4096);
+        for (int i = 0; i < 3; ++i) {
+            hs.push_back(NewHandleClear(40));
+            ASSERT_NE(hs.back(), nullptr);
+            EXPECT_EQ(std::memcmp(*hs.back(), std::string(40, '\0').data(), 40), 0) << "cleared";
+            std::memset(*hs.back(), 'x' + i, 40);
+        }
+        EXPECT_GT(q7n::HandleArena::heldBytes(), heldBefore);
+        // One chunk, carved in order: neighbours, not three heap blocks anywhere.
+        EXPECT_LT(*hs[1] - *hs[0], 256);
+        EXPECT_LT(*hs[2] - *hs[1], 256);
+        EXPECT_EQ(q7n::HandleToId(hs[1]), q7n::HandleToId(hs[0]) + 1) << "slots taken as one batch";
+    }
+    // Within its capacity a block stays; past it, it moves to the heap with its bytes and id.
+    const q7n::HandleId id = q7n::HandleToId(hs[1]);
+    char* before = *hs[1];
+    SetHandleSize(hs[1], 44);
+    EXPECT_EQ(*hs[1], before);
+    SetHandleSize(hs[1], 1 << 16);
+    ASSERT_EQ(MemError(), noErr);
+    EXPECT_NE(*hs[1], before);
+    EXPECT_EQ(q7n::IdToHandle(id), hs[1]);
+    EXPECT_EQ(std::memcmp(*hs[1], std::string(40, 'y').data(), 40), 0);
+    // A locked arena block cannot move out.
+    HLock(hs[2]);
+    SetHandleSize(hs[2], 1 << 16);
+    EXPECT_EQ(MemError(), memFullErr);
+    EXPECT_EQ(GetHandleSize(hs[2]), 40);
+    HUnlock(hs[2]);
+    // Emptied, reallocated: the block leaves the arena too.
+    EmptyHandle(hs[0]);
+    EXPECT_EQ(*hs[0], nullptr);
+    ReallocateHandle(hs[0], 8);
+    ASSERT_EQ(MemError(), noErr);
+    std::memcpy(*hs[0], "12345678", 8);
+    EXPECT_GT(q7n::HandleArena::heldBytes(), heldBefore) << "hs[2] still lies in the chunk";
+    for (Handle h : hs) DisposeHandle(h);
+    EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
+}
+
+// The chunk goes with its last block, whatever the order of the disposals, and never before.
+TEST(HandleArena, DisposedInAnyOrderTheChunkGoesWithTheLastBlock) {
+    const std::size_t heldBefore = q7n::HandleArena::heldBytes();
+    const std::size_t liveBefore = q7n::HandleTable::instance().liveCount();
+    struct Order {
+        const char* what;
+        std::vector<int> indices;
+    } orders[] = {
+        {"as made", {0, 1, 2, 3, 4, 5}},
+        {"backwards", {5, 4, 3, 2, 1, 0}},
+        {"from the middle out", {2, 3, 1, 4, 0, 5}},
+        {"odd ones first", {1, 3, 5, 0, 2, 4}},
+    };
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.what);
+        std::vector<Handle> hs = arenaHandles(6, 100);
+        for (std::size_t k = 0; k < o.indices.size(); ++k) {
+            EXPECT_GT(q7n::HandleArena::heldBytes(), heldBefore) << "freed with blocks left, at " << k;
+            // The blocks left keep their bytes.
+            for (std::size_t j = k; j < o.indices.size(); ++j) {
+                const int i = o.indices[j];
+                ASSERT_EQ((*hs[std::size_t(i)])[99], char('a' + i));
+            }
+            DisposeHandle(hs[std::size_t(o.indices[k])]);
+        }
+        EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
+    }
+    // Disposed of while the arena is still open: the chunk goes when the arena closes.
+    {
+        q7n::HandleArena arena(1024);
+        Handle h = NewHandle(10);
+        DisposeHandle(h);
+        EXPECT_GT(q7n::HandleArena::heldBytes(), heldBefore);
+    }
+    EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
+    EXPECT_EQ(q7n::HandleTable::instance().liveCount(), liveBefore);
+}
+
+TEST(HandleArena, NestedArenasAndLargeBlocks) {
+    const std::size_t heldBefore = q7n::HandleArena::heldBytes();
+    Handle inner = nullptr, outer = nullptr, large = nullptr, empty = nullptr;
+    {
+        q7n::HandleArena a(1 << 16);
+        outer = NewHandle(16);
+        {
+            q7n::HandleArena b(1 << 16);
+            inner = NewHandle(16);
+        }
+        // A block larger than a quarter of a chunk and an empty one come from the heap.
+        large = NewHandle(1 << 20);
+        empty = NewHandle(0);
+        ASSERT_NE(large, nullptr);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(*empty, nullptr);
+    }
+    DisposeHandle(inner);
+    DisposeHandle(large);
+    DisposeHandle(empty);
+    EXPECT_GT(q7n::HandleArena::heldBytes(), heldBefore) << "the outer arena's block is left";
+    DisposeHandle(outer);
+    EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
+}
+
+// Another thread's handles never come from this thread's arena, and it may dispose of blocks of it.
+TEST(HandleArena, OnlyItsOwnThreadCarves) {
+    const std::size_t heldBefore = q7n::HandleArena::heldBytes();
+    Handle mine = nullptr, theirs = nullptr;
+    {
+        q7n::HandleArena arena(1 << 16);
+        mine = NewHandle(32);
+        std::thread([&] { theirs = NewHandle(32); }).join();
+        ASSERT_NE(theirs, nullptr);
+    }
+    std::thread([&] { DisposeHandle(mine); }).join();
+    EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore) << "the other thread's block is a heap block";
+    DisposeHandle(theirs);
+}
+
+#ifdef ARENA_TEST_ASAN
+// The sanitizer still sees an overrun of one arena block into the next and a read of a disposed
+// block.
+TEST(HandleArenaDeathTest, OverrunsAndDisposedBlocksAreReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto overrun = [] {
+        std::vector<Handle> hs = arenaHandles(2, 24);
+        volatile char* p = *hs[0];
+        p[24 + 3] = 1;
+    };
+    EXPECT_DEATH(overrun(), "use-after-poison");
+    auto stale = [] {
+        std::vector<Handle> hs = arenaHandles(2, 24);
+        volatile char* p = *hs[0];
+        DisposeHandle(hs[0]);
+        (void)p[0];
+    };
+    EXPECT_DEATH(stale(), "use-after-poison");
+}
+#endif

@@ -1,0 +1,93 @@
+// A program load carves its records and their parts from an arena: whatever way the load ends (a
+// file cut anywhere, memory refused halfway), clearing the program gives every block and every
+// chunk back, and the memory guard is still asked while the arena is open.
+#include <fstream>
+#include <iterator>
+
+#include "files/tests/program_fixture.h"
+#include "files/tests/save_generator.h"
+#include "model/objects/store_hooks.h"
+#include "model/settings/prefers.h"
+#include "platform/toolbox/handle_arena.h"
+
+namespace q7n::test {
+namespace {
+
+class LoadArena : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (!gPreH) {
+            gPreH = NewHandleClear(kPrefersSize);
+            ownPrefs = true;
+        }
+        heldBefore = HandleArena::heldBytes();
+        generateProgram(150);
+        FSSpec spec{};
+        q7n::fm::makeSpec(dir() / "whole", &spec); // fnfErr: the file is yet to be made
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        std::ifstream in(dir() / "whole", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+        clearProgram();
+        liveBefore = HandleTable::instance().liveCount();
+    }
+    void TearDown() override {
+        if (ownPrefs) {
+            DisposeHandle(gPreH);
+            gPreH = nullptr;
+        }
+        ProgramTest::TearDown();
+    }
+
+    std::vector<std::uint8_t> whole;
+    std::size_t heldBefore = 0;
+    std::size_t liveBefore = 0;
+    bool ownPrefs = false;
+};
+
+TEST_F(LoadArena, FilesCutAnywhereLeaveNothingBehindOnceCleared) {
+    ASSERT_GT(whole.size(), 10000u);
+    for (const double at : {0.002, 0.1, 0.35, 0.5, 0.66, 0.9, 0.999, 1.0}) {
+        SCOPED_TRACE(at);
+        const auto cut =
+            std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * at));
+        FSSpec spec = writeFile("cut", cut, kProgramTypeQ7D5);
+        EXPECT_EQ(doLoad(nullptr, &spec), 1);
+        if (at == 1.0) {
+            EXPECT_GT(count(kSideA), 50) << "the whole file loads";
+        }
+        clearProgram();
+        EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
+        EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+    }
+}
+
+// The guard refuses memory after a number of questions: the load stops there, empties the
+// program and leaves no block or chunk behind. Were the arena's blocks not guarded, every load
+// here would succeed.
+TEST_F(LoadArena, MemoryRefusedHalfwayEmptiesTheProgramAndFreesTheArena) {
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] {};
+    hooks::Hooks<model::ObjectStoreHooks>::get().terminateReview = [] {};
+    for (const int questions : {1, 2, 40, 150, 300}) {
+        SCOPED_TRACE(questions);
+        int asked = 0;
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+        memory::setBudget(kBudget);
+        memory::setMemorySource([&asked, questions] {
+            const std::uint64_t resident = ++asked > questions ? std::uint64_t(kBudget) : 0;
+            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{resident, resident});
+        });
+        FSSpec spec = writeFile("whole", whole, kProgramTypeQ7D5);
+        EXPECT_EQ(doLoad(nullptr, &spec), 1);
+        gQuit = 0;
+        setFreeMemory(std::int64_t(1) << 40);
+        EXPECT_GT(asked, questions);
+        EXPECT_EQ(count(kSideA) + count(kSideB) + count(kSideStamp), 0);
+        EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
+        EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
+    }
+}
+
+} // namespace
+} // namespace q7n::test

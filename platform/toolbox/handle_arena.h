@@ -1,0 +1,57 @@
+// Arenas of handle blocks: the blocks of many handles made together carved from a few large
+// chunks (see HandleArena).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/toolbox/memory.h"
+
+namespace q7n {
+
+// While an arena is open on a thread, the blocks of the handles that thread makes (NewHandle,
+// NewHandleClear and every call built on them) are carved one after the other from a few large
+// chunks instead of one heap allocation each, and their slots are taken from the table in batches
+// of neighbouring ids: a reader that makes thousands of handles at a time (a program load) makes
+// them cheaply, and walks of what it made run through memory in order.
+//
+// An arena block is an ordinary handle block for every caller, with one difference in where its
+// memory lives:
+//  - it has the capacity a heap block of its size would have; grown past that, it moves out to a
+//    heap block of its own, keeping its bytes (a locked one fails with memFullErr, as any locked
+//    block does);
+//  - disposing of it (or emptying it, or moving it out) frees nothing on its own: a chunk is freed
+//    when it is closed (full, or its arena ended) and its last block is gone, whatever the order
+//    in which the blocks go;
+//  - under AddressSanitizer the bytes between blocks, past each block's size and of every
+//    disposed block are poisoned, so an overrun of one block into the next is still reported.
+// Blocks larger than a quarter of a chunk, and zero-sized ones, still come from the heap.
+// Arenas nest: the innermost one of the thread is used; closing it makes the outer one current
+// again. An arena must be closed on the thread that opened it.
+class HandleArena {
+public:
+    // `expectedBytes`: about what the arena's handles will hold together (a file's size), which
+    // sizes its chunks.
+    explicit HandleArena(std::size_t expectedBytes);
+    ~HandleArena();
+    HandleArena(const HandleArena&) = delete;
+    HandleArena& operator=(const HandleArena&) = delete;
+
+    // Bytes of arena chunks not yet freed, in the whole process.
+    static std::size_t heldBytes();
+
+private:
+    friend struct ArenaAccess;
+    static constexpr std::uint32_t kIdBatch = 256;
+
+    HandleArena* outer_ = nullptr;
+    std::size_t chunkSize_ = 0;
+    void* chunk_ = nullptr;        // the chunk being carved, null for none
+    std::uint16_t chunkIndex_ = 0; // and its number
+    // Ids taken from the table and not yet handed out, handed out in ascending order.
+    HandleId ids_[kIdBatch] = {};
+    std::uint32_t idCount_ = 0;
+    std::uint32_t idNext_ = 0;
+};
+
+} // namespace q7n
