@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include <QWidget>
+
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
@@ -65,6 +67,7 @@
 #include "editor/tools/tools_registration.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "files/model_variation.h"
 #include "files/panels/variation_editor.h"
 #include "files/panels/variation_frame.h"
 #include "files/program_file.h"
@@ -826,7 +829,7 @@ void registerStampCursor() {
 // Model variations: the variation menu and its actions, the variation name of the inspection
 // name, the stop mark of left-out objects, and what the variation editor asks of the shell, the
 // machine and the board view.
-void registerModelVariations() {
+void registerVariationCommands() {
     mainMenuServices().UpdateModelVariationMenu = [](ScratchMenu& menu) {
         std::vector<files::VariationMenuItem> items;
         const bool built = files::UpdateModelVariationMenu(items);
@@ -866,6 +869,30 @@ void registerModelVariations() {
     shell.setCursorUse = [](short use) { gCursorUse = use; };
 }
 } // namespace
+
+// Model variations: the loader's and the writer's calls, and the main window's title naming the
+// applied variation (none: the program's own title again).
+static void registerModelVariations() {
+    auto& variations = hooks::Hooks<files::VariationFileHooks>::get();
+    variations.isVariationFile = [](FSSpec& file, FSSpec* program) {
+        return files::isVariationFile(&file, program) != 0;
+    };
+    variations.loadVariationFile = [](const FSSpec& file) { files::loadVariationFile(&file); };
+    variations.closeVariation = [] { files::closeVariationFile(); };
+    variations.addObjectId = [](OBJ** obj) { files::addObjectId(obj); };
+    variations.saveVariationFile = [](const FSSpec& before, const FSSpec& now) {
+        files::saveVariationFile(&before, &now);
+    };
+    hooks::Hooks<files::VariationWindowHooks>::get().setDisplayTitle =
+        [](const std::optional<std::string>& title) {
+            QWidget* window = getMainNSWindow();
+            if (window == nullptr) return;
+            if (title)
+                window->setWindowTitle(QString::fromStdString(*title));
+            else
+                mainWindowTitle();
+        };
+}
 
 void registerStartUp() {
     // Pool kernels, before the pool's first job (OpenMPTasks).
@@ -966,7 +993,7 @@ void registerStartUp() {
     registerPastePatternAndBinarise();
     registerMarkingServices();
     registerStampCursor();
-    registerModelVariations();
+    registerVariationCommands();
     // The board size check writes a side's move area start into its global view.
     hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
         LongRect area{};
@@ -989,6 +1016,7 @@ void registerStartUp() {
     inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
     // The board view draws an object's continuous-NG count.
     boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
+    registerModelVariations();
 }
 
 } // namespace q7n::app

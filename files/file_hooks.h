@@ -206,8 +206,10 @@ struct KeptProgramsFileHooks {
 // the open variation, an object's variation id, the variations saved beside a new file.
 struct VariationFileHooks {
     static constexpr const char* kHookBag = "files.variations";
-    Slot<bool(const FSSpec& file, FSSpec* program)> isVariationFile{
-        "isVariationFile", [](const FSSpec&, FSSpec*) { return false; }};
+    // A program opened with a variation folder answers true with `program` set to it and `file`
+    // turned into the folder's master file.
+    Slot<bool(FSSpec& file, FSSpec* program)> isVariationFile{"isVariationFile",
+                                                              [](FSSpec&, FSSpec*) { return false; }};
     Slot<void(const FSSpec& variation)> loadVariationFile{"loadVariationFile", [](const FSSpec&) {}};
     Slot<void()> closeVariation{"closeVariation", [] {}};
     Slot<void(OBJ** obj)> addObjectId{"addObjectId", [](OBJ**) {}};

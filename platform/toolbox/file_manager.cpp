@@ -1055,6 +1055,17 @@ std::optional<fs::path> pathOfRefNum(short refNum) {
     return f->path;
 }
 
+void readFinderCodes(const fs::path& path, OSType* type, OSType* creator) {
+    OSType t = 0, c = 0;
+    readFinderInfo(path, t, c);
+    if (type) *type = t;
+    if (creator) *creator = c;
+}
+
+OSErr writeFinderCodes(const fs::path& path, OSType type, OSType creator) {
+    return writeFinderInfo(path, type, creator);
+}
+
 std::size_t openFileCount() {
     FileTable& t = files();
     std::lock_guard lock(t.mu);

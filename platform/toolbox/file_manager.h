@@ -347,6 +347,10 @@ std::optional<std::uint64_t> freeBytesAt(const std::filesystem::path& path);
 std::optional<std::vector<std::uint8_t>> readResourceFork(const FSSpec& spec);
 // Replaces the file's resource fork; an error where the file system keeps no extended attributes.
 OSErr writeResourceFork(const FSSpec& spec, std::span<const std::uint8_t> bytes);
+// The Finder type and creator of a file by path (any name length): both 0 when it has none.
+void readFinderCodes(const std::filesystem::path& path, OSType* type, OSType* creator);
+// Sets them; noErr also where the file system keeps no extended attributes (nothing is kept).
+OSErr writeFinderCodes(const std::filesystem::path& path, OSType type, OSType creator);
 // How many files are open through the table (tests look for leaks).
 std::size_t openFileCount();
 
