@@ -83,6 +83,7 @@ TEST_F(VariationEditorTest, AddTickDeleteThenCancelLeavesEveryFile) {
     const int result = runEditor(editor, [&] {
         addVariation(editor, "V3");
         ASSERT_EQ(editor.model().records().size(), 3u);
+        editor.myAction(13); // show every column
         tick(editor, 0, 2, true);
         tick(editor, 1, 0, true);
         // Delete V2 (answered OK), then cancel.
@@ -93,6 +94,13 @@ TEST_F(VariationEditorTest, AddTickDeleteThenCancelLeavesEveryFile) {
                 editor.variationTableView()->selectRow(int(r));
         editor.myAction(101);
         EXPECT_TRUE(editor.model().records()[1].removed);
+        // The deleted variation's name stays taken while the editor is open.
+        editor.myAction(100);
+        auto* sheet = sheetOf(editor);
+        ASSERT_NE(sheet, nullptr);
+        sheet->textField()->setText(QStringLiteral("V2"));
+        EXPECT_FALSE(sheet->okButton()->isEnabled());
+        sheet->cancelButton()->click();
         editor.myAction(2);
     });
     EXPECT_EQ(result, 0);
@@ -168,17 +176,18 @@ TEST_F(VariationEditorTest, HeaderClickSortsTickedObjectsFirstAndAgainLast) {
 
 TEST_F(VariationEditorTest, SplitViewGrowsTheSecondPane) {
     files::ModelVariationEditor editor;
-    editor.resize(900, 400);
     editor.show();
     QSplitter* split = editor.tableSplitView();
-    split->setSizes({300, 400});
+    // The window sized so that the panes have 700 points between them.
+    const int around = editor.width() - split->width();
+    editor.resize(700 + split->handleWidth() + around, 400);
     QCoreApplication::processEvents();
-    const QList<int> before = split->sizes();
-    ASSERT_EQ(before, (QList<int>{300, 400}));
-    split->resize(split->width() + 100, split->height());
+    split->setSizes({300, 400});
+    ASSERT_EQ(split->sizes(), (QList<int>{300, 400}));
+    editor.resize(editor.width() + 100, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(split->sizes(), (QList<int>{300, 500}));
-    split->resize(split->width() - 200, split->height());
+    editor.resize(editor.width() - 200, 400);
     QCoreApplication::processEvents();
     EXPECT_EQ(split->sizes(), (QList<int>{300, 300}));
     editor.hide();

@@ -154,9 +154,9 @@ protected:
 TEST_F(NameSheetTest, NameMustFitBeNewAndNotEmpty) {
     setProgram("P234567890123456789X"); // 20 bytes: 20 + "_" + 27 = 48
     variation("Taken");
-    files::ModelVariationInputName sheet;
     QWidget window;
-    sheet.setParent(&window, sheet.windowFlags());
+    // The window owns its sheets.
+    auto& sheet = *new files::ModelVariationInputName(&window);
     EXPECT_FALSE(sheet.showAlertWithSheet(&window));
     EXPECT_FALSE(sheet.okButton()->isEnabled()) << "an empty name";
     EXPECT_TRUE(okFor(sheet, std::string(27, 'n')));
@@ -166,8 +166,7 @@ TEST_F(NameSheetTest, NameMustFitBeNewAndNotEmpty) {
     sheet.reject();
 
     // The editor's names count instead of the listing, a removed variation's too.
-    files::ModelVariationInputName editorSheet;
-    editorSheet.setParent(&window, editorSheet.windowFlags());
+    auto& editorSheet = *new files::ModelVariationInputName(&window);
     editorSheet.setVariationArray(std::vector<std::string>{"Removed"});
     editorSheet.showAlertWithSheet(&window);
     EXPECT_FALSE(okFor(editorSheet, "Removed"));
@@ -188,8 +187,7 @@ TEST_F(NameSheetTest, OnlyOKPostsTheName) {
                                          [&](const std::string& name) { posted.push_back(name); });
     QWidget window;
     for (bool ok : {false, true}) {
-        files::ModelVariationInputName sheet;
-        sheet.setParent(&window, sheet.windowFlags());
+        auto& sheet = *new files::ModelVariationInputName(&window);
         sheet.showAlertWithSheet(&window);
         sheet.textField()->setText(QStringLiteral("New"));
         if (ok)
