@@ -498,7 +498,7 @@ void ModelVariation::replaceHistory(const Dict* history) {
             setTTLCounter(o, number("totalCheck"), number("totalNG"));
             if (auto it = entry.find("pastHandle"); it != entry.end() && it->second.data()) {
                 const std::vector<std::uint8_t>& bytes = it->second.data()->bytes;
-                if (Handle past = pastResult(o)) {
+                if (Handle past = q7n::obj::pastResult(o)) {
                     const std::size_t n = std::min(
                         {bytes.size(), std::size_t(kPastResultSize), std::size_t(GetHandleSize(past))});
                     std::memcpy(*past, bytes.data(), n);
@@ -523,7 +523,7 @@ Dict ModelVariation::currentHistory() {
             entry["objectID"] = Value(Data{std::vector<std::uint8_t>(id.begin(), id.end())});
             entry["totalCheck"] = Value(std::int64_t(getTtlChecks(o)));
             entry["totalNG"] = Value(std::int64_t(getTtlNgs(o)));
-            if (Handle past = pastResult(o)) {
+            if (Handle past = q7n::obj::pastResult(o)) {
                 const auto* p = reinterpret_cast<const std::uint8_t*>(*past);
                 entry["pastHandle"] = Value(Data{std::vector<std::uint8_t>(p, p + GetHandleSize(past))});
             }

@@ -181,8 +181,11 @@ CsvImport parseVariationCsv(std::string_view text, int side, std::span<const Obj
         std::string idText(trimmed(fields[1], isSpace));
         std::erase(idText, '"');
         const std::size_t first = fields[2].find("---") != std::string_view::npos ? 5 : 4;
+        // Only fields under a header name are values: the comma that ends a line without
+        // variation columns opens no value.
         std::vector<bool> leftOut;
-        for (std::size_t f = first; f < fields.size(); ++f) leftOut.push_back(valueText(fields[f]) == "0");
+        for (std::size_t f = first; f < fields.size() && f - first < columnOf.size(); ++f)
+            leftOut.push_back(valueText(fields[f]) == "0");
         if (!leftOut.empty()) result.hasData = true;
 
         const std::optional<ObjectId> id = parseObjectIdText(idText);
@@ -190,7 +193,7 @@ CsvImport parseVariationCsv(std::string_view text, int side, std::span<const Obj
         const auto matches = std::count(rowIds.begin(), rowIds.end(), *id);
         // Two columns of one name tick the one variation once.
         std::vector<bool> ticked(result.variations.size(), false);
-        for (std::size_t d = 0; d < leftOut.size() && d < columnOf.size(); ++d) {
+        for (std::size_t d = 0; d < leftOut.size(); ++d) {
             if (!leftOut[d] || ticked[columnOf[d]]) continue;
             ticked[columnOf[d]] = true;
             auto& list = result.variations[columnOf[d]].leftOut;

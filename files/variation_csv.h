@@ -10,8 +10,10 @@
 // the stamp name). A symbol in position form "--- (v,h)" holds a comma and so spans two fields;
 // reading takes the values from field 6 after such a symbol, else from field 5.
 //
-// Reading never touches the variation files: it gives what the editor applies on accept. A
-// header name given twice is taken once, and every tick under it goes to that one variation.
+// Reading takes a value only where the header names a variation, so the comma that ends a line
+// without variation columns reads as no data. Reading never touches the variation files: it gives what the
+// editor applies on accept. A header name given twice is taken once, and every tick under it goes to that one
+// variation.
 #pragma once
 
 #include <filesystem>
