@@ -125,15 +125,17 @@ TEST_F(VariationMenuTest, ItemsOpenTheEditorOrTheirVariation) {
 }
 
 TEST_F(VariationMenuTest, VariationNameByKindAndBufferSize) {
-    setProgram("P234567890123456789X"); // 20 bytes
-    files::ModelVariation::defaultObject().setVariationPath(variation("V"));
+    setProgram("P234567");
+    files::ModelVariation::defaultObject().setVariationPath(variation("V23456789012"));
     char buffer[64];
-    EXPECT_STREQ(files::getVariationName(buffer, sizeof buffer, 0), "P234567890123456789X_V");
-    EXPECT_STREQ(files::getVariationName(buffer, sizeof buffer, 1), "P234567890123456789X_V");
-    EXPECT_STREQ(files::getVariationName(buffer, sizeof buffer, 2), "P234567890123456789X_V");
+    // The file name, 20 bytes, by every kind that names it.
+    for (std::uint32_t kind : {0u, 1u, 2u})
+        EXPECT_STREQ(files::getVariationName(buffer, sizeof buffer, kind), "P234567_V23456789012") << kind;
     EXPECT_STREQ(files::getVariationName(buffer, sizeof buffer, 3), "");
     // A name that does not fit is left out whole.
     EXPECT_STREQ(files::getVariationName(buffer, 10, 0), "");
+    EXPECT_STREQ(files::getVariationName(buffer, 20, 0), "");
+    EXPECT_STREQ(files::getVariationName(buffer, 21, 0), "P234567_V23456789012");
     char untouched[4] = "abc";
     EXPECT_EQ(files::getVariationName(untouched, 0, 0), untouched);
     EXPECT_STREQ(untouched, "abc");
