@@ -128,6 +128,9 @@ char* getVariationName(char* buffer, std::size_t size, std::uint32_t kind) {
 bool variationNameAcceptable(std::string_view name, std::size_t programNameBytes,
                              const std::vector<std::string>& taken) {
     if (name.empty()) return false;
+    // The name becomes part of a file name in the variation folder: a folder separator would
+    // point outside it, and the file could never be made.
+    if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
     const auto local = enc::fromUTF8(name, GetCurrentEncoding());
     const std::size_t nameBytes = local ? local->size() : 0;
     if (programNameBytes + 1 + nameBytes > kVariationNameLimit) return false;

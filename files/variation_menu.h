@@ -93,9 +93,9 @@ void OpenModelVariationEditor();
 // not fit. A null buffer or size 0 leaves the buffer untouched.
 char* getVariationName(char* buffer, std::size_t size, std::uint32_t kind);
 
-// Whether a new variation may take name (UTF-8): not empty, not among taken, and the program's
-// name (programNameBytes bytes) + "_" + name at most kVariationNameLimit bytes in the current
-// text encoding (a name that does not convert counts no bytes).
+// Whether a new variation may take name (UTF-8): not empty, no folder separator, not among taken,
+// and the program's name (programNameBytes bytes) + "_" + name at most kVariationNameLimit bytes
+// in the current text encoding (a name that does not convert counts no bytes).
 bool variationNameAcceptable(std::string_view name, std::size_t programNameBytes,
                              const std::vector<std::string>& taken);
 // The program part for the loaded program: its file name's bytes, kUntitledProgramNameBytes

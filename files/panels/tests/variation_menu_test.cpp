@@ -165,6 +165,7 @@ TEST_F(NameSheetTest, NameMustFitBeNewAndNotEmpty) {
     EXPECT_FALSE(okFor(sheet, std::string(28, 'n')));
     EXPECT_FALSE(okFor(sheet, "Taken")) << "a variation of the program";
     EXPECT_TRUE(okFor(sheet, "taken")) << "names compare exactly";
+    EXPECT_FALSE(okFor(sheet, "a/b")) << "a name that cannot be a file name";
     sheet.reject();
 
     // The editor's names count instead of the listing, a removed variation's too.
