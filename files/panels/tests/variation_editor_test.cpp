@@ -294,6 +294,42 @@ TEST_F(VariationEditorTest, OpeningWithoutVariationsAsksForTheFirstName) {
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(VariationEditorTest, CellsShowSymbolOrPositionAndTheStampsLastName) {
+    q7n::prefs::write<SInt32>(kPrefSeparatorChar, SInt32(':'));
+    {
+        SideScope scope(kSideStamp);
+        OBJ** stamp = newObj();
+        (**stamp).stampNo = 7;
+        const char name[] = "LIB:CHIP:R0603";
+        Handle h = NewHandleClear(long(sizeof name));
+        std::memcpy(*h, name, sizeof name);
+        (**stamp).dataHandle = HandleToId(h);
+    }
+    OBJ** named = object();
+    (**named).stampNo = 7;
+    clearInfo(named);
+    setObjSymbol(named, "R12", 0);
+    OBJ** placed = object(Rect{50, 50, 60, 60});
+    clearInfo(placed);
+    object(Rect{70, 70, 80, 80}); // no information record, no stamp
+    hooks::Hooks<files::VariationShellHooks>::get().realPosition = [placed](OBJ** o) {
+        return o == placed ? LongPoint{1500, -20} : LongPoint{};
+    };
+    variation("V1");
+    files::ModelVariationEditor editor;
+    std::vector<std::pair<std::string, std::string>> cells;
+    runEditor(editor, [&] {
+        QAbstractItemModel* m = editor.tableView()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            cells.emplace_back(m->data(m->index(r, 0)).toString().toStdString(),
+                               m->data(m->index(r, 1)).toString().toStdString());
+        editor.myAction(2);
+    });
+    // Sorted by symbol: the objects with records first by their texts, then the others.
+    EXPECT_EQ(cells, (std::vector<std::pair<std::string, std::string>>{
+                         {"--- (-20,1500)", "---"}, {"R12", "R0603"}, {"", "---"}}));
+}
+
 TEST_F(VariationEditorTest, JumpHighlightsTheObjectForASecond) {
     OBJ** a = object();
     (**a).moveX = 1200;
