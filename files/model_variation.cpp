@@ -25,6 +25,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/text_encoding.h"
 #include "platform/system/typed_stream.h"
@@ -537,10 +538,16 @@ Dict ModelVariation::currentHistory() {
 void ModelVariation::loadDataAtPath(const std::string& path) {
     _changeCount = 0;
     auto file = readVariationArchive(path);
-    if (!file) return;
+    if (!file) {
+        std::error_code ec;
+        if (fs::exists(path, ec))
+            DebugPrintfWithTime("[File Operation] variation file unreadable: %s", path.c_str());
+        return;
+    }
     if (auto it = file->find("version"); it != file->end()) {
         if (auto v = it->second.number(); v && *v > 0) {
-            _Q7N_NSRunAlertPanel("", kNewerVariationText, "OK", nullptr, nullptr);
+            const std::string text = res::localizedString(kNewerVariationText).value_or(kNewerVariationText);
+            _Q7N_NSRunAlertPanel("", text.c_str(), "OK", nullptr, nullptr);
             return;
         }
     }

@@ -19,6 +19,10 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The no-break and the ideographic space, which spreadsheets and Japanese input leave around
+// values, count as white space too.
+constexpr std::string_view kWideSpaces[] = {"\xC2\xA0", "\xE3\x80\x80"};
+
 bool isLineEnd(char c) {
     return c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -29,9 +33,27 @@ std::string_view trimmed(std::string_view s, bool (*drop)(char)) {
     return s;
 }
 
+std::string_view trimmedSpace(std::string_view s) {
+    for (;;) {
+        s = trimmed(s, isSpace);
+        bool cut = false;
+        for (std::string_view w : kWideSpaces) {
+            if (s.starts_with(w)) {
+                s.remove_prefix(w.size());
+                cut = true;
+            }
+            if (s.ends_with(w)) {
+                s.remove_suffix(w.size());
+                cut = true;
+            }
+        }
+        if (!cut) return s;
+    }
+}
+
 // A value field: white space off, then line-end characters off.
 std::string_view valueText(std::string_view s) {
-    return trimmed(trimmed(s, isSpace), isLineEnd);
+    return trimmed(trimmedSpace(s), isLineEnd);
 }
 
 // Lines end at a line feed, a carriage return (with or without a line feed after it) or a
@@ -149,7 +171,10 @@ bool exportVariationCsv(const fs::path& path, const CsvHeaderTexts& header,
     std::string bytes;
     bytes.reserve(text.size());
     // Converted line by line, so that one line the encoding cannot hold leaves the others converted.
-    for (std::string_view line : splitLines(text)) bytes += inEncoding(std::string(line)) + "\n";
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        bytes += inEncoding(text.substr(start, end - start)) + "\n";
+    }
     return writeFileAtomically(path,
                                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
@@ -177,8 +202,8 @@ CsvImport parseVariationCsv(std::string_view text, int side, std::span<const Obj
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string_view> fields = splitFields(lines[l]);
         if (fields.size() < 3) continue;
-        if (trimmed(fields[0], isSpace) != wantedSide) continue;
-        std::string idText(trimmed(fields[1], isSpace));
+        if (trimmedSpace(fields[0]) != wantedSide) continue;
+        std::string idText(trimmedSpace(fields[1]));
         std::erase(idText, '"');
         const std::size_t first = fields[2].find("---") != std::string_view::npos ? 5 : 4;
         // Only fields under a header name are values: the comma that ends a line without

@@ -107,8 +107,20 @@ TEST(VariationCsv, ValuesAreLeftOutOnlyWhenExactlyZero) {
     const struct {
         const char* value;
         bool leftOut;
-    } cases[] = {{"0", true},  {"0 ", true}, {" 0", true},  {"\t0\t", true}, {"00", false},
-                 {"1", false}, {"", false},  {"no", false}, {"0.0", false},  {"O", false}};
+    } cases[] = {{"0", true},
+                 {"0\xE3\x80\x80", true},
+                 {"\xC2\xA0"
+                  "0",
+                  true},
+                 {"0 ", true},
+                 {" 0", true},
+                 {"\t0\t", true},
+                 {"00", false},
+                 {"1", false},
+                 {"", false},
+                 {"no", false},
+                 {"0.0", false},
+                 {"O", false}};
     const std::vector<ObjectId> ids = {csvId(1)};
     for (const auto& c : cases) {
         const std::string text =
