@@ -63,6 +63,7 @@
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/move_areas.h"
+#include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
@@ -74,6 +75,8 @@
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/model_variation.h"
+#include "files/panels/variation_editor.h"
+#include "files/panels/variation_frame.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
 #include "files/program_records.h"
@@ -81,6 +84,7 @@
 #include "files/recent_files.h"
 #include "files/stamp_identity.h"
 #include "files/uuid_dict_file.h"
+#include "files/variation_menu.h"
 #include "imaging/cache/cache.h"
 #include "imaging/fill/solder_paint.h"
 #include "imaging/filters/binarise.h"
@@ -157,6 +161,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
@@ -907,6 +912,49 @@ void registerStampCursor() {
     model::registerStampDock();
     hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
 }
+
+// Model variations: the variation menu and its actions, the variation name of the inspection
+// name, the stop mark of left-out objects, and what the variation editor asks of the shell, the
+// machine and the board view.
+void registerVariationCommands() {
+    mainMenuServices().UpdateModelVariationMenu = [](ScratchMenu& menu) {
+        std::vector<files::VariationMenuItem> items;
+        const bool built = files::UpdateModelVariationMenu(items);
+        menu.clear();
+        for (files::VariationMenuItem& item : items)
+            menu.push_back({std::move(item.text), item.enabled, item.checked, false});
+        return built;
+    };
+    mainMenuServices().ModelVatiationAction = [](const ScratchMenu& menu, short position) {
+        std::vector<files::VariationMenuItem> items;
+        for (const ScratchMenuItem& entry : menu) items.push_back({entry.text, entry.enabled, entry.checked});
+        files::ModelVatiationAction(items, position);
+    };
+    programCommandServices().getVariationName = [](short kind) {
+        char name[256] = {};
+        files::getVariationName(name, sizeof name, std::uint32_t(kind));
+        return name[0] ? GetNSStringFromCString(name) : std::string();
+    };
+    boardview::drawKinds().drawVariationObjectFrame = [](CGrafPtr port, Rect bounds, OBJ**, Rect r, int angle,
+                                                         int dh, int dv) {
+        ::drawVariationObjectFrame(port, &bounds, &r, angle, dh, dv);
+    };
+    auto& shell = hooks::Hooks<files::VariationShellHooks>::get();
+    shell.openEditor = [] { runModelVariationEditor(); };
+    shell.mainMode = [] { return GetMainMode(); };
+    shell.openFile = [](const FSSpec& file) {
+        FSSpec copy = file;
+        doOpen(gMainWin, &copy);
+    };
+    shell.clearFinsh = [] { ::clearFinsh(); };
+    shell.realPosition = [](OBJ** obj) { return getObjRealLongPoint(obj); };
+    shell.Aptp = [](long x, long y) { return ::Aptp(x, y); };
+    shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
+    shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };
+    shell.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
+    shell.updateMap = [] { updateMap(); };
+    shell.setCursorUse = [](short use) { gCursorUse = use; };
+}
 } // namespace
 
 // Programs kept in memory: the loader asks whether a file is kept and drops its kept copy, the
@@ -1076,6 +1124,7 @@ void registerStartUp() {
     };
     // A program opened on side A is checked against the machine's board size.
     programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
+    registerVariationCommands();
     // The board size check writes a side's move area start into its global view.
     hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
         LongRect area{};

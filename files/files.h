@@ -24,4 +24,5 @@
 #include "files/stamp_library.h"
 #include "files/uuid_dict_file.h"
 #include "files/variation_csv.h"
+#include "files/variation_menu.h"
 #include "files/version_resource.h"

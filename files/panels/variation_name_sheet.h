@@ -1,0 +1,83 @@
+// The sheet that asks for the name of a new model variation: a message, an informative text, a
+// text field of 200 x 20 points and the buttons "OK" (default) and "Cancel". "OK" is enabled only
+// while the name may be taken (variationNameAcceptable, files/variation_menu.h), checked at every
+// change of the text. Accepting posts ModelVariationNameNotification with the name.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The notification the sheet posts when a name is accepted.
+extern const char* const ModelVariationNameNotification;
+
+namespace q7n::files {
+
+// The one place the notification is posted: each observer of a notification's name receives the
+// posted name (the notification's user information). Main thread only.
+class VariationNotificationCenter {
+public:
+    using Observer = std::function<void(const std::string& name)>;
+    static VariationNotificationCenter& defaultCenter();
+    // A token for removeObserver.
+    int addObserver(std::string notification, Observer observer);
+    void removeObserver(int token);
+    void post(std::string_view notification, const std::string& name);
+
+private:
+    struct Entry {
+        int token;
+        std::string notification;
+        Observer observer;
+    };
+    std::vector<Entry> observers_;
+    int next_ = 1;
+};
+
+class ModelVariationInputName : public QDialog {
+public:
+    explicit ModelVariationInputName(QWidget* parent = nullptr);
+
+    // The names counted as taken; without them the current program's variations are.
+    void setVariationArray(std::optional<std::vector<std::string>> names) {
+        variationArray_ = std::move(names);
+    }
+    // Empty: the default texts.
+    void setMessageText(const QString& text) { messageText_ = text; }
+    void setInformativeText(const QString& text) { informativeText_ = text; }
+
+    // With a window: shows the sheet on it and answers false at once (the end posts the
+    // notification on OK). Without: runs it modally and answers whether OK was pressed.
+    bool showAlertWithSheet(QWidget* window);
+
+    const std::string& name() const { return name_; }
+    QLineEdit* textField() const { return textField_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    void nameChanged(const QString& text);
+    void sheetDidEnd(int returnCode);
+
+    QLabel* message_ = nullptr;
+    QLabel* informative_ = nullptr;
+    QLineEdit* textField_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    std::optional<std::vector<std::string>> variationArray_;
+    QString messageText_;
+    QString informativeText_;
+    std::string name_;
+};
+
+} // namespace q7n::files
