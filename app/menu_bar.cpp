@@ -111,7 +111,10 @@ void MainMenuBar::fill(QMenu* qmenu, Menu& menu) {
     forget(qmenu);
     for (QMenu* sub : qmenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
     qmenu->clear();
-    for (MenuItem& item : menu.items) {
+    // By index: validating an item may rebuild the items after it (the variation submenu's first
+    // item does), which leaves no iterator of the deque valid but keeps the item itself in place.
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        MenuItem& item = menu.items[i];
         if (item.separator) {
             QAction* separator = qmenu->addSeparator();
             separator->setVisible(!item.hidden);

@@ -237,6 +237,15 @@ long MainMenuServices::defaultNcImportEntry() {
     return myConfig[kConfigNCImport];
 }
 
+bool MainMenuHandlers::defaultFileMenuAction(MenuItem& item) {
+    if (!item.representedIs("Create/Edit Variation File")) return false;
+    MainMenus& menus = mainMenus();
+    if (menus.menuValidate()) return menus.menu_validate_Variation(item, false);
+    const ScratchMenu none;
+    mainMenuServices().ModelVatiationAction(none, 1);
+    return true;
+}
+
 void MainMenuServices::defaultModelVariationAction(const ScratchMenu&, short) {
     Q7N_NOT_YET("ModelVatiationAction");
 }

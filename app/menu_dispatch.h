@@ -45,7 +45,7 @@ using ScratchMenu = std::vector<ScratchMenuItem>;
 struct MainMenuHandlers {
     static constexpr const char* kHookBag = "app.mainMenuHandlers";
     template <class Sig> using Slot = hooks::Slot<Sig>;
-    Slot<bool(MenuItem& item)> fileMenuAction{"fileMenuAction", [](MenuItem&) { return false; }};
+    Slot<bool(MenuItem& item)> fileMenuAction{"fileMenuAction", defaultFileMenuAction};
     Slot<bool(MenuItem& item)> editMenuAction{"editMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> settingMenuAction{"settingMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> stampMenuAction{"stampMenuAction", [](MenuItem&) { return false; }};
@@ -54,6 +54,11 @@ struct MainMenuHandlers {
     Slot<bool(MenuItem& item)> helpMenuAction{"helpMenuAction", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> fileMenuAction2{"fileMenuAction2", [](MenuItem&) { return false; }};
     Slot<bool(MenuItem& item)> editMenuAction2{"editMenuAction2", [](MenuItem&) { return false; }};
+
+    // The file menu's model-variation entry, until the file menu's handler is registered: while
+    // validating, "Create/Edit Variation File" rebuilds the variation submenu and is enabled as
+    // its builder answers; chosen, it opens the variation editor.
+    static bool defaultFileMenuAction(MenuItem& item);
 };
 
 // A frame in screen points, y growing downwards (the screen's top at its y).

@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -131,6 +133,50 @@ TEST_F(MenuBarTest, EditItemsActOnAnEditedFieldOfAnotherWindow) {
     emit edit->aboutToShow();
     bar->actionFor("Cut")->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"file Cut", "edit Cut"}));
+}
+
+// The variation submenu is rebuilt while its first item is validated, in the middle of filling
+// the Qt menu from it: the fill goes on over the new entries, and the first item opens the editor.
+TEST_F(MenuBarTest, VariationSubmenuFillsWithTheBuildersEntriesAndItsFirstItemOpensTheEditor) {
+    app::mainMenuHandlers().fileMenuAction = app::MainMenuHandlers::defaultFileMenuAction;
+    auto& s = app::mainMenuServices();
+    s.UpdateModelVariationMenu = [](app::ScratchMenu& m) {
+        m = {{"Open Model Variation Editor"}, {"Set Model Variation"}, {"-"}, {"var1"}, {"var2", true, true}};
+        return true;
+    };
+    std::vector<short> positions;
+    s.ModelVatiationAction = [&](const app::ScratchMenu&, short position) { positions.push_back(position); };
+    for (int pass = 0; pass < 2; ++pass) { // the second fill finds the entries of the first
+        bar->rebuild();
+        QAction* edit = bar->actionFor("Create/Edit Variation File");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isEnabled());
+        auto* sub = qobject_cast<QMenu*>(edit->parent());
+        ASSERT_NE(sub, nullptr);
+        QStringList shown;
+        for (QAction* a : sub->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Create/Edit Variation File"),
+                                      QStringLiteral("Set Model Variation"), QStringLiteral("-"),
+                                      QStringLiteral("var1"), QStringLiteral("var2")}))
+            << shown.join(QStringLiteral("|")).toStdString();
+        EXPECT_TRUE(sub->actions().back()->isChecked());
+        EXPECT_EQ(sub->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    }
+    // Not built (no program, say): the item is disabled and the submenu keeps only it.
+    s.UpdateModelVariationMenu = [](app::ScratchMenu&) { return false; };
+    bar->rebuild();
+    QAction* edit = bar->actionFor("Create/Edit Variation File");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(qobject_cast<QMenu*>(edit->parent())->actions().size(), 1);
+
+    s.UpdateModelVariationMenu = [](app::ScratchMenu& m) {
+        m = {{"Open Model Variation Editor"}, {"Set Model Variation"}};
+        return true;
+    };
+    bar->rebuild();
+    bar->actionFor("Create/Edit Variation File")->trigger();
+    EXPECT_EQ(positions, std::vector<short>{1});
 }
 
 } // namespace
