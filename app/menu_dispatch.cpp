@@ -13,6 +13,7 @@
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "files/panels/program_list_monitor.h"
+#include "files/variation_menu.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
@@ -246,8 +247,19 @@ bool MainMenuHandlers::defaultFileMenuAction(MenuItem& item) {
     return true;
 }
 
-void MainMenuServices::defaultModelVariationAction(const ScratchMenu&, short) {
-    Q7N_NOT_YET("ModelVatiationAction");
+bool MainMenuServices::defaultUpdateModelVariationMenu(ScratchMenu& menu) {
+    std::vector<files::VariationMenuItem> items;
+    const bool built = files::UpdateModelVariationMenu(items);
+    menu.clear();
+    for (files::VariationMenuItem& item : items)
+        menu.push_back({std::move(item.text), item.enabled, item.checked, false});
+    return built;
+}
+
+void MainMenuServices::defaultModelVariationAction(const ScratchMenu& menu, short position) {
+    std::vector<files::VariationMenuItem> items;
+    for (const ScratchMenuItem& entry : menu) items.push_back({entry.text, entry.enabled, entry.checked});
+    files::ModelVatiationAction(items, position);
 }
 
 short MainMenuServices::defaultOpenFromRecentList(const ScratchMenu& menu, short item,

@@ -93,7 +93,7 @@ struct MainMenuServices {
     Slot<void(ScratchMenu& menu)> UpdateRecentListMenu{"UpdateRecentListMenu", [](ScratchMenu&) {}};
     Slot<void(ScratchMenu& menu)> UpdateProgListMenu{"UpdateProgListMenu", [](ScratchMenu&) {}};
     Slot<bool(ScratchMenu& menu)> UpdateModelVariationMenu{"UpdateModelVariationMenu",
-                                                           [](ScratchMenu&) { return false; }};
+                                                           defaultUpdateModelVariationMenu};
     Slot<void(const ScratchMenu& menu, short position)> ModelVatiationAction{"ModelVatiationAction",
                                                                              defaultModelVariationAction};
     // The opening operations of the program lists (function_keys.h by default).
@@ -124,6 +124,7 @@ struct MainMenuServices {
     static bool defaultOptionKeyHeld();
     static bool defaultProgramsInMemory();
     static long defaultNcImportEntry();
+    static bool defaultUpdateModelVariationMenu(ScratchMenu& menu);
     static void defaultModelVariationAction(const ScratchMenu& menu, short position);
     static short defaultOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);
     static void defaultSwitchRamFile(const ScratchMenu& menu, short item, const std::string& text);

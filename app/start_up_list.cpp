@@ -917,19 +917,6 @@ void registerStampCursor() {
 // name, the stop mark of left-out objects, and what the variation editor asks of the shell, the
 // machine and the board view.
 void registerVariationCommands() {
-    mainMenuServices().UpdateModelVariationMenu = [](ScratchMenu& menu) {
-        std::vector<files::VariationMenuItem> items;
-        const bool built = files::UpdateModelVariationMenu(items);
-        menu.clear();
-        for (files::VariationMenuItem& item : items)
-            menu.push_back({std::move(item.text), item.enabled, item.checked, false});
-        return built;
-    };
-    mainMenuServices().ModelVatiationAction = [](const ScratchMenu& menu, short position) {
-        std::vector<files::VariationMenuItem> items;
-        for (const ScratchMenuItem& entry : menu) items.push_back({entry.text, entry.enabled, entry.checked});
-        files::ModelVatiationAction(items, position);
-    };
     programCommandServices().getVariationName = [](short kind) {
         char name[256] = {};
         files::getVariationName(name, sizeof name, std::uint32_t(kind));
