@@ -17,6 +17,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/base/natural_compare.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -128,43 +129,10 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Case-sensitive, with each run of digits compared by its number ("A2" before "A10").
-int compareNumerically(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t ei = i, ej = j;
-            while (ei < a.size() && isDigit(a[ei])) ++ei;
-            while (ej < b.size() && isDigit(b[ej])) ++ej;
-            std::size_t si = i, sj = j;
-            while (si + 1 < ei && a[si] == '0') ++si;
-            while (sj + 1 < ej && b[sj] == '0') ++sj;
-            const std::size_t li = ei - si, lj = ej - sj;
-            if (li != lj) return li < lj ? -1 : 1;
-            const int c = a.substr(si, li).compare(b.substr(sj, lj));
-            if (c != 0) return sign(c);
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
 // Two names: numerically when both are text of the system's encoding; otherwise byte by byte,
 // the empty or shorter one first, equal names in position order.
 int compareNames(std::string_view a, std::string_view b, const NGPointEntry* ea, const NGPointEntry* eb) {
-    if (validUtf8(a) && validUtf8(b)) return compareNumerically(a, b);
+    if (validUtf8(a) && validUtf8(b)) return q7n::compareNumerically(a, b);
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);

@@ -4,5 +4,6 @@
 
 #include "platform/base/fixed_text.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/natural_compare.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
