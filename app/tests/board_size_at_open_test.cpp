@@ -23,29 +23,13 @@ namespace {
 // A program file of the current format with one object (move point 300, 400) on each side,
 // made for a board of width by height.
 std::vector<std::uint8_t> sizedProgram(std::uint32_t width, std::uint32_t height) {
-    FileBytes f;
-    f.u32(0x00040000);
-    std::vector<std::uint8_t> config(4296, 0);
-    putBE32At(config, 160, 0x000FFFFF);
-    putBE32At(config, 30 * 4, width);
-    putBE32At(config, 31 * 4, height);
-    f.u32(std::uint32_t(config.size())).raw(config);
-    f.u32(120).zeros(120);
-    for (std::uint32_t s = 0; s < 3; ++s) {
-        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
-        std::vector<std::uint8_t> rec(1242, 0);
-        putBE16At(rec, 10, 10);
-        putBE16At(rec, 12, 20);
-        putBE16At(rec, 14, 30);
-        putBE16At(rec, 16, 60);
-        putBE32At(rec, 34, 300);
-        putBE32At(rec, 38, 400);
-        FileBytes body;
-        body.raw(rec).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
-        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
-        f.u32(0xFFFFFFFF);
-    }
-    return f.b;
+    return oneObjectProgram(0x00040000, 4,
+                            [&](std::vector<std::uint8_t>& config, std::vector<std::uint8_t>& record) {
+                                putBE32At(config, 30 * 4, width);
+                                putBE32At(config, 31 * 4, height);
+                                putBE32At(record, 34, 300);
+                                putBE32At(record, 38, 400);
+                            });
 }
 
 class BoardSizeAtOpen : public ProgramTest {

@@ -23,32 +23,6 @@
 namespace q7n::test {
 namespace {
 
-// A program file of the given format word: one object on each side.
-std::vector<std::uint8_t> programBytes(std::uint32_t formatWord, short version) {
-    FileBytes f;
-    f.u32(formatWord);
-    const std::uint32_t configLength = version <= 2 ? 200 : 4296;
-    std::vector<std::uint8_t> config(configLength, 0);
-    putBE32At(config, 160, version <= 2 ? 3 : 0x000FFFFF);
-    f.u32(configLength).raw(config);
-    f.u32(120).zeros(120);
-    const std::size_t recordSize = version == 1 ? 108 : version <= 3 ? 218 : 1242;
-    for (std::uint32_t s = 0; s < 3; ++s) {
-        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
-        std::vector<std::uint8_t> rec(recordSize, 0);
-        putBE16At(rec, 10, 10);
-        putBE16At(rec, 12, 20);
-        putBE16At(rec, 14, 30);
-        putBE16At(rec, 16, 60);
-        FileBytes body;
-        body.raw(rec).u32(0).u32(0);
-        if (version >= 2) body.u32(0).u32(0).u32(0).u32(0);
-        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
-        f.u32(0xFFFFFFFF);
-    }
-    return f.b;
-}
-
 OSType code(const char* text) {
     return OSType(UInt8(text[0])) << 24 | OSType(UInt8(text[1])) << 16 | OSType(UInt8(text[2])) << 8 |
            UInt8(text[3]);
@@ -92,7 +66,7 @@ protected:
     }
 
     FSSpec writeProgram(const std::string& name, std::uint32_t word, short version, OSType type = 0) {
-        return writeFile(name, programBytes(word, version), type);
+        return writeFile(name, oneObjectProgram(word, version), type);
     }
     // The main window's object exists (the Finder opens programs only then).
     void openMainWindow() {

@@ -23,29 +23,6 @@
 namespace q7n::test {
 namespace {
 
-// A format-4 program file with one object on each side.
-std::vector<std::uint8_t> smallProgram() {
-    FileBytes f;
-    f.u32(0x00040000);
-    std::vector<std::uint8_t> config(4296, 0);
-    putBE32At(config, 160, 0x000FFFFF);
-    f.u32(4296).raw(config);
-    f.u32(120).zeros(120);
-    for (std::uint32_t s = 0; s < 3; ++s) {
-        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
-        std::vector<std::uint8_t> rec(1242, 0);
-        putBE16At(rec, 10, 10);
-        putBE16At(rec, 12, 20);
-        putBE16At(rec, 14, 30);
-        putBE16At(rec, 16, 60);
-        FileBytes body;
-        body.raw(rec).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
-        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
-        f.u32(0xFFFFFFFF);
-    }
-    return f.b;
-}
-
 // Answers each alert with the button at the next scripted position (the first when none is left)
 // and keeps every message.
 class ScriptedAlerts {
@@ -111,7 +88,7 @@ protected:
         DisposeRecentListClass();
         ProgramTest::TearDown();
     }
-    FSSpec program(const std::string& name) { return writeFile(name, smallProgram(), 0); }
+    FSSpec program(const std::string& name) { return writeFile(name, oneObjectProgram(), 0); }
     // A record of a program with its barcode number.
     static void remember(const FSSpec& file, const char* number) {
         AddRecentList(&file);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,38 @@ inline void putBE16At(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_
 }
 inline void putBE32At(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + std::size_t(i)] = std::uint8_t(x >> (24 - 8 * i));
+}
+
+// A program file of the given format word and version with one object (rectangle 10, 20, 30, 60)
+// on each side; adjust, when given, changes the configuration and each side's object record
+// before they are written.
+inline std::vector<std::uint8_t> oneObjectProgram(
+    std::uint32_t formatWord = 0x00040000, short version = 4,
+    const std::function<void(std::vector<std::uint8_t>& config, std::vector<std::uint8_t>& record)>& adjust =
+        {}) {
+    FileBytes f;
+    f.u32(formatWord);
+    const std::uint32_t configLength = version <= 2 ? 200 : 4296;
+    std::vector<std::uint8_t> config(configLength, 0);
+    putBE32At(config, 160, version <= 2 ? 3 : 0x000FFFFF);
+    const std::size_t recordSize = version == 1 ? 108 : version <= 3 ? 218 : 1242;
+    std::vector<std::uint8_t> record(recordSize, 0);
+    putBE16At(record, 10, 10);
+    putBE16At(record, 12, 20);
+    putBE16At(record, 14, 30);
+    putBE16At(record, 16, 60);
+    if (adjust) adjust(config, record);
+    f.u32(configLength).raw(config);
+    f.u32(120).zeros(120);
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        f.u32(90).zeros(180).u32(62).zeros(62).u32(0);
+        FileBytes body;
+        body.raw(record).u32(0).u32(0);
+        if (version >= 2) body.u32(0).u32(0).u32(0).u32(0);
+        f.u32(s).u32(std::uint32_t(body.b.size())).raw(body.b);
+        f.u32(0xFFFFFFFF);
+    }
+    return f.b;
 }
 
 class ProgramTest : public StoreTest {
