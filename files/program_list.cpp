@@ -141,27 +141,6 @@ void forgetObjectRefs() {
     }
 }
 
-void restore(ProgNode& node) {
-    handOverShownProgram();
-    gSide = node.side;
-    gFs = node.file;
-    upeddata = node.upeddata;
-    upedconfig = node.upedconfig;
-    undoJob = node.undoJob;
-    undoRobotPosition = node.undoRobotPosition;
-    undoswitch = node.undoswitch;
-    undoJobSave = node.undoJobSave;
-    sideUndoSide = node.sideUndoSide;
-    std::memcpy(myConfig, node.config, sizeof node.config);
-    gMyTPrint = node.print;
-    std::memcpy(marker, node.markers, sizeof node.markers);
-    std::memcpy(gGView, node.globalViews, sizeof node.globalViews);
-    for (int side = 0; side < kSideCount; ++side) gObj[side] = node.lists[side];
-    node.holdsLists = false;
-    gProgList->shown = &node;
-    forgetObjectRefs();
-}
-
 // The node's modified counters and undo state, put back after the main window's flush.
 void putBackState(const ProgNode& node) {
     upeddata = node.upeddata;
@@ -171,6 +150,21 @@ void putBackState(const ProgNode& node) {
     undoswitch = node.undoswitch;
     undoJobSave = node.undoJobSave;
     sideUndoSide = node.sideUndoSide;
+}
+
+void restore(ProgNode& node) {
+    handOverShownProgram();
+    gSide = node.side;
+    gFs = node.file;
+    putBackState(node);
+    std::memcpy(myConfig, node.config, sizeof node.config);
+    gMyTPrint = node.print;
+    std::memcpy(marker, node.markers, sizeof node.markers);
+    std::memcpy(gGView, node.globalViews, sizeof node.globalViews);
+    for (int side = 0; side < kSideCount; ++side) gObj[side] = node.lists[side];
+    node.holdsLists = false;
+    gProgList->shown = &node;
+    forgetObjectRefs();
 }
 
 // Empties the current program without freeing anything: its lists now belong to the node that
