@@ -25,8 +25,8 @@
 #include "files/panels/variation_name_sheet.h"
 #include "files/variation_menu.h"
 #include "platform/system/alert_hook.h"
-#include "platform/system/run_loop.h"
 #include "platform/system/text_encoding.h"
+#include "ui/panels/modal_window.h"
 
 namespace q7n::files {
 
@@ -311,23 +311,12 @@ int ModelVariationEditor::openEditor() {
     rebuildVariationTable();
     variationTableView_->scrollToTop();
 
-    QTimer rounds;
-    rounds.setInterval(kEditorIdleRoundMillis);
-    connect(&rounds, &QTimer::timeout, this, [] { runloop::RunLoop::main().fireDueTimers(); });
-    rounds.start();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
-    if (model_.records().empty()) QTimer::singleShot(0, this, [this] { showInputNameSheet(this); });
-    windowShell().setCursorUse(1);
-    csvButton_->hide();
-    QEventLoop loop;
-    loop_ = &loop;
     result_ = 0;
-    loop.exec();
-    loop_ = nullptr;
-    rounds.stop();
+    ui::runModalWindow(*this, loop_, kEditorIdleRoundMillis, [this] {
+        if (model_.records().empty()) QTimer::singleShot(0, this, [this] { showInputNameSheet(this); });
+        windowShell().setCursorUse(1);
+        csvButton_->hide();
+    });
     hide();
     closeEditor();
     return result_;

@@ -15,6 +15,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
@@ -119,15 +120,8 @@ QFBSSettings QFBS_Set::collected() const {
 short QFBS_Set::open_QFBS_Set_Win(OBJ** selected) {
     if (loop_) return 0;
     setUpArray(selected);
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    loop_ = &loop;
     result_ = kQfbsCancel;
-    loop.exec();
-    loop_ = nullptr;
+    ui::runModalWindow(*this, loop_);
     hide();
     reSetUpQFBSSettings(collected(), result_);
     return result_;

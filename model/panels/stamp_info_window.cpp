@@ -9,12 +9,11 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "model/objects/obj_lists.h"
 #include "model/stamps/stamp_cursor.h"
-#include "platform/system/run_loop.h"
+#include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
 
 namespace q7n::panels {
@@ -124,20 +123,8 @@ void StampInfo::myAction(int tag) {
 short StampInfo::open_StampInfo_Win() {
     if (loop_) return kInfoCancel;
     tableUpdate();
-    QTimer rounds;
-    rounds.setInterval(kInfoIdleRoundMillis);
-    connect(&rounds, &QTimer::timeout, this, [] { runloop::RunLoop::main().fireDueTimers(); });
-    rounds.start();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    loop_ = &loop;
     result_ = kInfoCancel;
-    loop.exec();
-    loop_ = nullptr;
-    rounds.stop();
+    ui::runModalWindow(*this, loop_, kInfoIdleRoundMillis);
     table_->setRowCount(0);
     rows_.clear();
     hide();

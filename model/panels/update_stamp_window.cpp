@@ -10,10 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/system/run_loop.h"
+#include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
 
 namespace q7n::panels {
@@ -107,21 +106,8 @@ short UpDateStampWindow::run(UpDateStamp& panel) {
     for (int tag : {int(UpDateStamp::kIgnore), int(UpDateStamp::kSelectNone)})
         if (auto* b = buttonByTag(this, tag)) b->setEnabled(!panel.hideIgnoreItem);
     showPanel();
-
-    QTimer rounds;
-    rounds.setInterval(kIdleRoundMillis);
-    connect(&rounds, &QTimer::timeout, this, [] { runloop::RunLoop::main().fireDueTimers(); });
-    rounds.start();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    loop_ = &loop;
     result_ = 0;
-    loop.exec();
-    loop_ = nullptr;
-    rounds.stop();
+    ui::runModalWindow(*this, loop_, kIdleRoundMillis);
     hide();
     table_->setRowCount(0);
     panel_ = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/mix_check_box.h"
+#include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/rgb_led_model.h"
 #include "ui/panels/rgb_led_window.h"
