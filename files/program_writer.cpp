@@ -243,10 +243,13 @@ short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType 
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
         long index = 0;
-        for (OBJ** o = getHeadObjSide(s); o; o = next(o), ++index) {
-            if (visit.before) visit.before(o, s);
+        for (OBJ** o = getHeadObjSide(s); o; o = next(o)) {
+            const VisitAnswer answer = visit.before ? visit.before(o, s) : VisitAnswer::write;
+            if (answer == VisitAnswer::stop) return -1;
+            if (answer == VisitAnswer::skip) continue;
             if (writeObjectRecord(o, s, sink) != 0) return -1;
             if (visit.after) visit.after(o, s, index);
+            ++index;
         }
         out.u32(kSideEndMark);
     }
