@@ -197,6 +197,87 @@ TEST_F(SaveTest, TooLittleFreeSpaceWritesNothing) {
     EXPECT_EQ(strayFiles(), 0);
 }
 
+// The free space is counted in the walk that writes. A program that outgrows it ends the walk and
+// is refused as before: the old file stays, the space message (not a disk error) is shown, the
+// hidden objects stay and the objects hidden for the moment are hidden again. The count goes on
+// past the end of the walk, so that a broken picture beyond it is still replaced and reported,
+// and a write error on a program that would not have fitted is told as too little space.
+TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
+    struct Case {
+        const char* what;
+        bool roomy;            // free space ten times the file, else half of it
+        std::uint64_t errorAt; // an injected disk-full error at this byte; 0: none
+        UInt8 result;
+        const char* alert;
+    } cases[] = {
+        {"the count passes the free space halfway", false, 0, 0,
+         "Not enough disk space to save the program: grow"},
+        {"a write error where the program would not fit", false, 5000, 0,
+         "Not enough disk space to save the program: grow"},
+        {"a write error where the program fits", true, 5000, 0, "Disk full"},
+        {"enough space", true, 0, 1, nullptr},
+    };
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    std::string report;
+    hooks::Hooks<files::PanelFileHooks>::get().showTextDocument =
+        [&](std::string_view, std::string_view text) { report = text; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearProgram();
+        generateProgram(60);
+        FSSpec spec = specFor("grow");
+        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [](std::uint64_t, std::size_t) {
+            return OSErr(noErr);
+        };
+        hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [](short) { return std::int64_t(1) << 40; };
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        const auto good = bytesOf(pathOf(spec));
+
+        OBJ** hidden = newObj();
+        (**hidden).flags |= kObjFlagHidden;
+        OBJ** moment = newObj();
+        (**moment).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+        // The last object of the walk, far past the middle of the file.
+        OBJ** stamp = objects(kSideStamp).back();
+        ASSERT_TRUE(addPic(stamp, reinterpret_cast<PicHandle>(NewHandleClear(kBrokenPictureSize))));
+        const short broken = short((**stamp).picNum - 1);
+        const long sideA = count(kSideA);
+        report.clear();
+        presenter.messages.clear();
+
+        const std::int64_t free = c.roomy ? std::int64_t(good.size()) * 10 : std::int64_t(good.size()) / 2;
+        hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [free](short) { return free; };
+        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [at = c.errorAt](std::uint64_t pos,
+                                                                                   std::size_t n) {
+            return at != 0 && at >= pos && at < pos + n ? OSErr(dskFulErr) : OSErr(noErr);
+        };
+        upeddata = 4;
+        gNowAutoSaving = true;
+        FSSpec s = spec;
+        EXPECT_EQ(doSaveSub(nullptr, &s, 0), c.result);
+        gNowAutoSaving = false;
+
+        EXPECT_EQ(strayFiles(), 0);
+        EXPECT_EQ((**moment).flags & (kObjFlagHidden | kObjFlagHiddenForMoment),
+                  kObjFlagHidden | kObjFlagHiddenForMoment);
+        EXPECT_LT(GetHandleSize(reinterpret_cast<Handle>(obj::picSlot(stamp, broken))), kBrokenPictureSize);
+        EXPECT_FALSE(report.empty());
+        if (c.result == 1) {
+            EXPECT_EQ(count(kSideA), sideA - 1) << "the hidden object leaves with the save";
+            EXPECT_EQ(presenter.messages.size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(bytesOf(pathOf(spec)), good);
+        EXPECT_EQ(upeddata, 4);
+        EXPECT_EQ(alerts(c.alert), 1);
+        EXPECT_EQ(presenter.messages.size(), 1u);
+        if (c.roomy)
+            EXPECT_EQ(count(kSideA), sideA - 1) << "a failed write has removed the hidden objects";
+        else
+            EXPECT_EQ(count(kSideA), sideA) << "a refused save keeps the hidden objects";
+    }
+}
+
 TEST_F(SaveTest, NamesOf32CharactersAreRefused) {
     struct Case {
         std::size_t length;
