@@ -117,12 +117,18 @@ void showText(const std::string& text) {
 class FileSink final : public BufferSink {
 public:
     explicit FileSink(short ref) : ref_(ref) {
+        // The room of the last save's buffer is taken over: fresh room would be new pages for the
+        // kernel to clear on every save.
+        buf_.swap(spare());
+        buf_.clear();
         buf_.reserve(2 * kWriteBuffer);
         if (const auto path = q7n::fm::pathOfRefNum(ref))
             writeback_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
     }
     ~FileSink() override {
         if (writeback_ >= 0) ::close(writeback_);
+        buf_.clear();
+        spare().swap(buf_);
     }
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -179,6 +185,12 @@ private:
             ::sync_file_range(writeback_, off64_t(written_), off64_t(n), SYNC_FILE_RANGE_WRITE);
         written_ += n;
         return true;
+    }
+
+    // Kept between saves; a save inside another (the other side's empty program) finds it empty.
+    static std::vector<std::uint8_t>& spare() {
+        thread_local std::vector<std::uint8_t> room;
+        return room;
     }
 
     short ref_;
