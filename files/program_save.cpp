@@ -306,14 +306,20 @@ bool clearStrayStampAngles() {
 // wasted fetch and nothing else.
 class WalkHints {
 public:
-    // Told of the object at `position` of `side` in this walk.
-    void step(long side, std::size_t position, OBJ** o) {
+    // Told of the object at `position` of `side` in this walk. `whole`: the walk reads the whole
+    // record (the writer), not only the lines of its links and flags.
+    void step(long side, std::size_t position, OBJ** o, bool whole = false) {
         std::vector<Seen>& seen = seen_[std::size_t(side)];
         if (position >= seen.size()) seen.resize(position + 1);
         seen[position] = Seen{reinterpret_cast<std::uintptr_t>(o), reinterpret_cast<std::uintptr_t>(*o)};
         if (position + kAhead >= seen.size()) return;
         const Seen& ahead = seen[position + kAhead];
         __builtin_prefetch(reinterpret_cast<const void*>(ahead.slot));
+        if (whole) {
+            for (std::uintptr_t at = 0; at < std::uintptr_t(kObjBaseSize); at += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead.record + at));
+            return;
+        }
         // The lines of the record that every walk reads: the link and flags, the picture count,
         // the second flag word.
         for (std::uintptr_t at : {std::uintptr_t(0), std::uintptr_t(96), std::uintptr_t(204)})
@@ -592,7 +598,7 @@ WriteOutcome writeProgram(short ref, std::int64_t free, SpaceCount& space, OSTyp
     std::size_t positions[kProgramSideCount] = {};
     ObjectVisit visit;
     visit.before = [&](OBJ** o, long s) {
-        hints.step(s, positions[s]++, o);
+        hints.step(s, positions[s]++, o, true);
         const bool saved = countObject(o, s, space);
         countedSide = s;
         counted = o;
