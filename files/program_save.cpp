@@ -432,8 +432,8 @@ void countSides(SpaceCount& c) {
 
 // One object of the count: an object hidden for the moment is made visible (it is saved), a broken
 // picture is replaced by a gray one. False for a hidden object, which is not saved.
-bool countObject(OBJ** o, long side, SpaceCount& c) {
-    if (side == kSideStamp) c.needed += GetGroupNameAddSize(o);
+bool countObject(OBJ** o, long side, SpaceCount& c, bool names = true) {
+    if (side == kSideStamp && names) c.needed += GetGroupNameAddSize(o);
     if ((**o).flags & kObjFlagHiddenForMoment) (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
     if (isHidden(o)) {
         ++c.hidden[side];
@@ -467,11 +467,11 @@ bool countObject(OBJ** o, long side, SpaceCount& c) {
 }
 
 // The count of the objects after `after` of `side` (all of the side when null) and of every later
-// side.
-void countRest(long side, OBJ** after, SpaceCount& c) {
+// side. `namesCounted`: the stamps' names are in the count already.
+void countRest(long side, OBJ** after, SpaceCount& c, bool namesCounted = false) {
     for (long s = side; s < kProgramSideCount; ++s)
         for (OBJ** o = s == side && after ? next(after) : getHeadObjSide(s); o; o = next(o))
-            countObject(o, s, c);
+            countObject(o, s, c, !namesCounted);
 }
 
 void showBrokenPictures(const SpaceCount& c) {
@@ -519,6 +519,20 @@ void removeHiddenObjects(const long* hidden) {
         SideScope scope(side);
         disposeHideObj(nullptr);
     }
+}
+
+// The stamps' names counted, and the hidden stamps removed (a stamp hidden for the moment is shown
+// and stays).
+void removeHiddenStamps(SpaceCount& c) {
+    long hidden = 0;
+    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o)) {
+        c.needed += GetGroupNameAddSize(o);
+        if ((**o).flags & kObjFlagHiddenForMoment) (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
+        hidden += isHidden(o);
+    }
+    if (hidden == 0) return;
+    SideScope scope(kSideStamp);
+    disposeHideObj(nullptr);
 }
 
 // The preparations of one object, made in the writer's walk right before it is written: IC lead
@@ -599,13 +613,21 @@ WriteOutcome writeProgram(short ref, std::int64_t free, SpaceCount& space, OSTyp
     ObjectVisit visit;
     visit.before = [&](OBJ** o, long s) {
         hints.step(s, positions[s]++, o, true);
-        const bool saved = countObject(o, s, space);
+        const bool saved = countObject(o, s, space, false);
         countedSide = s;
         counted = o;
         if (space.needed > free) return VisitAnswer::stop;
         if (!saved) return VisitAnswer::skip;
         prepareObject(o, s);
         return VisitAnswer::write;
+    };
+    // The hidden stamps go before any stamp is written: the names that follow a group stamp's
+    // record are looked up among the stamps by number, and must never come from a hidden one.
+    bool stampsStarted = false; // the stamps' names are counted
+    visit.sideStart = [&](long s) {
+        if (s != kSideStamp) return;
+        removeHiddenStamps(space);
+        stampsStarted = true;
     };
     visit.after = [&](OBJ** o, long s, long i) {
         if (s != kSideStamp) hideAgainIfMarked(o);
@@ -616,7 +638,7 @@ WriteOutcome writeProgram(short ref, std::int64_t free, SpaceCount& space, OSTyp
     const short result = space.needed > free ? short(-1) : writeProgramImage(sink, visit, type);
     outcome.walked = result == 0;
     const bool flushed = outcome.walked && sink.flush();
-    if (!outcome.walked) countRest(countedSide, counted, space);
+    if (!outcome.walked) countRest(countedSide, counted, space, stampsStarted);
     outcome.tooBig = space.needed > free;
     if ((result == 0 && flushed) || outcome.tooBig) return outcome;
     outcome.err = sink.error() != noErr ? sink.error() : OSErr(ioErr);

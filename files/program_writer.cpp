@@ -228,6 +228,7 @@ short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType 
     TPrintConvertToHost(&print);
     out.block(&print, sizeof print);
     for (long s = 0; s < kProgramSideCount; ++s) {
+        if (visit.sideStart) visit.sideStart(s);
         out.u32(kMarkerLength);
         for (int k = 0; k < 2; ++k) {
             MarkerRec m = ::marker[2 * s + k];

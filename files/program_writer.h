@@ -43,6 +43,9 @@ enum class VisitAnswer {
 struct ObjectVisit {
     std::function<VisitAnswer(OBJ** obj, long side)> before;
     std::function<void(OBJ** obj, long side, long index)> after;
+    // At the start of each side, before anything of it is written (the side's list may be changed
+    // then).
+    std::function<void(long side)> sideStart;
 };
 // The whole program: format word, configuration table, print record and the three sides. `type`
 // is the file type already decided by programFileType (0: decide here).

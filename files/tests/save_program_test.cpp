@@ -700,5 +700,39 @@ TEST_F(SaveTest, GroupStampsKeepTheirRecordsAndNamesThroughSaveAndLoad) {
     EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
 }
 
+// A group stamp's names are looked up among the stamps by number while the stamps are written: a
+// hidden (deleted) stamp that shares a member's number and comes first must not lend its name.
+TEST_F(SaveTest, GroupNamesNeverComeFromAHiddenStamp) {
+    q7n::prefs::write<SInt32>(kPrefSeparatorChar, SInt32('/'));
+    generateProgram(50);
+    OBJ** s1 = getHeadObjSide(kSideStamp);
+    OBJ** s2 = q7n::obj::next(s1);
+    ASSERT_NE(s2, nullptr);
+    nameStamp(s1, "Rect.0");
+    nameStamp(s2, "GP_7/Oval.1");
+    (**s1).groupNo = (**s2).groupNo = 7;
+    {
+        SideScope scope(kSideStamp);
+        UniObj** g = NewGroupObjHandle(s1, 7);
+        ASSERT_NE(g, nullptr);
+        setGroupEntryStamp(g, 0, (**s1).stampNo);
+        setGroupEntryStamp(g, 1, (**s2).stampNo);
+        addUniversalHandleTypes(s1, g);
+        OBJ** gone = newObj();
+        nameStamp(gone, "Gone/Old.9");
+        (**gone).stampNo = (**s2).stampNo;
+        (**gone).flags |= kObjFlagHidden;
+        moveToTopObj(gone);
+    }
+    const long stamps = count(kSideStamp);
+    FSSpec spec = specFor("hidden-stamp");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    EXPECT_EQ(count(kSideStamp), stamps - 1);
+    const auto saved = bytesOf(pathOf(spec));
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find("GP_7/Oval.1"), std::string::npos);
+    EXPECT_EQ(text.find("Gone/Old.9"), std::string::npos);
+}
+
 } // namespace
 } // namespace q7n::test
