@@ -56,18 +56,20 @@ std::vector<std::uint8_t>& copyInto(std::vector<std::uint8_t>& into, Handle h) {
     return into;
 }
 
-// A handle's bytes copied into a handle that keeps its room from object to object, for converters
-// that work on handles in place; null when the copy cannot be made.
-Handle scratchHandleCopy(Handle h) {
-    thread_local Handle room = nullptr;
+std::vector<std::uint8_t> handleBytes(Handle h) {
     const auto bytes = handleSpan(h);
-    if (!room)
-        room = NewHandle(long(bytes.size()));
-    else
-        SetHandleSize(room, long(bytes.size()));
-    if (!room || MemError() != noErr || GetHandleSize(room) != long(bytes.size())) return nullptr;
-    if (!bytes.empty()) std::memcpy(*room, bytes.data(), bytes.size());
-    return room;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A copy of a handle converted by `convert` (which works on handles in place).
+template <typename F> std::vector<std::uint8_t> convertedCopy(Handle h, F convert) {
+    if (!h) return {};
+    Handle copy = h;
+    if (HandToHand(&copy) != noErr || !copy) return {};
+    convert(copy);
+    std::vector<std::uint8_t> bytes = handleBytes(copy);
+    DisposeHandle(copy);
+    return bytes;
 }
 
 bool writeParts(OBJ** obj, long side, Out& out) {
@@ -105,15 +107,14 @@ bool writeParts(OBJ** obj, long side, Out& out) {
         const auto bytes = handleSpan(data);
         out.block(bytes.data(), bytes.size());
     }
-    // Polygon, converted in a copy whose room serves every object.
+    // Polygon.
     Handle polyH = reinterpret_cast<Handle>(q7n::obj::poly(obj));
-    Handle polyCopy = nullptr;
+    std::vector<std::uint8_t> polyBytes;
     if (polyH && GetHandleSize(polyH) >= 10) {
         const long points = (GetHandleSize(polyH) - 10) / 4;
-        if ((polyCopy = scratchHandleCopy(polyH)))
-            SWAP_PolyFile(reinterpret_cast<PolyHandle>(polyCopy), points);
+        polyBytes = convertedCopy(
+            polyH, [points](Handle c) { SWAP_PolyFile(reinterpret_cast<PolyHandle>(c), points); });
     }
-    const auto polyBytes = handleSpan(polyCopy);
     out.block(polyBytes.data(), polyBytes.size());
     // Block marker.
     auto& bm = copyInto(scratch, blockMarker(obj));
