@@ -23,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/file_hooks.h"
@@ -199,6 +201,33 @@ private:
     std::uint64_t pos_ = 0;
     std::uint64_t written_ = 0; // bytes handed to the file
     OSErr err_ = noErr;
+};
+
+// The old file's memory and blocks are let go away from the save. A rename over a file frees the
+// replaced file's cached pages and its blocks in the rename itself, some milliseconds for every ten
+// megabytes; with the old file held open over the rename, that work falls to the last close
+// instead, which a helper thread makes. Nothing of the save waits for it, and the new file is on
+// disk before the rename either way.
+class OldFileRelease {
+public:
+    explicit OldFileRelease(const FSSpec& target) {
+        if (const auto path = q7n::fm::pathOf(target))
+            fd_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    ~OldFileRelease() {
+        if (fd_ < 0) return;
+        const int fd = fd_;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
+    OldFileRelease(const OldFileRelease&) = delete;
+    OldFileRelease& operator=(const OldFileRelease&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 // The new file beside the target, made with the program's creator and type so that the final
@@ -830,6 +859,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     // moment shows the program without it.
     if (success) WriteVersionResource(&temp.spec, type);
     if (success) {
+        const OldFileRelease release(file);
         if (const OSErr err = q7n::fm::replaceFile(temp.spec, file); err != noErr) {
             DebugPrintfWithTime("doSave FlushVol err:%d [volumeName:%d]", int(err), int(file.vRefNum));
             diskError(err);

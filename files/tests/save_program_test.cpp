@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "files/tests/program_fixture.h"
 #include "files/tests/save_generator.h"
@@ -276,6 +278,30 @@ TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
         else
             EXPECT_EQ(count(kSideA), sideA) << "a refused save keeps the hidden objects";
     }
+}
+
+// The replaced file is let go by a helper thread after the rename: every save over a file must
+// still close it in the end, and the file left is the new one.
+TEST_F(SaveTest, SavesOverAFileLeaveNoDescriptorOpen) {
+    auto openDescriptors = [] {
+        long n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    generateProgram(30);
+    FSSpec spec = specFor("again");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const long before = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        q7n::config::set<UInt16>(kConfigRevision, UInt16(100 + i));
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    }
+    EXPECT_EQ(getBE16(&bytesOf(pathOf(spec))[kRevisionAt + 2]), 105);
+    // Generous: the helper threads only close a descriptor each.
+    for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(openDescriptors(), before);
+    EXPECT_EQ(strayFiles(), 0);
 }
 
 TEST_F(SaveTest, NamesOf32CharactersAreRefused) {
