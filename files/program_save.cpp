@@ -1,11 +1,16 @@
 // Saving a program, automatic saving and the shared file services.
 //
 // The order of a save: refusals and the name first (nothing touched), then a new file beside the
-// old one, the in-memory preparations (hidden objects, masks, broken pictures, configuration
-// words), the free-space test, the bytes, flush and fsync, and the rename over the old file.
-// Only after the rename do the change counters drop to 0 and the companion files follow.
+// old one, the objects hidden for the moment shown, the configuration words, then one walk that
+// counts each object for the free-space test, prepares it (mask, broken pictures) and writes it,
+// the hidden objects removed, flush and fsync, and the rename over the old file. The free-space
+// test is decided before the rename: the walk stops as soon as the count passes the free space
+// found before it began, and the new file is then deleted, so that a program that does not fit
+// leaves the old file as it was. Only after the rename do the change counters drop to 0 and the
+// companion files follow.
 #include "files/program_save.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/file_hooks.h"
@@ -105,10 +112,28 @@ void showText(const std::string& text) {
 }
 
 // Writes through the File Manager in large blocks: the writer hands over many small pieces, and
-// builds each stored object right in the buffer.
+// builds each stored object right in the buffer. Each block handed to the file is also handed to
+// the disk at once (the kernel starts writing it back), so that the disk writes while the rest of
+// the program is built and the final fsync waits only for the last blocks; how much reaches the
+// disk, and when it is forced there, does not change.
 class FileSink final : public BufferSink {
 public:
-    explicit FileSink(short ref) : ref_(ref) { buf_.reserve(2 * kWriteBuffer); }
+    explicit FileSink(short ref) : ref_(ref) {
+        // The room of the last save's buffer is taken over: fresh room would be new pages for the
+        // kernel to clear on every save.
+        buf_.swap(spare());
+        buf_.clear();
+        buf_.reserve(2 * kWriteBuffer);
+        if (const auto path = q7n::fm::pathOfRefNum(ref))
+            writeback_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~FileSink() override {
+        if (writeback_ >= 0) ::close(writeback_);
+        buf_.clear();
+        spare().swap(buf_);
+    }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
     bool write(const void* data, std::size_t n) override {
         if (err_ != noErr) return false;
         if (const OSErr e = Hooks<VolumeFileHooks>::get().beforeWrite(pos_, n); e != noErr) {
@@ -157,13 +182,52 @@ private:
             err_ = e != noErr ? e : OSErr(dskFulErr);
             return false;
         }
+        // Only a start: a failure here is found by the fsync that ends the save.
+        if (writeback_ >= 0)
+            ::sync_file_range(writeback_, off64_t(written_), off64_t(n), SYNC_FILE_RANGE_WRITE);
+        written_ += n;
         return true;
     }
 
+    // Kept between saves; a save inside another (the other side's empty program) finds it empty.
+    static std::vector<std::uint8_t>& spare() {
+        thread_local std::vector<std::uint8_t> room;
+        return room;
+    }
+
     short ref_;
+    int writeback_ = -1; // the new file, for starting the write-back of the blocks handed over
     std::vector<std::uint8_t> buf_;
     std::uint64_t pos_ = 0;
+    std::uint64_t written_ = 0; // bytes handed to the file
     OSErr err_ = noErr;
+};
+
+// The old file's memory and blocks are let go away from the save. A rename over a file frees the
+// replaced file's cached pages and its blocks in the rename itself, some milliseconds for every ten
+// megabytes; with the old file held open over the rename, that work falls to the last close
+// instead, which a helper thread makes. Nothing of the save waits for it, and the new file is on
+// disk before the rename either way.
+class OldFileRelease {
+public:
+    explicit OldFileRelease(const FSSpec& target) {
+        if (const auto path = q7n::fm::pathOf(target))
+            fd_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    ~OldFileRelease() {
+        if (fd_ < 0) return;
+        const int fd = fd_;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
+    OldFileRelease(const OldFileRelease&) = delete;
+    OldFileRelease& operator=(const OldFileRelease&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 // The new file beside the target, made with the program's creator and type so that the final
@@ -262,16 +326,66 @@ bool clearStrayStampAngles() {
     return typeQ7D6;
 }
 
+// The addresses the last walk of each side met, as hints for the next walk. A walk follows the
+// links of the records, so each step waits for the memory of the one before, and a program's
+// records are too many to stay in the caches from walk to walk (the file's bytes pass through them
+// in between). The order of the objects seldom changes between walks, also from one save to the
+// next, so the handle slot and the record that the last walk met a few steps further on are
+// fetched ahead. They are only prefetched, never read: an address that is stale by now costs a
+// wasted fetch and nothing else.
+class WalkHints {
+public:
+    // Told of the object at `position` of `side` in this walk. `whole`: the walk reads the whole
+    // record (the writer), not only the lines of its links and flags.
+    void step(long side, std::size_t position, OBJ** o, bool whole = false) {
+        std::vector<Seen>& seen = seen_[std::size_t(side)];
+        if (position >= seen.size()) seen.resize(position + 1);
+        seen[position] = Seen{reinterpret_cast<std::uintptr_t>(o), reinterpret_cast<std::uintptr_t>(*o)};
+        if (position + kAhead >= seen.size()) return;
+        const Seen& ahead = seen[position + kAhead];
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead.slot));
+        if (whole) {
+            for (std::uintptr_t at = 0; at < std::uintptr_t(kObjBaseSize); at += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead.record + at));
+            return;
+        }
+        // The lines of the record that every walk reads: the link and flags, the picture count,
+        // the second flag word.
+        for (std::uintptr_t at : {std::uintptr_t(0), std::uintptr_t(96), std::uintptr_t(204)})
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead.record + at));
+    }
+
+private:
+    struct Seen {
+        std::uintptr_t slot = 0;
+        std::uintptr_t record = 0;
+    };
+    static constexpr std::size_t kAhead = 16;
+    std::array<std::vector<Seen>, kProgramSideCount> seen_;
+};
+
+// Saves run one at a time on the thread of the program's window.
+WalkHints& walkHints() {
+    thread_local WalkHints hints;
+    return hints;
+}
+
 // Objects hidden for the moment are saved visible; in an edit mode or an automatic save they are
 // marked to be hidden again afterwards. Tells whether a board object makes the file a 'Q7D6'
 // one, judged before anything is shown.
 bool showObjectsHiddenForMoment() {
     const bool hideAgain = gNowAutoSaving || Hooks<BoardViewFileHooks>::get().editMode();
     bool typeQ7D6 = false;
+    WalkHints& hints = walkHints();
     for (long side : {kSideA, kSideB}) {
+        std::size_t position = 0;
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            hints.step(side, position++, o);
             typeQ7D6 = typeQ7D6 || needsTypeQ7D6(o);
-            (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
+            // Only a record that carries the mark is written to: the walk leaves the others' memory
+            // unchanged, so nothing has to be written back.
+            if ((**o).flags204 & kObjFlags204HideAfterSave)
+                (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
             if (!((**o).flags & kObjFlagHiddenForMoment)) continue;
             (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
             if (hideAgain) (**o).flags204 |= kObjFlags204HideAfterSave;
@@ -327,52 +441,72 @@ long handleSize(Handle h) {
     return h ? GetHandleSize(h) : 0;
 }
 
-// The size pass: the bytes the file will need, with broken pictures replaced on the way; the
-// hidden objects of each side counted.
-std::int64_t sizeProgram(std::string* report, long* objects, long* hidden) {
-    std::int64_t sum = 0;
+// The free-space count: the bytes the file will need. An object that is not hidden counts its
+// handles, pictures and attachments and a small overhead, each side its whole-board picture and a
+// fixed overhead, each stamp the names that follow a group stamp's record. The count is made
+// object by object in the writer's walk (space and file grow together), and finished by the same
+// rules where the walk ends early.
+struct SpaceCount {
+    std::int64_t needed = 0;
+    std::string report; // the names of the objects whose broken pictures were replaced
     bool logged = false;
-    for (long side : {kSideA, kSideB, kSideStamp}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            if ((**o).flags & kObjFlagHiddenForMoment)
-                (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
-            if (isHidden(o)) {
-                ++hidden[side];
-                continue;
-            }
-            ++*objects;
-            sum += handleSize(asHandle(o)) + GetRegionSize_mm(maskRgn(o)) + handleSize(dataHandle(o)) +
-                   handleSize(reinterpret_cast<Handle>(poly(o))) + handleSize(blockMarker(o)) +
-                   handleSize(pastResult(o)) + getObjUniversalHandleSize(o);
-            const short count = std::min<short>((**o).picNum, short(picSlotCapacity(o)));
-            for (short i = 0; i < count; ++i) {
-                Handle pic = reinterpret_cast<Handle>(picSlot(o, i));
-                long size = handleSize(pic);
-                if (size >= kBrokenPictureSize) {
-                    const std::string name = brokenPictureName(o, side);
-                    if (!logged) DebugPrintfWithTime("doSave invalid picHandle Size!");
-                    logged = true;
-                    DebugPrintfWithTime("[%d] %p[%p] z:%d type:%d num:%d/%d size:%ld name:%s", int(side),
-                                        static_cast<void*>(pic), static_cast<void*>(*pic), int((**o).stampNo),
-                                        int((**o).kind), int(i), int(count), size, name.c_str());
-                    *report += name + "\n";
-                    const Rect rect = (**o).rect;
-                    PicHandle gray = grayPicture(rect);
-                    DisposeHandle(pic);
-                    setPicSlot(o, i, gray);
-                    size = handleSize(reinterpret_cast<Handle>(gray));
-                }
-                sum += size;
-            }
-            sum += kObjectOverhead;
-        }
-        std::int64_t picture = 0;
-        picture = std::int64_t(Hooks<WholeBoardFileHooks>::get().worldData(side).size());
-        sum += picture + kSideOverhead;
+    long hidden[3] = {}; // hidden objects met, by side
+};
+
+// The sides' own part of the count (no object is visited).
+void countSides(SpaceCount& c) {
+    for (long side : {kSideA, kSideB, kSideStamp})
+        c.needed += std::int64_t(Hooks<WholeBoardFileHooks>::get().worldData(side).size()) + kSideOverhead;
+}
+
+// One object of the count: an object hidden for the moment is made visible (it is saved), a broken
+// picture is replaced by a gray one. False for a hidden object, which is not saved.
+bool countObject(OBJ** o, long side, SpaceCount& c, bool names = true) {
+    if (side == kSideStamp && names) c.needed += GetGroupNameAddSize(o);
+    if ((**o).flags & kObjFlagHiddenForMoment) (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
+    if (isHidden(o)) {
+        ++c.hidden[side];
+        return false;
     }
-    // The names that follow each group stamp's record.
-    for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) sum += GetGroupNameAddSize(st);
-    return sum;
+    c.needed += handleSize(asHandle(o)) + GetRegionSize_mm(maskRgn(o)) + handleSize(dataHandle(o)) +
+                handleSize(reinterpret_cast<Handle>(poly(o))) + handleSize(blockMarker(o)) +
+                handleSize(pastResult(o)) + getObjUniversalHandleSize(o);
+    const short count = std::min<short>((**o).picNum, short(picSlotCapacity(o)));
+    for (short i = 0; i < count; ++i) {
+        Handle pic = reinterpret_cast<Handle>(picSlot(o, i));
+        long size = handleSize(pic);
+        if (size >= kBrokenPictureSize) {
+            const std::string name = brokenPictureName(o, side);
+            if (!c.logged) DebugPrintfWithTime("doSave invalid picHandle Size!");
+            c.logged = true;
+            DebugPrintfWithTime("[%d] %p[%p] z:%d type:%d num:%d/%d size:%ld name:%s", int(side),
+                                static_cast<void*>(pic), static_cast<void*>(*pic), int((**o).stampNo),
+                                int((**o).kind), int(i), int(count), size, name.c_str());
+            c.report += name + "\n";
+            const Rect rect = (**o).rect;
+            PicHandle gray = grayPicture(rect);
+            DisposeHandle(pic);
+            setPicSlot(o, i, gray);
+            size = handleSize(reinterpret_cast<Handle>(gray));
+        }
+        c.needed += size;
+    }
+    c.needed += kObjectOverhead;
+    return true;
+}
+
+// The count of the objects after `after` of `side` (all of the side when null) and of every later
+// side. `namesCounted`: the stamps' names are in the count already.
+void countRest(long side, OBJ** after, SpaceCount& c, bool namesCounted = false) {
+    for (long s = side; s < kProgramSideCount; ++s)
+        for (OBJ** o = s == side && after ? next(after) : getHeadObjSide(s); o; o = next(o))
+            countObject(o, s, c, !namesCounted);
+}
+
+void showBrokenPictures(const SpaceCount& c) {
+    if (c.report.empty()) return;
+    Hooks<PanelFileHooks>::get().showTextDocument(
+        "Master Stamp pictures broken!! Pictures are replaced by gray images", c.report);
 }
 
 // The configuration words that travel with every save.
@@ -406,14 +540,28 @@ void setSavedConfigWords() {
     Write2LogPrintf("[File Operation] Revision=%d", int(revision));
 }
 
-// Hidden objects are removed before the write; a side where the size pass met none is not
-// walked again.
+// Hidden objects are not saved, and leave the program with the save; a side where the count met
+// none is not walked again.
 void removeHiddenObjects(const long* hidden) {
     for (long side : {kSideA, kSideB, kSideStamp}) {
         if (hidden[side] == 0) continue;
         SideScope scope(side);
         disposeHideObj(nullptr);
     }
+}
+
+// The stamps' names counted, and the hidden stamps removed (a stamp hidden for the moment is shown
+// and stays).
+void removeHiddenStamps(SpaceCount& c) {
+    long hidden = 0;
+    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o)) {
+        c.needed += GetGroupNameAddSize(o);
+        if ((**o).flags & kObjFlagHiddenForMoment) (**o).flags &= ~(kObjFlagHiddenForMoment | kObjFlagHidden);
+        hidden += isHidden(o);
+    }
+    if (hidden == 0) return;
+    SideScope scope(kSideStamp);
+    disposeHideObj(nullptr);
 }
 
 // The preparations of one object, made in the writer's walk right before it is written: IC lead
@@ -434,17 +582,30 @@ void hideAgainIfMarked(OBJ** o) {
     (**o).flags204 &= UInt16(~kObjFlags204HideAfterSave);
 }
 
+// The objects that the rest of the walk will write: those after `after` of `side` and of every
+// later side that are not hidden.
+long savedObjectsAfter(long side, OBJ** after) {
+    long n = 0;
+    for (long s = side; s < kProgramSideCount; ++s)
+        for (OBJ** o = s == side ? next(after) : getHeadObjSide(s); o; o = next(o)) n += !isHidden(o);
+    return n;
+}
+
+// The progress window of a long save: shown once a second has passed with less than half of the
+// objects written. The number of objects is counted only then, so that a short save spends no walk
+// on it.
 struct Progress {
     std::uint32_t start = 0;
     long total = 0;
     long done = 0;
     bool started = false;
     bool refused = false;
-    void step() {
+    void step(OBJ** written, long side) {
         ++done;
         if (refused) return;
         if (!started) {
             if (long(q7n::time::ticks() - start) < kProgressDelayTicks) return;
+            total = done + savedObjectsAfter(side, written);
             if (done * 2 >= total) {
                 refused = true;
                 return;
@@ -455,32 +616,65 @@ struct Progress {
     }
 };
 
-// The program's bytes into the open file; noErr or the first write error (logged). Each object
-// is prepared right before it is written and, once written, hidden again when it was hidden for
-// the moment: one walk instead of three. *walked tells whether the walk reached every object.
-OSErr writeProgram(short ref, long objects, OSType type, bool* walked) {
+// How the write of the program ended.
+struct WriteOutcome {
+    OSErr err = noErr;   // the first write error
+    bool tooBig = false; // the count passed the free space: the walk stopped there
+    bool walked = false; // the walk reached every object
+};
+
+// The program's bytes into the open file, counted for the free-space test as they go. Each
+// object is counted, prepared right before it is written and, once written, hidden again when it
+// was hidden for the moment: one walk. The walk stops as soon as the count passes `free`, so that
+// a program too big for the volume fills it no further than the free space it found; the count is
+// then finished over the objects the walk did not reach, as it is after a write error, so that
+// `space` always holds the whole count.
+WriteOutcome writeProgram(short ref, std::int64_t free, SpaceCount& space, OSType type) {
+    WriteOutcome outcome;
     FileSink sink(ref);
     Progress progress;
     progress.start = q7n::time::ticks();
-    progress.total = objects;
     long side = 0, index = -1;
+    long countedSide = kSideA;
+    OBJ** counted = nullptr; // the last object counted (of countedSide)
+    WalkHints& hints = walkHints();
+    std::size_t positions[kProgramSideCount] = {};
     ObjectVisit visit;
-    visit.before = prepareObject;
+    visit.before = [&](OBJ** o, long s) {
+        hints.step(s, positions[s]++, o, true);
+        const bool saved = countObject(o, s, space, false);
+        countedSide = s;
+        counted = o;
+        if (space.needed > free) return VisitAnswer::stop;
+        if (!saved) return VisitAnswer::skip;
+        prepareObject(o, s);
+        return VisitAnswer::write;
+    };
+    // The hidden stamps go before any stamp is written: the names that follow a group stamp's
+    // record are looked up among the stamps by number, and must never come from a hidden one.
+    bool stampsStarted = false; // the stamps' names are counted
+    visit.sideStart = [&](long s) {
+        if (s != kSideStamp) return;
+        removeHiddenStamps(space);
+        stampsStarted = true;
+    };
     visit.after = [&](OBJ** o, long s, long i) {
         if (s != kSideStamp) hideAgainIfMarked(o);
         side = s;
         index = i;
-        progress.step();
+        progress.step(o, s);
     };
-    const short result = writeProgramImage(sink, visit, type);
-    *walked = result == 0;
-    const bool flushed = sink.flush();
-    if (result == 0 && flushed) return noErr;
-    const OSErr err = sink.error() != noErr ? sink.error() : OSErr(ioErr);
-    DebugPrintfWithTime("doSave write err:%d [%ld,%ld][len:%lu size:%lu]", int(err), side, index + 1,
+    const short result = space.needed > free ? short(-1) : writeProgramImage(sink, visit, type);
+    outcome.walked = result == 0;
+    const bool flushed = outcome.walked && sink.flush();
+    if (!outcome.walked) countRest(countedSide, counted, space, stampsStarted);
+    outcome.tooBig = space.needed > free;
+    if ((result == 0 && flushed) || outcome.tooBig) return outcome;
+    outcome.err = sink.error() != noErr ? sink.error() : OSErr(ioErr);
+    DebugPrintfWithTime("doSave write err:%d [%ld,%ld][len:%lu size:%lu]", int(outcome.err), side, index + 1,
                         static_cast<unsigned long>(sink.position()),
                         static_cast<unsigned long>(sink.position()));
-    return err;
+    return outcome;
 }
 
 // The move of the ".1" file into the other side's folder under the program's own name.
@@ -619,19 +813,35 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         info.fdCreator = gMyProgramCreater;
         FSpSetFInfo(&temp.spec, &info);
     }
-    std::string report;
-    long objects = 0;
-    long hidden[3] = {};
-    const std::int64_t needed = sizeProgram(&report, &objects, hidden);
-    if (!report.empty()) {
-        Hooks<PanelFileHooks>::get().showTextDocument(
-            "Master Stamp pictures broken!! Pictures are replaced by gray images", report);
-    }
+    SpaceCount space;
+    countSides(space);
 
     bool success = false;
     bool walked = false; // the writer's walk reached every object
     const std::int64_t free = Hooks<VolumeFileHooks>::get().diskFree(temp.ref);
-    if (free >= 0 && free < needed) {
+    bool tooBig = false;
+    if (free < 0) {
+        countRest(kSideA, nullptr, space);
+        showBrokenPictures(space);
+    } else {
+        Hooks<InspectionFileHooks>::get().markersToStoredForm();
+        setSavedConfigWords();
+        const WriteOutcome written = writeProgram(temp.ref, free, space, type);
+        walked = written.walked;
+        tooBig = written.tooBig;
+        showBrokenPictures(space);
+        OSErr err = written.err;
+        if (!tooBig) {
+            removeHiddenObjects(space.hidden);
+            if (err == noErr) err = FSFlushFork(temp.ref);
+            if (err == noErr) {
+                success = true;
+            } else {
+                diskError(err);
+            }
+        }
+    }
+    if (tooBig) {
         std::string text = getCStrings(140, 1);
         const std::string name = q7n::fromPascal(file.name);
         if (auto at = text.find("%s"); at != std::string::npos)
@@ -639,17 +849,6 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         else
             text += " " + name;
         showText(text);
-    } else if (free >= 0) {
-        Hooks<InspectionFileHooks>::get().markersToStoredForm();
-        setSavedConfigWords();
-        removeHiddenObjects(hidden);
-        OSErr err = writeProgram(temp.ref, objects, type, &walked);
-        if (err == noErr) err = FSFlushFork(temp.ref);
-        if (err == noErr) {
-            success = true;
-        } else {
-            diskError(err);
-        }
     }
     if (const OSErr err = FSClose(temp.ref); err != noErr) {
         DebugPrintfWithTime("doSave FSClose err:%d [refNum:%d success:%d]", int(err), int(temp.ref),
@@ -660,6 +859,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     // moment shows the program without it.
     if (success) WriteVersionResource(&temp.spec, type);
     if (success) {
+        const OldFileRelease release(file);
         if (const OSErr err = q7n::fm::replaceFile(temp.spec, file); err != noErr) {
             DebugPrintfWithTime("doSave FlushVol err:%d [volumeName:%d]", int(err), int(file.vRefNum));
             diskError(err);

@@ -182,28 +182,27 @@ short writeObjectRecord(OBJ** obj, long side, model::ByteSink& sink) {
     if (side == kSideStamp && getUniversalHandle(obj, kGroupTypeUniversal))
         (**obj).groupFlags = SInt16((**obj).groupFlags | kObjGroupFlagStampNames);
     // The side word and the length go in front of the record, the length once it is known, so
-    // that the stored object leaves here in one piece: the record is converted where it lies.
-    // The record is made ready in aligned room of its own: a lent buffer may hold it at any
-    // address.
+    // that the stored object leaves here in one piece: the record is copied once, into its place,
+    // and made ready and converted where it lies. A lent buffer may hold it at any address, so its
+    // fields are reached byte-wise there.
     constexpr std::size_t kHead = 8;
-    alignas(OBJ) std::uint8_t record[std::max(sizeof(OBJ), std::size_t(kObjBaseSize))];
+    buffer.resize(from + kHead + std::size_t(kObjBaseSize));
+    std::uint8_t* record = buffer.data() + from + kHead;
     std::memcpy(record, *obj, kObjBaseSize);
-    OBJ* r = reinterpret_cast<OBJ*>(record);
-    r->flags &= ~(kObjFlagSelected | kObjFlagNG | kObjFlagActiveCell);
-    r->exactCentreX = 0;
-    r->exactCentreY = 0;
-    r->flagBytes262[1] &= UInt8(~kObjModelVariationMark);
+    UInt32 flags = 0;
+    std::memcpy(&flags, record + kObjFlags, sizeof flags);
+    flags &= ~(kObjFlagSelected | kObjFlagNG | kObjFlagActiveCell);
+    std::memcpy(record + kObjFlags, &flags, sizeof flags);
+    record[kObjFlagBytes262 + 1] &= UInt8(~kObjModelVariationMark);
     // Handle ids belong to this process: every reader drops them, and stored ids would make two
-    // saves of one program differ and let a reader mistake them for live handles.
-    r->next = r->undoPartner = r->prev = 0;
-    r->maskRgn = r->dataHandle = r->errPic = r->poly = 0;
-    r->blockMarker = r->pastResult = r->savedErrPic = 0;
-    r->universal = r->pointMem = r->cacheWorlds = 0;
-    r->referPics = r->referWork = r->referPtrs = 0;
-    r->pic[0] = 0;
+    // saves of one program differ and let a reader mistake them for live handles. The exact
+    // centre is not kept either.
+    for (std::size_t at :
+         {kObjNext, kObjUndoPartner, kObjPrev, kObjMaskRgn, kObjDataHandle, kObjErrPic, kObjPoly,
+          kObjBlockMarker, kObjPastResult, kObjSavedErrPic, kObjUniversal, kObjPointMem, kObjCacheWorlds,
+          kObjReferPics, kObjReferWork, kObjReferPtrs, kObjPicSlots, kObjExactCentreX, kObjExactCentreY})
+        std::memset(record + at, 0, 4);
     convertObjBytes(record, kObjBaseSize, 4);
-    buffer.resize(from + kHead);
-    buffer.insert(buffer.end(), record, record + kObjBaseSize);
     if (!writeParts(obj, side, b) || writeObjUniversalHandle(obj, body) != 0) {
         if (lender) lender->discard(from);
         return -1;
@@ -229,6 +228,7 @@ short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType 
     TPrintConvertToHost(&print);
     out.block(&print, sizeof print);
     for (long s = 0; s < kProgramSideCount; ++s) {
+        if (visit.sideStart) visit.sideStart(s);
         out.u32(kMarkerLength);
         for (int k = 0; k < 2; ++k) {
             MarkerRec m = ::marker[2 * s + k];
@@ -243,10 +243,13 @@ short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType 
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
         long index = 0;
-        for (OBJ** o = getHeadObjSide(s); o; o = next(o), ++index) {
-            if (visit.before) visit.before(o, s);
+        for (OBJ** o = getHeadObjSide(s); o; o = next(o)) {
+            const VisitAnswer answer = visit.before ? visit.before(o, s) : VisitAnswer::write;
+            if (answer == VisitAnswer::stop) return -1;
+            if (answer == VisitAnswer::skip) continue;
             if (writeObjectRecord(o, s, sink) != 0) return -1;
             if (visit.after) visit.after(o, s, index);
+            ++index;
         }
         out.u32(kSideEndMark);
     }

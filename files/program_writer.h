@@ -31,11 +31,21 @@ public:
 // One object's stored form: side word, record length, record and its parts. 0, or -1 after a
 // write error or when an attachment cannot be written.
 short writeObjectRecord(OBJ** obj, long side, model::ByteSink& out);
+// What the walk of the writer does with an object, as its visitor answers before it.
+enum class VisitAnswer {
+    write, // the object goes into the file
+    skip,  // the object is left out of the file
+    stop,  // the walk ends here: writeProgramImage answers -1 without writing the object
+};
 // Told about each object in the one walk of the writer: before it is written (the object may be
-// changed then) and after (its side and its index in the side).
+// changed then; the answer decides whether it is written) and after (its side and its index
+// among the written objects of the side).
 struct ObjectVisit {
-    std::function<void(OBJ** obj, long side)> before;
+    std::function<VisitAnswer(OBJ** obj, long side)> before;
     std::function<void(OBJ** obj, long side, long index)> after;
+    // At the start of each side, before anything of it is written (the side's list may be changed
+    // then).
+    std::function<void(long side)> sideStart;
 };
 // The whole program: format word, configuration table, print record and the three sides. `type`
 // is the file type already decided by programFileType (0: decide here).

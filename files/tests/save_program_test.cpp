@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "files/tests/program_fixture.h"
 #include "files/tests/save_generator.h"
@@ -194,6 +196,111 @@ TEST_F(SaveTest, TooLittleFreeSpaceWritesNothing) {
     EXPECT_EQ(bytesOf(pathOf(spec)), good);
     EXPECT_EQ(upeddata, 2);
     EXPECT_EQ(alerts("Not enough disk space to save the program: space"), 1);
+    EXPECT_EQ(strayFiles(), 0);
+}
+
+// The free space is counted in the walk that writes. A program that outgrows it ends the walk and
+// is refused as before: the old file stays, the space message (not a disk error) is shown, the
+// hidden objects stay and the objects hidden for the moment are hidden again. The count goes on
+// past the end of the walk, so that a broken picture beyond it is still replaced and reported,
+// and a write error on a program that would not have fitted is told as too little space.
+TEST_F(SaveTest, FreeSpaceCountedWhileWritingRefusesAsBefore) {
+    struct Case {
+        const char* what;
+        bool roomy;            // free space ten times the file, else half of it
+        std::uint64_t errorAt; // an injected disk-full error at this byte; 0: none
+        UInt8 result;
+        const char* alert;
+    } cases[] = {
+        {"the count passes the free space halfway", false, 0, 0,
+         "Not enough disk space to save the program: grow"},
+        {"a write error where the program would not fit", false, 5000, 0,
+         "Not enough disk space to save the program: grow"},
+        {"a write error where the program fits", true, 5000, 0, "Disk full"},
+        {"enough space", true, 0, 1, nullptr},
+    };
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    std::string report;
+    hooks::Hooks<files::PanelFileHooks>::get().showTextDocument =
+        [&](std::string_view, std::string_view text) { report = text; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearProgram();
+        generateProgram(60);
+        FSSpec spec = specFor("grow");
+        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [](std::uint64_t, std::size_t) {
+            return OSErr(noErr);
+        };
+        hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [](short) { return std::int64_t(1) << 40; };
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+        const auto good = bytesOf(pathOf(spec));
+
+        OBJ** hidden = newObj();
+        (**hidden).flags |= kObjFlagHidden;
+        OBJ** moment = newObj();
+        (**moment).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
+        // The last object of the walk, far past the middle of the file.
+        OBJ** stamp = objects(kSideStamp).back();
+        ASSERT_TRUE(addPic(stamp, reinterpret_cast<PicHandle>(NewHandleClear(kBrokenPictureSize))));
+        const short broken = short((**stamp).picNum - 1);
+        const long sideA = count(kSideA);
+        report.clear();
+        presenter.messages.clear();
+
+        const std::int64_t free = c.roomy ? std::int64_t(good.size()) * 10 : std::int64_t(good.size()) / 2;
+        hooks::Hooks<files::VolumeFileHooks>::get().diskFree = [free](short) { return free; };
+        hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [at = c.errorAt](std::uint64_t pos,
+                                                                                   std::size_t n) {
+            return at != 0 && at >= pos && at < pos + n ? OSErr(dskFulErr) : OSErr(noErr);
+        };
+        upeddata = 4;
+        gNowAutoSaving = true;
+        FSSpec s = spec;
+        EXPECT_EQ(doSaveSub(nullptr, &s, 0), c.result);
+        gNowAutoSaving = false;
+
+        EXPECT_EQ(strayFiles(), 0);
+        EXPECT_EQ((**moment).flags & (kObjFlagHidden | kObjFlagHiddenForMoment),
+                  kObjFlagHidden | kObjFlagHiddenForMoment);
+        EXPECT_LT(GetHandleSize(reinterpret_cast<Handle>(obj::picSlot(stamp, broken))), kBrokenPictureSize);
+        EXPECT_FALSE(report.empty());
+        if (c.result == 1) {
+            EXPECT_EQ(count(kSideA), sideA - 1) << "the hidden object leaves with the save";
+            EXPECT_EQ(presenter.messages.size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(bytesOf(pathOf(spec)), good);
+        EXPECT_EQ(upeddata, 4);
+        EXPECT_EQ(alerts(c.alert), 1);
+        EXPECT_EQ(presenter.messages.size(), 1u);
+        if (c.roomy)
+            EXPECT_EQ(count(kSideA), sideA - 1) << "a failed write has removed the hidden objects";
+        else
+            EXPECT_EQ(count(kSideA), sideA) << "a refused save keeps the hidden objects";
+    }
+}
+
+// The replaced file is let go by a helper thread after the rename: every save over a file must
+// still close it in the end, and the file left is the new one.
+TEST_F(SaveTest, SavesOverAFileLeaveNoDescriptorOpen) {
+    auto openDescriptors = [] {
+        long n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    generateProgram(30);
+    FSSpec spec = specFor("again");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    const long before = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        q7n::config::set<UInt16>(kConfigRevision, UInt16(100 + i));
+        ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    }
+    EXPECT_EQ(getBE16(&bytesOf(pathOf(spec))[kRevisionAt + 2]), 105);
+    // Generous: the helper threads only close a descriptor each.
+    for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(openDescriptors(), before);
     EXPECT_EQ(strayFiles(), 0);
 }
 
@@ -617,6 +724,40 @@ TEST_F(SaveTest, GroupStampsKeepTheirRecordsAndNamesThroughSaveAndLoad) {
     FSSpec again = gFs;
     ASSERT_EQ(doSaveSub(nullptr, &again, 0), 1);
     EXPECT_EQ(firstDifference(first, bytesOf(pathOf(again))), std::string::npos);
+}
+
+// A group stamp's names are looked up among the stamps by number while the stamps are written: a
+// hidden (deleted) stamp that shares a member's number and comes first must not lend its name.
+TEST_F(SaveTest, GroupNamesNeverComeFromAHiddenStamp) {
+    q7n::prefs::write<SInt32>(kPrefSeparatorChar, SInt32('/'));
+    generateProgram(50);
+    OBJ** s1 = getHeadObjSide(kSideStamp);
+    OBJ** s2 = q7n::obj::next(s1);
+    ASSERT_NE(s2, nullptr);
+    nameStamp(s1, "Rect.0");
+    nameStamp(s2, "GP_7/Oval.1");
+    (**s1).groupNo = (**s2).groupNo = 7;
+    {
+        SideScope scope(kSideStamp);
+        UniObj** g = NewGroupObjHandle(s1, 7);
+        ASSERT_NE(g, nullptr);
+        setGroupEntryStamp(g, 0, (**s1).stampNo);
+        setGroupEntryStamp(g, 1, (**s2).stampNo);
+        addUniversalHandleTypes(s1, g);
+        OBJ** gone = newObj();
+        nameStamp(gone, "Gone/Old.9");
+        (**gone).stampNo = (**s2).stampNo;
+        (**gone).flags |= kObjFlagHidden;
+        moveToTopObj(gone);
+    }
+    const long stamps = count(kSideStamp);
+    FSSpec spec = specFor("hidden-stamp");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    EXPECT_EQ(count(kSideStamp), stamps - 1);
+    const auto saved = bytesOf(pathOf(spec));
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find("GP_7/Oval.1"), std::string::npos);
+    EXPECT_EQ(text.find("Gone/Old.9"), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/stamps/pack_editing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -35,6 +36,19 @@ using namespace q7n::pack;
 using namespace q7n::uni;
 
 namespace {
+
+// Whether this process has ever put an edit mark (edit child, temporary child, pack under edit)
+// on an object. Only this file sets the marks, and a load clears them, so an object can carry one
+// only when this flag was raised first: the object itself was marked here, or its record was
+// copied from one that was. The flag is never lowered, since such copies may outlive the edit
+// (undo records, cut objects) and come back. A save then needs no walk of the program to know
+// that no pack is open.
+std::atomic<bool> editMarksMade{false};
+
+void addEditMarks(OBJ** o, UInt16 marks) {
+    editMarksMade.store(true, std::memory_order_relaxed);
+    (**o).flags204 = UInt16((**o).flags204 | marks);
+}
 
 auto& editHooks() {
     return q7n::hooks::Hooks<q7n::model::PackHooks>::get();
@@ -199,7 +213,7 @@ int MakeTempSymbolObj(OBJ** pack, unsigned char select) {
         refPut<UInt32>(ref, kEditRefOkPatternMask, kept.okPatternMask);
         refPut<SInt32>(ref, kEditRefAltGroup, kept.altGroup);
         refPut<SInt32>(ref, kEditRefJudgeOption, kept.judgeOption);
-        (**copy).flags204 = UInt16((**copy).flags204 | kObjFlags204TempChild);
+        addEditMarks(copy, kObjFlags204TempChild);
         if (select)
             (**copy).flags |= kObjFlagSelected;
         else
@@ -477,10 +491,10 @@ int doSymbolEdit(OBJ** obj) {
     if (operationLogOn())
         OutputOperationLog("-----> doSymbolEdit() setSymChildrenObjEditing z:%d angle:%d numPic:%d",
                            int((**obj).stampNo), int((**obj).rollAngle), int((**obj).picNum));
-    (**obj).flags204 = UInt16((**obj).flags204 | kObjFlags204PackEdit);
+    addEditMarks(obj, kObjFlags204PackEdit);
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o))
         if (((**o).flags204 & kObjFlags204TempChild) && !((**o).flags204 & kObjFlags204EditChild))
-            (**o).flags204 = UInt16((**o).flags204 | kObjFlags204EditChild);
+            addEditMarks(o, kObjFlags204EditChild);
     return made;
 }
 
@@ -570,6 +584,7 @@ int CancelSymbolEdit(OBJ** obj) {
 
 int CheckSymbolEditingBeforeSave() {
     constexpr UInt16 kMarks = kObjFlags204EditChild | kObjFlags204TempChild | kObjFlags204PackEdit;
+    if (!editMarksMade.load(std::memory_order_relaxed)) return 0;
     OBJ** first = nullptr;
     long firstSide = kSideA;
     for (long side : {long(kSideA), long(kSideB)}) {

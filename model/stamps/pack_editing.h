@@ -29,7 +29,8 @@ int RemoveTempSymbolObj(OBJ** pack);
 int ReNewSymbolObj(OBJ** pack);
 // Shows the objects that opening hid; the number of objects that had not been hidden by it.
 int SymbolEdit_OUT();
-// -1 when a save must be refused because a pack is open, else 0.
+// -1 when a save must be refused because a pack is open, else 0. The board sides are walked only
+// once this process has marked objects for editing (no object can carry a mark before that).
 int CheckSymbolEditingBeforeSave();
 // obj when it may be deleted, null when it is the last shown child of its open pack.
 OBJ** isCanCutChildrenObj(OBJ** obj, unsigned char tell);

@@ -1,4 +1,6 @@
 // Editing packs as temporary objects, and bringing packs up to date for drawing.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -150,6 +152,32 @@ TEST_F(PackEditingTest, ASaveDuringEditingIsRefusedUnlessTheEditIsCompleted) {
     SymbolEdit_OUT();
     EXPECT_EQ(CheckSymbolEditingBeforeSave(), 0) << "nothing open: no question";
     EXPECT_EQ(asked, 2);
+}
+
+// The save's guard walks the board only once this process has marked an object for editing, so
+// every way of marking must count. Each case runs in a fresh process that has marked nothing
+// before.
+TEST_F(PackEditingTest, EveryWayOfMarkingMakesTheSaveGuardLook) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        void (*mark)(OBJ** pack);
+    } cases[] = {
+        {"the pack opened", [](OBJ** pack) { SymbolEdit(pack); }},
+        {"temporary children made alone", [](OBJ** pack) { MakeTempSymbolObj(pack, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                OBJ** pack = twoChildPack();
+                SideScope side(kSideA);
+                c.mark(pack);
+                answer = 1; // "OK": the save is refused
+                _exit(CheckSymbolEditingBeforeSave() == -1 && asked == 1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(PackEditingTest, TheLastShownChildCannotBeDeletedWithoutOption) {
