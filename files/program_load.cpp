@@ -110,13 +110,21 @@ bool isRectEmpty(const Rect& r) {
 }
 
 // While the parts of an object are read whose whole stored length the memory guard has already
-// let through: the file position where that length ends (-1 otherwise). A block lying within it
-// needs no guard of its own; one reaching past it (a damaged length word) is still guarded.
+// let through: the file position where that length ends (-1 otherwise) and the length. A block
+// lying within it needs no guard of its own; one reaching past it (a damaged length word) is
+// still guarded.
 thread_local std::int64_t gPartsRoomCheckedUntil = -1;
+thread_local long gPartsRoomCheckedLength = 0;
 
 struct PartsRoomChecked {
-    explicit PartsRoomChecked(std::int64_t end) { gPartsRoomCheckedUntil = end; }
-    ~PartsRoomChecked() { gPartsRoomCheckedUntil = -1; }
+    PartsRoomChecked(std::int64_t end, long length) {
+        gPartsRoomCheckedUntil = end;
+        gPartsRoomCheckedLength = length;
+    }
+    ~PartsRoomChecked() {
+        gPartsRoomCheckedUntil = -1;
+        gPartsRoomCheckedLength = 0;
+    }
     PartsRoomChecked(const PartsRoomChecked&) = delete;
     PartsRoomChecked& operator=(const PartsRoomChecked&) = delete;
 };
@@ -357,11 +365,13 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             DisposeHandle(pic);
             continue;
         }
-        // Where the object's stored length has been let through by the guard (it holds this
-        // picture and more than the four bytes its slot adds to the record), it is not asked again.
+        // The guard is not asked again where the object's stored length it let through holds this
+        // picture and is no shorter than the record grown by the picture's slot (an old, shorter
+        // record is grown to the full size and may outgrow it).
         const auto picture = reinterpret_cast<PicHandle>(pic);
-        if (!(roomChecked(in.position()) ? addPicRoomChecked(obj, picture) : addPic(obj, picture)))
-            return false;
+        const bool checked = roomChecked(in.position()) &&
+                             GetHandleSize(reinterpret_cast<Handle>(obj)) + 4 <= gPartsRoomCheckedLength;
+        if (!(checked ? addPicRoomChecked(obj, picture) : addPic(obj, picture))) return false;
         ++kept;
     }
     if ((pack || kept == 0) && storedCount > 0) {
@@ -698,7 +708,7 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     bool partsRead = false;
     // One guard for the object's parts together: the stored length holds them all.
     if (memOverCheck(long(recordLength))) {
-        PartsRoomChecked checked(objectStart + std::int64_t(recordLength));
+        PartsRoomChecked checked(objectStart + std::int64_t(recordLength), long(recordLength));
         partsRead = readObjectParts(o, short(s), rd.in, rd.version, rd.feature);
     }
     if (!partsRead) {
