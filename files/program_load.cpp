@@ -109,21 +109,35 @@ bool isRectEmpty(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
 
-// Set while the parts of an object are read whose whole stored length the memory guard has
-// already let through: its blocks need no guard of their own each.
-thread_local bool gPartsRoomChecked = false;
+// While the parts of an object are read whose whole stored length the memory guard has already
+// let through: the file position where that length ends (-1 otherwise) and the length. A block
+// lying within it needs no guard of its own; one reaching past it (a damaged length word) is
+// still guarded.
+thread_local std::int64_t gPartsRoomCheckedUntil = -1;
+thread_local long gPartsRoomCheckedLength = 0;
 
 struct PartsRoomChecked {
-    PartsRoomChecked() { gPartsRoomChecked = true; }
-    ~PartsRoomChecked() { gPartsRoomChecked = false; }
+    PartsRoomChecked(std::int64_t end, long length) {
+        gPartsRoomCheckedUntil = end;
+        gPartsRoomCheckedLength = length;
+    }
+    ~PartsRoomChecked() {
+        gPartsRoomCheckedUntil = -1;
+        gPartsRoomCheckedLength = 0;
+    }
     PartsRoomChecked(const PartsRoomChecked&) = delete;
     PartsRoomChecked& operator=(const PartsRoomChecked&) = delete;
 };
 
+// Whether the bytes of the file up to `end` lie within an object's length the guard let through.
+bool roomChecked(std::int64_t end) {
+    return end <= gPartsRoomCheckedUntil;
+}
+
 // A block of `n` bytes into a new handle; null after a read error or when memory is short.
 Handle readBlock(ProgramReader& in, std::uint32_t n) {
     if (std::int64_t(n) > in.left()) return nullptr;
-    Handle h = gPartsRoomChecked ? NewHandle(long(n)) : newHandle(long(n));
+    Handle h = roomChecked(in.position() + std::int64_t(n)) ? NewHandle(long(n)) : newHandle(long(n));
     if (!h) return nullptr;
     if (!in.read(*h, n)) {
         DisposeHandle(h);
@@ -351,7 +365,13 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             DisposeHandle(pic);
             continue;
         }
-        if (!addPic(obj, reinterpret_cast<PicHandle>(pic))) return false;
+        // The guard is not asked again where the object's stored length it let through holds this
+        // picture and is no shorter than the record grown by the picture's slot (an old, shorter
+        // record is grown to the full size and may outgrow it).
+        const auto picture = reinterpret_cast<PicHandle>(pic);
+        const bool checked = roomChecked(in.position()) &&
+                             GetHandleSize(reinterpret_cast<Handle>(obj)) + 4 <= gPartsRoomCheckedLength;
+        if (!(checked ? addPicRoomChecked(obj, picture) : addPic(obj, picture))) return false;
         ++kept;
     }
     if ((pack || kept == 0) && storedCount > 0) {
@@ -659,6 +679,8 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         rd.damaged = true;
         return ObjStep::Stop;
     }
+    // Where the object's stored bytes (its record and every part) begin.
+    const std::int64_t objectStart = rd.in.position();
     OBJ** const before = *tail;
     OBJ** o = appendObj(before);
     if (!o) {
@@ -686,7 +708,7 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     bool partsRead = false;
     // One guard for the object's parts together: the stored length holds them all.
     if (memOverCheck(long(recordLength))) {
-        PartsRoomChecked checked;
+        PartsRoomChecked checked(objectStart + std::int64_t(recordLength), long(recordLength));
         partsRead = readObjectParts(o, short(s), rd.in, rd.version, rd.feature);
     }
     if (!partsRead) {

@@ -378,10 +378,14 @@ void checkPictureFormat() {
                     // The head is big-endian, as the picture codec writes it.
                     const auto* head = reinterpret_cast<const std::uint8_t*>(*pic);
                     const SInt16 picSize = SInt16(q7n::getBE16(head));
-                    Rect frame{};
-                    QDGetPictureBounds(pic, &frame);
-                    const long area = (long(frame.right) - frame.left) * (long(frame.bottom) - frame.top);
-                    broken = picSize <= 0 && area < kBrokenPictureArea;
+                    // Only a picture without its size word is judged by its frame: the frame is
+                    // not read for the others.
+                    if (picSize <= 0) {
+                        Rect frame{};
+                        QDGetPictureBounds(pic, &frame);
+                        const long area = (long(frame.right) - frame.left) * (long(frame.bottom) - frame.top);
+                        broken = area < kBrokenPictureArea;
+                    }
                 }
                 if (broken) {
                     disposePicHandle(o);

@@ -1,6 +1,8 @@
 // A program load carves its records and their parts from an arena: whatever way the load ends (a
 // file cut anywhere, memory refused halfway), clearing the program gives every block and every
 // chunk back, and the memory guard is still asked while the arena is open.
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -87,6 +89,45 @@ TEST_F(LoadArena, MemoryRefusedHalfwayEmptiesTheProgramAndFreesTheArena) {
         EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
         EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
     }
+}
+
+// One question for an object's whole stored length lets through only the parts that lie within
+// it: a picture whose length word reaches past the object (a damaged file) is asked for on its
+// own, and refused when memory is short instead of being taken unguarded.
+TEST_F(LoadArena, APictureReachingPastItsObjectIsStillGuarded) {
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] {};
+    hooks::Hooks<model::ObjectStoreHooks>::get().terminateReview = [] {};
+    clearProgram();
+    fullObject(kSideA, 0);
+    std::vector<std::uint8_t> bytes = image();
+    clearProgram();
+    // The first picture: its length word (64) and the picture's own size word.
+    constexpr std::array<std::uint8_t, 6> kFirstPicture = {0, 0, 0, 64, 0, 64};
+    const auto at = std::search(bytes.begin(), bytes.end(), kFirstPicture.begin(), kFirstPicture.end());
+    ASSERT_NE(at, bytes.end());
+    constexpr std::uint32_t kLong = 6u << 20;
+    const auto wordAt = std::size_t(at - bytes.begin());
+    putBE32At(bytes, wordAt, kLong);
+    bytes.resize(wordAt + 4 + kLong, 0);
+    FSSpec spec = writeFile("long-picture", bytes, kProgramTypeQ7D5);
+
+    // Room for records and small blocks, not for the picture.
+    constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+    memory::setBudget(kBudget);
+    memory::setMemorySource([] {
+        const std::uint64_t resident = std::uint64_t(kBudget) - (std::uint64_t(4) << 20);
+        return std::optional<memory::ProcessMemory>(memory::ProcessMemory{resident, resident});
+    });
+    gQuit = 0;
+    doLoad(nullptr, &spec);
+    const short quit = gQuit;
+    gQuit = 0;
+    setFreeMemory(std::int64_t(1) << 40);
+    EXPECT_EQ(quit, 1) << "the guard refused the picture";
+    clearProgram();
+    EXPECT_EQ(HandleTable::instance().liveCount(), liveBefore);
+    EXPECT_EQ(HandleArena::heldBytes(), heldBefore);
 }
 
 } // namespace

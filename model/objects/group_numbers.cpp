@@ -2,6 +2,7 @@
 #include "model/objects/group_numbers.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_names.h"
@@ -59,6 +60,9 @@ void ReGroupNumber() {
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
         edit.arrangeBlock();
+        // Members without a group record, in list order: found on the same walk (nothing below
+        // gives or takes a record but the repair after it), so that the list is walked once.
+        std::vector<OBJ**> withoutRecord;
         for (OBJ** o = getHeadObj(); o; o = next(o)) {
             OBJ& r = **o;
             if (r.groupNo != 0 && r.groupNo < gGroupID) r.groupNo = SInt16(r.groupNo + gGroupID);
@@ -67,10 +71,11 @@ void ReGroupNumber() {
             DelGroupStampName(o);
             maxGroup = std::max(maxGroup, (**o).groupNo);
             maxSub = std::max(maxSub, (**o).groupSubNo);
+            if ((**o).groupNo != 0 && !getGroupRecord(o)) withoutRecord.push_back(o);
         }
-        // A member that lost its record takes the record of its group's first member that has one.
-        for (OBJ** o = getHeadObj(); o; o = next(o)) {
-            if ((**o).groupNo == 0 || getGroupRecord(o)) continue;
+        // A member that lost its record takes the record of its group's first member that has one
+        // (by then, possibly one repaired before it).
+        for (OBJ** o : withoutRecord) {
             for (OBJ** s = getHeadObj(); s; s = next(s)) {
                 if (s == o || (**s).groupNo != (**o).groupNo) continue;
                 UniObj** g = getGroupRecord(s);

@@ -67,7 +67,17 @@ OBJ** findStampObj(short number) {
     return nullptr;
 }
 
-Boolean addPic(OBJ** obj, PicHandle picture) {
+namespace {
+
+// The record grown to `size` bytes; `guarded`: the memory guard is asked first.
+bool growRecord(OBJ** obj, long size, bool guarded) {
+    Handle h = asHandle(obj);
+    if (guarded) return setHandleSize(h, size);
+    SetHandleSize(h, size);
+    return GetHandleSize(h) == size;
+}
+
+Boolean addPicture(OBJ** obj, PicHandle picture, bool guarded) {
     if (!obj) {
         if (picture) DisposeHandle(H(picture));
         return false;
@@ -82,12 +92,12 @@ Boolean addPic(OBJ** obj, PicHandle picture) {
         DisposeHandle(H(picture));
         return false;
     }
-    if (!memOverCheck(GetHandleSize(H(picture)))) {
+    if (guarded && !memOverCheck(GetHandleSize(H(picture)))) {
         DisposeHandle(H(picture));
         return false;
     }
     long size = std::max(GetHandleSize(asHandle(obj)) + 4, objSizeForPictures(count + 1));
-    if (!setHandleSize(asHandle(obj), size)) {
+    if (!growRecord(obj, size, guarded)) {
         // The caller never keeps a picture it handed over.
         DisposeHandle(H(picture));
         return false;
@@ -116,6 +126,16 @@ Boolean addPic(OBJ** obj, PicHandle picture) {
     if (((**stamp).flags & kObjFlagStampPicLocked) && !((**obj).changeBits & 1))
         q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().setReferStampPics(obj);
     return true;
+}
+
+} // namespace
+
+Boolean addPic(OBJ** obj, PicHandle picture) {
+    return addPicture(obj, picture, true);
+}
+
+Boolean addPicRoomChecked(OBJ** obj, PicHandle picture) {
+    return addPicture(obj, picture, false);
 }
 
 PicHandle GetCurrentPicture(OBJ** obj, short index) {

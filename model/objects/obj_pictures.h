@@ -9,6 +9,9 @@
 #include "model/objects/obj_record.h"
 
 Boolean addPic(OBJ** obj, PicHandle picture);
+// addPic for a reader that has already asked the memory guard for room for the picture and the
+// record's growth together (a program load asks once for an object's whole stored length).
+Boolean addPicRoomChecked(OBJ** obj, PicHandle picture);
 PicHandle GetCurrentPicture(OBJ** obj, short index);
 void cutPicHandle(OBJ** obj, short index);
 void firstPriorityPic(OBJ** obj, short index);

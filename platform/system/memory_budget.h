@@ -34,7 +34,8 @@ void setMemorySource(MemorySource source);
 std::optional<ProcessMemory> processMemory();
 
 // Budget minus the resident size; the whole budget when the resident size cannot be read.
-// Negative once the process has grown past the budget.
+// Negative once the process has grown past the budget. Without an installed source, the resident
+// size and $Q7N_MEMORY_BUDGET are read together at most once a millisecond.
 std::int64_t freeBytes();
 
 } // namespace q7n::memory

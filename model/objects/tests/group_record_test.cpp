@@ -234,6 +234,27 @@ TEST_F(GroupTest, RenumberingAfterALoadMovesNumbersAboveTheCounters) {
     EXPECT_EQ(gGroupSubID, 8);
 }
 
+// Members without a record on both sides of the one that has it, the group renumbered: each gets
+// a copy, the one in front of its donor too (its number and the donor's compared once both moved).
+TEST_F(GroupTest, RenumberingRepairsMembersInFrontOfAndBehindTheirDonor) {
+    OBJ** front = member(Rect{0, 0, 1, 1}, 2, 0);
+    OBJ** donor = member(Rect{0, 0, 1, 1}, 2, 0);
+    OBJ** behind = member(Rect{0, 0, 1, 1}, 2, 0);
+    OBJ** other = member(Rect{0, 0, 1, 1}, 4, 0);
+    giveRecords(donor, 2);
+    disposeUniversalType(behind, kGroupTypeUniversal);
+    gGroupID = 3;
+    gGroupSubID = 1;
+    ReGroupNumber();
+    for (OBJ** o : {front, donor, behind}) {
+        EXPECT_EQ((**o).groupNo, 5);
+        ASSERT_NE(getGroupRecord(o), nullptr);
+        EXPECT_EQ(groupMemberCount(getGroupRecord(o)), groupMemberCount(getGroupRecord(donor)));
+    }
+    EXPECT_EQ((**other).groupNo, 4);
+    EXPECT_EQ(getGroupRecord(other), nullptr);
+}
+
 TEST_F(GroupTest, SelectingAnInstance) {
     OBJ** a = member(Rect{0, 0, 1, 1}, 2);
     OBJ** b = member(Rect{0, 0, 1, 1}, 2);

@@ -1,6 +1,8 @@
 // The memory budget: setting, environment, default, and the resident-size source.
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "platform/system/memory_budget.h"
 
@@ -37,6 +39,25 @@ TEST_F(MemoryBudgetTest, FreeBytesUseTheInjectedResidentSize) {
     // A size that cannot be read leaves the whole budget.
     q7n::memory::setMemorySource([] { return std::optional<q7n::memory::ProcessMemory>(); });
     EXPECT_EQ(q7n::memory::freeBytes(), 8'000'000);
+}
+
+// Without a source the environment's budget is kept with the resident size for a millisecond;
+// a new value is taken at the next reading, never kept for good.
+TEST_F(MemoryBudgetTest, FreeBytesTakeANewEnvironmentBudgetAtTheNextReading) {
+    using namespace std::chrono_literals;
+    setenv("Q7N_MEMORY_BUDGET", "4000000000", 1);
+    std::this_thread::sleep_for(2ms);
+    const std::int64_t before = q7n::memory::freeBytes();
+    EXPECT_LT(before, 4'000'000'000);
+    setenv("Q7N_MEMORY_BUDGET", "6000000000", 1);
+    std::this_thread::sleep_for(2ms);
+    const std::int64_t after = q7n::memory::freeBytes();
+    // The resident size may move a little between the two readings.
+    EXPECT_NEAR(double(after - before), 2e9, 64e6);
+    // A budget set in the program still wins over the environment.
+    q7n::memory::setBudget(5'000'000'000);
+    EXPECT_LT(q7n::memory::freeBytes(), 5'000'000'000);
+    EXPECT_GT(q7n::memory::freeBytes(), 4'000'000'000);
 }
 
 TEST_F(MemoryBudgetTest, ProcSelfStatmIsRead) {
