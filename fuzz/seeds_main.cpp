@@ -239,14 +239,18 @@ void program() {
             const Bytes& b = record.bytes();
             const std::size_t parts = 8 + kObjBaseSize;
             if (b.size() < parts) continue;
-            Bytes in{std::uint8_t(side), std::uint8_t((**o).picNum), 0, 4};
-            in.insert(in.end(), b.begin() + std::ptrdiff_t(parts), b.end());
+            // Sized first: GCC 12 takes an insert behind a four-byte list for an overrun (-O3).
+            Bytes in(4 + (b.size() - parts));
+            in[0] = std::uint8_t(side);
+            in[1] = std::uint8_t((**o).picNum);
+            in[3] = 4;
+            std::copy(b.begin() + std::ptrdiff_t(parts), b.end(), in.begin() + 4);
             seed("object_record", "side" + std::to_string(side) + "-" + std::to_string(index) + ".bin", in);
 
             q7n::model::MemorySink attachments;
             if (writeObjUniversalHandle(o, attachments) == 0) {
-                Bytes u{0, 0, 0, 0};
-                u.insert(u.end(), attachments.bytes().begin(), attachments.bytes().end());
+                Bytes u(4 + attachments.bytes().size());
+                std::copy(attachments.bytes().begin(), attachments.bytes().end(), u.begin() + 4);
                 seed("universal_handle", "side" + std::to_string(side) + "-" + std::to_string(index) + ".bin",
                      u);
             }
