@@ -130,7 +130,7 @@ namespace q7n::files {
 // The configuration texts from a named program's record (the body of WriteNoteLot2myConfig2).
 RecentNode* writeNoteLotOf(const std::string& programName);
 // A record's barcode number pattern replaced (cut to 127 characters), and a record's file
-// location taken from a file specification (a program found again where it moved); both mark
+// location taken from a file record (a program found again where it moved); both mark
 // the list changed.
 void setRecentNumber(RecentNode* node, std::string_view number);
 void setRecentLocation(RecentNode* node, const FSSpec& spec);

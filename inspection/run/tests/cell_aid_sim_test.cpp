@@ -28,6 +28,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
@@ -51,7 +52,6 @@ constexpr UInt32 kOwnParameters = 1u << 12;
 constexpr SInt16 kPassMark = 88;
 constexpr int kPartSearch = 2;
 // The hue and saturation thresholds and the hue grace of a machine tuned to its boards.
-constexpr std::size_t kPrefHueThreshold = 104, kPrefSaturationThreshold = 108, kPrefHueGrace = 112;
 
 std::string cameraSocket() {
     static std::atomic<int> n{0};
@@ -64,27 +64,10 @@ class CellAidOnSimulator : public RunOnSimulatorTest {
 protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
-        // The grid and what the filter chain keeps live as long as the program, as in the run.
-        if (!gDCellPtr) iniDiffCell();
-        {
-            const Rect small{0, 0, 4, 4};
-            GWorldPtr w = nullptr;
-            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
-            Handle record = NewHandleClear(long(sizeof(OBJ)));
-            filtering(w, small, nullptr, obj::asObj(record), 0);
-            DisposeHandle(record);
-            DisposeGWorld(w);
-        }
         iniSysConfig();
-        prefs::write<SInt32>(kPrefHueThreshold, 3000);
-        prefs::write<SInt32>(kPrefSaturationThreshold, 2000);
-        prefs::write<SInt32>(kPrefHueGrace, 10);
-        gNowReTry = 0;
-        Analysis = 0;
+        prepareRunJudgement();
         savedSide = gSide;
         gSide = 0;
-        inspection::registerObjectChecks();
-        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
 
         const cv::Mat board = sim::generatedBoardImage();
         cv::Mat shifted(board.size(), board.type(), cv::Scalar(0, 0, 0));
@@ -95,14 +78,7 @@ protected:
     }
     void TearDown() override {
         closeCamera();
-        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-            if (AdjustPosList** list = cellaid::attachedList(o)) {
-                std::memset(reinterpret_cast<UInt8*>(*getUniversalHandle(o, kCellAid2TypeUniversal)) +
-                                uni::kCellAidList,
-                            0, 4);
-                DisposeAdjustPosList(list);
-            }
-        }
+        disposeCellAidLists(getHeadObj());
         clearObj();
         gSide = savedSide;
         std::filesystem::remove(goodPath);

@@ -34,6 +34,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/tests/far_side_stage_fixture.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_identity.h"
@@ -66,7 +67,6 @@ const LongPoint kField{43000, 38000}, kMaster{44200, 38000}, kSecond{41800, 3800
 constexpr UInt32 kOwnParameters = 1u << 12;
 constexpr SInt16 kPassMark = 88;
 constexpr int kPartSearch = 2;
-constexpr std::size_t kPrefHueThreshold = 104, kPrefSaturationThreshold = 108, kPrefHueGrace = 112;
 
 std::filesystem::path tempFile(const std::string& what, const char* ext) {
     static std::atomic<int> n{0};
@@ -90,24 +90,7 @@ protected:
         services::machineServices().isMicroStepMMCB = [] { return true; };
         services::runShellServices().messageLine = [](const char*) {};
 
-        // The judgement of the parts, as the run prepares it.
-        if (!gDCellPtr) iniDiffCell();
-        {
-            const Rect small{0, 0, 4, 4};
-            GWorldPtr w = nullptr;
-            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
-            Handle record = NewHandleClear(long(sizeof(OBJ)));
-            filtering(w, small, nullptr, obj::asObj(record), 0);
-            DisposeHandle(record);
-            DisposeGWorld(w);
-        }
-        prefs::write<SInt32>(kPrefHueThreshold, 3000);
-        prefs::write<SInt32>(kPrefSaturationThreshold, 2000);
-        prefs::write<SInt32>(kPrefHueGrace, 10);
-        gNowReTry = 0;
-        Analysis = 0;
-        inspection::registerObjectChecks();
-        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+        prepareRunJudgement();
 
         savedSide = gSide;
         gSide = 0;
@@ -119,14 +102,7 @@ protected:
     }
     void TearDown() override {
         closeCamera();
-        for (OBJ** o = head; o; o = obj::next(o)) {
-            if (AdjustPosList** list = cellaid::attachedList(o)) {
-                std::memset(reinterpret_cast<UInt8*>(*getUniversalHandle(o, kCellAid2TypeUniversal)) +
-                                uni::kCellAidList,
-                            0, 4);
-                DisposeAdjustPosList(list);
-            }
-        }
+        disposeCellAidLists(head);
         for (OBJ** o : {master, second}) disposeBlockMarkerHandle(o);
         setHeadObjSide(nullptr, 0);
         clearObj(head);
