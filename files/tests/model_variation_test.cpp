@@ -10,6 +10,7 @@
 #include "files/model_variation.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "files/tests/variation_ids.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/typed_stream.h"
 
@@ -25,16 +26,6 @@ using plist::Array;
 using plist::Data;
 using plist::Dict;
 using plist::Value;
-
-ObjectId idOf(std::uint8_t seed) {
-    ObjectId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = std::uint8_t(seed + i);
-    return id;
-}
-
-Value idValue(const ObjectId& id) {
-    return Value(Data{std::vector<std::uint8_t>(id.begin(), id.end())});
-}
 
 std::vector<std::uint8_t> bytesOf(const fs::path& p) {
     return readWholeFile(p).value_or(std::vector<std::uint8_t>{});
@@ -196,9 +187,9 @@ TEST_F(VariationTest, ObjectIdsAreGivenOnceAndCountAsAChange) {
 }
 
 TEST_F(VariationTest, HistoryTravelsToAnotherProgramByIdAndAMatchedEntryIsUsedOnce) {
-    const ObjectId shared = idOf(1);
+    const ObjectId shared = variationId(1);
     OBJ** a = object(kSideA, shared);
-    OBJ** b = object(kSideB, idOf(50));
+    OBJ** b = object(kSideB, variationId(50));
     setTTLCounter(a, 70, 7);
     setTTLCounter(b, 90, 9);
     SInt32 pastWord = 4711;
@@ -227,7 +218,7 @@ TEST_F(VariationTest, HistoryTravelsToAnotherProgramByIdAndAMatchedEntryIsUsedOn
 }
 
 TEST_F(VariationTest, HistoryWithoutASideClearsThatSide) {
-    OBJ** a = object(kSideA, idOf(1));
+    OBJ** a = object(kSideA, variationId(1));
     setTTLCounter(a, 70, 7);
     setVariationFlag(a, true);
     const Dict history{{"kTTLPCB", Value(3)}};
@@ -242,7 +233,7 @@ TEST_F(VariationTest, HistoryWithoutASideClearsThatSide) {
 TEST_F(VariationTest, VersionAboveZeroIsRefusedAndOthersApply) {
     const fs::path p = program();
     const fs::path file = folderOf(p) / "P_V1";
-    OBJ** a = object(kSideA, idOf(1));
+    OBJ** a = object(kSideA, variationId(1));
     setTTLCounter(a, 70, 7);
     const struct {
         std::optional<Value> version;
@@ -253,7 +244,7 @@ TEST_F(VariationTest, VersionAboveZeroIsRefusedAndOthersApply) {
         setTTLCounter(a, 70, 7);
         files::gVariationFilePath.reset();
         informative.clear();
-        Dict d{{"variation", Value(Dict{{"0", Value(Array{idValue(idOf(1))})}})}};
+        Dict d{{"variation", Value(Dict{{"0", Value(Array{variationIdValue(variationId(1))})}})}};
         if (c.version) d["version"] = *c.version;
         fs::create_directories(file.parent_path());
         ASSERT_TRUE(files::writeVariationArchive(file, d, true));
@@ -270,10 +261,11 @@ TEST_F(VariationTest, VersionAboveZeroIsRefusedAndOthersApply) {
 TEST_F(VariationTest, ApplyingAVariationMakesItCurrentAndTheMasterNever) {
     const fs::path p = program();
     const fs::path folder = folderOf(p);
-    OBJ** a = object(kSideA, idOf(1));
-    OBJ** b = object(kSideB, idOf(2));
+    OBJ** a = object(kSideA, variationId(1));
+    OBJ** b = object(kSideB, variationId(2));
     fs::create_directories(folder);
-    const Dict lists{{"0", Value(Array{idValue(idOf(1))})}, {"1", Value(Array{idValue(idOf(2))})}};
+    const Dict lists{{"0", Value(Array{variationIdValue(variationId(1))})},
+                     {"1", Value(Array{variationIdValue(variationId(2))})}};
     ASSERT_TRUE(files::writeVariationArchive(folder / "P_V1", Dict{{"variation", Value(lists)}}, true));
     ASSERT_TRUE(files::writeVariationArchive(folder / "parameter", Dict{{"variation", Value(lists)}}, false));
 
@@ -300,13 +292,13 @@ TEST_F(VariationTest, ApplyingAVariationMakesItCurrentAndTheMasterNever) {
 TEST_F(VariationTest, ListsAloneReplaceEveryFlag) {
     const fs::path p = program();
     const fs::path file = folderOf(p) / "P_V1";
-    OBJ** a = object(kSideA, idOf(1));
-    OBJ** a2 = object(kSideA, idOf(3));
+    OBJ** a = object(kSideA, variationId(1));
+    OBJ** a2 = object(kSideA, variationId(3));
     setTTLCounter(a, 70, 7);
     setVariationFlag(a2, true);
     fs::create_directories(file.parent_path());
     ASSERT_TRUE(files::writeVariationArchive(
-        file, Dict{{"variation", Value(Dict{{"0", Value(Array{idValue(idOf(1))})}})}}, true));
+        file, Dict{{"variation", Value(Dict{{"0", Value(Array{variationIdValue(variationId(1))})}})}}, true));
     mv.loadObjectDataAtPath(file.string());
     EXPECT_TRUE(files::isVariationObj(a));
     EXPECT_FALSE(files::isVariationObj(a2));
@@ -318,9 +310,9 @@ TEST_F(VariationTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     const fs::path p = program();
     const fs::path file = folderOf(p) / "P_V1";
     fs::create_directories(file.parent_path());
-    OBJ** a = object(kSideA, idOf(1));
-    object(kSideA, idOf(2));
-    OBJ** b = object(kSideB, idOf(3));
+    OBJ** a = object(kSideA, variationId(1));
+    object(kSideA, variationId(2));
+    OBJ** b = object(kSideB, variationId(3));
     setTTLCounter(a, 12, 3);
     setVariationFlag(a, true);
     setVariationFlag(b, true);
@@ -333,8 +325,8 @@ TEST_F(VariationTest, WrittenFileReadsBackAndWritesTheSameBytes) {
     EXPECT_EQ(files::gVariationFilePath, file.string());
 
     const Dict read = files::readVariationArchive(file).value();
-    EXPECT_EQ(files::idsOfList(read.at("variation").find("0")), std::vector<ObjectId>{idOf(1)});
-    EXPECT_EQ(files::idsOfList(read.at("variation").find("1")), std::vector<ObjectId>{idOf(3)});
+    EXPECT_EQ(files::idsOfList(read.at("variation").find("0")), std::vector<ObjectId>{variationId(1)});
+    EXPECT_EQ(files::idsOfList(read.at("variation").find("1")), std::vector<ObjectId>{variationId(3)});
     EXPECT_EQ(read.at("history").find("kTTLCheck")->number(), 4294967291.0);
 
     setVariationFlag(a, false);
@@ -352,9 +344,11 @@ TEST_F(VariationTest, DamagedFilesChangeNothing) {
     const fs::path p = program();
     const fs::path file = folderOf(p) / "P_V1";
     fs::create_directories(file.parent_path());
-    OBJ** a = object(kSideA, idOf(1));
+    OBJ** a = object(kSideA, variationId(1));
     ASSERT_TRUE(files::writeVariationArchive(
-        file, Dict{{"version", Value(0)}, {"variation", Value(Dict{{"0", Value(Array{idValue(idOf(1))})}})}},
+        file,
+        Dict{{"version", Value(0)},
+             {"variation", Value(Dict{{"0", Value(Array{variationIdValue(variationId(1))})}})}},
         true));
     const auto good = bytesOf(file);
 
@@ -400,7 +394,7 @@ TEST_F(VariationTest, DamagedFilesChangeNothing) {
     }
 
     // A 15-byte id names no object.
-    const ObjectId full = idOf(1);
+    const ObjectId full = variationId(1);
     const std::vector<std::uint8_t> shortId(full.begin(), full.end() - 1);
     ASSERT_TRUE(files::writeVariationArchive(
         file, Dict{{"variation", Value(Dict{{"0", Value(Array{Value(Data{shortId})})}})}}, true));
@@ -416,12 +410,12 @@ TEST_F(VariationTest, UpdatingListsKeepsVersionAndHistory) {
     ASSERT_TRUE(
         files::writeVariationArchive(file, Dict{{"version", Value(0)}, {"history", Value(history)}}, true));
     upeddata = 0;
-    mv.updateObjectData(Dict{{"1", Value(Array{idValue(idOf(9))})}}, file.string());
+    mv.updateObjectData(Dict{{"1", Value(Array{variationIdValue(variationId(9))})}}, file.string());
     const Dict read = files::readVariationArchive(file).value();
     EXPECT_EQ(read.at("history"), Value(history));
     EXPECT_EQ(read.at("version"), Value(0));
     EXPECT_EQ(read.at("variation"),
-              Value(Dict{{"0", Value(Array{})}, {"1", Value(Array{idValue(idOf(9))})}}));
+              Value(Dict{{"0", Value(Array{})}, {"1", Value(Array{variationIdValue(variationId(9))})}}));
     EXPECT_EQ(upeddata, 1);
     EXPECT_TRUE(mv.isEdited());
 }
@@ -453,7 +447,7 @@ TEST_F(VariationTest, OpeningRecognisesVariationsAndProgramsWithAMaster) {
 TEST_F(VariationTest, LoadingMakesTheMasterOnceThenSavingWritesTheCurrentVariation) {
     const fs::path p = program();
     const fs::path folder = folderOf(p);
-    OBJ** a = object(kSideA, idOf(1));
+    OBJ** a = object(kSideA, variationId(1));
     setTTLCounter(a, 70, 7);
     typedFile(folder / "P_V1");
 
@@ -470,7 +464,7 @@ TEST_F(VariationTest, LoadingMakesTheMasterOnceThenSavingWritesTheCurrentVariati
     setVariationFlag(a, true);
     files::saveVariationFile(&gFs, &gFs);
     EXPECT_EQ(files::idsOfList(files::readVariationArchive(folder / "P_V1")->at("variation").find("0")),
-              std::vector<ObjectId>{idOf(1)});
+              std::vector<ObjectId>{variationId(1)});
     EXPECT_EQ(bytesOf(folder / "parameter"), masterBytes);
 
     // Without a current variation the existing master takes the save.
@@ -484,7 +478,7 @@ TEST_F(VariationTest, LoadingMakesTheMasterOnceThenSavingWritesTheCurrentVariati
 
 TEST_F(VariationTest, SavingWithoutFolderWritesNothing) {
     const fs::path p = program();
-    object(kSideA, idOf(1));
+    object(kSideA, variationId(1));
     files::saveVariationFile(&gFs, &gFs);
     EXPECT_FALSE(fs::exists(folderOf(p)));
 }
@@ -525,11 +519,13 @@ TEST_F(VariationTest, SwappingSidesTwiceLeavesEveryFileAsItWas) {
     fs::create_directories(folder);
     Dict history;
     for (std::size_t i = 0; i < 8; ++i) history[files::kHistoryCounterKeys[i]] = Value(int(i + 1));
-    history["0"] = Value(Array{Value(Dict{{"objectID", idValue(idOf(1))}, {"totalCheck", Value(4)}})});
+    history["0"] =
+        Value(Array{Value(Dict{{"objectID", variationIdValue(variationId(1))}, {"totalCheck", Value(4)}})});
     const Dict one{{"version", Value(0)},
                    {"history", Value(history)},
-                   {"variation", Value(Dict{{"0", Value(Array{idValue(idOf(1))})}, {"1", Value(Array{})}})}};
-    const Dict two{{"variation", Value(Dict{{"1", Value(Array{idValue(idOf(2))})}})}};
+                   {"variation", Value(Dict{{"0", Value(Array{variationIdValue(variationId(1))})},
+                                            {"1", Value(Array{})}})}};
+    const Dict two{{"variation", Value(Dict{{"1", Value(Array{variationIdValue(variationId(2))})}})}};
     ASSERT_TRUE(files::writeVariationArchive(folder / "P_V1", one, true));
     ASSERT_TRUE(files::writeVariationArchive(folder / "P_V2", two, true));
     ASSERT_TRUE(files::writeVariationArchive(folder / "parameter", Dict{{"history", Value(history)}}, false));
@@ -542,9 +538,9 @@ TEST_F(VariationTest, SwappingSidesTwiceLeavesEveryFileAsItWas) {
     EXPECT_EQ(*swapped.at("history").find("kTTLBadPCB2"), Value(7));
     EXPECT_FALSE(swapped.at("history").find("0"));
     EXPECT_TRUE(swapped.at("history").find("1"));
-    EXPECT_EQ(files::idsOfList(swapped.at("variation").find("1")), std::vector<ObjectId>{idOf(1)});
+    EXPECT_EQ(files::idsOfList(swapped.at("variation").find("1")), std::vector<ObjectId>{variationId(1)});
     EXPECT_EQ(files::idsOfList(files::readVariationArchive(folder / "P_V2")->at("variation").find("0")),
-              std::vector<ObjectId>{idOf(2)});
+              std::vector<ObjectId>{variationId(2)});
     EXPECT_EQ(bytesOf(folder / "parameter"), master) << "the master is no variation";
 
     files::swapValicationData();
@@ -567,9 +563,9 @@ TEST_F(VariationTest, NewVariationPathMakesFolderAndFileAndRefusesSeparators) {
 
 TEST_F(VariationTest, TogglingFollowsTheReferenceObject) {
     SideScope scope(kSideA);
-    OBJ** a = object(kSideA, idOf(1));
-    OBJ** b = object(kSideA, idOf(2));
-    OBJ** c = object(kSideA, idOf(3));
+    OBJ** a = object(kSideA, variationId(1));
+    OBJ** b = object(kSideA, variationId(2));
+    OBJ** c = object(kSideA, variationId(3));
     (**a).flags |= kObjFlagSelected;
     (**b).flags |= kObjFlagSelected;
     setVariationFlag(b, true);

@@ -5,6 +5,7 @@
 
 #include "files/model_variation.h"
 #include "files/tests/program_fixture.h"
+#include "files/tests/variation_ids.h"
 
 namespace q7n::test {
 namespace {
@@ -15,16 +16,6 @@ using plist::Array;
 using plist::Data;
 using plist::Dict;
 using plist::Value;
-
-ObjectId loadId(std::uint8_t seed) {
-    ObjectId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = std::uint8_t(seed + i);
-    return id;
-}
-
-Value loadIdValue(const ObjectId& id) {
-    return Value(Data{std::vector<std::uint8_t>(id.begin(), id.end())});
-}
 
 class VariationLoadTest : public ProgramTest {
 protected:
@@ -50,22 +41,21 @@ protected:
         OBJ** a = fullObject(kSideA, 1);
         OBJ** b = fullObject(kSideB, 1);
         fullObject(kSideStamp, 1);
-        std::memcpy((**a).objId, loadId(1).data(), 16);
-        std::memcpy((**b).objId, loadId(2).data(), 16);
+        std::memcpy((**a).objId, variationId(1).data(), 16);
+        std::memcpy((**b).objId, variationId(2).data(), 16);
         programSpec = writeFile("prog", image(), kProgramTypeQ7D5);
         clearProgram();
 
         const fs::path folder = dir() / "prog_mvf";
         fs::create_directories(folder);
-        Dict history{
-            {"0",
-             Value(Array{Value(Dict{{"objectID", loadIdValue(loadId(1))}, {"totalCheck", Value(40)}})})}};
+        Dict history{{"0", Value(Array{Value(Dict{{"objectID", variationIdValue(variationId(1))},
+                                                  {"totalCheck", Value(40)}})})}};
         ASSERT_TRUE(
             files::writeVariationArchive(folder / "parameter", Dict{{"history", Value(history)}}, false));
         ASSERT_TRUE(files::writeVariationArchive(
             folder / "prog_V1",
             Dict{{"version", Value(0)},
-                 {"variation", Value(Dict{{"1", Value(Array{loadIdValue(loadId(2))})}})}},
+                 {"variation", Value(Dict{{"1", Value(Array{variationIdValue(variationId(2))})}})}},
             true));
         ASSERT_EQ(fm::makeSpec(folder / "prog_V1", &variationSpec), noErr);
     }
@@ -109,8 +99,8 @@ TEST_F(VariationLoadTest, OpeningAVariationLoadsItsProgramAndSavingWritesItBack)
     ASSERT_EQ(doSaveSub(nullptr, &gFs, 0), 1);
     const fs::path v1 = dir() / "prog_mvf" / "prog_V1";
     const Dict saved = files::readVariationArchive(v1).value();
-    EXPECT_EQ(files::idsOfList(saved.at("variation").find("0")), std::vector<ObjectId>{loadId(1)});
-    EXPECT_EQ(files::idsOfList(saved.at("variation").find("1")), std::vector<ObjectId>{loadId(2)});
+    EXPECT_EQ(files::idsOfList(saved.at("variation").find("0")), std::vector<ObjectId>{variationId(1)});
+    EXPECT_EQ(files::idsOfList(saved.at("variation").find("1")), std::vector<ObjectId>{variationId(2)});
 
     // Saved under a new name: the folder is copied and the current variation follows it.
     files::setVariationFlag(a, false);
