@@ -147,6 +147,16 @@ bool ProgramReader::read(void* out, std::size_t n) {
     return true;
 }
 
+const std::uint8_t* ProgramReader::view(std::size_t n) {
+    if (std::int64_t(n) > left() || n >= kChunk / 2) return nullptr;
+    const std::int64_t bufEnd = bufStart_ + std::int64_t(buf_.size());
+    if (!(pos_ >= bufStart_ && pos_ + std::int64_t(n) <= bufEnd) && (!fill(pos_) || buf_.size() < n))
+        return nullptr;
+    const std::uint8_t* at = buf_.data() + (pos_ - bufStart_);
+    pos_ += std::int64_t(n);
+    return at;
+}
+
 bool ProgramReader::unread(std::size_t n) {
     if (std::int64_t(n) > pos_) return false;
     pos_ -= std::int64_t(n);

@@ -101,6 +101,9 @@ class ProgramReader final : public model::ByteSource {
 public:
     explicit ProgramReader(short refNum);
     bool read(void* out, std::size_t n) override;
+    // The next n bytes where they lie in the reader's buffer, read past; null (nothing read) when
+    // they are not all in the file or are too many for the buffer. Valid until the next call.
+    const std::uint8_t* view(std::size_t n);
     bool unread(std::size_t n) override;
     bool skip(std::uint64_t n);
     bool seek(std::int64_t position);

@@ -511,6 +511,8 @@ struct Reading {
     long long start = 0;
     bool progressStarted = false;
     bool progressRefused = false;
+    // The progress is looked at again from here on: the clock is not read for every object.
+    std::int64_t progressAt = 0;
     short progressText = 5; // of list 140: loading the program (8: loading stamps)
 };
 
@@ -681,18 +683,42 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     }
     // Where the object's stored bytes (its record and every part) begin.
     const std::int64_t objectStart = rd.in.position();
+    // An object that cannot be read stops the load, which then drops the whole program.
+    auto notRead = [&rd, s](OBJ** o) {
+        if (s == kSideStamp && o) setLoadErrorName(o);
+        if (!comPeriFlag) {
+            const char* text = getCStrings(128, 74);
+            DebugPrintfWithTime("%s", text);
+            showText(text);
+        }
+        rd.ok = false;
+        return ObjStep::Stop;
+    };
+    // One question of the memory guard for the record and every stored part together: the
+    // record's own allocation and the parts' question are answered from it.
+    const long whole = long(recordLength) + kObjBaseSize;
+    if (!memOverCheck(whole)) return notRead(nullptr);
+    GrantedRoom granted(whole);
     OBJ** const before = *tail;
-    OBJ** o = appendObj(before);
+    // The record's stored bytes are read straight over it: only the rest is cleared.
+    OBJ** o = appendObj(before, stored);
     if (!o) {
         rd.ok = false;
         return ObjStep::Stop;
     }
     *tail = o;
-    const bool complete = rd.in.read(*o, stored);
-    if (rd.version == 1)
-        convertOldObjBytes(*o, stored);
-    else
-        convertObjBytes(*o, stored, rd.version);
+    bool complete = true;
+    if (const std::uint8_t* bytes = rd.in.view(stored)) {
+        copyObjBytes(*o, bytes, stored, rd.version);
+    } else {
+        complete = rd.in.read(*o, stored);
+        // A read that fails copies nothing: the record is a cleared one, as before it was read.
+        if (!complete) std::memset(*o, 0, stored);
+        if (rd.version == 1)
+            convertOldObjBytes(*o, stored);
+        else
+            convertObjBytes(*o, stored, rd.version);
+    }
     clearRunTimeFields(o, sideBOnly);
     // Objects are only ever appended at the tail here: the previous link is known now, and the
     // side's list needs no walk of its own to rebuild the links afterwards.
@@ -706,23 +732,18 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         return ObjStep::Stop;
     }
     bool partsRead = false;
-    // One guard for the object's parts together: the stored length holds them all.
+    // The stored length holds all the parts (granted above, with the record).
     if (memOverCheck(long(recordLength))) {
         PartsRoomChecked checked(objectStart + std::int64_t(recordLength), long(recordLength));
         partsRead = readObjectParts(o, short(s), rd.in, rd.version, rd.feature);
     }
-    if (!partsRead) {
-        if (s == kSideStamp) setLoadErrorName(o);
-        if (!comPeriFlag) {
-            const char* text = getCStrings(128, 74);
-            DebugPrintfWithTime("%s", text);
-            showText(text);
-        }
-        rd.ok = false;
-        return ObjStep::Stop;
+    if (!partsRead) return notRead(o);
+    if (rd.in.position() >= rd.progressAt) {
+        constexpr std::int64_t kProgressStep = 64 * 1024;
+        rd.progressAt = rd.in.position() + kProgressStep;
+        progress(rd.progressText, rd.start, rd.in.position(), rd.in.size(), &rd.progressStarted,
+                 &rd.progressRefused);
     }
-    progress(rd.progressText, rd.start, rd.in.position(), rd.in.size(), &rd.progressStarted,
-             &rd.progressRefused);
     if (s != kSideStamp && (**o).groupNo != 0 && (**o).stampNo == 0) {
         (**o).flags |= kObjFlagHidden;
         ++rd.groupedWithoutStamp;

@@ -162,6 +162,24 @@ template <const auto& first, const auto& second> struct FieldLists {
         }
         for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
     }
+    // The same on a copy: the fields are taken from `from`, the record's bytes as stored, and
+    // written over their copy in `b`. Exchanging the bytes in place straight after they were
+    // copied in made every field wait for the copy's stores (a third of the time of a load).
+    static void apply(std::uint8_t* b, const std::uint8_t* from) {
+        for (const std::uint16_t at : w16) {
+            std::uint16_t v;
+            std::memcpy(&v, from + at, 2);
+            v = std::uint16_t((v << 8) | (v >> 8));
+            std::memcpy(b + at, &v, 2);
+        }
+        for (const std::uint16_t at : w32) {
+            std::uint32_t v;
+            std::memcpy(&v, from + at, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(b + at, &v, 4);
+        }
+        for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
+    }
 };
 
 using ObjFields = FieldLists<kObjRules, kNoRules>;
@@ -191,6 +209,17 @@ void convertObjBytes(void* record, std::size_t size, short version) {
     // A short record: converted as far as it reaches.
     convertRecordFields(record, size, kObjRules);
     if (version >= 4) convertRecordFields(record, size, kObjRulesV4);
+}
+
+void copyObjBytes(void* record, const void* stored, std::size_t size, short version) {
+    if (!record || !stored) return;
+    auto* bytes = static_cast<std::uint8_t*>(record);
+    const auto* from = static_cast<const std::uint8_t*>(stored);
+    std::memcpy(record, stored, size);
+    if (version >= 4 && size >= ObjFieldsV4::end()) return ObjFieldsV4::apply(bytes, from);
+    if (version >= 2 && version < 4 && size >= ObjFields::end()) return ObjFields::apply(bytes, from);
+    if (version == 1) return convertOldObjBytes(record, size);
+    convertObjBytes(record, size, version);
 }
 
 void convertOldObjBytes(void* record, std::size_t size) {

@@ -66,12 +66,28 @@ TEST_F(LoadArena, FilesCutAnywhereLeaveNothingBehindOnceCleared) {
 
 // The guard refuses memory after a number of questions: the load stops there, empties the
 // program and leaves no block or chunk behind. Were the arena's blocks not guarded, every load
-// here would succeed.
+// here would succeed. The refusals fall from the first question to near the end of the reading.
 TEST_F(LoadArena, MemoryRefusedHalfwayEmptiesTheProgramAndFreesTheArena) {
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
     hooks::Hooks<model::ObjectStoreHooks>::get().forceQuit = [] {};
     hooks::Hooks<model::ObjectStoreHooks>::get().terminateReview = [] {};
-    for (const int questions : {1, 2, 40, 150, 300}) {
+    int wholeLoad = 0;
+    int objectsA = 0;
+    {
+        memory::setBudget(std::int64_t(1) << 42);
+        memory::setMemorySource([&wholeLoad] {
+            ++wholeLoad;
+            return std::optional<memory::ProcessMemory>(memory::ProcessMemory{});
+        });
+        FSSpec spec = writeFile("whole", whole, kProgramTypeQ7D5);
+        ASSERT_EQ(doLoad(nullptr, &spec), 1);
+        objectsA = int(count(kSideA));
+        ASSERT_GT(objectsA, 50);
+        clearProgram();
+        ASSERT_GT(wholeLoad, 50) << "the guard is asked for every object at least";
+    }
+    // Every object of side A asks at least once: the last refusal still falls inside the reading.
+    for (const int questions : {1, 2, 40, wholeLoad / 2, objectsA - 5}) {
         SCOPED_TRACE(questions);
         int asked = 0;
         constexpr std::int64_t kBudget = std::int64_t(1) << 42;

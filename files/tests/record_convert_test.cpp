@@ -1,5 +1,6 @@
 // Byte order of the stored records: every converter is its own inverse and puts the fields the
 // layout names at the widths it names.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,6 +124,33 @@ TEST(RecordConvert, ShortRecordsConvertAsTheWholeOneUpToTheCut) {
                 << c.name << " cut at " << cut;
         }
     }
+}
+
+// Copying a stored record and converting it on the way gives what converting the copy in place
+// gives, for every version and for records cut short, and leaves the stored bytes as they were.
+TEST(RecordConvert, CopyingWhileConvertingEqualsConvertingTheCopy) {
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> stored(kObjBaseSize);
+    for (auto& b : stored) b = std::uint8_t(rng());
+    const std::vector<std::uint8_t> storedBefore = stored;
+    for (const short version : {1, 2, 3, 4}) {
+        for (const std::size_t size : {std::size_t(kObjBaseSize), q7n::files::kObjSizeV2,
+                                       q7n::files::kOldObjSize, std::size_t(400), std::size_t(33)}) {
+            std::vector<std::uint8_t> expected = stored;
+            if (version == 1)
+                q7n::files::convertOldObjBytes(expected.data(), size);
+            else
+                q7n::files::convertObjBytes(expected.data(), size, version);
+            std::vector<std::uint8_t> copied(kObjBaseSize, 0xEE);
+            q7n::files::copyObjBytes(copied.data(), stored.data(), size, version);
+            ASSERT_TRUE(std::equal(copied.begin(), copied.begin() + std::ptrdiff_t(size), expected.begin()))
+                << "version " << version << " size " << size;
+            ASSERT_TRUE(std::all_of(copied.begin() + std::ptrdiff_t(size), copied.end(), [](std::uint8_t b) {
+                return b == 0xEE;
+            })) << "nothing written past the stored size";
+        }
+    }
+    EXPECT_EQ(stored, storedBefore);
 }
 
 TEST(RecordConvert, ConfigurationRevisionCounterStoredTwice) {

@@ -163,8 +163,15 @@ OBJ** newObj(OBJ*** head) {
 }
 
 OBJ** appendObj(OBJ** after) {
-    OBJ** obj = newZeroedRecord();
+    return appendObj(after, 0);
+}
+
+OBJ** appendObj(OBJ** after, std::size_t filled) {
+    // A loader fills nearly the whole record from the file: clearing it first cost as much again.
+    filled = std::min<std::size_t>(filled, kObjBaseSize);
+    OBJ** obj = filled == 0 ? newZeroedRecord() : asObj(newHandle(kObjBaseSize));
     if (!obj) return nullptr;
+    if (filled != 0) std::memset(reinterpret_cast<char*>(*obj) + filled, 0, kObjBaseSize - filled);
     // Readers append at the tail, where there is no old next. Should a caller append inside a
     // list, the rest of the list stays linked behind the new record instead of being lost.
     if (after) {

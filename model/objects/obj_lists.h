@@ -12,6 +12,8 @@
 //  - gSelObj and gLastCellAidObj never name an erased record.
 #pragma once
 
+#include <cstddef>
+
 #include "model/objects/obj_record.h"
 
 constexpr int kSideCount = 7;
@@ -56,6 +58,9 @@ Boolean hasABSideObj();
 OBJ** newObj();
 OBJ** newObj(OBJ*** head);
 OBJ** appendObj(OBJ** after);
+// As appendObj, for a reader that fills the record's first `filled` bytes itself at once: only the
+// rest is cleared.
+OBJ** appendObj(OBJ** after, std::size_t filled);
 OBJ** newDefaultObj(long size);
 
 // Reordering.

@@ -14,12 +14,28 @@
 
 short gQuit = 0;
 
+namespace {
+thread_local long tGrantedRoom = 0;
+} // namespace
+
+GrantedRoom::GrantedRoom(long bytes) : outer_(tGrantedRoom) {
+    tGrantedRoom = bytes > 0 ? bytes : 0;
+}
+GrantedRoom::~GrantedRoom() {
+    tGrantedRoom = outer_;
+}
+
 Boolean memOverCheck(long size) {
     if (size < 0) {
         Str255 text;
         q7n::toPascal("minus allocation memory error", text);
         doStopAlert2(text);
         return false;
+    }
+    // Asked already, together with the allocations around it.
+    if (tGrantedRoom > 0 && size <= tGrantedRoom) {
+        tGrantedRoom -= size;
+        return true;
     }
     const long freeMem = FreeMem();
     const long left = freeMem - size - kMemoryReserve;

@@ -10,6 +10,21 @@
 constexpr long kMemoryReserve = 921600;
 
 Boolean memOverCheck(long size);
+
+// Room asked for once for several allocations together (a stored object and all its parts):
+// while one lives on a thread, the guarded allocations of that thread take their bytes from it
+// without asking again, until it is used up; then they ask as before. Nested grants stack.
+class GrantedRoom {
+public:
+    // `bytes`: what memOverCheck has just let through for the allocations to come (0 for none).
+    explicit GrantedRoom(long bytes);
+    ~GrantedRoom();
+    GrantedRoom(const GrantedRoom&) = delete;
+    GrantedRoom& operator=(const GrantedRoom&) = delete;
+
+private:
+    long outer_;
+};
 Handle newHandleClear(long size);
 Handle newHandle(long size);
 Ptr newPtrClear(long size);

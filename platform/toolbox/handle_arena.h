@@ -52,6 +52,12 @@ private:
     HandleId ids_[kIdBatch] = {};
     std::uint32_t idCount_ = 0;
     std::uint32_t idNext_ = 0;
+    // Made and not yet counted in the table, and carved from the current chunk and not yet
+    // counted in it.
+    std::int64_t uncountedLive_ = 0;
+    std::int64_t uncountedBlocks_ = 0;
+    // How far into the current chunk memory was fetched ahead of the carving.
+    std::size_t fetchedTo_ = 0;
 };
 
 } // namespace q7n

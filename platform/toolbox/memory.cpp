@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,31 +38,28 @@
 #define Q7N_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+namespace q7n::detail {
+
+HandleSlot* gSlotBase = nullptr;
+std::atomic<std::size_t> gCommittedSlots{0};
+thread_local constinit OSErr tMemErr = noErr;
+
+} // namespace q7n::detail
+
 namespace {
 
-thread_local OSErr tMemErr = noErr;
-
-// One slot per handle, 32 bytes, so that two share a cache line. `block` must stay the first
-// member: a Handle is the address of it. The id is not stored: it is the slot's index plus one.
-struct Slot {
-    char* block = nullptr;
-    Size size = 0;
-    Size capacity = 0;
-    std::uint32_t kind = 0;
-    std::uint16_t arena = 0; // the arena chunk holding the block, 0 for a heap block
-    SInt8 state = 0;
-    bool live = false;
-};
-static_assert(offsetof(Slot, block) == 0);
-static_assert(sizeof(Slot) == 32);
+using Slot = q7n::detail::HandleSlot;
+using q7n::detail::liveSlot;
+using q7n::detail::tMemErr;
 
 // Slots are committed this many at a time inside the reserved range.
 constexpr std::size_t kCommitSlots = 4096;
+static_assert(kCommitSlots % 64 == 0, "whole words of the free-id bits");
 
 // The table of slots: one range of address space reserved once, committed as the table grows, so
 // that a slot never moves, an id is an index and a handle is checked by its address alone.
-// A new range of ids is handed out lowest first, and an arena's batch in ascending order, so the
-// handles of one reading lie side by side.
+// The lowest free ids are handed out first, an arena's batch in ascending order, so the handles of
+// one reading lie side by side.
 class Table {
 public:
     Table() {
@@ -70,7 +68,7 @@ public:
             void* p = mmap(nullptr, slots * sizeof(Slot), PROT_NONE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (p != MAP_FAILED) {
-                base_ = static_cast<Slot*>(p);
+                q7n::detail::gSlotBase = static_cast<Slot*>(p);
                 maxSlots_ = slots;
                 break;
             }
@@ -84,30 +82,44 @@ public:
         markLive(s);
         return s;
     }
-    // Takes up to n free ids, in ascending order, for the caller to hand out (markLive) or give
-    // back; the count taken.
+    // Takes up to n free ids, the lowest first and in ascending order, for the caller to hand out
+    // (markLive) or give back; the count taken.
     std::uint32_t take(q7n::HandleId* ids, std::uint32_t n) {
         std::lock_guard lock(mu_);
-        if (free_.size() < n && !grow() && free_.empty()) return 0;
-        const std::uint32_t got = std::uint32_t(std::min<std::size_t>(n, free_.size()));
-        // The lowest ids lie at the back: taken from there backwards they mostly come in order.
-        std::reverse_copy(free_.end() - got, free_.end(), ids);
-        free_.resize(free_.size() - got);
-        if (!std::is_sorted(ids, ids + got)) std::sort(ids, ids + got);
+        if (freeCount_ < n && !grow() && freeCount_ == 0) return 0;
+        std::uint32_t got = 0;
+        std::size_t w = lowWord_;
+        for (; w < freeBits_.size() && got < n; ++w) {
+            std::uint64_t bits = freeBits_[w];
+            while (bits != 0 && got < n) {
+                ids[got++] = q7n::HandleId(w * 64 + std::size_t(std::countr_zero(bits)) + 1);
+                bits &= bits - 1;
+            }
+            freeBits_[w] = bits;
+            if (bits != 0) break;
+        }
+        lowWord_ = w;
+        freeCount_ -= got;
         return got;
     }
     void giveBack(const q7n::HandleId* ids, std::uint32_t n) {
         if (n == 0) return;
         std::lock_guard lock(mu_);
-        // Lowest ids stay at the back, to be taken first.
-        for (std::uint32_t i = n; i > 0; --i) free_.push_back(ids[i - 1]);
+        for (std::uint32_t i = 0; i < n; ++i) markFree(ids[i]);
     }
     void markLive(Slot* s) {
+        markLiveUncounted(s);
+        live_.fetch_add(1, std::memory_order_relaxed);
+    }
+    // For an arena, which counts its handles together (addLive).
+    static void markLiveUncounted(Slot* s) {
         s->state = 0;
         s->kind = 0;
         s->arena = 0;
         s->live = true;
-        live_.fetch_add(1, std::memory_order_relaxed);
+    }
+    void addLive(std::int64_t n) {
+        if (n != 0) live_.fetch_add(n, std::memory_order_relaxed);
     }
     void release(Slot* s) {
         s->live = false;
@@ -118,60 +130,57 @@ public:
         s->arena = 0;
         live_.fetch_sub(1, std::memory_order_relaxed);
         std::lock_guard lock(mu_);
-        free_.push_back(idOf(s));
+        markFree(idOf(s));
     }
     Slot* slotOf(q7n::HandleId id) const {
-        // Ids come from stored records too: one beyond the table is no handle, not an index.
         const std::size_t index = std::size_t(id) - 1;
-        if (id == 0 || index >= committed_.load(std::memory_order_acquire)) return nullptr;
-        return base_ + index;
+        if (id == 0 || index >= q7n::detail::gCommittedSlots.load(std::memory_order_acquire)) return nullptr;
+        return q7n::detail::gSlotBase + index;
     }
-    // The slot of a handle, or null when h is not a slot of this table. A stray pointer is
-    // refused before its memory is trusted: only the start of a committed slot counts.
-    Slot* slotOfHandle(Handle h) const {
-        const auto at = reinterpret_cast<std::uintptr_t>(h);
-        const auto from = reinterpret_cast<std::uintptr_t>(base_);
-        if (at < from) return nullptr;
-        const std::uintptr_t offset = at - from;
-        if (offset % sizeof(Slot) != 0 || offset / sizeof(Slot) >= committed_.load(std::memory_order_acquire))
-            return nullptr;
-        return base_ + offset / sizeof(Slot);
+    q7n::HandleId idOf(const Slot* s) const { return q7n::HandleId(s - q7n::detail::gSlotBase + 1); }
+    std::size_t liveCount() const {
+        // Below zero for a moment when an arena's handles are disposed of before it counts them.
+        return std::size_t(std::max<std::int64_t>(live_.load(std::memory_order_relaxed), 0));
     }
-    q7n::HandleId idOf(const Slot* s) const { return q7n::HandleId(s - base_ + 1); }
-    std::size_t liveCount() const { return live_.load(std::memory_order_relaxed); }
 
 private:
     bool grow() {
-        const std::size_t n = committed_.load(std::memory_order_relaxed);
-        if (!base_ || n + kCommitSlots > maxSlots_) return false;
-        Slot* chunk = base_ + n;
+        const std::size_t n = q7n::detail::gCommittedSlots.load(std::memory_order_relaxed);
+        if (!q7n::detail::gSlotBase || n + kCommitSlots > maxSlots_) return false;
+        Slot* chunk = q7n::detail::gSlotBase + n;
         if (mprotect(chunk, kCommitSlots * sizeof(Slot), PROT_READ | PROT_WRITE) != 0) return false;
 #ifdef Q7N_ASAN
         // The slots hold the only pointers to the heap blocks: the leak checker must see them.
         __lsan_register_root_region(chunk, kCommitSlots * sizeof(Slot));
 #endif
-        // Fresh pages are zero: every slot starts as a released one. Low ids go out first.
-        for (std::size_t i = kCommitSlots; i > 0; --i) free_.push_back(q7n::HandleId(n + i));
-        committed_.store(n + kCommitSlots, std::memory_order_release);
+        // Fresh pages are zero: every slot starts as a released one.
+        freeBits_.resize((n + kCommitSlots) / 64, ~std::uint64_t(0));
+        freeCount_ += kCommitSlots;
+        q7n::detail::gCommittedSlots.store(n + kCommitSlots, std::memory_order_release);
         return true;
     }
 
-    Slot* base_ = nullptr;
+    void markFree(q7n::HandleId id) {
+        const std::size_t index = std::size_t(id) - 1;
+        freeBits_[index / 64] |= std::uint64_t(1) << (index % 64);
+        lowWord_ = std::min(lowWord_, index / 64);
+        ++freeCount_;
+    }
+
     std::size_t maxSlots_ = 0;
-    std::atomic<std::size_t> committed_{0};
-    std::atomic<std::size_t> live_{0};
+    std::atomic<std::int64_t> live_{0};
     std::mutex mu_;
-    std::vector<q7n::HandleId> free_; // the lowest ids at the back
+    // The free ids as bits (id = word * 64 + bit + 1), so that the lowest are found at once and a
+    // batch comes out in order whatever order the ids were released in; no word below `lowWord_`
+    // has a free id.
+    std::vector<std::uint64_t> freeBits_;
+    std::size_t freeCount_ = 0;
+    std::size_t lowWord_ = 0;
 };
 
 Table& table() {
     static Table* t = new Table; // never destroyed: handles may be disposed of during exit
     return *t;
-}
-
-Slot* liveSlot(Handle h) {
-    Slot* s = table().slotOfHandle(h);
-    return (s && s->live) ? s : nullptr;
 }
 
 Size roundCapacity(Size n) {
@@ -329,15 +338,30 @@ namespace q7n {
 
 // The arena's side of NewHandle.
 struct ArenaAccess {
+    // The handles and blocks an arena made are counted in the table and in their chunk together,
+    // not one atomic step each: before the chunk is closed (its count decides when it is freed;
+    // until then a block disposed of early only takes it below its true count) and when the arena
+    // ends.
+    static void countLive(HandleArena& a) {
+        table().addLive(a.uncountedLive_);
+        a.uncountedLive_ = 0;
+    }
+    static void countBlocks(HandleArena& a) {
+        if (a.chunk_)
+            static_cast<Chunk*>(a.chunk_)->blocks.fetch_add(a.uncountedBlocks_, std::memory_order_relaxed);
+        a.uncountedBlocks_ = 0;
+    }
     // A free slot, from the arena's batch of ids; null when the table is full.
     static Slot* takeSlot(HandleArena& a) {
         if (a.idNext_ == a.idCount_) {
+            countLive(a);
             a.idCount_ = table().take(a.ids_, HandleArena::kIdBatch);
             a.idNext_ = 0;
             if (a.idCount_ == 0) return nullptr;
         }
         Slot* s = table().slotOf(a.ids_[a.idNext_++]);
-        table().markLive(s);
+        Table::markLiveUncounted(s);
+        ++a.uncountedLive_;
         return s;
     }
     // A block of `cap` bytes carved for a slot, or null when it is for the heap; `*chunk` its
@@ -347,16 +371,27 @@ struct ArenaAccess {
         if (need > a.chunkSize_ / 4) return nullptr;
         auto* c = static_cast<Chunk*>(a.chunk_);
         if (!c || c->used + need > c->size) {
-            if (c) chunks().close(a.chunkIndex_);
+            if (c) {
+                countBlocks(a);
+                chunks().close(a.chunkIndex_);
+            }
             a.chunk_ = nullptr;
             a.chunkIndex_ = chunks().open(a.chunkSize_);
             if (!a.chunkIndex_) return nullptr;
             c = chunks().carving(a.chunkIndex_);
             a.chunk_ = c;
+            a.fetchedTo_ = 0;
         }
         char* block = c->base + c->used;
         c->used += need;
-        c->blocks.fetch_add(1, std::memory_order_relaxed);
+        // The blocks of a reading are filled as soon as they are carved, in order: the memory
+        // ahead is fetched early, so that the stores into it do not each wait for it to arrive.
+        constexpr std::size_t kAhead = 4096;
+        const std::size_t ahead = std::min(c->used + kAhead, c->size);
+        for (std::size_t at = std::max(a.fetchedTo_, c->used) & ~std::size_t(63); at < ahead; at += 64)
+            __builtin_prefetch(c->base + at, 1, 3);
+        a.fetchedTo_ = std::max(a.fetchedTo_, ahead);
+        ++a.uncountedBlocks_;
         Q7N_UNPOISON(block, std::size_t(size));
         if (clear) std::memset(block, 0, std::size_t(size));
         *chunk = a.chunkIndex_;
@@ -372,7 +407,9 @@ HandleArena::HandleArena(std::size_t expectedBytes) : outer_(tArena) {
 }
 
 HandleArena::~HandleArena() {
+    ArenaAccess::countLive(*this);
     table().giveBack(ids_ + idNext_, idCount_ - idNext_);
+    ArenaAccess::countBlocks(*this);
     if (chunk_) chunks().close(chunkIndex_);
     tArena = outer_;
 }
@@ -474,16 +511,6 @@ void DisposeHandle(Handle h) {
         std::free(s->block);
     table().release(s);
     tMemErr = noErr;
-}
-
-Size GetHandleSize(Handle h) {
-    Slot* s = liveSlot(h);
-    if (!s) {
-        tMemErr = nilHandleErr;
-        return 0;
-    }
-    tMemErr = noErr;
-    return s->size;
 }
 
 void SetHandleSize(Handle h, Size newSize) {
@@ -743,21 +770,6 @@ void BlockZero(void* destPtr, Size byteCount) {
 }
 
 namespace q7n {
-
-HandleTable& HandleTable::instance() {
-    static HandleTable t;
-    return t;
-}
-
-HandleId HandleTable::idOf(Handle h) const {
-    Slot* s = liveSlot(h);
-    return s ? table().idOf(s) : 0;
-}
-
-Handle HandleTable::fromId(HandleId id) const {
-    Slot* s = table().slotOf(id);
-    return (s && s->live) ? reinterpret_cast<Handle>(s) : nullptr;
-}
 
 bool HandleTable::isLive(Handle h) const {
     return liveSlot(h) != nullptr;

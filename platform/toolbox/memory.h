@@ -13,6 +13,10 @@
 //  - the table's slots never move, so master pointers stay valid until disposal.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/base/mac_types.h"
 
 // Handle state bits as HGetState returns them.
@@ -25,13 +29,64 @@ constexpr SInt8 kHandleLockedMask = SInt8(0x80);
 constexpr SInt8 kHandlePurgeableMask = 0x40;
 constexpr SInt8 kHandleIsResourceMask = 0x20;
 
+namespace q7n {
+namespace detail {
+
+// One slot per handle, 32 bytes, so that two share a cache line. `block` must stay the first
+// member: a Handle is the address of it. The id is not stored: it is the slot's index plus one.
+// The layout is here so that the lookups every record walk makes (an id to its handle, a handle
+// to its id or size) are inline: out of line they were a fifth of a program load.
+struct HandleSlot {
+    char* block = nullptr;
+    Size size = 0;
+    Size capacity = 0;
+    std::uint32_t kind = 0;
+    std::uint16_t arena = 0; // the arena chunk holding the block, 0 for a heap block
+    SInt8 state = 0;
+    bool live = false;
+};
+static_assert(offsetof(HandleSlot, block) == 0);
+static_assert(sizeof(HandleSlot) == 32);
+
+// The table's slots, in id order, in one reserved range: set once before the first slot is
+// committed, and `gCommittedSlots` published after the slots it counts.
+extern HandleSlot* gSlotBase;
+extern std::atomic<std::size_t> gCommittedSlots;
+// constinit: no dynamic initialisation, so inline readers need no guard on each access.
+extern thread_local constinit OSErr tMemErr;
+
+// The slot of a handle, or null when h is not a live slot of the table. A stray pointer is
+// refused before its memory is trusted: only the start of a committed slot counts.
+inline HandleSlot* liveSlot(Handle h) {
+    const auto at = reinterpret_cast<std::uintptr_t>(h);
+    const auto from = reinterpret_cast<std::uintptr_t>(gSlotBase);
+    const std::uintptr_t offset = at - from;
+    if (at < from || offset % sizeof(HandleSlot) != 0 ||
+        offset / sizeof(HandleSlot) >= gCommittedSlots.load(std::memory_order_acquire))
+        return nullptr;
+    HandleSlot* s = gSlotBase + offset / sizeof(HandleSlot);
+    return s->live ? s : nullptr;
+}
+
+} // namespace detail
+} // namespace q7n
+
 OSErr MemError();
 
 Handle NewHandle(Size byteCount);
 Handle NewHandleClear(Size byteCount);
 Handle TempNewHandle(Size byteCount, OSErr* resultCode);
 void DisposeHandle(Handle h);
-Size GetHandleSize(Handle h);
+// Inline: record code asks a block's size on every step of its walks.
+inline Size GetHandleSize(Handle h) {
+    const q7n::detail::HandleSlot* s = q7n::detail::liveSlot(h);
+    if (!s) {
+        q7n::detail::tMemErr = nilHandleErr;
+        return 0;
+    }
+    q7n::detail::tMemErr = noErr;
+    return s->size;
+}
 void SetHandleSize(Handle h, Size newSize);
 void EmptyHandle(Handle h);
 void ReallocateHandle(Handle h, Size byteCount);
@@ -70,12 +125,24 @@ using HandleKind = std::uint32_t;
 // The process-wide table of handles. Thread-safe: workers of the task pool allocate too.
 class HandleTable {
 public:
-    static HandleTable& instance();
+    static HandleTable& instance() {
+        static HandleTable t; // no state: constant-initialised, no guard on each call
+        return t;
+    }
 
     // The handle's id, 0 for a null or unknown handle.
-    HandleId idOf(Handle h) const;
+    HandleId idOf(Handle h) const {
+        const detail::HandleSlot* s = detail::liveSlot(h);
+        return s ? HandleId(s - detail::gSlotBase + 1) : 0;
+    }
     // The live handle of an id, null for 0, an id out of range or a disposed handle.
-    Handle fromId(HandleId id) const;
+    Handle fromId(HandleId id) const {
+        // Ids come from stored records too: one beyond the table is no handle, not an index.
+        const std::size_t index = std::size_t(id) - 1;
+        if (id == 0 || index >= detail::gCommittedSlots.load(std::memory_order_acquire)) return nullptr;
+        detail::HandleSlot* s = detail::gSlotBase + index;
+        return s->live ? reinterpret_cast<Handle>(s) : nullptr;
+    }
     // Whether h is a live handle of this table.
     bool isLive(Handle h) const;
     // What a block holds, as the code that made or read it records it (a four-character code of

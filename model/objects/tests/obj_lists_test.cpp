@@ -330,6 +330,31 @@ TEST_F(Allocators, LowMemoryStopQuitsOnceAsTheOperatorChose) {
     EXPECT_EQ(gQuit, 0);
 }
 
+// Room granted for several allocations answers them without asking until it is used up; after
+// that, and once the grant ends (an outer one back in force), the guard is asked again.
+TEST_F(Allocators, GrantedRoomAnswersUntilUsedUp) {
+    setFreeMemory(0);
+    gQuit = 1; // keep the stop quiet
+    {
+        GrantedRoom outer(300);
+        EXPECT_TRUE(memOverCheck(200));
+        {
+            GrantedRoom inner(50);
+            EXPECT_TRUE(memOverCheck(50));
+            EXPECT_FALSE(memOverCheck(1)) << "the inner grant is used up";
+        }
+        EXPECT_FALSE(memOverCheck(101)) << "more than the outer grant has left";
+        EXPECT_TRUE(memOverCheck(100));
+        EXPECT_FALSE(memOverCheck(0)) << "a used-up grant answers nothing";
+    }
+    EXPECT_FALSE(memOverCheck(0)) << "no grant: the guard is asked";
+    {
+        GrantedRoom none(-5);
+        EXPECT_FALSE(memOverCheck(0));
+    }
+    gQuit = 0;
+}
+
 TEST_F(Allocators, SetHandleSizeChecksOnlyGrowth) {
     Handle h = NewHandle(100);
     setFreeMemory(kMemoryReserve + 150);

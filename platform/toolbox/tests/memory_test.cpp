@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -140,6 +141,40 @@ std::vector<Handle> arenaHandles(int n, Size size) {
 }
 
 } // namespace
+
+// Ids given back in any order come out again lowest first, in order, and the table's count of
+// live handles follows an arena's handles as they are made and disposed of.
+TEST(HandleArena, FreedIdsComeBackLowestFirstAndLiveHandlesAreCounted) {
+    const std::size_t liveBefore = q7n::HandleTable::instance().liveCount();
+    std::vector<Handle> hs;
+    for (int i = 0; i < 300; ++i) hs.push_back(NewHandle(8));
+    std::vector<q7n::HandleId> ids;
+    for (Handle h : hs) ids.push_back(q7n::HandleToId(h));
+    // Freed from the middle out, both ways, and in between.
+    for (std::size_t i = 0; i < hs.size(); i += 3) DisposeHandle(hs[i]);
+    for (std::size_t i = hs.size() - 1; i > 0; --i)
+        if (i % 3 == 1) DisposeHandle(hs[i]);
+    std::vector<q7n::HandleId> freed;
+    for (std::size_t i = 0; i < hs.size(); ++i)
+        if (i % 3 != 2) freed.push_back(ids[i]);
+    std::sort(freed.begin(), freed.end());
+    std::vector<q7n::HandleId> taken;
+    std::vector<Handle> again;
+    {
+        q7n::HandleArena arena(4096);
+        for (std::size_t i = 0; i < 20; ++i) {
+            again.push_back(NewHandle(8));
+            taken.push_back(q7n::HandleToId(again.back()));
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()));
+    EXPECT_LE(taken.back(), freed[19]) << "the lowest free ids first";
+    EXPECT_EQ(q7n::HandleTable::instance().liveCount(), liveBefore + 100 + 20)
+        << "counted when the arena ends";
+    for (Handle h : again) DisposeHandle(h);
+    for (std::size_t i = 2; i < hs.size(); i += 3) DisposeHandle(hs[i]);
+    EXPECT_EQ(q7n::HandleTable::instance().liveCount(), liveBefore);
+}
 
 TEST(HandleArena, BlocksLieSideBySideAndGrowingMovesOneOutWithItsBytes) {
     const std::size_t heldBefore = q7n::HandleArena::heldBytes();
