@@ -3,10 +3,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "platform/system/clock.h"
 
@@ -54,18 +58,84 @@ struct Reading {
     std::int64_t environment = 0;
 };
 
+// Whether a reading is still fresh, told by the processor's cycle counter where the system keeps
+// its own time by that counter: the guard is asked before every allocation of a load, and the
+// clock's call cost five times the counter's (a twentieth of a program load). The counter's rate is
+// learnt from the clock readings themselves, over at least 20 ms; until then, and with a clock
+// other than the system's (tests set their own), every question reads the clock.
+class CycleCounter {
+public:
+    static CycleCounter& instance() {
+        static CycleCounter c;
+        return c;
+    }
+    // Under the caller's lock. The count now, or 0 when the counter cannot tell the time.
+    std::uint64_t now() const {
+#if defined(__x86_64__) || defined(__i386__)
+        return ticksPerMs_ > 0 ? __rdtsc() : 0;
+#else
+        return 0;
+#endif
+    }
+    bool fresh(std::uint64_t lastTicks, std::uint64_t nowTicks) const {
+        return ticksPerMs_ > 0 && lastTicks != 0 && nowTicks >= lastTicks &&
+               nowTicks - lastTicks < ticksPerMs_;
+    }
+    // A clock reading taken for a new figure, with the count at that moment.
+    std::uint64_t learn(std::int64_t micros) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (!usable_) return 0;
+        const std::uint64_t ticks = __rdtsc();
+        if (baseTicks_ == 0 || micros < baseMicros_ || ticks < baseTicks_) {
+            baseTicks_ = ticks;
+            baseMicros_ = micros;
+        } else if (ticksPerMs_ == 0 && micros - baseMicros_ >= 20000) {
+            ticksPerMs_ = (ticks - baseTicks_) * 1000 / std::uint64_t(micros - baseMicros_);
+        }
+        return ticks;
+#else
+        (void)micros;
+        return 0;
+#endif
+    }
+    // A clock other than the system's: the counter says nothing about its time.
+    void forget() {
+        ticksPerMs_ = 0;
+        baseTicks_ = 0;
+    }
+
+private:
+    CycleCounter() {
+        char name[32] = {};
+        if (FILE* f = std::fopen("/sys/devices/system/clocksource/clocksource0/current_clocksource", "r")) {
+            if (std::fgets(name, sizeof name, f)) usable_ = std::strncmp(name, "tsc", 3) == 0;
+            std::fclose(f);
+        }
+    }
+    bool usable_ = false;
+    std::uint64_t baseTicks_ = 0;
+    std::int64_t baseMicros_ = 0;
+    std::uint64_t ticksPerMs_ = 0;
+};
+
 Reading readStatm() {
     static std::mutex mu;
     static Reading last;
     static bool read = false;
     static std::int64_t lastAt = 0;
-    const std::int64_t now = q7n::time::clock().monotonicMicros();
+    static std::uint64_t lastTicks = 0;
     std::lock_guard lock(mu);
+    CycleCounter& counter = CycleCounter::instance();
+    const bool systemClock = &q7n::time::clock() == &q7n::time::systemClock();
+    if (!systemClock) counter.forget();
+    if (read && last.memory && systemClock && counter.fresh(lastTicks, counter.now())) return last;
+    const std::int64_t now = q7n::time::clock().monotonicMicros();
     if (!read || !last.memory || now - lastAt >= 1000 || now < lastAt) {
         last.memory = readStatmNow();
         last.environment = environmentBudget();
         read = true;
         lastAt = now;
+        lastTicks = systemClock ? counter.learn(now) : 0;
     }
     return last;
 }

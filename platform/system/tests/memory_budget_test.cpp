@@ -42,18 +42,27 @@ TEST_F(MemoryBudgetTest, FreeBytesUseTheInjectedResidentSize) {
 }
 
 // Without a source the environment's budget is kept with the resident size for a millisecond;
-// a new value is taken at the next reading, never kept for good.
+// a new value is taken at the next reading, never kept for good. The second round asks after the
+// figure has been read often over tens of milliseconds, once the guard tells a reading's age
+// without the clock.
 TEST_F(MemoryBudgetTest, FreeBytesTakeANewEnvironmentBudgetAtTheNextReading) {
     using namespace std::chrono_literals;
-    setenv("Q7N_MEMORY_BUDGET", "4000000000", 1);
-    std::this_thread::sleep_for(2ms);
-    const std::int64_t before = q7n::memory::freeBytes();
-    EXPECT_LT(before, 4'000'000'000);
-    setenv("Q7N_MEMORY_BUDGET", "6000000000", 1);
-    std::this_thread::sleep_for(2ms);
-    const std::int64_t after = q7n::memory::freeBytes();
-    // The resident size may move a little between the two readings.
-    EXPECT_NEAR(double(after - before), 2e9, 64e6);
+    for (const bool askedOften : {false, true}) {
+        SCOPED_TRACE(askedOften);
+        if (askedOften) {
+            const auto until = std::chrono::steady_clock::now() + 40ms;
+            while (std::chrono::steady_clock::now() < until) (void)q7n::memory::freeBytes();
+        }
+        setenv("Q7N_MEMORY_BUDGET", "4000000000", 1);
+        std::this_thread::sleep_for(2ms);
+        const std::int64_t before = q7n::memory::freeBytes();
+        EXPECT_LT(before, 4'000'000'000);
+        setenv("Q7N_MEMORY_BUDGET", "6000000000", 1);
+        std::this_thread::sleep_for(2ms);
+        const std::int64_t after = q7n::memory::freeBytes();
+        // The resident size may move a little between the two readings.
+        EXPECT_NEAR(double(after - before), 2e9, 64e6);
+    }
     // A budget set in the program still wins over the environment.
     q7n::memory::setBudget(5'000'000'000);
     EXPECT_LT(q7n::memory::freeBytes(), 5'000'000'000);
