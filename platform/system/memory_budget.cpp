@@ -25,6 +25,11 @@ std::mutex gSourceMu;
 std::shared_ptr<const MemorySource> gSource;
 // Whether a source is installed: without one the question skips the lock.
 std::atomic<bool> gHasSource{false};
+// Each thread keeps the source it last asked, and takes the installed one again (under the lock)
+// only when it was replaced: the lock and the shared count were a twentieth of a program load.
+std::atomic<std::uint64_t> gSourceGeneration{1};
+thread_local std::shared_ptr<const MemorySource> tSource;
+thread_local std::uint64_t tSourceGeneration = 0;
 
 // The figure is asked for on every guarded allocation, so the file stays open (a fresh read at
 // offset 0 gives fresh values) and a reading serves for one millisecond.
@@ -157,16 +162,31 @@ void setMemorySource(MemorySource source) {
     std::lock_guard lock(gSourceMu);
     gSource = std::move(shared);
     gHasSource.store(gSource != nullptr, std::memory_order_release);
+    gSourceGeneration.fetch_add(1, std::memory_order_release);
 }
 
 std::optional<ProcessMemory> processMemory() {
     if (!gHasSource.load(std::memory_order_acquire)) return readStatm().memory;
-    std::shared_ptr<const MemorySource> source;
-    {
-        std::lock_guard lock(gSourceMu);
-        source = gSource;
+    static thread_local int asking = 0;
+    if (asking > 0) {
+        // A source that asks (or replaces itself) while it answers: the kept one stays as it is.
+        std::shared_ptr<const MemorySource> source;
+        {
+            std::lock_guard lock(gSourceMu);
+            source = gSource;
+        }
+        return source ? (*source)() : readStatm().memory;
     }
-    return source ? (*source)() : readStatm().memory;
+    if (tSourceGeneration != gSourceGeneration.load(std::memory_order_acquire)) {
+        std::lock_guard lock(gSourceMu);
+        tSource = gSource;
+        tSourceGeneration = gSourceGeneration.load(std::memory_order_relaxed);
+    }
+    if (!tSource) return readStatm().memory;
+    ++asking;
+    const std::optional<ProcessMemory> m = (*tSource)();
+    --asking;
+    return m;
 }
 
 std::int64_t freeBytes() {

@@ -69,6 +69,30 @@ TEST_F(MemoryBudgetTest, FreeBytesTakeANewEnvironmentBudgetAtTheNextReading) {
     EXPECT_GT(q7n::memory::freeBytes(), 4'000'000'000);
 }
 
+// Each thread keeps the source it last asked: a replaced source is taken at the thread's next
+// question, and a source that replaces itself while it answers is not destroyed under it.
+TEST_F(MemoryBudgetTest, AReplacedSourceIsAskedNextOnEveryThread) {
+    q7n::memory::setBudget(1'000'000);
+    q7n::memory::setMemorySource([] { return q7n::memory::ProcessMemory{100, 100}; });
+    std::int64_t first = 0, second = 0;
+    std::thread worker([&] {
+        first = q7n::memory::freeBytes();
+        q7n::memory::setMemorySource([] { return q7n::memory::ProcessMemory{300, 300}; });
+        second = q7n::memory::freeBytes();
+    });
+    worker.join();
+    EXPECT_EQ(first, 999'900);
+    EXPECT_EQ(second, 999'700);
+    EXPECT_EQ(q7n::memory::freeBytes(), 999'700);
+    int calls = 0;
+    q7n::memory::setMemorySource([&calls] {
+        if (++calls == 1) q7n::memory::setMemorySource([] { return q7n::memory::ProcessMemory{500, 500}; });
+        return std::optional<q7n::memory::ProcessMemory>(q7n::memory::ProcessMemory{400, 400});
+    });
+    EXPECT_EQ(q7n::memory::freeBytes(), 999'600);
+    EXPECT_EQ(q7n::memory::freeBytes(), 999'500);
+}
+
 TEST_F(MemoryBudgetTest, ProcSelfStatmIsRead) {
     const auto m = q7n::memory::processMemory();
     ASSERT_TRUE(m.has_value());
