@@ -371,7 +371,9 @@ bool checkPictureWords(OBJ** o) {
             r.flags &= ~kFlagSearchMargin182;
         }
     }
-    const long slots = std::min<long>((**o).picNum, picSlotCapacity(o));
+    // An object without pictures has no slots to measure.
+    if (r.picNum <= 0) return false;
+    const long slots = std::min<long>(r.picNum, picSlotCapacity(o));
     for (long i = 0; i < slots; ++i) {
         PicHandle pic = picSlot(o, int(i));
         if (!pic) continue;
