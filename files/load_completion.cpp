@@ -12,6 +12,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
@@ -82,11 +83,27 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     upedconfig = 0;
     Hooks<InspectionFileHooks>::get().resetSelObj();
     Hooks<BoardViewFileHooks>::get().upDateSatUpNum();
-    checkUniversalHandleVersion();
+    // The walk that drops attachments newer than this system also notes where the false-mask
+    // flag is, so that the rescue walks only what has it. Only the reader sets that flag, and
+    // nothing before the rescue clears it: the stamp renumbering in between rewrites numbers,
+    // group links and pack entries, never byte +219.
+    bool stampsFlagged = false;
+    bool boardFlagged = false;
+    {
+        bool shown = false;
+        const bool fireWire = Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera();
+        for (long side : {kSideA, kSideB, kSideStamp}) {
+            bool& flagged = side == kSideStamp ? stampsFlagged : boardFlagged;
+            for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+                checkUniversalHandleVersion(o, fireWire, &shown);
+                flagged = flagged || ((**o).kindByte219 & kObjFalseMaskFlag) != 0;
+            }
+        }
+    }
 
     if (Hooks<EditingFileHooks>::get().cleanupZData(1) != 0) zdataCorrectFlag = true;
     CleanupStampSideBlockNo();
-    if (rescueFalseMask()) ++upeddata;
+    if (rescueFalseMask(stampsFlagged, boardFlagged)) ++upeddata;
 
     Hooks<WholeBoardFileHooks>::get().clearWholeBoardCells();
     MC_ConvertStampNames();
@@ -196,6 +213,8 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
                 camera.setHasUpDownCam((**o).zMovePoint != 0 ? 3 : 2);
             }
             upDownCamera = upDownCamera || (**o).kind == kKindUpDownCamera;
+            // Past the first block with its own Z and an up-down camera object, nothing can change.
+            if (blockSeen && upDownCamera) break;
         }
         // An object that needs the up-down camera needs it whatever the blocks say.
         if (upDownCamera) camera.setHasUpDownCam(3);

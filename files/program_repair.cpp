@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -344,56 +345,69 @@ void UpDateRollFlagForPolyType() {
     }
 }
 
-void recoveryICLeadGapObj() {
-    auto isLeadGap = [](OBJ** o) { return (**o).kind == kKindPOLY && (**o).filterParam68 == kICLeadGapMark; };
-    bool any = false;
-    for (long side : {kSideA, kSideB, kSideStamp})
-        for (OBJ** o = getHeadObjSide(side); o && !any; o = next(o)) any = isLeadGap(o);
-    if (!any || doCaution(129, 66) != 1) return;
+namespace {
+
+bool isLeadGap(OBJ** o) {
+    return (**o).kind == kKindPOLY && (**o).filterParam68 == kICLeadGapMark;
+}
+
+// Asks whether the lead-gap polygons found go back to their own kind, and turns them when so.
+void offerLeadGapRecovery() {
+    if (doCaution(129, 66) != 1) return;
     for (long side : {kSideA, kSideB, kSideStamp})
         for (OBJ** o = getHeadObjSide(side); o; o = next(o))
             if (isLeadGap(o)) (**o).kind = kKindICGAP;
 }
 
-void checkPictureFormat() {
-    for (long side : {kSideA, kSideB}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            OBJ& r = **o;
-            r.kindWord184 = 0;
-            if (r.kind != kKindCHIP) {
-                if (!(r.flags & kFlagSearchMargin182)) {
-                    r.searchMargins2 = 0;
-                } else if (r.searchMargins2 == 0) {
-                    r.flags &= ~kFlagSearchMargin182;
-                }
-            }
-            const long slots = std::min<long>((**o).picNum, picSlotCapacity(o));
-            for (long i = 0; i < slots; ++i) {
-                PicHandle pic = picSlot(o, int(i));
-                if (!pic) continue;
-                const long size = GetHandleSize(reinterpret_cast<Handle>(pic));
-                // A block shorter than a picture's head is no picture at all.
-                bool broken = size < long(sizeof(Picture));
-                if (!broken) {
-                    // The head is big-endian, as the picture codec writes it.
-                    const auto* head = reinterpret_cast<const std::uint8_t*>(*pic);
-                    const SInt16 picSize = SInt16(q7n::getBE16(head));
-                    // Only a picture without its size word is judged by its frame: the frame is
-                    // not read for the others.
-                    if (picSize <= 0) {
-                        Rect frame{};
-                        QDGetPictureBounds(pic, &frame);
-                        const long area = (long(frame.right) - frame.left) * (long(frame.bottom) - frame.top);
-                        broken = area < kBrokenPictureArea;
-                    }
-                }
-                if (broken) {
-                    disposePicHandle(o);
-                    break;
-                }
-            }
+// The margin words and word +184 of one object of side A or B set right; true when one of its
+// pictures cannot be a picture, so that all of them go.
+bool checkPictureWords(OBJ** o) {
+    OBJ& r = **o;
+    r.kindWord184 = 0;
+    if (r.kind != kKindCHIP) {
+        if (!(r.flags & kFlagSearchMargin182)) {
+            r.searchMargins2 = 0;
+        } else if (r.searchMargins2 == 0) {
+            r.flags &= ~kFlagSearchMargin182;
         }
     }
+    // An object without pictures has no slots to measure.
+    if (r.picNum <= 0) return false;
+    const long slots = std::min<long>(r.picNum, picSlotCapacity(o));
+    for (long i = 0; i < slots; ++i) {
+        PicHandle pic = picSlot(o, int(i));
+        if (!pic) continue;
+        const long size = GetHandleSize(reinterpret_cast<Handle>(pic));
+        // A block shorter than a picture's head is no picture at all.
+        if (size < long(sizeof(Picture))) return true;
+        // The head is big-endian, as the picture codec writes it.
+        const auto* head = reinterpret_cast<const std::uint8_t*>(*pic);
+        const SInt16 picSize = SInt16(q7n::getBE16(head));
+        // Only a picture without its size word is judged by its frame: the frame is not read for
+        // the others.
+        if (picSize <= 0) {
+            Rect frame{};
+            QDGetPictureBounds(pic, &frame);
+            const long area = (long(frame.right) - frame.left) * (long(frame.bottom) - frame.top);
+            if (area < kBrokenPictureArea) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void recoveryICLeadGapObj() {
+    bool any = false;
+    for (long side : {kSideA, kSideB, kSideStamp})
+        for (OBJ** o = getHeadObjSide(side); o && !any; o = next(o)) any = isLeadGap(o);
+    if (any) offerLeadGapRecovery();
+}
+
+void checkPictureFormat() {
+    for (long side : {kSideA, kSideB})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o))
+            if (checkPictureWords(o)) disposePicHandle(o);
 }
 
 void doAutoVersionUp(short version) {
@@ -442,14 +456,34 @@ void doAutoVersionUp(short version) {
                                     UInt8(q7n::config::get<UInt8>(kConfigFlagBytes2690) | 0x1));
     }
     Hooks<InspectionFileHooks>::get().upDateMarkerV2();
-    recoveryICLeadGapObj();
+    // The lead-gap search and the picture check share one walk of sides A and B; the stamps are
+    // searched only when the board has no lead gap. The words the picture check sets (+182, +184,
+    // the margin flag) are set on that walk, before the lead-gap question and the area records'
+    // version up: the question turns only polygons into lead gaps (the check asks only whether
+    // an object is a chip), and the area records are attachments of type 5, which neither read
+    // nor set those words. The pictures that are no pictures go where they went before, after
+    // the version up, so that the store's disposal notices keep their place among the hooks.
+    bool leadGap = false;
+    std::vector<OBJ**> broken;
+    for (long side : {kSideA, kSideB}) {
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+            leadGap = leadGap || isLeadGap(o);
+            if (checkPictureWords(o)) broken.push_back(o);
+        }
+    }
+    for (OBJ** o = getHeadObjSide(kSideStamp); o && !leadGap; o = next(o)) leadGap = isLeadGap(o);
+    if (leadGap) offerLeadGapRecovery();
     Hooks<MeasurementFileHooks>::get().areaTypeUniVersionUp();
-    checkPictureFormat();
+    for (OBJ** o : broken) disposePicHandle(o);
 }
 
 Boolean rescueFalseMask() {
+    return rescueFalseMask(true, true);
+}
+
+Boolean rescueFalseMask(bool stampsFlagged, bool boardFlagged) {
     bool rescued = false;
-    for (OBJ** st = getHeadObjSide(kSideStamp); st; st = next(st)) {
+    for (OBJ** st = stampsFlagged ? getHeadObjSide(kSideStamp) : nullptr; st; st = next(st)) {
         if (!((**st).kindByte219 & kObjFalseMaskFlag)) continue;
         OBJ** giver = nullptr;
         for (long side : {kSideA, kSideB}) {
@@ -472,7 +506,7 @@ Boolean rescueFalseMask() {
     }
     bool listBuilt = false;
     for (long side : {kSideA, kSideB}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+        for (OBJ** o = boardFlagged ? getHeadObjSide(side) : nullptr; o; o = next(o)) {
             if (!((**o).kindByte219 & kObjFalseMaskFlag)) continue;
             (**o).kindByte219 &= UInt8(~kObjFalseMaskFlag);
             OBJ** st = (**o).stampNo != 0 ? stampForRescue((**o).stampNo, &listBuilt) : nullptr;

@@ -34,6 +34,9 @@ long falseMask(OBJ** obj, short refNum, long length, short side);
 // Gives the stamps and objects whose mask was false the mask of their object or stamp; true when
 // any received one.
 Boolean rescueFalseMask();
+// The same when the caller knows where the flag can be: the stamps are walked only when
+// `stampsFlagged`, sides A and B only when `boardFlagged`.
+Boolean rescueFalseMask(bool stampsFlagged, bool boardFlagged);
 // Offers to turn the polygons that are IC lead gap objects back into that kind.
 void recoveryICLeadGapObj();
 // Clears stale margin words and drops pictures that cannot be pictures (sides A and B).

@@ -226,6 +226,52 @@ TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
     }
 }
 
+// The rescue walks only the sides where the reading left the false-mask flag: a stamp without
+// its mask must still find it on the board, and flags on both sides must all be cleared.
+TEST_F(LoadCompletion, FalseMasksRescuedWhereverTheyWereFound) {
+    hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [](OBJ** from, OBJ** to, short) {
+        disposeMaskHandle(to);
+        RgnHandle r = NewRgn();
+        CopyRgn(obj::maskRgn(from), r);
+        (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
+    };
+    const std::vector<std::uint8_t> falseMask(10, 0);
+    const std::vector<std::uint8_t> goodMask = storedRectMask(Rect{12, 22, 40, 70});
+    struct Case {
+        const char* what;
+        bool boardFalse;
+        bool stampFalse;
+        bool boardMasked; // after the load
+        bool stampMasked;
+    } cases[] = {
+        {"stamp false, board gives", false, true, true, true},
+        {"both false, nobody gives", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoredObject board;
+        board.kind = kKindRGN;
+        board.stamp = 5;
+        board.mask = c.boardFalse ? falseMask : goodMask;
+        StoredObject stamp;
+        stamp.kind = kKindRGN;
+        stamp.stamp = 5;
+        stamp.name = "Lib:S";
+        stamp.mask = c.stampFalse ? falseMask : goodMask;
+        const std::vector<StoredObject> sides[3] = {{board}, {}, {stamp}};
+        ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+        OBJ** o = getHeadObjSide(kSideA);
+        OBJ** st = getHeadObjSide(kSideStamp);
+        ASSERT_NE(o, nullptr);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ((**o).kindByte219 & kObjFalseMaskFlag, 0);
+        EXPECT_EQ((**st).kindByte219 & kObjFalseMaskFlag, 0);
+        EXPECT_EQ(obj::maskRgn(o) != nullptr, c.boardMasked);
+        EXPECT_EQ(obj::maskRgn(st) != nullptr, c.stampMasked);
+        EXPECT_EQ(upeddata != 0, c.stampFalse && c.stampMasked);
+    }
+}
+
 TEST_F(LoadCompletion, ShiftedInformationRecordLengthLosesOneByteOfMask) {
     // A board object whose mask length is 10 and whose next bytes are 00 00 00 00 64: the
     // information record's length word shifted by one stray byte.

@@ -665,5 +665,63 @@ TEST_F(Repair, VersionOneWithoutDataOrPastClearsThem) {
     EXPECT_EQ(pastCleared, 2);
 }
 
+// The lead-gap search and the picture check share a walk: the question still comes between the
+// markers' and the area records' version up, and the pictures that are no pictures still go after
+// both, whichever side holds the lead gap and whatever the answer.
+TEST_F(Repair, VersionUpKeepsTheLeadGapQuestionAndThePictureDisposalInTheirPlaces) {
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
+    hooks::Hooks<files::MeasurementFileHooks>::Scoped measurementScope;
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    struct Case {
+        const char* what;
+        long leadGapSide; // -1: none
+        int answer;
+        bool question;
+        SInt16 kindAfter;
+    } cases[] = {
+        {"lead gap on the board, turned back", kSideA, 1, true, kKindICGAP},
+        {"lead gap on side B, left", kSideB, 2, true, kKindPOLY},
+        {"lead gap among the stamps only", kSideStamp, 1, true, kKindICGAP},
+        {"no lead gap", -1, 1, false, kKindPOLY},
+    };
+    std::vector<std::string> calls;
+    OBJ** broken = nullptr;
+    int answer = 0;
+    hooks::Hooks<files::InspectionFileHooks>::get().upDateMarkerV2 = [&] { calls.push_back("markers"); };
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel&, ui::ModalSession&) {
+        calls.push_back("question");
+        return answer;
+    };
+    hooks::Hooks<files::MeasurementFileHooks>::get().areaTypeUniVersionUp = [&] {
+        calls.push_back("area records, pictures " + std::to_string((**broken).picNum));
+    };
+    hooks::Hooks<model::ObjectStoreHooks>::get().disposeExpHandle = [&](OBJ** o) {
+        calls.push_back(o == broken ? "pictures dropped" : "other pictures dropped");
+        model::plainDisposeExpHandle(o);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        broken = add(kSideB, kKindRECT, 1);
+        (**broken).kindWord184 = 3;
+        addPic(broken, makePicture(Rect{0, 0, 10, 10}, 40));
+        auto* head = reinterpret_cast<std::uint8_t*>(*obj::picSlot(broken, 0));
+        const SInt16 edges[] = {0, 0, 0, 10, 10}; // no size word and a frame too small
+        for (int k = 0; k < 5; ++k) q7n::putBE16(head + 2 * k, UInt16(edges[k]));
+        OBJ** polygon = add(c.leadGapSide < 0 ? kSideA : c.leadGapSide, kKindPOLY, 1);
+        (**polygon).filterParam68 = c.leadGapSide < 0 ? 512 : 513;
+        answer = c.answer;
+        calls.clear();
+        doAutoVersionUp(3);
+
+        std::vector<std::string> expected = {"markers", "area records, pictures 1", "pictures dropped"};
+        if (c.question) expected.insert(expected.begin() + 1, "question");
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(+(**polygon).kind, c.kindAfter);
+        EXPECT_EQ(+(**broken).picNum, 0);
+        EXPECT_EQ(+(**broken).kindWord184, 0);
+        clearProgram();
+    }
+}
+
 } // namespace
 } // namespace q7n::test

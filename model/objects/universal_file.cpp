@@ -633,34 +633,35 @@ std::string messageText(int list, int index, const char* fallback) {
 
 } // namespace q7n::uni
 
+void checkUniversalHandleVersion(OBJ** o, bool fireWire, bool* shown) {
+    if (((**o).flags & kObjFlagZoomed) && !fireWire) (**o).flags &= ~kObjFlagZoomed;
+    bool again = true;
+    while (again) {
+        again = false;
+        for (UniObj** u = fromId<UniObj>((**o).universal); u; u = fromId<UniObj>((**u).next)) {
+            SInt32 type = (**u).type, version = (**u).version;
+            if (type == kPicListTypeUniversal && version > 2) {
+                disposeUniversalType(o, type);
+            } else if (type == ReplaceColorTypeUniversal && version >= 2) {
+                disposeUniversalType(o, type);
+                if (!*shown) {
+                    *shown = true;
+                    std::string text =
+                        messageText(129, 54, "A colour replacement of a newer version (%d) was removed.");
+                    showError(formatMessageNumber(text, version));
+                }
+            } else {
+                continue;
+            }
+            again = true;
+            break;
+        }
+    }
+}
+
 void checkUniversalHandleVersion() {
     bool shown = false;
     const bool fireWire = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera();
-    for (long side : {kSideA, kSideB, kSideStamp}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            if (((**o).flags & kObjFlagZoomed) && !fireWire) (**o).flags &= ~kObjFlagZoomed;
-            bool again = true;
-            while (again) {
-                again = false;
-                for (UniObj** u = fromId<UniObj>((**o).universal); u; u = fromId<UniObj>((**u).next)) {
-                    SInt32 type = (**u).type, version = (**u).version;
-                    if (type == kPicListTypeUniversal && version > 2) {
-                        disposeUniversalType(o, type);
-                    } else if (type == ReplaceColorTypeUniversal && version >= 2) {
-                        disposeUniversalType(o, type);
-                        if (!shown) {
-                            shown = true;
-                            std::string text = messageText(
-                                129, 54, "A colour replacement of a newer version (%d) was removed.");
-                            showError(formatMessageNumber(text, version));
-                        }
-                    } else {
-                        continue;
-                    }
-                    again = true;
-                    break;
-                }
-            }
-        }
-    }
+    for (long side : {kSideA, kSideB, kSideStamp})
+        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) checkUniversalHandleVersion(o, fireWire, &shown);
 }

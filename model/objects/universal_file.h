@@ -78,6 +78,10 @@ short readObjUniversalHandle(OBJ** obj, q7n::model::ByteSource& in, std::int64_t
 
 // Drops attachments newer than this system understands, over sides 0, 1 and 2.
 void checkUniversalHandleVersion();
+// The same for one object of a walk that does more: `fireWire` is the camera's answer, asked once
+// before the walk, and `shown` whether the walk has shown the message about a colour replacement
+// (it is shown once).
+void checkUniversalHandleVersion(OBJ** obj, bool fireWire, bool* shown);
 
 // The flattened copy of an object's cell-aid attachment (its list, records and data inside one
 // handle, converted to big-endian); null when the object has none or memory is short.
