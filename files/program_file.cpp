@@ -99,10 +99,28 @@ ProgramReader::ProgramReader(short refNum) : ref_(refNum) {
     pos_ = err_ == noErr ? std::min<std::int64_t>(mark, size_) : 0;
 }
 
+bool ProgramReader::Buffer::resize(std::size_t n) {
+    if (n > kChunk) return false;
+    if (!bytes_) {
+        constexpr std::size_t kPage = 4096;
+        static_assert(kChunk % kPage == 0);
+        bytes_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, kChunk)));
+        if (!bytes_) {
+            size_ = 0;
+            return false;
+        }
+    }
+    size_ = n;
+    return true;
+}
+
 bool ProgramReader::fill(std::int64_t at) {
     const std::int64_t want = std::min<std::int64_t>(std::int64_t(kChunk), size_ - at);
-    buf_.resize(std::size_t(std::max<std::int64_t>(want, 0)));
     bufStart_ = at;
+    if (!buf_.resize(std::size_t(std::max<std::int64_t>(want, 0)))) {
+        err_ = memFullErr;
+        return false;
+    }
     UInt32 got = 0;
     if (want <= 0) return false;
     const OSErr err = FSReadFork(ref_, fsFromStart, at, UInt32(want), buf_.data(), &got);

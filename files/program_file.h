@@ -14,6 +14,10 @@
 //   universal-handle block or old trailer]   (bracketed parts from version 2 on)
 #pragma once
 
+#include <memory>
+
+#include <cstdlib>
+
 #include <cstdint>
 #include <vector>
 
@@ -138,8 +142,24 @@ private:
     std::int64_t size_ = 0;
     std::int64_t pos_ = 0;
     OSErr err_ = noErr;
+    // The buffer starts on a page boundary: the kernel copies a file into a buffer that starts
+    // off a cache line at half the speed, and a plain vector of this size starts 16 bytes past one.
+    class Buffer {
+    public:
+        std::uint8_t* data() const { return bytes_.get(); }
+        std::size_t size() const { return size_; }
+        // Up to the reader's chunk; false when there is no memory for it.
+        bool resize(std::size_t n);
+
+    private:
+        struct Free {
+            void operator()(std::uint8_t* p) const { std::free(p); }
+        };
+        std::unique_ptr<std::uint8_t, Free> bytes_;
+        std::size_t size_ = 0;
+    };
     // Buffered bytes: buf_ holds the file from bufStart_ on.
-    std::vector<std::uint8_t> buf_;
+    Buffer buf_;
     std::int64_t bufStart_ = 0;
 };
 

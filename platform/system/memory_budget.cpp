@@ -70,11 +70,7 @@ struct Reading {
 // other than the system's (tests set their own), every question reads the clock.
 class CycleCounter {
 public:
-    static CycleCounter& instance() {
-        static CycleCounter c;
-        return c;
-    }
-    // Under the caller's lock. The count now, or 0 when the counter cannot tell the time.
+    // The count now, or 0 when the counter cannot tell the time.
     std::uint64_t now() const {
 #if defined(__x86_64__) || defined(__i386__)
         return ticksPerMs_ > 0 ? __rdtsc() : 0;
@@ -89,7 +85,7 @@ public:
     // A clock reading taken for a new figure, with the count at that moment.
     std::uint64_t learn(std::int64_t micros) {
 #if defined(__x86_64__) || defined(__i386__)
-        if (!usable_) return 0;
+        if (!usable()) return 0;
         const std::uint64_t ticks = __rdtsc();
         if (baseTicks_ == 0 || micros < baseMicros_ || ticks < baseTicks_) {
             baseTicks_ = ticks;
@@ -110,27 +106,31 @@ public:
     }
 
 private:
-    CycleCounter() {
-        char name[32] = {};
-        if (FILE* f = std::fopen("/sys/devices/system/clocksource/clocksource0/current_clocksource", "r")) {
-            if (std::fgets(name, sizeof name, f)) usable_ = std::strncmp(name, "tsc", 3) == 0;
-            std::fclose(f);
-        }
+    static bool usable() {
+        static const bool tsc = [] {
+            char name[32] = {};
+            bool found = false;
+            if (FILE* f =
+                    std::fopen("/sys/devices/system/clocksource/clocksource0/current_clocksource", "r")) {
+                if (std::fgets(name, sizeof name, f)) found = std::strncmp(name, "tsc", 3) == 0;
+                std::fclose(f);
+            }
+            return found;
+        }();
+        return tsc;
     }
-    bool usable_ = false;
     std::uint64_t baseTicks_ = 0;
     std::int64_t baseMicros_ = 0;
     std::uint64_t ticksPerMs_ = 0;
 };
 
+// Each thread keeps its own reading (and learns the counter's rate itself): no lock on a question.
 Reading readStatm() {
-    static std::mutex mu;
-    static Reading last;
-    static bool read = false;
-    static std::int64_t lastAt = 0;
-    static std::uint64_t lastTicks = 0;
-    std::lock_guard lock(mu);
-    CycleCounter& counter = CycleCounter::instance();
+    thread_local Reading last;
+    thread_local bool read = false;
+    thread_local std::int64_t lastAt = 0;
+    thread_local std::uint64_t lastTicks = 0;
+    thread_local CycleCounter counter;
     const bool systemClock = &q7n::time::clock() == &q7n::time::systemClock();
     if (!systemClock) counter.forget();
     if (read && last.memory && systemClock && counter.fresh(lastTicks, counter.now())) return last;
