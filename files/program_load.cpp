@@ -489,8 +489,16 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             if (!in.readU32(&count)) return false;
             if (count < 0x80000000u && !in.skip(count)) return false;
         } else {
-            std::int64_t left = in.left();
-            if (readObjUniversalHandle(obj, in, &left, &feature) != 0) return false;
+            // Most objects store no attachments, only a zero total: that word is read here, and
+            // the attachment reader reads only a block that holds some.
+            if (in.left() < 4) return false;
+            std::uint32_t total = 0;
+            if (!in.readU32(&total)) return false;
+            if (total != 0) {
+                if (!in.unread(4)) return false;
+                std::int64_t left = in.left();
+                if (readObjUniversalHandle(obj, in, &left, &feature) != 0) return false;
+            }
             if (side == kSideStamp && (**obj).groupNo != 0) {
                 AddGroupFolderNameInFile(obj);
                 DelGroupStampName(obj);
