@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,8 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
     // Pictures.
     const bool pack = (**obj).kind == kKindPACK && side != kSideStamp;
     short kept = 0;
+    // The record's size once asked, then followed as pictures grow it (-1: to be asked).
+    long recordSize = -1;
     for (short i = 0; i < storedCount; ++i) {
         std::uint32_t len = 0;
         if (!readLength(in, &len)) return false;
@@ -355,12 +358,14 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
         Handle pic = readBlock(in, len);
         if (!pic && len != 0) return false;
         if (!pic) continue;
-        SWAP_PicFile(reinterpret_cast<PicHandle>(pic));
+        // The block was made `len` bytes long just now: its head is converted and its frame read
+        // from those bytes, without asking the handle again.
+        const std::span<std::uint8_t> head(reinterpret_cast<std::uint8_t*>(*pic), len);
+        convertPicHeadBytes(head.data(), head.size());
         // Frames are stored big-endian like every 16-bit field of a picture's header, and stay so
         // in memory: the picture codec reads them so (a frame read in host order came out empty
         // for every picture taught from a world, and the picture was lost).
-        Rect frame{};
-        if (len >= 10) QDGetPictureBounds(reinterpret_cast<PicHandle>(pic), &frame);
+        const Rect frame = len >= 10 ? q7n::qd::pictureBounds(head) : Rect{};
         if (len < 10 || isRectEmpty(frame)) {
             DisposeHandle(pic);
             continue;
@@ -369,9 +374,14 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
         // picture and is no shorter than the record grown by the picture's slot (an old, shorter
         // record is grown to the full size and may outgrow it).
         const auto picture = reinterpret_cast<PicHandle>(pic);
-        const bool checked = roomChecked(in.position()) &&
-                             GetHandleSize(reinterpret_cast<Handle>(obj)) + 4 <= gPartsRoomCheckedLength;
-        if (!(checked ? addPicRoomChecked(obj, picture) : addPic(obj, picture))) return false;
+        if (recordSize < 0) recordSize = GetHandleSize(reinterpret_cast<Handle>(obj));
+        if (roomChecked(in.position()) && recordSize + 4 <= gPartsRoomCheckedLength) {
+            recordSize = addPicRoomChecked(obj, picture, recordSize);
+            if (recordSize == 0) return false;
+        } else {
+            if (!addPic(obj, picture)) return false;
+            recordSize = -1;
+        }
         ++kept;
     }
     if ((pack || kept == 0) && storedCount > 0) {
@@ -418,8 +428,10 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             const UInt32 note = infoField<UInt32>(data, kInfoNote);
             if (note != 0)
                 DebugPrintfWithTime("(*ih)->notePtr:%p", reinterpret_cast<void*>(std::uintptr_t(note)));
-            markObjInfoRecord(data);
-            DataHandleConvertToHost(obj);
+            // The block was made kObjInfoSize bytes long just now: recorded and converted as the
+            // object's information record without its size and kind asked again.
+            markObjInfoRecord(data, long(len));
+            convertInfoBytes(*data, kObjInfoSize);
         }
     }
 
@@ -477,8 +489,16 @@ bool readObjectParts(OBJ** obj, short side, ProgramReader& in, short version, st
             if (!in.readU32(&count)) return false;
             if (count < 0x80000000u && !in.skip(count)) return false;
         } else {
-            std::int64_t left = in.left();
-            if (readObjUniversalHandle(obj, in, &left, &feature) != 0) return false;
+            // Most objects store no attachments, only a zero total: that word is read here, and
+            // the attachment reader reads only a block that holds some.
+            if (in.left() < 4) return false;
+            std::uint32_t total = 0;
+            if (!in.readU32(&total)) return false;
+            if (total != 0) {
+                if (!in.unread(4)) return false;
+                std::int64_t left = in.left();
+                if (readObjUniversalHandle(obj, in, &left, &feature) != 0) return false;
+            }
             if (side == kSideStamp && (**obj).groupNo != 0) {
                 AddGroupFolderNameInFile(obj);
                 DelGroupStampName(obj);

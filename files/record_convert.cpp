@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -147,12 +148,61 @@ template <const auto& first, const auto& second> struct FieldLists {
     }
     static_assert(fieldsApart());
 
+    // The 16-bit fields as masks over the record's 8-byte words: a field starts at an even offset,
+    // so it never straddles two words, and exchanging the bytes of every pair in a word and keeping
+    // the exchanged bytes only under the mask converts every 16-bit field of the word at once
+    // (a memory-operand rotate per field was a third of a load's conversions, and a run of
+    // consecutive fields is one or two words).
+    struct WordMask {
+        std::uint16_t at;
+        std::uint64_t mask;
+    };
+    static constexpr std::size_t maskedWords() {
+        std::size_t n = 0;
+        for (std::size_t word = 0; word * 8 < end(); ++word) {
+            bool any = false;
+            for (const std::uint16_t at : w16) any = any || at / 8 == word;
+            n += any ? 1 : 0;
+        }
+        return n;
+    }
+    static constexpr auto wordMasks() {
+        static_assert(
+            [] {
+                for (const std::uint16_t at : w16)
+                    if (at % 2 != 0) return false;
+                return true;
+            }(),
+            "16-bit fields start at even offsets");
+        std::array<WordMask, maskedWords()> out{};
+        std::size_t n = 0;
+        for (std::size_t word = 0; word * 8 < end(); ++word) {
+            std::uint64_t mask = 0;
+            for (const std::uint16_t at : w16)
+                if (at / 8 == word) mask |= std::uint64_t(0xFFFF) << (8 * (at % 8));
+            if (mask != 0) out[n++] = {std::uint16_t(word * 8), mask};
+        }
+        return out;
+    }
+    static constexpr auto w16Words = wordMasks();
+    // The masked words are whole 8-byte words and may reach a few bytes past the last field: the
+    // size a record needs for the whole-record path.
+    static constexpr std::size_t wholeSize() {
+        std::size_t e = end();
+        for (const WordMask& w : w16Words) e = std::max<std::size_t>(e, w.at + 8u);
+        return e;
+    }
+
     static void apply(std::uint8_t* b) {
-        for (const std::uint16_t at : w16) {
-            std::uint16_t v;
-            std::memcpy(&v, b + at, 2);
-            v = std::uint16_t((v << 8) | (v >> 8));
-            std::memcpy(b + at, &v, 2);
+        // The masks read the bytes as a little-endian word.
+        static_assert(std::endian::native == std::endian::little);
+        for (const WordMask& w : w16Words) {
+            std::uint64_t v;
+            std::memcpy(&v, b + w.at, 8);
+            const std::uint64_t exchanged =
+                ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+            v = (v & ~w.mask) | (exchanged & w.mask);
+            std::memcpy(b + w.at, &v, 8);
         }
         for (const std::uint16_t at : w32) {
             std::uint32_t v;
@@ -204,8 +254,8 @@ void convertMyConfigBytes(void* table, std::size_t size) {
 void convertObjBytes(void* record, std::size_t size, short version) {
     if (!record) return;
     auto* bytes = static_cast<std::uint8_t*>(record);
-    if (version >= 4 && size >= ObjFieldsV4::end()) return ObjFieldsV4::apply(bytes);
-    if (version < 4 && size >= ObjFields::end()) return ObjFields::apply(bytes);
+    if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::apply(bytes);
+    if (version < 4 && size >= ObjFields::wholeSize()) return ObjFields::apply(bytes);
     // A short record: converted as far as it reaches.
     convertRecordFields(record, size, kObjRules);
     if (version >= 4) convertRecordFields(record, size, kObjRulesV4);
@@ -228,8 +278,12 @@ void convertOldObjBytes(void* record, std::size_t size) {
 
 void convertInfoBytes(void* record, std::size_t size) {
     if (!record) return;
-    if (size >= InfoFields::end()) return InfoFields::apply(static_cast<std::uint8_t*>(record));
+    if (size >= InfoFields::wholeSize()) return InfoFields::apply(static_cast<std::uint8_t*>(record));
     convertRecordFields(record, size, kInfoRules);
+}
+
+void convertPicHeadBytes(void* picture, std::size_t size) {
+    if (picture && size >= 2) q7n::swapField16(picture);
 }
 
 } // namespace q7n::files
@@ -274,8 +328,8 @@ void MyFrameColorConvertToHost(void* record) {
 }
 
 void SWAP_PicFile(PicHandle picture) {
-    if (!picture || !*picture || GetHandleSize(reinterpret_cast<Handle>(picture)) < 2) return;
-    q7n::swapField16(*picture);
+    if (!picture) return;
+    q7n::files::convertPicHeadBytes(*picture, std::size_t(GetHandleSize(reinterpret_cast<Handle>(picture))));
 }
 
 void SWAP_PolyFile(PolyHandle polygon, long count) {

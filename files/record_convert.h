@@ -62,5 +62,8 @@ void convertOldObjBytes(void* record, std::size_t size);
 void copyObjBytes(void* record, const void* stored, std::size_t size, short version);
 void convertInfoBytes(void* record, std::size_t size);
 void convertMyConfigBytes(void* table, std::size_t size);
+// The stored head of a picture's bytes (SWAP_PicFile on bytes the caller holds): its size word
+// when there are two bytes.
+void convertPicHeadBytes(void* picture, std::size_t size);
 
 } // namespace q7n::files

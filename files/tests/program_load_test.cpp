@@ -4,6 +4,7 @@
 
 #include "files/tests/program_fixture.h"
 #include "model/settings/sys_config.h"
+#include "platform/toolbox/image_codecs.h"
 
 namespace q7n::test {
 namespace {
@@ -200,6 +201,103 @@ TEST_F(ProgramFile, HundredByteStampNamesAreNeverInformationRecords) {
     clearProgram();
     EXPECT_TRUE(HandleTable::instance().isLive(victim)) << "freed by clearing the loaded program";
     DisposeHandle(victim);
+}
+
+// Pictures a file holds that have no frame (too short for one, an empty QuickDraw frame, a PNG of
+// no width) are dropped on loading; the others keep their order and bytes, and the record grows by
+// a slot for each one kept. An object whose every picture was dropped keeps its count with empty
+// slots (pictures borrowed from its stamp).
+TEST_F(ProgramFile, PicturesWithoutAFrameAreDroppedAndTheOthersKeptInOrder) {
+    // A PNG's head reads as no size word, so the completed load judges it by its frame: large
+    // enough to stay.
+    auto png = [](UInt32 width, UInt32 height) {
+        Handle h = NewHandleClear(40);
+        auto* b = reinterpret_cast<std::uint8_t*>(*h);
+        std::memcpy(b, codec::kPngSignature, 8);
+        putBE32(b + 8, 13);
+        std::memcpy(b + 12, "IHDR", 4);
+        putBE32(b + 16, width);
+        putBE32(b + 20, height);
+        return reinterpret_cast<PicHandle>(h);
+    };
+    auto pict = [](Rect frame, long n) {
+        PicHandle p = makePicture(frame, n);
+        const SInt16 edges[] = {frame.top, frame.left, frame.bottom, frame.right};
+        for (int k = 0; k < 4; ++k)
+            putBE16(reinterpret_cast<std::uint8_t*>(*p) + 2 + 2 * k, UInt16(edges[k]));
+        return p;
+    };
+    enum Pic { Good, Other, Png, EmptyFrame, NegativeFrame, Short, NoBytes, NoWidthPng };
+    auto make = [&](Pic p) -> PicHandle {
+        switch (p) {
+        case Good:
+            return pict(Rect{0, 0, 40, 60}, 64);
+        case Other:
+            return pict(Rect{-5, -7, 30, 20}, 90);
+        case Png:
+            return png(200, 100);
+        case EmptyFrame:
+            return pict(Rect{0, 0, 0, 0}, 64);
+        case NegativeFrame:
+            return pict(Rect{10, 10, 5, 20}, 64);
+        case Short:
+            return pict(Rect{0, 0, 40, 60}, 9);
+        case NoBytes:
+            return reinterpret_cast<PicHandle>(NewHandle(0));
+        case NoWidthPng:
+            return png(0, 100);
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pic> stored;
+        std::vector<Pic> kept;
+    } const cases[] = {
+        {"one", {Good}, {Good}},
+        {"mixed",
+         {Good, EmptyFrame, Png, Short, NoBytes, Other, NoWidthPng, NegativeFrame},
+         {Good, Png, Other}},
+        {"dropped first", {Short, Other, Good}, {Other, Good}},
+        {"all dropped", {EmptyFrame, Short, NoWidthPng}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::uint8_t>> expected;
+        {
+            SideScope scope(kSideA);
+            OBJ** o = newObj();
+            (**o).rect = Rect{10, 20, 50, 80};
+            for (Pic p : c.stored) addPic(o, make(p));
+            for (Pic p : c.kept) {
+                PicHandle h = make(p);
+                const auto* b = reinterpret_cast<const std::uint8_t*>(*h);
+                expected.emplace_back(b, b + GetHandleSize(reinterpret_cast<Handle>(h)));
+                DisposeHandle(reinterpret_cast<Handle>(h));
+            }
+        }
+        FSSpec spec = writeFile("pictures", image(), kProgramTypeQ7D5);
+        clearProgram();
+        ASSERT_EQ(doLoad(nullptr, &spec), 1);
+        ASSERT_EQ(count(kSideA), 1);
+        OBJ** o = getHeadObjSide(kSideA);
+        const short stored = short(c.stored.size());
+        if (c.kept.empty()) {
+            EXPECT_EQ(+(**o).picNum, stored);
+            for (short i = 0; i < stored; ++i) EXPECT_EQ(obj::picSlot(o, i), nullptr) << i;
+            EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(o)), objSizeForPictures(stored));
+        } else {
+            ASSERT_EQ(+(**o).picNum, short(c.kept.size()));
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                Handle h = reinterpret_cast<Handle>(obj::picSlot(o, int(i)));
+                ASSERT_NE(h, nullptr) << i;
+                const auto* b = reinterpret_cast<const std::uint8_t*>(*h);
+                EXPECT_EQ(std::vector<std::uint8_t>(b, b + GetHandleSize(h)), expected[i]) << i;
+            }
+            EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(o)), kObjBaseSize + 4 * long(c.kept.size()));
+        }
+        clearProgram();
+    }
 }
 
 TEST_F(ProgramFile, UnknownFormatWordIsRefusedAndLeavesTheProgramEmpty) {

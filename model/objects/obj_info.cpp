@@ -112,7 +112,11 @@ bool isObjInfoRecord(Handle data) {
 }
 
 bool markObjInfoRecord(Handle data) {
-    if (!data || GetHandleSize(data) != kObjInfoSize) return false;
+    return data && markObjInfoRecord(data, GetHandleSize(data));
+}
+
+bool markObjInfoRecord(Handle data, long size) {
+    if (!data || size != kObjInfoSize) return false;
     for (std::size_t at :
          {std::size_t(kInfoNote), std::size_t(kInfoOkPictureTag), std::size_t(kInfoOkPicture)})
         setInfoField<UInt32>(data, at, 0);

@@ -94,6 +94,8 @@ bool isObjInfoRecord(Handle data);
 // picture) are cleared: ids in a file name nothing of this process. False for a block that is
 // not 100 bytes long, which stays a plain block.
 bool markObjInfoRecord(Handle data);
+// The same for a block the caller has just made `size` bytes long: its size is not asked again.
+bool markObjInfoRecord(Handle data, long size);
 // A new cleared information record.
 Handle newObjInfoHandle();
 

@@ -73,11 +73,15 @@ namespace {
 bool growRecord(OBJ** obj, long size, bool guarded) {
     Handle h = asHandle(obj);
     if (guarded) return setHandleSize(h, size);
+    // A resize either takes the size and answers noErr or leaves the block as it was.
     SetHandleSize(h, size);
-    return GetHandleSize(h) == size;
+    return MemError() == noErr;
 }
 
-Boolean addPicture(OBJ** obj, PicHandle picture, bool guarded) {
+// `recordSize`: the record's size when the caller knows it, otherwise negative (it is asked).
+// `grownTo` receives the record's size after a picture was taken.
+Boolean addPicture(OBJ** obj, PicHandle picture, bool guarded, long recordSize = -1,
+                   long* grownTo = nullptr) {
     if (!obj) {
         if (picture) DisposeHandle(H(picture));
         return false;
@@ -96,12 +100,14 @@ Boolean addPicture(OBJ** obj, PicHandle picture, bool guarded) {
         DisposeHandle(H(picture));
         return false;
     }
-    long size = std::max(GetHandleSize(asHandle(obj)) + 4, objSizeForPictures(count + 1));
+    if (recordSize < 0) recordSize = GetHandleSize(asHandle(obj));
+    long size = std::max(recordSize + 4, objSizeForPictures(count + 1));
     if (!growRecord(obj, size, guarded)) {
         // The caller never keeps a picture it handed over.
         DisposeHandle(H(picture));
         return false;
     }
+    if (grownTo) *grownTo = size;
     setPicSlot(obj, count, picture);
     (**obj).picNum = short(count + 1);
 
@@ -110,7 +116,7 @@ Boolean addPicture(OBJ** obj, PicHandle picture, bool guarded) {
     if (!stamp || (**stamp).picNum != 0) return true;
     // The stamp takes its first pictures from the first object that gets some, turned into the
     // stamp's own orientation.
-    long objSize = GetHandleSize(asHandle(obj));
+    const long objSize = size;
     if (GetHandleSize(asHandle(stamp)) < objSize && !setHandleSize(asHandle(stamp), objSize)) return true;
     int angle = rotationAngle((**obj).rollFlag);
     for (short i = 0; i < (**obj).picNum; ++i) {
@@ -136,6 +142,11 @@ Boolean addPic(OBJ** obj, PicHandle picture) {
 
 Boolean addPicRoomChecked(OBJ** obj, PicHandle picture) {
     return addPicture(obj, picture, false);
+}
+
+long addPicRoomChecked(OBJ** obj, PicHandle picture, long recordSize) {
+    long grown = 0;
+    return addPicture(obj, picture, false, recordSize, &grown) ? grown : 0;
 }
 
 PicHandle GetCurrentPicture(OBJ** obj, short index) {

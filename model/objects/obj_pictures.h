@@ -12,6 +12,10 @@ Boolean addPic(OBJ** obj, PicHandle picture);
 // addPic for a reader that has already asked the memory guard for room for the picture and the
 // record's growth together (a program load asks once for an object's whole stored length).
 Boolean addPicRoomChecked(OBJ** obj, PicHandle picture);
+// The same for a reader that knows the record's size (as it read or last grew it), which is then
+// not asked again: the record's size after the picture was taken, 0 when it was not (the picture
+// is freed then, as above).
+long addPicRoomChecked(OBJ** obj, PicHandle picture, long recordSize);
 PicHandle GetCurrentPicture(OBJ** obj, short index);
 void cutPicHandle(OBJ** obj, short index);
 void firstPriorityPic(OBJ** obj, short index);

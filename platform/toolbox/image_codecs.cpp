@@ -95,10 +95,6 @@ bool pngDataCanHold(std::span<const std::uint8_t> d, const PngHeader& h) {
 
 } // namespace
 
-bool hasPngSignature(std::span<const std::uint8_t> data) {
-    return data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0;
-}
-
 std::optional<std::size_t> pngMarkOffset(std::span<const std::uint8_t> data) {
     if (!hasPngSignature(data) || data.size() < 8 + 2 + kPngIendSize) return std::nullopt;
     const std::size_t marks = data.size() - kPngIendSize - 2;

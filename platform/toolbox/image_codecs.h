@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,7 +30,10 @@ inline constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 
 // Bytes of the IEND chunk that ends every PNG stream (length 0, type, CRC).
 inline constexpr std::size_t kPngIendSize = 12;
 
-bool hasPngSignature(std::span<const std::uint8_t> data);
+// Inline: the loader asks it of every picture it reads.
+inline bool hasPngSignature(std::span<const std::uint8_t> data) {
+    return data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0;
+}
 
 // Where a PNG stream of the system keeps its two mark bytes: the offset of the first one
 // (size − 14) when the chunks, walked from the signature, end 2 bytes short of an IEND chunk

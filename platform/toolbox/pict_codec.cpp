@@ -420,9 +420,10 @@ bool hasVersion2Header(std::span<const std::uint8_t> d) {
 
 std::optional<Rect> pictureFrame(std::span<const std::uint8_t> data) {
     if (data.size() < 10) return std::nullopt;
-    BEReader r(data.data(), data.size());
-    r.u16();
-    return readRect(r);
+    // Bytes 2 to 9, read straight: the loader asks this of every picture it reads.
+    const std::uint8_t* d = data.data();
+    return Rect{SInt16(getBE16(d + 2)), SInt16(getBE16(d + 4)), SInt16(getBE16(d + 6)),
+                SInt16(getBE16(d + 8))};
 }
 
 std::optional<codec::ArgbImage> decode(std::span<const std::uint8_t> data) {

@@ -45,6 +45,8 @@ namespace q7n::qd {
 
 // The bytes of a handle (empty for null).
 std::span<const UInt8> handleBytes(Handle h);
+// The frame of a picture's bytes, as QDGetPictureBounds gives it for a handle holding them.
+Rect pictureBounds(std::span<const UInt8> bytes);
 // The picture's pixels: PNG data by its signature, otherwise a QuickDraw picture. Nothing when
 // neither decodes.
 std::optional<codec::ArgbImage> decodePicture(std::span<const UInt8> data);

@@ -84,6 +84,20 @@ std::optional<codec::ArgbImage> decodePicture(std::span<const UInt8> data) {
     return pict::decode(data);
 }
 
+Rect pictureBounds(std::span<const UInt8> bytes) {
+    Rect frame{0, 0, 0, 0};
+    if (codec::hasPngSignature(bytes)) {
+        if (bytes.size() >= 24) {
+            const UInt32 w = getBE32(&bytes[16]), h = getBE32(&bytes[20]);
+            frame.right = short(std::min<UInt32>(w, 32767));
+            frame.bottom = short(std::min<UInt32>(h, 32767));
+        }
+        return frame;
+    }
+    if (auto stored = pict::pictureFrame(bytes)) frame = *stored;
+    return frame;
+}
+
 Handle newHandleWith(std::span<const UInt8> bytes) {
     Handle h = NewHandle(Size(bytes.size()));
     if (!h) return nullptr;
@@ -189,16 +203,6 @@ PicHandle GetPicture(short picID) {
 
 Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect) {
     if (!outRect) return nullptr;
-    *outRect = Rect{0, 0, 0, 0};
-    auto bytes = q7n::qd::handleBytes(reinterpret_cast<Handle>(picH));
-    if (q7n::codec::hasPngSignature(bytes)) {
-        if (bytes.size() >= 24) {
-            const UInt32 w = q7n::getBE32(&bytes[16]), h = q7n::getBE32(&bytes[20]);
-            outRect->right = short(std::min<UInt32>(w, 32767));
-            outRect->bottom = short(std::min<UInt32>(h, 32767));
-        }
-        return outRect;
-    }
-    if (auto frame = q7n::pict::pictureFrame(bytes)) *outRect = *frame;
+    *outRect = q7n::qd::pictureBounds(q7n::qd::handleBytes(reinterpret_cast<Handle>(picH)));
     return outRect;
 }
