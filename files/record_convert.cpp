@@ -216,11 +216,14 @@ template <const auto& first, const auto& second> struct FieldLists {
     // written over their copy in `b`. Exchanging the bytes in place straight after they were
     // copied in made every field wait for the copy's stores (a third of the time of a load).
     static void apply(std::uint8_t* b, const std::uint8_t* from) {
-        for (const std::uint16_t at : w16) {
-            std::uint16_t v;
-            std::memcpy(&v, from + at, 2);
-            v = std::uint16_t((v << 8) | (v >> 8));
-            std::memcpy(b + at, &v, 2);
+        static_assert(std::endian::native == std::endian::little);
+        for (const WordMask& w : w16Words) {
+            std::uint64_t v;
+            std::memcpy(&v, from + w.at, 8);
+            const std::uint64_t exchanged =
+                ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+            v = (v & ~w.mask) | (exchanged & w.mask);
+            std::memcpy(b + w.at, &v, 8);
         }
         for (const std::uint16_t at : w32) {
             std::uint32_t v;
@@ -266,8 +269,8 @@ void copyObjBytes(void* record, const void* stored, std::size_t size, short vers
     auto* bytes = static_cast<std::uint8_t*>(record);
     const auto* from = static_cast<const std::uint8_t*>(stored);
     std::memcpy(record, stored, size);
-    if (version >= 4 && size >= ObjFieldsV4::end()) return ObjFieldsV4::apply(bytes, from);
-    if (version >= 2 && version < 4 && size >= ObjFields::end()) return ObjFields::apply(bytes, from);
+    if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::apply(bytes, from);
+    if (version >= 2 && version < 4 && size >= ObjFields::wholeSize()) return ObjFields::apply(bytes, from);
     if (version == 1) return convertOldObjBytes(record, size);
     convertObjBytes(record, size, version);
 }
