@@ -193,29 +193,12 @@ template <const auto& first, const auto& second> struct FieldLists {
         return e;
     }
 
-    static void apply(std::uint8_t* b) {
-        // The masks read the bytes as a little-endian word.
-        static_assert(std::endian::native == std::endian::little);
-        for (const WordMask& w : w16Words) {
-            std::uint64_t v;
-            std::memcpy(&v, b + w.at, 8);
-            const std::uint64_t exchanged =
-                ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
-            v = (v & ~w.mask) | (exchanged & w.mask);
-            std::memcpy(b + w.at, &v, 8);
-        }
-        for (const std::uint16_t at : w32) {
-            std::uint32_t v;
-            std::memcpy(&v, b + at, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(b + at, &v, 4);
-        }
-        for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
-    }
-    // The same on a copy: the fields are taken from `from`, the record's bytes as stored, and
-    // written over their copy in `b`. Exchanging the bytes in place straight after they were
-    // copied in made every field wait for the copy's stores (a third of the time of a load).
+    static void apply(std::uint8_t* b) { apply(b, b); }
+    // The fields are taken from `from`, the record's bytes as stored, and written over their copy
+    // in `b` (`from` may be `b`: converted in place). Exchanging the bytes in place straight
+    // after they were copied in made every field wait for the copy's stores.
     static void apply(std::uint8_t* b, const std::uint8_t* from) {
+        // The masks read the bytes as a little-endian word.
         static_assert(std::endian::native == std::endian::little);
         for (const WordMask& w : w16Words) {
             std::uint64_t v;
