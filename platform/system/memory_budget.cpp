@@ -87,7 +87,9 @@ public:
 #if defined(__x86_64__) || defined(__i386__)
         if (!usable()) return 0;
         const std::uint64_t ticks = __rdtsc();
-        if (baseTicks_ == 0 || micros < baseMicros_ || ticks < baseTicks_) {
+        // Learnt over 20 ms to 10 s: a longer span starts again (and cannot overflow the sum).
+        if (baseTicks_ == 0 || micros < baseMicros_ || ticks < baseTicks_ ||
+            (ticksPerMs_ == 0 && micros - baseMicros_ > 10'000'000)) {
             baseTicks_ = ticks;
             baseMicros_ = micros;
         } else if (ticksPerMs_ == 0 && micros - baseMicros_ >= 20000) {
