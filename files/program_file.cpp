@@ -101,7 +101,7 @@ ProgramReader::ProgramReader(short refNum) : ref_(refNum) {
 
 bool ProgramReader::Buffer::resize(std::size_t n) {
     if (n > kChunk) return false;
-    if (!bytes_) {
+    if (!bytes_ && n != 0) {
         constexpr std::size_t kPage = 4096;
         static_assert(kChunk % kPage == 0);
         bytes_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, kChunk)));

@@ -14,11 +14,9 @@
 //   universal-handle block or old trailer]   (bracketed parts from version 2 on)
 #pragma once
 
-#include <memory>
-
-#include <cstdlib>
-
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "model/objects/universal_file.h"

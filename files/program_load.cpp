@@ -727,18 +727,11 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         return ObjStep::Stop;
     }
     *tail = o;
-    bool complete = true;
-    if (const std::uint8_t* bytes = rd.in.view(stored)) {
-        copyObjBytes(*o, bytes, stored, rd.version);
-    } else {
-        complete = rd.in.read(*o, stored);
-        // A read that fails copies nothing: the record is a cleared one, as before it was read.
-        if (!complete) std::memset(*o, 0, stored);
-        if (rd.version == 1)
-            convertOldObjBytes(*o, stored);
-        else
-            convertObjBytes(*o, stored, rd.version);
-    }
+    const std::uint8_t* bytes = rd.in.view(stored);
+    const bool complete = bytes || rd.in.read(*o, stored);
+    // A read that fails copies nothing: the record is a cleared one, as before it was read.
+    if (!complete) std::memset(*o, 0, stored);
+    copyObjBytes(*o, bytes ? bytes : reinterpret_cast<const std::uint8_t*>(*o), stored, rd.version);
     clearRunTimeFields(o, sideBOnly);
     // Objects are only ever appended at the tail here: the previous link is known now, and the
     // side's list needs no walk of its own to rebuild the links afterwards.

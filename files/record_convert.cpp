@@ -251,7 +251,7 @@ void copyObjBytes(void* record, const void* stored, std::size_t size, short vers
     if (!record || !stored) return;
     auto* bytes = static_cast<std::uint8_t*>(record);
     const auto* from = static_cast<const std::uint8_t*>(stored);
-    std::memcpy(record, stored, size);
+    if (record != stored) std::memcpy(record, stored, size);
     if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::apply(bytes, from);
     if (version >= 2 && version < 4 && size >= ObjFields::wholeSize()) return ObjFields::apply(bytes, from);
     if (version == 1) return convertOldObjBytes(record, size);

@@ -58,7 +58,8 @@ constexpr std::size_t kObjSizeV2 = 218;
 void convertObjBytes(void* record, std::size_t size, short version);
 void convertOldObjBytes(void* record, std::size_t size);
 // A stored record of `size` bytes copied into `record` and converted as it goes (version 1: the
-// old record's conversion); the two must not overlap.
+// old record's conversion); `stored` is either `record` itself (converted in place) or apart
+// from it.
 void copyObjBytes(void* record, const void* stored, std::size_t size, short version);
 void convertInfoBytes(void* record, std::size_t size);
 void convertMyConfigBytes(void* table, std::size_t size);

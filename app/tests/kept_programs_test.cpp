@@ -25,10 +25,7 @@ class KeptProgramSwitchTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownsPreferences_ = true;
-        }
+        usePreferenceRecord();
         prefs::write<SInt32>(kPrefProgramsInMemory, 1);
         app::registerProgramCommands();
         auto& s = app::programCommandServices();
@@ -42,10 +39,6 @@ protected:
     void TearDown() override {
         DisposeProgListClass();
         prefs::write<SInt32>(kPrefProgramsInMemory, 0);
-        if (ownsPreferences_) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
         undoJob = kUndoNone;
         undoswitch = 0;
         ProgramTest::TearDown();
@@ -76,7 +69,6 @@ protected:
     }
 
     std::string title;
-    bool ownsPreferences_ = false;
     RecordingPresenter presenter;
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;

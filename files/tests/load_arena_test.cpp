@@ -19,10 +19,7 @@ class LoadArena : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownPrefs = true;
-        }
+        usePreferenceRecord();
         heldBefore = HandleArena::heldBytes();
         generateProgram(150);
         FSSpec spec{};
@@ -33,18 +30,10 @@ protected:
         clearProgram();
         liveBefore = HandleTable::instance().liveCount();
     }
-    void TearDown() override {
-        if (ownPrefs) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
-        ProgramTest::TearDown();
-    }
 
     std::vector<std::uint8_t> whole;
     std::size_t heldBefore = 0;
     std::size_t liveBefore = 0;
-    bool ownPrefs = false;
 };
 
 TEST_F(LoadArena, FilesCutAnywhereLeaveNothingBehindOnceCleared) {

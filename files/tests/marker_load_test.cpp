@@ -14,21 +14,13 @@ class MarkerLoadTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownPrefs = true;
-        }
+        usePreferenceRecord();
     }
     void TearDown() override {
-        if (ownPrefs) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
         resetMarkerTable();
         ProgramTest::TearDown();
     }
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
-    bool ownPrefs = false;
 };
 
 TEST_F(MarkerLoadTest, EveryLoadedMarkerRecordPassesTheLoadRules) {

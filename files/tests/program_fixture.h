@@ -15,6 +15,7 @@
 #include "files/files.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/byte_order.h"
@@ -87,9 +88,21 @@ protected:
         resetMarkerTable();
     }
     void TearDown() override {
+        if (ownsPreferences_) {
+            DisposeHandle(gPreH);
+            gPreH = nullptr;
+            ownsPreferences_ = false;
+        }
         for (long s = 0; s < 3; ++s) hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(s);
         files::resetProgramState();
         StoreTest::TearDown();
+    }
+
+    // A preference record of the test's own where none is loaded, disposed of when the test ends.
+    void usePreferenceRecord() {
+        if (gPreH) return;
+        gPreH = NewHandleClear(kPrefersSize);
+        ownsPreferences_ = true;
     }
 
     std::filesystem::path dir() const { return root.path() / "programs"; }
@@ -188,6 +201,9 @@ protected:
         for (long i = 10; i < n; ++i) (*h)[i] = char(i);
         return reinterpret_cast<PicHandle>(h);
     }
+
+private:
+    bool ownsPreferences_ = false;
 };
 
 } // namespace q7n::test

@@ -64,10 +64,7 @@ class KeptProgramsTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownsPreferences_ = true;
-        }
+        usePreferenceRecord();
         prefs::write<SInt32>(kPrefProgramsInMemory, 1);
         input::inputState().reset();
         auto& window = hooks::Hooks<files::MainWindowFileHooks>::get();
@@ -101,10 +98,6 @@ protected:
         DisposeProgListClass();
         input::inputState().reset();
         prefs::write<SInt32>(kPrefProgramsInMemory, 0);
-        if (ownsPreferences_) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
         undoJob = kUndoNone;
         undoswitch = 0;
         ProgramTest::TearDown();
@@ -181,7 +174,6 @@ protected:
     int flushes = 0;
     int beeps = 0;
     std::vector<std::string> saveOffers, savedAs;
-    bool ownsPreferences_ = false;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowHooks_;
     hooks::Hooks<files::ProgListHooks>::Scoped listHooks_;
 };

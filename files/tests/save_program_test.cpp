@@ -56,17 +56,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         q7n::config::set<UInt16>(kConfigRevision, 0);
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownPrefs = true;
-        }
-    }
-    void TearDown() override {
-        if (ownPrefs) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
-        ProgramTest::TearDown();
+        usePreferenceRecord();
     }
     FSSpec specFor(const std::string& name) {
         FSSpec spec{};
@@ -85,7 +75,6 @@ protected:
 
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
-    bool ownPrefs = false;
 };
 
 TEST_F(SaveTest, SaveLoadSaveGivesTheSameBytesButDateAndRevision) {

@@ -22,10 +22,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         if (!hasXattrs()) GTEST_SKIP() << "the file system keeps no extended attributes";
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownPrefs = true;
-        }
+        usePreferenceRecord();
         auto& v = hooks::Hooks<files::VariationFileHooks>::get();
         v.isVariationFile = [](FSSpec& file, FSSpec* program) {
             return files::isVariationFile(&file, program) != 0;
@@ -61,16 +58,11 @@ protected:
     }
     void TearDown() override {
         clearProgram();
-        if (ownPrefs) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
         ProgramTest::TearDown();
     }
 
     FSSpec programSpec{};
     FSSpec variationSpec{};
-    bool ownPrefs = false;
     hooks::Hooks<files::VariationFileHooks>::Scoped variationScope;
 };
 

@@ -53,23 +53,15 @@ class DemoProgramTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        if (!gPreH) {
-            gPreH = NewHandleClear(kPrefersSize);
-            ownPrefs = true;
-        }
+        usePreferenceRecord();
     }
     void TearDown() override {
         clearProgram();
         resetMarkerTable();
-        if (ownPrefs) {
-            DisposeHandle(gPreH);
-            gPreH = nullptr;
-        }
         ProgramTest::TearDown();
     }
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
-    bool ownPrefs = false;
 };
 
 // Saved, cleared and loaded: both marker objects lead side A with their taught records, every part
