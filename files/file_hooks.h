@@ -36,6 +36,8 @@ namespace q7n::files {
 using q7n::hooks::Hooks;
 template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
+struct LoadNotes;
+
 // What the reading of a program left for the completion of the load.
 struct LoadOutcome {
     short version = 0; // 1 to 4; 0 when the format word was refused
@@ -50,7 +52,8 @@ struct LoadOutcome {
     bool dbAlert10 = false; // the stamp-database check found no database information
     bool dbStarted = false; // the stamp-database thread was started
     FSSpec file{};
-    FSSpec variation{}; // a variation to load after the program (empty name: none)
+    FSSpec variation{};               // a variation to load after the program (empty name: none)
+    const LoadNotes* notes = nullptr; // what the reader noticed of the objects (null: nothing)
 };
 
 // The stamp database's state as the program records it.
@@ -253,7 +256,10 @@ struct PackEditingFileHooks {
 // Groups: renumbering after a load, the group stamp recovery.
 struct GroupFileHooks {
     static constexpr const char* kHookBag = "files.groups";
-    Slot<void()> reGroupNumber{"reGroupNumber", ReGroupNumber};
+    // `grouped`: per side, whether any object has a group number, sub-number or names block
+    // (null: not known).
+    Slot<void(const bool* grouped)> reGroupNumber{"reGroupNumber",
+                                                  [](const bool* grouped) { ReGroupNumber(grouped); }};
     Slot<void()> groupStampReadRecovery{"groupStampReadRecovery", [] { GroupStampReadRecovery(nullptr); }};
 };
 

@@ -9,6 +9,7 @@
 #include "files/program_records.h"
 #include "files/program_repair.h"
 #include "model/objects/group_numbers.h"
+#include "model/objects/group_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -36,22 +37,31 @@ namespace {
 constexpr SInt16 kKindUpDownCamera = 199;
 constexpr UInt32 kFeatureDOALLevels = 512;
 
-// An object whose rectangle is its first picture's bounds turned by a quarter: the pictures were
-// stored unturned. They are taken again from the stamp, and the object is marked NG so that the
-// operator looks at it.
-void repairTurnedPicture(OBJ** o) {
+} // namespace
+
+// An object of a stamp, with its stamp's pictures, whose rectangle is its first picture's bounds
+// turned by a quarter: the pictures were stored unturned.
+bool picturesLookTurned(OBJ** o) {
     OBJ& r = **o;
-    if (r.picNum <= 0 || r.stampNo == 0 || !(r.flags & kObjFlagStampPicLocked)) return;
-    if (picSlotCapacity(o) < 1) return;
+    if (r.picNum <= 0 || r.stampNo == 0 || !(r.flags & kObjFlagStampPicLocked)) return false;
+    if (picSlotCapacity(o) < 1) return false;
     PicHandle pic = picSlot(o, 0);
-    if (!pic || GetHandleSize(reinterpret_cast<Handle>(pic)) < long(sizeof(Picture))) return;
+    if (!pic || GetHandleSize(reinterpret_cast<Handle>(pic)) < long(sizeof(Picture))) return false;
     Picture head;
     std::memcpy(&head, *pic, sizeof head);
     const long picW = long(head.picFrame.right) - head.picFrame.left;
     const long picH = long(head.picFrame.bottom) - head.picFrame.top;
     const long w = long(r.rect.right) - r.rect.left;
     const long hgt = long(r.rect.bottom) - r.rect.top;
-    if (w == hgt || hgt != picW || w != picH) return;
+    return w != hgt && hgt == picW && w == picH;
+}
+
+namespace {
+
+// Such an object's pictures are taken again from the stamp, and the object is marked NG so that
+// the operator looks at it.
+void repairTurnedPicture(OBJ** o) {
+    if (!picturesLookTurned(o)) return;
     OBJ** stamp = getShapeObj2((**o).stampNo);
     if (!stamp || (**stamp).rollFlag != 0) return;
     const short angle = rollFlag2AngleNeg(short((**o).rollFlag & 0xFF));
@@ -67,12 +77,23 @@ void repairTurnedPicture(OBJ** o) {
     (**o).flags |= kObjFlagNG;
 }
 
+// The reader's notes while they still name live objects.
+const LoadNotes* currentNotes(const LoadOutcome& outcome) {
+    return outcome.notes && outcome.notes->current() ? outcome.notes : nullptr;
+}
+
 // Steps 1 to 9 of a successful read.
 void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
     const std::string title = loadedTitle(outcome.file, outcome.version);
     // Old versions and damaged files are saved under a new name, never over the file read.
     if (outcome.version <= 2 || outcome.damaged) spec->name[0] = 0;
-    doAutoVersionUp(outcome.version);
+    // Between the reading and the version up, nothing changes the kinds, margin words or pictures
+    // of the board's objects (the other sides are read, groups renumbered and sorted into their
+    // blocks, markers switched): the reader's picture check stands for the walk.
+    if (const LoadNotes* notes = currentNotes(outcome); notes && notes->picturesChecked)
+        doAutoVersionUp(outcome.version, notes->pictures);
+    else
+        doAutoVersionUp(outcome.version);
 
     Hooks<MainWindowFileHooks>::get().setWindowTitle(window, title);
     Hooks<MainWindowFileHooks>::get().setMainWindowProxy(window, spec);
@@ -83,15 +104,21 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     upedconfig = 0;
     Hooks<InspectionFileHooks>::get().resetSelObj();
     Hooks<BoardViewFileHooks>::get().upDateSatUpNum();
-    // The walk that drops attachments newer than this system also notes where the false-mask
+    // The check that drops attachments newer than this system also tells where the false-mask
     // flag is, so that the rescue walks only what has it. Only the reader sets that flag, and
     // nothing before the rescue clears it: the stamp renumbering in between rewrites numbers,
-    // group links and pack entries, never byte +219.
+    // group links and pack entries, never byte +219. Only a file brings attachments newer than
+    // this system, and nothing since the reading zoomed an object: the objects the reader noted
+    // are the only ones the check can change.
     bool stampsFlagged = false;
     bool boardFlagged = false;
-    {
-        bool shown = false;
-        const bool fireWire = Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera();
+    bool shown = false;
+    const bool fireWire = Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera();
+    if (const LoadNotes* notes = currentNotes(outcome)) {
+        for (OBJ** o : notes->versionCheck) checkUniversalHandleVersion(o, fireWire, &shown);
+        stampsFlagged = notes->stampsFalseMask;
+        boardFlagged = notes->boardFalseMask;
+    } else {
         for (long side : {kSideA, kSideB, kSideStamp}) {
             bool& flagged = side == kSideStamp ? stampsFlagged : boardFlagged;
             for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
@@ -129,9 +156,19 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     // The dates belong to the common end, after the hooks up to the stamp uuids; none of those
     // makes, drops or reads an information record, and only a successful read leaves objects
     // to date, so they are set here.
+    //
+    // The reader noted the objects whose pictures looked turned and those without an information
+    // record: the steps of an object keep their order (the repair may take the stamp's shape, the
+    // centre is of the rectangle after it, the date comes last), and no step of one object reads
+    // another, so each runs on its noted objects around the walk that every object needs. Nothing
+    // since the reading turned a rectangle or a picture or dropped an information record; one
+    // may have been made (sorting into blocks dates the undated), which the date step asks again.
+    const LoadNotes* notes = currentNotes(outcome);
+    if (notes)
+        for (OBJ** o : notes->lookTurned) repairTurnedPicture(o);
     for (long side : {kSideA, kSideB}) {
         for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            repairTurnedPicture(o);
+            if (!notes) repairTurnedPicture(o);
             if ((**o).kind == kKindSOLD && !maskRgn(o)) {
                 Rect r = (**o).rect;
                 if (RgnHandle rgn = rect2rgn_mm(&r))
@@ -141,11 +178,37 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
                 SideScope scope(side);
                 Renewal_original_object_center(o);
             }
-            if (!getObjInfoHandle(o)) setBeginningDay(o);
+            if (!notes && !getObjInfoHandle(o)) setBeginningDay(o);
         }
     }
+    if (notes)
+        for (OBJ** o : notes->undated)
+            if (!getObjInfoHandle(o)) setBeginningDay(o);
     Hooks<MeasurementFileHooks>::get().razuruvClearOffset();
 }
+
+} // namespace
+
+void LoadNotes::note(OBJ** o, long side) {
+    const OBJ& r = **o;
+    if (r.groupNo != 0 || r.groupSubNo != 0 || (r.groupFlags & kGroupNamesAttached)) grouped[side] = true;
+    if (side == kSideStamp) {
+        stampsFalseMask = stampsFalseMask || ((**o).kindByte219 & kObjFalseMaskFlag) != 0;
+    } else {
+        boardFalseMask = boardFalseMask || ((**o).kindByte219 & kObjFalseMaskFlag) != 0;
+        if (picturesChecked) {
+            pictures.leadGap = pictures.leadGap || isLeadGap(o);
+            if (checkPictureWords(o)) pictures.broken.push_back(o);
+        }
+    }
+    if (mayNeedVersionCheck(o)) versionCheck.push_back(o);
+    if (side != kSideStamp) {
+        if (picturesLookTurned(o)) lookTurned.push_back(o);
+        if (!getObjInfoHandle(o)) undated.push_back(o);
+    }
+}
+
+namespace {
 
 void logDatabaseTime(double time) {
     DebugPrintfWithTime("[DB]DataBase time = %f", time);

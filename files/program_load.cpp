@@ -534,6 +534,8 @@ struct Reading {
     // The progress is looked at again from here on: the clock is not read for every object.
     std::int64_t progressAt = 0;
     short progressText = 5; // of list 140: loading the program (8: loading stamps)
+    // The whole program's load keeps notes of each object read for its completion.
+    LoadNotes* notes = nullptr;
 };
 
 // The length word of a block; a wrong one marks the file damaged (reading then stops).
@@ -742,6 +744,7 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     if (!complete) {
         (**o).picNum = 0;
         rd.damaged = true;
+        if (rd.notes) rd.notes->note(o, s);
         return ObjStep::Stop;
     }
     bool partsRead = false;
@@ -751,6 +754,7 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         partsRead = readObjectParts(o, short(s), rd.in, rd.version, rd.feature);
     }
     if (!partsRead) return notRead(o);
+    if (rd.notes) rd.notes->note(o, s);
     if (rd.in.position() >= rd.progressAt) {
         constexpr std::int64_t kProgressStep = 64 * 1024;
         rd.progressAt = rd.in.position() + kProgressStep;
@@ -1158,6 +1162,9 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     std::vector<std::uint8_t> table(kMyConfigSize);
     std::memcpy(table.data(), q7n::config::bytes(), kMyConfigSize);
     bool headRead = in.error() == noErr && readHead(rd, table.data());
+    LoadNotes notes;
+    notes.picturesChecked = rd.version >= 3;
+    rd.notes = &notes;
     // The program's records and their parts are carved from a few large blocks: one heap
     // allocation for thousands of handles, and the records lie in file order for the walks after.
     std::optional<HandleArena> arena;
@@ -1184,6 +1191,8 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
         }
     }
     arena.reset();
+    notes.taken = true;
+    notes.erasedAtEnd = objectsErased();
     if (rd.ended) {
         if (rd.objects == 0) {
             doMemError(140, 6);
@@ -1202,7 +1211,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     gSide = kSideA;
     Hooks<InspectionFileHooks>::get().switchMarker(kSideA);
     Hooks<InspectionFileHooks>::get().clearPosAid();
-    if (rd.ended) Hooks<GroupFileHooks>::get().reGroupNumber();
+    if (rd.ended) Hooks<GroupFileHooks>::get().reGroupNumber(notes.current() ? notes.grouped : nullptr);
     FSClose(ref);
     Hooks<MainWindowFileHooks>::get().closeProgress();
 
@@ -1217,6 +1226,7 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     outcome.dbAlert10 = dbAlert10;
     outcome.dbStarted = dbStarted;
     outcome.variation = variation;
+    outcome.notes = &notes;
     return completeProgramLoad(window, spec, outcome);
 }
 

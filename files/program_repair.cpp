@@ -345,11 +345,11 @@ void UpDateRollFlagForPolyType() {
     }
 }
 
-namespace {
-
 bool isLeadGap(OBJ** o) {
     return (**o).kind == kKindPOLY && (**o).filterParam68 == kICLeadGapMark;
 }
+
+namespace {
 
 // Asks whether the lead-gap polygons found go back to their own kind, and turns them when so.
 void offerLeadGapRecovery() {
@@ -359,8 +359,8 @@ void offerLeadGapRecovery() {
             if (isLeadGap(o)) (**o).kind = kKindICGAP;
 }
 
-// The margin words and word +184 of one object of side A or B set right; true when one of its
-// pictures cannot be a picture, so that all of them go.
+} // namespace
+
 bool checkPictureWords(OBJ** o) {
     OBJ& r = **o;
     r.kindWord184 = 0;
@@ -395,8 +395,6 @@ bool checkPictureWords(OBJ** o) {
     return false;
 }
 
-} // namespace
-
 void recoveryICLeadGapObj() {
     bool any = false;
     for (long side : {kSideA, kSideB, kSideStamp})
@@ -410,7 +408,9 @@ void checkPictureFormat() {
             if (checkPictureWords(o)) disposePicHandle(o);
 }
 
-void doAutoVersionUp(short version) {
+namespace {
+
+void versionUp(short version, const BoardPictureCheck* checked) {
     SideScope scope(kSideA);
     if (version == 1) {
         for (std::size_t at = 92; at <= 112; at += 4) q7n::config::set<SInt32>(at, 0);
@@ -463,18 +463,31 @@ void doAutoVersionUp(short version) {
     // an object is a chip), and the area records are attachments of type 5, which neither read
     // nor set those words. The pictures that are no pictures go where they went before, after
     // the version up, so that the store's disposal notices keep their place among the hooks.
-    bool leadGap = false;
-    std::vector<OBJ**> broken;
-    for (long side : {kSideA, kSideB}) {
-        for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
-            leadGap = leadGap || isLeadGap(o);
-            if (checkPictureWords(o)) broken.push_back(o);
+    BoardPictureCheck walked;
+    if (!checked) {
+        for (long side : {kSideA, kSideB}) {
+            for (OBJ** o = getHeadObjSide(side); o; o = next(o)) {
+                walked.leadGap = walked.leadGap || isLeadGap(o);
+                if (checkPictureWords(o)) walked.broken.push_back(o);
+            }
         }
+        checked = &walked;
     }
+    bool leadGap = checked->leadGap;
     for (OBJ** o = getHeadObjSide(kSideStamp); o && !leadGap; o = next(o)) leadGap = isLeadGap(o);
     if (leadGap) offerLeadGapRecovery();
     Hooks<MeasurementFileHooks>::get().areaTypeUniVersionUp();
-    for (OBJ** o : broken) disposePicHandle(o);
+    for (OBJ** o : checked->broken) disposePicHandle(o);
+}
+
+} // namespace
+
+void doAutoVersionUp(short version) {
+    versionUp(version, nullptr);
+}
+
+void doAutoVersionUp(short version, const BoardPictureCheck& checked) {
+    versionUp(version, &checked);
 }
 
 Boolean rescueFalseMask() {

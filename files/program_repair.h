@@ -28,6 +28,20 @@ constexpr UInt8 kObjFalseMaskFlag = 0x4;
 
 // The version-up steps of a file of version 1 to 4 (3 and 4 run only the steps of every version).
 void doAutoVersionUp(short version);
+// The picture check of the version up (margin words, pictures that are no pictures, lead gaps)
+// as the reader of a file of version 3 or 4 did it on each object of sides A and B it read.
+struct BoardPictureCheck {
+    bool leadGap = false;      // a lead-gap polygon was among them
+    std::vector<OBJ**> broken; // the objects whose pictures go, in file order
+};
+// The version up with that check already done: the board is not walked for it again. Only for
+// versions 3 and 4, where no step between the reading and the check changes what it looks at.
+void doAutoVersionUp(short version, const BoardPictureCheck& checked);
+// The check of one object of side A or B: word +184 cleared, the margin words set right; true
+// when one of its pictures cannot be a picture, so that all of them go.
+bool checkPictureWords(OBJ** obj);
+// An IC lead-gap object stored as a polygon.
+bool isLeadGap(OBJ** obj);
 // The false-mask test at the file's mark: the bytes skipped instead of reading a stored mask of
 // `length` bytes (0: read it normally; 1 or 10: it was false and has been skipped).
 long falseMask(OBJ** obj, short refNum, long length, short side);

@@ -114,6 +114,73 @@ TEST_F(SaveTest, SaveLoadSaveGivesTheSameBytesButDateAndRevision) {
     }
 }
 
+// The completion of a load visits only the objects the reader noted while it read them; once an
+// object record was erased after the reading (the notes might name it), it walks every side as
+// before. Both ways must leave the same program.
+TEST_F(SaveTest, ReadersNotesLeaveWhatTheWalksLeave) {
+    generateProgram(300);
+    const auto a = objects(kSideA);
+    const auto b = objects(kSideB);
+    ASSERT_GT(a.size(), 40u);
+    ASSERT_GT(b.size(), 20u);
+    // What the notes are about: a picture that is no picture, margin words to set right, a colour
+    // replacement newer than this system, a zoomed object and one without information record
+    // (the generated groups are renumbered on sides A and B; the stamps have none).
+    auto withPictures = [](const std::vector<OBJ**>& side, std::size_t from) {
+        while (from < side.size() && (**side[from]).picNum == 0) ++from;
+        return from;
+    };
+    const std::size_t broken = withPictures(a, 10);
+    ASSERT_LT(broken, a.size());
+    {
+        // No size word and a frame of a few pixels (big-endian, as in memory): no picture the
+        // codec would write.
+        Handle pic = reinterpret_cast<Handle>(obj::picSlot(a[broken], 0));
+        const std::uint8_t head[10] = {0, 0, 0, 0, 0, 0, 0, 3, 0, 3};
+        std::memcpy(*pic, head, sizeof head);
+    }
+    (**a[20]).flags |= kObjFlagSearchMargin182;
+    (**a[20]).searchMargins2 = 0;
+    (**a[21]).searchMargins2 = 5;
+    (**a[22]).kindWord184 = 7;
+    auto** colour = reinterpret_cast<UniObj**>(NewHandleClear(64));
+    (**colour).type = ReplaceColorTypeUniversal;
+    (**colour).version = 2;
+    addUniversalHandleTypes(b[5], colour);
+    (**b[6]).flags |= kObjFlagZoomed;
+    FSSpec spec = specFor("notes");
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+
+    auto loadAndSave = [&](bool eraseAfterReading, const char* name) {
+        clearProgram();
+        hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [eraseAfterReading] {
+            if (!eraseAfterReading) return;
+            SideScope scope(kSideB);
+            disposeObj(newObj());
+        };
+        presenter.messages.clear();
+        FSSpec load = spec;
+        EXPECT_EQ(doLoad(nullptr, &load), 1);
+        const auto loadedA = objects(kSideA);
+        const auto loadedB = objects(kSideB);
+        EXPECT_EQ(loadedA.size(), a.size());
+        if (loadedA.size() == a.size() && loadedB.size() == b.size()) {
+            EXPECT_EQ(+(**loadedA[broken]).picNum, 0);
+            EXPECT_EQ((**loadedA[20]).flags & kObjFlagSearchMargin182, 0u);
+            EXPECT_EQ(+(**loadedA[21]).searchMargins2, 0);
+            EXPECT_EQ(+(**loadedA[22]).kindWord184, 0);
+            EXPECT_EQ(getUniversalHandle(loadedB[5], ReplaceColorTypeUniversal), nullptr);
+            EXPECT_EQ(presenter.messages.size(), 1u);
+        }
+        FSSpec out = specFor(name);
+        EXPECT_EQ(doSaveSub(nullptr, &out, 0), 1);
+        return bytesOf(pathOf(out));
+    };
+    const auto noted = loadAndSave(false, "noted");
+    const auto walked = loadAndSave(true, "walked");
+    EXPECT_EQ(firstDifference(noted, walked), std::string::npos);
+}
+
 // A write error at any point of the file: the old file stays as it was, the error is shown and
 // the counters are what they were.
 TEST_F(SaveTest, InjectedWriteErrorLeavesTheOldFileAndTheCounters) {

@@ -55,11 +55,18 @@ short AutoIncrementGroupSubNum(OBJ** obj) {
 }
 
 void ReGroupNumber() {
+    ReGroupNumber(nullptr);
+}
+
+void ReGroupNumber(const bool* grouped) {
     SInt16 maxGroup = 0, maxSub = 0;
     auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
         edit.arrangeBlock();
+        // Sorting into blocks numbers only the groups there are: a side without any has nothing
+        // to renumber, no names to drop and no member to repair.
+        if (grouped && !grouped[side]) continue;
         // Members without a group record, in list order: found on the same walk (nothing below
         // gives or takes a record but the repair after it), so that the list is walked once.
         std::vector<OBJ**> withoutRecord;

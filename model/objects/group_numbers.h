@@ -33,6 +33,10 @@ short AutoIncrementGroupSubNum(OBJ** obj);
 // names blocks dropped, members without a record given their group's record, and the counters
 // set above the largest numbers in use.
 void ReGroupNumber();
+// The same when the caller knows which sides have objects with a group number, sub-number or
+// names block (`grouped`, one flag per side; null: every side): the other sides are sorted into
+// their blocks but not walked.
+void ReGroupNumber(const bool* grouped);
 // On the stamp side: group numbers below gGroupID raised by it; gGroupID becomes the largest
 // group number found.
 void ReGroupStampSideNumber();

@@ -2,6 +2,7 @@
 #include "model/objects/obj_lists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -296,8 +297,17 @@ OBJ** disposeObj(OBJ** obj) {
     return result;
 }
 
+namespace {
+std::atomic<unsigned long> gErased{0};
+} // namespace
+
+unsigned long objectsErased() {
+    return gErased.load(std::memory_order_relaxed);
+}
+
 void EraseObj(OBJ** obj) {
     if (!obj) return;
+    gErased.fetch_add(1, std::memory_order_relaxed);
     auto& hooks = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
     hooks.releaseReferStampPics(obj);
     disposePicHandle(obj);

@@ -71,6 +71,9 @@ OBJ** InsertObj(OBJ** after, OBJ** tail);
 
 // Removal.
 OBJ** disposeObj(OBJ** obj);
+// How many object records the process has erased so far. Handles of objects gathered while it
+// stays the same still name live records.
+unsigned long objectsErased();
 void EraseObj(OBJ** obj);
 Boolean disposeHideObj(OBJ** keep);
 void clearObj();

@@ -659,6 +659,15 @@ void checkUniversalHandleVersion(OBJ** o, bool fireWire, bool* shown) {
     }
 }
 
+bool mayNeedVersionCheck(OBJ** o) {
+    if ((**o).flags & kObjFlagZoomed) return true;
+    for (UniObj** u = fromId<UniObj>((**o).universal); u; u = fromId<UniObj>((**u).next)) {
+        const SInt32 type = (**u).type;
+        if (type == kPicListTypeUniversal || type == ReplaceColorTypeUniversal) return true;
+    }
+    return false;
+}
+
 void checkUniversalHandleVersion() {
     bool shown = false;
     const bool fireWire = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().isFireWireCamera();

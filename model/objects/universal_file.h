@@ -82,6 +82,9 @@ void checkUniversalHandleVersion();
 // before the walk, and `shown` whether the walk has shown the message about a colour replacement
 // (it is shown once).
 void checkUniversalHandleVersion(OBJ** obj, bool fireWire, bool* shown);
+// Whether that check can change the object: it is zoomed, or carries a picture list or a colour
+// replacement (of any version).
+bool mayNeedVersionCheck(OBJ** obj);
 
 // The flattened copy of an object's cell-aid attachment (its list, records and data inside one
 // handle, converted to big-endian); null when the object has none or memory is short.
