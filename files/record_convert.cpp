@@ -7,6 +7,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "model/objects/obj_info.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/region_masks.h"
@@ -216,6 +220,100 @@ template <const auto& first, const auto& second> struct FieldLists {
         }
         for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
     }
+
+#if defined(__x86_64__)
+    // The whole conversion as one byte shuffle per 16 bytes of the record: a 16-bit field's two
+    // bytes and a 32-bit field's four change places within their block, a cleared field's bytes
+    // become 0 and every other byte stays. A 32-bit or cleared field that starts in one block
+    // and ends in the next is left to the shuffle as it is and done on its own after.
+    static constexpr std::size_t kBlock = 16;
+    static constexpr std::size_t blockCount() {
+        return (end() + kBlock - 1) / kBlock;
+    }
+    static constexpr bool inOneBlock(std::size_t at) {
+        return at / kBlock == (at + 3) / kBlock;
+    }
+    static constexpr std::size_t straddling(const auto& list) {
+        std::size_t n = 0;
+        for (const std::uint16_t at : list) n += inOneBlock(at) ? 0 : 1;
+        return n;
+    }
+    template <std::size_t n> static constexpr auto straddlingOf(const auto& list) {
+        std::array<std::uint16_t, n> out{};
+        std::size_t k = 0;
+        for (const std::uint16_t at : list)
+            if (!inOneBlock(at)) out[k++] = at;
+        return out;
+    }
+    static constexpr auto shuffles() {
+        std::array<std::array<std::uint8_t, kBlock>, blockCount()> out{};
+        for (auto& block : out)
+            for (std::size_t i = 0; i < kBlock; ++i) block[i] = std::uint8_t(i);
+        auto put = [&](std::size_t at, std::uint8_t control) { out[at / kBlock][at % kBlock] = control; };
+        for (const std::uint16_t at : w16) {
+            put(at, std::uint8_t((at + 1) % kBlock));
+            put(at + 1, std::uint8_t(at % kBlock));
+        }
+        for (const std::uint16_t at : w32) {
+            if (!inOneBlock(at)) continue;
+            for (std::size_t i = 0; i < 4; ++i) put(at + i, std::uint8_t((at + 3 - i) % kBlock));
+        }
+        // A control byte with its top bit set gives 0.
+        for (const std::uint16_t at : zeros) {
+            if (!inOneBlock(at)) continue;
+            for (std::size_t i = 0; i < 4; ++i) put(at + i, 0x80);
+        }
+        return out;
+    }
+    alignas(kBlock) static constexpr auto kShuffles = shuffles();
+    static constexpr auto kStraddling32 = straddlingOf<straddling(w32)>(w32);
+    static constexpr auto kStraddlingZeros = straddlingOf<straddling(zeros)>(zeros);
+
+    // `size` bytes of the record, at least end(), converted from `from` into `b` (the same place
+    // or apart).
+    __attribute__((target("ssse3"))) static void shuffleAll(std::uint8_t* b, const std::uint8_t* from,
+                                                            std::size_t size) {
+        const std::size_t whole = size / kBlock;
+        const std::size_t shuffled = std::min(whole, blockCount());
+        for (std::size_t i = 0; i < shuffled; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * kBlock));
+            const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles[i].data()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i * kBlock), _mm_shuffle_epi8(v, control));
+        }
+        if (whole < blockCount()) {
+            // The last fields lie in a block the record fills only in part.
+            alignas(kBlock) std::uint8_t tail[kBlock] = {};
+            const std::size_t left = size - whole * kBlock;
+            std::memcpy(tail, from + whole * kBlock, left);
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles[whole].data()));
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), _mm_shuffle_epi8(v, control));
+            std::memcpy(b + whole * kBlock, tail, left);
+        } else if (b != from) {
+            std::memcpy(b + blockCount() * kBlock, from + blockCount() * kBlock,
+                        size - blockCount() * kBlock);
+        }
+        // The shuffle left these fields' bytes where they were, so `from` still holds them.
+        for (const std::uint16_t at : kStraddling32) {
+            std::uint32_t v;
+            std::memcpy(&v, from + at, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(b + at, &v, 4);
+        }
+        for (const std::uint16_t at : kStraddlingZeros) std::memset(b + at, 0, 4);
+    }
+#endif
+
+    // The whole record of `size` bytes (at least wholeSize()) copied from `from` into `b` and
+    // converted; `from` may be `b`.
+    static void copyAll(std::uint8_t* b, const std::uint8_t* from, std::size_t size) {
+#if defined(__x86_64__)
+        static const bool shuffle = __builtin_cpu_supports("ssse3") != 0;
+        if (shuffle) return shuffleAll(b, from, size);
+#endif
+        if (b != from) std::memcpy(b, from, size);
+        apply(b, from);
+    }
 };
 
 using ObjFields = FieldLists<kObjRules, kNoRules>;
@@ -240,8 +338,8 @@ void convertMyConfigBytes(void* table, std::size_t size) {
 void convertObjBytes(void* record, std::size_t size, short version) {
     if (!record) return;
     auto* bytes = static_cast<std::uint8_t*>(record);
-    if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::apply(bytes);
-    if (version < 4 && size >= ObjFields::wholeSize()) return ObjFields::apply(bytes);
+    if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::copyAll(bytes, bytes, size);
+    if (version < 4 && size >= ObjFields::wholeSize()) return ObjFields::copyAll(bytes, bytes, size);
     // A short record: converted as far as it reaches.
     convertRecordFields(record, size, kObjRules);
     if (version >= 4) convertRecordFields(record, size, kObjRulesV4);
@@ -251,9 +349,10 @@ void copyObjBytes(void* record, const void* stored, std::size_t size, short vers
     if (!record || !stored) return;
     auto* bytes = static_cast<std::uint8_t*>(record);
     const auto* from = static_cast<const std::uint8_t*>(stored);
+    if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::copyAll(bytes, from, size);
+    if (version >= 2 && version < 4 && size >= ObjFields::wholeSize())
+        return ObjFields::copyAll(bytes, from, size);
     if (record != stored) std::memcpy(record, stored, size);
-    if (version >= 4 && size >= ObjFieldsV4::wholeSize()) return ObjFieldsV4::apply(bytes, from);
-    if (version >= 2 && version < 4 && size >= ObjFields::wholeSize()) return ObjFields::apply(bytes, from);
     if (version == 1) return convertOldObjBytes(record, size);
     convertObjBytes(record, size, version);
 }
@@ -264,7 +363,8 @@ void convertOldObjBytes(void* record, std::size_t size) {
 
 void convertInfoBytes(void* record, std::size_t size) {
     if (!record) return;
-    if (size >= InfoFields::wholeSize()) return InfoFields::apply(static_cast<std::uint8_t*>(record));
+    auto* bytes = static_cast<std::uint8_t*>(record);
+    if (size >= InfoFields::wholeSize()) return InfoFields::copyAll(bytes, bytes, size);
     convertRecordFields(record, size, kInfoRules);
 }
 
