@@ -18,6 +18,7 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_geometry.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
@@ -202,6 +203,7 @@ void LoadNotes::note(OBJ** o, long side) {
         }
     }
     if (mayNeedVersionCheck(o)) versionCheck.push_back(o);
+    packs = packs || packRepairsConcern(o);
     if (side != kSideStamp) {
         if (picturesLookTurned(o)) lookTurned.push_back(o);
         if (!getObjInfoHandle(o)) undated.push_back(o);
@@ -236,7 +238,12 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
     q7n::prefs::write<UInt8>(kPrefProgramOptions1838, options);
 
     Hooks<LearnedDifferenceFileHooks>::get().clearHistDeAnalyze();
-    Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
+    // Only the pack editor makes packs and edit references; the steps since the reading made
+    // objects only as copies of objects it read. A program the reader found without either has
+    // nothing for the pack repairs, unless its angles are to be converted.
+    const LoadNotes* notes = success ? currentNotes(outcome) : nullptr;
+    if (!notes || notes->packs || packAngleConversion(long(outcome.featureWord)))
+        Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
     Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 

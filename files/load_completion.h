@@ -37,6 +37,8 @@ struct LoadNotes {
     bool boardFalseMask = false;
     // Per side, whether an object has a group number, sub-number or names block.
     bool grouped[3] = {};
+    // Whether any object is a pack or holds a pack edit reference (packRepairsConcern).
+    bool packs = false;
     // The objects of sides A and B whose pictures looked turned (picturesLookTurned), and those
     // without an information record, in file order.
     std::vector<OBJ**> lookTurned;

@@ -172,13 +172,19 @@ TEST_F(SaveTest, ReadersNotesLeaveWhatTheWalksLeave) {
             EXPECT_EQ(getUniversalHandle(loadedB[5], ReplaceColorTypeUniversal), nullptr);
             EXPECT_EQ(presenter.messages.size(), 1u);
         }
+        // The zoom flag the pack repairs give is not saved: its marks are compared apart.
+        std::vector<bool> zoomed;
+        for (long side : {kSideA, kSideB, kSideStamp})
+            for (OBJ** o : objects(side)) zoomed.push_back(((**o).flags & kObjFlagZoomed) != 0);
         FSSpec out = specFor(name);
         EXPECT_EQ(doSaveSub(nullptr, &out, 0), 1);
-        return bytesOf(pathOf(out));
+        return std::make_pair(bytesOf(pathOf(out)), zoomed);
     };
     const auto noted = loadAndSave(false, "noted");
     const auto walked = loadAndSave(true, "walked");
-    EXPECT_EQ(firstDifference(noted, walked), std::string::npos);
+    EXPECT_EQ(firstDifference(noted.first, walked.first), std::string::npos);
+    EXPECT_EQ(noted.second, walked.second);
+    EXPECT_NE(std::count(noted.second.begin(), noted.second.end(), true), 0) << "no pack got its zoom flag";
 }
 
 // A write error at any point of the file: the old file stays as it was, the error is shown and

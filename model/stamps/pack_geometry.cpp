@@ -310,8 +310,16 @@ std::string countFormatted(const char* format, long n) {
 
 } // namespace
 
+bool packAngleConversion(long formatFlags) {
+    return (formatFlags & 0x1800) == 0x800;
+}
+
+bool packRepairsConcern(OBJ** o) {
+    return (**o).kind == kKindPACK || getUniversalHandle(o, SymbolEdiRefTypeUniversal) != nullptr;
+}
+
 long PackHaveToZoom(long formatFlags, long* convertedOut) {
-    const bool conversion = (formatFlags & 0x1800) == 0x800;
+    const bool conversion = packAngleConversion(formatFlags);
     if (conversion)
         for (OBJ** s = getHeadObjSide(kSideStamp); s; s = q7n::obj::next(s)) (**s).kindByte219 = 0;
 

@@ -30,3 +30,7 @@ void resizePackOffset(OBJ** pack, Rect from, Rect to);
 // of their first turned histogram child. Returns the number of packs that got the zoom flag;
 // `converted`, when given, receives the number of packs converted to an angle.
 long PackHaveToZoom(long formatFlags, long* converted = nullptr);
+// Whether those flags ask for the angle-pack conversion.
+bool packAngleConversion(long formatFlags);
+// Whether those repairs can change an object: it is a pack or holds an edit reference.
+bool packRepairsConcern(OBJ** obj);
