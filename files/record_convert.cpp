@@ -212,13 +212,19 @@ template <const auto& first, const auto& second> struct FieldLists {
             v = (v & ~w.mask) | (exchanged & w.mask);
             std::memcpy(b + w.at, &v, 8);
         }
-        for (const std::uint16_t at : w32) {
+        swap32AndClear(b, from, w32, zeros);
+    }
+    // The 32-bit fields at `swapped` taken from `from` with their bytes reversed, and the fields
+    // at `cleared` zeroed, in `b`.
+    static void swap32AndClear(std::uint8_t* b, const std::uint8_t* from, const auto& swapped,
+                               const auto& cleared) {
+        for (const std::uint16_t at : swapped) {
             std::uint32_t v;
             std::memcpy(&v, from + at, 4);
             v = __builtin_bswap32(v);
             std::memcpy(b + at, &v, 4);
         }
-        for (const std::uint16_t at : zeros) std::memset(b + at, 0, 4);
+        for (const std::uint16_t at : cleared) std::memset(b + at, 0, 4);
     }
 
 #if defined(__x86_64__)
@@ -294,13 +300,7 @@ template <const auto& first, const auto& second> struct FieldLists {
                         size - blockCount() * kBlock);
         }
         // The shuffle left these fields' bytes where they were, so `from` still holds them.
-        for (const std::uint16_t at : kStraddling32) {
-            std::uint32_t v;
-            std::memcpy(&v, from + at, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(b + at, &v, 4);
-        }
-        for (const std::uint16_t at : kStraddlingZeros) std::memset(b + at, 0, 4);
+        swap32AndClear(b, from, kStraddling32, kStraddlingZeros);
     }
 #endif
 
