@@ -193,21 +193,20 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
 void LoadNotes::note(OBJ** o, long side) {
     const OBJ& r = **o;
     if (r.groupNo != 0 || r.groupSubNo != 0 || (r.groupFlags & kGroupNamesAttached)) grouped[side] = true;
+    const bool falseMask = (r.kindByte219 & kObjFalseMaskFlag) != 0;
     if (side == kSideStamp) {
-        stampsFalseMask = stampsFalseMask || ((**o).kindByte219 & kObjFalseMaskFlag) != 0;
+        stampsFalseMask = stampsFalseMask || falseMask;
     } else {
-        boardFalseMask = boardFalseMask || ((**o).kindByte219 & kObjFalseMaskFlag) != 0;
+        boardFalseMask = boardFalseMask || falseMask;
         if (picturesChecked) {
             pictures.leadGap = pictures.leadGap || isLeadGap(o);
             if (checkPictureWords(o)) pictures.broken.push_back(o);
         }
-    }
-    if (mayNeedVersionCheck(o)) versionCheck.push_back(o);
-    packs = packs || packRepairsConcern(o);
-    if (side != kSideStamp) {
         if (picturesLookTurned(o)) lookTurned.push_back(o);
         if (!getObjInfoHandle(o)) undated.push_back(o);
     }
+    if (mayNeedVersionCheck(o)) versionCheck.push_back(o);
+    packs = packs || packRepairsConcern(o);
 }
 
 namespace {

@@ -104,6 +104,15 @@ protected:
         hooks::Hooks<files::ShellFileHooks>::get().updateSaveTime = [this] { ++saveArmed; };
         hooks::Hooks<files::LineLinkFileHooks>::get().voskEvent = [this](long e) { events.push_back(e); };
     }
+    // The rescue's mask copy, without turning: the giver's mask becomes the receiver's.
+    static void copyMasksUnturned() {
+        hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [](OBJ** from, OBJ** to, short) {
+            disposeMaskHandle(to);
+            RgnHandle r = NewRgn();
+            CopyRgn(obj::maskRgn(from), r);
+            (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
+        };
+    }
     UInt8 load(const std::vector<std::uint8_t>& bytes, FSSpec* spec = nullptr) {
         FSSpec local = writeFile("prog", bytes, 0);
         if (!spec) spec = &local;
@@ -196,12 +205,7 @@ TEST_F(LoadCompletion, UpDownCameraReport) {
 }
 
 TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
-    hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [](OBJ** from, OBJ** to, short) {
-        disposeMaskHandle(to);
-        RgnHandle r = NewRgn();
-        CopyRgn(obj::maskRgn(from), r);
-        (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
-    };
+    copyMasksUnturned();
     StoredObject board;
     board.kind = kKindRGN;
     board.stamp = 5;
@@ -229,12 +233,7 @@ TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
 // The rescue walks only the sides where the reading left the false-mask flag: a stamp without
 // its mask must still find it on the board, and flags on both sides must all be cleared.
 TEST_F(LoadCompletion, FalseMasksRescuedWhereverTheyWereFound) {
-    hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [](OBJ** from, OBJ** to, short) {
-        disposeMaskHandle(to);
-        RgnHandle r = NewRgn();
-        CopyRgn(obj::maskRgn(from), r);
-        (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
-    };
+    copyMasksUnturned();
     const std::vector<std::uint8_t> falseMask(10, 0);
     const std::vector<std::uint8_t> goodMask = storedRectMask(Rect{12, 22, 40, 70});
     struct Case {

@@ -132,11 +132,7 @@ public:
         std::lock_guard lock(mu_);
         markFree(idOf(s));
     }
-    Slot* slotOf(q7n::HandleId id) const {
-        const std::size_t index = std::size_t(id) - 1;
-        if (id == 0 || index >= q7n::detail::gCommittedSlots.load(std::memory_order_acquire)) return nullptr;
-        return q7n::detail::gSlotBase + index;
-    }
+    Slot* slotOf(q7n::HandleId id) const { return q7n::detail::slotOfId(id); }
     q7n::HandleId idOf(const Slot* s) const { return q7n::HandleId(s - q7n::detail::gSlotBase + 1); }
     std::size_t liveCount() const {
         // Below zero for a moment when an arena's handles are disposed of before it counts them.

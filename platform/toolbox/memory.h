@@ -68,6 +68,14 @@ inline HandleSlot* liveSlot(Handle h) {
     return s->live ? s : nullptr;
 }
 
+// The slot of an id, live or not; null for 0 and for an id beyond the table (ids come from
+// stored records too: one beyond the table is no handle, not an index).
+inline HandleSlot* slotOfId(std::uint32_t id) {
+    const std::size_t index = std::size_t(id) - 1;
+    if (id == 0 || index >= gCommittedSlots.load(std::memory_order_acquire)) return nullptr;
+    return gSlotBase + index;
+}
+
 } // namespace detail
 } // namespace q7n
 
@@ -137,11 +145,8 @@ public:
     }
     // The live handle of an id, null for 0, an id out of range or a disposed handle.
     Handle fromId(HandleId id) const {
-        // Ids come from stored records too: one beyond the table is no handle, not an index.
-        const std::size_t index = std::size_t(id) - 1;
-        if (id == 0 || index >= detail::gCommittedSlots.load(std::memory_order_acquire)) return nullptr;
-        detail::HandleSlot* s = detail::gSlotBase + index;
-        return s->live ? reinterpret_cast<Handle>(s) : nullptr;
+        detail::HandleSlot* s = detail::slotOfId(id);
+        return s && s->live ? reinterpret_cast<Handle>(s) : nullptr;
     }
     // Whether h is a live handle of this table.
     bool isLive(Handle h) const;

@@ -25,9 +25,8 @@ namespace q7n::test {
 // The judgement's colour settings in the preference file.
 constexpr std::size_t kPrefHueThreshold = 104, kPrefSaturationThreshold = 108, kPrefHueGrace = 112;
 
-// The grid and what the filter chain keeps live as long as the program, as in the run; the
-// colour thresholds of the judgement; the object checks registered and pictures taken as added.
-inline void prepareRunJudgement() {
+// The grid and what the filter chain keeps live as long as the program, as in the run.
+inline void prepareFilterChain() {
     if (!gDCellPtr) iniDiffCell();
     const Rect small{0, 0, 4, 4};
     GWorldPtr w = nullptr;
@@ -36,6 +35,12 @@ inline void prepareRunJudgement() {
     filtering(w, small, nullptr, obj::asObj(record), 0);
     DisposeHandle(record);
     DisposeGWorld(w);
+}
+
+// That, the colour thresholds of the judgement, the object checks registered and pictures taken
+// as added.
+inline void prepareRunJudgement() {
+    prepareFilterChain();
     prefs::write<SInt32>(kPrefHueThreshold, 3000);
     prefs::write<SInt32>(kPrefSaturationThreshold, 2000);
     prefs::write<SInt32>(kPrefHueGrace, 10);

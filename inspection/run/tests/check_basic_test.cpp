@@ -23,6 +23,7 @@
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
@@ -61,17 +62,8 @@ bool textured(int h, int v) {
 class CheckBasicTest : public PackTest {
 protected:
     void SetUp() override {
-        // The grid and what the filter chain keeps live as long as the program, as in the run.
-        if (!gDCellPtr) iniDiffCell();
-        {
-            const Rect small{0, 0, 4, 4};
-            GWorldPtr w = nullptr;
-            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
-            Handle record = NewHandleClear(long(sizeof(OBJ)));
-            filtering(w, small, nullptr, obj::asObj(record), 0);
-            DisposeHandle(record);
-            DisposeGWorld(w);
-        }
+        prepareFilterChain();
+        if (HasFatalFailure()) return;
         PackTest::SetUp();
         const Rect bounds{0, 0, 160, 160};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);

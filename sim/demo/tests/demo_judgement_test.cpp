@@ -19,6 +19,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/quickdraw.h"
@@ -33,17 +34,8 @@ using namespace q7n::sim::demo;
 class DemoJudgementTest : public ProgramTest {
 protected:
     void SetUp() override {
-        // The grid and what the filter chain keeps live as long as the program, as in the run.
-        if (!gDCellPtr) iniDiffCell();
-        {
-            const Rect small{0, 0, 4, 4};
-            GWorldPtr w = nullptr;
-            ASSERT_EQ(NewGWorld(&w, 32, &small, nullptr, nullptr, 0), noErr);
-            Handle record = NewHandleClear(long(sizeof(OBJ)));
-            filtering(w, small, nullptr, obj::asObj(record), 0);
-            DisposeHandle(record);
-            DisposeGWorld(w);
-        }
+        prepareFilterChain();
+        if (HasFatalFailure()) return;
         ProgramTest::SetUp();
         savedPrefs = gPreH;
         gPreH = NewHandleClear(kPrefersSize);
