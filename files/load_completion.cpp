@@ -38,6 +38,24 @@ namespace {
 constexpr SInt16 kKindUpDownCamera = 199;
 constexpr UInt32 kFeatureDOALLevels = 512;
 
+// What the up-down camera setting needs of side A, in list order: the first object in a block
+// with its own Z, and whether any object needs the up-down camera.
+struct UpDownCameraUse {
+    bool blockSeen = false;
+    bool blockZMoves = false;
+    bool upDownCamera = false;
+
+    void see(const OBJ& r) {
+        if (!blockSeen && r.blockNo != 0 && (r.blockFlags & kObjBlockFlagOwnZ)) {
+            blockSeen = true;
+            blockZMoves = r.zMovePoint != 0;
+        }
+        upDownCamera = upDownCamera || r.kind == kKindUpDownCamera;
+    }
+    // Past the first block with its own Z and an up-down camera object, nothing can change.
+    bool settled() const { return blockSeen && upDownCamera; }
+};
+
 } // namespace
 
 // An object of a stamp, with its stamp's pictures, whose rectangle is its first picture's bounds
@@ -83,8 +101,10 @@ const LoadNotes* currentNotes(const LoadOutcome& outcome) {
     return outcome.notes && outcome.notes->current() ? outcome.notes : nullptr;
 }
 
-// Steps 1 to 9 of a successful read.
-void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
+// Steps 1 to 9 of a successful read; what the up-down camera setting needs of side A is taken
+// in passing.
+void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& outcome,
+                            UpDownCameraUse* upDown) {
     const std::string title = loadedTitle(outcome.file, outcome.version);
     // Old versions and damaged files are saved under a new name, never over the file read.
     if (outcome.version <= 2 || outcome.damaged) spec->name[0] = 0;
@@ -179,6 +199,7 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
                 SideScope scope(side);
                 Renewal_original_object_center(o);
             }
+            if (side == kSideA) upDown->see(**o);
             if (!notes && !getObjInfoHandle(o)) setBeginningDay(o);
         }
     }
@@ -215,8 +236,9 @@ void logDatabaseTime(double time) {
     DebugPrintfWithTime("[DB]DataBase time = %f", time);
 }
 
-// Steps 1 to 14 of the common end (successful and failed reads).
-void completeCommonEnd(const LoadOutcome& outcome, bool success) {
+// Steps 1 to 14 of the common end (successful and failed reads). `upDown`: what the successful
+// read's last walk saw of side A, or null.
+void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCameraUse* upDown) {
     auto& camera = Hooks<CameraFileHooks>::get();
     Hooks<InspectionFileHooks>::get().resetRunCounters();
     Hooks<WholeBoardFileHooks>::get().loadVSForFile(outcome.file);
@@ -241,8 +263,8 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
     // objects only as copies of objects it read. A program the reader found without either has
     // nothing for the pack repairs, unless its angles are to be converted.
     const LoadNotes* notes = success ? currentNotes(outcome) : nullptr;
-    if (!notes || notes->packs || packAngleConversion(long(outcome.featureWord)))
-        Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
+    const bool packRepairs = !notes || notes->packs || packAngleConversion(long(outcome.featureWord));
+    if (packRepairs) Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
     Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 
@@ -273,20 +295,20 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success) {
     Hooks<ShellFileHooks>::get().updateSaveTime();
 
     {
-        camera.setHasUpDownCam(0);
-        bool blockSeen = false;
-        bool upDownCamera = false;
-        for (OBJ** o = getHeadObjSide(kSideA); o; o = next(o)) {
-            if (!blockSeen && (**o).blockNo != 0 && ((**o).blockFlags & kObjBlockFlagOwnZ)) {
-                blockSeen = true;
-                camera.setHasUpDownCam((**o).zMovePoint != 0 ? 3 : 2);
-            }
-            upDownCamera = upDownCamera || (**o).kind == kKindUpDownCamera;
-            // Past the first block with its own Z and an up-down camera object, nothing can change.
-            if (blockSeen && upDownCamera) break;
+        // Since the successful read's last walk, only the pack repairs and the stamp database's
+        // update make, drop or change board objects (the stamps' pictures and uuids are set,
+        // the pack frames moved); without them, and with no object erased, what that walk saw
+        // stands for a walk of its own.
+        UpDownCameraUse use;
+        if (upDown && !packRepairs && !outcome.dbStarted && notes && notes->current()) {
+            use = *upDown;
+        } else {
+            for (OBJ** o = getHeadObjSide(kSideA); o && !use.settled(); o = next(o)) use.see(**o);
         }
+        camera.setHasUpDownCam(0);
+        if (use.blockSeen) camera.setHasUpDownCam(use.blockZMoves ? 3 : 2);
         // An object that needs the up-down camera needs it whatever the blocks say.
-        if (upDownCamera) camera.setHasUpDownCam(3);
+        if (use.upDownCamera) camera.setHasUpDownCam(3);
     }
     if (barcodeChange) Hooks<BarcodeFileHooks>::get().clearRollPrinterBarcode();
     Hooks<CameraFileHooks>::get().zFocusFlagUpdateAll(kSideA);
@@ -342,9 +364,12 @@ UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& out
         doMemError(140, 7);
         clearProgramObjects();
     } else if (success) {
-        completeSuccessfulRead(window, spec, outcome);
+        UpDownCameraUse upDown;
+        completeSuccessfulRead(window, spec, outcome, &upDown);
+        completeCommonEnd(outcome, success, &upDown);
+        return 1;
     }
-    completeCommonEnd(outcome, success);
+    completeCommonEnd(outcome, success, nullptr);
     return 1;
 }
 

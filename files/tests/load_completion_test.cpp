@@ -204,6 +204,22 @@ TEST_F(LoadCompletion, UpDownCameraReport) {
     }
 }
 
+// The report is taken from the last walk of the read unless a later step may have changed the
+// board: the pack repairs run for a program with packs, and what they leave is reported.
+TEST_F(LoadCompletion, UpDownCameraReportAfterThePackRepairs) {
+    hooks::Hooks<files::PackEditingFileHooks>::Scoped packScope;
+    hooks::Hooks<files::PackEditingFileHooks>::get().packHaveToZoom = [](std::uint32_t) {
+        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
+            if ((**o).kind != kKindPACK) (**o).kind = 199;
+    };
+    StoredObject pack;
+    pack.kind = kKindPACK;
+    const std::vector<StoredObject> sides[3] = {{StoredObject{}, pack}, {}, {}};
+    ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+    ASSERT_FALSE(upDown.empty());
+    EXPECT_EQ(upDown.back(), 3);
+}
+
 TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
     copyMasksUnturned();
     StoredObject board;
