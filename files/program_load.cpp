@@ -2,6 +2,7 @@
 #include "files/program_load.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -722,6 +723,11 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
     if (!memOverCheck(whole)) return notRead(nullptr);
     GrantedRoom granted(whole);
     OBJ** const before = *tail;
+    const std::uint8_t* bytes = rd.in.view(stored);
+    // The record takes a slot for each of its pictures as they are read: it is made with room
+    // for the count it was stored with.
+    const long pictures = bytes ? long(q7n::getBE16(bytes + offsetof(OBJ, picNum))) : 0;
+    HandleArena::roomForNext(std::size_t(objSizeForPictures(std::min<long>(pictures, kMaxObjPictures))));
     // The record's stored bytes are read straight over it: only the rest is cleared.
     OBJ** o = appendObj(before, stored);
     if (!o) {
@@ -729,7 +735,6 @@ ObjStep readOneObject(Reading& rd, long s, OBJ*** tail, bool sideBOnly) {
         return ObjStep::Stop;
     }
     *tail = o;
-    const std::uint8_t* bytes = rd.in.view(stored);
     const bool complete = bytes || rd.in.read(*o, stored);
     // A read that fails copies nothing: the record is a cleared one, as before it was read.
     if (!complete) std::memset(*o, 0, stored);

@@ -17,9 +17,10 @@ namespace q7n {
 //
 // An arena block is an ordinary handle block for every caller, with one difference in where its
 // memory lives:
-//  - it has the capacity a heap block of its size would have; grown past that, it moves out to a
-//    heap block of its own, keeping its bytes (a locked one fails with memFullErr, as any locked
-//    block does);
+//  - it is carved at its size or at the room asked for it (roomForNext), rounded up to 16 bytes:
+//    the blocks of a file rarely grow, and memory carved and never written still had to be
+//    fetched. Grown past that, it moves out to a heap block of its own, keeping its
+//    bytes (a locked one fails with memFullErr, as any locked block does);
 //  - disposing of it (or emptying it, or moving it out) frees nothing on its own: a chunk is freed
 //    when it is closed (full, or its arena ended) and its last block is gone, whatever the order
 //    in which the blocks go;
@@ -39,6 +40,9 @@ public:
 
     // Bytes of arena chunks not yet freed, in the whole process.
     static std::size_t heldBytes();
+    // The next block the thread's arena carves can grow in place to at least `bytes` (a record
+    // that takes a slot for each of its pictures as they are read). Nothing without an arena.
+    static void roomForNext(std::size_t bytes);
 
 private:
     friend struct ArenaAccess;
@@ -58,6 +62,8 @@ private:
     std::int64_t uncountedBlocks_ = 0;
     // How far into the current chunk memory was fetched ahead of the carving.
     std::size_t fetchedTo_ = 0;
+    // The room asked for the next block.
+    std::size_t roomForNext_ = 0;
 };
 
 } // namespace q7n

@@ -360,10 +360,12 @@ struct ArenaAccess {
         ++a.uncountedLive_;
         return s;
     }
-    // A block of `cap` bytes carved for a slot, or null when it is for the heap; `*chunk` its
-    // chunk. The block's first `size` bytes are addressable, and zero when `clear`.
-    static char* carve(HandleArena& a, Size size, Size cap, bool clear, std::uint16_t* chunk) {
-        const std::size_t need = alignUp(std::size_t(cap));
+    // A block carved for a slot of `size` bytes, or null when it is for the heap; `*chunk` its
+    // chunk and `*cap` its capacity. The block's first `size` bytes are addressable, and zero
+    // when `clear`.
+    static char* carve(HandleArena& a, Size size, bool clear, Size* cap, std::uint16_t* chunk) {
+        const std::size_t need = alignUp(std::max(std::size_t(size), a.roomForNext_));
+        a.roomForNext_ = 0;
         if (need > a.chunkSize_ / 4) return nullptr;
         auto* c = static_cast<Chunk*>(a.chunk_);
         if (!c || c->used + need > c->size) {
@@ -391,6 +393,7 @@ struct ArenaAccess {
         Q7N_UNPOISON(block, std::size_t(size));
         if (clear) std::memset(block, 0, std::size_t(size));
         *chunk = a.chunkIndex_;
+        *cap = Size(need);
         return block;
     }
 };
@@ -414,6 +417,10 @@ std::size_t HandleArena::heldBytes() {
     return chunks().held();
 }
 
+void HandleArena::roomForNext(std::size_t bytes) {
+    if (tArena) tArena->roomForNext_ = bytes;
+}
+
 } // namespace q7n
 
 namespace {
@@ -423,7 +430,7 @@ Handle newHandle(Size byteCount, bool clear) {
         tMemErr = paramErr;
         return nullptr;
     }
-    const Size cap = roundCapacity(byteCount);
+    Size cap = roundCapacity(byteCount);
     q7n::HandleArena* arena = tArena;
     Slot* s = arena ? q7n::ArenaAccess::takeSlot(*arena) : table().allocate();
     if (!s) {
@@ -432,7 +439,7 @@ Handle newHandle(Size byteCount, bool clear) {
     }
     char* block = nullptr;
     std::uint16_t chunk = 0;
-    if (arena && cap > 0) block = q7n::ArenaAccess::carve(*arena, byteCount, cap, clear, &chunk);
+    if (arena && cap > 0) block = q7n::ArenaAccess::carve(*arena, byteCount, clear, &cap, &chunk);
     if (!block && cap > 0) {
         block = static_cast<char*>(clear ? std::calloc(1, std::size_t(cap)) : std::malloc(std::size_t(cap)));
         if (!block) {

@@ -220,6 +220,42 @@ TEST(HandleArena, BlocksLieSideBySideAndGrowingMovesOneOutWithItsBytes) {
     EXPECT_EQ(q7n::HandleArena::heldBytes(), heldBefore);
 }
 
+// A block is carved at its size or at the room asked for it, rounded up to 16 bytes, and grows in
+// place within that; the room is for the next block only.
+TEST(HandleArena, BlocksAreCarvedAtTheirSizeOrTheRoomAskedForThem) {
+    struct Case {
+        const char* what;
+        std::size_t room;
+        Size size, grownInPlace, movedOut;
+    } cases[] = {
+        {"no room asked", 0, 40, 48, 49},
+        {"room for a record's slots", 1334, 1242, 1344, 1345},
+        {"room smaller than the block", 8, 40, 48, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = nullptr;
+        Handle after = nullptr;
+        {
+            q7n::HandleArena arena(1 << 16);
+            q7n::HandleArena::roomForNext(c.room);
+            h = NewHandle(c.size);
+            after = NewHandle(c.size);
+        }
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(*after - *h, c.grownInPlace) << "the next block lies right behind the room";
+        char* at = *h;
+        SetHandleSize(h, c.grownInPlace);
+        EXPECT_EQ(*h, at);
+        SetHandleSize(h, c.movedOut);
+        ASSERT_EQ(MemError(), noErr);
+        EXPECT_NE(*h, at);
+        DisposeHandle(h);
+        DisposeHandle(after);
+    }
+}
+
 // The chunk goes with its last block, whatever the order of the disposals, and never before.
 TEST(HandleArena, DisposedInAnyOrderTheChunkGoesWithTheLastBlock) {
     const std::size_t heldBefore = q7n::HandleArena::heldBytes();
