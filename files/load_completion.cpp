@@ -363,13 +363,10 @@ UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& out
     if (!outcome.ok) {
         doMemError(140, 7);
         clearProgramObjects();
-    } else if (success) {
-        UpDownCameraUse upDown;
-        completeSuccessfulRead(window, spec, outcome, &upDown);
-        completeCommonEnd(outcome, success, &upDown);
-        return 1;
     }
-    completeCommonEnd(outcome, success, nullptr);
+    UpDownCameraUse upDown;
+    if (success) completeSuccessfulRead(window, spec, outcome, &upDown);
+    completeCommonEnd(outcome, success, success ? &upDown : nullptr);
     return 1;
 }
 

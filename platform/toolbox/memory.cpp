@@ -399,8 +399,8 @@ struct ArenaAccess {
 };
 
 HandleArena::HandleArena(std::size_t expectedBytes) : outer_(tArena) {
-    // Room for the expected bytes with the capacity each block gets, in one chunk where that is
-    // not too large; later chunks are as large.
+    // Room for the expected bytes and a quarter more (the blocks' alignment and the room asked
+    // for them), in one chunk where that is not too large; later chunks are as large.
     chunkSize_ = std::clamp(alignUp(expectedBytes + expectedBytes / 4), kMinChunk, kMaxChunk);
     tArena = this;
 }
