@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "inspection/marking/ng_points.h"
+#include "model/objects/obj_info.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::app {
@@ -13,9 +14,10 @@ std::string boardEndText(const services::BoardEndShown& shown) {
     std::string out = shown.resultLine + "\n" + (shown.ok ? "OK" : "NG") + "\n";
     for (const services::NgPlaceShown& p : shown.places) {
         char line[160];
-        std::snprintf(line, sizeof line, "NG place x=%ld y=%ld kind=%s code=%d\n", p.x, p.y, p.kind.c_str(),
-                      p.ngCode);
-        out += line;
+        std::snprintf(line, sizeof line, "NG place x=%ld y=%ld kind=%s code=%d number=%ld name=", p.x, p.y,
+                      p.kind.c_str(), p.ngCode, p.number);
+        // The name goes last and whole: it may hold spaces.
+        out += line + p.name + "\n";
     }
     return out;
 }
@@ -36,6 +38,9 @@ services::BoardEndShown boardEndOfSide(std::string_view resultLine, bool ng) {
             GetObjTypeName(e.object, kind);
             place.kind = kind;
             place.ngCode = (**e.object).ngCode & 0xFF;
+            place.number = getObjNumber(e.object);
+            char name[256] = {};
+            if (getObjName(e.object, name)) place.name = name;
         }
         shown.places.push_back(place);
     }

@@ -6,7 +6,7 @@
 // Format, one item a line:
 //     <the result line as the message line shows it>
 //     OK | NG
-//     NG place x=<stage x> y=<stage y> kind=<kind name> code=<NG code>
+//     NG place x=<stage x> y=<stage y> kind=<kind name> code=<NG code> number=<object number> name=<name>
 //     message: <a text of the run's message line>
 #pragma once
 
@@ -21,8 +21,8 @@ namespace q7n::app {
 std::string boardEndText(const services::BoardEndShown& shown);
 
 // The end of the board of the current side as the screen shows it: the result line, the verdict
-// and the side's NG point list (getNgPoint), each place with its object's kind name and NG code
-// (the low byte: the high byte holds the operator's review category).
+// and the side's NG point list (getNgPoint), each place with its object's kind name, NG code (the
+// low byte: the high byte holds the operator's review category), number and name.
 services::BoardEndShown boardEndOfSide(std::string_view resultLine, bool ng);
 
 // The line written for one text of the run's message line.

@@ -349,6 +349,17 @@ void doNew(WindowRef window) {
 short doOpen(WindowRef window, FSSpec* file) {
     auto& s = programCommandServices();
     DebugPrintfWithTime("[File Operation] %s", "doOpen");
+    // The end of the open, however it ends, for whoever waits on the log for the program (a
+    // script that starts a board once it is there).
+    bool opened = false;
+    const std::string name = file != nullptr ? q7n::fromPascal(file->name) : std::string();
+    struct EndLine {
+        const bool& opened;
+        const std::string& name;
+        ~EndLine() {
+            DebugPrintfWithTime("[File Operation] %s:%s", opened ? "opened" : "not opened", name.c_str());
+        }
+    } endLine{opened, name};
     const bool bothSidesOneProgram = gIsDoubleSideModel == 2;
     if (bothSidesOneProgram) {
         if (saveBefor(window) == 0) return 0;
@@ -391,6 +402,7 @@ short doOpen(WindowRef window, FSSpec* file) {
         gFs = before;
     }
     s.invalidateWindow(window);
+    opened = result == 1;
     return result;
 }
 

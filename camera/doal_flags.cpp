@@ -146,12 +146,12 @@ void DOAL_ActionMenuItem(q7n::camera::DOALMenuItem* item) {
     case 1:
         if (gPCI_CaptureCountFlag == 0 || gPCI_CaptureCountFlag == 1) {
             gPCI_CaptureCountFlag = 1 - gPCI_CaptureCountFlag;
-            DebugPrintf("menuitem1\n");
+            DebugPrintfWithTime("menuitem1");
         }
         break;
     case 2:
         gPCI_CaptureCountFlag = -2;
-        DebugPrintf("menuitem2\n");
+        DebugPrintfWithTime("menuitem2");
         break;
     case 3:
         setMask(kDOALRejectSaturation, isDOAL_RejectSaturation() == 0);

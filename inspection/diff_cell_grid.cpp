@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/objects/obj_memory.h"
+#include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -16,14 +17,6 @@ namespace {
 constexpr int kMessageSlots = 100;
 constexpr int kMessageBytes = 256;
 char* gResultMessages = nullptr;
-
-// The NG-cell limit: about count x p / 100, taken upward, at least 1.
-SInt32 ngLimit(SInt32 count, long percent) {
-    const long t = long(count) * percent;
-    long q = (t > -50 && t < 50) ? 1 : t / 50;
-    if (q > 0) return SInt32(q / 2 + (q & 1));
-    return SInt32(q / 2);
-}
 
 void finishLayout(DiffCell* c, int width, int height, long percent) {
     c->cellWidth = width / c->columns;
@@ -39,7 +32,7 @@ void finishLayout(DiffCell* c, int width, int height, long percent) {
                            (c->cellHeight + (lastRow ? c->heightRest : 0));
         c->reject[i] = 0;
     }
-    c->ngCellLimit = ngLimit(c->count, percent);
+    c->ngCellLimit = q7n::inspection::ngCellLimit(c->count, percent);
     c->strongNGCells = 0;
 }
 
@@ -134,6 +127,13 @@ DiffCell* copyDCell(const DiffCell* cell, DiffCell* cell2) {
 
 namespace q7n::inspection {
 
+SInt32 ngCellLimit(SInt32 count, long percent) {
+    const long t = long(count) * percent;
+    const long q = (t > -50 && t < 50) ? 1 : t / 50;
+    if (q > 0) return SInt32(q / 2 + (q & 1));
+    return SInt32(q / 2);
+}
+
 void layoutSquare(DiffCell* c, const Rect& rect, long size, long percent) {
     if (!c || !c->pixelCount || !c->reject) return;
     const int w = std::max(0, rect.right - rect.left), h = std::max(0, rect.bottom - rect.top);
@@ -172,14 +172,12 @@ void calcDCellSize(const Rect* rect, long size, long strip) {
 
 void calcDCellSizeSquare(const Rect* rect, long size) {
     if (rect)
-        q7n::inspection::layoutSquare(
-            gDCellPtr, *rect, size, q7n::hooks::Hooks<q7n::inspection::DiffCellHooks>::get().ngCellPercent());
+        q7n::inspection::layoutSquare(gDCellPtr, *rect, size, q7n::prefs::read<SInt32>(kPrefNgCellPercent));
 }
 
 void calcDCellSizeStrip(const Rect* rect, long size) {
     if (rect)
-        q7n::inspection::layoutStrip(
-            gDCellPtr, *rect, size, q7n::hooks::Hooks<q7n::inspection::DiffCellHooks>::get().ngCellPercent());
+        q7n::inspection::layoutStrip(gDCellPtr, *rect, size, q7n::prefs::read<SInt32>(kPrefNgCellPercent));
 }
 
 void setDCellReject(DiffCell* cell, const Rect* rect, RgnHandle region, unsigned char flag) {
@@ -211,5 +209,3 @@ void setUniInspectionResultMessage(int slot, const char* text) {
     std::strncpy(to, text, kMessageBytes - 1);
     to[kMessageBytes - 1] = 0;
 }
-
-Q7N_HOOK_BAG(q7n::inspection::DiffCellHooks)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "imaging/numeric/diff_cell.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 extern DiffCell* gDCellPtr;
@@ -20,7 +19,8 @@ void disposeDCell();
 // it is none; returns cell2.
 DiffCell* copyDCell(const DiffCell* cell, DiffCell* cell2);
 
-// Layout of gDCellPtr over a rectangle: strips when strip is 1, else square cells.
+// Layout of gDCellPtr over a rectangle: strips when strip is 1, else square cells. The NG-cell
+// limit follows the loaded preference record's NG-cell percentage (0 without a record).
 void calcDCellSize(const Rect* rect, long size, long strip);
 void calcDCellSizeSquare(const Rect* rect, long size);
 void calcDCellSizeStrip(const Rect* rect, long size);
@@ -36,12 +36,7 @@ namespace q7n::inspection {
 // Lays a grid out over a rectangle; ngCellPercent is the preference's NG-cell percentage.
 void layoutSquare(DiffCell* cell, const Rect& rect, long size, long ngCellPercent);
 void layoutStrip(DiffCell* cell, const Rect& rect, long size, long ngCellPercent);
-// Where the grid layout reads the NG-cell percentage of the preference record; until the
-// settings register theirs it is 0 (the limit is then 1).
-struct DiffCellHooks {
-    static constexpr const char* kHookBag = "inspection.diffCells";
-    q7n::hooks::Slot<long()> ngCellPercent{"ngCellPercent", [] { return 0L; }};
-};
+// The NG-cell limit of a grid of `count` cells: about count x percent / 100, taken upward, at
+// least 1.
+SInt32 ngCellLimit(SInt32 count, long percent);
 } // namespace q7n::inspection
-
-extern template class q7n::hooks::Hooks<q7n::inspection::DiffCellHooks>;

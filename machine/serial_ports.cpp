@@ -220,7 +220,7 @@ short writeRS(short port, long* len, unsigned char* data) {
             r = USBSerialSend(gUSBSerialPtr, reinterpret_cast<char*>(data), static_cast<unsigned long>(*len));
         }
         if (r != 0) {
-            DebugPrintf("Communication lines were cut because an error occurred in the USB_Serial.\n");
+            DebugPrintfWithTime("Communication lines were cut because an error occurred in the USB_Serial.");
             CloseModemPort();
             errorOut("Communication lines were cut because an error occurred in the USB_Serial.\r\r"
                      "Sorry: Finish a program.");
@@ -523,7 +523,7 @@ long getUSBSerialDriverName(char* name, short kind) {
 void terminatedUSB(USBSerial_Tag*, void* data) {
     using namespace q7n::machine::port_layer;
     if (data != reinterpret_cast<void*>(0x1234)) return;
-    DebugPrintf("USB_Serial was pulled out.\n");
+    DebugPrintfWithTime("USB_Serial was pulled out.");
     CloseModemPort();
     errorOut("USB_Serial was pulled out.\r\rSorry: A serial line was cut.");
     sysbeep();

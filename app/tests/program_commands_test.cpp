@@ -3,6 +3,8 @@
 // answers are scripted; the calls to parts of the system the commands do not own are recorded.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,9 @@
 #include "files/tests/program_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
+#include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
+#include "platform/system/folders.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "ui/main_window.h"
 #include "ui/services/shell_state.h"
@@ -73,6 +77,11 @@ protected:
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
     }
+    static std::string logText() {
+        DebugFlush();
+        std::ifstream in(folders::path(folders::Folder::Logs) / kLogFileName);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     bool called(const std::string& call) const {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
@@ -103,6 +112,7 @@ TEST_F(ProgramCommandsTest, ALoadTitlesTheWindowWithTheFileNameAndOldVersionsThe
         calls.clear();
         FSSpec spec = writeProgram("board", c.word, c.version);
         EXPECT_EQ(app::doOpen(nullptr, &spec), 1) << c.title;
+        EXPECT_NE(logText().find("[File Operation] opened:board\n"), std::string::npos) << logText();
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), c.title);
         EXPECT_TRUE(called(c.proxy)) << c.title;
@@ -151,6 +161,7 @@ TEST_F(ProgramCommandsTest, AFailedSaveMakesOpenAnswerZeroWithNothingChanged) {
     };
     presenter.answer = 1; // save first
     EXPECT_EQ(app::doOpen(nullptr, &other), 0);
+    EXPECT_NE(logText().find("[File Operation] not opened:other\n"), std::string::npos) << logText();
     EXPECT_EQ(count(kSideA), 3);
     EXPECT_EQ(upeddata, 2);
     EXPECT_EQ(upedconfig, 1);

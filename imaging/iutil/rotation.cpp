@@ -208,29 +208,29 @@ short Iutil_RotateHollowOutvImageCreate(Iutil_BufferRec*, Iutil_BufferRec*, floa
 }
 
 void IutilTest_Window() {
-    DebugPrintf("IutilTest_Window\n");
+    DebugPrintfWithTime("IutilTest_Window");
 }
 void IutilTest_DrawGWorld(GWorldPtr world) {
     PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
     if (!pm || !*pm) {
-        DebugPrintf("IutilTest_DrawGWorld: no world\n");
+        DebugPrintfWithTime("IutilTest_DrawGWorld: no world");
         return;
     }
     const Rect& b = (**pm).bounds;
-    DebugPrintf("IutilTest_DrawGWorld: depth %d bounds %d %d %d %d\n", (**pm).pixelSize, b.top, b.left,
-                b.bottom, b.right);
+    DebugPrintfWithTime("IutilTest_DrawGWorld: depth %d bounds %d %d %d %d", (**pm).pixelSize, b.top, b.left,
+                        b.bottom, b.right);
 }
 void IutilTest_DrawBuffer(const Iutil_BufferRec* rec) {
     Rect r;
     Iutil_GetRect(rec, &r);
-    DebugPrintf("IutilTest_DrawBuffer: type %u rect %d %d %d %d\n", rec ? unsigned(rec->type) : 0u, r.top,
-                r.left, r.bottom, r.right);
+    DebugPrintfWithTime("IutilTest_DrawBuffer: type %u rect %d %d %d %d", rec ? unsigned(rec->type) : 0u,
+                        r.top, r.left, r.bottom, r.right);
 }
 void IutilTest_DrawPixMapPtr(PixMapPtr pm) {
     if (!pm) {
-        DebugPrintf("IutilTest_DrawPixMapPtr: no pixel map\n");
+        DebugPrintfWithTime("IutilTest_DrawPixMapPtr: no pixel map");
         return;
     }
-    DebugPrintf("IutilTest_DrawPixMapPtr: depth %d bounds %d %d %d %d\n", pm->pixelSize, pm->bounds.top,
-                pm->bounds.left, pm->bounds.bottom, pm->bounds.right);
+    DebugPrintfWithTime("IutilTest_DrawPixMapPtr: depth %d bounds %d %d %d %d", pm->pixelSize, pm->bounds.top,
+                        pm->bounds.left, pm->bounds.bottom, pm->bounds.right);
 }

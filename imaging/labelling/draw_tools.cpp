@@ -436,9 +436,9 @@ void debugTTLNGcnt() {
     for (long k = 0; - k < long(n); --k) {
         const short count = drawToolHooks().pastNgCount(k);
         if (k == 0) {
-            DebugPrintf("Now  (%d)\n", count);
+            DebugPrintfWithTime("Now  (%d)", count);
         } else {
-            DebugPrintf("%ld  (%d)\n", long(n) + k, count);
+            DebugPrintfWithTime("%ld  (%d)", long(n) + k, count);
         }
     }
 }

@@ -217,11 +217,11 @@ void pictureStep(OBJ** obj, AdjustPosList** list, GWorldPtr world, short* result
     // A picture found nowhere measures nothing: the object keeps what the other searches said
     // instead of passing as corrected by a zero offset.
     if (!found) {
-        DebugPrintf("CellAid2: picture not found");
+        DebugPrintfWithTime("CellAid2: picture not found");
         return;
     }
     if (!q7n::cellaid::pictureOffsetAccepted(d)) {
-        DebugPrintf("CellAid2: picture offset refused (%d,%d)", int(d.h), int(d.v));
+        DebugPrintfWithTime("CellAid2: picture offset refused (%d,%d)", int(d.h), int(d.v));
         return;
     }
     if (mode & 2) {
@@ -375,8 +375,8 @@ short CellAidFineTuningByCellAidPic(OBJ** obj, GWorldPtr world) {
     const Rect rect = (**obj).rect;
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width < kLeastCellSide || height < kLeastCellSide) {
-        DebugPrintf("CellAidFineTuningByCellAidPic:CellAidRect too small.(%dx%d < %d )", width, height,
-                    kLeastCellSide - 1);
+        DebugPrintfWithTime("CellAidFineTuningByCellAidPic:CellAidRect too small.(%dx%d < %d )", width,
+                            height, kLeastCellSide - 1);
         return 0;
     }
     PicHandle pic = GetCurrentPicture(obj, 0);
@@ -431,7 +431,7 @@ void CellAid2(OBJ** obj, GWorldPtr world, GWorldPtr target) {
     if (!list) {
         // Memory was refused for the list: nothing measured is nothing to trust.
         setNG(obj, kCellAidUntrusted);
-        DebugPrintf("no offset by error:%d", int(kCellAidUntrusted));
+        DebugPrintfWithTime("no offset by error:%d", int(kCellAidUntrusted));
         return;
     }
     if (listWordSet(list, adj::kListDisabled)) {
@@ -454,7 +454,7 @@ void CellAid2(OBJ** obj, GWorldPtr world, GWorldPtr target) {
         setRecordOffset(list, Point{short(o.v + dv), short(o.h + dh)});
     }
     if (result != 0) {
-        DebugPrintf("no offset by error:%d", int(result));
+        DebugPrintfWithTime("no offset by error:%d", int(result));
         setAidFlags(list, aidFlags(list) & ~UInt32(kAidRetry));
         return;
     }

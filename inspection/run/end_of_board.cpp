@@ -757,7 +757,7 @@ void closeOutputs(const BoardEnd& b) {
     setBarcodeNumber("");
     showResultLine(b);
     h.StopLoaderMsg(b.lineStop);
-    DebugPrintf(">>>inspection end Time = %f\n", double(q7n::time::ticks() - gWorkingTick) / 60.0);
+    DebugPrintfWithTime(">>>inspection end Time = %f", double(q7n::time::ticks() - gWorkingTick) / 60.0);
     q7n::services::lineServices().VoskEvent(6, nullptr);
 }
 

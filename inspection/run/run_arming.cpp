@@ -360,20 +360,20 @@ bool barcodeReady() {
     auto& h = arm();
     auto& program = services::programServices();
     if (gBarcodeCheckCount == 0) {
-        if (prefWord(2046) & 0x2) DebugPrintf("btqv:gBarcodeCheckCount:%d", int(gBarcodeCheckCount));
+        if (prefWord(2046) & 0x2) DebugPrintfWithTime("btqv:gBarcodeCheckCount:%d", int(gBarcodeCheckCount));
         const std::string code = barcodeNumber();
         if (h.BTQ_isEnabledBTQV() && fileMatchOn() && code.empty()) {
             if (!program.MatchNumberOfFile(code.c_str())) {
                 setBarcodeNumber("");
-                DebugPrintf("SetRollPrinterBarCodeNumber:8b");
+                DebugPrintfWithTime("SetRollPrinterBarCodeNumber:8b");
                 return false;
             }
-            DebugPrintf("!!!btqv:no barcode,but no error!!!");
+            DebugPrintfWithTime("!!!btqv:no barcode,but no error!!!");
             ++gBarcodeCheckCount;
         } else if (fileMatchOn() && !code.empty()) {
             if (!program.MatchNumberOfFile(code.c_str())) {
                 setBarcodeNumber("");
-                DebugPrintf("SetRollPrinterBarCodeNumber:8");
+                DebugPrintfWithTime("SetRollPrinterBarCodeNumber:8");
                 return false;
             }
             ++gBarcodeCheckCount;
@@ -406,13 +406,13 @@ bool barcodeReady() {
             }
             if (!typed.empty() && fileMatchOn() && !program.MatchNumberOfFile(typed.c_str())) {
                 setBarcodeNumber("");
-                DebugPrintf("SetRollPrinterBarCodeNumber:6");
+                DebugPrintfWithTime("SetRollPrinterBarCodeNumber:6");
                 ++gBarcodeCheckCount;
             }
             return false;
         }
     } else {
-        DebugPrintf("SetRollPrinterBarCodeNumber:5");
+        DebugPrintfWithTime("SetRollPrinterBarCodeNumber:5");
         setBarcodeNumber("");
         if (h.extraBarcodeRead())
             h.clearLastBarcodeNumber();
@@ -456,13 +456,13 @@ bool barcodeReady() {
             for (short block = 1; block < 128; ++block) {
                 std::string code;
                 if (!h.blockBarcode(block, &code)) continue;
-                DebugPrintf("[BTQ_isEnabledBTQJM] BLOCK[%d] code:%s", int(block), code.c_str());
+                DebugPrintfWithTime("[BTQ_isEnabledBTQJM] BLOCK[%d] code:%s", int(block), code.c_str());
                 if (!program.MatchNumberOfFile(code.c_str())) return false;
                 last = code;
             }
             if (!last.empty()) h.addBlockBarcode(-1, last.c_str());
         } else {
-            DebugPrintf("[BTQ_isEnabledBTQJM] no multi barcode");
+            DebugPrintfWithTime("[BTQ_isEnabledBTQJM] no multi barcode");
         }
         if (h.BTQ_resetRequest() != 0) return false;
     }
@@ -475,8 +475,8 @@ bool arm_(short mode) {
     debugstarttime = double(time::microseconds()) / 1e6;
     gSideCamTimeOut = 0;
     if (prefWord(2046) & 0x2) {
-        DebugPrintf(" *** setContRun:%d ***", int(mode));
-        DebugPrintf("----->setContRun(%d)", int(mode));
+        DebugPrintfWithTime(" *** setContRun:%d ***", int(mode));
+        DebugPrintfWithTime("----->setContRun(%d)", int(mode));
     }
     clearDelayInspectionFlag();
     if (!services::machineServices().PCBCheckAvailable(true) ||
@@ -494,18 +494,18 @@ bool arm_(short mode) {
     if (!h.CheckConnectionLAN(1)) {
         line.RemoveLAN();
         showNetworkCuts();
-        DebugPrintf("[TCPIP] CheckConnectionLAN error");
+        DebugPrintfWithTime("[TCPIP] CheckConnectionLAN error");
         return false;
     }
     if (prefWord(1498) && prefWord(1542) && !h.reviewLinkUp()) {
         showNetworkCuts();
-        DebugPrintf("[TCPIP] LAN isn't connected with ZQH");
+        DebugPrintfWithTime("[TCPIP] LAN isn't connected with ZQH");
         return false;
     }
     if (prefWord(1546) & 0x2) {
         const long now = h.reviewReconnectedCount();
         if (now > lastReconnectedCount) {
-            DebugPrintf("[TCPIP] ReconnectedCount %d->%d", int(lastReconnectedCount), int(now));
+            DebugPrintfWithTime("[TCPIP] ReconnectedCount %d->%d", int(lastReconnectedCount), int(now));
             lastReconnectedCount = SInt32(now);
             alerts::toolkitMessage(localised(kLanDisconnected), ui::AlertStyle::Critical);
             return false;
@@ -534,7 +534,7 @@ bool arm_(short mode) {
     h.GetInspect_AT_hide();
 
     const long count = CleanUpStartTimeObjs();
-    if (prefWord(2046) & 0x2) DebugPrintf("      CleanUpStartTimeObjs(%d)", int(count));
+    if (prefWord(2046) & 0x2) DebugPrintfWithTime("      CleanUpStartTimeObjs(%d)", int(count));
     if (count == 0) {
         if (!h.doubleSidedModel()) {
             doError(140, 6);
@@ -718,7 +718,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             if (!line.IsRemoteControl_ClientConnected()) h.gotoOrigin(1);
             break;
         case 5:
-            if (!gotoPCBWithSetPos()) DebugPrintf("no gotoPCBWithSetPos");
+            if (!gotoPCBWithSetPos()) DebugPrintfWithTime("no gotoPCBWithSetPos");
             break;
         default:
             h.RemoteControl_SendPacket(3, 80);

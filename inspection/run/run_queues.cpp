@@ -285,7 +285,7 @@ void brevanderStep(long* count, int type) {
         if (eligible && isPack(o)) {
             const long all = SymObject(o, kSymCount, nullptr);
             if (all == 0) {
-                DebugPrintf("no pack uni handle");
+                DebugPrintfWithTime("no pack uni handle");
             } else {
                 const long withSetup = packChildrenWithSetup(o);
                 if (type == 1 && withSetup == all) eligible = false;

@@ -546,12 +546,12 @@ void cellAidRetry(LongPoint cell, const FieldPass& pass) {
         if ((**o).kind != kKindCellAid || !inCell(o, cell)) continue;
         SInt32* flags = cellAidRetryFlags(o);
         if (!flags) continue;
-        DebugPrintf("gTryCount:%d", int(gTryCount));
+        DebugPrintfWithTime("gTryCount:%d", int(gTryCount));
         if (gTryCount != 0) {
             *flags |= 8;
             if (bits & 2) *flags |= 16;
         }
-        DebugPrintf("flagUP:%ld", long(*flags));
+        DebugPrintfWithTime("flagUP:%ld", long(*flags));
     }
 }
 
@@ -681,7 +681,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                                 for (std::size_t i = 0; i < sLinkedCount; ++i)
                                     (**sLinkedList[i]).inspected = 0;
                                 if (pass.aidA) (**pass.aidA).inspected = 0;
-                                DebugPrintf("goto HS_Recheck");
+                                DebugPrintfWithTime("goto HS_Recheck");
                                 continue;
                             }
                             if (h.getHS_DOALCheckMode() < 2) h.setHS_DOALCheckMode(0);

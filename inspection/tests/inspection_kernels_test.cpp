@@ -5,6 +5,7 @@
 
 #include "inspection/diff_cell_grid.h"
 #include "inspection/marker_kernels.h"
+#include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -96,6 +97,40 @@ TEST_F(GridFixture, NGCellLimit) {
         EXPECT_EQ(c->count, k.count);
         EXPECT_EQ(c->ngCellLimit, k.limit) << k.count;
     }
+}
+
+// The run lays its grid out through calcDCellSize, which takes the NG-cell percentage from the
+// loaded preference record (word 24): a new machine's 20 % lets a frame of 64 cells keep 13 weak
+// cells, where a limit stuck at 1 would call clean parts NG on mild sensor noise.
+TEST(DiffCellGrid, NGCellLimitFollowsThePreferenceRecord) {
+    DiffCell* saved = gDCellPtr;
+    gDCellPtr = newDiffCell();
+    ASSERT_TRUE(gDCellPtr);
+    Handle savedPrefs = gPreH;
+    gPreH = NewHandleClear(kPrefersSize);
+    struct Case {
+        Rect frame; // with cells of 8 pixels: 1, 7 or 64 cells
+        SInt32 percent, count, limit;
+    };
+    const Case cases[] = {
+        {{0, 0, 8, 8}, 0, 1, 1},    {{0, 0, 8, 8}, 20, 1, 1},     {{0, 0, 8, 8}, 100, 1, 1},
+        {{0, 0, 8, 56}, 0, 7, 1},   {{0, 0, 8, 56}, 20, 7, 1},    {{0, 0, 8, 56}, 100, 7, 7},
+        {{0, 0, 64, 64}, 0, 64, 1}, {{0, 0, 64, 64}, 20, 64, 13}, {{0, 0, 64, 64}, 100, 64, 64},
+    };
+    for (const Case& k : cases) {
+        q7n::prefs::write<SInt32>(kPrefNgCellPercent, k.percent);
+        for (long strip : {0L, 1L}) {
+            calcDCellSize(&k.frame, 8, strip);
+            EXPECT_EQ(gDCellPtr->count, k.count) << k.percent << " % strip " << strip;
+            EXPECT_EQ(gDCellPtr->ngCellLimit, k.limit)
+                << k.count << " cells, " << k.percent << " % strip " << strip;
+            if (k.count == 64) break; // strips cut one row, not a square grid
+        }
+    }
+    DisposeHandle(gPreH);
+    gPreH = savedPrefs;
+    disposeDCell(gDCellPtr);
+    gDCellPtr = saved;
 }
 
 TEST_F(GridFixture, RejectAndCopy) {

@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SendTest, ::testing::ValuesIn(kSendCases),
 TEST_F(ControllerLineTest, WritesAreLogged) {
     PutModemPort("VER\r\n");
     std::string log = readLog();
-    EXPECT_NE(log.find("[W] VER\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[W] VER\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[W] VER\r"), std::string::npos) << "one line end, no blank line after it";
 }
 
 TEST_F(ControllerLineTest, CuttingPromptsMarksThePendingPromptTaken) {

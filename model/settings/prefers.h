@@ -85,7 +85,8 @@ using PrefersHandle = Prefers**;
 // Named offsets of the record (bytes; 32-bit words unless stated).
 enum PrefersField : std::size_t {
     kPrefersSize = 9078,
-    kPrefDefaultObjParam = 20,  // 16-bit: default of a new object's word +66
+    kPrefDefaultObjParam = 20,  // 16-bit: default of a new object's word +66 (its cell size)
+    kPrefNgCellPercent = 24,    // NG cells an object may have, percent of its difference cells
     kPrefOperationLog = 2046,   // byte: bit value 2 switches the operation log on
     kPrefSeparatedFlags = 2074, // byte: bit 1 separated inspection on
     kPrefMachineNumber = 2077,  // byte: this machine's number for separated inspection

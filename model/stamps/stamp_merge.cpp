@@ -380,7 +380,7 @@ void doStampToStamp(unsigned char hideIgnore, unsigned char useTable) {
                 const std::string before = mergeNameOf(b);
                 while (checkDoubleBoxingStampName(mergeNameOf(b).c_str(), b))
                     if (autoShapeRename(b) != 0) break;
-                DebugPrintf("shape_rename %s -> %s", before.c_str(), mergeNameOf(b).c_str());
+                DebugPrintfWithTime("shape_rename %s -> %s", before.c_str(), mergeNameOf(b).c_str());
                 if (useTable) findStampName_makeTable(kSideStamp);
                 mergeTellPacks(before);
                 continue;
@@ -391,8 +391,9 @@ void doStampToStamp(unsigned char hideIgnore, unsigned char useTable) {
             const SInt16 oldLimit = (**a).params336[0];
             if (!copyObj(b, a)) continue;
             if ((**a).kind == kKindPACK && (**a).params336[0] != oldLimit)
-                DebugPrintf("[doStampToStamp:%d] %s angleLimit:%d->%d(%d)", int(useTable), name.c_str(),
-                            int(oldLimit), int((**a).params336[0]), int((**b).params336[0]));
+                DebugPrintfWithTime("[doStampToStamp:%d] %s angleLimit:%d->%d(%d)", int(useTable),
+                                    name.c_str(), int(oldLimit), int((**a).params336[0]),
+                                    int((**b).params336[0]));
             for (long side = kSideA; side <= kSideB; ++side)
                 for (OBJ** p = getHeadObjSide(side); p; p = next(p)) {
                     if ((**p).kind != kKindPACK) continue;

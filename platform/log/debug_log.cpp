@@ -108,6 +108,11 @@ short writeRaw(const char* p, std::size_t n) {
 
 short writeStamped(std::string_view message, bool lineEnd) {
     if (!openOnFirstUse()) return 0;
+    // A message that carries its own line end (a controller command with its CR LF) would leave a
+    // blank or a CR-ended line behind it: the line gets exactly one LF.
+    if (lineEnd)
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.remove_suffix(1);
     char line[kLineBuffer];
     std::size_t n = q7n::time::formatMacSeconds(line, sizeof line, kStampFormat, q7n::time::macSecondsNow());
     // The whole line, line end included, stays within the buffer with room for a terminator.

@@ -3,8 +3,9 @@
 //
 // The file "LogQ7N.log" lies in the user's log folder. It is opened on the first write (created
 // with permissions 0666, for appending) and forced to disk after each write. A time-stamped line
-// is the local time as "%y.%m.%d %H:%M:%S " (18 characters), the message and LF; a whole line
-// fits 1,024 bytes and a longer message is cut between characters. Raw writes add neither stamp
+// is the local time as "%y.%m.%d %H:%M:%S " (18 characters), the message and LF (line ends that
+// end the message itself are dropped, so a line ends in exactly one LF); a whole line fits 1,024
+// bytes and a longer message is cut between characters. Raw writes add neither stamp
 // nor line end, and memory dumps end their rows with CR, so the file mixes LF and CR line ends.
 //
 // At start-up, after the operator has logged in, CheckLogFileSize moves a log larger than 5 MiB

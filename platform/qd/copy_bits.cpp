@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/log/debug_log.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/system_globals.h"
@@ -284,16 +285,16 @@ void copyMaps(CopyBitsMap src, const CopyBitsMap& dst, Rect sr, Rect dr, short m
     }
     if (!sect(sr, src.bounds, part) ||
         !(part.top == sr.top && part.left == sr.left && part.bottom == sr.bottom && part.right == sr.right))
-        std::printf("Base1 NoEqualRect\n");
+        DebugPrintfWithTime("Base1 NoEqualRect");
     if (!sect(dr, dst.bounds, part) ||
         !(part.top == dr.top && part.left == dr.left && part.bottom == dr.bottom && part.right == dr.right))
-        std::printf("Base2 NoEqualRect\n");
+        DebugPrintfWithTime("Base2 NoEqualRect");
     if (!sameSize(sr, dr)) {
-        std::printf("Base1 %d,%d ( %d,%d ) %ld,%d  Base2 %d,%d ( %d,%d ) %ld,%d\n", widthOf(src.bounds),
-                    heightOf(src.bounds), widthOf(sr), heightOf(sr), long(src.rowBytes), src.depth,
-                    widthOf(dst.bounds), heightOf(dst.bounds), widthOf(dr), heightOf(dr), long(dst.rowBytes),
-                    dst.depth);
-        std::printf("**** no same size ****\n\n");
+        DebugPrintfWithTime("Base1 %d,%d ( %d,%d ) %ld,%d  Base2 %d,%d ( %d,%d ) %ld,%d", widthOf(src.bounds),
+                            heightOf(src.bounds), widthOf(sr), heightOf(sr), long(src.rowBytes), src.depth,
+                            widthOf(dst.bounds), heightOf(dst.bounds), widthOf(dr), heightOf(dr),
+                            long(dst.rowBytes), dst.depth);
+        DebugPrintfWithTime("**** no same size ****");
     }
     if (!emptyRect(sr) && !emptyRect(dr)) copyBits_copy(&src, &dst, &sr, &dr, mode, alpha);
 }
@@ -338,9 +339,11 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     // One window map means one _unQDWinPix call to answer for; two window maps, two.
     int count = --g_unQDWinPix_count;
     if (count == 1 && srcWin && dstWin) count = --g_unQDWinPix_count;
-    if (count != 0) std::printf("There is not viewID %d\n", count);
+    // These notes go to the log, not to standard output: without a display standard output
+    // carries only the run's results, which outside readers parse.
+    if (count != 0) DebugPrintfWithTime("There is not viewID %d", count);
     if (src != mainMap && dst != mainMap) {
-        std::printf("!Not for gMainWin %d\n", count);
+        DebugPrintfWithTime("!Not for gMainWin %d", count);
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);
         return;
     }
@@ -369,7 +372,7 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
         return;
     }
     if (!hooks->findLayer(dstRect, &img) || !img.data) {
-        std::printf("pic or map or dstRect is big\n");
+        DebugPrintfWithTime("pic or map or dstRect is big");
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);
         return;
     }
@@ -563,10 +566,10 @@ void copyBits_copy(const CopyBitsMap* src, const CopyBitsMap* dst, const Rect* s
     if (!src || !dst || !srcRect || !dstRect || !src->baseAddr || !dst->baseAddr) return;
     const int sw = widthOf(*srcRect), sh = heightOf(*srcRect);
     const int dw = widthOf(*dstRect), dh = heightOf(*dstRect);
-    if (sw != dw) std::printf("CC_width %d\n", sw - dw);
-    if (sh != dh) std::printf("CC_height %d\n", sh - dh);
-    if (sw > dw) std::printf("!not safe width %d\n", sw - dw);
-    if (sh > dh) std::printf("!not safe height %d\n", sh - dh);
+    if (sw != dw) DebugPrintfWithTime("CC_width %d", sw - dw);
+    if (sh != dh) DebugPrintfWithTime("CC_height %d", sh - dh);
+    if (sw > dw) DebugPrintfWithTime("!not safe width %d", sw - dw);
+    if (sh > dh) DebugPrintfWithTime("!not safe height %d", sh - dh);
     if (sw < 0 || sh < 0) return;
     // Only the common part is copied, and only inside both maps: a source wider or taller than
     // its destination never writes past the destination rectangle or image.

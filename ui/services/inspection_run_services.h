@@ -48,8 +48,6 @@ struct InspectionRunServices {
     static void notYetIniPosAid();
     static short notYetCommandOperation(short operation, short cmd);
     static bool notYetCheckingObj(WindowRef window, short cmd);
-    // The marker editor's idle.
-    Slot<void()> MKIdle{"MKIdle", [] {}};
     // The stop (7), run (6) and eject (4) operations on the command of the pass; the command that
     // follows. Without the run layer the operation asked for is the command.
     Slot<short(short operation, short cmd)> CommandOperationStopRunEject{"CommandOperationStopRunEject",
@@ -82,6 +80,8 @@ struct NgPlaceShown {
     long y = 0;
     std::string kind;
     int ngCode = 0;
+    long number = 0;  // the object's number, as the board view labels it
+    std::string name; // the object's name
 };
 
 // What the screen shows at the end of a board: the result line of the message line, the verdict

@@ -475,9 +475,11 @@ TEST(DrawToolsHistory, NgCountsAreListedNewestFirst) {
     Debug_Close();
     EXPECT_EQ(asked, (std::vector<long>{0, -1, -2}));
     std::ifstream in(root.path() / "Library/Logs/LogQ7N.log", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), "Now  (10)\n2  (11)\n1  (12)\n");
+    // One stamped log line per board: the 18-character time stamp, then the entry.
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.size() >= 18 ? line.substr(18) : line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Now  (10)", "2  (11)", "1  (12)"}));
 }
 
 } // namespace draw_tools_test

@@ -61,6 +61,9 @@ TEST_F(LogTest, WritersProduceTheirLineForms) {
         {"own CR LF, no extra LF", [] { return DebugPrintfWithTime2(0, "%s", "end\r\n"); },
          stamp + "end\r\n"},
         {"line end asked", [] { return DebugPrintfWithTime2(1, "n=%ld", 7L); }, stamp + "n=7\n"},
+        {"a command's own CR LF becomes the one LF", [] { return DebugPrintfWithTime("[W] %s", "VER\r\n"); },
+         stamp + "[W] VER\n"},
+        {"an own LF is not doubled", [] { return Write2Log("end\n\n"); }, stamp + "end\n"},
         {"raw text", [] { return DebugPrintf("raw %s", "x"); }, "raw x"},
         {"older printf name",
          [] {
