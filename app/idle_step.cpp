@@ -22,8 +22,10 @@
 #include "app/machine_buttons.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
+#include "camera/bulk_trigger.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/markers/marker_objects.h"
 #include "machine/lighting_state.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -191,7 +193,7 @@ void pollRemoteKeys(short cmd, short& job) {
 }
 
 void readControllerLine(short& job) {
-    if (gPassSerial != 0 || services::cameraServices().nowTriggerMode()) return;
+    if (gPassSerial != 0 || CBulkTrigger::singleton->nowTriggerMode()) return;
     auto& machine = services::machineServices();
     auto& shell = idleShell();
     char line[257] = {};
@@ -617,7 +619,7 @@ void passBody() {
     }
     const long mode = idleShell().GetMainMode();
     if (mode == 2)
-        services::inspectionRunServices().MKIdle();
+        MKIdle();
     else if (mode == 1)
         services::boardViewServices().NCIdle();
     if (mode != 1 && mode != 2 && gPassMainIdle == 0) mainPart();

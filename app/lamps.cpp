@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/cl_emulation.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
@@ -134,7 +135,7 @@ void sendHMLOutputLevel(long level) {
 // and its copy.
 void storeRowShutter() {
     long shutter = 0;
-    if (services::cameraServices().FWEM_GetRowShutter(&shutter) == 0)
+    if (FWEM_GetRowShutter(&shutter) == kFWEMServed)
         q7n::prefs::write<SInt32>(kPrefRowShutter, SInt32(shutter));
     else
         shutter = lampPrefWord(kPrefRowShutter);

@@ -31,6 +31,7 @@
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "calibration/calibration.h"
+#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/camera_registration.h"
 #include "camera/doal_lighting.h"
@@ -41,6 +42,7 @@
 #include "camera/rgb_led.h"
 #include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
+#include "camera/z_focus.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
@@ -60,6 +62,7 @@
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
+#include "editor/boardview/draw_pass.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/move_areas.h"
@@ -117,6 +120,7 @@
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"
+#include "inspection/run/first_object.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -209,6 +213,8 @@ void registerInspectionRunServices() {
     run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
     auto& shellSide = services::runShellServices();
     shellSide.runMode = [] { return gRunMode; };
+    // The operator broke a check off with the pause button.
+    shellSide.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
     shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     inspection::runResultHooks().clearPosAid = [] { ::clearPosAid(); };
     // What the cell aid reads of the run and of the live view.
@@ -244,6 +250,9 @@ void registerInspectionRunServices() {
     arming.clearScreenButtonIsStop = [] { isScreenButtonIsStop = 0; };
     arming.gEjectTool = [] { return gEjectTool; };
     arming.gotoOrigin = [](long) { commandRowServices().gotoOrigin(true); };
+    arming.unlightEjectButton = [] { hiliteButton(kButtonEject, 0); };
+    arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
+    arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
     arming.movePCBPutPosition = [] { commandRowServices().movePCBPutPosition(); };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
     arming.doOpenFileFromBarcode = [](const char*) {
@@ -266,6 +275,10 @@ void registerInspectionRunServices() {
     // The position aid from the fiducial markers, and the side's marker pair after a load.
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };
+    // The bulk trigger's start position in board coordinates.
+    camera::boardPositionHooks().unAidPosition = [](LongPoint* p) { ::unAidPosition(p); };
+    // The side check shows the side it switched to on the side button.
+    inspection::firstObjectHooks().showSideButton = [](long side) { hiliteButton(kButtonSide, short(side)); };
     // The stage calibration's corner tables (the settings' reset and the moves' correction) and
     // the marker objects' conversions when programs are loaded and saved.
     markers::registerRobotMarkers();
@@ -310,6 +323,17 @@ void registerEndOfBoard() {
     end.activeRunButton = [] { activeRunButton(); };
     end.activeStopButton = [] { activeStopButton(); };
     end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
+    end.invalidatePreview = [] { boardview::invalPreviewRect(); };
+    // The stamp list window is hidden while the board ends and shown again with its totals.
+    end.hideStampList = [] { ShowHideEuroStampListp_mm(0); };
+    end.showStampListTotals = [] {
+        UpdateTTLEuroStampList_mm();
+        ShowHideEuroStampListp_mm(1);
+    };
+    // The A/B continuous check goes on with the other side in the main window.
+    auto& counts = inspection::boardCountHooks();
+    counts.SwitchSide = [](short side) { SwitchSide(side); };
+    counts.lightRunButton = [] { activeRunButton(); };
     // What the banner and the message line show at the end of a board, with the NG places, for the
     // shell (standard output without a display).
     end.boardEndShown = [](std::string_view line, bool ng) {
@@ -556,6 +580,8 @@ void registerUpDownCamera() {
     extraAxis.idleLine = [](char* line) { Idling2(0, line); };
     extraAxis.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
     camera::upDownCamHooks().idleStep = [] { return Idling(0); };
+    // The z-focus bookings place new objects in the cell the board view shows.
+    camera::zFocusHooks().gNowScreenPoint = [] { return gNowScreenPoint; };
 }
 
 // The RGB LED window over the camera layer's lights, made on its first opening and kept; and the
@@ -854,6 +880,13 @@ static void registerBarcodeInput() {
     code.MatchNumberOfFile3 = [](const char* text, short notify, short wait) {
         return ::MatchNumberOfFile3(text, notify, wait);
     };
+    // In analysis or a re-check the result goes to the message line only; the MES protocol; the
+    // buttons a refused code presses.
+    code.analysisOrRecheck = [] { return Analysis != 0 || gRechekStart != 0; };
+    code.drawMsg = [](const char* text) { drawMsg(text ? text : ""); };
+    code.isTorva = [] { return gIsTorva == 1; };
+    code.activeStopButton = [] { activeStopButton(); };
+    code.activePauseButton = [] { activePauseButton(); };
     inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
     hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
         return FerrodineDisplay(window);
@@ -883,6 +916,8 @@ static void registerMarkingServices() {
     marking.getContRun = [] { return short(::getContRun()); };
     marking.previewObject = [](OBJ** obj) { services::runShellServices().preViewPicWdPic(obj); };
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
+    // A remote-control key read during the marking goes to the machine-button handling.
+    marking.machineButton = [](const char* line) { serialButton(line, -1); };
 }
 
 // The stamp cursor reads the board view's tool, zoom, view rectangle and blend level; the group
@@ -1046,6 +1081,7 @@ void registerStartUp() {
     registerDrawPassState();
     led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
+    led::lotControlHooks().invalgMainRect = [] { boardview::invalgMainRect(); };
     boardview::registerServices();
     registerRefinding();
     registerResultTexts();

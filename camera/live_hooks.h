@@ -45,11 +45,9 @@ struct LiveOverlayHooks {
     // True while a pack object is being edited (the board world then stays out of the window).
     Slot<bool()> editingPack{"gPackInObj", [] { return false; }};
     Slot<void(short job)> outlinePackOrSelection{"outlinePackOrSelection", [](short) {}};
-    // The side-lamp fixed-frame mode, and whether its red frame becomes the primary one.
-    Slot<bool()> sideLampFixedFrame{"gSideLampFF_Mode", [] { return false; }};
+    // Whether the red frame of the side-lamp fixed-frame mode becomes the primary one (the
+    // channel-pick window's choice).
     Slot<bool()> redFrameIsPrimary{"gSideLampFF_Mode_PicUpRed", [] { return false; }};
-    // Which board world holds the red frame: true for the second one.
-    Slot<bool()> redInSecondWorlds{"GetRedWorld", [] { return false; }};
 };
 
 } // namespace q7n::camera

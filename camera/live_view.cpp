@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "camera/bulk_trigger.h"
 #include "camera/camera_worlds.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "machine/lighting_state.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -96,7 +99,7 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
     if (window == nullptr || job == 6) return true;
     gRedWorldPtr = nullptr;
     auto& o = overlays();
-    if (o.sideLampFixedFrame()) {
+    if (gSideLampFF_Mode) {
         if (gWorld2 == nullptr || gVDWorld2 == nullptr) {
             q7n::camera::makeSecondWorlds();
             return false;
@@ -111,7 +114,7 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
             VDWorld2World();
         }
         gRedWorldPtr = gVDWorld;
-        const bool redInSecond = o.redInSecondWorlds();
+        const bool redInSecond = GetRedWorld(gWorld, gWorld2) == gWorld2;
         if (redInSecond) gRedWorldPtr = gVDWorld2;
         if (o.redFrameIsPrimary()) {
             if (redInSecond) q7n::camera::swapPrimaryAndSecondWorlds();
@@ -183,7 +186,7 @@ void doSGIdle_ForRobot() {
 }
 
 void doSGIdleIdle() {
-    if (q7n::services::cameraServices().nowTriggerMode()) return;
+    if (CBulkTrigger::singleton->nowTriggerMode()) return;
     if (!hasCamera()) return;
     if (testPic != nullptr && synthesize == 0) copyWorld(testPic, gVDWorld);
     if (capture() == 0) return;

@@ -21,6 +21,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/events.h"
 #include "ui/services/camera_services.h"
 
 Q7N_HOOK_BAG(q7n::camera::UpDownCamHooks)
@@ -142,7 +143,7 @@ void moveUnderWorldZero(long height, long world) {
     moveUpDownCam2(height, 0);
     camera.SwitchWorld(world);
     auto& h = q7n::camera::upDownCamHooks();
-    h.runEventLoop(0.06);
+    RunCurrentEventLoop(0.06);
     h.liveViewStep();
 }
 
@@ -156,10 +157,6 @@ namespace q7n::camera {
 
 void UpDownCamHooks::defaultLiveViewStep() {
     doSGIdleIdle();
-}
-
-void UpDownCamHooks::defaultRunEventLoop(double seconds) {
-    q7n::time::sleepMicros(std::int64_t(seconds * 1e6));
 }
 
 UpDownCamHooks& upDownCamHooks() {

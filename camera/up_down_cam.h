@@ -105,11 +105,8 @@ struct UpDownCamHooks {
     Slot<void()> liveViewStep{"doSGIdleIdle", defaultLiveViewStep};
     // One idle step of the shell (its controller event code: -16 to -18 stop conditions).
     Slot<short()> idleStep{"Idling", [] { return short(0); }};
-    // The event loop run for a while after a lighting switch.
-    Slot<void(double seconds)> runEventLoop{"RunCurrentEventLoop", defaultRunEventLoop};
 
     static void defaultLiveViewStep();
-    static void defaultRunEventLoop(double seconds);
 };
 
 UpDownCamHooks& upDownCamHooks();

@@ -125,7 +125,7 @@ bool readPanelList(short axis, int needed) {
 }
 
 void takePrompt(long ticks) {
-    char line[kMMCBLineSize];
+    ModemLine line;
     waitProm(line, ticks, delayProm);
 }
 

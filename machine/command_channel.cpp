@@ -12,6 +12,7 @@
 #include "machine/modem_line.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 
 UInt8 gSendCommand = 1;
@@ -29,8 +30,16 @@ using q7n::hooks::Hooks;
 using q7n::machine::CameraKindHooks;
 using q7n::machine::ShellHooks;
 
-constexpr std::size_t kLineSize = 256;
+constexpr std::size_t kCommandSize = 256;
 constexpr long kDefaultTicks = 60;
+constexpr short kNoAnswerList = 128;
+constexpr short kNoAnswerMessage = 47;
+
+// How the last wait ended, for the failure record of its command.
+enum class WaitEnd { Answered, TimedOut, Stopped, ErrorReport };
+WaitEnd gLastWaitEnd = WaitEnd::Answered;
+
+q7n::machine::CommandFailure gLastFailure;
 
 CameraKindHooks& camera() {
     return Hooks<CameraKindHooks>::get();
@@ -46,9 +55,9 @@ void copyText(char* dst, std::size_t cap, const char* src) {
 }
 
 // No controller: the wait ends at once, or when the simulated move has taken its time.
-short waitSimulated(char* line, void (*idle)()) {
+short waitSimulated(ModemLine& line, void (*idle)()) {
     if (q7n::prefs::read<SInt32>(kPrefSimulateMoveTime) == 0) return 1;
-    copyText(line, kLineSize, ">");
+    copyText(line.data(), ModemLine::kBytes, ">");
     if (move_now_on) {
         for (;;) {
             std::uint64_t now = q7n::time::microseconds();
@@ -116,7 +125,7 @@ void applyPwmSuffix(char* cmd) {
     --len;
     int commas = int(std::count(cmd, cmd + len, ','));
     const char* suffix = pwmSuffix(commas);
-    if (len + std::strlen(suffix) >= kLineSize) return; // would not fit: sent as built
+    if (len + std::strlen(suffix) >= kCommandSize) return; // would not fit: sent as built
     std::strcpy(cmd + len, suffix);
 }
 
@@ -130,21 +139,41 @@ bool sendDatas(const char* text) {
     return ok;
 }
 
-short waitProm(char* line, long ticks, void (*idle)()) {
-    line[0] = 0;
+namespace {
+
+// The prompt came inside a line already taken: the pipelined move's marker learns it, nothing more
+// is removed (the bytes behind the line belong to the next line).
+void promptTakenWithLine() {
+    if (gPendProm == '>') gPendProm = '<';
+}
+
+// The incomplete text holds the prompt: it is removed through the prompt, with any noise that came
+// before it, so that no rest of it answers a later wait.
+void takePendingPrompt(const ModemLine& line) {
+    const char* text = line.c_str();
+    cutModemBuffer(short(std::strchr(text, '>') - text + 1));
+}
+
+short waitFor(ModemLine& line, long ticks, void (*idle)(), bool promptOnly) {
+    line.clear();
     gIsSDXError = 0;
     gCountWaitLoop = 0;
+    gLastWaitEnd = WaitEnd::Answered;
     if (gContType == -1) return waitSimulated(line, idle);
 
     const std::uint32_t start = q7n::time::ticks();
+    gLastWaitEnd = WaitEnd::TimedOut;
     if (ticks <= 0) return 0;
     while (std::uint32_t(q7n::time::ticks() - start) < std::uint32_t(ticks)) {
         const bool fireWire = camera().isFWVideo();
         if (idle && !fireWire) idle();
         const bool complete = GetModemLine(line);
+        const bool prompt = std::strchr(line.c_str(), '>') != nullptr;
+        bool reply = false;
         if (complete && gSerialEvent != 0) {
-            auto ev = q7n::machine::parseEventLine(line);
+            auto ev = q7n::machine::parseEventLine(line.view());
             if (ev.isError) {
+                gLastWaitEnd = WaitEnd::ErrorReport;
                 if (gCallFromThread) {
                     copyText(gSDXErrorBuf, sizeof gSDXErrorBuf, ev.text.c_str());
                     return 0;
@@ -152,21 +181,29 @@ short waitProm(char* line, long ticks, void (*idle)()) {
                 std::memset(gSDXErrorBuf, 0, sizeof gSDXErrorBuf);
                 return q7n::machine::lineReceivers().errorReport(short(ev.code), ev.text.c_str());
             }
-            bool prompt = false;
-            if (std::strchr(line, '>')) {
-                cutModemBuffer(1);
-                prompt = true;
+            if (prompt) promptTakenWithLine();
+            if (ev.isEvent && onEventLetter(ev.letter) == KeyAction::Stop) {
+                gLastWaitEnd = WaitEnd::Stopped;
+                return 0;
             }
-            if (ev.isEvent && onEventLetter(ev.letter) == KeyAction::Stop) return 0;
             gSerialEvent = 0;
             if (prompt) return 1;
             // A count left from an event line read elsewhere must not swallow this reply.
-            if (!ev.isEvent && line[0] != 0) return 1;
-        } else if (complete && line[0] != 0) {
-            return 1; // the command's reply line
+            reply = !ev.isEvent && !line.empty();
+        } else if (complete) {
+            reply = !line.empty();
         }
-        if (!complete && std::strchr(line, '>')) {
-            cutModemBuffer(1);
+        if (reply) {
+            if (!promptOnly) return 1; // the command's reply line
+            if (prompt) {
+                // The prompt came first and text ran on behind it before a line end.
+                promptTakenWithLine();
+                return 1;
+            }
+            DebugPrintfWithTime("[waitProm] not a prompt, passed over: %s", line.c_str());
+        }
+        if (!complete && prompt) {
+            takePendingPrompt(line);
             return 1;
         }
         if (idle && fireWire) idle();
@@ -176,15 +213,57 @@ short waitProm(char* line, long ticks, void (*idle)()) {
     return 0;
 }
 
+void recordFailure(const char* command, long ticks, q7n::machine::CommandFault fault,
+                   const ModemLine& reply) {
+    ++gLastFailure.serial;
+    gLastFailure.command = command ? command : "";
+    gLastFailure.ticks = ticks;
+    gLastFailure.fault = fault;
+    gLastFailure.reply = std::string(reply.view());
+}
+
+q7n::machine::CommandFault faultOfLastWait() {
+    switch (gLastWaitEnd) {
+    case WaitEnd::Stopped:
+        return q7n::machine::CommandFault::Stopped;
+    case WaitEnd::ErrorReport:
+        return q7n::machine::CommandFault::ErrorReport;
+    default:
+        return q7n::machine::CommandFault::NoPrompt;
+    }
+}
+
+} // namespace
+
+short waitProm(ModemLine& line, long ticks, void (*idle)()) {
+    return waitFor(line, ticks, idle, false);
+}
+
+short waitPromptOnly(ModemLine& line, long ticks, void (*idle)()) {
+    return waitFor(line, ticks, idle, true);
+}
+
 short sendToRobot(const char* cmd, long ticks) {
     if (gSendCommand == 0) return 1;
-    char command[kLineSize];
+    char command[kCommandSize];
     copyText(command, sizeof command, cmd ? cmd : "");
     applyPwmSuffix(command);
-    sendDatas(command);
-    char reply[kLineSize] = {};
-    short r = waitProm(reply, ticks, delayProm);
-    if (r == 0) DebugPrintfWithTime("[cmd] failed %s=%s", command, reply);
+    if (const std::size_t dropped = q7n::machine::dropLeadingPrompts())
+        DebugPrintfWithTime("[cmd] %zu bytes of earlier prompts dropped before %s", dropped, command);
+    const bool sent = sendDatas(command);
+    ModemLine reply;
+    if (!sent && gContType != -1) {
+        // Nothing went out, so nothing can answer: waiting would only stall the caller.
+        recordFailure(command, ticks, q7n::machine::CommandFault::NotSent, reply);
+        DebugPrintfWithTime("[cmd] failed %s=%s", command, "");
+        DebugPrintfWithTime("[cmd] not sent: %s", q7n::machine::commandText(command).c_str());
+        return 0;
+    }
+    short r = waitPromptOnly(reply, ticks, delayProm);
+    if (r == 0) {
+        DebugPrintfWithTime("[cmd] failed %s=%s", command, reply.c_str());
+        recordFailure(command, ticks, faultOfLastWait(), reply);
+    }
     return r;
 }
 
@@ -270,3 +349,45 @@ bool CheckStop() {
     short r = shell().termEvent(&code);
     return r != 0 || code == 'C';
 }
+
+namespace q7n::machine {
+
+const CommandFailure& lastCommandFailure() {
+    return gLastFailure;
+}
+
+void noteCommandFailure(const char* command, long ticks, bool sent, const ModemLine& reply) {
+    recordFailure(command, ticks, sent ? faultOfLastWait() : CommandFault::NotSent, reply);
+}
+
+std::string commandText(std::string_view command) {
+    while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.remove_suffix(1);
+    return std::string(command);
+}
+
+std::string describeCommandFailure(const CommandFailure& failure) {
+    switch (failure.fault) {
+    case CommandFault::NotSent:
+        return "could not be sent: the controller line is closed or cut";
+    case CommandFault::Stopped:
+        return "was ended by a stop or pause key of the board";
+    case CommandFault::ErrorReport:
+        return "was answered by an error report";
+    case CommandFault::NoPrompt:
+        break;
+    }
+    std::string text = "got no prompt within " + std::to_string(failure.ticks) + " ticks";
+    if (!failure.reply.empty()) text += " (last text read: \"" + failure.reply + "\")";
+    return text;
+}
+
+void alertNoAnswer(std::string_view what) {
+    std::string text = q7n::alerts::numberedText(kNoAnswerList, kNoAnswerMessage);
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, what);
+    else if (text.empty())
+        text = "The controller board did not answer " + std::string(what) + ".";
+    q7n::alerts::toolkitMessage(text, q7n::ui::AlertStyle::Critical);
+}
+
+} // namespace q7n::machine

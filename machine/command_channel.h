@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "machine/modem_line.h"
 #include "platform/base/mac_types.h"
 
 // When 0, sendToRobot sends nothing and reports success.
@@ -33,12 +36,20 @@ extern std::uint64_t move_end_time;
 // False when nothing may be sent (gContType above 3) or the write failed.
 bool sendDatas(const char* text);
 
-// Waits up to ticks for the board's prompt; line (256 bytes) receives the last line read. 1 prompt
-// or reply line; 0 time-out, stop or pause from the board, or an error report during a
-// worker-thread command; otherwise the error handler's result.
-short waitProm(char* line, long ticks, void (*idle)());
+// Waits up to ticks for the board's prompt; line receives the last line read. 1 prompt or reply
+// line; 0 time-out, stop or pause from the board, or an error report during a worker-thread
+// command; otherwise the error handler's result. Noise that came before a prompt without a line
+// end is removed with the prompt.
+short waitProm(ModemLine& line, long ticks, void (*idle)());
+// The same wait for the prompt alone: a complete line that holds no prompt (a data line nobody
+// asked for, or noise on the line) is logged and passed over. The end of a move and a command that
+// only wants its prompt are awaited this way, so that a garbage line never counts as the stage's
+// arrival nor leaves the command's prompt behind to answer the next command.
+short waitPromptOnly(ModemLine& line, long ticks, void (*idle)());
 
-// Sends a command and waits for its prompt (60 ticks by default); logs "[cmd] failed %s=%s" on 0.
+// Sends a command and waits for its prompt alone (60 ticks by default); logs "[cmd] failed %s=%s"
+// on 0. Prompts left at the head of the receive buffer are dropped before the command goes out. A
+// command that could not be written is not awaited: the result is 0 at once.
 short sendToRobot(const char* cmd, long ticks);
 short sendToRobot(const char* cmd);
 // sendToRobot(cmd, 60) for callers on a worker thread.
@@ -57,3 +68,39 @@ int getErrorSignalType(const char* line);
 
 // Whether the operator asked to stop (the Stop button pressed, or a stop key read).
 bool CheckStop();
+
+namespace q7n::machine {
+
+// How the wait of a failed command ended.
+enum class CommandFault {
+    NotSent,     // the command could not be written (the line is closed or cut)
+    NoPrompt,    // no prompt within the wait
+    Stopped,     // a stop or pause key of the board ended the wait
+    ErrorReport, // the board answered with an error report
+};
+
+// The last command whose wait failed. serial counts the failures since start-up (0: none yet), so
+// that a caller that remembers it before its own commands knows whether the failure is theirs.
+struct CommandFailure {
+    std::uint32_t serial = 0;
+    std::string command; // as sent, line end included
+    long ticks = 0;      // how long it was awaited
+    CommandFault fault = CommandFault::NoPrompt;
+    std::string reply; // the text read last
+};
+const CommandFailure& lastCommandFailure();
+
+// Notes the failure of a command the caller sent itself (sendDatas) and awaited (waitProm,
+// waitPromptOnly): sent is sendDatas' result, the fault is taken from how the last wait ended.
+void noteCommandFailure(const char* command, long ticks, bool sent, const ModemLine& reply);
+
+// The command without its line end, and what became of it ("got no prompt within 60 ticks").
+std::string commandText(std::string_view command);
+std::string describeCommandFailure(const CommandFailure& failure);
+
+// Tells the operator that the controller board did not answer: message 47 of list 128 with what
+// it did not answer put in for its "%s" ("the command O-4 (machine output 9)"), as an error
+// panel.
+void alertNoAnswer(std::string_view what);
+
+} // namespace q7n::machine

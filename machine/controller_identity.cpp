@@ -70,7 +70,7 @@ void bitRate(short code) {
 }
 
 // Waits up to `ticks` for a complete controller line; the partial text is left in line.
-bool readIdentLine(char* line, long ticks) {
+bool readIdentLine(ModemLine& line, long ticks) {
     const std::uint32_t start = q7n::time::ticks();
     for (;;) {
         if (GetModemLine(line)) return true;
@@ -86,9 +86,9 @@ bool readyOutputOn() {
     waitIdentTicks(2);
     PutModemPort("/@18=4\r\n");
     waitIdentTicks(1);
-    char line[kLine + 1] = {};
+    ModemLine line;
     readIdentLine(line, 6);
-    const bool on = std::strstr(line, "(1") != nullptr;
+    const bool on = std::strstr(line.c_str(), "(1") != nullptr;
     clearModemBuffer();
     return on;
 }
@@ -124,14 +124,14 @@ void clearVariantFlags() {
 // Marking unit: parameter 26 of the third axis tells its kind; a missing short-stroke macro is
 // written.
 void detectMarkingUnit() {
-    char line[kLine + 1] = {};
+    ModemLine line;
     gSerialEvent = 0;
     sendDatas("/@39=26\r\n");
     const bool came = readIdentLine(line, 29);
     gSerialEvent = 0;
     if (!came) return;
-    if (line[0] != kControllerEventByte) {
-        const char* space = std::strchr(line, ' ');
+    if (line.c_str()[0] != kControllerEventByte) {
+        const char* space = std::strchr(line.c_str(), ' ');
         const long bits = space ? std::strtol(space + 1, nullptr, 10) : 0;
         if (bits & 0x2) q7n::services::inspectionRunServices().setHasMarkingUnit(2);
         if (bits & 0x4) gHasNewMarkingUint = 1;
@@ -169,7 +169,7 @@ long mmcbSteps(const std::string& reply) {
 
     CMMCB::singleton->setVersStr(reply.c_str());
     const bool ex = isMMCBSupportedEX();
-    char line[kLine + 1] = {};
+    ModemLine line;
     waitProm(line, 30, delayProm);
 
     detectMarkingUnit();
@@ -390,7 +390,7 @@ void CMMCB::getLastTPWMValue(unsigned* set) const {
 long getControlerType() {
     if (gContType == -1 || (gContType >= 1 && gContType <= 3)) return gContType;
 
-    char line[kLine + 1] = {};
+    ModemLine line;
     sendDatas("VER\r\n");
     waitIdentTicks(1);
     const bool clean = checkNocumErrs();
@@ -434,7 +434,7 @@ long getControlerType() {
     }
     if (isUSB_DirectSerial()) setCursor(192);
 
-    std::string reply(line);
+    std::string reply(line.view());
     for (char& c : reply) c = char(std::toupper(static_cast<unsigned char>(c)));
     DebugPrintfWithTime("[VER]:%s", reply.c_str());
 
@@ -460,23 +460,23 @@ bool CheckEVER(unsigned long ticks) {
     sendDatas("EVER\r\n");
     bool result = false;
     const std::uint32_t start = q7n::time::ticks();
-    char line[kLine + 1] = {};
+    ModemLine line;
     while (std::uint32_t(q7n::time::ticks() - start) < ticks) {
         if (!GetModemLine(line)) {
             delayProm();
             q7n::machine::waitModemInput();
             continue;
         }
-        if (std::strchr(line, kControllerEventByte) && std::strchr(line, '!')) {
+        if (std::strchr(line.c_str(), kControllerEventByte) && std::strchr(line.c_str(), '!')) {
             clearModemBuffer();
             sendToRobot("S\r\n", 60);
             waitIdentTicks(5);
             result = false;
             break;
         }
-        if (line[0] == 0) continue;
-        DebugPrintfWithTime("%s buf:%s", "CheckEVER", line);
-        result = std::strstr(line, "WG322") != nullptr;
+        if (line.empty()) continue;
+        DebugPrintfWithTime("%s buf:%s", "CheckEVER", line.c_str());
+        result = std::strstr(line.c_str(), "WG322") != nullptr;
         cutModemBuffer(1);
         break;
     }
@@ -497,11 +497,11 @@ bool SDXRemoveMacro() {
     if (gContType != 0) return true;
     clearModemBuffer();
     sendDatas("MR32\r\n>");
-    char line[kLine + 1] = {};
+    ModemLine line;
     bool incomplete = false;
     for (int n = 1; n <= 20; ++n) {
         if (!readIdentLine(line, 180)) return true;
-        if ((n == 14 || n == 15) && std::strlen(line) < 5) incomplete = true;
+        if ((n == 14 || n == 15) && line.view().size() < 5) incomplete = true;
     }
     if (incomplete) {
         gContType = 1;

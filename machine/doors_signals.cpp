@@ -110,23 +110,24 @@ bool CloseDoor_noCheckSensor() {
 short sensor_I(short input) {
     char cmd[32];
     std::snprintf(cmd, sizeof cmd, "I%d\r\n", int(input));
+    q7n::machine::dropLeadingPrompts();
     sendDatas(cmd);
-    char line[256] = {};
+    ModemLine line;
     if (waitProm(line, kInputTicks, delayProm) != 1) return 1;
-    const char* eq = std::strchr(line, '=');
+    const char* eq = std::strchr(line.c_str(), '=');
     if (!eq) {
         // The bare prompt came instead of a reply line: there is no prompt left to wait for.
-        if (!std::strchr(line, '>')) {
-            char prompt[256] = {};
-            waitProm(prompt, kInputTicks, delayProm);
+        if (!std::strchr(line.c_str(), '>')) {
+            ModemLine prompt;
+            waitPromptOnly(prompt, kInputTicks, delayProm);
         }
         return 1;
     }
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(eq + 1, &end, 10);
-    char prompt[256] = {};
-    waitProm(prompt, kInputTicks, delayProm);
+    ModemLine prompt;
+    waitPromptOnly(prompt, kInputTicks, delayProm);
     // A garbled value reads like no answer, never as a closed door or a board on the sensor.
     if (end == eq + 1 || errno == ERANGE || v < -32768 || v > 32767) return 1;
     return short(v);

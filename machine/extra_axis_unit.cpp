@@ -47,9 +47,9 @@ double nowSeconds() {
 }
 
 // Discards pending input, sends the line, pauses `pauseTicks` and waits for the prompt. The reply
-// buffer is zeroed first; the wait's result (1 prompt or reply line).
-short sendCommand(const char* command, long pauseTicks, long promptTicks, char* reply) {
-    std::memset(reply, 0, kReplyBytes);
+// is emptied first; the wait's result (1 prompt or reply line).
+short sendCommand(const char* command, long pauseTicks, long promptTicks, ModemLine& reply) {
+    reply.clear();
     clearModemBuffer();
     if (!sendDatas(command)) return 0;
     if (pauseTicks > 0) q7n::time::sleepTicks(pauseTicks);
@@ -104,9 +104,9 @@ MoveEnd waitMoveEnd(const char* promptLine, double timeout) {
 int moveCommand(int axis, int command, int argument, double timeout, int timedOut) {
     char text[64];
     std::snprintf(text, sizeof text, "EX %d %d %d\r\n", axis, command, argument);
-    char reply[kReplyBytes];
+    ModemLine reply;
     if (sendCommand(text, 0, kMoveTicks, reply) == 0) return 0;
-    switch (waitMoveEnd(reply, timeout)) {
+    switch (waitMoveEnd(reply.c_str(), timeout)) {
     case MoveEnd::Ended:
         return 1;
     case MoveEnd::Failed:
@@ -157,8 +157,7 @@ int ePI04M_Aptp(int axis, int pulses, double timeout) {
 bool ePI04M_setParam2(int axis, int command, int first, int second) {
     char text[96];
     std::snprintf(text, sizeof text, "EX %d %d %d %d\r\n", axis, command, first, second);
-    char reply[kReplyBytes];
-    std::memset(reply, 0, sizeof reply);
+    ModemLine reply;
     clearModemBuffer();
     if (!sendDatas(text)) return false;
     q7n::time::sleepTicks(1);
@@ -186,12 +185,12 @@ bool ePI04M_getParam2(int axis, int command, int* first, int* second) {
     if (second) *second = 0;
     char text[64];
     std::snprintf(text, sizeof text, "EX %d %d\r\n", axis, command);
-    char reply[kReplyBytes];
+    ModemLine reply;
     const short r = sendCommand(text, 1, kReadTicks, reply);
     if (r != 0) {
         int value = 0;
-        if (first && readField(reply, 3, &value)) *first = value;
-        if (second && readField(reply, 4, &value)) *second = value;
+        if (first && readField(reply.c_str(), 3, &value)) *first = value;
+        if (second && readField(reply.c_str(), 4, &value)) *second = value;
     }
     clearModemBuffer();
     return r != 0;
@@ -208,10 +207,10 @@ bool ePI04M_getSoftwareLimit(int axis, int* upper, int* lower) {
 bool ePI04M_getParamAtIndex(int axis, int index, int* value) {
     char text[64];
     std::snprintf(text, sizeof text, "EX %d 99 %d\r\n", axis, index);
-    char reply[kReplyBytes];
+    ModemLine reply;
     if (sendCommand(text, 1, kReadTicks, reply) == 0) return false;
     int read = 0;
-    if (readField(reply, 4, &read)) {
+    if (readField(reply.c_str(), 4, &read)) {
         if (value) *value = read;
     } else {
         if (value) *value = 0;
@@ -235,9 +234,9 @@ void ePI04M_parseCommandParam(const char* reply, int* values, int count) {
 bool ePI04M_getAxisParameters(int axis, int* values, int count) {
     char text[64];
     std::snprintf(text, sizeof text, "EX %d 99\r\n", axis);
-    char reply[kReplyBytes];
+    ModemLine reply;
     const short r = sendCommand(text, 1, kReadTicks, reply);
-    if (r != 0) ePI04M_parseCommandParam(reply, values, count);
+    if (r != 0) ePI04M_parseCommandParam(reply.c_str(), values, count);
     clearModemBuffer();
     return r != 0;
 }
@@ -245,15 +244,16 @@ bool ePI04M_getAxisParameters(int axis, int* values, int count) {
 bool ePI04M_getPosition(int axis, int* position) {
     char text[64];
     std::snprintf(text, sizeof text, "EX %d E\r\n", axis);
-    char reply[kReplyBytes];
-    if (sendCommand(text, 1, kReadTicks, reply) == 0) return false;
+    ModemLine line;
+    if (sendCommand(text, 1, kReadTicks, line) == 0) return false;
+    const char* reply = line.c_str();
     if (reply[0] == 'E') {
         char* end = nullptr;
         const long number = std::strtol(reply + 1, &end, 10);
         int value = 0;
         if (end != reply + 1 && number == axis && readField(reply, 1, &value) && position) *position = value;
     }
-    char tail[kReplyBytes] = {};
+    ModemLine tail;
     waitProm(tail, kPositionTailTicks, delayProm);
     return true;
 }

@@ -58,7 +58,7 @@ std::uint32_t ticksSince(std::uint32_t start) {
 
 // The next complete controller line within `ticks`, calling idle on every pass. The text waiting
 // when none came (often the bare prompt) is left in `line`.
-bool nextLine(char* line, std::uint32_t ticks, void (*idle)()) {
+bool nextLine(std::span<char, ModemLine::kBytes> line, std::uint32_t ticks, void (*idle)()) {
     const std::uint32_t start = q7n::time::ticks();
     for (;;) {
         if (idle) idle();

@@ -1,9 +1,11 @@
 #include "machine/machine_events.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -35,9 +37,6 @@ namespace {
 
 using q7n::machine::MachineEventHooks;
 
-constexpr short kMachineMessageList = 128;
-constexpr short kEventFailedMessage = 47;
-
 MachineEventHooks& up() {
     return q7n::hooks::Hooks<MachineEventHooks>::get();
 }
@@ -60,13 +59,16 @@ bool send(const char* cmd, long ticks = 60) {
 }
 
 // The last line of the board read by a command sent here and awaited.
-char lastReply[257] = {};
+ModemLine lastReply;
 
 // Sends without the command's own wait, then awaits the prompt for `ticks`.
 bool sendAwait(const char* cmd, long ticks) {
-    lastReply[0] = 0;
-    if (!sendDatas(cmd)) return false;
-    return waitProm(lastReply, ticks, delayProm) != 0;
+    lastReply.clear();
+    q7n::machine::dropLeadingPrompts();
+    const bool sent = sendDatas(cmd);
+    if (sent && waitProm(lastReply, ticks, delayProm) != 0) return true;
+    q7n::machine::noteCommandFailure(cmd, ticks, sent, lastReply);
+    return false;
 }
 
 long markingTicks() {
@@ -137,22 +139,41 @@ bool usb3WithoutDoal() {
 
 // The operator stopped or paused: one of characters 1 to 3 of the last reply is 'C' or 'P'.
 bool stoppedByOperator() {
-    const std::size_t n = std::strlen(lastReply);
-    for (std::size_t i = 1; i <= 3 && i < n; ++i)
-        if (lastReply[i] == 'C' || lastReply[i] == 'P') return true;
+    const std::string_view reply = lastReply.view();
+    for (std::size_t i = 1; i <= 3 && i < reply.size(); ++i)
+        if (reply[i] == 'C' || reply[i] == 'P') return true;
     return false;
 }
 
 // ---- failure ---------------------------------------------------------------------------------
 
-bool eventFailed(long event) {
+// The command of this event that failed, when one did (failures counted before the event began).
+const q7n::machine::CommandFailure* failedCommandOf(std::uint32_t failuresBefore) {
+    const auto& f = q7n::machine::lastCommandFailure();
+    return f.serial != failuresBefore ? &f : nullptr;
+}
+
+// Message 47 of list 128 naming the command the board did not answer, or the event when no
+// command of it failed.
+void reportEventFailure(long event, const q7n::machine::CommandFailure* failed) {
+    const std::string output = "machine output " + std::to_string(event);
+    q7n::machine::alertNoAnswer(
+        failed ? "the command " + q7n::machine::commandText(failed->command) + " (" + output + ")" : output);
+}
+
+bool eventFailed(long event, std::uint32_t failuresBefore) {
     DebugPrintfWithTime("[EventOut] type:%d event:%d ret:%d gSerialEvent:%d", int(gContType), int(event), 0,
                         int(gSerialEvent));
+    const q7n::machine::CommandFailure* failed = failedCommandOf(failuresBefore);
+    if (failed)
+        DebugPrintfWithTime("[EventOut] event %d failed: the command %s %s", int(event),
+                            q7n::machine::commandText(failed->command).c_str(),
+                            q7n::machine::describeCommandFailure(*failed).c_str());
     switch (event) {
     case 11:
         // A stroke the operator stopped or paused is no failure to report.
         if (errorEvent && stoppedByOperator()) return false;
-        doMemError(kMachineMessageList, kEventFailedMessage);
+        reportEventFailure(event, failed);
         return false;
     case 13:
         doStopAlert2(q7n::PascalString("Uncap time out").bytes);
@@ -177,7 +198,7 @@ bool eventFailed(long event) {
         return false;
     default:
         DebugPrintBackTrace(7);
-        if (gSerialEvent == 0) doMemError(kMachineMessageList, kEventFailedMessage);
+        if (gSerialEvent == 0) reportEventFailure(event, failed);
         return false;
     }
 }
@@ -562,11 +583,12 @@ void machineLightingWake(long event) {
 }
 
 long eventOut(long event) {
+    const std::uint32_t failuresBefore = q7n::machine::lastCommandFailure().serial;
     bool ok = true;
     if (gContType == 1 || gContType == 3)
         ok = sdxEvent(event);
     else if (gContType == 2)
         ok = mmcbEvent(event);
     if (ok) return 1;
-    return eventFailed(event) ? 1 : 0;
+    return eventFailed(event, failuresBefore) ? 1 : 0;
 }

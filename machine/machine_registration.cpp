@@ -46,7 +46,10 @@ void registerServices() {
     auto& s = services::machineServices();
     s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };
     s.sendDatas = [](std::string_view text) { return sendDatas(std::string(text).c_str()); };
-    s.GetModemLine = [](char* line) { return GetModemLine(line); };
+    // The slot's callers hand over buffers of ModemLine::kBytes bytes, as the slot says.
+    s.GetModemLine = [](char* line) {
+        return GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes));
+    };
     s.cutPrompt = [](const char* text) { cutPrompt(text); };
     s.clearModemBuffer = [] { clearModemBuffer(); };
     s.SerialEventOccurs = [] { SerialEventOccurs(); };

@@ -200,18 +200,25 @@ long GetModemLen() {
     return 0;
 }
 
-bool GetModemLine(char* line) {
-    return GetModemLineWithMaxLen(line, 256);
+bool GetModemLine(ModemLine& line) {
+    return GetModemLineWithMaxLen(line.bytes(), int(ModemLine::kMaxChars));
 }
 
-bool GetModemLineWithMaxLen(char* line, int maxLen) {
+bool GetModemLine(std::span<char, ModemLine::kBytes> line) {
+    return GetModemLineWithMaxLen(line, int(ModemLine::kMaxChars));
+}
+
+bool GetModemLineWithMaxLen(std::span<char> out, int maxLen) {
+    if (out.empty()) return false;
+    char* line = out.data();
     line[0] = 0;
     if (!controllerPortOpen() || maxLen < 0) return false;
     expireLoaderFrame();
     takePutBack();
     readDriver();
 
-    const std::size_t limit = std::size_t(maxLen);
+    // The line and its terminator must fit the caller's buffer, whatever maxLen says.
+    const std::size_t limit = std::min(std::size_t(maxLen), out.size() - 1);
     for (;;) {
         if (unread == 0) return false;
         if (rsBuffer[0] == std::uint8_t(kLF)) {
@@ -225,7 +232,7 @@ bool GetModemLineWithMaxLen(char* line, int maxLen) {
             // A line longer than the caller allows: drop it (through its CR when it has one) and go
             // on with the lines behind it.
             std::size_t dropped = cr ? len + 1 : unread;
-            DebugPrintfWithTime("[ModemLine] dropped %zu bytes without CR within %d", dropped, maxLen);
+            DebugPrintfWithTime("[ModemLine] dropped %zu bytes without CR within %zu", dropped, limit);
             dropHead(dropped);
             continue;
         }
@@ -303,6 +310,18 @@ namespace q7n::machine {
 
 std::size_t modemUnreadLength() {
     return unread;
+}
+
+std::size_t dropLeadingPrompts() {
+    // A pipelined move still awaits its prompt: what is there may be that move's.
+    if (!controllerPortOpen() || gPendProm == '>') return 0;
+    expireLoaderFrame();
+    takePutBack();
+    readDriver();
+    std::size_t n = 0;
+    while (n < unread && (rsBuffer[n] == '>' || rsBuffer[n] == kCR || rsBuffer[n] == kLF)) ++n;
+    dropHead(n);
+    return n;
 }
 
 void waitModemInput() {

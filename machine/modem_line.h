@@ -19,6 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 #include "platform/base/mac_types.h"
 
@@ -30,6 +33,31 @@ inline constexpr short kModemBufferMinSize = 512 + 1024 + 4096;
 inline constexpr const char* kClearedCh2Notice = "!*** Cleared Ch2 ***";
 // Ticks an STX frame may take to complete.
 inline constexpr std::uint32_t kLoaderFrameTicks = 7;
+
+// One controller line as the readers hand it over: up to 256 characters and the terminating zero.
+// Every wait and line read of the controller line takes this type, so that no caller can hand a
+// buffer shorter than the longest line a read copies: a line of 256 characters before its CR fits
+// whole, a longer one is dropped by the read.
+class ModemLine {
+public:
+    // Characters a line may have; the buffer holds one more for the terminating zero.
+    static constexpr std::size_t kMaxChars = 256;
+    static constexpr std::size_t kBytes = kMaxChars + 1;
+
+    static constexpr std::size_t capacity() { return kMaxChars; }
+    char* data() { return bytes_; }
+    const char* data() const { return bytes_; }
+    const char* c_str() const { return bytes_; }
+    std::string_view view() const { return {bytes_, ::strnlen(bytes_, kMaxChars)}; }
+    bool empty() const { return bytes_[0] == 0; }
+    char operator[](std::size_t i) const { return i < kBytes ? bytes_[i] : 0; }
+    void clear() { bytes_[0] = 0; }
+    // The whole buffer, for the reads that fill it.
+    std::span<char, kBytes> bytes() { return bytes_; }
+
+private:
+    char bytes_[kBytes] = {};
+};
 
 // Event bytes seen and not yet handled; the command waits and the moves clear it.
 extern SInt16 gSerialEvent;
@@ -67,12 +95,16 @@ void PutModemPortAddCR(unsigned char flag);
 // Polls the port one byte at a time, separating loader frames. The bytes the driver had waiting
 // before this call's read; 0 when no port is open or a loader frame is pending.
 long GetModemLen();
-// GetModemLineWithMaxLen(line, 256).
-bool GetModemLine(char* line);
-// Takes the next complete line into line (maxLen + 1 bytes). True for a controller line; false
-// when there was none, when it was a loader text or when an over-long line was dropped. After
-// false, line holds the incomplete text waiting (often the bare prompt '>') or is empty.
-bool GetModemLineWithMaxLen(char* line, int maxLen);
+// GetModemLineWithMaxLen(line, 256). The second form takes a buffer of exactly ModemLine::kBytes
+// bytes (the slots of the layers above hand such buffers over).
+bool GetModemLine(ModemLine& line);
+bool GetModemLine(std::span<char, ModemLine::kBytes> line);
+// Takes the next complete line of at most maxLen characters into line; a buffer smaller than
+// maxLen + 1 bytes lowers maxLen to what it holds, so that a read never writes past it. True for a
+// controller line; false when there was none, when it was a loader text or when an over-long line
+// was dropped. After false, line holds the incomplete text waiting (often the bare prompt '>') or
+// is empty.
+bool GetModemLineWithMaxLen(std::span<char> line, int maxLen);
 // Bytes waiting at the driver; the buffer is not touched.
 long GetModemLens();
 // GetModemLen() plus the length of the put-back text.
@@ -97,6 +129,12 @@ namespace q7n::machine {
 
 // Unread bytes in the buffer (for the waits and the tests).
 std::size_t modemUnreadLength();
+// Takes in what the driver has waiting and drops the prompts (and bare line ends) at the head of
+// the unread data; the number of bytes dropped. Before a command goes out, a prompt already there
+// answers no command still awaited: left there, it would end the new command's wait before the
+// board has answered it. Nothing is dropped while a pipelined move awaits its prompt (gPendProm
+// '>').
+std::size_t dropLeadingPrompts();
 // A wait's pause when nothing has come: returns at once when bytes are waiting at the driver,
 // else gives up one millisecond on the clock in use.
 void waitModemInput();

@@ -96,7 +96,7 @@ bool markingPenOrigin() {
         return eventOut(15) != 0;
     }
     if (!sendDatas(gMMCBIs198 ? "mc2\r\n" : "Z3\r\n")) return false;
-    char line[257] = {};
+    ModemLine line;
     const long ticks = lamps().getWaitBadMarkingTime() + 60;
     if (waitProm(line, ticks, delayProm) == 0) return false;
     return eventOut(15) != 0;
@@ -147,7 +147,7 @@ unsigned char gotoOriginSub(bool videoIdle) {
     unsigned char result = 0;
     long pass = 0;
     for (; pass < n + 5; ++pass) {
-        char line[257] = {};
+        ModemLine line;
         const short r = waitProm(line, kPassTicks, live ? delayPromAndSGIdle2 : delayProm);
         if (r == 1 && (line[1] == 'Z' || line[1] == 'G')) {
             gSerialEvent = 0;

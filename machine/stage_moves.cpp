@@ -272,6 +272,8 @@ bool moveToRobot(LongPoint target, bool wait, short aidMode) {
     recordMove(cmd.text.c_str());
     gMoveStartTime = q7n::time::microseconds();
     if (wait) return sendToRobot(cmd.text.c_str(), 60) != 0;
+    // The prompt that will end this move must be its own, not one an earlier command left.
+    q7n::machine::dropLeadingPrompts();
     return sendDatas(cmd.text.c_str());
 }
 
@@ -371,13 +373,14 @@ bool Aptp(long x, long y, short resume) {
         return false;
     }
     realPos = t;
-    char line[256] = {};
-    if (waitProm(line, getAptpWiatTime(), delayProm) != 1) {
+    // Only the prompt ends a move: a line of noise that comes meanwhile is no arrival.
+    ModemLine line;
+    if (waitPromptOnly(line, getAptpWiatTime(), delayProm) != 1) {
         if (gSerialEvent || gIsSDXError == 1) {
             camera.doSGUnPause(resume);
             return false;
         }
-        if (waitProm(line, 120, delayProm) != 1) {
+        if (waitPromptOnly(line, 120, delayProm) != 1) {
             clearModemBuffer();
             if (!moveToRobot(t, true, 1)) {
                 errorEvent = 0;
@@ -437,8 +440,8 @@ bool AptpNoAid(long x, long y, void (*idle)()) {
     const LongPoint t = keepCoordinates(x, y);
     if (!moveToRobot(t, false, 0)) return false;
     idle();
-    char line[256] = {};
-    if (waitProm(line, 60, delayProm) != 1) return false;
+    ModemLine line;
+    if (waitPromptOnly(line, 60, delayProm) != 1) return false;
     realPos = t;
     return true;
 }

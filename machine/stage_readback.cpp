@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -15,7 +17,9 @@
 #include "machine/serial_ports.h"
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
+#include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/clock.h"
 #include "ui/services/inspection_run_services.h"
 
 long zaxis_movable_min_X = 0;
@@ -48,7 +52,9 @@ long movePointBufferCount_ = 0;
 int movePointBufferWritePtr = 0;
 long movePointBufferOffset = 0;
 
-// Parses "first,second" of the position reply; false for a reply without two numbers.
+// Parses "first,second" of the position reply (further fields after a comma are the board's own);
+// false for a reply without two numbers, or with other text run into the second, as noise on the
+// line leaves it: a damaged reply must not be taken for a position.
 bool parseTwo(const char* line, long& first, long& second) {
     char* end = nullptr;
     errno = 0;
@@ -59,7 +65,23 @@ bool parseTwo(const char* line, long& first, long& second) {
     if (*comma != ',') return false;
     const char* p = comma + 1;
     second = std::strtol(p, &end, 10);
-    return end != p && errno != ERANGE;
+    if (end == p || errno == ERANGE) return false;
+    while (*end == ' ') ++end;
+    return *end == 0 || *end == ',';
+}
+
+// The position line of the "E" reply within `ticks`. A line that is no position (a garbage line
+// the line's noise made) is passed over up to the prompt; a prompt without a position before it
+// ends the read.
+bool readPositionLine(ModemLine& line, long ticks, long& first, long& second) {
+    const std::uint32_t start = q7n::time::ticks();
+    for (;;) {
+        const long left = ticks - long(std::uint32_t(q7n::time::ticks() - start));
+        if (left <= 0 || waitProm(line, left, delayProm) != 1) return false;
+        if (parseTwo(line.c_str(), first, second)) return true;
+        if (std::strchr(line.c_str(), '>')) return false;
+        DebugPrintfWithTime("[E] not a position, passed over: %s", line.c_str());
+    }
 }
 
 } // namespace
@@ -105,24 +127,23 @@ LongPoint positionFromReply(long first, long second) {
 }
 
 bool getRobotPosition(bool identify) {
-    char line[256] = {};
+    ModemLine line;
     if (identify) {
         gContType = getControlerType();
         if (gContType == 0) {
             doError(128, 46);
             setSerialBitRate(10);
         } else if (gContType == -1) {
-            doError(128, 47);
+            q7n::machine::alertNoAnswer("its identification");
         } else if (gContType >= 1 && gContType <= 3) {
             waitProm(line, 30, delayProm);
         }
     }
     clearModemBuffer();
     sendDatas("E\r\n");
-    if (waitProm(line, gContType == 3 ? 180 : 60, delayProm) != 1) return false;
     long first = 0, second = 0;
     // A garbled reply leaves the position as it was.
-    if (!parseTwo(line, first, second)) return false;
+    if (!readPositionLine(line, gContType == 3 ? 180 : 60, first, second)) return false;
     const LongPoint saved = gRealRobotPos;
     LongPoint p = positionFromReply(first, second);
     if (gContType < 1 || gContType > 3) {
@@ -130,7 +151,7 @@ bool getRobotPosition(bool identify) {
         return false;
     }
     if (gContType != 1) q7n::services::inspectionRunServices().UnAidDistortion(&p);
-    char prompt[256] = {};
+    ModemLine prompt;
     waitProm(prompt, 10, delayProm);
     p.h = SInt32(p.h - readbackPref(kOffsetX) - gRazuRuvOffsetX);
     p.v = SInt32(p.v - readbackPref(kOffsetY) - gRazuRuvOffsetY);
@@ -150,10 +171,10 @@ bool getRobotPosition(bool identify) {
 int readRawRoboPosition(int values[4]) {
     clearModemBuffer();
     sendDatas("E\r\n");
-    char line[256] = {};
+    ModemLine line;
     const short r = waitProm(line, 60, delayProm);
     int n = 0;
-    const char* p = line;
+    const char* p = line.c_str();
     while (r == 1 && n < 4 && *p) {
         char* end = nullptr;
         errno = 0;

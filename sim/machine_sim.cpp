@@ -350,6 +350,40 @@ void MachineSimulator::delayPrompts(std::chrono::milliseconds delay, int count) 
     delayed_ = count;
 }
 
+void MachineSimulator::setByteFaults(std::optional<ByteFaults> faults) {
+    std::lock_guard lock(mutex_);
+    if (faults) byteRandom_.seed(faults->seed);
+    byteFaults_ = std::move(faults);
+    byteFaultsDone_ = 0;
+}
+
+std::size_t MachineSimulator::byteFaultsDone() const {
+    std::lock_guard lock(mutex_);
+    return byteFaultsDone_;
+}
+
+std::string MachineSimulator::damageLocked(std::string bytes) {
+    if (!byteFaults_) return bytes;
+    ByteFaults& f = *byteFaults_;
+    std::bernoulli_distribution roll(std::clamp(f.chance, 0.0, 1.0));
+    std::uniform_int_distribution<int> bit(0, 7);
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const bool target = f.count != 0 && (f.only.empty() || f.only.find(c) != std::string::npos);
+        if (!target || !roll(byteRandom_)) {
+            out += c;
+            continue;
+        }
+        if (f.count > 0) --f.count;
+        ++byteFaultsDone_;
+        if (f.kind == ByteFaults::Kind::Drop) continue;
+        const unsigned mask = f.mask != 0 ? f.mask : 1u << bit(byteRandom_);
+        out += static_cast<char>(static_cast<unsigned char>(c) ^ mask);
+    }
+    return out;
+}
+
 std::string MachineSimulator::noiseBurstLocked() {
     const LineNoise& n = *noise_;
     std::uniform_int_distribution<std::size_t> length(n.minBytes, n.maxBytes);
@@ -396,7 +430,7 @@ void MachineSimulator::moveDueLocked(std::int64_t now) {
             changed_.notify_all();
             return;
         }
-        outbuf_ += pending_.front().bytes;
+        outbuf_ += damageLocked(std::move(pending_.front().bytes));
         pending_.pop_front();
     }
 }

@@ -29,11 +29,13 @@
 // as it was, and puts the line into raw mode at creation, so that a client that does not set up the
 // terminal still reads every byte unchanged.
 //
-// Faults, injected from the test: line noise (random bytes between replies or inside reply lines),
-// prompts withheld (a prompt that never comes) or delayed (a late prompt), an open loader frame
-// (STX without its CR), and the hang-up: the simulator closes its master side, and the client's
-// slave descriptor then reads end-of-file and its writes fail with EIO; bytes the client had not
-// read yet are lost, as on a real line.
+// Faults, injected from the test: line noise (random bytes between replies or inside reply lines,
+// or a garbage line of its own before each answer), prompts withheld (a prompt that never comes) or
+// delayed (a late prompt), an open loader frame (STX without its CR), bytes lost or with a bit
+// flipped on their way (every byte the board writes, prompts and unsolicited lines included), and
+// the hang-up: the simulator closes its master side, and the client's slave descriptor then reads
+// end-of-file and its writes fail with EIO; bytes the client had not read yet are lost, as on a
+// real line.
 //
 // Lifetime: the constructor opens the pty and starts the thread; stop() (and the destructor) ends
 // the thread, joins it, and closes both sides, discarding outputs not yet due.
@@ -100,6 +102,19 @@ struct LineNoise {
     // event byte, the prompt, '!', and the XON/XOFF bytes a client's terminal may act on), so a
     // burst damages text but never forges a line end or a prompt nor stops the line.
     std::string alphabet;
+    std::uint32_t seed = 1;
+};
+
+// Bytes damaged on their way to the client, whatever wrote them: lost, or one bit flipped.
+struct ByteFaults {
+    enum class Kind { Drop, Flip };
+    Kind kind = Kind::Drop;
+    double chance = 1.0; // per byte
+    int count = -1;      // bytes damaged at most (negative: no limit)
+    // Flip: the bits flipped; 0 flips one bit drawn at random for each byte.
+    std::uint8_t mask = 0;
+    // Empty: any byte may be hit; otherwise only these (">" loses or damages prompts alone).
+    std::string only;
     std::uint32_t seed = 1;
 };
 
@@ -176,6 +191,11 @@ public:
     void withholdPrompts(int count);
     // The next `count` prompts come `delay` late (count < 0: every prompt until delayPrompts(.., 0)).
     void delayPrompts(std::chrono::milliseconds delay, int count);
+    // Damages the bytes written from now on (nothing: the line is clean again). Bytes are damaged
+    // as they become due, in the order they go out.
+    void setByteFaults(std::optional<ByteFaults> faults);
+    // Bytes lost or flipped since the faults were last set.
+    std::size_t byteFaultsDone() const;
 
     // Blocks until every output due by now has been written to the line (or the line is closed);
     // false on time-out.
@@ -223,6 +243,7 @@ private:
     void queueLocked(std::int64_t due, std::string bytes, bool hangUp = false);
     void wake();
     std::string noiseBurstLocked();
+    std::string damageLocked(std::string bytes);
     void answerLocked(const Answer& answer, std::int64_t now);
     void moveDueLocked(std::int64_t now);
     void writeLocked();
@@ -250,6 +271,9 @@ private:
     int withheld_ = 0;
     int delayed_ = 0;
     std::chrono::milliseconds promptDelay_{0};
+    std::optional<ByteFaults> byteFaults_;
+    std::mt19937 byteRandom_;
+    std::size_t byteFaultsDone_ = 0;
     std::vector<ReceivedLine> record_;
     std::optional<std::int64_t> lastFrame_;
     std::optional<std::int64_t> smallestGap_;

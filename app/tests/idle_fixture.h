@@ -186,7 +186,6 @@ inline void IdleRecorder::recordAll() {
     record(m.isSafetyStopFromSerial);
 
     auto& c = services::cameraServices();
-    record(c.nowTriggerMode);
     record(c.toOnScreen);
     record(c.toOffScreen);
     record(c.doSGIdle);
@@ -197,7 +196,6 @@ inline void IdleRecorder::recordAll() {
     record(services::calibrationServices().IsOpenedFWCalib);
 
     auto& r = services::inspectionRunServices();
-    record(r.MKIdle);
     record(r.CommandOperationStopRunEject);
     record(r.canFlushWorld);
     record(r.setContRun_Busy);

@@ -17,14 +17,9 @@ namespace {
 const Calls kClosing = {"SuggestCalib_Idle", "WarningMessage_Idle", "selectedStampState(_,_)"};
 const Calls kAfterCommand = {"RollPrintingThread", "writeErrorSignal(0)", "EscapeEuroStampList",
                              "hasSideCamera", "doAutoSave"};
-const Calls kUpToMouse = {"findCommandJob",
-                          "VoskTCPEvent",
-                          "TamoInterface_handleAction(5,_)",
-                          "IsHandleRemoteControl",
-                          "checkRemoteContol(0)",
-                          "nowTriggerMode",
-                          "GetModemLine(_)",
-                          "PCBSensor_PushedStartButton"};
+const Calls kUpToMouse = {
+    "findCommandJob",       "VoskTCPEvent",    "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl",
+    "checkRemoteContol(0)", "GetModemLine(_)", "PCBSensor_PushedStartButton"};
 
 Calls join(std::initializer_list<Calls> parts) {
     Calls all;
@@ -141,8 +136,9 @@ const TraceCase kTraces[] = {
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
      join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "hasSideCamera", "doAutoSave"},
            kClosing})},
+    // The marker editor's idle is the live view's step without a window.
     {"MarkerEditing", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 2); },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "MKIdle", "hasSideCamera",
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "doSGIdle(_,0)", "hasSideCamera",
             "doAutoSave"},
            kClosing})},
     {"NCTeaching", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 1); },

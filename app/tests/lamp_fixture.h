@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +30,6 @@ public:
     long sideLampLevel = 30;
     bool usb3 = false;
     long upDownCam = 0;
-    std::optional<long> rowShutter;
 
 protected:
     void SetUp() override {
@@ -59,11 +57,6 @@ protected:
         camera.setMyVD = [this] { lines.emplace_back("video digitizer"); };
         camera.isUSB3Video = [this] { return usb3; };
         camera.getHasUpDownCam = [this] { return upDownCam; };
-        camera.FWEM_GetRowShutter = [this](long* value) {
-            if (!rowShutter) return -1L;
-            *value = *rowShutter;
-            return 0L;
-        };
     }
 
     void TearDown() override {

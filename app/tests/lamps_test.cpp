@@ -8,6 +8,8 @@
 
 #include "app/lamps.h"
 #include "app/tests/lamp_fixture.h"
+#include "camera/cl_emulation.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -175,7 +177,9 @@ using LampState = LampFixture;
 TEST_F(LampState, StartOnHmlBoardKeepsWorkingLevelsAndRowShutter) {
     storeWorkingLevels();
     rgbWithHML(*this);
-    rowShutter = 456;
+    // The camera's row shutter is read from the register emulation of the SXGA display mode.
+    ScopedValue face{isRenewalWindowFace, SInt32(2)};
+    ScopedValue shutter{gCLVirtualShutter, UInt16(456)};
     app::lightsAtStart();
     EXPECT_EQ(gHML_RED_PWM2, 40);
     EXPECT_EQ(gHML_GREEN_PWM2, 60);

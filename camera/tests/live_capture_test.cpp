@@ -9,6 +9,7 @@
 
 #include "camera/camera.h"
 #include "camera/tests/scripted_digitiser.h"
+#include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
@@ -401,7 +402,7 @@ TEST_F(LiveView, OverlaysInOrderAndJobs) {
 // The side-lamp fixed-frame mode makes the second worlds on its first step and shows nothing.
 TEST_F(LiveView, SideLampModeFirstMakesTheSecondWorlds) {
     doSetUpRecode(nullptr, 0);
-    q7n::hooks::Hooks<q7n::camera::LiveOverlayHooks>::get().sideLampFixedFrame = [] { return true; };
+    q7n::test::ScopedValue<Boolean> fixedFrame{gSideLampFF_Mode, true};
     doSGIdle(reinterpret_cast<WindowRef>(this), 1);
     EXPECT_TRUE(drawn.empty());
     ASSERT_NE(gWorld2, nullptr);

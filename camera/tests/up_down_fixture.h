@@ -35,7 +35,6 @@ protected:
         gSide = kSideA;
         camera::registerUpDownCamHooks();
         camera::upDownCamHooks().liveViewStep = [this] { ++liveSteps; };
-        camera::upDownCamHooks().runEventLoop = [](double) {};
         start("MMCB");
         unit = std::make_unique<sim::SimExtraAxisUnit>(*board);
         unit->configureAxis(kZAxis, kExtraAxisKindZ);

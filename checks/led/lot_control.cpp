@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "checks/led/lot_hooks.h"
+#include "files/program_file.h"
 #include "machine/controller_events.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_lists.h"
@@ -21,6 +22,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/system/system_info.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/services/led_services.h"
 
@@ -352,8 +354,9 @@ void TRXLWController::setOperationNo() {
 }
 
 void TRXLWController::setProgramName() {
-    const std::string path = lotControlHooks().programPath();
-    const std::string name = path.empty() ? std::string() : std::filesystem::path(path).filename().string();
+    // The current program's full path, for its file name.
+    const auto path = gFs.name[0] != 0 ? q7n::fm::pathOf(gFs) : std::nullopt;
+    const std::string name = path ? path->filename().string() : std::string();
     if (name.empty())
         state_.remove("trxlw_programName");
     else

@@ -1,6 +1,6 @@
 // What the lot control asks of the layers above it: its window and modal lot end window, the
-// run's state, the program file, the main window's picture and the review server. Unset, there is
-// no window (the lot end window answers NO), no run, no program and no review server.
+// run's state, the main window's picture and the review server. Unset, there is no window (the
+// lot end window answers NO), no run and no review server.
 #pragma once
 
 #include <string>
@@ -24,8 +24,6 @@ struct LotControlHooks {
     Slot<short()> runLotEndWindow{"runLotEndWindow", [] { return short(0); }};
     // Whether an inspection is running now.
     Slot<bool()> inspectionRunning{"inspectionRunning", [] { return false; }};
-    // The full path of the current program file; empty when none can be formed.
-    Slot<std::string()> programPath{"programPath", [] { return std::string(); }};
     // Redraws the main window's picture area.
     Slot<void()> invalgMainRect{"invalgMainRect", [] {}};
     // The review's NG count of a resin-leak object.

@@ -10,12 +10,12 @@
 #include <cstdlib>
 
 #include "camera/bulk_trigger.h"
-#include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
@@ -204,7 +204,7 @@ LongPoint GetNearMovePoint() {
     }
     LongPoint p = getRealPos();
     const LongPoint machine = p;
-    camera::boardPositionHooks().unAidPosition(&p);
+    ::unAidPosition(&p);
     if (p.h != machine.h || p.v != machine.v) FitAidPosoition(&p, 3);
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         if (!((**o).flags & kObjFlagNeighbourField)) continue;

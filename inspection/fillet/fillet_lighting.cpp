@@ -172,7 +172,7 @@ GWorldPtr CaptureRedScreen(WindowRef window) {
     if (gHasDOAL && gDOAL_FF_Stat) {
         // The companions are made by the plain path on its first use.
         if (!gVDWorld2 || !gWorld2) return nullptr;
-        red = q7n::services::cameraServices().MakeRedWorldByDOAL(gVDWorld2, gWorld2);
+        red = MakeRedWorldByDOAL(gVDWorld2, gWorld2);
         if (red) gRedWorldPtr = red;
     } else {
         red = GetRedWorld(Boolean(false));

@@ -20,6 +20,7 @@
 #include "platform/geometry/rotation.h"
 #include "platform/qd/marks.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -27,6 +28,7 @@
 #include "ui/quartz/quartz_drawing.h"
 #include "ui/quartz/quartz_text.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/shell_state.h"
 
 namespace {
 
@@ -43,6 +45,16 @@ struct PointRecord {
     short v, h;
 };
 constexpr std::size_t kPointRecordDisplay = 18;
+
+// The mouse in the main window's content coordinates: the input state reports it on the screen.
+Point mouseInMainWin() {
+    Point p = q7n::input::inputState().mouse();
+    if (gMainWin) {
+        p.h = short(p.h - gMainWin->content.left);
+        p.v = short(p.v - gMainWin->content.top);
+    }
+    return p;
+}
 
 // Keeps the current port and restores it.
 class PortScope {
@@ -170,7 +182,7 @@ void DispResult(OBJ** obj, Rect bounds, Point at) {
 void DispResult(OpaqueGrafPtr* world) {
     OBJ** obj = gHitObj;
     if (!obj || !*obj || (**obj).inspected == 0 || getCursorType() != kResultCursor) return;
-    const Point mouse = q7n::inspection::resultHooks().mouseInMainWin();
+    const Point mouse = mouseInMainWin();
     PortScope scope(world);
     DispResult(obj, viewRect(), mouse);
 }

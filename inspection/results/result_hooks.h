@@ -47,8 +47,6 @@ struct ResultHooks {
         "SendJPEG_5", [](const void*, unsigned long, const char*) {}};
     // The region result of a solder (SOLD) object at a point (nothing without the measure layer).
     Slot<void(Point at, OBJ** obj, Rect bounds)> DispRgnResult{"DispRgnResult", [](Point, OBJ**, Rect) {}};
-    // The mouse in the main window's coordinates.
-    Slot<Point()> mouseInMainWin{"mouseInMainWin", [] { return Point{0, 0}; }};
 };
 
 ResultHooks& resultHooks();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/doal_worlds.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
@@ -220,9 +221,6 @@ long BoardCountHooks::defaultEventOut(long event) {
 std::string BoardCountHooks::defaultBarcodeNumber() {
     return q7n::services::serviceToolsServices().GetRollPrinterBarCodeNumber();
 }
-GWorldPtr BoardCountHooks::defaultTargetWorld(short, long) {
-    return gWorld;
-}
 void BoardCountHooks::defaultErrorX(const std::string& text) {
     const q7n::PascalString p(text);
     ::ErrorX(p.p());
@@ -366,7 +364,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
     if (!q7n::services::boardViewServices().moveAndCaptreZoom(
             nullptr, gWorld, LongPoint{(**code).moveX, (**code).moveY}, Boolean(zoomed)))
         return logBarcodeChange(0);
-    GWorldPtr target = h.GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
+    GWorldPtr target = GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
     if (!q7n::inspection::judgeHooks().checkObjOne(nullptr, target, code)) return logBarcodeChange(0);
     const std::string number = h.barcodeNumber();
     if (number.empty()) {

@@ -91,8 +91,6 @@ struct BoardCountHooks {
                                             Q7N_NOT_YET("doOpenFileFromBarcode");
                                             return short(2);
                                         }};
-    // The world an object is judged in for its lighting screen and zoom.
-    Slot<GWorldPtr(short screen, long zoomed)> GetTargetWorld{"GetTargetWorld", defaultTargetWorld};
     // An alert with one text (localised already).
     Slot<void(const std::string& text)> ErrorX{"ErrorX", defaultErrorX};
 
@@ -103,7 +101,6 @@ struct BoardCountHooks {
     static bool defaultSetContRunSteps(short mode);
     static long defaultEventOut(long event);
     static std::string defaultBarcodeNumber();
-    static GWorldPtr defaultTargetWorld(short screen, long zoomed);
     static void defaultErrorX(const std::string& text);
 };
 

@@ -116,9 +116,9 @@ void filletLights(LongPoint position, short block) {
 
 // Settles the pipelined move started by the previous cell: the prompt, or one retry.
 bool settlePendingMove() {
-    char line[256] = {};
+    ModemLine line;
     if (gPendProm == '>') {
-        if (waitProm(line, getAptpWiatTime(), delayProm) != 1) {
+        if (waitPromptOnly(line, getAptpWiatTime(), delayProm) != 1) {
             if (readErrorSignal() || errorEvent || !gAptpNoWaitProm) return false;
             idleLiveView();
             q7n::services::cameraServices().doSGPause();
@@ -126,7 +126,7 @@ bool settlePendingMove() {
             q7n::time::sleepTicks(kMoveRetryTicks);
             clearModemBuffer();
             if (!AptpNoWaitProm(gNextNearRecoveryPoint.h, gNextNearRecoveryPoint.v)) return false;
-            if (waitProm(line, getAptpWiatTime(), delayProm) != 1) return false;
+            if (waitPromptOnly(line, getAptpWiatTime(), delayProm) != 1) return false;
         }
     } else if (gPendProm == '<' && isFWVideo) {
         const std::uint64_t passed = q7n::time::microseconds() - gMoveStartTime;
@@ -293,7 +293,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
     }
     q7n::services::boardViewServices().CaptreZoomUnZoom(position, world);
     gRedWorldPtr = nullptr;
-    if (q7n::hooks::Hooks<q7n::camera::LiveOverlayHooks>::get().sideLampFixedFrame() && gWorld != gVDWorld)
+    if (gSideLampFF_Mode && gWorld != gVDWorld)
         q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().CaptureRedScreen();
 
     // 5. Without pipelining, or in step mode, the cell is done.

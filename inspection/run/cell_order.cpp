@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "camera/camera_hooks.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -147,7 +147,7 @@ long getNextInspectPos_TSP(OBJ** head, LongPoint* lastCell, OBJ*** cellObj, Long
 
 long getNextInspectPos(OBJ** head, LongPoint* lastCell, OBJ*** cellObj) {
     LongPoint from = getRealPos();
-    q7n::camera::boardPositionHooks().unAidPosition(&from);
+    ::unAidPosition(&from);
     return getNextInspectPos_TSP(head, lastCell, cellObj, from);
 }
 

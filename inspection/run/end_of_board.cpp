@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/live_view.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
@@ -239,7 +240,7 @@ void clearRequiredBarcode() {
         setBarcodeNumber("");
 }
 void clearNotesWhenConfigured() {
-    if (prefBit(kPrefVisualReview, 2)) endOfBoardHooks().clearNotePointers();
+    if (prefBit(kPrefVisualReview, 2)) clearAllObjNotePtr();
 }
 void addBoardBarcode() {
     q7n::machine::loaderHooks().addBlockBarCodeNumber(barcodeNumber(), -1);
@@ -324,7 +325,8 @@ void closeChecks() {
     gMoreMoreSlowCapture = 0;
     h.hideStampList();
     q7n::inspection::runResultHooks().PopTempHide();
-    h.clearAreaCounts();
+    gTryCountForAreaCheck = 0;
+    gTryTempCount = 0;
 
     if (!gCheckAllNGs) return;
     forSide([](OBJ** o) {
@@ -445,7 +447,7 @@ bool review(BoardEnd& b) {
         m = 1;
     }
     if (!run) return true;
-    h.idleLiveView();
+    doSGIdleIdle();
     h.activeRunButton();
     const Boolean ok = h.doBadMarking2(b.window, m);
     h.activeStopButton();
@@ -738,7 +740,7 @@ void signalResult(BoardEnd& b) {
 
 void updateInspectionInfo(const BoardEnd& b) {
     auto& h = endOfBoardHooks();
-    h.idleLiveView();
+    doSGIdleIdle();
     if (prefWord(kPrefNGCellList) != 2)
         h.UpdateIncpectionInfo2(b.total > 0 ? double(b.passed) / double(b.total) : 0);
 }
@@ -982,7 +984,7 @@ Boolean endOfInspects(WindowRef window) {
     q7n::services::serviceToolsServices().WriteRapTimeForHourMoter(
         (now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000, (now - gWorkingTick2) * 16);
     q7n::inspection::runResultHooks().updateMap();
-    h.idleLiveView();
+    doSGIdleIdle();
     h.showStampListTotals();
     q7n::services::ledServices().TRXLW_checkNumberOfNG();
     h.SwitchNextABAB();

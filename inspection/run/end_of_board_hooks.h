@@ -22,12 +22,11 @@ struct EndOfBoardHooks {
     static constexpr const char* kHookBag = "inspection.endOfBoard";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Main window: the run and stop buttons lit; the live view idled; the stamp list window
-    // hidden, its totals brought up to date and shown; the preview picture blanked and its area
-    // invalidated; the inspection info with the ratio of objects passed without inspection.
+    // Main window: the run and stop buttons lit; the stamp list window hidden, its totals brought
+    // up to date and shown; the preview picture blanked and its area invalidated; the inspection
+    // info with the ratio of objects passed without inspection.
     Slot<void()> activeRunButton{"activeRunButton", [] {}};
     Slot<void()> activeStopButton{"activeStopButton", [] {}};
-    Slot<void()> idleLiveView{"idleLiveView", [] {}};
     Slot<void()> hideStampList{"hideStampList", [] {}};
     Slot<void()> showStampListTotals{"showStampListTotals", [] {}};
     Slot<void()> brankPreViewPic{"brankPreViewPic", [] {}};
@@ -42,18 +41,15 @@ struct EndOfBoardHooks {
     // position aid reset.
     Slot<void()> LengthMeasure_InspectionObjects{"LengthMeasure_InspectionObjects", [] {}};
     Slot<void()> resetSubAid{"resetSubAid", defaultResetSubAid};
-    // Both area-check counts of the run cleared.
-    Slot<void()> clearAreaCounts{"clearAreaCounts", [] {}};
 
     // NG review and marking: the review sequence (false: the operator broke it off) and one marking
     // sequence of a kind (1 mark, 4 the corners); the review server's image buffers sent; the NG
-    // tendency count (true once it reaches its limit); the false-NG window; the review notes.
+    // tendency count (true once it reaches its limit); the false-NG window.
     Slot<Boolean(WindowRef window, short mode)> doBadMarking2{"doBadMarking2", defaultDoBadMarking2};
     Slot<Boolean(WindowRef window, short kind)> doBadMarking{"doBadMarking", defaultDoBadMarking};
     Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
     Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
-    Slot<void()> clearNotePointers{"clearNotePointers", [] {}};
     // The line-stop objects counted (only with line-stop counting on); true once a line-stop limit
     // was passed.
     Slot<bool()> countUpQFBSObj{"countUpQFBSObj", defaultCountUpQFBSObj};

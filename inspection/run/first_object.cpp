@@ -300,8 +300,8 @@ std::string sideMessage(short index, long side) {
 }
 
 bool FirstObjectHooks::defaultWaitPendingMove() {
-    char line[257] = {};
-    return ::waitProm(line, getAptpWiatTime(), delayPromAndSGIdle) == 1;
+    ModemLine line;
+    return ::waitPromptOnly(line, getAptpWiatTime(), delayPromAndSGIdle) == 1;
 }
 long FirstObjectHooks::defaultEventOut(long event) {
     return ::eventOut(event);

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/doal_lighting.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
+#include "files/program_file.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
@@ -22,6 +24,7 @@
 #include "machine/barcode_wait.h"
 #include "machine/controller_events.h"
 #include "machine/fixed_positions.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
@@ -519,7 +522,7 @@ bool arm_(short mode) {
     }
     if (prefWord(1498) && h.reviewLinkUp() && !services::reviewServices().openedOverLayWinQ7N()) h.Send_013();
     inspection::runStepHooks().moveUpDownCam(0);
-    gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && h.hasDOAL()) ? 1 : 0;
+    gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();
     view().selObj(nullptr);
 
@@ -536,7 +539,7 @@ bool arm_(short mode) {
     const long count = CleanUpStartTimeObjs();
     if (prefWord(2046) & 0x2) DebugPrintfWithTime("      CleanUpStartTimeObjs(%d)", int(count));
     if (count == 0) {
-        if (!h.doubleSidedModel()) {
+        if (gIsDoubleSideModel == 0) {
             doError(140, 6);
         } else if (line.IsRemoteControl_ClientConnected()) {
             time::sleepMicros(1000);
@@ -660,7 +663,7 @@ long CleanUpStartTimeObjs() {
                 (**o).originalCentreX = float((**o).rect.left + (**o).rect.right) / 2;
                 (**o).originalCentreY = float((**o).rect.top + (**o).rect.bottom) / 2;
             });
-            arm().programChanged();
+            ++upeddata;
         } else if (answer == 2) {
             forSide([](OBJ** o) {
                 if (!movedObject(o)) return;
@@ -694,16 +697,17 @@ short CommandOperationStopRunEject(short command, short previous) {
             cams.SwitchWorld(0);
         } else {
             if (cams.isDOALWorldWanted()) {
-                if (h.doalFreeFlash()) {
+                if (gDOAL_FF_Stat != 0) {
                     q7n::services::machineServices().sendToRobot("O-21\r");
-                    if (h.rgbSecondDoal()) q7n::services::machineServices().sendToRobot("O-23\r");
+                    if (q7n::camera::isRGBDOAL2()) q7n::services::machineServices().sendToRobot("O-23\r");
                 }
                 if (cams.IsSideWLEDSimultaneousLighting())
                     q7n::services::machineServices().SIDE_WLED_FF_OFF();
-                h.setDoalFreeFlash(false);
+                gDOAL_FF_Stat = 0;
             }
-            if (h.rgbSecondDoal())
-                h.setDoalFreeFlash(false);
+            // The RGB board's side lamp runs in the flip-flop mode: clearing the mode puts it out.
+            if (q7n::camera::isRGBDOAL2())
+                gSideLampFF_Mode = false;
             else
                 q7n::services::calibrationServices().setSideLamp(0);
         }

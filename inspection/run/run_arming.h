@@ -64,19 +64,14 @@ struct ArmingHooks {
     // The customer result display reset, the inspection-area window hidden (none: nothing).
     Slot<void()> resetCustomerDisplay{"resetCustomerDisplay", [] {}};
     Slot<void()> GetInspect_AT_hide{"GetInspect_AT_hide", [] {}};
-    // The program's change counter raised (a moved object's stored centre was updated).
-    Slot<void()> programChanged{"programChanged", [] {}};
     // Automatic board handling possible (no editing tools: never).
     Slot<bool()> possibleAutoDeal{"possibleAutoDeal", [] { return false; }};
     Slot<short(const char* code)> doOpenFileFromBarcode{"doOpenFileFromBarcode",
                                                         [](const char*) { return short(0); }};
 
-    // Lighting at eject: the white LED is to be switched off; DOAL free-flash; the RGB board with
-    // a second DOAL (no DOAL: none of them).
+    // Lighting at eject: the white LED is to be switched off (not switched off: the plain world
+    // is selected).
     Slot<bool()> whiteLedOffAtEject{"whiteLedOffAtEject", [] { return false; }};
-    Slot<bool()> doalFreeFlash{"doalFreeFlash", [] { return false; }};
-    Slot<void(bool on)> setDoalFreeFlash{"setDoalFreeFlash", [](bool) {}};
-    Slot<bool()> rgbSecondDoal{"rgbSecondDoal", [] { return false; }};
 
     // The remote partner machine: a packet of a type and code (no partner: nothing is sent).
     Slot<void(short type, short code)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
@@ -133,8 +128,6 @@ struct ArmingHooks {
                                                               defaultChangeProgramOnOppositeSide};
     static long defaultChangeProgramOnOppositeSide(short mode);
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
-    Slot<bool()> doubleSidedModel{"doubleSidedModel", [] { return false; }};
-    Slot<bool()> hasDOAL{"hasDOAL", [] { return false; }};
     // A controller event (the machine's own by default); true when it succeeded.
     Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
 

@@ -8,6 +8,7 @@
 
 #include "camera/live_capture.h"
 #include "inspection/board_position.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -181,10 +182,10 @@ void ClearOffsets() {
     q7n::inspection::runStepHooks().clearCellAid();
     forSide([](OBJ** o) {
         if (!((**o).kind & 0x8000)) return;
-        Handle marker = obj::blockMarker(o);
-        if (marker && *marker && GetHandleSize(marker) >= 2) {
+        Handle record = obj::blockMarker(o);
+        if (record && *record && GetHandleSize(record) >= 2) {
             const SInt16 zero = 0;
-            std::memcpy(*marker, &zero, 2);
+            std::memcpy(*record, &zero, 2);
         }
     });
 }
@@ -214,7 +215,7 @@ long clearFinsh() {
     });
     if (corner) moveToTopObj(corner); // judged first
 
-    if (h.posAidActive()) h.clearSelection();
+    if (nowPosAiding() != 0) h.clearSelection();
     if (!(q7n::prefs::read<UInt8>(kPrefKeepOffsets) & 0x1)) ClearOffsets();
     clearInspectionResultOnOppositeSide();
     h.updateMap();

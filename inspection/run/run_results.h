@@ -35,8 +35,7 @@ struct RunResultHooks {
     Slot<void()> PopTempHide{"PopTempHide", [] {}};
     Slot<void()> clearSelection{"clearSelection", [] {}};
     Slot<void()> updateMap{"updateMap", [] {}};
-    // Position aid: whether one is active, and clearing it (none set up: nothing to clear).
-    Slot<bool()> posAidActive{"posAidActive", [] { return false; }};
+    // Position aid: clearing it (none set up: nothing to clear).
     Slot<void()> clearPosAid{"clearPosAid", [] {}};
     // Results of the checks kept in the object record: by default those of the judgement record
     // (clearJudgeResults); the checks that keep further results of their own (length measurement,

@@ -51,9 +51,6 @@ struct RunStepHooks {
     // The picture-change panel's class ('FARP' while the full-automatic reposition panel is
     // open), 0 otherwise.
     Slot<UInt32()> GetCChangePicClass{"GetCChangePicClass", [] { return ::IsTRenewPositionAll(); }};
-    // The DOAL check by picture (a machine without DOAL has none: mode 0 and nothing to set).
-    Slot<long()> getHS_DOALCheckMode{"getHS_DOALCheckMode", [] { return 0L; }};
-    Slot<void(long mode)> setHS_DOALCheckMode{"setHS_DOALCheckMode", [](long) {}};
     // The bulk trigger leaves its trigger mode (none on this machine: nothing to leave).
     Slot<void()> exitTriggerMode{"exitTriggerMode", [] {}};
     // The OCR lighting back to the inspection's (no OCR lighting set: nothing to reset).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "camera/camera_hooks.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
@@ -371,8 +372,8 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         const short block = kind == kKindTargetFrame ? frameGroup : (**o).blockNo;
         if (block != 0 && bv.ignoreThisBlock(block, 1) && gPendProm != 0) {
             // The skipped block needs a settled stage: the pending move is awaited now.
-            char line[256] = {};
-            const short arrived = waitProm(line, getAptpWiatTime(), nullptr);
+            ModemLine line;
+            const short arrived = waitPromptOnly(line, getAptpWiatTime(), nullptr);
             gPendProm = 0;
             if (arrived != 1) {
                 if (!readErrorSignal()) doError(128, 16);
@@ -633,7 +634,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
         }
         if (gMoreMoreSlowCapture) turboSw = 0;
         hasFirstMovePoint |= 1;
-        if (doalCheckByPicture()) h.setHS_DOALCheckMode(1);
+        if (doalCheckByPicture()) setHS_DOALCheckMode(1);
 
         const unsigned char phase = h.CheckFirstObject(start, window, world);
         if (phase == 4) return endBoard(window);
@@ -666,9 +667,9 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                             double(pass.ng) / double(pass.inspected) > 0.8) {
                             // A field almost wholly NG under the DOAL check by picture is judged
                             // once more in the same tick (once: a second pass decides).
-                            if (h.getHS_DOALCheckMode() >= 2 && !rechecked) {
+                            if (getHS_DOALCheckMode() >= 2 && !rechecked) {
                                 rechecked = true;
-                                h.setHS_DOALCheckMode(2);
+                                setHS_DOALCheckMode(2);
                                 if (!turboSw) q7n::camera::liveCaptureHooks().doSGIdleIdle();
                                 for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
                                     if (!inCell(o, cell) || (exclusion(o) & kExcludeWalk)) continue;
@@ -684,13 +685,12 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                                 DebugPrintfWithTime("goto HS_Recheck");
                                 continue;
                             }
-                            if (h.getHS_DOALCheckMode() < 2) h.setHS_DOALCheckMode(0);
+                            if (getHS_DOALCheckMode() < 2) setHS_DOALCheckMode(0);
                         }
                         if (pass.loopObj && loopCount != 0 && gLoopCapture != 0) {
                             for (std::size_t i = 0; i < sLinkedCount; ++i) (**sLinkedList[i]).inspected = 0;
                             --loopCount;
-                            if (doalCheckByPicture() && h.getHS_DOALCheckMode() == 0)
-                                h.setHS_DOALCheckMode(1);
+                            if (doalCheckByPicture() && getHS_DOALCheckMode() == 0) setHS_DOALCheckMode(1);
                             OBJ** again = nullptr;
                             if (h.moveToCell(window, world, pass.loopObj, &again, &cell, loopCount) != 0) {
                                 if (pass.aidA) (**pass.aidA).inspected = 0;

@@ -88,6 +88,18 @@ const WaitCase kWaitCases[] = {
      {},
      "",
      0},
+    // The longest line a read copies comes whole; one character more is dropped, and the prompt
+    // behind it still ends the wait.
+    {"ReplyOf256CharactersWhole",
+     std::string(256, 'y') + "\r>",
+     60,
+     false,
+     1,
+     std::string(256, 'y'),
+     {},
+     "",
+     0},
+    {"ReplyOf257CharactersDropped", std::string(257, 'y') + "\r>", 60, false, 1, ">", {}, "", 0},
     {"NothingComes", "", 30, false, 0, "", {}, "", 0},
     {"PartialReplyTimesOut", "12,3", 30, false, 0, "12,3", {}, "", 0},
     {"ZeroTicksReadsNothing", ">", 0, false, 0, "", {}, "", 0},
@@ -100,10 +112,10 @@ TEST_P(WaitTest, EndsAsTheBoardAnswers) {
     errorResult = 7;
     if (!c.bytes.empty()) board.send(c.bytes);
     gCallFromThread = c.fromThread;
-    char line[256];
+    ModemLine line;
     const std::uint32_t start = time::ticks();
     EXPECT_EQ(waitProm(line, c.ticks, nullptr), c.result);
-    EXPECT_EQ(std::string(line), c.line);
+    EXPECT_EQ(line.view(), c.line);
     EXPECT_EQ(errorReports, c.reports);
     EXPECT_EQ(std::string(gSDXErrorBuf), c.threadError);
     EXPECT_EQ(errorEvent, c.errorEventAfter);
@@ -115,9 +127,91 @@ TEST_P(WaitTest, EndsAsTheBoardAnswers) {
 INSTANTIATE_TEST_SUITE_P(Table, WaitTest, ::testing::ValuesIn(kWaitCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct PromptCase {
+    const char* name;
+    std::string bytes;
+    bool promptOnly;
+    short result;
+    std::string line;
+    std::size_t unreadAfter;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PromptCase kPromptCases[] = {
+    // Noise before a prompt without a line end goes with the prompt, so that no rest of it answers
+    // a later wait.
+    {"NoiseBeforeThePrompt", "x#q>", false, 1, "x#q>", 0},
+    {"NoiseBeforeThePromptOnly", "x#q>", true, 1, "x#q>", 0},
+    // A line ends the plain wait and leaves the prompt; the prompt wait reads it and takes the prompt.
+    {"GarbageLineEndsThePlainWait", "x#q\r\n>", false, 1, "x#q", 2},
+    {"GarbageLinePassedOver", "x#q\r\n>", true, 1, ">", 0},
+    {"DataLinePassedOver", "12,34\r>", true, 1, ">", 0},
+    {"GarbageLineAloneIsNoPrompt", "x#q\r\n", true, 0, "", 0},
+    {"PromptWithTextBehindIt", ">junk\r", true, 1, ">junk", 0},
+};
+
+class PromptTest : public ControllerLineTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptTest, OnlyThePromptEndsAPromptWait) {
+    const PromptCase& c = GetParam();
+    board.send(c.bytes);
+    ModemLine line;
+    EXPECT_EQ(c.promptOnly ? waitPromptOnly(line, 30, nullptr) : waitProm(line, 30, nullptr), c.result);
+    EXPECT_EQ(line.view(), c.line);
+    EXPECT_EQ(machine::modemUnreadLength(), c.unreadAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PromptTest, ::testing::ValuesIn(kPromptCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ControllerLineTest, PromptRunIntoAnEventLineLeavesTheNextLineWhole) {
+    // The prompt went with the event line it ran into; the reply behind keeps its first byte.
+    board.send(">\x14"
+               "G\rI6=1\r>");
+    ModemLine line;
+    EXPECT_EQ(waitProm(line, 30, nullptr), 1);
+    EXPECT_EQ(line.view(), ">\x14"
+                           "G");
+    EXPECT_EQ(waitProm(line, 30, nullptr), 1);
+    EXPECT_EQ(line.view(), "I6=1");
+}
+
+TEST_F(ControllerLineTest, EarlierPromptsDoNotAnswerTheNextCommand) {
+    board.send(">>");
+    EXPECT_EQ(sendToRobot("O24\r", 6), 0);
+    EXPECT_EQ(board.received(), "O24\r");
+    EXPECT_EQ(machine::modemUnreadLength(), 0u);
+    const machine::CommandFailure& f = machine::lastCommandFailure();
+    EXPECT_EQ(f.command, "O24\r");
+    EXPECT_EQ(f.fault, machine::CommandFault::NoPrompt);
+    EXPECT_EQ(machine::describeCommandFailure(f), "got no prompt within 6 ticks");
+    EXPECT_NE(readLog().find("[cmd] 2 bytes of earlier prompts dropped before O24"), std::string::npos);
+
+    // While a pipelined move awaits its prompt, a prompt there may be that move's: it is kept.
+    gPendProm = '>';
+    board.send(">");
+    EXPECT_EQ(sendToRobot("O25\r", 6), 1);
+}
+
+TEST_F(ControllerLineTest, CommandThatCannotBeWrittenIsNotAwaited) {
+    const std::uint32_t before = machine::lastCommandFailure().serial;
+    CloseModemPort(); // the line is gone: nothing can be written, nothing can answer
+    const std::uint32_t start = time::ticks();
+    EXPECT_EQ(sendToRobot("B01\r\n", 60), 0);
+    EXPECT_LT(time::ticks() - start, 2u);
+    const machine::CommandFailure& f = machine::lastCommandFailure();
+    EXPECT_EQ(f.serial, before + 1);
+    EXPECT_EQ(machine::commandText(f.command), "B01");
+    EXPECT_EQ(f.fault, machine::CommandFault::NotSent);
+    EXPECT_NE(machine::describeCommandFailure(f).find("could not be sent"), std::string::npos);
+}
+
 TEST_F(ControllerLineTest, ZeroTicksLeavesTheLineUnread) {
     board.send(">");
-    char line[256];
+    ModemLine line;
     EXPECT_EQ(waitProm(line, 0, nullptr), 0);
     EXPECT_EQ(board.waiting(), 1);
 }
@@ -125,19 +219,19 @@ TEST_F(ControllerLineTest, ZeroTicksLeavesTheLineUnread) {
 TEST_F(ControllerLineTest, ReplyLineSurvivesAnEventCountLeftFromElsewhere) {
     SerialEventOccurs(); // an event line the idle step read and did not clear
     board.send("12,34\r>");
-    char line[256];
+    ModemLine line;
     EXPECT_EQ(waitProm(line, 60, nullptr), 1);
-    EXPECT_STREQ(line, "12,34");
+    EXPECT_EQ(line.view(), "12,34");
     EXPECT_EQ(gSerialEvent, 0);
 }
 
 TEST_F(ControllerLineTest, DataReplyThenShortWaitTakesThePrompt) {
     board.send("12,34\r>");
-    char line[256];
+    ModemLine line;
     EXPECT_EQ(waitProm(line, 60, delayProm), 1);
-    EXPECT_STREQ(line, "12,34");
+    EXPECT_EQ(line.view(), "12,34");
     EXPECT_EQ(waitProm(line, 2, delayProm), 1);
-    EXPECT_STREQ(line, ">");
+    EXPECT_EQ(line.view(), ">");
     EXPECT_EQ(machine::modemUnreadLength(), 0u);
 }
 
@@ -210,7 +304,7 @@ TEST_P(KeyTest, StopAndPauseKeysInsideAWait) {
     s.isRunning = [&] { return c.running; };
     s.activePauseButton = [&] { ++pauses; };
     board.send(c.bytes);
-    char line[256];
+    ModemLine line;
     EXPECT_EQ(waitProm(line, 60, nullptr), c.result);
     EXPECT_EQ(errorEvent, c.errorEventAfter);
     EXPECT_EQ(pauses, c.pauseLit);
@@ -261,7 +355,12 @@ TEST_P(PwmTest, TriggerFieldFollowsBoardAndCamera) {
     cam.isPCIVideo = [&] { return c.pci; };
     cam.hasSideCamera = [&] { return c.side; };
     cam.frameRate = [&] { return c.fps; };
-    board.send(">");
+    // The board answers once the command is out (the wait's idle turn gives it the chance); a
+    // prompt sent before the command would answer nothing.
+    bool answered = false;
+    cam.sgIdle = [&] {
+        if (!std::exchange(answered, true)) board.send(">");
+    };
     EXPECT_EQ(sendToRobot(c.cmd), 1);
     EXPECT_EQ(board.received(), c.wire);
 }
@@ -304,11 +403,11 @@ TEST_F(ControllerLineTest, WithoutControllerTheWaitTakesTheSimulatedMoveTime) {
     Handle saved = gPreH;
     gPreH = prefs;
     gContType = -1;
-    char line[256];
+    ModemLine line;
     move_now_on = 1;
     move_end_time = time::microseconds() + 500'000;
     EXPECT_EQ(waitProm(line, 60, nullptr), 1); // switch off: at once
-    EXPECT_STREQ(line, "");
+    EXPECT_EQ(line.view(), "");
     EXPECT_EQ(move_now_on, 1);
 
     prefs::write<SInt32>(kPrefSimulateMoveTime, 1);
@@ -321,7 +420,7 @@ TEST_F(ControllerLineTest, WithoutControllerTheWaitTakesTheSimulatedMoveTime) {
                            time::sleepMicros(10'000);
                        }),
               1);
-    EXPECT_STREQ(line, ">");
+    EXPECT_EQ(line.view(), ">");
     EXPECT_EQ(move_now_on, 0);
     EXPECT_GT(time::microseconds(), move_end_time);
     EXPECT_GE(idles, 50);

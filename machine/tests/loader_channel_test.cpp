@@ -211,7 +211,7 @@ TEST_F(LoaderTest, ControllerReportDuringALoaderQueryReachesTheNextWait) {
     board->play({{20ms, sim::errorLine(5)}});
     EXPECT_EQ(GetVelkoraInlineSensor(), 0x09);
     EXPECT_TRUE(errorReports.empty());
-    char line[257];
+    ModemLine line;
     waitProm(line, 30, nullptr);
     ASSERT_EQ(errorReports.size(), 1u);
     EXPECT_EQ(errorReports[0].first, 5);

@@ -266,8 +266,16 @@ TEST_F(MachineEventsTest, FailedOutputSkipsFrameAndSleep) {
     EXPECT_EQ(eventOut(4), 0);
     EXPECT_EQ(transcript(), (std::vector<std::string>{"O4", "O-7"}));
     EXPECT_EQ(gNowLEDSleep, 0);
+    // The operator learns which command of which output the board left unanswered, and the log
+    // how long it was awaited.
     ASSERT_EQ(up.alerts.size(), 1u);
-    EXPECT_EQ(up.alerts[0], "error: " + res::indString(128, 47).value_or(""));
+    const std::string message = res::indString(128, 47).value_or("");
+    const std::size_t slot = message.find("%s");
+    ASSERT_NE(slot, std::string::npos) << message;
+    EXPECT_EQ(up.alerts[0], "error: " + message.substr(0, slot) + "the command O-7 (machine output 4)" +
+                                message.substr(slot + 2));
+    EXPECT_NE(readLog().find("[EventOut] event 4 failed: the command O-7 got no prompt within 60 ticks"),
+              std::string::npos);
 }
 
 TEST_F(MachineEventsTest, FailedOutputWithAPendingEventLineIsNotReportedTwice) {

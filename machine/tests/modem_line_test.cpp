@@ -101,7 +101,7 @@ TEST_P(LineSplitTest, CutsLinesAsTheCallerAllows) {
     board.send(c.bytes);
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
         std::vector<char> line(std::size_t(c.maxLen) + 1);
-        bool ok = GetModemLineWithMaxLen(line.data(), c.maxLen);
+        bool ok = GetModemLineWithMaxLen(line, c.maxLen);
         EXPECT_EQ(ok, c.calls[i].first) << "call " << i;
         EXPECT_EQ(std::string(line.data()), c.calls[i].second) << "call " << i;
     }
@@ -112,6 +112,37 @@ TEST_P(LineSplitTest, CutsLinesAsTheCallerAllows) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LineSplitTest, ::testing::ValuesIn(kSplitCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ControllerLineTest, ReadNeverWritesPastTheCallersBuffer) {
+    struct Case {
+        const char* name;
+        std::size_t bytes; // the caller's buffer
+        int maxLen;
+        std::string sent;
+        bool ok;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"eleven characters and the end fit twelve bytes", 12, 256, "ABCDEFGHIJK\r", true, "ABCDEFGHIJK"},
+        {"twelve do not: dropped, the prompt behind it kept", 12, 256, "ABCDEFGHIJKL\r>", false, ">"},
+        {"the limit lower than the buffer still holds", 257, 4, "ABCDE\r>", false, ">"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearModemBuffer();
+        board.send(c.sent);
+        std::vector<char> line(c.bytes, '#'); // exactly the caller's size: a write past it is an error
+        EXPECT_EQ(GetModemLineWithMaxLen(line, c.maxLen), c.ok);
+        EXPECT_EQ(std::string(line.data()), c.line);
+    }
+
+    // The line type holds the longest line whole.
+    clearModemBuffer();
+    board.send(run('z', 256) + "\r");
+    ModemLine whole;
+    EXPECT_TRUE(GetModemLine(whole));
+    EXPECT_EQ(whole.view(), run('z', 256));
+}
 
 TEST_F(ControllerLineTest, DroppedLongLineLeavesALogLine) {
     board.send(run('x', 300));

@@ -52,10 +52,10 @@ protected:
     // Lines of one answer, read the way a caller reads a data reply, up to the prompt.
     std::vector<std::string> answerLines() {
         std::vector<std::string> lines;
-        char line[256];
+        ModemLine line;
         while (waitProm(line, 60, delayProm) == 1) {
-            if (std::string(line) == ">") break;
-            lines.emplace_back(line);
+            if (line.view() == ">") break;
+            lines.emplace_back(line.view());
         }
         return lines;
     }

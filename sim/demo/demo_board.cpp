@@ -20,12 +20,12 @@ long floorDivide(long a, long b) {
 }
 
 // Colours, BGR.
-const cv::Scalar kLaminate(40, 100, 35);
 const cv::Scalar kCopper(70, 140, 190);
 const cv::Scalar kTerminal(190, 195, 200);
 const cv::Scalar kMarkerPad(205, 212, 218);
-const cv::Scalar kClearance(20, 45, 18);
 const cv::Scalar kMark(235, 235, 235);
+// A solder ball: solder as on the terminals, with the bright highlight of a sphere.
+const cv::Scalar kSolderShine(238, 240, 242);
 const cv::Scalar kForeign(230, 228, 225);
 const cv::Scalar kFaultColour(170, 60, 175);
 const cv::Scalar kPalette[] = {{170, 110, 40}, {90, 160, 200}, {45, 45, 50}, {40, 60, 160}, {40, 190, 220}};
@@ -91,6 +91,18 @@ cv::Mat DemoOptics::view(const cv::Mat& board, StagePos cell) const {
     return out;
 }
 
+StagePos DemoOptics::machineOfView(StagePos cell, int h, int v) const {
+    const long u2 = long(std::lround(unitsPerBoardPixel() * 2)); // stage units per view pixel
+    return StagePos{cell.x - (h - viewWidth / 2) * u2, cell.y - (v - viewHeight / 2) * u2};
+}
+
+StagePos DemoOptics::field(int margin, int column, int row) const {
+    const long cx = margin + frameWidth / 2 + long(column) * frameWidth;
+    const long cy = margin + frameHeight / 2 + long(row) * frameHeight;
+    const cv::Point2d m = machineOfBoardPixel(cv::Point2d(double(cx), double(cy)));
+    return StagePos{std::lround(m.x), std::lround(m.y)};
+}
+
 cv::Point2d DemoPlacement::place(cv::Point2d nominal, StagePos pivot) const {
     const double a = double(turnMicroRadians) * 1e-6;
     const double dx = nominal.x - double(pivot.x), dy = nominal.y - double(pivot.y);
@@ -105,25 +117,12 @@ DemoBoard demoBoard() {
     b.boardHeight = kRows * o.frameHeight + 2 * kMargin;
     b.placement.shift = StagePos{45, -30};
     b.placement.turnMicroRadians = 3000;
-    const long u2 = long(std::lround(o.unitsPerBoardPixel() * 2)); // stage units per view pixel
-    // Field (i, j): its frame covers board pixels kMargin + (i, j) * frame size onwards.
-    auto cellAt = [&](int i, int j) {
-        const long cx = kMargin + o.frameWidth / 2 + long(i) * o.frameWidth;
-        const long cy = kMargin + o.frameHeight / 2 + long(j) * o.frameHeight;
-        const cv::Point2d m = o.machineOfBoardPixel(cv::Point2d(double(cx), double(cy)));
-        return StagePos{std::lround(m.x), std::lround(m.y)};
-    };
-    // A machine position from view pixel (h, v) of the view's top-left corner in a field.
-    auto at = [&](StagePos cell, int h, int v) {
-        const long centreH = o.viewWidth / 2, centreV = o.viewHeight / 2;
-        // Both view axes run against the machine's.
-        return StagePos{cell.x - (h - centreH) * u2, cell.y - (v - centreV) * u2};
-    };
+    auto at = [&](StagePos cell, int h, int v) { return o.machineOfView(cell, h, v); };
     const char* prefixes[] = {"R", "C", "U", "D", "L"};
     int n = 0;
     for (int j = 0; j < kRows; ++j)
         for (int i = 0; i < kColumns; ++i) {
-            const StagePos cell = cellAt(i, j);
+            const StagePos cell = o.field(kMargin, i, j);
             b.cells.push_back(cell);
             for (const Slot& s : kSlots) {
                 DemoPart p;
@@ -167,11 +166,12 @@ public:
             form_ == BoardForm::Nominal ? nominal : b_.placement.place(nominal, b_.markers[0].centre);
         return b_.optics.boardPixelOfMachine(m);
     }
-    // The frame of a shape centred at a nominal position (plus an offset in view pixels).
+    // The frame of a shape centred at a nominal position (plus an offset in view pixels, whose
+    // axes both run against the machine's).
     Shape shape(StagePos centre, cv::Point2d viewOffset = {}) const {
         const long u2 = long(std::lround(b_.optics.unitsPerBoardPixel() * 2));
         const cv::Point2d c(double(centre.x) - viewOffset.x * double(u2),
-                            double(centre.y) + viewOffset.y * double(u2));
+                            double(centre.y) - viewOffset.y * double(u2));
         Shape s;
         s.centre = pixel(c);
         const cv::Point2d along = pixel(cv::Point2d(c.x - 100.0 * double(u2), c.y)) - s.centre;
@@ -204,37 +204,58 @@ public:
 
     void marker(const DemoMarker& m) {
         const Shape s = shape(m.centre);
-        ellipse(s, 0, 0, 2.0 * m.diameter, 2.0 * m.diameter, kClearance);
+        ellipse(s, 0, 0, 2.0 * m.diameter, 2.0 * m.diameter, b_.clearance);
         ellipse(s, 0, 0, m.diameter, m.diameter, kMarkerPad);
     }
 
+    // A chip's two ends, each a quarter of its length, along its longer axis; grow widens them
+    // on every side (the lands reach beyond the terminals).
+    void ends(const Shape& s, const DemoPart& p, double grow, const cv::Scalar& colour) {
+        const double w = p.width, h = p.height;
+        if (p.upright()) {
+            box(s, 0, -h / 2 + h / 8, w + grow, h / 4 + grow, colour);
+            box(s, 0, h / 2 - h / 8, w + grow, h / 4 + grow, colour);
+        } else {
+            box(s, -w / 2 + w / 8, 0, w / 4 + grow, h + grow, colour);
+            box(s, w / 2 - w / 8, 0, w / 4 + grow, h + grow, colour);
+        }
+    }
+
     void part(const DemoPart& p) {
+        const bool real = form_ != BoardForm::Nominal;
         const bool faulty = form_ == BoardForm::Defective;
         const Shape land = shape(p.centre);
         const double w = p.width, h = p.height;
         // The copper lands stay where the board has them, whatever happens to the part.
-        if (p.kind == PartKind::Rect) {
-            box(land, -w / 2 + w / 8, 0, w / 4 + 4, h + 4, kCopper);
-            box(land, w / 2 - w / 8, 0, w / 4 + 4, h + 4, kCopper);
-        } else {
+        if (p.kind == PartKind::Rect)
+            ends(land, p, 4, kCopper);
+        else
             box(land, 0, 0, w * 0.6, h + 4, kCopper);
-        }
         if (faulty && p.fault == Fault::Missing) return;
-        const Shape body = faulty && p.fault == Fault::ShiftedBeyondSearch
-                               ? shape(p.centre, cv::Point2d(b_.faultShift, 0))
-                               : land;
+        cv::Point2d offset = real ? cv::Point2d(p.offset) : cv::Point2d();
+        if (faulty && p.fault == Fault::ShiftedBeyondSearch) offset.x += b_.faultShift;
+        const Shape body = offset == cv::Point2d() ? land : shape(p.centre, offset);
         const cv::Scalar colour = faulty && p.fault == Fault::OtherColour ? kFaultColour : p.colour;
+        const bool discoloured = faulty && p.fault == Fault::ColourRegion;
         if (p.kind == PartKind::Rect) {
             box(body, 0, 0, w, h, colour);
-            box(body, -w / 2 + w / 8, 0, w / 4, h, kTerminal);
-            box(body, w / 2 - w / 8, 0, w / 4, h, kTerminal);
+            if (discoloured)
+                box(body, p.spot.x, p.spot.y, p.spotSize.width, p.spotSize.height, p.faultColour);
+            ends(body, p, 0, kTerminal);
         } else {
             ellipse(body, 0, 0, w, h, colour);
+            if (discoloured)
+                ellipse(body, p.spot.x, p.spot.y, p.spotSize.width, p.spotSize.height, p.faultColour);
             ellipse(body, -w / 4, -h / 5, 5, 5, kMark);
         }
         if (faulty && p.fault == Fault::ForeignBlob) {
             ellipse(body, w / 8, h / 8, 14, 10, kForeign);
             ellipse(body, w / 8 + 5, h / 8 - 3, 8, 8, kForeign);
+        }
+        if (faulty && p.fault == Fault::SolderBall) {
+            const double d = p.spotSize.width;
+            ellipse(body, p.spot.x, p.spot.y, d, d, kTerminal);
+            ellipse(body, p.spot.x - d / 6, p.spot.y - d / 6, d / 2, d / 2, kSolderShine);
         }
     }
 
@@ -247,7 +268,7 @@ private:
 } // namespace
 
 cv::Mat drawBoard(const DemoBoard& board, BoardForm form) {
-    cv::Mat out(board.boardHeight, board.boardWidth, CV_8UC3, kLaminate);
+    cv::Mat out(board.boardHeight, board.boardWidth, CV_8UC3, board.solderMask);
     Painter painter(board, form, out);
     for (const DemoMarker& m : board.markers) painter.marker(m);
     for (const DemoPart& p : board.parts) painter.part(p);

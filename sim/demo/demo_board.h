@@ -1,10 +1,19 @@
-// The demo board: a small assembled board of two round fiducial markers and thirty RECT and OVAL
-// parts over six camera fields, drawn as the simulated camera serves it, in three forms:
+// The demo boards, drawn as the simulated camera serves them, each in three forms:
 //  - nominal: where the program says everything is (the board the program was taught on);
 //  - good: the same board lying shifted and slightly turned in the machine, so that the position
 //    aid of the markers has work to do;
-//  - defective: the good board with four seeded faults (a missing part, a part in another colour,
-//    a part shifted beyond its search range, a foreign blob on a part).
+//  - defective: the good board with four seeded faults.
+//
+// The demo board (demoBoard): green, two round fiducial markers and thirty RECT and OVAL parts in
+// a fixed pattern over six camera fields (three by two); its faults are a missing part, a part in
+// another colour, a part shifted beyond its search range and a foreign blob on a part.
+//
+// The second board (secondBoard): blue, two columns by three rows of camera fields, its parts laid
+// out at random from a fixed seed: chips and ovals of several sizes, flat (longer along view X) and
+// upright (longer along view Y), some in close pairs a few pixels apart. Its faults are of a
+// realistic size: a solder ball whose area is about a fifth of the body on a part, one part of a
+// close pair missing, one region of a body in another colour, and a part shifted beyond its search
+// range. One more part lies moved within its search range on both real boards: no fault.
 //
 // Geometry. Positions are machine positions in stage units (10 µm). The camera picture follows
 // the demo machine's chain (the controller board "198-DEMO"): a machine position p goes to the
@@ -59,11 +68,17 @@ struct DemoOptics {
     // The view (BGR, viewWidth x viewHeight, pixel (0, 0) = view pixel (viewLeft, viewTop)) of a
     // board picture with the camera at machine position `cell`, before lighting.
     cv::Mat view(const cv::Mat& board, StagePos cell) const;
+    // The machine position that view pixel (h, v), counted from the view's top-left corner, shows
+    // while the camera stands at `cell` (both view axes run against the machine's).
+    StagePos machineOfView(StagePos cell, int h, int v) const;
+    // The camera field (column, row) of a board whose fields tile its picture edge to edge from
+    // `margin` pixels on.
+    StagePos field(int margin, int column, int row) const;
 };
 
 enum class PartKind { Rect, Oval };
-// The faults the defective board carries.
-enum class Fault { None, Missing, OtherColour, ShiftedBeyondSearch, ForeignBlob };
+// The faults a defective board carries.
+enum class Fault { None, Missing, OtherColour, ShiftedBeyondSearch, ForeignBlob, SolderBall, ColourRegion };
 
 struct DemoPart {
     std::string name; // reference designator, "R1", "C2" ...
@@ -74,6 +89,16 @@ struct DemoPart {
     cv::Scalar colour; // body colour, BGR
     StagePos cell;     // the camera field that judges it (machine position)
     Fault fault = Fault::None;
+    // A solder ball (spot: its centre, size: its diameter) or a region in another colour (spot:
+    // its centre, size: its width and height, faultColour), view pixels from the body's centre.
+    cv::Point2d spot;
+    cv::Size2d spotSize;
+    cv::Scalar faultColour;
+    // Where both real boards have the body against its lands, view pixels: an offset within the
+    // search range is a placement the judgement must accept.
+    cv::Point offset;
+    // Terminals at the ends along view Y (an upright chip) rather than along view X.
+    bool upright() const { return kind == PartKind::Rect && height > width; }
 };
 
 struct DemoMarker {
@@ -95,9 +120,11 @@ struct DemoBoard {
     DemoPlacement placement;           // of the good and the defective board
     std::array<DemoMarker, 2> markers; // master, second
     std::vector<StagePos> cells;       // the camera fields, in the order the program lists them
-    std::vector<DemoPart> parts;       // thirty parts, cell by cell
+    std::vector<DemoPart> parts;       // cell by cell
     int boardWidth = 0;                // the board picture, pixels
     int boardHeight = 0;
+    cv::Scalar solderMask{40, 100, 35}; // the laminate under its solder mask, BGR
+    cv::Scalar clearance{20, 45, 18};   // the ring without solder mask around a marker
     // The search range of every part, view pixels on each side.
     int searchRange = 4;
     // How far the shifted part moves, view pixels along view X (beyond the search range).
@@ -106,6 +133,8 @@ struct DemoBoard {
 
 // The demo board, the same on every call.
 DemoBoard demoBoard();
+// The second board, the same on every call.
+DemoBoard secondBoard();
 
 enum class BoardForm { Nominal, Good, Defective };
 // The board picture (BGR, 8 bits a channel) of one form.

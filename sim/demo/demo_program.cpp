@@ -25,14 +25,6 @@ namespace {
 constexpr int kFrameMargin = 6;
 // Half size of a marker's search window, view pixels.
 constexpr int kMarkerWindowHalf = 40;
-// Flag of the object's own judgement parameters, and its own pass mark (percent).
-constexpr UInt32 kOwnParameters = 1u << 12;
-constexpr SInt16 kPassMark = 88;
-// Preference words the basic judgement reads: the hue and saturation thresholds and the hue
-// grace, set as tight as a machine tuned to its boards has them.
-constexpr std::size_t kPrefHueThresholdWord = 104;
-constexpr std::size_t kPrefSaturationThresholdWord = 108;
-constexpr std::size_t kPrefHueGraceWord = 112;
 
 Rect viewBounds(const DemoOptics& o) {
     return Rect{SInt16(o.viewTop), SInt16(o.viewLeft), SInt16(o.viewTop + o.viewHeight),
@@ -73,8 +65,10 @@ MarkerRec taughtMarker(const DemoBoard& board, const DemoMarker& m) {
     return r;
 }
 
-OBJ** appendMarkerObject(OBJ** after, const DemoBoard& board, int which, const MarkerRec& rec, bool hidden) {
-    OBJ** o = appendObj(after);
+// Objects are made as the system makes a new one (newObj: at the tail of side A, with the
+// preference record's cell size); what the operator sets when teaching is filled in after.
+OBJ** newMarkerObject(const DemoBoard& board, int which, const MarkerRec& rec, bool hidden) {
+    OBJ** o = newObj();
     if (!o) return nullptr;
     const DemoMarker& m = board.markers[std::size_t(which)];
     (**o).kind = SInt16(which == 0 ? -1 : -2);
@@ -92,15 +86,13 @@ OBJ** appendMarkerObject(OBJ** after, const DemoBoard& board, int which, const M
     return o;
 }
 
-OBJ** appendPart(OBJ** after, const DemoBoard& board, const DemoPart& part, long number, GWorldPtr world) {
-    OBJ** o = appendObj(after);
+OBJ** newPart(const DemoBoard& board, const DemoPart& part, long number, GWorldPtr world) {
+    OBJ** o = newObj();
     if (!o) return nullptr;
     (**o).kind = part.kind == PartKind::Rect ? kKindRECT : kKindOVAL;
     (**o).rect = partFrame(board, part);
     (**o).moveX = SInt32(part.cell.x);
     (**o).moveY = SInt32(part.cell.y);
-    (**o).flags |= kOwnParameters;
-    (**o).kindWord44 = kPassMark;
     (**o).searchMargin = SInt8(board.searchRange);
     (**o).searchMargins = UInt16(board.searchRange | board.searchRange << 8);
     (**o).score = 100;
@@ -125,9 +117,6 @@ void applyDemoPreferences(const DemoBoard& board) {
     prefs::write<SInt32>(kPrefResolution, board.optics.resolution);
     prefs::write<SInt32>(kPrefStageTravelX, SInt32(board.optics.travelX));
     prefs::write<SInt32>(kPrefStageTravelY, SInt32(board.optics.travelY));
-    prefs::write<SInt32>(kPrefHueThresholdWord, 3000);
-    prefs::write<SInt32>(kPrefSaturationThresholdWord, 2000);
-    prefs::write<SInt32>(kPrefHueGraceWord, 10);
 }
 
 Rect partFrame(const DemoBoard& board, const DemoPart& part) {
@@ -158,22 +147,23 @@ bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOpt
     const MarkerRec second = taughtMarker(board, board.markers[1]);
     ::marker[0] = master;
     ::marker[1] = second;
-    OBJ** tail = appendMarkerObject(nullptr, board, 0, master, options.hideMarkers);
-    if (tail) tail = appendMarkerObject(tail, board, 1, second, options.hideMarkers);
-    if (!tail) return false;
+    if (!newMarkerObject(board, 0, master, options.hideMarkers) ||
+        !newMarkerObject(board, 1, second, options.hideMarkers))
+        return false;
 
     long number = 1;
     for (const StagePos& cell : board.cells) {
         const cv::Mat view = board.optics.view(nominal, cell);
         GWorldPtr world = viewWorld(board.optics, view);
         if (!world) return false;
+        bool made = true;
         for (const DemoPart& part : board.parts) {
             if (!(part.cell == cell)) continue;
-            tail = appendPart(tail, board, part, number++, world);
-            if (!tail) break;
+            made = newPart(board, part, number++, world) != nullptr;
+            if (!made) break;
         }
         DisposeGWorld(world);
-        if (!tail) return false;
+        if (!made) return false;
     }
     updatePrevious();
     Renewal_original_object_center();

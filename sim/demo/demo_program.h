@@ -2,12 +2,14 @@
 // written in the system's own program format through the program save.
 //
 // What it holds: side A with the two fiducial markers first (the master and the second marker
-// object, each with its block marker record) and then one RECT or OVAL object per part, each with
-// its camera field as move point, a frame of its body plus a margin in view coordinates, its
-// search range, its name and number, and one reference picture cut from the nominal board's view
-// of its field; the marker table's side-A pair taught on the nominal board; the configuration
-// table of a desktop machine (no in-line conveyor, no up-down camera, no DOAL, no marking unit),
-// high-speed mode as asked.
+// object, each with its block marker record) and then one RECT or OVAL object per part. Each is
+// made as the system makes a new object, so it judges with the machine's settings (the preference
+// record's cell size, the configured pass mark, the machine's colour tolerances); the operator
+// gives a part its camera field as move point, a frame of its body plus a margin in view
+// coordinates, its search range, its name and number, and one reference picture cut from the
+// nominal board's view of its field; the marker table's side-A pair taught on the nominal board; the
+// configuration table of a desktop machine (no in-line conveyor, no up-down camera, no DOAL, no marking
+// unit), high-speed mode as asked.
 #pragma once
 
 #include <filesystem>
@@ -28,8 +30,8 @@ struct ProgramOptions {
 // demo program taught on `nominal` (the BoardForm::Nominal picture). False when memory ran short.
 bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options);
 
-// The demo machine's settings in the preference record (gPreH): the camera's resolution, the
-// stage's travel, and the colour thresholds of the basic judgement a machine is tuned to.
+// The demo machine's settings in the preference record (gPreH): the camera's resolution and the
+// stage's travel; the judgement keeps a new machine's settings.
 void applyDemoPreferences(const DemoBoard& board);
 
 // Writes the program in memory to `file` through the program save; true when the file was

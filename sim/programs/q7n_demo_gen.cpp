@@ -1,6 +1,6 @@
 // Writes the demo: the board pictures the simulated camera serves, the inspection programs taught
 // on the nominal board, a preference file of the demo's desktop machine, and the list of seeded
-// faults. The same bytes on every run.
+// faults, for the demo board and for the second board. The same bytes on every run.
 //
 //     q7n_demo_gen OUTDIR
 //     q7n_demo_gen --machine ROOT PORT SOCKET
@@ -15,12 +15,16 @@
 // "name x y kind" (x, y: the part's nominal machine position in stage units); OUTDIR/placement.txt:
 // "shift x y turn t", how both boards lie against the program (x, y in stage units, t in
 // microradians about the master marker).
+//
+// OUTDIR/second/: the same for the second board (good.png, defective.png, demo.q7n, demo-hs.q7n,
+// faults.txt, placement.txt), taught on the same machine: its preference file is OUTDIR/root/'s.
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +50,10 @@ const char* faultName(q7n::sim::demo::Fault f) {
         return "shifted";
     case Fault::ForeignBlob:
         return "blob";
+    case Fault::SolderBall:
+        return "solderball";
+    case Fault::ColourRegion:
+        return "discoloured";
     case Fault::None:
         break;
     }
@@ -85,6 +93,38 @@ int machineDefaults(const char* root, const char* port, const char* socket) {
     return defaults.synchronize() ? 0 : fail("cannot write the user defaults");
 }
 
+struct Variant {
+    const char* name;
+    q7n::sim::demo::ProgramOptions options;
+};
+
+// One board's pictures, programs, fault list and placement in `out`; null when all were written,
+// else what failed.
+const char* writeBoard(const q7n::sim::demo::DemoBoard& board, const std::filesystem::path& out,
+                       std::span<const Variant> variants) {
+    using namespace q7n::sim::demo;
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) return "cannot make the output folder";
+    const cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
+    if (!cv::imwrite((out / "good.png").string(), drawBoard(board, BoardForm::Good)) ||
+        !cv::imwrite((out / "defective.png").string(), drawBoard(board, BoardForm::Defective)))
+        return "cannot write the board pictures";
+    for (const Variant& v : variants) {
+        if (!buildDemoProgram(board, nominal, v.options)) return "out of memory";
+        if (!saveDemoProgram(out / v.name)) return "cannot write a program";
+    }
+    std::ofstream faults(out / "faults.txt", std::ios::trunc);
+    for (const DemoPart* p : faultyParts(board))
+        faults << p->name << ' ' << p->centre.x << ' ' << p->centre.y << ' ' << faultName(p->fault) << '\n';
+    if (!faults) return "cannot write faults.txt";
+    std::ofstream placement(out / "placement.txt", std::ios::trunc);
+    placement << "shift " << board.placement.shift.x << ' ' << board.placement.shift.y << " turn "
+              << board.placement.turnMicroRadians << '\n';
+    if (!placement) return "cannot write placement.txt";
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,39 +145,21 @@ int main(int argc, char** argv) {
     FixedWallClock fixed;
     q7n::time::setClock(&fixed);
 
-    const DemoBoard board = demoBoard();
-    const cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
-    if (!cv::imwrite((out / "good.png").string(), drawBoard(board, BoardForm::Good)) ||
-        !cv::imwrite((out / "defective.png").string(), drawBoard(board, BoardForm::Defective)))
-        return fail("cannot write the board pictures");
     // Every failure below returns with the fixed clock still installed: the process ends there.
 
-    // The machine's preference record: a new machine's defaults with the demo's stage, camera and
-    // judgement settings, written to its file.
+    // The machine's preference record: a new machine's defaults with the demo's stage and camera
+    // settings, written to its file. Both boards are taught on this machine.
+    const DemoBoard board = demoBoard();
     doLoadPreferFile();
     applyDemoPreferences(board);
     q7n::prefs::setUpdateFlag(1);
     if (!doSavePrefer()) return fail("cannot write the preference file");
 
-    struct Variant {
-        const char* name;
-        ProgramOptions options;
-    };
     const Variant variants[] = {
         {"demo.q7n", {}}, {"demo-hs.q7n", {true, false}}, {"demo-nomark.q7n", {false, true}}};
-    for (const Variant& v : variants) {
-        if (!buildDemoProgram(board, nominal, v.options)) return fail("out of memory");
-        if (!saveDemoProgram(out / v.name)) return fail("cannot write a program");
-    }
-
-    std::ofstream faults(out / "faults.txt", std::ios::trunc);
-    for (const DemoPart* p : faultyParts(board))
-        faults << p->name << ' ' << p->centre.x << ' ' << p->centre.y << ' ' << faultName(p->fault) << '\n';
-    if (!faults) return fail("cannot write faults.txt");
-    std::ofstream placement(out / "placement.txt", std::ios::trunc);
-    placement << "shift " << board.placement.shift.x << ' ' << board.placement.shift.y << " turn "
-              << board.placement.turnMicroRadians << '\n';
-    if (!placement) return fail("cannot write placement.txt");
+    if (const char* why = writeBoard(board, out, variants)) return fail(why);
+    if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
+        return fail(why);
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
     return 0;

@@ -3,13 +3,14 @@
 // controller port, and runs until SIGTERM or SIGINT.
 //
 //     q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] [--board-image FILE]
-//                     [--resolution R]]
+//                     [--resolution R] [--noise SIGMA]]
 //
 // The profile defaults to MMCB-198; --list prints the profiles. With --camera the simulator also
 // runs its stage and the camera that looks at the board through it, listening on SOCKET (the
 // simulated digitiser connects there): format 2 (1280 x 960) unless told, the generated board
 // unless a picture file is given, resolution R (the preference record's first word, 200 unless
-// told).
+// told), and sensor noise of standard deviation SIGMA (of 255) added to every channel of every
+// frame pixel (none unless told; 3 is a mild sensor's).
 //
 // SIGUSR1 presses the board's start button: the simulator sends the button's event line, as the
 // demo's run command starts a board.
@@ -33,7 +34,7 @@ int usage(const char* why) {
     std::fprintf(
         stderr,
         "q7n_machine_sim: %s\nusage: q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] "
-        "[--board-image FILE] [--resolution R]] | --list\n",
+        "[--board-image FILE] [--resolution R] [--noise SIGMA]] | --list\n",
         why);
     return 2;
 }
@@ -44,6 +45,14 @@ std::optional<int> wholeNumber(const char* text) {
     const long v = std::strtol(text, &end, 10);
     if (end == text || *end != 0 || v < -1000000 || v > 1000000) return std::nullopt;
     return int(v);
+}
+
+// A noise level: a decimal number from 0 to 255, or nothing.
+std::optional<double> noiseLevel(const char* text) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != 0 || !(v >= 0 && v <= 255)) return std::nullopt;
+    return v;
 }
 
 } // namespace
@@ -62,7 +71,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--camera" || arg == "--camera-format" || arg == "--board-image" ||
-            arg == "--resolution") {
+            arg == "--resolution" || arg == "--noise") {
             if (!hasValue) return usage("an option without its value");
             const char* value = argv[++i];
             if (arg == "--camera") {
@@ -70,6 +79,10 @@ int main(int argc, char** argv) {
                 camera = true;
             } else if (arg == "--board-image") {
                 cameraOptions.boardImagePath = value;
+            } else if (arg == "--noise") {
+                const std::optional<double> sigma = noiseLevel(value);
+                if (!sigma) return usage("--noise takes a number from 0 to 255");
+                cameraOptions.noise = *sigma;
             } else {
                 const std::optional<int> n = wholeNumber(value);
                 if (!n) return usage("not a number");
@@ -82,6 +95,7 @@ int main(int argc, char** argv) {
         nameGiven = true;
     }
     if (!camera && !cameraOptions.boardImagePath.empty()) return usage("--board-image needs --camera");
+    if (!camera && cameraOptions.noise > 0) return usage("--noise needs --camera");
     const q7n::sim::BoardProfile* profile = q7n::sim::findBoardProfile(name);
     if (!profile) {
         std::fprintf(stderr, "q7n_machine_sim: no board profile \"%.*s\" (--list shows them)\n",

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
@@ -110,6 +112,9 @@ TEST(MachineSimProgram, RefusesAnUnknownProfileOrAGarbledOption) {
         {"--camera"},
         {"--camera", "/tmp/x.sock", "--resolution", "2x"},
         {"--board-image", "/tmp/board.png"},
+        {"--noise", "3"},
+        {"--camera", "/tmp/x.sock", "--noise", "-1"},
+        {"--camera", "/tmp/x.sock", "--noise", "3mm"},
         {"--frobnicate"},
         {"MMCB-198", "MMCB"},
     };
@@ -160,6 +165,44 @@ TEST(MachineSimProgram, HostsTheCameraAndAKilledSimulatorLeavesNoHang) {
     // What a killed simulator leaves behind.
     ::shm_unlink(("/q7nSimCamera." + std::to_string(killed) + ".0").c_str());
     std::filesystem::remove(socket);
+}
+
+// --noise gives every channel of every frame pixel the sensor noise asked: a normal deviate of that
+// standard deviation, rounded, so the frame differs from the board by about 0.8 sigma on average.
+TEST(MachineSimProgram, AddsTheSensorNoiseAsked) {
+    const std::string socket =
+        (std::filesystem::temp_directory_path() / ("q7n-simnoise-" + std::to_string(::getpid()) + ".sock"))
+            .string();
+    Running program({"--camera", socket, "--camera-format", "0", "--noise", "3"});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(program.line().starts_with("/dev/"));
+    camera::SimDigitiser digitiser(socket);
+    ASSERT_EQ(digitiser.open(), 0);
+    GWorldPtr world = nullptr;
+    Rect bounds{0, 0, 480, 640};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    EXPECT_EQ(digitiser.grab(world, std::chrono::seconds(1)), camera::GrabResult::frame);
+    const cv::Mat board = generatedBoardImage();
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const UInt8*>((**pm).baseAddr);
+    long sum = 0, count = 0;
+    int largest = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const UInt8* p = base + std::ptrdiff_t(y) * (**pm).rowBytes + x * 4;
+            const cv::Vec3b& want = board.at<cv::Vec3b>(239 - y, 319 - x);
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(p[1 + c]) - int(want[2 - c]));
+                sum += d;
+                largest = std::max(largest, d);
+                ++count;
+            }
+        }
+    EXPECT_NEAR(double(sum) / double(count), 3.0 * std::sqrt(2.0 / M_PI), 0.3);
+    EXPECT_LE(largest, 25);
+    DisposeGWorld(world);
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(program.exitStatus(), 0);
 }
 
 } // namespace

@@ -435,6 +435,50 @@ TEST(MachineSimFaults, NoiseDamagesOnlyWhereAsked) {
     }
 }
 
+struct ByteFaultCase {
+    const char* name;
+    ByteFaults faults;
+    std::string answer; // what "VER" brings, up to its line end and prompt as far as they came
+    std::size_t damaged;
+};
+
+TEST(MachineSimFaults, ByteFaultsHitOnlyWhatIsAskedAndStopAtTheirCount) {
+    const std::string ver = "MMCB-T3-V1.05";
+    const ByteFaultCase cases[] = {
+        {"prompt lost", {ByteFaults::Kind::Drop, 1.0, 1, 0, ">", 1}, ver + "\r\n", 1},
+        {"prompt flipped to '?'", {ByteFaults::Kind::Flip, 1.0, 1, 0x01, ">", 1}, ver + "\r\n?", 1},
+        {"first bytes lost", {ByteFaults::Kind::Drop, 1.0, 3, 0, "", 1}, ver.substr(3) + "\r\n>", 3},
+        {"line end flipped", {ByteFaults::Kind::Flip, 1.0, 1, 0x02, "\r", 1}, ver + "\x0f\n>", 1},
+    };
+    for (const ByteFaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineSimulator sim(profileNamed("MMCB-198"));
+        PtyClient client(sim.slavePath());
+        sim.setByteFaults(c.faults);
+        client.write("VER\r\n");
+        EXPECT_EQ(client.readUntil(c.answer, 2s), c.answer);
+        EXPECT_EQ(sim.byteFaultsDone(), c.damaged);
+        // The count is spent: the next answer comes whole.
+        EXPECT_EQ(client.command("VER\r\n"), ver + "\r\n>");
+    }
+
+    // A flip without a mask changes one bit of each byte it hits, drawn from the seed.
+    MachineSimulator sim(profileNamed("MMCB-198"));
+    PtyClient client(sim.slavePath());
+    sim.setByteFaults(ByteFaults{ByteFaults::Kind::Flip, 1.0, 4, 0, "", 9});
+    client.write("VER\r\n");
+    const std::string got = client.readCount(ver.size() + 3, 2s);
+    ASSERT_EQ(got.size(), ver.size() + 3);
+    EXPECT_EQ(got.substr(4), ver.substr(4) + "\r\n>");
+    for (std::size_t i = 0; i < 4; ++i) {
+        const unsigned diff = static_cast<unsigned char>(got[i] ^ ver[i]);
+        EXPECT_TRUE(diff != 0 && (diff & (diff - 1)) == 0) << i;
+    }
+    sim.setByteFaults(std::nullopt);
+    EXPECT_EQ(sim.byteFaultsDone(), 0u);
+    EXPECT_EQ(client.command("VER\r\n"), ver + "\r\n>");
+}
+
 TEST(MachineSimFaults, WithheldPromptNeverComesAndTheNextCommandIsAnswered) {
     MachineSimulator sim(profileNamed("MMCB-198"));
     PtyClient client(sim.slavePath());

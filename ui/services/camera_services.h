@@ -45,8 +45,6 @@ struct CameraServices {
     Slot<long()> getHasUpDownCam{"getHasUpDownCam", [] { return 0L; }};
     // The up-down camera's raised flag (no up-down camera: nothing raised).
     Slot<void(long raised)> setPosUpDownCam{"setPosUpDownCam", [](long) {}};
-    // Reads the camera's row shutter into value; 0 when it was read.
-    Slot<long(long* value)> FWEM_GetRowShutter{"FWEM_GetRowShutter", [](long*) { return -1L; }};
     // The KP-FD32F camera's value offset, and the video digitizer's set-up.
     Slot<void()> set_KP_FD32F_value_offset{"set_KP_FD32F_value_offset", [] {}};
     Slot<void()> setMyVD{"setMyVD", [] {}};
@@ -62,8 +60,6 @@ struct CameraServices {
     Slot<void()> doCloseRecode{"doCloseRecode", [] {}};
     // The camera's digital zoom (-1 until a camera reports it).
     Slot<SInt16()> getNowDZoom2{"getNowDZoom2", [] { return SInt16(-1); }};
-    // Whether the bulk trigger is in trigger mode.
-    Slot<bool()> nowTriggerMode{"nowTriggerMode", [] { return false; }};
     // Moves the live view's drawing on screen, or off it.
     Slot<void()> toOnScreen{"toOnScreen", [] {}};
     Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
@@ -76,10 +72,6 @@ struct CameraServices {
     // Two capture buffers; the DOAL world for a video world.
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
     Slot<void(GWorldPtr world)> SelectDOALWorld{"SelectDOALWorld", [](GWorldPtr) {}};
-    // Builds the red world of a field from the DOAL frames into the live-frame and board companions;
-    // the red world, or none without the DOAL capture.
-    Slot<GWorldPtr(GWorldPtr frame, GWorldPtr board)> MakeRedWorldByDOAL{
-        "MakeRedWorldByDOAL", [](GWorldPtr, GWorldPtr) -> GWorldPtr { return nullptr; }};
 };
 
 inline CameraServices& cameraServices() {

@@ -10,11 +10,14 @@
 
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
+#include "files/program_file.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/system/system_info.h"
+#include "platform/toolbox/file_manager.h"
+#include "tests/support/scoped_value.h"
 #include "ui/services/led_services.h"
 
 namespace q7n::test {
@@ -368,6 +371,18 @@ TEST_F(LotControlTest, LotAndOperatorNumbersFitTheirFields) {
     lot().statePref().setValue("trxlw_lotNo", plist::Value("OTHER"));
     TRXLW_SetLotAndOperatorNo();
     EXPECT_STREQ(reinterpret_cast<const char*>(myConfig) + kConfigLotText, "");
+}
+
+// The lot records the file name of the program in use; with no program the name is removed.
+TEST_F(LotControlTest, TheLotNamesTheCurrentProgramsFile) {
+    std::filesystem::create_directories(root.path() / "programs");
+    ScopedValue<FSSpec> program{gFs, FSSpec{}};
+    ASSERT_EQ(fm::makeSpec(root.path() / "programs" / "Board 7.q7n", &gFs), fnfErr);
+    lot().setProgramName();
+    EXPECT_EQ(lot().statePref().string("trxlw_programName").value_or(""), "Board 7.q7n");
+    gFs = FSSpec{};
+    lot().setProgramName();
+    EXPECT_FALSE(lot().statePref().string("trxlw_programName").has_value());
 }
 
 TEST_F(LotControlTest, DataFileNameIsBoundedByTheBuffer) {

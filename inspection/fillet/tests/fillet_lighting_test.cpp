@@ -9,6 +9,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "checks/matching/pool_jobs.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
@@ -252,16 +253,34 @@ TEST(FilletRedCapture, SourcesOfTheRedWorld) {
     EXPECT_EQ(gRedWorldPtr, plain);
     ASSERT_NE(gVDWorld2, nullptr) << "the companions are made on first use";
 
+    // With the free-flash lighting the frame companion is made from the DOAL frames 1 and 4: its
+    // red is their sum.
     gDOAL_FF_Stat = 1;
-    std::vector<GWorldPtr> asked;
-    services::cameraServices().MakeRedWorldByDOAL = [&](GWorldPtr f, GWorldPtr b) {
-        asked = {f, b};
-        return f;
+    matching::registerPoolJobs();
+    GWorldPtr doal1 = nullptr, doal4 = nullptr;
+    ASSERT_EQ(NewGWorld(&doal1, 32, &r, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&doal4, 32, &r, nullptr, nullptr, 0), noErr);
+    auto fillRed = [&](GWorldPtr to, UInt8 level) {
+        PixMapHandle pm = GetGWorldPixMap(to);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                UInt8* p = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm) + 4 * x;
+                p[0] = 255;
+                p[1] = level;
+                p[2] = p[3] = 0;
+            }
     };
+    fillRed(doal1, 100);
+    fillRed(doal4, 50);
+    fillRed(gVDWorld2, 0);
+    ScopedValue<GWorldPtr> first{gDOAL_Worlds[1], doal1}, fourth{gDOAL_Worlds[4], doal4};
     EXPECT_EQ(CaptureRedScreen(nullptr), gVDWorld2);
-    EXPECT_EQ(asked, (std::vector<GWorldPtr>{gVDWorld2, gWorld2}));
     EXPECT_EQ(gRedWorldPtr, gVDWorld2);
+    PixMapHandle made = GetGWorldPixMap(gVDWorld2);
+    EXPECT_EQ(reinterpret_cast<UInt8*>(GetPixBaseAddr(made))[1], 150);
 
+    DisposeGWorld(doal1);
+    DisposeGWorld(doal4);
     MyDisposeGWorld(gWorld2);
     MyDisposeGWorld(gVDWorld2);
     DisposeGWorld(w);

@@ -59,7 +59,6 @@ protected:
             return openAnswer;
         };
         h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
-        h.GetTargetWorld = [](short, long) -> GWorldPtr { return nullptr; };
         services::boardViewServices().moveAndCaptreZoom = [this](WindowRef, GWorldPtr, LongPoint p, Boolean) {
             calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v));
             return Boolean(moves);

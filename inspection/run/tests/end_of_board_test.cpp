@@ -23,6 +23,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "model/model.h"
+#include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -312,6 +313,24 @@ TEST_F(EndOfBoardTest, PassWithoutInspectionAlwaysReportsNG) {
     EXPECT_FALSE(has("event 1"));
     EXPECT_EQ(starting("MES"), std::vector<std::string>{"MES 0"});
     EXPECT_EQ(myConfig[38], 1);
+}
+
+// The end of a board clears both area-check counts, and the objects' notes when the visual
+// review asks for it (preference 1686 bit 2).
+TEST_F(EndOfBoardTest, EndClearsTheAreaCountsAndTheNotesAsConfigured) {
+    for (const bool notesCleared : {false, true}) {
+        SCOPED_TRACE(notesCleared);
+        model::resetProgramState();
+        setPref(1686, notesCleared ? 0x4 : 0);
+        OBJ** o = judged(kKindRECT, false);
+        ASSERT_TRUE(setBeginningDay(o)); // the information record that holds the note
+        ASSERT_TRUE(setObjNotePtr(o, "seen by the operator"));
+        ScopedValue<SInt32> areaCheck{gTryCountForAreaCheck, 3}, areaPass{gTryTempCount, 2};
+        endOfInspects(nullptr);
+        EXPECT_EQ(gTryCountForAreaCheck, 0);
+        EXPECT_EQ(gTryTempCount, 0);
+        EXPECT_EQ(getObjNotePtr(o) == nullptr, notesCleared);
+    }
 }
 
 TEST_F(EndOfBoardTest, NGBadMarkMakesAGoodBoardNGUnlessPreferred) {

@@ -15,6 +15,8 @@
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "machine/controller_events.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
@@ -27,8 +29,10 @@
 #include "tests/support/test_support.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/shell_hooks.h"
 
@@ -321,6 +325,51 @@ TEST_F(ArmingTest, EjectByTool) {
     EXPECT_EQ(CommandOperationStopRunEject(5, 0), 0) << "no other command";
 }
 
+// Eject with the white LED to be switched off while a DOAL world is wanted: the free flash goes
+// out (on the RGB board with a second DOAL its second output too) and is marked off, and the side
+// lamp goes out (on that board by leaving the flip-flop mode).
+TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
+    struct Case {
+        const char* name;
+        SInt32 rgbBoard;
+        SInt32 freeFlash;
+        std::vector<std::string> sent;
+        std::vector<long> sideLamp;
+    };
+    const Case cases[] = {
+        {"free flash", 0, 1, {"O-21\r"}, {0}},
+        {"no free flash", 0, 0, {}, {0}},
+        {"RGB board", 1, 1, {"O-21\r", "O-23\r"}, {}},
+    };
+    auto& h = inspection::armingHooks();
+    h.whiteLedOffAtEject = [] { return true; };
+    h.gEjectTool = [] { return SInt32(1); };
+    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+    services::cameraServices().isDOALWorldWanted = [] { return true; };
+    std::vector<std::string> sent;
+    services::machineServices().sendToRobot = [&](std::string_view line) {
+        sent.emplace_back(line);
+        return true;
+    };
+    std::vector<long> sideLamp;
+    services::calibrationServices().setSideLamp = [&](long mode) { sideLamp.push_back(mode); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedValue<SInt32> doal2{gHasDOAL2, c.rgbBoard}, rgb{gMMCBIs198_RGB, c.rgbBoard};
+        ScopedValue<SInt32> ff{gDOAL_FF_Stat, c.freeFlash};
+        ScopedValue<Boolean> flipFlop{gSideLampFF_Mode, Boolean(1)};
+        sent.clear();
+        sideLamp.clear();
+        EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(sideLamp, c.sideLamp);
+        EXPECT_EQ(gDOAL_FF_Stat, 0);
+        EXPECT_EQ(gSideLampFF_Mode, c.rgbBoard ? 0 : 1);
+    }
+}
+
 // Objects found away from their stored centres at arming: the operator moves them back, stops
 // (they are NG and nothing is inspected) or stores their present places.
 TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
@@ -333,8 +382,8 @@ TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
         (**o).rect.top = SInt16((**o).rect.top + dv);
         (**o).rect.bottom = SInt16((**o).rect.bottom + dv);
     };
-    bool changed = false;
-    inspection::armingHooks().programChanged = [&] { changed = true; };
+    // The update raises the program's change counter.
+    ScopedValue<short> counter{upeddata, short(0)};
     struct Case {
         int answer;
         long count;
@@ -350,7 +399,7 @@ TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
         SCOPED_TRACE(c.answer);
         model::resetProgramState();
         offsets.clear();
-        changed = false;
+        upeddata = 0;
         presenter.messages.clear();
         presenter.answer = c.answer;
         OBJ** moved = add(1000);
@@ -368,7 +417,7 @@ TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
         }
         EXPECT_EQ(((**moved).flags & 0x8) != 0, c.movedNG);
         EXPECT_EQ(+(**still).inspected, 0);
-        EXPECT_EQ(changed, c.stored);
+        EXPECT_EQ(upeddata, c.stored ? 1 : 0);
         if (c.stored) {
             const float movedX = (**moved).originalCentreX, stillY = (**still).originalCentreY;
             EXPECT_EQ(movedX, 4.0f);

@@ -2,10 +2,12 @@
 // recording doubles of the board view, the overlay application and the main window's buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "camera/live_capture.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/command_channel.h"
@@ -212,6 +214,23 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
     clearFinsh();
     EXPECT_EQ(calls, (std::vector<std::string>{"PopTempHide", "updateMap", "pushBlock 0,1",
                                                "UpdateTTLEuroStampList", "VoskEvent 6", "partner"}));
+}
+
+// A board cleared while the position aid corrects the side drops the selection; without an aid
+// the selection stays.
+TEST_F(RunResultsTest, ClearingABoardDropsTheSelectionWhileTheSideIsAided) {
+    auto& h = runResultHooks();
+    h.clearSelection = [this] { calls.push_back("clearSelection"); };
+    for (const SInt16 state : {SInt16(0), SInt16(1)}) {
+        SCOPED_TRACE(state);
+        AidParam aid{};
+        aid.word0 = state;
+        aid.longs2[0] = 25;
+        ScopedValue<AidParam> side{mainAid[markers::aidSide()], aid};
+        calls.clear();
+        clearFinsh();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "clearSelection"), state);
+    }
 }
 
 // The angle measurement's offset goes with the board; the byte the judgement counter shares with

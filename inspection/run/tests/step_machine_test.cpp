@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -538,24 +539,28 @@ TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInT
     // at 0.8 nothing happens.
     const Case cases[] = {{2, 5, 10, 2}, {3, 5, 10, 2}, {1, 5, 5, 0}, {2, 4, 5, 2}};
     prefs::write<SInt16>(1726, 0x20);
+    // The step sets the camera's check mode to 1 at the start of the tick; the checks raise it
+    // again.
+    long raiseTo = 0;
+    auto judge = inspection::judgeHooks().checkObjOne;
+    inspection::judgeHooks().checkObjOne = [&raiseTo, judge](WindowRef w, GWorldPtr g, OBJ** o) {
+        if (getHS_DOALCheckMode() == 1) setHS_DOALCheckMode(SInt32(raiseTo));
+        return judge(w, g, o);
+    };
     for (const Case& c : cases) {
         model::resetProgramState();
         const std::vector<OBJ**> objs = grid(1, 5);
         ngObjects.clear();
         for (long i = 0; i < c.ng; ++i) ngObjects.insert(objs[std::size_t(i)]);
-        long mode = c.mode;
-        auto& h = inspection::runStepHooks();
-        h.getHS_DOALCheckMode = [&] { return mode; };
-        h.setHS_DOALCheckMode = [&](long m) {
-            // The step sets 1 at the start of the tick; the checks raise it again.
-            mode = m == 1 ? c.mode : m;
-        };
+        raiseTo = c.mode;
+        setHS_DOALCheckMode(SInt32(c.mode));
         judged.clear();
         tick();
         EXPECT_EQ(judged.size(), c.judgements) << c.mode << "," << c.ng;
-        EXPECT_EQ(mode, c.modeAfter) << c.mode << "," << c.ng;
+        EXPECT_EQ(getHS_DOALCheckMode(), c.modeAfter) << c.mode << "," << c.ng;
         for (OBJ** o : objs) EXPECT_EQ(+(**o).inspected, 1);
     }
+    setHS_DOALCheckMode(0);
 }
 
 TEST_F(StepMachineTest, LoopCaptureTakesAnNGFieldAgainUntilItsCountIsSpent) {

@@ -1,6 +1,7 @@
-// The demo board and its program: the program loads back through the program load with what the
-// teaching put in, and the boards differ from the nominal one exactly by their placement and,
-// for the defective board, at the places of the faulted parts.
+// The demo boards and their programs: the program loads back through the program load with what
+// the teaching put in, its parts made as the system makes a new object; the boards differ from the
+// nominal one exactly by their placement and, for the defective board, at the places of the
+// faulted parts; the second board's random layout has what it is made for.
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -8,10 +9,12 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "files/tests/program_fixture.h"
 #include "inspection/markers/marker_search.h"
+#include "inspection/run/check_basic.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/pictures.h"
@@ -24,16 +27,22 @@ namespace {
 
 using namespace q7n::sim::demo;
 
-// The board's pictures, drawn once for the whole suite.
+// A board's pictures, drawn once for the whole suite.
 struct Pictures {
-    DemoBoard board = demoBoard();
+    explicit Pictures(DemoBoard b) : board(std::move(b)) {}
+    DemoBoard board;
     cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
     cv::Mat good = drawBoard(board, BoardForm::Good);
     cv::Mat defective = drawBoard(board, BoardForm::Defective);
 };
-const Pictures& pictures() {
-    static const Pictures p;
-    return p;
+enum class Which { Demo, Second };
+const Pictures& pictures(Which which = Which::Demo) {
+    static const Pictures demo(demoBoard());
+    static const Pictures second(secondBoard());
+    return which == Which::Demo ? demo : second;
+}
+std::string boardName(const testing::TestParamInfo<Which>& c) {
+    return c.param == Which::Demo ? "demo" : "second";
 }
 
 cv::Rect viewRect(const DemoOptics& o, const Rect& r) {
@@ -49,7 +58,7 @@ cv::Point2d padCentroid(const DemoOptics& o, const cv::Mat& view, const Rect& wi
     return {window.left + m.m10 / m.m00, window.top + m.m01 / m.m00};
 }
 
-class DemoProgramTest : public ProgramTest {
+class DemoProgramTest : public ProgramTest, public testing::WithParamInterface<Which> {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
@@ -66,10 +75,13 @@ protected:
 
 // Saved, cleared and loaded: both marker objects lead side A with their taught records, every part
 // is an object of its kind at its field with its frame, name, search range and the picture cut
-// from the nominal view; the marker table and the high-speed setting come back.
-TEST_F(DemoProgramTest, TheProgramLoadsBackWithItsObjectsPicturesAndMarkers) {
-    const Pictures& p = pictures();
+// from the nominal view, made as a new object is (the preference record's cell size, no own
+// parameters or pass mark); the marker table and the high-speed setting come back.
+TEST_P(DemoProgramTest, TheProgramLoadsBackWithItsObjectsPicturesAndMarkers) {
+    const Pictures& p = pictures(GetParam());
     const DemoBoard& b = p.board;
+    // A cell size no zeroed record has.
+    prefs::write<SInt16>(kPrefDefaultObjParam, 12);
     for (bool highSpeed : {false, true}) {
         SCOPED_TRACE(highSpeed);
         ASSERT_TRUE(buildDemoProgram(b, p.nominal, ProgramOptions{highSpeed, false}));
@@ -114,6 +126,9 @@ TEST_F(DemoProgramTest, TheProgramLoadsBackWithItsObjectsPicturesAndMarkers) {
             EXPECT_EQ(+(**o).moveY, part.cell.y);
             EXPECT_EQ(Rect((**o).rect), partFrame(b, part));
             EXPECT_EQ(int((**o).searchMargins), int(b.searchRange | b.searchRange << 8));
+            EXPECT_EQ(+(**o).defaultParam, 12);
+            EXPECT_EQ(UInt32((**o).flags) & inspection::basic::kBasicOwnParameters, 0u);
+            EXPECT_EQ(+(**o).kindWord44, 0) << "no own pass mark";
             char name[32] = {};
             ASSERT_TRUE(getObjName(o, name));
             EXPECT_EQ(std::string(name), part.name);
@@ -150,6 +165,8 @@ TEST_F(DemoProgramTest, TheProgramLoadsBackWithItsObjectsPicturesAndMarkers) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Boards, DemoProgramTest, testing::Values(Which::Demo, Which::Second), boardName);
+
 // The variant without markers: both marker objects hidden, so the save leaves them out as it
 // leaves out every hidden object, and the loaded program has its parts only.
 TEST_F(DemoProgramTest, TheVariantWithoutMarkersHasNoMarkerObjects) {
@@ -175,8 +192,10 @@ TEST_F(DemoProgramTest, TheVariantWithoutMarkersHasNoMarkerObjects) {
 // Each marker in the good board's view at its move point sits off the view's centre by the drawn
 // placement: both view axes against the machine's, 5 stage units a view pixel. This is the offset
 // the position aid must find.
-TEST(DemoBoard, TheGoodBoardLiesShiftedAndTurnedByThePlacement) {
-    const Pictures& p = pictures();
+class DemoBoardTest : public testing::TestWithParam<Which> {};
+
+TEST_P(DemoBoardTest, TheGoodBoardLiesShiftedAndTurnedByThePlacement) {
+    const Pictures& p = pictures(GetParam());
     const DemoBoard& b = p.board;
     const Rect window = markerWindow(b);
     const double unitsPerView = 1000.0 / b.optics.resolution;
@@ -204,8 +223,8 @@ TEST(DemoBoard, TheGoodBoardLiesShiftedAndTurnedByThePlacement) {
 // shifted part's frame widened by its shift), and inside each of them; the good board in its
 // fields without markers differs from the nominal one only by the placement, so that the
 // program's search range cannot cover it without the markers.
-TEST(DemoBoard, TheFaultsSitWhereTheProgramSays) {
-    const Pictures& p = pictures();
+TEST_P(DemoBoardTest, TheFaultsSitWhereTheProgramSays) {
+    const Pictures& p = pictures(GetParam());
     const DemoBoard& b = p.board;
     const auto faulty = faultyParts(b);
     ASSERT_EQ(faulty.size(), 4u);
@@ -215,12 +234,12 @@ TEST(DemoBoard, TheFaultsSitWhereTheProgramSays) {
 
     const double unitsPerView = 1000.0 / b.optics.resolution;
     for (const StagePos& cell : b.cells) {
-        // Where the good board puts the parts of this field, in view pixels: around the frames.
         cv::Mat diff;
         cv::absdiff(b.optics.view(p.good, cell), b.optics.view(p.defective, cell), diff);
         cv::Mat changed;
         cv::cvtColor(diff, changed, cv::COLOR_BGR2GRAY);
         changed = changed > 0;
+        cv::Mat faultedFrames = cv::Mat::zeros(changed.size(), CV_8U);
         for (const DemoPart& part : b.parts) {
             if (!(part.cell == cell)) continue;
             SCOPED_TRACE(part.name);
@@ -229,24 +248,121 @@ TEST(DemoBoard, TheFaultsSitWhereTheProgramSays) {
                 cv::Point2d(double(part.centre.x), double(part.centre.y)), b.markers[0].centre);
             const int dx = int(std::lround(-(placed.x - double(part.centre.x)) / unitsPerView));
             const int dy = int(std::lround(-(placed.y - double(part.centre.y)) / unitsPerView));
+            // Nominal to good: the part moved by more than the search range without the markers.
+            EXPECT_GT(std::max(std::abs(dx), std::abs(dy)), b.searchRange);
+            if (part.fault == Fault::None) continue;
             Rect frame = partFrame(b, part);
             OffsetRect(&frame, SInt16(dx), SInt16(dy));
             if (part.fault == Fault::ShiftedBeyondSearch) frame.right = SInt16(frame.right + b.faultShift);
-            cv::Rect r = viewRect(b.optics, frame) & cv::Rect(0, 0, changed.cols, changed.rows);
-            const int inside = cv::countNonZero(changed(r));
-            if (part.fault == Fault::None) {
-                EXPECT_EQ(inside, 0);
-            } else {
-                EXPECT_GT(inside, 20);
-            }
-            changed(r).setTo(0);
-            // Nominal to good: the part moved by more than the search range without the markers.
-            if (part.fault == Fault::None) {
-                EXPECT_GT(std::max(std::abs(dx), std::abs(dy)), b.searchRange);
-            }
+            const cv::Rect r = viewRect(b.optics, frame) & cv::Rect(0, 0, changed.cols, changed.rows);
+            EXPECT_GT(cv::countNonZero(changed(r)), 20);
+            faultedFrames(r).setTo(255);
         }
+        changed.setTo(0, faultedFrames);
         EXPECT_EQ(cv::countNonZero(changed), 0) << "a change outside every faulted frame";
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DemoBoardTest, testing::Values(Which::Demo, Which::Second), boardName);
+
+// The second board is another board than the demo's: blue, taller than wide, parts of several
+// sizes lying flat and upright, close pairs a few pixels apart, clear of each other otherwise and
+// inside their views. Its faults are of a realistic size: the missing part has a mate a few pixels
+// away, the solder ball's area is about a fifth of its body, the discoloured region is one part of
+// its body; the shifted part moves beyond its search range, one part lies moved within it.
+TEST(SecondBoard, HasTheLayoutAndFaultsItIsMadeFor) {
+    const DemoBoard& demo = pictures(Which::Demo).board;
+    const DemoBoard& b = pictures(Which::Second).board;
+    EXPECT_GT(b.boardHeight, b.boardWidth);
+    EXPECT_LT(demo.boardHeight, demo.boardWidth);
+    EXPECT_GT(b.solderMask[0], b.solderMask[1] + 40) << "blue";
+    EXPECT_GT(b.solderMask[0], b.solderMask[2] + 40);
+
+    // Bodies in view pixels of their fields.
+    std::vector<cv::Rect2d> bodies;
+    for (const DemoPart& p : b.parts) {
+        const cv::Point2d c =
+            b.optics.viewOfMachine(p.cell, cv::Point2d(double(p.centre.x), double(p.centre.y)));
+        bodies.emplace_back(c.x - p.width / 2.0, c.y - p.height / 2.0, p.width, p.height);
+    }
+    const cv::Rect2d view(b.optics.viewLeft, b.optics.viewTop, b.optics.viewWidth, b.optics.viewHeight);
+    // The gap between two bodies of one field, view pixels (negative when they overlap).
+    auto gap = [&](std::size_t i, std::size_t j) {
+        const cv::Rect2d &a = bodies[i], &c = bodies[j];
+        const double gh = std::max(a.x, c.x) - std::min(a.br().x, c.br().x);
+        const double gv = std::max(a.y, c.y) - std::min(a.br().y, c.br().y);
+        return std::max(gh, gv);
+    };
+    std::set<std::pair<int, int>> sizes;
+    int flat = 0, upright = 0, ovals = 0, pairs = 0;
+    for (std::size_t i = 0; i < b.parts.size(); ++i) {
+        const DemoPart& p = b.parts[i];
+        SCOPED_TRACE(p.name);
+        sizes.insert({std::min(p.width, p.height), std::max(p.width, p.height)});
+        if (p.kind == PartKind::Oval)
+            ++ovals;
+        else if (p.upright())
+            ++upright;
+        else
+            ++flat;
+        const Rect f = partFrame(b, p);
+        const cv::Rect2d frame(f.left, f.top, f.right - f.left, f.bottom - f.top);
+        EXPECT_EQ(frame & view, frame) << "the frame inside the view";
+        for (std::size_t j = i + 1; j < b.parts.size(); ++j) {
+            if (!(b.parts[j].cell == p.cell)) continue;
+            const double g = gap(i, j);
+            EXPECT_GT(g, 3.0) << b.parts[j].name;
+            if (g <= 8.0) ++pairs;
+        }
+    }
+    EXPECT_GE(sizes.size(), 5u);
+    EXPECT_GT(flat, 0);
+    EXPECT_GT(upright, 0);
+    EXPECT_GT(ovals, 0);
+    EXPECT_GE(pairs, 2);
+
+    int moved = 0;
+    for (std::size_t i = 0; i < b.parts.size(); ++i) {
+        const DemoPart& p = b.parts[i];
+        SCOPED_TRACE(p.name);
+        const double body = double(p.width) * p.height;
+        const cv::Rect2d bodyAtOrigin(-p.width / 2.0, -p.height / 2.0, p.width, p.height);
+        if (p.offset != cv::Point()) {
+            ++moved;
+            EXPECT_EQ(p.fault, Fault::None);
+            EXPECT_LE(std::max(std::abs(p.offset.x), std::abs(p.offset.y)), b.searchRange);
+        }
+        switch (p.fault) {
+        case Fault::Missing: {
+            double nearest = 1e9;
+            for (std::size_t j = 0; j < b.parts.size(); ++j)
+                if (j != i && b.parts[j].cell == p.cell) nearest = std::min(nearest, gap(i, j));
+            EXPECT_LE(nearest, 8.0) << "one of a close pair";
+            break;
+        }
+        case Fault::SolderBall: {
+            const double d = p.spotSize.width;
+            EXPECT_NEAR(M_PI * d * d / 4 / body, 0.2, 0.02);
+            const cv::Rect2d ball(p.spot.x - d / 2, p.spot.y - d / 2, d, d);
+            EXPECT_EQ(ball & bodyAtOrigin, ball) << "on the body";
+            break;
+        }
+        case Fault::ColourRegion: {
+            const cv::Rect2d region(p.spot.x - p.spotSize.width / 2, p.spot.y - p.spotSize.height / 2,
+                                    p.spotSize.width, p.spotSize.height);
+            EXPECT_EQ(region & bodyAtOrigin, region) << "on the body";
+            EXPECT_LT(region.area(), body / 2) << "one region, not the whole";
+            EXPECT_GT(cv::norm(p.faultColour - p.colour), 60.0);
+            break;
+        }
+        case Fault::ShiftedBeyondSearch:
+            EXPECT_GT(b.faultShift, 2 * b.searchRange);
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_EQ(moved, 1);
 }
 
 } // namespace

@@ -2,24 +2,51 @@
 # One demo run end to end, checked: the run command of scripts/demo on a built tree, then what the
 # application wrote at the end of the board against the seeded faults of the generator.
 #
-#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers
+#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers|unopened [second]
 #
+# unopened: the run command given no time for the program to open says so, exits 1 and leaves no
+# application behind.
 # defective: NG, exactly one NG place at each seeded fault (within 2 mm of its nominal place) with
 # an NG code of the basic judgement (1 to 4), and no other place; good: OK, no NG place and "NG 0"
 # on the result line; good without markers: NG (the board lies beyond the search ranges). In normal
 # mode the markers' offset on the message line is the generator's shift within 0.07 mm. In every
-# mode the run's log (LogQ7N.log) holds no "not yet built" line.
+# mode the run's log (LogQ7N.log) holds no "not yet built" line, the application's standard output
+# holds only the end of the board and the message line's texts, and the board's time from the start
+# button to the verdict is the board's own (its LAP) within 5 seconds. With "second" the run is on the
+# second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
+# the second board's.
 set -uo pipefail
 source=$1
 build=$2
 board=$3
 mode=$4
+which=${5:-}
 
 args=(--build "$build" --no-build --board "$board" --timeout 240 --keep)
+generated="$build/demo"
+case "$which" in
+"") ;;
+second) args+=(--second); generated="$build/demo/second" ;;
+*) echo "demo_e2e: unknown board $which" >&2; exit 2 ;;
+esac
 case "$mode" in
 normal) ;;
 high-speed) args+=(--high-speed) ;;
 no-markers) args+=(--no-markers) ;;
+unopened)
+    # No time at all for the open: the command must say that the program did not open, not blame
+    # the board, and must not leave the application running.
+    err=$("$source/scripts/demo" --build "$build" --no-build --board "$board" --timeout 0 2>&1 >/dev/null)
+    status=$?
+    echo "$err" >&2
+    [ $status -eq 1 ] || { echo "demo_e2e: exit status $status, not 1" >&2; exit 1; }
+    grep -q "the program did not open" <<<"$err" || { echo "demo_e2e: the failure does not say the program did not open" >&2; exit 1; }
+    if pgrep -f "$build/bin/Q7NX_OLT" >/dev/null; then
+        echo "demo_e2e: an application was left running" >&2
+        exit 1
+    fi
+    exit 0
+    ;;
 *) echo "demo_e2e: unknown mode $mode" >&2; exit 2 ;;
 esac
 
@@ -48,13 +75,24 @@ if [ "$mode" = normal ]; then
     offset=$(grep "^message: OFFSET " <<<"$out" | head -n 1)
     [ -n "$offset" ] || fail "no marker offset on the message line"
     # placement.txt: "shift x y turn t", stage units of 0.01 mm; the offset is in mm.
-    read -r _ sx sy _ <"$build/demo/placement.txt"
+    read -r _ sx sy _ <"$generated/placement.txt"
     awk -v sx="$sx" -v sy="$sy" '{
         for (i = 1; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == "X") x = kv[2]; if (kv[1] == "Y") y = kv[2] }
         dx = x * 100 - sx; dy = y * 100 - sy
         exit !(x != "" && y != "" && dx * dx <= 49.0001 && dy * dy <= 49.0001)
     }' <<<"$offset" || fail "the offset \"${offset#message: }\" is not the shift $sx $sy (0.01 mm) within 0.07 mm"
 fi
+
+# Standard output carries the end of the board and the message line's texts, nothing else.
+stray=$(grep -vE "^(message: .*|TTL .*|OK|NG|NG place .*)$" "$run/app.out" || true)
+[ -z "$stray" ] || fail "the application's standard output holds other lines:"$'\n'"$stray"
+
+# The board's time is its own run: no press of the start button was lost on the way.
+board_time=$(sed -n 's/^board time: \([0-9.]*\) s .*/\1/p' <<<"$out")
+lap=$(grep "^TTL " <<<"$out" | head -n 1 | sed -n 's/.* LAP \([0-9.]*\)sec.*/\1/p')
+[ -n "$board_time" ] && [ -n "$lap" ] || fail "no board time or no LAP in the output"
+awk -v t="$board_time" -v lap="$lap" 'BEGIN { exit !(t <= lap + 5) }' ||
+    fail "the board took $board_time s from the start button, its own run $lap s"
 
 verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)
 places=$(grep "^NG place " <<<"$out" || true)
@@ -72,7 +110,7 @@ if [ "$board" = good ]; then
 fi
 
 [ "$verdict" = NG ] || fail "the defective board is $verdict"
-faults="$build/demo/faults.txt"
+faults="$generated/faults.txt"
 # Each place matched to the one fault within 200 stage units; each fault matched exactly once.
 awk -v tolerance=200 '
     FNR == NR { name[NR] = $1; fx[NR] = $2; fy[NR] = $3; n = NR; next }

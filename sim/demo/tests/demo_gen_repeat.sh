@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo generator run twice gives the same pictures, programs, fault list and preference file,
-# byte for byte (its dates come from a fixed clock).
+# The demo generator run twice gives the same pictures, programs, fault lists and preference file,
+# byte for byte, for the demo board and the second board (its dates come from a fixed clock, the
+# second board's layout from a fixed seed).
 #
 #     demo_gen_repeat.sh GENERATOR
 set -euo pipefail
@@ -11,6 +12,7 @@ trap 'rm -rf "$a" "$b"' EXIT
 "$gen" "$a" >/dev/null 2>&1
 "$gen" "$b" >/dev/null 2>&1
 for f in good.png defective.png demo.q7n demo-hs.q7n demo-nomark.q7n faults.txt placement.txt \
-    root/Library/Preferences/ParaPreferenceQ7N; do
+    root/Library/Preferences/ParaPreferenceQ7N second/good.png second/defective.png second/demo.q7n \
+    second/demo-hs.q7n second/faults.txt second/placement.txt; do
     cmp "$a/$f" "$b/$f"
 done

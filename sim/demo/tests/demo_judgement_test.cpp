@@ -1,14 +1,18 @@
-// The demo program judged by the run's per-object judgement on the fields the camera would show:
-// with the camera where the markers put it, the good board passes and the defective board fails at
-// its four faults only, each with a code of the basic judgement; with the camera at the nominal
-// fields (no markers), the good board fails.
+// The demo programs judged by the run's per-object judgement on the fields the camera would show,
+// for the demo board and the second board: with the camera where the markers put it, the good
+// twin passes and the defective twin fails at its seeded faults only, each with a code of the basic
+// judgement, also under mild sensor noise drawn afresh for every seed; a part moved within its
+// search range stays OK; with the camera at the nominal fields (no markers), the good twin fails.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
+#include "editor/boardview/refind.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/diff_cell_grid.h"
@@ -31,7 +35,28 @@ namespace {
 
 using namespace q7n::sim::demo;
 
-class DemoJudgementTest : public ProgramTest {
+struct BoardCase {
+    const char* name;
+    DemoBoard (*make)();
+};
+const BoardCase kBoards[] = {{"demo", &demoBoard}, {"second", &secondBoard}};
+
+// The camera's sensor noise on a view: every channel of every pixel gets a normal deviate of
+// standard deviation sigma, rounded and clamped, as the simulated camera adds it to its frames.
+cv::Mat withNoise(const cv::Mat& view, double sigma, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    cv::Mat out = view.clone();
+    for (int y = 0; y < out.rows; ++y)
+        for (int x = 0; x < out.cols; ++x) {
+            cv::Vec3b& p = out.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                p[c] = cv::saturate_cast<std::uint8_t>(std::nearbyint(p[c] + noise(random)));
+        }
+    return out;
+}
+
+class BoardJudgementTest : public ProgramTest, public testing::WithParamInterface<BoardCase> {
 protected:
     void SetUp() override {
         prepareFilterChain();
@@ -39,7 +64,7 @@ protected:
         ProgramTest::SetUp();
         savedPrefs = gPreH;
         gPreH = NewHandleClear(kPrefersSize);
-        // The machine's preference record as the demo's file holds it.
+        // The machine's preference record as the demo's file holds it: a new machine's.
         iniSysConfig();
         applyDemoPreferences(board);
         savedWorld = gWorld;
@@ -48,6 +73,12 @@ protected:
         Analysis = 0;
         inspection::registerObjectChecks();
         services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+        // The strip search that re-centres a trial, as the application registers it.
+        services::boardViewServices().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
+                                                     Rect* refRect, long range, long halfWidth,
+                                                     Boolean unused) {
+            boardview::doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
+        };
         ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
     }
     void TearDown() override {
@@ -60,14 +91,20 @@ protected:
         ProgramTest::TearDown();
     }
 
-    // Judges every part of every field with the camera where `cameraAt` puts it; the NG code of
-    // each NG part by name.
-    template <class CameraAt> std::map<std::string, int> judge(const cv::Mat& picture, CameraAt cameraAt) {
+    struct Camera {
+        bool aided = true; // where the markers put it, else at the nominal fields
+        double noise = 0;  // sensor noise, sigma of 255
+        std::uint32_t seed = 1;
+    };
+    // Judges every part of every field with the camera as told; the NG code of each NG part by
+    // name.
+    std::map<std::string, int> judge(const cv::Mat& picture, Camera camera) {
         std::map<std::string, int> ng;
-        std::map<std::pair<long, long>, std::string> names;
-        for (const DemoPart& p : board.parts) names[{p.centre.x, p.centre.y}] = p.name;
+        std::uint32_t seed = camera.seed;
         for (const StagePos& cell : board.cells) {
-            GWorldPtr world = viewWorld(board.optics, board.optics.view(picture, cameraAt(cell)));
+            cv::Mat view = board.optics.view(picture, camera.aided ? aided(cell) : cell);
+            if (camera.noise > 0) view = withNoise(view, camera.noise, seed++);
+            GWorldPtr world = viewWorld(board.optics, view);
             EXPECT_NE(world, nullptr);
             if (!world) return ng;
             gWorld = gVDWorld = world;
@@ -92,7 +129,31 @@ protected:
         return StagePos{std::lround(p.x), std::lround(p.y)};
     }
 
-    DemoBoard board = demoBoard();
+    // The good twin has no NG part; the defective twin exactly its seeded faults, each with a code
+    // of the basic judgement; a part moved within its search range is OK on both.
+    void expectTheVerdicts(Camera camera) {
+        const std::map<std::string, int> good = judge(drawBoard(board, BoardForm::Good), camera);
+        for (const auto& [name, code] : good) {
+            ADD_FAILURE() << "good twin: " << name << " NG, code " << code;
+        }
+
+        const std::map<std::string, int> ng = judge(drawBoard(board, BoardForm::Defective), camera);
+        std::set<std::string> faulty;
+        for (const DemoPart* p : faultyParts(board)) faulty.insert(p->name);
+        std::set<std::string> got;
+        for (const auto& [name, code] : ng) {
+            got.insert(name);
+            EXPECT_TRUE(code >= 1 && code <= 4) << name << " code " << code;
+        }
+        EXPECT_EQ(got, faulty);
+        for (const DemoPart& p : board.parts) {
+            if (p.offset != cv::Point()) {
+                EXPECT_FALSE(ng.contains(p.name)) << p.name << " moved within range";
+            }
+        }
+    }
+
+    DemoBoard board = GetParam().make();
     cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
     Handle savedPrefs = nullptr;
     GWorldPtr savedWorld = nullptr;
@@ -101,25 +162,27 @@ protected:
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
 };
 
-TEST_F(DemoJudgementTest, TheGoodBoardPassesAndTheDefectiveFailsAtItsFaultsOnly) {
-    const auto onAided = [this](const StagePos& c) { return aided(c); };
-    EXPECT_EQ(judge(nominal, [](const StagePos& c) { return c; }).size(), 0u) << "the board it was taught on";
-    EXPECT_EQ(judge(drawBoard(board, BoardForm::Good), onAided).size(), 0u);
+TEST_P(BoardJudgementTest, TheGoodTwinPassesAndTheDefectiveFailsAtItsFaultsOnly) {
+    EXPECT_EQ(judge(nominal, Camera{false}).size(), 0u) << "the board it was taught on";
+    expectTheVerdicts(Camera{});
+}
 
-    const std::map<std::string, int> ng = judge(drawBoard(board, BoardForm::Defective), onAided);
-    std::set<std::string> faulty;
-    for (const DemoPart* p : faultyParts(board)) faulty.insert(p->name);
-    std::set<std::string> got;
-    for (const auto& [name, code] : ng) {
-        got.insert(name);
-        EXPECT_TRUE(code >= 1 && code <= 4) << name << " code " << code;
+// Each seed draws other noise for every field, so that one lucky draw does not pass it.
+TEST_P(BoardJudgementTest, UnderSensorNoiseTheVerdictsStay) {
+    for (std::uint32_t seed : {11u, 222u, 3333u, 44444u}) {
+        SCOPED_TRACE(seed);
+        expectTheVerdicts(Camera{true, 3.0, seed});
     }
-    EXPECT_EQ(got, faulty);
 }
 
-TEST_F(DemoJudgementTest, WithoutTheMarkersTheGoodBoardFails) {
-    EXPECT_GT(judge(drawBoard(board, BoardForm::Good), [](const StagePos& c) { return c; }).size(), 0u);
+TEST_P(BoardJudgementTest, WithoutTheMarkersTheGoodTwinFails) {
+    EXPECT_GT(judge(drawBoard(board, BoardForm::Good), Camera{false}).size(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardJudgementTest, testing::ValuesIn(kBoards),
+                         [](const testing::TestParamInfo<BoardCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 } // namespace
 } // namespace q7n::test

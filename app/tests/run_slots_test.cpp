@@ -1,0 +1,442 @@
+// The slots of the inspection run, the checks and the camera as the running application leaves
+// them: started by the application's own registration (the start-up list, the window toolkit and
+// the main window), every slot of these bags that stays unset is named below with the reason it
+// may stay so. A slot that falls back to a placeholder answer although its owner is built, or
+// reads the preference record, the configuration or a lower layer, fails here.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_delegate.h"
+#include "app/command_row.h"
+#include "app/main_window_controller.h"
+#include "app/start_up.h"
+#include "app/start_up_list.h"
+#include "app/tests/qt_application.h"
+#include "camera/camera_hooks.h"
+#include "camera/z_focus.h"
+#include "checks/led/lot_hooks.h"
+#include "editor/boardview/draw_pass.h"
+#include "files/program_file.h"
+#include "imaging/pixels/live_view.h"
+#include "imaging/tasks/mp_tasks.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/check_obj_one.h"
+#include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/first_object.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "inspection/view_zoom.h"
+#include "platform/system/hooks.h"
+#include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
+#include "ui/main_window.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/color_services.h"
+#include "ui/services/config_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::test {
+namespace {
+
+using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
+
+// Seams whose default is the owner's own function, in the caller's layer or below.
+const SlotList kRealFunctionSeams = {
+    {"camera.upDownCam", {"doSGIdleIdle"}},
+    // The step machine's later steps; the bulk trigger's own exitTriggerMode does nothing.
+    {"inspection.runSteps",
+     {"CheckFirstObject",
+      "getNoInspectArea",
+      "moveToCell",
+      "popZfocusObj",
+      "popZAutofocusObj",
+      "popRetryObj",
+      "CheckFwGainIndexPendeing",
+      "popBrevanderBlock",
+      "doChangePictureEdit",
+      "TragetFrames_NG_Job",
+      "endOfInspects",
+      "getNGObj",
+      "clearCellAid",
+      "setCellAidNGFlag",
+      "CellAid2ForOutImage",
+      "enableSubAid",
+      "registSubAid",
+      "GetCChangePicClass",
+      "exitTriggerMode",
+      "getCurrentMovePointZ",
+      "moveUpDownCam",
+      "DrawProgress_FullAutoRePos",
+      "viewMapLayer",
+      "redrawViewMapLayer"}},
+    {"inspection.firstObject",
+     {"waitPendingMove", "eventOut",         "setSideLamp",     "capture",
+      "doSGIdleIdle",    "DZoom2",           "SwitchWorld",     "Aptp",
+      "moveAndCaptre",   "zFocusUpDownCell", "reCapture_Frame", "showWorld",
+      "refreshWindow",   "zoomedWorld",      "ReadBarcode39",   "SetRollPrinterBarCodeNumber",
+      "errorSignalUp",   "writeErrorSignal", "doErrorOut2",     "ErrorX",
+      "messageLine",     "checkObjOne",      "checkObjects",    "registErrorPic",
+      "makePosAid",      "CheckRazuRuv",     "targetFrameOf",   "inspectBreak",
+      "switchMarker",    "clearPosAid",      "clearFinsh",      "CleanUpStartTimeObjs"}},
+    {"inspection.boardCounts",
+     {"sideLampOff", "lightStopButton", "setContRun", "setContRun_", "eventOut", "countUpQFBSObj",
+      "barcodeNumber", "ErrorX"}},
+    {"inspection.endOfBoard",
+     {"resetSubAid", "doBadMarking2", "doBadMarking", "countUpQFBSObj", "hasBarcodeReader", "eventOut",
+      "sendLoaderFrame", "movePCBPutPosition", "movePCBPutPositionForNG_Y",
+      "WaitVelkoraInlineCommandForBTQ_V", "WaitVelkoraInlineCommandForEject", "WaitBarCodeReader",
+      "doDelayInspection", "StopLoader"}},
+    {"inspection.arming", {"changeProgramWithBCSOnOppositeSide", "eventOut"}},
+    {"inspection.filtering",
+     {"HS_tmpGamma", "PickUpColorEffect", "EmphasisColor", "averaging", "moji", "autoBW_forML", "autoBW",
+      "HiContrast", "Edge", "doGrade", "HiContrast2"}},
+    {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
+    {"inspection.judge", {"checkObjGroupFind", "checkObjGroup"}},
+    {"inspection.runResults", {"clearCheckResults"}},
+    // The review editor's declared functions (the editor itself is not built yet).
+    {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},
+    {"services.camera", {"GetWLEDSysLevel", "GetDOALSysLevel", "GetDOALSysRestrainLevel"}},
+    // The robot parameters are kept nowhere: their removal does nothing.
+    {"services.inspectionRun", {"removeRobotParam"}},
+    {"services.measure", {"OpenFindQ7NFileWin"}},
+};
+
+// "Not configured" answers of subsystems not built yet.
+const SlotList kNotBuiltYet = {
+    // Stereo inspection; the channel-pick window.
+    {"camera.liveOverlays", {"stereoArea", "gSideLampFF_Mode_PicUpRed"}},
+    // The side lamp and the temporary camera settings of the camera and lighting calibration.
+    {"camera.pictureGrab", {"SetTempCalibrate", "RestoreTempCalibrate", "getSideLampOnOff", "setSideLamp"}},
+    // The DOAL item selection window.
+    {"checks.color.windows", {"choiceScreenToUse"}},
+    // The lot control's windows and the review server.
+    {"checks.led.lot",
+     {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
+      "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
+    // The automatic paste of the editing tools.
+    {"matching.autoPaste", {"autoDeal"}},
+    // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
+    // the angle measure, the IC database, the stereo, solder-ball and DLS checks and the side camera.
+    {"inspection.arming",
+     {"closeEditorsForArming",
+      "closeEditorsAfterEvents",
+      "GetInspect_AT_hide",
+      "possibleAutoDeal",
+      "RemoteControl_SendPacket",
+      "CheckConnectionLAN",
+      "reviewLinkUp",
+      "reviewReconnectedCount",
+      "Send_013",
+      "BTQ_isEnabledBTQV",
+      "BTQ_isEnabledBTQJM",
+      "BTQ_resetRequest",
+      "isQMBBarcodeReading",
+      "BarcodeReading_CheckBarcode",
+      "FlexFlow_InspectionStart",
+      "isDovaLinkEnabled",
+      "dovaInlineBarcodeInquiry",
+      "xml_read_autostart",
+      "wildMatchNumber",
+      "clearWildMatchNumber",
+      "setRollPrinterBarcodeNumber_multiBarcode",
+      "extraBarcodeRead",
+      "clearLastBarcodeNumber",
+      "clearBarcodeSheetString",
+      "clearBlockBarcodes",
+      "addBlockBarcode",
+      "addMultiBlockBarcode",
+      "blockBarcode",
+      "multiBarcodeCount",
+      "setABABPanelBarcode",
+      "SwitchABAB",
+      "ABContinuousCheckSide",
+      "Send_Angle_Measure_Clear",
+      "startUp_IC_DB_Clear",
+      "isFW_GainOver",
+      "arrangeForSloderBallType",
+      "resetStereoMatching",
+      "prepareDLSFolder",
+      "HS_AngleCamErrorAlert",
+      "sideCameraInspection"}},
+    // The A/B continuous check, the global view, the EP learning and the past-result record.
+    {"inspection.boardCounts",
+     {"IsABContinuousCheckMode", "globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn",
+      "registPast"}},
+    // The global view.
+    {"inspection.cellMoves", {"addPostionCorrespondence"}},
+    // The decoders, the code-reading process, the review server and the line links.
+    {"inspection.codeReading",
+     {"isDecodeAvaiable",
+      "VelkoraAddin_DecodeImage",
+      "isMicroQRCodeType",
+      "has_iQ7N",
+      "iQ7NSendBarcodeImage_read",
+      "SendCodePicture",
+      "GetTCPIPStrings_ForBarCode",
+      "getBarCodeMatchingOffset",
+      "BCGrayFilter",
+      "Barcode_UseForPartsNo",
+      "isLotAutoPreservationAvailable",
+      "SendJPEG32",
+      "gSendPicID",
+      "Barcode_doSendStringToLAN",
+      "Barcode_SetString",
+      "BTQ_isEnabledBTQJM",
+      "DOVA_InquirySerialCode",
+      "iTacSystem::getInstance",
+      "iTacSystem::machineIN",
+      "RemoteControl_SendPacket"}},
+    // The inspection info, the loader panel, the hold view, the length measure, the review
+    // server and false-NG window, the serial barcode reader, the A/B check, the global view and
+    // the board printout.
+    {"inspection.endOfBoard",
+     {"UpdateIncpectionInfo2", "redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects",
+      "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide",
+      "SwitchNextABAB", "isGlobalViewShown", "doGlobalView", "eraseGlobalView", "wakeGlobalView", "doPrint",
+      "StopLoaderMsg"}},
+    // The side lamp, the side camera and the A/B continuous check.
+    {"inspection.firstObject", {"sideLampState", "sideCameraType", "ABContinuousCheckSide"}},
+    // The marker monitor, the global display and the marker editor.
+    {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
+    // The marking settings panel (the Parts give no record offsets for its options), the loader
+    // panel's demonstration mode and the 3D review view.
+    {"inspection.marking",
+     {"markingOptions", "isDemoMode", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
+    // The comment list, the length measure, the OCR, the board view's picture strip, the review
+    // side and the measure layer.
+    {"inspection.results",
+     {"GetInspectCommnet", "LengthMeasure_GetInspectionResultString", "OCR_GetInspectionResultString",
+      "preViewPicDrawAll", "SendJPEG_5", "DispRgnResult"}},
+    // The review server, the partner machine, the world-list editor and the NG list view.
+    {"inspection.runResults",
+     {"eraseImageBuffer", "RemoteControlReceiver_ClearInspectionFinished", "canFlushWorldListEdit",
+      "FlushWorldListEdit", "overlayMessage", "ngListViewShown", "ngListViewTakeKey"}},
+    // The OCR lighting.
+    {"inspection.runSteps", {"OCR_ResetInspectionLighting", "OCR_SetInspectionLighting"}},
+    // The DOAL window, the KP-FD32F tables, the 32-bit video world, the play-through and the
+    // FireWire camera's buffers.
+    {"services.camera",
+     {"closeDOALWin", "isOpendDOALWin", "set_KP_FD32F_value_offset", "hasVDWorld32", "toOnScreen",
+      "toOffScreen", "setNumOfQTBuffersIs2"}},
+    // The chip and IC checks.
+    {"services.chip",
+     {"checkLegShort", "CheckChipParts", "Check_IC", "getBody_Color", "gleadRectList", "addShortPoint"}},
+    // The replace-colour editor, the colour panel and the solder bridge check.
+    {"services.color", {"CloseReplaceColorEditClass", "rejectFocusRing_ColorPanel", "CheckSolderBridge"}},
+    // The histogram and EP checks.
+    {"services.histogram",
+     {"clear_HistDeAnalyze", "Is_VuzoHistDe_KeyWindow", "HistDeCheck", "EPNoise", "RegistEP_ErrorPic",
+      "EPEditView"}},
+    // The LED package check.
+    {"services.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
+    // The OCR add-in and the QR picture editor.
+    {"services.matching",
+     {"hasOCRApp", "closeOCRApp", "isOpenQRPicEdit", "CheckOCR", "OCR_KeyInput", "OCR_SetToBarcode"}},
+    // The measurement checks.
+    {"services.measure",
+     {"Send_Angle_Measure_WindowOrder", "DisposeAreaMeasureClass", "DisposeAreaMeasureWorlds",
+      "Launch_measurementq7n", "InspectAreaMeasure", "HistogramCheckObj", "SloderBallCheck", "FlexiPCBCheck",
+      "RazuRuv_By_edge", "Send_Angle_Measure_Image", "Send_Angle_Measure_ImageOf",
+      "Send_Angle_Measure_Result", "Turn2RightAngle", "CheckPackJudgeVuzo", "VolumeCheck",
+      "hasLengthMeasureData", "CheckRazuRuv"}},
+    // The robot layout, the filter editor, the object picture preview, the analysis overlay window
+    // and the stamp debugger.
+    {"services.runShell",
+     {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
+      "hideOverlayTVWindow", "debuggingStamp"}},
+    // The special stamps' checks.
+    {"services.specialStamp",
+     {"CheckDoughnut", "CheckSlitWidth", "CheckScratch", "CheckMatrix", "ThroughHole_Check",
+      "labeling_test"}},
+};
+
+// Owners that are built but not wired yet: the live view's overlays of the board view, the map
+// and the editors; the camera's messages (shown as alerts); the lighting choice at eject, whose
+// source no Part names; the click poll of analysis mode, which needs the main window's mouse.
+const SlotList kNotWiredYet = {
+    {"camera.liveView", {"cameraMessage"}},
+    {"camera.liveOverlays",
+     {"absorptionStamp", "drawGrid", "crossLine", "screenMap", "inspectionResult", "gPackInObj",
+      "outlinePackOrSelection"}},
+    {"inspection.arming", {"whiteLedOffAtEject"}},
+    {"inspection.runResults", {"analysisButtonClicked"}},
+};
+
+bool isRunBag(std::string_view bag) {
+    for (std::string_view prefix : {"inspection.", "checks.", "camera.", "matching.", "color."})
+        if (bag.starts_with(prefix)) return true;
+    for (std::string_view name : {"services.inspectionRun", "services.runShell", "services.matching",
+                                  "services.color", "services.histogram", "services.measure", "services.chip",
+                                  "services.specialStamp", "services.camera", "services.led"})
+        if (bag == name) return true;
+    return false;
+}
+
+bool listed(const SlotList& list, const std::string& bag, const std::string& slot) {
+    const auto it = list.find(bag);
+    return it != list.end() && it->second.count(slot) != 0;
+}
+
+void disposeLiveWorlds() {
+    if (gWorld != nullptr) DisposeGWorld(gWorld);
+    if (gVDWorld != nullptr && gVDWorld != gWorld) DisposeGWorld(gVDWorld);
+    gWorld = nullptr;
+    gVDWorld = nullptr;
+}
+
+// The application as it stands before its first board: the start-up list, the window toolkit
+// and the main window loaded by the application's delegate.
+class RunSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        services::configServices().UserLogin = [](Boolean) { return Boolean(true); };
+        app::registerStartUp();
+        app::registerWindowToolkit();
+        delegate_.emplace();
+        delegate_->awakeFromNib();
+        ASSERT_TRUE(delegate_->controller()->isWindowLoaded());
+    }
+    void TearDown() override {
+        delete gMainWindowClass;
+        delegate_.reset();
+        app::unregisterWindowToolkit();
+        disposeLiveWorlds();
+        tvRect = Rect{0, 0, 0, 0};
+        StopMPTasks();
+    }
+
+    TempRoot root_;
+    ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
+    ScopedValue<SInt16> quit_{gQuit, 0};
+    ScopedValue<SInt32> doubleSided_{gIsDoubleSideModel, 0};
+    hooks::Hooks<services::ConfigServices>::Scoped configScope_;
+    hooks::Hooks<services::ColorServices>::Scoped colorScope_;
+    std::optional<app::MainWinQ7NAppDelegate> delegate_;
+};
+
+TEST_F(RunSlots, EveryUnsetSlotOfTheRunsBagsIsASeamOrASubsystemNotBuilt) {
+    std::vector<std::string> unexpected;
+    for (const std::string& name : hooks::unsetHookSlots()) {
+        // Bag names hold dots of their own; slot names hold none.
+        const std::size_t dot = name.rfind('.');
+        const std::string bag = name.substr(0, dot), slot = name.substr(dot + 1);
+        if (!isRunBag(bag)) continue;
+        if (listed(kRealFunctionSeams, bag, slot) || listed(kNotBuiltYet, bag, slot) ||
+            listed(kNotWiredYet, bag, slot))
+            continue;
+        unexpected.push_back(name);
+    }
+    EXPECT_TRUE(unexpected.empty()) << "unset without a reason: " << ::testing::PrintToString(unexpected);
+}
+
+// The slots whose owners are above their callers, filled by the application.
+TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
+    auto& arming = inspection::armingHooks();
+    auto& counts = inspection::boardCountHooks();
+    auto& end = inspection::endOfBoardHooks();
+    auto& code = inspection::codeReadingHooks();
+    const std::vector<const hooks::SlotBase*> filled = {
+        &hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState,
+        &camera::boardPositionHooks().unAidPosition,
+        &camera::zFocusHooks().gNowScreenPoint,
+        &led::lotControlHooks().invalgMainRect,
+        &counts.SwitchSide,
+        &counts.lightRunButton,
+        &end.hideStampList,
+        &end.showStampListTotals,
+        &end.invalidatePreview,
+        &inspection::firstObjectHooks().showSideButton,
+        &arming.unlightEjectButton,
+        &arming.lightCommandButton,
+        &arming.runButtonTimer,
+        &code.analysisOrRecheck,
+        &code.drawMsg,
+        &code.isTorva,
+        &code.activeStopButton,
+        &code.activePauseButton,
+        &marking::markingHooks().machineButton,
+        &services::runShellServices().pauseButtonOn,
+        &services::runShellServices().showBoardEnd,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
+}
+
+// The code reading publishes nothing in analysis or a re-check, and speaks the MES protocol the
+// start-up chose.
+TEST_F(RunSlots, CodeReadingFollowsTheRunsModesAndTheMesProtocol) {
+    auto& code = inspection::codeReadingHooks();
+    struct Case {
+        SInt16 analysis;
+        UInt8 recheck;
+        SInt32 torva;
+        bool quiet, torvaProtocol;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false},
+        {1, 0, 1, true, true},
+        {0, 1, 2, true, false}, // only operation 1 is the Torva protocol
+    };
+    for (const Case& c : cases) {
+        ScopedValue<SInt16> analysis{Analysis, c.analysis};
+        ScopedValue<UInt8> recheck{gRechekStart, c.recheck};
+        ScopedValue<SInt32> torva{gIsTorva, c.torva};
+        EXPECT_EQ(code.analysisOrRecheck(), c.quiet) << c.analysis << c.recheck;
+        EXPECT_EQ(code.isTorva(), c.torvaProtocol) << c.torva;
+    }
+}
+
+// The buttons of the command row answer the run: the pause button read by the checks, the side
+// button the side check shows, the eject button unlit and a command's button lit again.
+TEST_F(RunSlots, RunReadsAndLightsTheCommandRowsButtons) {
+    auto& shell = services::runShellServices();
+    app::hiliteButton(app::kButtonPause, 1);
+    EXPECT_TRUE(shell.pauseButtonOn());
+    app::hiliteButton(app::kButtonPause, 0);
+    EXPECT_FALSE(shell.pauseButtonOn());
+
+    inspection::firstObjectHooks().showSideButton(1);
+    EXPECT_EQ(app::getHilite(app::kButtonSide), 1);
+    inspection::firstObjectHooks().showSideButton(0);
+    EXPECT_EQ(app::getHilite(app::kButtonSide), 0);
+
+    auto& arming = inspection::armingHooks();
+    app::hiliteButton(app::kButtonEject, 1);
+    arming.unlightEjectButton();
+    EXPECT_EQ(app::getHilite(app::kButtonEject), 0);
+    arming.lightCommandButton(app::kButtonEject);
+    EXPECT_EQ(app::getHilite(app::kButtonEject), 1);
+    app::hiliteButton(app::kButtonEject, 0);
+}
+
+// The bulk trigger's start position is converted by the run's position aid, and the z-focus
+// bookings take the cell the board view shows.
+TEST_F(RunSlots, CameraReachesThePositionAidAndTheBoardViewsCell) {
+    ScopedValue<AidParam> aid{mainAid[q7n::markers::aidSide()], AidParam{}};
+    mainAid[q7n::markers::aidSide()].word0 = 1;
+    mainAid[q7n::markers::aidSide()].longs2[0] = 100;
+    mainAid[q7n::markers::aidSide()].longs2[1] = -40;
+    ScopedValue<AidParam> sub{subAid[q7n::markers::aidSide()], AidParam{}};
+    LongPoint p{1000, 2000};
+    camera::boardPositionHooks().unAidPosition(&p);
+    EXPECT_EQ(p.h, 900);
+    EXPECT_EQ(p.v, 2040);
+
+    ScopedValue<LongPoint> shown{gNowScreenPoint, LongPoint{12345, 6789}};
+    const LongPoint cell = camera::zFocusHooks().gNowScreenPoint();
+    EXPECT_EQ(cell.h, 12345);
+    EXPECT_EQ(cell.v, 6789);
+}
+
+} // namespace
+} // namespace q7n::test

@@ -1,0 +1,301 @@
+// The faults a controller line shows, each put on the simulated board while it runs a board's
+// command sequence: what the operator is told, that nothing stalls, that a move's wait ends only
+// when the stage has arrived, and that the next board's sequence runs as on a clean line.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/command_channel.h"
+#include "machine/machine_events.h"
+#include "machine/stage_moves.h"
+#include "machine/stage_readback.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "sim/sim_clock.h"
+#include "sim/stage_sim.h"
+
+namespace q7n::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Noise of letters and signs: a number it runs into cannot take it as digits of its own (a burst of
+// digits inside a number is a number still, which no reader can tell).
+constexpr const char* kNoDigits = "abcdefghijklmnopqrstuvwxyz#$%&*";
+
+// The lines one board sends: leave the put position (event 9), two cells, the stage position
+// read back, the good-board output (event 1) and back to the put position (event 4).
+const std::vector<std::string> kBoardCommands = {"O-4", "O7",  "J44000,2000", "J42000,2000",
+                                                 "E",   "B01", "O4",          "O-7"};
+
+// How one board went.
+struct BoardRun {
+    bool ok = true;               // every output and move succeeded
+    bool movesEndedEarly = false; // a move's wait ended before the stage arrived
+    bool positionRead = false;    // the read-back gave a position
+    bool positionWrong = false;   // ... and it was not where the stage stands
+};
+
+class LineFaultsTest : public SimulatedBoardTest {
+protected:
+    void SetUp() override {
+        SimulatedBoardTest::SetUp();
+        resetStage();
+        openLine();
+    }
+    void TearDown() override {
+        stage.reset();
+        resetStage();
+        SimulatedBoardTest::TearDown();
+    }
+
+    static void resetStage() {
+        realPos = gRealRobotPos = {0, 0};
+        gMyPosition = 0;
+        gRazuRuvOffsetX = gRazuRuvOffsetY = 0;
+        gAptpNoWaitProm = 0;
+        gPendProm = 0;
+    }
+
+    // A board (again) on a line of its own, as the machine's start-up opens it.
+    void openLine() {
+        stage.reset();
+        start("MMCB");
+        gContType = 2;
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{45000, 0});
+    }
+
+    bool move(long x, long y, BoardRun& run) {
+        const std::size_t before = stage->moves().size();
+        const bool ok = Aptp(x, y);
+        const std::int64_t returned = sim::monotonicMicros();
+        const std::vector<sim::StageMove> moves = stage->moves();
+        if (ok && moves.size() > before && returned < moves.back().end) run.movesEndedEarly = true;
+        return ok;
+    }
+
+    BoardRun runBoard() {
+        BoardRun run;
+        run.ok = eventOut(9) == 1 && run.ok;
+        run.ok = move(1000, 2000, run) && run.ok;
+        run.ok = move(3000, 2000, run) && run.ok;
+        realPos = {0, 0};
+        run.positionRead = getRobotPosition(false);
+        run.positionWrong = run.positionRead && (realPos.h != 3000 || realPos.v != 2000);
+        realPos = {3000, 2000};
+        run.ok = eventOut(1) == 1 && run.ok;
+        run.ok = eventOut(4) == 1 && run.ok;
+        return run;
+    }
+
+    // The next board on the line as it is now: every command answered, in order, no alert.
+    void expectCleanBoard() {
+        board->waitSent(2s);
+        board->clearRecord();
+        alerts.clear();
+        const BoardRun run = runBoard();
+        EXPECT_TRUE(run.ok);
+        EXPECT_FALSE(run.movesEndedEarly);
+        EXPECT_TRUE(run.positionRead);
+        EXPECT_FALSE(run.positionWrong);
+        EXPECT_EQ(sent(), kBoardCommands);
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+    }
+
+    // Every alert shown says something.
+    void expectAlertsWithText() {
+        for (const std::string& a : alerts) EXPECT_FALSE(a.empty());
+    }
+
+    std::unique_ptr<sim::SimStage> stage;
+};
+
+struct NoiseCase {
+    const char* name;
+    bool ownLine;
+    bool positionRead; // noise run into the position line spoils it: refused, never misread
+};
+
+TEST_F(LineFaultsTest, NoiseBetweenRepliesAndGarbageLinesLeaveTheBoardRunning) {
+    const NoiseCase cases[] = {
+        {"noise run into each answer", false, false},
+        // A garbage line comes at the start of each move too, long before the stage arrives.
+        {"a garbage line before each answer", true, true},
+    };
+    for (const NoiseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::LineNoise noise;
+        noise.where = sim::LineNoise::Where::Between;
+        noise.ownLine = c.ownLine;
+        noise.alphabet = kNoDigits;
+        noise.minBytes = 3;
+        noise.maxBytes = 12;
+        board->setNoise(noise);
+        board->clearRecord();
+        alerts.clear();
+        const BoardRun run = runBoard();
+        EXPECT_TRUE(run.ok);
+        EXPECT_FALSE(run.movesEndedEarly);
+        EXPECT_EQ(run.positionRead, c.positionRead);
+        EXPECT_FALSE(run.positionWrong);
+        EXPECT_EQ(sent(), kBoardCommands);
+        EXPECT_TRUE(alerts.empty());
+        board->setNoise(std::nullopt);
+        expectCleanBoard();
+    }
+}
+
+TEST_F(LineFaultsTest, NoiseInsideAReplyIsRefusedNeverTakenForAPosition) {
+    sim::LineNoise noise;
+    noise.where = sim::LineNoise::Where::Inside;
+    noise.alphabet = kNoDigits;
+    noise.minBytes = 1;
+    noise.maxBytes = 4;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        noise.seed = seed;
+        board->setNoise(noise);
+        realPos = {0, 0};
+        EXPECT_FALSE(getRobotPosition(false)) << seed;
+        EXPECT_EQ(realPos.h, 0) << seed;
+    }
+    board->setNoise(std::nullopt);
+    expectCleanBoard();
+}
+
+// A fault on the start-of-board output (event 9, its first command "O-4").
+struct PromptFaultCase {
+    const char* name;
+    std::function<void(sim::MachineSimulator&)> inject;
+};
+
+TEST_F(LineFaultsTest, MissingPromptOnTheStartOfBoardOutputIsNamedToTheOperator) {
+    const PromptFaultCase cases[] = {
+        {"withheld", [](sim::MachineSimulator& b) { b.withholdPrompts(1); }},
+        {"1.5 s late", [](sim::MachineSimulator& b) { b.delayPrompts(1500ms, 1); }},
+        {"lost on the line",
+         [](sim::MachineSimulator& b) {
+             b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Drop, 1.0, 1, 0, ">", 1});
+         }},
+        {"flipped on the line",
+         [](sim::MachineSimulator& b) {
+             b.setByteFaults(sim::ByteFaults{sim::ByteFaults::Kind::Flip, 1.0, 1, 0, ">", 3});
+         }},
+    };
+    // The operator reads the message before pressing OK: a prompt that comes late arrives meanwhile.
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        std::this_thread::sleep_for(1s);
+        return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+    };
+    for (const PromptFaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->clearRecord();
+        alerts.clear();
+        c.inject(*board);
+        const BoardRun run = runBoard();
+        EXPECT_FALSE(run.ok);
+        EXPECT_FALSE(run.movesEndedEarly);
+        EXPECT_TRUE(run.positionRead);
+        EXPECT_FALSE(run.positionWrong);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("did not answer the command O-4 (machine output 9)"), std::string::npos)
+            << alerts[0];
+        EXPECT_NE(alerts[0].find("cable"), std::string::npos) << alerts[0];
+        EXPECT_NE(readLog().find("[EventOut] event 9 failed: the command O-4 got no prompt within 60 ticks"),
+                  std::string::npos);
+        // The output stopped at its failed command; the rest of the board went on in step.
+        std::vector<std::string> expected = kBoardCommands;
+        expected.erase(expected.begin() + 1);
+        EXPECT_EQ(sent(), expected);
+        board->setByteFaults(std::nullopt);
+        expectCleanBoard();
+    }
+}
+
+TEST_F(LineFaultsTest, BytesLostOrFlippedAnywhereNeverStallTheBoard) {
+    const sim::ByteFaults cases[] = {
+        {sim::ByteFaults::Kind::Drop, 0.3, 3, 0, "", 5},
+        {sim::ByteFaults::Kind::Flip, 0.3, 3, 0, "", 5},
+    };
+    for (const sim::ByteFaults& faults : cases) {
+        SCOPED_TRACE(faults.kind == sim::ByteFaults::Kind::Drop ? "lost" : "flipped");
+        alerts.clear();
+        board->setByteFaults(faults);
+        const auto begun = std::chrono::steady_clock::now();
+        const BoardRun run = runBoard();
+        // Each wait has its limit: a move at most its wait, the extra wait and the resend's.
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 40s);
+        EXPECT_GT(board->byteFaultsDone(), 0u);
+        EXPECT_FALSE(run.movesEndedEarly);
+        expectAlertsWithText();
+        board->setByteFaults(std::nullopt);
+        expectCleanBoard();
+    }
+}
+
+TEST_F(LineFaultsTest, HangUpFailsAtOnceWithItsCauseAndTheLineOpenedAgainRunsTheNextBoard) {
+    board->hangUp();
+    const auto begun = std::chrono::steady_clock::now();
+    const BoardRun run = runBoard();
+    // Nothing can be written, so nothing is awaited for its full time.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+    EXPECT_FALSE(run.ok);
+    // The port layer reports the failed write; the output names its command and what to check.
+    bool named = false;
+    for (const std::string& a : alerts)
+        named = named || (a.find("did not answer the command O-4 (machine output 9)") != std::string::npos &&
+                          a.find("cable") != std::string::npos);
+    EXPECT_TRUE(named);
+    expectAlertsWithText();
+    EXPECT_NE(readLog().find("the command O-4 could not be sent: the controller line is closed or cut"),
+              std::string::npos);
+
+    // The line is connected again and opened as the machine's start-up opens it.
+    CloseModemPort();
+    machine::resetSerialDriverForTest();
+    openLine();
+    expectCleanBoard();
+}
+
+TEST_F(LineFaultsTest, ReplyOf256CharactersIsReadWholeAndALongerOneRefused) {
+    const std::string longest(ModemLine::capacity(), 'L');
+    board->addCommand(
+        "LONG",
+        [&](std::string_view) {
+            return sim::Answer{{longest}, true};
+        },
+        true);
+    board->addCommand(
+        "LONGER",
+        [&](std::string_view) {
+            return sim::Answer{{longest + "+"}, true};
+        },
+        true);
+    ModemLine line;
+    ASSERT_TRUE(sendDatas("LONG\r\n"));
+    EXPECT_EQ(waitProm(line, 60, delayProm), 1);
+    EXPECT_EQ(line.view(), longest);
+    EXPECT_EQ(waitProm(line, 10, delayProm), 1);
+    EXPECT_EQ(line.view(), ">");
+
+    // One character more cannot be held: the line is dropped and the prompt behind it ends the wait.
+    ASSERT_TRUE(sendDatas("LONGER\r\n"));
+    EXPECT_EQ(waitProm(line, 60, delayProm), 1);
+    EXPECT_EQ(line.view(), ">");
+    EXPECT_NE(readLog().find("[ModemLine] dropped 258 bytes"), std::string::npos);
+
+    // A command that wants only its prompt passes over the longest line and takes its prompt.
+    EXPECT_EQ(sendToRobot("LONG\r\n"), 1);
+    EXPECT_EQ(machine::modemUnreadLength(), 0u);
+    expectCleanBoard();
+}
+
+} // namespace
+} // namespace q7n::test
