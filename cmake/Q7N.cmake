@@ -60,10 +60,32 @@ function(q7n_target_settings target)
     if(ARG_TEST)
         target_compile_options(${target} PRIVATE ${Q7N_TEST_OPTIMIZE})
     endif()
+    if(Q7N_FUZZ)
+        q7n_fuzz_coroutine_files(${target})
+    endif()
     if(Q7N_UNITY)
         # At the end of the directory, once its CMakeLists.txt has set any per-file properties.
         cmake_language(EVAL CODE "cmake_language(DEFER CALL q7n_unity_batches [[${target}]])")
     endif()
+endfunction()
+
+# In the fuzz build, clang 14 cannot place the coverage counters of a coroutine's split parts
+# ("Cannot represent a difference across sections"): a source with coroutines of <target> is
+# compiled alone, its comparisons still traced for the fuzzer but without counters. No reader of
+# outside bytes is a coroutine.
+function(q7n_fuzz_coroutine_files target)
+    get_target_property(srcs ${target} SOURCES)
+    foreach(src IN LISTS srcs)
+        get_filename_component(abs ${src} ABSOLUTE)
+        if(NOT abs MATCHES "\\.cpp$" OR NOT EXISTS ${abs})
+            continue()
+        endif()
+        file(STRINGS ${abs} coroutine REGEX "co_await|co_yield|co_return" LIMIT_COUNT 1)
+        if(coroutine)
+            set_property(SOURCE ${abs} APPEND PROPERTY COMPILE_OPTIONS
+                         -fno-sanitize-coverage=inline-8bit-counters,pc-table)
+        endif()
+    endforeach()
 endfunction()
 
 # Replaces the C++ sources of <target> by batches of Q7N_UNITY_BATCH files, each a file that

@@ -30,12 +30,38 @@ constexpr std::size_t kFullPathMax = 255;
 constexpr std::size_t kLotMax = 31;
 constexpr short kRepairYearFloor = 1996;
 constexpr short kRepairYearLimitBefore2010 = 2010;
+// How far past the repair limit a stored date is still taken as written.
+constexpr short kFutureYearsKept = 10;
 
 bool gRecentChanged = false;
 
 // A text read from a file may lack its terminator: it ends at its field.
 template <std::size_t N> void terminate(char (&field)[N]) {
     field[N - 1] = 0;
+}
+
+UInt32 reversedBytes(UInt32 t) {
+    return (t >> 24) | ((t >> 8) & 0xFF00u) | ((t << 8) & 0xFF0000u) | (t << 24);
+}
+
+// The date a stored record means. A date from the floor year to the limit is taken as stored. A
+// record written in the other byte order by another build reads as some other date; its bytes
+// reversed give its true date, which lies within those years, so a date outside them is reversed
+// only when the reversed date lands within them. Any other reading would only invent a date: a
+// date up to ten years past the limit is a record saved while the clock ran ahead of today's (or
+// before it was set back) and stays as it is, and so does a damaged date that reverses to nothing
+// sensible.
+UInt32 meantDate(UInt32 stored, short limit) {
+    const auto yearOf = [](UInt32 t) { return q7n::time::macSecondsToDate(t).year; };
+    const auto plausible = [&](UInt32 t) {
+        const short y = yearOf(t);
+        return y >= kRepairYearFloor && y <= limit;
+    };
+    if (plausible(stored)) return stored;
+    const short year = yearOf(stored);
+    if (year > limit && year <= limit + kFutureYearsKept) return stored;
+    const UInt32 reversed = reversedBytes(stored);
+    return plausible(reversed) ? reversed : stored;
 }
 
 RecentList& list() {
@@ -70,7 +96,10 @@ RecentNode::RecentNode() {
 }
 
 long CompareDateTime(const RecentParamStruct& a, const RecentParamStruct& b) {
-    return long(SInt32(b.date_time) - SInt32(a.date_time));
+    // Wider than the dates: every date of this century lies beyond 2^31 seconds after 1904, and
+    // a difference of two dates taken as 32-bit signed numbers overflows as soon as they are
+    // more than 68 years apart (a damaged record against a good one), which would sort at random.
+    return long(b.date_time) - long(a.date_time);
 }
 
 void RecentList::SortNode() {
@@ -245,10 +274,8 @@ void OpenRecentList() {
         for (long at = 0; at + long(kRecentRecordSize) <= size; at += long(kRecentRecordSize)) {
             RecentParamStruct r{};
             std::memcpy(&r, *data.get() + at, kRecentRecordSize);
-            const short y = q7n::time::macSecondsToDate(r.date_time).year;
-            if (y < kRepairYearFloor || y > limit) {
-                UInt32 t = r.date_time;
-                r.date_time = (t >> 24) | ((t >> 8) & 0xFF00u) | ((t << 8) & 0xFF0000u) | (t << 24);
+            if (const UInt32 meant = meantDate(r.date_time, limit); meant != r.date_time) {
+                r.date_time = meant;
                 repaired = true;
             }
             if (r.reserve[0] != kRecentLayoutMark) {

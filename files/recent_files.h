@@ -72,7 +72,7 @@ public:
     void SortNode();
 };
 
-// The second record's time minus the first's, as 32-bit integers.
+// The second record's time minus the first's, exact (wider than the 32-bit dates).
 long CompareDateTime(const RecentParamStruct& a, const RecentParamStruct& b);
 
 } // namespace q7n::files

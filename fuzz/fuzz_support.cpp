@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -29,6 +30,11 @@ void removeRoot() {
 } // namespace
 
 void setUp() {
+#ifdef Q7N_FUZZ_ENGINE
+    // A log line forced to disk costs more than most inputs, and no fuzzing run needs its log to
+    // outlive a crash: once the first write has opened the log, its lines are no longer synced.
+    DebugSetFlush(0);
+#endif
     if (!gRoot.empty()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "q7n-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -86,6 +92,39 @@ void clearProgram() {
         SideScope scope(side);
         clearObjHiSpeed();
     }
+}
+
+namespace {
+
+constexpr int kVariationObjects[2] = {4, 3};
+
+std::array<std::uint8_t, 16> variationId(long side, int index) {
+    std::array<std::uint8_t, 16> id{};
+    for (std::size_t k = 0; k < id.size(); ++k) id[k] = std::uint8_t(0x11 * (k + 1) + side * 0x40 + index);
+    return id;
+}
+
+} // namespace
+
+void variationProgram() {
+    clearProgram();
+    for (long side : {kSideA, kSideB}) {
+        SideScope scope(side);
+        for (int i = 0; i < kVariationObjects[side]; ++i) {
+            OBJ** o = newObj();
+            if (!o) continue;
+            (**o).rect = Rect{SInt16(10 * i), 0, SInt16(10 * i + 8), 8};
+            const auto id = variationId(side, i);
+            std::memcpy((**o).objId, id.data(), id.size());
+        }
+    }
+}
+
+std::vector<std::array<std::uint8_t, 16>> variationRowIds() {
+    std::vector<std::array<std::uint8_t, 16>> ids;
+    for (long side : {kSideA, kSideB})
+        for (int i = 0; i < kVariationObjects[side]; ++i) ids.push_back(variationId(side, i));
+    return ids;
 }
 
 } // namespace q7n::fuzz

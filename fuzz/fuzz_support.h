@@ -7,11 +7,13 @@
 // findings kept in fuzz/findings/.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolbox/file_manager.h"
 
@@ -35,5 +37,14 @@ void expectHandlesBack(std::size_t before, std::string_view target);
 
 // Every side of the program in memory cleared.
 void clearProgram();
+
+// The end of one column of a stamp-table row in the stamp_record target's input.
+inline constexpr std::string_view kStampRecordColumnEnd{"\0Q7N\0", 5};
+
+// The program the model-variation targets and their seeds share: objects on sides A and B whose
+// ids are fixed, so that files made from it name objects the targets have again.
+void variationProgram();
+// The ids of those objects, side A's first.
+std::vector<std::array<std::uint8_t, 16>> variationRowIds();
 
 } // namespace q7n::fuzz

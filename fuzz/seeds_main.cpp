@@ -14,6 +14,7 @@
 #include "imaging/formats/argb_images.h"
 #include "model/model.h"
 #include "model/settings/preference_files.h"
+#include "model/settings/prefers.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/qd/region_masks.h"
 #include "platform/system/folders.h"
@@ -272,6 +273,170 @@ void preferenceFile() {
     }
 }
 
+Bytes fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes textBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The recent-file list as the preference saver writes it: records with barcode numbers, lot and
+// note texts, a bare name with its volume and directory, and one whose date the clock gives.
+void recentFiles() {
+    const bool ownRecord = !gPreH;
+    if (ownRecord) gPreH = NewHandleClear(long(kPrefersSize));
+    fs::create_directories(q7n::folders::path(q7n::folders::Folder::Preferences));
+    DisposeRecentListClass();
+    struct Record {
+        const char* path;
+        const char* number;
+        const char* lot;
+        const char* note;
+        UInt32 date;
+    };
+    const Record records[] = {{"/programs/Board", "12*4", "LOT-7", "check the connector", 3'700'000'000u},
+                              {"/programs/-minus", "", "", "", 3'700'000'100u},
+                              {"Bare", "AB*", "", "", 3'600'000'000u},
+                              {"/programs/list", "ABC,12?4*", "L", "", 3'710'000'000u}};
+    for (const Record& r : records) {
+        RecentParamStruct p{};
+        std::snprintf(p.fullPath, sizeof p.fullPath, "%s", r.path);
+        std::snprintf(p.number, sizeof p.number, "%s", r.number);
+        std::snprintf(p.lot, sizeof p.lot, "%s", r.lot);
+        std::snprintf(p.note, sizeof p.note, "%s", r.note);
+        p.date_time = r.date;
+        p.reserve[0] = kRecentLayoutMark;
+        if (r.path[0] != '/') {
+            p.vRefNum = -1;
+            p.parID = 77;
+        }
+        AddRecentList(&p);
+    }
+    const FSSpec program = q7n::fuzz::inputFile("Opened", Bytes{1});
+    AddRecentList(&program);
+    if (SaveRecentList())
+        seed("recent_files", "list.recent",
+             fileBytes(q7n::folders::path(q7n::folders::Folder::Preferences) / gRecentPreferName));
+    DisposeRecentListClass();
+    if (ownRecord) {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+    }
+}
+
+// What the loader and the barcode readers send. The first byte sets the machine (see the target).
+void loaderTexts() {
+    std::string words = "\x01";
+    for (const char* w : {"OK", "in", "IN", "OUT", "LC", "LG0", "LG1", "LG2", "LG3", "EN", "EX", "WT", "EJ",
+                          "BA", "BIN", "!01", "!10", "!105", "!999"})
+        words += std::string(w) + "\n";
+    seed("loader_text", "words.txt", textBytes(words));
+    seed("loader_text", "loader-barcode.txt", textBytes("\x01# 1274\n# ABC-77\nLI=0F\n# \n"));
+    seed("loader_text", "line-barcode.txt", textBytes("\x02# 1274\n# #E\n# #E 55\n!10\nstray text\n"));
+    seed("loader_text", "monitor.txt", textBytes("\x07# X-100\nIN\n!101\n" + std::string(300, 'M') + "\n"));
+}
+
+// A stamp with a picture, a mask, a polygon and its name, made a stamp dictionary.
+q7n::plist::Dict stampDictionary(const char* name, SInt16 number) {
+    OBJ** o = fullObject(kSideStamp, number, name);
+    q7n::plist::Dict d = WriteStampLib::getSharedController().makeDictionary(o);
+    q7n::fuzz::clearProgram();
+    return d;
+}
+
+void stampLibraries() {
+    using namespace q7n::plist;
+    Array records;
+    Dict b{{"stampName", Value("B")},
+           {"OBJS", Value(stampDictionary("B", 1))},
+           {"uuid", Value("22222222222222222222222222222222")},
+           {"M_Day", Value(dateOfUnix(1304480096))}};
+    records.push_back(Value(b));
+    records.push_back(
+        Value(Dict{{"stampName", Value("A:B:C")}, {"OBJS", Value(stampDictionary("A:B:C", 2))}}));
+    records.push_back(Value(Dict{{"stampName", Value("B")}, {"OBJS", Value(stampDictionary("B", 3))}}));
+    seed("stamp_library", "three.splb", q7n::typedstream::archive(Value(records)));
+
+    // One row of the stamp table, its columns in table order (see the target).
+    const Bytes objs = serialize(Value(stampDictionary("A", 1)), Format::Binary);
+    const Bytes uuids = serialize(Value(Array{Value("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")}), Format::Binary);
+    const double day = 1304480096.0;
+    const auto raw = [](const auto& v) {
+        Bytes out(sizeof v);
+        std::memcpy(out.data(), &v, sizeof v);
+        return out;
+    };
+    const std::int64_t three = 3, four = 4, zero = 0;
+    const Bytes columns[] = {textBytes("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
+                             textBytes("A"),
+                             textBytes("host"),
+                             textBytes("prog"),
+                             raw(day),
+                             Bytes{1, 2},
+                             textBytes("note"),
+                             objs,
+                             uuids,
+                             raw(zero),
+                             raw(zero),
+                             raw(three),
+                             raw(four),
+                             Bytes{5}};
+    Bytes row;
+    for (const Bytes& c : columns) {
+        if (!row.empty())
+            row.insert(row.end(), q7n::fuzz::kStampRecordColumnEnd.begin(),
+                       q7n::fuzz::kStampRecordColumnEnd.end());
+        row.insert(row.end(), c.begin(), c.end());
+    }
+    seed("stamp_record", "row.bin", row);
+}
+
+// A variation and a master file of the shared program: some objects left out, counters and
+// past results kept.
+void variationFiles() {
+    q7n::fuzz::variationProgram();
+    int i = 0;
+    for (long side : {kSideA, kSideB})
+        for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o), ++i) {
+            setTTLCounter(o, unsigned(100 + i), unsigned(i));
+            if (i % 2) q7n::files::setVariationFlag(o, true);
+        }
+    const fs::path folder = gOut / "variation-work" / "P_mvf";
+    fs::create_directories(folder);
+    auto& variation = q7n::files::ModelVariation::defaultObject();
+    for (const char* name : {"P_v1", q7n::files::kMasterFileName}) {
+        variation.saveDataToPath((folder / name).string());
+        seed("variation_file", name, fileBytes(folder / name));
+    }
+    variation.setVariationPath(std::nullopt);
+    fs::remove_all(gOut / "variation-work");
+    q7n::fuzz::clearProgram();
+    DisposeRecentListClass();
+
+    // The editor's export over the same objects: two variations, one of them shown twice.
+    using namespace q7n::files;
+    const auto ids = q7n::fuzz::variationRowIds();
+    std::vector<CsvObjectRow> rows;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        rows.push_back(CsvObjectRow{k < 4 ? 0 : 1, ids[k], k == 2 ? "--- (12,34)" : "R" + std::to_string(k),
+                                    k % 3 ? "stamp" : ""});
+    CsvVariationColumn v1{"V1", {{ids[1], ids[3]}, {ids[5]}}};
+    CsvVariationColumn v2{"名前", {{ids[0]}, {}}};
+    const CsvVariationColumn columns[] = {v1, v2, v1};
+    seed("variation_csv", "two.csv", textBytes(variationCsvText(CsvHeaderTexts{}, columns, rows)));
+    seed("variation_csv", "none.csv", textBytes(variationCsvText(CsvHeaderTexts{}, {}, rows)));
+}
+
+// Every picture the image targets start from is a picture file too.
+void pictureFiles() {
+    for (const char* target : {"png", "jpeg", "tiff"})
+        for (const auto& e : fs::directory_iterator(gOut / target))
+            seed("picture_file", std::string(target) + "-" + e.path().filename().string(),
+                 fileBytes(e.path()));
+}
+
 void eventDatagrams() {
     AppleEvent post;
     post.eventClass = kMyPostEventClass;
@@ -284,6 +449,28 @@ void eventDatagrams() {
     move.eventID = kAEMoveFrontWindow;
     move.directPoint = Point{-22, 640};
     seed("event_datagram", "move.bin", q7n::app::encodeEventDatagram(move));
+}
+
+// What a controller board sends, as the line carries it: replies end in CR LF, the prompt '>' has
+// no line end, an event line holds the byte 0x14, a loader frame begins with STX. The byte 0xFF is
+// the target's pause of five ticks.
+void controllerLines() {
+    const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    const std::string pause = "\xFF";
+    seed("controller_line", "prompts.bin", text(">" + pause + "12,34\r\n>" + pause + ">" + pause + ">"));
+    seed("controller_line", "data-then-prompt-late.bin",
+         text(">" + pause + "12,34\r\n" + pause + pause + ">" + pause + "E1 5\r\n>"));
+    seed("controller_line", "event-lines.bin",
+         text("\x14G\r\n>\x14"
+              "1A\r\n>\x14"
+              "2P\r\n>" +
+              pause + ">\x14Z\r\n>"));
+    seed("controller_line", "error-report.bin", text(">" + pause + "\x14!5 2\r\n>" + pause + ">"));
+    seed("controller_line", "loader-frames.bin",
+         text("\x02IN01\r>" + pause + "\x02LI=3\r\n12,34\r\n>" + pause + ">\x02IN" + pause + pause + ">"));
+    seed("controller_line", "noise.bin", text("x#q>" + pause + "junk\r\n12,34\r\n>" + pause + "ab\r\n>"));
+    seed("controller_line", "long-lines.bin",
+         text(std::string(300, 'x') + ">" + pause + std::string(256, 'y') + "\r\n>" + pause + ">"));
 }
 
 } // namespace
@@ -301,8 +488,14 @@ int main(int argc, char** argv) {
     propertyLists();
     resourceForks();
     program();
+    recentFiles();
     preferenceFile();
     eventDatagrams();
+    loaderTexts();
+    stampLibraries();
+    variationFiles();
+    pictureFiles();
+    controllerLines();
     std::printf("%d seeds written to %s\n", gWritten, gOut.c_str());
     return gWritten > 0 ? 0 : 1;
 }

@@ -86,7 +86,8 @@ bool inlineLogBit() {
 
 template <std::size_t N> void copyInlineText(char (&dst)[N], std::string_view text) {
     const std::size_t n = std::min(text.size(), N - 1);
-    std::memcpy(dst, text.data(), n);
+    // An empty text may have no bytes at all behind it (a read-error frame without its code).
+    if (n != 0) std::memcpy(dst, text.data(), n);
     dst[n] = 0;
 }
 

@@ -12,9 +12,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "files/file_hooks.h"
 #include "imaging/formats/jpeg_memory.h"
@@ -379,7 +384,14 @@ std::optional<qd::SnapshotSaveChoice> runSavePanel(const qd::SnapshotSaveRequest
 
 // Every format Qt reads (BMP and GIF among them); the others through the Cocoa layer.
 std::optional<codec::ArgbImage> readPictureFile(const std::filesystem::path& file) {
-    QImage image(QString::fromStdString(file.string()));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    // Qt's readers size the picture from its header alone: a few bytes that declare a large
+    // frame would have them allocate and fill it before finding the data missing.
+    if (!cocoa::pictureDataCanHold(bytes)) return std::nullopt;
+    QImage image = QImage::fromData(bytes.data(), int(std::min<std::size_t>(bytes.size(), INT_MAX)));
     if (image.isNull()) return qd::readSnapshotPicture(file);
     image = image.convertToFormat(QImage::Format_ARGB32);
     codec::ArgbImage out(image.width(), image.height());

@@ -299,6 +299,118 @@ TEST_F(RecentFilesTest, DamagedFileIsRepairedAndLosesNothingElse) {
     EXPECT_TRUE(recentListChanged());
 }
 
+// Dates are unsigned seconds since 1904: every date of this century lies past 2^31. Records
+// far apart (a damaged one against a good one) must still sort newest first.
+TEST_F(RecentFilesTest, SortOrdersDatesAcrossTheWholeClock) {
+    struct Case {
+        const char* name;
+        UInt32 date;
+    };
+    // Added in an order that is neither sorted nor reversed.
+    const Case cases[] = {{"C", 0x80000000u}, {"F", 0x00000001u}, {"A", 0xFFFFFFFFu},
+                          {"D", 0x7FFFFFFFu}, {"B", 0xE0000000u}, {"E", 0x00000002u}};
+    for (const Case& c : cases) {
+        const RecentParamStruct r = record(c.name, c.date);
+        AddRecentList(&r);
+    }
+    std::vector<RecentMenuItem> menu;
+    ASSERT_EQ(UpdateRecentListMenu("", menu), 1);
+    std::string order;
+    for (const auto& item : menu) order += item.text;
+    EXPECT_EQ(order, "ABCDEF");
+
+    const RecentParamStruct oldest = record("x", 0), newest = record("y", 0xFFFFFFFFu);
+    EXPECT_EQ(CompareDateTime(oldest, newest), 0xFFFFFFFFL);
+    EXPECT_EQ(CompareDateTime(newest, oldest), -0xFFFFFFFFL);
+    EXPECT_EQ(CompareDateTime(newest, newest), 0);
+}
+
+// A list file with a record of each kind a date can come in: a good one, one written in the other
+// byte order, one dated ahead of the clock (saved before the clock was set back) and a damaged
+// one. Only the foreign record is repaired; the list sorts newest first and is saved so, and read
+// again it needs no repair.
+TEST_F(RecentFilesTest, ForeignOrderAndFutureDatesAreReadSortedAndSaved) {
+    const auto at = [](short year, short month, short day) {
+        return time::dateToMacSeconds(time::DateTime{year, month, day, 12, 0, 0, 0});
+    };
+    const auto reversed = [](UInt32 t) {
+        return (t >> 24) | ((t >> 8) & 0xFF00u) | ((t << 8) & 0xFF0000u) | (t << 24);
+    };
+    const auto yearOf = [](UInt32 t) { return time::macSecondsToDate(t).year; };
+    // The clock reads 2023, so dates up to 2024 are taken as they are.
+    const UInt32 good = at(2023, 10, 1);
+    // A date whose low byte is small reads as a year before 1996 in the other byte order.
+    const UInt32 meant = at(2022, 6, 1) & 0xFFFFFF00u;
+    const UInt32 foreign = reversed(meant);
+    ASSERT_LT(yearOf(foreign), 1996);
+    // Two years ahead of the clock, with a low byte that reverses to a year the repair accepts:
+    // the date is kept all the same.
+    const UInt32 ahead = (at(2026, 3, 1) & 0xFFFFFF00u) | 0xC0u;
+    ASSERT_EQ(yearOf(ahead), 2026);
+    ASSERT_GE(yearOf(reversed(ahead)), 1996);
+    ASSERT_LE(yearOf(reversed(ahead)), 2024);
+    // Damaged: 1904 either way round.
+    const UInt32 damaged = 0x00000102u;
+    ASSERT_LT(yearOf(reversed(damaged)), 1996);
+
+    struct Stored {
+        const char* name;
+        UInt32 stored, read;
+    };
+    const Stored file[] = {{"/p/Foreign", foreign, meant},
+                           {"/p/Damaged", damaged, damaged},
+                           {"/p/Good", good, good},
+                           {"/p/Ahead", ahead, ahead}};
+    std::vector<std::uint8_t> bytes(std::size(file) * kRecentRecordSize, 0);
+    for (std::size_t i = 0; i < std::size(file); ++i) {
+        const std::size_t base = i * kRecentRecordSize;
+        std::memcpy(&bytes[base], file[i].name, std::strlen(file[i].name));
+        putBE32At(bytes, base + 390, file[i].stored);
+        bytes[base + 430] = kRecentLayoutMark;
+    }
+    writeListBytes(bytes);
+
+    OpenRecentList();
+    ASSERT_NE(gRecentList, nullptr);
+    for (const Stored& s : file) {
+        SCOPED_TRACE(s.name);
+        const RecentNode* node = FindRecentFNameNode(s.name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(UInt32(node->param.date_time), s.read);
+    }
+    EXPECT_TRUE(recentListChanged()) << "the foreign record's repair is to be saved";
+
+    std::vector<RecentMenuItem> menu;
+    ASSERT_EQ(UpdateRecentListMenu("", menu), 1);
+    std::vector<std::string> order;
+    for (const auto& item : menu) order.push_back(item.text);
+    EXPECT_EQ(order, (std::vector<std::string>{"Ahead", "Good", "Foreign", "Damaged"}));
+
+    ASSERT_TRUE(SaveRecentList());
+    const auto saved = listBytes();
+    ASSERT_EQ(saved.size(), bytes.size());
+    const Stored want[] = {{"/p/Ahead", ahead, ahead},
+                           {"/p/Good", good, good},
+                           {"/p/Foreign", meant, meant},
+                           {"/p/Damaged", damaged, damaged}};
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].name);
+        const std::size_t base = i * kRecentRecordSize;
+        EXPECT_STREQ(reinterpret_cast<const char*>(&saved[base]), want[i].name);
+        const UInt32 date = UInt32(saved[base + 390]) << 24 | UInt32(saved[base + 391]) << 16 |
+                            UInt32(saved[base + 392]) << 8 | saved[base + 393];
+        EXPECT_EQ(date, want[i].stored);
+    }
+
+    // Read again, the saved list is taken as it is.
+    DisposeRecentListClass();
+    OpenRecentList();
+    ASSERT_NE(gRecentList, nullptr);
+    EXPECT_FALSE(recentListChanged());
+    for (const Stored& s : want)
+        EXPECT_EQ(UInt32(FindRecentFNameNode(s.name)->param.date_time), s.read) << s.name;
+}
+
 TEST_F(RecentFilesTest, MissingOrEmptyFileStartsWithoutList) {
     OpenRecentList();
     EXPECT_TRUE(gRecentList == nullptr || gRecentList->GetNumOfNode() == 0);

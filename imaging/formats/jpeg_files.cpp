@@ -126,7 +126,7 @@ OSErr handleAPP(short refNum, UInt8 marker, ImageDescription* desc, bool* inThum
     return skipFileBytes(refNum, long(length) - 7);
 }
 
-OSErr handleSOF(short refNum, ImageDescription* desc, Rect* rect) {
+OSErr handleSOF(short refNum, UInt8 marker, ImageDescription* desc, Rect* rect) {
     OSErr err = noErr;
     UInt16 length = 0, lines = 0, samples = 0;
     UInt8 precision = 0, components = 0;
@@ -136,8 +136,12 @@ OSErr handleSOF(short refNum, ImageDescription* desc, Rect* rect) {
         return err;
     if (length < 8) return paramErr;
     // A height of 0 would come later in the data, which neither this parse nor the decoder
-    // follows; a frame beyond the system's largest is damaged.
-    if (!q7n::frameWithinLimit(samples, lines)) {
+    // follows; a frame beyond the system's largest, or larger than the file could code, is
+    // damaged: the world is made from this frame before a pixel is decoded.
+    const bool sequentialHuffman = marker == 0xC0 || marker == 0xC1 || marker == 0xC3;
+    if (!q7n::frameWithinLimit(samples, lines) ||
+        !q7n::jpegDataCanHold(samples, lines, std::uint64_t(std::max<std::int64_t>(desc->dataSize, 0)),
+                              sequentialHuffman)) {
         q7n::reportRefusedFrame("JPEG", samples, lines, std::size_t(desc->dataSize));
         return paramErr;
     }
@@ -172,13 +176,18 @@ struct FileSource {
 void fileInitSource(j_decompress_ptr) {}
 void fileTermSource(j_decompress_ptr) {}
 
+// The library asks only once it has read the whole buffer (the count left in the manager may be
+// stale: the library reads through copies and does not write them back before it asks), so the
+// buffer is refilled whole from the file; once the file is read, the data end as the image does.
 boolean fileFillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
     JPEGLoadingRecord* record = src->record;
     const long before = record->fileRemaining;
     if (before > 0) {
+        // Nothing of the buffer is kept: the data pointer stands at its end, and no byte is needed
+        // beyond it (asking for more would point past the buffer).
         Ptr at = record->bufferEnd;
-        DataLoadingProc(&at, kJPEGFileBufferSize, record);
+        DataLoadingProc(&at, 0, record);
         if (const long read = before - record->fileRemaining; read > 0) {
             src->pub.next_input_byte = reinterpret_cast<const JOCTET*>(record->bufferStart);
             src->pub.bytes_in_buffer = std::size_t(read);
@@ -367,7 +376,7 @@ OSErr ReadJPEGHeader(short refNum, ImageDescriptionHandle descH, Rect* rect) {
                 err = skipLength(refNum);
                 break;
             }
-            return handleSOF(refNum, desc, rect);
+            return handleSOF(refNum, marker, desc, rect);
         case 0xC4:
         case 0xCC:
         case 0xDB:

@@ -73,10 +73,14 @@ struct MemorySource {
 void memoryInitSource(j_decompress_ptr) {}
 void memoryTermSource(j_decompress_ptr) {}
 
+// The whole stream was handed over at the start, so the library asks for more only once it has
+// read all of it: the data ended before the image did, and what was decoded stays while the rest
+// reads as ended. The count left in the manager is no sign of data still to come: the library
+// reads through copies of the pointer and count, and asks without writing them back first, so the
+// manager may still show bytes the library has long read. Taking those for fresh data would hand
+// the same bytes back for ever.
 boolean memoryFillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    if (src->pub.bytes_in_buffer > 0) return TRUE;
-    // The data ended before the image did: what was decoded stays, the rest reads as ended.
     return q7n::jpeg::feedEndOfImage(cinfo, src->endMarker);
 }
 
@@ -122,10 +126,6 @@ void encodeToMemory(EncodeJob* job) {
     jpeg_destroy_compress(&cinfo);
 }
 
-// Every 8 x 8 block takes at least two bits of Huffman-coded data (a DC code and an end of block),
-// so a stream holds at most 256 pixels a byte; a header that claims more is damaged.
-constexpr std::uint64_t kJpegMostPixelsPerByte = 256;
-
 struct DecodeJob {
     const void* data;
     long length;
@@ -148,9 +148,10 @@ void decodeFromMemory(DecodeJob* job) {
     jpeg_create_decompress(&cinfo);
     jpeg_memory_src(&cinfo, job->data, job->length);
     jpeg_read_header(&cinfo, TRUE);
-    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    // A header that claims more pixels than the stream could code is damaged.
     if (!q7n::frameWithinLimit(cinfo.image_width, cinfo.image_height) ||
-        pixels > std::uint64_t(job->length) * kJpegMostPixelsPerByte) {
+        !q7n::jpegDataCanHold(cinfo.image_width, cinfo.image_height, std::uint64_t(job->length),
+                              !cinfo.progressive_mode && !cinfo.arith_code)) {
         q7n::reportRefusedFrame("JPEG", cinfo.image_width, cinfo.image_height, std::size_t(job->length));
         jpeg_destroy_decompress(&cinfo);
         job->result = paramErr;

@@ -32,7 +32,12 @@ std::optional<codec::ArgbImage> readTiff(const std::filesystem::path& file) {
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
         return std::nullopt;
-    if (!frameWithinLimit(width, height)) return std::nullopt;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+    if (ec) return std::nullopt;
+    if (!frameWithinLimit(width, height) || !q7n::cocoa::tiffDataCanHold(tif.get(), bytes)) {
+        reportRefusedFrame("TIFF", width, height, std::size_t(bytes));
+        return std::nullopt;
+    }
     std::vector<std::uint32_t> raster(std::size_t(width) * height);
     if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
         return std::nullopt;

@@ -56,7 +56,10 @@ StampInfo::StampInfo(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     auto* buttons = new QHBoxLayout;
     const std::pair<const char*, int> made[] = {
         {"Update", kInfoRebuild}, {"Delete", kInfoDelete}, {"Cancel", kInfoCancel}, {"OK", kInfoOK}};
-    for (const auto& [title, tag] : made) {
+    for (const auto& button : made) {
+        // Plain names rather than a structured binding, which clang 14 cannot capture in a lambda.
+        const char* title = button.first;
+        const int tag = button.second;
         auto* b = new QPushButton(QString::fromUtf8(title), this);
         b->setProperty("tag", tag);
         if (tag == kInfoOK) b->setDefault(true);

@@ -389,6 +389,98 @@ std::optional<std::vector<std::uint8_t>> encodeTiff(const NSBitmapImageRep& rep)
     return std::move(f.bytes);
 }
 
+namespace {
+
+// The bytes of the picture's strips or tiles within the data, where strips that share bytes count
+// them once: a header may point every strip at the same few bytes.
+std::uint64_t tiffImageBytes(TIFF* tif, std::uint64_t size) {
+    const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t length = TIFFGetStrileByteCount(tif, i);
+        if (offset >= size || length == 0) continue;
+        spans.emplace_back(offset, offset + std::min(length, size - offset));
+    }
+    std::sort(spans.begin(), spans.end());
+    std::uint64_t total = 0, reached = 0;
+    for (const auto& [from, to] : spans) {
+        const std::uint64_t start = std::max(from, reached);
+        if (to > start) total += to - start;
+        reached = std::max(reached, to);
+    }
+    return total;
+}
+
+} // namespace
+
+bool tiffDataCanHold(TIFF* tif, std::uint64_t size) {
+    std::uint32_t w = 0, h = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h))
+        return false;
+    std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    // The decoded bytes the picture's strips or tiles must give (whole tiles, padding included).
+    const std::uint64_t decoded =
+        TIFFIsTiled(tif) ? TIFFTileSize64(tif) * TIFFNumberOfTiles(tif)
+                         : TIFFScanlineSize64(tif) * h * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+    if (decoded == 0) return false;
+    const std::uint64_t stored = tiffImageBytes(tif, size);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return stored >= decoded;
+    case COMPRESSION_PACKBITS:
+        // A run gives at most 128 bytes from two.
+        return stored * 64 >= decoded;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PIXARLOG:
+        // A run at deflate's densest coding.
+        return stored * 1032 >= decoded;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        // Every row takes at least one bit, even one the same as the row above.
+        return stored * 8 >= h;
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+        // Every 8 x 8 block takes at least one bit of Huffman-coded data (two in a sequential
+        // scan). An arithmetic coder could pack a flat picture tighter, but none the system
+        // writes or meets is so coded.
+        return stored * 512 >= std::uint64_t(w) * h;
+    default:
+        // LZW: every code takes at least nine bits and stands for at most 4,096 bytes. Schemes
+        // whose densest coding gives no such floor (LZMA, Zstandard, WebP ...) are held to the
+        // same: a flat picture packed tighter is not one the system writes or meets.
+        return stored * (4096 * 8 / 9 + 1) >= decoded;
+    }
+}
+
+bool pictureDataCanHold(std::span<const std::uint8_t> data) {
+    const auto starts = [&](std::string_view magic) {
+        return data.size() >= magic.size() && std::memcmp(data.data(), magic.data(), magic.size()) == 0;
+    };
+    if (starts("II") || starts("MM")) {
+        TiffMessages messages;
+        TiffMemoryFile f;
+        f.readData = data.data();
+        f.size = data.size();
+        TiffPtr tif = openTiffMemory(f, "rm");
+        std::uint32_t w = 0, h = 0;
+        return tif && TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) &&
+               TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h) && frameWithinLimit(w, h) &&
+               tiffDataCanHold(tif.get(), data.size());
+    }
+    if (q7n::codec::hasPngSignature(data)) return q7n::codec::pngDataCanHold(data);
+    if (starts("\xFF\xD8")) return q7n::codec::jpegStreamCanHold(data);
+    if (starts("GIF8")) return q7n::codec::gifDataCanHold(data);
+    if (starts("BM")) return q7n::codec::bmpDataCanHold(data);
+    return true;
+}
+
 std::shared_ptr<NSBitmapImageRep> decodeTiff(std::span<const std::uint8_t> data, std::string* error) {
     TiffMessages messages;
     auto fail = [&](const char* why) -> std::shared_ptr<NSBitmapImageRep> {
@@ -406,6 +498,10 @@ std::shared_ptr<NSBitmapImageRep> decodeTiff(std::span<const std::uint8_t> data,
     if (w == 0 || h == 0 || w > std::uint32_t(kMaxSide) || h > std::uint32_t(kMaxSide) ||
         !frameWithinLimit(w, h))
         return fail("the TIFF frame size is out of range");
+    if (!tiffDataCanHold(tif.get(), data.size())) {
+        reportRefusedFrame("TIFF", w, h, data.size());
+        return fail("the TIFF data cannot hold the frame it declares");
+    }
     std::uint16_t extraCount = 0;
     std::uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);

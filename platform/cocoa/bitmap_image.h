@@ -152,6 +152,8 @@ private:
 
 using NSDataPtr = std::shared_ptr<NSData>;
 
+struct tiff;
+
 namespace q7n::cocoa {
 
 // The one place libtiff's messages go: kept for the caller during the calls below, dropped
@@ -165,6 +167,16 @@ std::optional<std::vector<std::uint8_t>> encodeTiff(const NSBitmapImageRep& rep)
 // alpha, else 4 samples, R, G, B, A, premultiplied when the file's alpha is, not otherwise. Null for damaged
 // data, with the library's reason in error.
 std::shared_ptr<NSBitmapImageRep> decodeTiff(std::span<const std::uint8_t> data, std::string* error);
+// Whether the open TIFF's current picture is one its data could hold: the bytes of its strips (or
+// tiles) that lie within the data's first `size` bytes, each byte counted once, must be able to
+// give every pixel its header declares at the densest coding of its compression scheme. Every
+// TIFF reader asks this before it allocates the pixels.
+bool tiffDataCanHold(struct tiff* tif, std::uint64_t size);
+// Whether picture data of the formats a picture file may hold could give the frame its header
+// declares, judged by its content: TIFF by the rule above, PNG, JPEG, GIF and BMP by those of
+// image_codecs.h. True for data of any other kind, which its own reader judges. A reader that
+// hands a file's bytes to a decoder that allocates from the header alone asks this first.
+bool pictureDataCanHold(std::span<const std::uint8_t> data);
 // Writes bytes to the file through a hidden file in the same folder and a rename; false (the old
 // file untouched) when any step fails, with the reason in error.
 bool writeFileReplacing(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,

@@ -28,6 +28,19 @@ constexpr bool frameWithinLimit(std::int64_t width, std::int64_t height) {
            width * height <= kMaxFramePixels;
 }
 
+// Whether `bytes` of JPEG data could hold a frame of width x height pixels. Every 8 x 8 block of
+// the full-resolution component takes at least two bits of Huffman-coded data in a sequential
+// scan (a DC code and an end of block), so such a stream holds at most 256 pixels a byte; a
+// progressive stream codes a block's first DC scan in one bit and may pass over it in every later
+// scan, 512 pixels a byte. An arithmetic coder could pack a flat picture tighter still, but no
+// picture the system writes or meets is so coded, and it is held to the progressive bound.
+constexpr bool jpegDataCanHold(std::int64_t width, std::int64_t height, std::uint64_t bytes,
+                               bool sequentialHuffman) {
+    const std::uint64_t mostPixelsPerByte = sequentialHuffman ? 256 : 512;
+    return width > 0 && height > 0 &&
+           std::uint64_t(width) * std::uint64_t(height) <= bytes * mostPixelsPerByte;
+}
+
 // The log line of a refused frame: its format, size and the bytes that claimed it.
 void reportRefusedFrame(std::string_view format, std::int64_t width, std::int64_t height, std::size_t bytes);
 

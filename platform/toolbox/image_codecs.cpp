@@ -82,18 +82,129 @@ std::optional<PngHeader> pngHeader(std::span<const std::uint8_t> d) {
 
 // Whether the frame is within the limit and the stream's image data could hold its rows at
 // deflate's densest coding.
-bool pngDataCanHold(std::span<const std::uint8_t> d, const PngHeader& h) {
+bool pngImageDataCanHold(std::span<const std::uint8_t> d, const PngHeader& h) {
     if (!frameWithinLimit(std::int64_t(h.width), std::int64_t(h.height))) return false;
     std::uint64_t imageData = 0;
     for (std::size_t at = 8; at + 8 <= d.size();) {
         const std::uint64_t length = be32(&d[at]);
-        if (std::memcmp(&d[at + 4], "IDAT", 4) == 0) imageData += length;
+        // Only the bytes present count: a chunk's length is as much a claim as the header's size.
+        if (std::memcmp(&d[at + 4], "IDAT", 4) == 0)
+            imageData += std::min<std::uint64_t>(length, d.size() - (at + 8));
         at = std::size_t(std::min<std::uint64_t>(d.size(), at + 12 + length));
     }
     return imageData * kDeflateMostExpansion >= h.rowBytes * h.height;
 }
 
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+unsigned le16(const std::uint8_t* p) {
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+
+// LZW at its densest: a 12-bit code stands for a string of up to 4,096 pixels.
+constexpr std::uint64_t kGifMostPixelsPerByte = 4096 * 8 / 12 + 1;
+// A run of a run-length BMP row: a count byte and a value byte give up to 255 pixels.
+constexpr std::uint64_t kBmpRunMostPixelsPerByte = 255 / 2 + 1;
+
+bool gifFrameFits(std::uint64_t width, std::uint64_t height, std::size_t bytes) {
+    return frameWithinLimit(std::int64_t(width), std::int64_t(height)) &&
+           width * height <= bytes * kGifMostPixelsPerByte;
+}
+
 } // namespace
+
+bool pngDataCanHold(std::span<const std::uint8_t> data) {
+    if (!hasPngSignature(data)) return false;
+    const std::vector<std::uint8_t> plain = withoutPngMarks(data);
+    const auto header = pngHeader(plain);
+    return header && pngImageDataCanHold(plain, *header);
+}
+
+bool jpegStreamCanHold(std::span<const std::uint8_t> d) {
+    if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    for (std::size_t at = 2; at + 4 <= d.size();) {
+        if (d[at] != 0xFF) return false;
+        const std::uint8_t marker = d[at + 1];
+        if (marker == 0xFF) {
+            ++at; // a fill byte before the marker
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a segment
+            continue;
+        }
+        const std::size_t length = std::size_t(d[at + 2]) << 8 | d[at + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > d.size()) return false;
+            const unsigned lines = unsigned(d[at + 5]) << 8 | d[at + 6];
+            const unsigned samples = unsigned(d[at + 7]) << 8 | d[at + 8];
+            const bool sequentialHuffman = marker == 0xC0 || marker == 0xC1 || marker == 0xC3;
+            return frameWithinLimit(samples, lines) &&
+                   jpegDataCanHold(samples, lines, d.size(), sequentialHuffman);
+        }
+        // A scan or the end before any frame header: there is no frame to make.
+        if (marker == 0xDA || marker == 0xD9 || length < 2) return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
+bool gifDataCanHold(std::span<const std::uint8_t> d) {
+    if (d.size() < 13 || (std::memcmp(d.data(), "GIF87a", 6) != 0 && std::memcmp(d.data(), "GIF89a", 6) != 0))
+        return false;
+    if (!gifFrameFits(le16(&d[6]), le16(&d[8]), d.size())) return false;
+    std::size_t at = 13;
+    if (d[10] & 0x80) at += 3u << ((d[10] & 7) + 1); // the global colour table
+    // Extensions are passed over by their sub-blocks until the first image.
+    while (at < d.size() && d[at] == 0x21) {
+        at += 2;
+        while (at < d.size() && d[at] != 0) at += 1 + std::size_t(d[at]);
+        ++at;
+    }
+    if (at >= d.size() || d[at] != 0x2C) return true; // no image: nothing more to make
+    if (at + 10 > d.size()) return false;
+    return gifFrameFits(le16(&d[at + 5]), le16(&d[at + 7]), d.size() - at);
+}
+
+bool bmpDataCanHold(std::span<const std::uint8_t> d) {
+    if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') return false;
+    const std::uint32_t header = le32(&d[14]);
+    std::int64_t width = 0, height = 0;
+    unsigned bits = 0;
+    std::uint32_t compression = 0;
+    if (header == 12) {
+        width = le16(&d[18]);
+        height = le16(&d[20]);
+        bits = le16(&d[24]);
+    } else if (header >= 40 && d.size() >= 34) {
+        width = std::int32_t(le32(&d[18]));
+        height = std::int32_t(le32(&d[22]));
+        bits = le16(&d[28]);
+        compression = le32(&d[30]);
+    } else {
+        return false;
+    }
+    height = height < 0 ? -height : height; // a negative height runs top down
+    if (!frameWithinLimit(width, height)) return false;
+    const std::uint32_t offset = le32(&d[10]);
+    const std::uint64_t pixelBytes = offset < d.size() ? d.size() - offset : 0;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    switch (compression) {
+    case 0: // plain rows, each padded to four bytes
+    case 3: // bit fields
+    case 6:
+        return (std::uint64_t(width) * bits + 31) / 32 * 4 * std::uint64_t(height) <= pixelBytes;
+    case 1: // run-length coded, 8 or 4 bits a pixel
+    case 2:
+        return pixels <= pixelBytes * kBmpRunMostPixelsPerByte;
+    default: // JPEG or PNG inside: their own decoders judge them
+        return true;
+    }
+}
 
 std::optional<std::size_t> pngMarkOffset(std::span<const std::uint8_t> data) {
     if (!hasPngSignature(data) || data.size() < 8 + 2 + kPngIendSize) return std::nullopt;
@@ -123,7 +234,7 @@ std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data) {
     const std::vector<std::uint8_t> plain = withoutPngMarks(data);
     const auto header = pngHeader(plain);
     if (!header) return std::nullopt;
-    if (!pngDataCanHold(plain, *header)) {
+    if (!pngImageDataCanHold(plain, *header)) {
         reportRefusedFrame("PNG", std::int64_t(header->width), std::int64_t(header->height), plain.size());
         return std::nullopt;
     }
@@ -200,8 +311,6 @@ void jpegErrorExit(j_common_ptr cinfo) {
 }
 void jpegSilent(j_common_ptr) {}
 
-constexpr std::uint64_t kJpegMostPixelsPerByte = 256;
-
 // The decoding proper, free of C++ objects with destructors between setjmp and longjmp.
 bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) {
     jpeg_decompress_struct cinfo;
@@ -220,11 +329,10 @@ bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) 
         return false;
     }
     cinfo.out_color_space = JCS_EXT_ARGB;
-    // Every 8 x 8 block takes at least two bits of Huffman-coded data (a DC code and an end of
-    // block), so a stream holds at most 256 pixels a byte; a header that claims more is damaged.
-    const std::uint64_t pixels = std::uint64_t(cinfo.image_width) * cinfo.image_height;
+    // A header that claims more pixels than the stream could code is damaged.
     if (!frameWithinLimit(cinfo.image_width, cinfo.image_height) ||
-        pixels > std::uint64_t(size) * kJpegMostPixelsPerByte) {
+        !jpegDataCanHold(cinfo.image_width, cinfo.image_height, size,
+                         !cinfo.progressive_mode && !cinfo.arith_code)) {
         reportRefusedFrame("JPEG", cinfo.image_width, cinfo.image_height, size);
         jpeg_destroy_decompress(&cinfo);
         return false;

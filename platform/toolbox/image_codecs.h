@@ -51,6 +51,20 @@ std::vector<std::uint8_t> withPngMarkRoom(std::span<const std::uint8_t> plainPng
 std::optional<ArgbImage> decodePng(std::span<const std::uint8_t> data);
 std::optional<ArgbImage> decodeJpeg(std::span<const std::uint8_t> data);
 
+// Whether picture data could hold the frame its header declares: within the frame limit, and no
+// more pixels than its coded data could give at the densest coding of its format. Each is false
+// for data whose header it cannot read. The decoders above ask the first two of themselves; the
+// others are for data handed to decoders that do not (the toolkit's readers of picture files).
+// PNG (with or without marks): the rows against its image-data chunks at deflate's densest.
+bool pngDataCanHold(std::span<const std::uint8_t> data);
+// JPEG: the first frame header against the whole stream (frame_limits.h, jpegDataCanHold).
+bool jpegStreamCanHold(std::span<const std::uint8_t> data);
+// GIF: the logical screen and the first image against the data, at LZW's densest coding (a
+// 12-bit code standing for 4,096 pixels).
+bool gifDataCanHold(std::span<const std::uint8_t> data);
+// BMP: plain rows against the pixel data; run-length rows at 255 pixels from every two bytes.
+bool bmpDataCanHold(std::span<const std::uint8_t> data);
+
 // Encoders: a plain PNG stream (RGB when every alpha is 255, else RGBA), encoded in one pass; a
 // baseline JPEG of quality 1 … 100 (alpha dropped). Nothing for an empty image.
 std::optional<std::vector<std::uint8_t>> encodePng(const ArgbImage& image);

@@ -248,6 +248,51 @@ TEST_F(SnapshotPanel, EverySavedFormatLoadsBackScaledIntoTheRect) {
     DisposeGWorld(world);
 }
 
+// A picture file whose header declares a frame its few bytes could never fill is refused before
+// anything is decoded; the same formats with their data load.
+TEST_F(SnapshotPanel, PicturesDeclaringMoreThanTheirDataHoldAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    // GIF: a 5000 x 5000 screen and image, then a minimal code stream and the end.
+    std::vector<std::uint8_t> gif = {'G',  'I',  'F',  '8',  '9',  'a',  0x88, 0x13, 0x88, 0x13,
+                                     0x00, 0x00, 0x00, 0x2C, 0,    0,    0,    0,    0x88, 0x13,
+                                     0x88, 0x13, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    // BMP: 24-bit, 4000 x 4000, no pixel data after the headers.
+    std::vector<std::uint8_t> bmp(54, 0);
+    auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) bmp[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 4000);
+    put32(22, 4000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (const Case& c : {Case{"huge.gif", gif}, Case{"huge.bmp", bmp}}) {
+        const auto file = folder / c.name;
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        EXPECT_FALSE(hooks::Hooks<qd::SnapshotHooks>::get().readPicture(file)) << c.name;
+    }
+    GWorldPtr world = makeWorld(8, 6, [](int, int) { return qRgb(0, 128, 0); });
+    for (int type = 0; type < qd::kSnapshotFormatCount; ++type) {
+        const auto data = encodeSnapshot(world, type);
+        ASSERT_TRUE(data);
+        const auto file = folder / (std::string("small.") + qd::kSnapshotFormats[type].extension);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));
+        const auto read = hooks::Hooks<qd::SnapshotHooks>::get().readPicture(file);
+        ASSERT_TRUE(read) << type;
+        EXPECT_EQ(read->width, 8) << type;
+    }
+    DisposeGWorld(world);
+}
+
 class ProgressWindows : public ::testing::Test {
 protected:
     void SetUp() override {

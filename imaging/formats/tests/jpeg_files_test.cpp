@@ -178,6 +178,7 @@ TEST(JpegFileHeader, RefusedLayouts) {
         {"zero lines", patched(sof + 5, {0, 0}), paramErr},
         {"zero samples per line", patched(sof + 7, {0, 0}), paramErr},
         {"a frame beyond the largest", patched(sof + 5, {0xFF, 0xFF}), paramErr},
+        {"more lines than the file could code", patched(sof + 5, {0x75, 0x30}), paramErr},
         {"JFIF version 0.255", patched(11, {0x00, 0xFF}), paramErr},
         {"unknown JFXX code", jpegWithThumbnail(colour, 0x12, JpegBytes(10, 1)), paramErr},
         {"a segment length of 1", patched(jpegMarkerAt(colour, 0xDB) + 2, {0, 1}), paramErr},
@@ -325,6 +326,19 @@ TEST(JpegFiles, GreyTruncatedAndDamagedFiles) {
         ASSERT_EQ(ReadJPEG(&spec, &back.w), noErr);
         EXPECT_EQ(back.bounds().right, 800);
         EXPECT_EQ(back.bounds().bottom, 600);
+        EXPECT_EQ(FileAlertCounter::count, 1) << "one warning for the early end";
+    }
+    {
+        // Cut in the scan and followed by a run of fill bytes: the decoder ends at the file's end.
+        const JpegBytes whole = libraryJpeg(300, 200, 3);
+        JpegBytes filled(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+        filled.insert(filled.end(), 64, 0xFF);
+        const FSSpec spec = files.write("filled.jpg", filled);
+        FileAlertCounter alerts;
+        JpegFileWorld back;
+        ASSERT_EQ(ReadJPEG(&spec, &back.w), noErr);
+        EXPECT_EQ(back.bounds().right, 300);
+        EXPECT_EQ(back.bounds().bottom, 200);
         EXPECT_EQ(FileAlertCounter::count, 1) << "one warning for the early end";
     }
     {

@@ -301,17 +301,23 @@ TEST(JpegMemory, TruncatedDataWarnsOnceAndKeepsTheSize) {
     UInt32 length = 0;
     Ptr jpeg = IJG_GWorld2jpeg(src.w, Rect{0, 0, 128, 256}, 90, &length);
     ASSERT_NE(jpeg, nullptr);
-    for (short depth : {short(16), short(32)}) {
-        AlertCounter alerts;
-        GWorldPtr out = nullptr;
-        ASSERT_EQ(Jpeg2Gworld(jpeg, long(length) / 3, &out, depth), noErr);
-        const Rect b = (**GetGWorldPixMap(out)).bounds;
-        EXPECT_EQ(b.right, 256);
-        EXPECT_EQ(b.bottom, 128);
-        EXPECT_EQ(AlertCounter::messages.size(), 1u) << "only the first warning is shown";
-        DisposeGWorld(out);
-    }
+    // Cut in the scan, and cut there with a run of fill bytes after it.
+    std::vector<UInt8> cut(jpeg, jpeg + length / 3);
+    std::vector<UInt8> filled = cut;
+    filled.insert(filled.end(), 64, 0xFF);
     DisposePtr(jpeg);
+    for (const auto* data : {&cut, &filled}) {
+        for (short depth : {short(16), short(32)}) {
+            AlertCounter alerts;
+            GWorldPtr out = nullptr;
+            ASSERT_EQ(Jpeg2Gworld(data->data(), long(data->size()), &out, depth), noErr);
+            const Rect b = (**GetGWorldPixMap(out)).bounds;
+            EXPECT_EQ(b.right, 256);
+            EXPECT_EQ(b.bottom, 128);
+            EXPECT_EQ(AlertCounter::messages.size(), 1u) << "only the first warning is shown";
+            DisposeGWorld(out);
+        }
+    }
 }
 
 // A small JPEG of one grey component.
@@ -383,6 +389,13 @@ TEST(JpegMemory, DamagedStreamsFailWithAMessage) {
         {"five components", [](std::vector<UInt8>& b, std::size_t at) { b[at + 9] = 5; }},
         {"no start of image", [](std::vector<UInt8>& b, std::size_t) { b[1] = 0; }},
         {"ends before the frame header", [](std::vector<UInt8>& b, std::size_t at) { b.resize(at); }},
+        // The library reads a run of fill bytes without handing back its place in the data: a
+        // source that took the stale count for bytes still to come fed the same run for ever.
+        {"fill bytes where the frame header should be",
+         [](std::vector<UInt8>& b, std::size_t at) {
+             b.resize(at);
+             b.insert(b.end(), 40, 0xFF);
+         }},
         {"garbage in the quantisation table",
          [](std::vector<UInt8>& b, std::size_t) {
              for (std::size_t i = 0; i + 1 < b.size(); ++i)

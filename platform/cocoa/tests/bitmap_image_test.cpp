@@ -1,5 +1,6 @@
 // Bitmap images: representations, their TIFF form, and damaged data.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstring>
 #include <filesystem>
@@ -120,6 +121,79 @@ TEST(BitmapImage, DamagedDataGiveNoImageAndSayWhy) {
     auto back = NSImage::imageWithData(good);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->size().width, 40);
+}
+
+namespace {
+
+// A flat picture, the densest its compression can code, as one strip of a TIFF file.
+std::vector<std::uint8_t> flatTiff(const std::filesystem::path& file, std::uint16_t compression) {
+    const bool bilevel = compression == COMPRESSION_CCITTFAX4;
+    const std::uint32_t w = 512, h = 512;
+    const std::uint16_t samples = bilevel ? 1 : 3;
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(tif)), bilevel ? 0 : 0x80);
+    for (std::uint32_t y = 0; y < h; ++y) EXPECT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
+    TIFFClose(tif);
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The same file declaring `lines` lines in its one strip (a short, or a long where the writer
+// stored one).
+std::vector<std::uint8_t> withLines(std::vector<std::uint8_t> tiff, std::uint32_t lines) {
+    EXPECT_EQ(tiff[0], 'I');
+    auto u16 = [&](std::size_t at) { return unsigned(tiff[at] | tiff[at + 1] << 8); };
+    const std::size_t ifd = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | std::size_t(tiff[7]) << 24;
+    for (unsigned i = 0; i < u16(ifd); ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        if (u16(entry) != TIFFTAG_IMAGELENGTH && u16(entry) != TIFFTAG_ROWSPERSTRIP) continue;
+        const int bytes = u16(entry + 2) == TIFF_SHORT ? 2 : 4;
+        for (int k = 0; k < bytes; ++k) tiff[entry + 8 + std::size_t(k)] = std::uint8_t(lines >> (8 * k));
+    }
+    return tiff;
+}
+
+} // namespace
+
+// Every compression at its densest: the flat picture decodes, and the same strip declared as
+// 30,000 lines is refused for its data before a pixel is allocated.
+TEST(BitmapImage, TiffHeadersClaimingMoreThanTheirDataCanHoldAreRefused) {
+    q7n::test::TempRoot root;
+    const struct {
+        const char* what;
+        std::uint16_t compression;
+    } cases[] = {{"none", COMPRESSION_NONE}, {"PackBits", COMPRESSION_PACKBITS},
+                 {"LZW", COMPRESSION_LZW},   {"deflate", COMPRESSION_ADOBE_DEFLATE},
+                 {"JPEG", COMPRESSION_JPEG}, {"CCITT group 4", COMPRESSION_CCITTFAX4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto flat = flatTiff(root.path() / "flat.tiff", c.compression);
+        ASSERT_FALSE(flat.empty());
+        std::string error;
+        auto rep = q7n::cocoa::decodeTiff(flat, &error);
+        ASSERT_TRUE(rep) << error;
+        EXPECT_EQ(rep->pixelsHigh(), 512);
+
+        error.clear();
+        EXPECT_FALSE(q7n::cocoa::decodeTiff(withLines(flat, 30000), &error));
+        EXPECT_NE(error.find("cannot hold"), std::string::npos) << error;
+        // The same judgement for readers of picture files that decode by themselves.
+        EXPECT_TRUE(q7n::cocoa::pictureDataCanHold(flat));
+        EXPECT_FALSE(q7n::cocoa::pictureDataCanHold(withLines(flat, 30000)));
+    }
+    const std::string text = "not a picture of any kind";
+    EXPECT_TRUE(
+        q7n::cocoa::pictureDataCanHold({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
 }
 
 TEST(BitmapImage, WritingReplacesAFileOnlyWhenComplete) {

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <zlib.h>
 
+#include "platform/base/not_yet.h"
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
@@ -263,6 +266,89 @@ TEST(FrameLimit, HeadersClaimingMoreThanTheLargestFrameOrTheirDataAreRefused) {
     auto drawn = q7n::pict::decode(tall);
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->pixels, std::vector<UInt8>(drawn->pixels.size(), 0));
+}
+
+// A chunk's length is a claim like the header's size: an image-data chunk that names more bytes
+// than the stream holds counts only those it holds, and the frame is refused before its pixels
+// are allocated.
+std::string gRefusals;
+TEST(FrameLimit, ImageDataCountsOnlyTheBytesPresent) {
+    auto png = withPngSize(*q7n::codec::encodePng(pattern(16, 12, true)), 20000, 20000);
+    std::size_t idat = 8;
+    while (idat + 8 <= png.size() && std::memcmp(&png[idat + 4], "IDAT", 4) != 0)
+        idat += 12 + q7n::getBE32(&png[idat]);
+    ASSERT_LT(idat + 8, png.size());
+    q7n::putBE32(&png[idat], 0x7FFFFFFF);
+    gRefusals.clear();
+    q7n::setLineSink([](std::string_view line) { gRefusals += line; });
+    EXPECT_FALSE(q7n::codec::decodePng(png));
+    q7n::setLineSink(nullptr);
+    EXPECT_NE(gRefusals.find("PNG frame 20000 x 20000 refused"), std::string::npos) << gRefusals;
+}
+
+// A one-pixel GIF whose screen and image declare width x height, and a BMP of width x height
+// with `bits` bits a pixel and `compression`, holding `data` bytes of pixels.
+std::vector<UInt8> gifOf(UInt16 w, UInt16 h) {
+    std::vector<UInt8> g = {'G', 'I',  'F',  '8',  '9',  'a',  0, 0, 0, 0,    0x80, 0, 0,   0, 0,
+                            0,   0xFF, 0xFF, 0xFF, 0x21, 0xF9, 4, 0, 0, 0,    0,    0, ',', 0, 0,
+                            0,   0,    0,    0,    0,    0,    0, 2, 2, 0x44, 1,    0, ';'};
+    for (std::size_t at : {std::size_t(6), std::size_t(27 + 5)}) {
+        g[at] = UInt8(w);
+        g[at + 1] = UInt8(w >> 8);
+        g[at + 2] = UInt8(h);
+        g[at + 3] = UInt8(h >> 8);
+    }
+    return g;
+}
+std::vector<UInt8> bmpOf(std::int32_t w, std::int32_t h, UInt16 bits, UInt32 compression, std::size_t data) {
+    std::vector<UInt8> b(54 + data, 0);
+    auto le = [&](std::size_t at, UInt32 v, int n) {
+        for (int k = 0; k < n; ++k) b[at + std::size_t(k)] = UInt8(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    le(2, UInt32(b.size()), 4);
+    le(10, 54, 4);
+    le(14, 40, 4);
+    le(18, UInt32(w), 4);
+    le(22, UInt32(h), 4);
+    le(26, 1, 2);
+    le(28, bits, 2);
+    le(30, compression, 4);
+    return b;
+}
+
+// The headers of the pictures the toolkit's readers decode, each against its data.
+TEST(FrameLimit, PictureHeadersAreJudgedAgainstTheirData) {
+    const ArgbImage small = pattern(16, 12, true);
+    const auto png = *q7n::codec::encodePng(small);
+    const auto jpeg = *q7n::codec::encodeJpeg(small, 90);
+    struct Case {
+        const char* what;
+        std::vector<UInt8> data;
+        bool (*judge)(std::span<const std::uint8_t>);
+        bool holds;
+    };
+    const Case cases[] = {
+        {"PNG as written", png, q7n::codec::pngDataCanHold, true},
+        {"PNG marked", q7n::codec::withPngMarkRoom(png), q7n::codec::pngDataCanHold, true},
+        {"PNG of 20000 x 20000", withPngSize(png, 20000, 20000), q7n::codec::pngDataCanHold, false},
+        {"JPEG as written", jpeg, q7n::codec::jpegStreamCanHold, true},
+        {"JPEG of 8000 x 8000", withJpegSize(jpeg, 8000, 8000), q7n::codec::jpegStreamCanHold, false},
+        {"JPEG cut before its frame", std::vector<UInt8>(jpeg.begin(), jpeg.begin() + 40),
+         q7n::codec::jpegStreamCanHold, false},
+        {"GIF of one pixel", gifOf(1, 1), q7n::codec::gifDataCanHold, true},
+        {"GIF of 100 x 100 in 43 bytes", gifOf(100, 100), q7n::codec::gifDataCanHold, true},
+        {"GIF of 5000 x 5000 in 43 bytes", gifOf(5000, 5000), q7n::codec::gifDataCanHold, false},
+        {"BMP of 5 x 3 rows", bmpOf(5, 3, 24, 0, 48), q7n::codec::bmpDataCanHold, true},
+        {"BMP top down", bmpOf(5, -3, 24, 0, 48), q7n::codec::bmpDataCanHold, true},
+        {"BMP one row short", bmpOf(5, 3, 24, 0, 47), q7n::codec::bmpDataCanHold, false},
+        {"BMP of 5000 x 5000 in 16 bytes", bmpOf(5000, 5000, 24, 0, 16), q7n::codec::bmpDataCanHold, false},
+        {"BMP run-length 255 x 2 in 4 runs", bmpOf(255, 2, 8, 1, 8), q7n::codec::bmpDataCanHold, true},
+        {"BMP run-length 5000 x 5000 in 2 bytes", bmpOf(5000, 5000, 8, 1, 2), q7n::codec::bmpDataCanHold,
+         false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.judge(c.data), c.holds) << c.what;
 }
 
 class ToolboxPictures : public ::testing::Test {
