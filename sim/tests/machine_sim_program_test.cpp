@@ -127,6 +127,19 @@ TEST(MachineSimProgram, RefusesAnUnknownProfileOrAGarbledOption) {
     }
 }
 
+// Grabs the camera's frame with the stage at 0,0, where it shows the generated board's corner, the
+// same picture in every process, turned by 180 degrees (the board in the frame's top-left quarter),
+// and hands each pixel of that quarter (A, R, G, B) with the board pixel it shows (B, G, R).
+template <class Visit> void compareFirstFrame(camera::SimDigitiser& digitiser, GWorldPtr world, Visit visit) {
+    ASSERT_EQ(digitiser.grab(world, std::chrono::seconds(1)), camera::GrabResult::frame);
+    const cv::Mat board = generatedBoardImage();
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const UInt8*>((**pm).baseAddr);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            visit(base + std::ptrdiff_t(y) * (**pm).rowBytes + x * 4, board.at<cv::Vec3b>(239 - y, 319 - x));
+}
+
 TEST(MachineSimProgram, HostsTheCameraAndAKilledSimulatorLeavesNoHang) {
     const std::string socket =
         (std::filesystem::temp_directory_path() / ("q7n-simprog-" + std::to_string(::getpid()) + ".sock"))
@@ -140,19 +153,10 @@ TEST(MachineSimProgram, HostsTheCameraAndAKilledSimulatorLeavesNoHang) {
     GWorldPtr world = nullptr;
     Rect bounds{0, 0, 480, 640};
     ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-    // The stage stands at 0,0: the frame shows the generated board's corner, the same picture in
-    // every process, turned by 180 degrees (the board in the frame's top-left quarter).
-    EXPECT_EQ(digitiser.grab(world, std::chrono::seconds(1)), camera::GrabResult::frame);
-    const cv::Mat board = generatedBoardImage();
-    PixMapHandle pm = GetGWorldPixMap(world);
-    const auto* base = reinterpret_cast<const UInt8*>((**pm).baseAddr);
     int mismatches = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const UInt8* p = base + std::ptrdiff_t(y) * (**pm).rowBytes + x * 4;
-            const cv::Vec3b& want = board.at<cv::Vec3b>(239 - y, 319 - x);
-            mismatches += p[1] != want[2] || p[2] != want[1] || p[3] != want[0];
-        }
+    compareFirstFrame(digitiser, world, [&](const UInt8* p, const cv::Vec3b& want) {
+        mismatches += p[1] != want[2] || p[2] != want[1] || p[3] != want[0];
+    });
     EXPECT_EQ(mismatches, 0);
 
     ::kill(program.pid, SIGKILL);
@@ -181,23 +185,16 @@ TEST(MachineSimProgram, AddsTheSensorNoiseAsked) {
     GWorldPtr world = nullptr;
     Rect bounds{0, 0, 480, 640};
     ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-    EXPECT_EQ(digitiser.grab(world, std::chrono::seconds(1)), camera::GrabResult::frame);
-    const cv::Mat board = generatedBoardImage();
-    PixMapHandle pm = GetGWorldPixMap(world);
-    const auto* base = reinterpret_cast<const UInt8*>((**pm).baseAddr);
     long sum = 0, count = 0;
     int largest = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const UInt8* p = base + std::ptrdiff_t(y) * (**pm).rowBytes + x * 4;
-            const cv::Vec3b& want = board.at<cv::Vec3b>(239 - y, 319 - x);
-            for (int c = 0; c < 3; ++c) {
-                const int d = std::abs(int(p[1 + c]) - int(want[2 - c]));
-                sum += d;
-                largest = std::max(largest, d);
-                ++count;
-            }
+    compareFirstFrame(digitiser, world, [&](const UInt8* p, const cv::Vec3b& want) {
+        for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(int(p[1 + c]) - int(want[2 - c]));
+            sum += d;
+            largest = std::max(largest, d);
+            ++count;
         }
+    });
     EXPECT_NEAR(double(sum) / double(count), 3.0 * std::sqrt(2.0 / M_PI), 0.3);
     EXPECT_LE(largest, 25);
     DisposeGWorld(world);
