@@ -8,6 +8,7 @@
 
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
+#include "model/objects/obj_pictures.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/memory_budget.h"
@@ -85,6 +86,15 @@ void expectHandlesBack(std::size_t before, std::string_view target) {
     std::fprintf(stderr, "q7n fuzz %.*s: %zu handles alive before the input, %zu after\n", int(target.size()),
                  target.data(), before, now);
     std::abort();
+}
+
+void expectSideWhole(long side, std::string_view target) {
+    for (OBJ** o = getHeadObjSide(side); o; o = obj::next(o)) {
+        if (checkObjHandleSize(o)) continue;
+        std::fprintf(stderr, "q7n fuzz %.*s: an object read on side %ld is not whole\n", int(target.size()),
+                     target.data(), side);
+        std::abort();
+    }
 }
 
 void clearProgram() {

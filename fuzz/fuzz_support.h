@@ -37,6 +37,9 @@ void expectHandlesBack(std::size_t before, std::string_view target);
 
 // Every side of the program in memory cleared.
 void clearProgram();
+// Ends the process with a message naming the target when an object of the side is not whole (its
+// record shorter than its layout asks).
+void expectSideWhole(long side, std::string_view target);
 
 // The end of one column of a stamp-table row in the stamp_record target's input.
 inline constexpr std::string_view kStampRecordColumnEnd{"\0Q7N\0", 5};

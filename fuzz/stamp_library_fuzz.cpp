@@ -1,14 +1,11 @@
 // Stamp-library files: read into the stamp list as the stamp list tools do. Whatever the bytes,
 // the reading ends, every stamp it appended is whole, and clearing the program frees every handle
 // it made.
-#include <cstdio>
-#include <cstdlib>
 
 #include "files/stamp_library.h"
 #include "fuzz/fuzz_support.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
-#include "model/objects/obj_pictures.h"
 #include "platform/toolbox/file_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,11 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FSSpec spec = q7n::fuzz::inputFile("library.splb", {data, size});
     const auto path = q7n::fm::pathOf(spec);
     if (path) LoadStampLib(path->c_str());
-    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = q7n::obj::next(o))
-        if (!checkObjHandleSize(o)) {
-            std::fprintf(stderr, "q7n fuzz stamp_library: a stamp read is not whole\n");
-            std::abort();
-        }
+    q7n::fuzz::expectSideWhole(kSideStamp, "stamp_library");
     q7n::fuzz::clearProgram();
     q7n::fuzz::expectHandlesBack(before, "stamp_library");
     return 0;

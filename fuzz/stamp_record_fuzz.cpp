@@ -20,7 +20,6 @@
 #include "fuzz/fuzz_support.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
-#include "model/objects/obj_pictures.h"
 
 namespace {
 
@@ -122,11 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadStampLib::getSharedController().DBread_sqlite3(records, db);
     sqlite3_close(db);
 
-    for (OBJ** o = getHeadObjSide(kSideStamp); o; o = q7n::obj::next(o))
-        if (!checkObjHandleSize(o)) {
-            std::fprintf(stderr, "q7n fuzz stamp_record: a stamp read is not whole\n");
-            std::abort();
-        }
+    q7n::fuzz::expectSideWhole(kSideStamp, "stamp_record");
     q7n::fuzz::clearProgram();
     q7n::fuzz::expectHandlesBack(before, "stamp_record");
     return 0;

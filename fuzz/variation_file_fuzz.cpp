@@ -2,8 +2,6 @@
 // whose objects carry the ids the files name, as opening a variation does, then the lists alone.
 // Whatever the bytes, applying ends, every object stays whole, and clearing the program frees
 // every handle the program and the file made.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +10,6 @@
 #include "fuzz/fuzz_support.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
-#include "model/objects/obj_pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     q7n::fuzz::setUp();
@@ -30,12 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         variation.loadObjectDataAtPath(path);
     }
     variation.setVariationPath(std::nullopt);
-    for (long side : {kSideA, kSideB})
-        for (OBJ** o = getHeadObjSide(side); o; o = q7n::obj::next(o))
-            if (!checkObjHandleSize(o)) {
-                std::fprintf(stderr, "q7n fuzz variation_file: an object is not whole\n");
-                std::abort();
-            }
+    for (long side : {kSideA, kSideB}) q7n::fuzz::expectSideWhole(side, "variation_file");
     q7n::fuzz::clearProgram();
     q7n::fuzz::expectHandlesBack(before, "variation_file");
     return 0;
