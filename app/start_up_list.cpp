@@ -24,6 +24,7 @@
 #include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
+#include "app/ports_camera.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -1076,6 +1077,7 @@ void registerStartUp() {
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
     camera::registerServices();
+    registerCameraPorts();
     registerLiveViewGeometry();
     registerUpDownCamera();
     registerDrawPassState();

@@ -16,7 +16,6 @@
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "model/objects/store_hooks.h"
-#include "ui/services/camera_services.h"
 
 Q7N_HOOK_BAG(q7n::camera::LiveViewHooks)
 Q7N_HOOK_BAG(q7n::camera::LiveOverlayHooks)
@@ -39,18 +38,6 @@ long liveHeight() {
 } // namespace
 
 void registerServices() {
-    auto& s = services::cameraServices();
-    s.doSetUpRecode = [](WindowRef window, short flag) { doSetUpRecode(window, flag); };
-    s.doCloseRecode = [] { doCloseRecode(); };
-    s.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
-    s.doSGPause = [] { doSGPause(); };
-    s.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
-    s.FWPtpWait = [] { return FWPtpWait(); };
-    s.setMyVD = [] { setMyVD(); };
-    s.isFWVideo = [] { return isFWVideo != 0; };
-    s.isUSB3Video = [] { return isUSB3Video != 0; };
-    s.getNowDZoom2 = [] { return gNowDZoom2; };
-
     auto& live = liveCaptureHooks();
     live.sgidle = [] { return sgidle(); };
     live.CaptureCenter = [] { return CaptureCenter(); };
@@ -79,11 +66,6 @@ void registerServices() {
 }
 
 void registerDOALServices() {
-    auto& s = services::cameraServices();
-    s.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };
-    s.SelectDOALWorld = [](GWorldPtr world) { SelectDOALWorld(world); };
-    s.setDOAL_USE_MIX_RED = [] { setDOAL_USE_MIX_RED(); };
-    s.IsSideWLEDSimultaneousLighting = [] { return IsSideWLEDSimultaneousLighting() != 0; };
     hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld = [] { return long(gWantsWorld); };
 
     // A program load measures the capture phase again and takes the program's own leave-side bits

@@ -3,8 +3,8 @@
 #include "camera/cl_emulation.h"
 
 #include "camera/camera_kind.h"
+#include "camera/live_capture.h"
 #include "model/settings/prefers.h"
-#include "ui/services/camera_services.h"
 
 UInt16 gCLVirtualSaturation = 32767;
 UInt16 gCLVirtualShutter = 500;

@@ -25,7 +25,6 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_copy.h"
-#include "ui/services/camera_services.h"
 
 SInt16 gPlayThru = 0;
 SInt16 nowScreen = 0;

@@ -34,6 +34,11 @@ extern std::uint64_t gSGIdleTime;
 extern UInt8 notResponding;
 // The grab turns the picture (the camera delivers it upside down).
 extern Boolean gAfter_screen180;
+// The display mode (main-window layout): 0 VGA, 1 UXGA3 (not supported), 2 SXGA, 4 UXGA, 8 FHD,
+// 16 FHD2, 32 QXGA, 64 5M. The camera set-up writes it before the main window is chosen.
+extern SInt32 isRenewalWindowFace;
+// Set by the camera set-up when the camera path cannot be opened.
+extern UInt8 gCameraOpenError;
 
 // Opens the camera path for the window; gCameraOpenError = 1 when it cannot be opened. A non-zero
 // test-picture flag (or Command and Option held) opens the test-picture mode without camera.

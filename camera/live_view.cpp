@@ -20,7 +20,6 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/qd_copy.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
 
 SInt16 gPassDoSGIdle = 0;

@@ -17,13 +17,13 @@
 #include "imaging/pixels/world_copies.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/calibration_services.h"
 
 Q7N_HOOK_BAG(q7n::camera::RgbLedWindowHooks)
 
@@ -100,7 +100,7 @@ RgbLight rgbChannelLight(int channel) {
 void applyRGBChannelLevel(int channel, long level) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        services::calibrationServices().setSideLampLevel(level);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(level);
         break;
     case RgbLight::greenLED:
         followLevel(level, gHML_GREEN_STAT, "O22\r", "O-22\r");
@@ -155,7 +155,7 @@ void applyRGBChannelOn(int channel, bool on) {
 long rgbChannelLevel(int channel) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        return services::calibrationServices().getSideLampLevel2();
+        return hooks::Hooks<machine::MachineEventHooks>::get().getSideLampLevel2();
     case RgbLight::greenLED:
         return gHML_GREEN_PWM;
     case RgbLight::blueLED:
@@ -364,7 +364,7 @@ void Set2NowRGBLevel() {
     using namespace q7n::camera;
     if (gNowLEDSleep != 0) return;
     const bool rgb = isRGBDOAL2();
-    const long side = q7n::services::calibrationServices().getSideLampLevel2();
+    const long side = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().getSideLampLevel2();
     const long green = rgb ? gHML_GREEN_PWM : gDOAL_PWM;
     const long blue = rgb ? gHML_BLUE_PWM : gWLED_PWM;
     q7n::prefs::write<SInt32>(kPrefSideLampLevel, SInt32(side));

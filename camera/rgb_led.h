@@ -14,10 +14,10 @@
 #include <functional>
 #include <string>
 
+#include "camera/rgb_led_model.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/panels/rgb_led_model.h"
 
 namespace q7n::camera {
 

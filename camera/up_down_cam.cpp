@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "camera/bulk_trigger.h"
+#include "camera/doal_lighting.h"
 #include "camera/live_view.h"
 #include "camera/z_focus.h"
 #include "files/file_hooks.h"
@@ -138,10 +139,9 @@ void moveUnderWorldZero(long height, long world) {
         moveUpDownCam2(height, 0);
         return;
     }
-    auto& camera = q7n::services::cameraServices();
-    camera.SwitchWorld(0);
+    SwitchWorld(0);
     moveUpDownCam2(height, 0);
-    camera.SwitchWorld(world);
+    SwitchWorld(UInt8(world));
     auto& h = q7n::camera::upDownCamHooks();
     RunCurrentEventLoop(0.06);
     h.liveViewStep();
@@ -164,6 +164,9 @@ UpDownCamHooks& upDownCamHooks() {
 }
 
 void registerUpDownCamHooks() {
+    // The stage controller's loader steps still ask the up-down camera through the shell's camera
+    // services; these two stay filled from here until the machine layer asks through a port of its
+    // own.
     auto& services = q7n::services::cameraServices();
     services.getHasUpDownCam = [] { return getHasUpDownCam(); };
     services.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };

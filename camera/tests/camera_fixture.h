@@ -8,7 +8,6 @@
 #include "camera/tests/fake_digitiser.h"
 #include "model/settings/prefers.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 

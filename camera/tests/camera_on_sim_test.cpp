@@ -30,7 +30,6 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::test {
@@ -75,7 +74,6 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
-    hooks::Hooks<services::CameraServices>::Scoped servicesScope;
 
     void SetUp() override {
         SimulatedBoardTest::SetUp();

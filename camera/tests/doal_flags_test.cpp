@@ -20,7 +20,6 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -225,7 +224,6 @@ namespace {
 TEST_F(DOALFlags, ProgramFileHooks) {
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspection;
     hooks::Hooks<files::CameraFileHooks>::Scoped files;
-    hooks::Hooks<services::CameraServices>::Scoped services;
     hooks::Hooks<machine::MachineEventHooks>::Scoped events;
     q7n::camera::registerDOALServices();
     gPCI_CaptureCountFlag = 1;

@@ -29,12 +29,12 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "platform/log/debug_log.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/test_support.h"
-#include "ui/services/calibration_services.h"
 
 namespace q7n::test {
 
@@ -48,8 +48,7 @@ struct SideLampStandIn {
         auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
         grab.setSideLamp = [this](long m) { set(m); };
         grab.getSideLampOnOff = [this] { return mode < 0 ? 0L : mode; };
-        auto& cal = services::calibrationServices();
-        cal.setSideLamp = [this](long m) { set(m); };
+        auto& cal = hooks::Hooks<machine::MachineEventHooks>::get();
         cal.setSideLampLevel = [this](long v) {
             if (v == level) return;
             level = v;
@@ -120,7 +119,7 @@ protected:
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped calibrationScope;
 
     void SetUp() override {
         SimulatedBoardTest::SetUp();

@@ -25,6 +25,10 @@ public:
     std::deque<GrabResult> script;
     // A stalled camera is still stalled after each grab (sleeps out the time-out on the clock).
     bool stalled = false;
+    // How long each grab takes on the clock, in microseconds: the front of the script first, then
+    // `grabMicros` (none by default).
+    std::deque<long> grabMicrosScript;
+    long grabMicros = 0;
     int grabs = 0;
     int frameNumber = 0;
     UInt32 flags = 0x1234ABCD;
@@ -52,6 +56,12 @@ public:
     }
     GrabResult grab(GWorldPtr world, std::chrono::microseconds timeout) override {
         ++grabs;
+        long took = grabMicros;
+        if (!grabMicrosScript.empty()) {
+            took = grabMicrosScript.front();
+            grabMicrosScript.pop_front();
+        }
+        if (took > 0) time::sleepMicros(took);
         GrabResult r = GrabResult::frame;
         if (stalled) {
             r = GrabResult::notResponding;

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/doal_lighting.h"
 #include "camera/tests/up_down_fixture.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
+#include "tests/support/scoped_value.h"
+#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -245,9 +249,13 @@ TEST_F(UpDownCamTest, AutofocusStampModes) {
 TEST_F(UpDownCamTest, AutofocusStoresTheReachedHeightAndSwitchesToThePlainWorld) {
     useUnitZAxis();
     const LongPoint cell{10, 20};
-    std::vector<long> worlds;
-    services::cameraServices().SwitchWorld = [&](long w) { worlds.push_back(w); };
+    // The DOAL world 4 is lit when the autofocus starts.
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    ScopedValue<UInt8> wants{gWantsWorld, UInt8(4)};
+    ScopedValue<SInt32> flipFlop{gDOAL_FF_Stat, 1};
+    ScopedValue<SInt32> white{gWLED_Stat, 0};
     hooks::Hooks<machine::MachineEventHooks>::get().gWantsWorld = [] { return 4L; };
+    const std::size_t linesBefore = board->received().size();
 
     // The move fails on the unit's bus: the stamp learns the height actually reached.
     OBJ** stamp = addStamp(cell, kZFocusAuto, 600);
@@ -257,10 +265,17 @@ TEST_F(UpDownCamTest, AutofocusStoresTheReachedHeightAndSwitchesToThePlainWorld)
     EXPECT_EQ(zAutoFocusUpDownCell(cell, 1, part), 1);
     EXPECT_EQ(heightOf(stamp), 200);
     EXPECT_EQ((**stamp).inspected, 1);
-    // The plain world for the move (the error report may switch to it again), then back.
-    ASSERT_GE(worlds.size(), 2u);
-    EXPECT_EQ(worlds.front(), 0);
-    EXPECT_EQ(worlds.back(), 4);
+    // The plain world for the move (the error report may switch to it again), then back: the DOAL
+    // flip-flop output (21) goes out first and is the last one switched on again.
+    std::vector<std::string> flipFlopOutputs;
+    const auto lines = board->received();
+    for (std::size_t i = linesBefore; i < lines.size(); ++i)
+        if (lines[i].text == "O21" || lines[i].text == "O-21") flipFlopOutputs.push_back(lines[i].text);
+    ASSERT_GE(flipFlopOutputs.size(), 2u);
+    EXPECT_EQ(flipFlopOutputs.front(), "O-21");
+    EXPECT_EQ(flipFlopOutputs.back(), "O21");
+    EXPECT_EQ(gWantsWorld, 4);
+    EXPECT_EQ(gDOAL_FF_Stat, 1);
 
     // Two stamps: the count, and the later one only marked.
     OBJ** later = addStamp(cell, kZFocusAuto, 100);

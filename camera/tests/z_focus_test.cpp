@@ -11,7 +11,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {

@@ -98,22 +98,6 @@ double pixelToRealZoom(double x) {
 
 // ---- digital zoom -------------------------------------------------------------------------------
 
-// The answer is kept in gNowDZoom2 too: the frame-to-board copy reads it there, so a zoom set
-// here shows in the next grab.
-short getNowDZoom2() {
-    VDVideo* video = GetFrontWindowVideoClass();
-    const short level = video ? short(video->getNowDZoom2()) : short(-1);
-    q7n::camera::setDigitalZoom(level);
-    return level;
-}
-
-short DZoom2(unsigned char level) {
-    VDVideo* video = GetFrontWindowVideoClass();
-    if (!video) return -1;
-    video->DZoom2(level);
-    return getNowDZoom2();
-}
-
 short ffDZoom2() {
     VDVideo* video = GetFrontWindowVideoClass();
     if (!video) return -1;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "camera/digital_zoom.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -46,8 +47,8 @@ double pixelToRealZoom(double x);
 double pixelToRealZoom(double x, unsigned char zoomed);
 
 // The digital-zoom front end over the camera facade: -1 without an open camera object.
-short getNowDZoom2();
-short DZoom2(unsigned char level);
+using camera::DZoom2;
+using camera::getNowDZoom2;
 short ffDZoom2();
 
 // Frame transforms (zoomAttr: r is a frame of the zoomed picture).

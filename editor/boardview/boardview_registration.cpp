@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/field_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/matching/replace_color.h"
 #include "editor/boardview/board_blocks.h"
@@ -125,14 +126,14 @@ void registerServices() {
     };
     // Capture at a move point, the run's remaining objects and the object pictures.
     s.moveAndCaptre = [](WindowRef window, GWorldPtr world, LongPoint target) {
-        return moveAndCaptre(window, world, target);
+        return camera::moveAndCaptre(window, world, target);
     };
     s.moveAndCaptreZoom = [](WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
-        return moveAndCaptre(window, world, target, zoom);
+        return camera::moveAndCaptre(window, world, target, zoom);
     };
-    s.waitCaptreDelay = [](WindowRef window) { waitCaptreDelay(window); };
+    s.waitCaptreDelay = [](WindowRef window) { camera::waitCaptreDelay(window); };
     s.reCapture_Frame = [](UInt32 lastMicros, float frameRate) {
-        return reCapture_Frame(lastMicros, frameRate);
+        return camera::reCapture_Frame(lastMicros, frameRate);
     };
     s.HasNoFinishObj = [] { return HasNoFinishObj(); };
     s.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {

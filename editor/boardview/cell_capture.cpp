@@ -1,24 +1,19 @@
-// Camera cells and the capture at a move point.
+// Camera cells.
 //
 // Invariants: the arrangement marks (work mark 1) every object it has placed or must leave alone,
 // so that an object moves at most once per pass; a move point is only ever shifted together with
-// the frame by the same board distance, which keeps the object's board position. The capture
-// never grabs after a refused move.
+// the frame by the same board distance, which keeps the object's board position.
 #include "editor/boardview/cell_capture.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "camera/bulk_trigger.h"
 #include "camera/camera_kind.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/obj_geometry.h"
 #include "imaging/pixels/live_view.h"
-#include "imaging/pixels/world_copies.h"
 #include "inspection/markers/position_aid.h"
-#include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/linear_encoder.h"
 #include "machine/stage_moves.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
@@ -39,11 +34,7 @@ namespace q7n::boardview {
 
 namespace {
 
-constexpr long kFieldMicros = 16'666;
-constexpr long kSlowFieldMicros = 33'332;
-constexpr int kMaxReCaptures = 6;
 constexpr std::uint32_t kSwitchWorldTicks = 30;
-constexpr short kIdleWithCapture = 6;
 
 bool isMarker(OBJ** o) {
     return (**o).kind < 0;
@@ -56,7 +47,7 @@ bool isZoomed(OBJ** o) {
 // The rectangle the object takes in a field: its frame, the bounds of the turned frame, or its
 // group's rectangle.
 Rect cellRect(OBJ** b) {
-    if ((**b).groupNo != 0) return cellHooks().GetGroupRect(b);
+    if ((**b).groupNo != 0) return GetGroupObjRect(b);
     Rect r = (**b).rect;
     if ((**b).rollAngle != 0 && (**b).rollRectFlag == 0 && (**b).kind != kKindLBADM)
         turnRect(&r, (**b).rollAngle);
@@ -126,17 +117,6 @@ long gatherInto(OBJ** b, LongPoint m, long dh, long dv, Boolean withUndo) {
         (**member).refCon = 1;
     }
     return count;
-}
-
-UInt32 elapsedSince(std::uint64_t start) {
-    return UInt32(time::microseconds() - start);
-}
-
-// One idle step with capture; how long it took.
-UInt32 timedIdle(WindowRef window) {
-    const std::uint64_t start = time::microseconds();
-    cellHooks().idleStep(window, kIdleWithCapture);
-    return elapsedSince(start);
 }
 
 } // namespace
@@ -214,64 +194,6 @@ LongPoint GetNearMovePoint() {
     return p;
 }
 
-Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target) {
-    if (CBulkTrigger::singleton->nowTriggerMode()) return CBulkTrigger::singleton->BulkCapture() != 0;
-    const LongPoint from = getRealPos();
-    if (!Aptp(target.h, target.v)) return false;
-    cellHooks().addPostionCorrespondence(getRealPos(), target);
-    // The chip capture delay that follows a grab is empty on every machine.
-    const Boolean grabbed = cellHooks().captre(window, world) != 0;
-    // The grab fills the camera's frame; the board world the run judges takes it here, since only
-    // a long move runs the idle step that would copy it (a short move judged the last field's).
-    if (grabbed && world == gWorld) VDWorld2World();
-    if (gMMCBIs198) {
-        const double dx = double(target.h) - from.h, dy = double(target.v) - from.v;
-        if (float(std::sqrt(dx * dx + dy * dy) / 100.0) > 50.0f)
-            cellHooks().idleStep(window, kIdleWithCapture);
-    }
-    return grabbed;
-}
-
-Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
-    DZoom2(zoom ? 1 : 0);
-    return moveAndCaptre(window, world, target);
-}
-
-long captureDelayMicros(SInt32 setting, SInt32 frameRate) {
-    const long fields = setting > 0 ? 6L * setting : setting < 0 ? -long(setting) : 1L;
-    return fields * (frameRate == 15 ? kSlowFieldMicros : kFieldMicros);
-}
-
-void waitCaptreDelay(WindowRef window) {
-    const SInt32 setting = prefs::read<SInt32>(kPrefCaptureWait);
-    const long settle = captureDelayMicros(setting, gFrameRate);
-    const bool boardGrabs = isPCIVideo == 2 || isPCIVideo == 4 || isPCIVideo == 8 || isPCIVideo == 16;
-    if (isUSB3Video != 0 || boardGrabs) {
-        capture();
-        if (!isHasEncoder) capture();
-        const bool corrected = AdjustPositionWithEncoder();
-        if (settle == captureDelayMicros(0, gFrameRate) && !corrected && gWantsWorld == 0) capture();
-    }
-    const std::uint64_t start = time::microseconds();
-    UInt32 last = 0;
-    do {
-        last = timedIdle(window);
-    } while (elapsedSince(start) <= UInt32(settle));
-    if (gFrameRate == 15) reCapture_Frame(last, 15.0f);
-    approvalDebugBuffer();
-}
-
-short reCapture_Frame(UInt32 lastMicros, float frameRate) {
-    const auto limit = UInt32((1.0 / double(frameRate)) * 0.6 * 1'000'000.0);
-    if (lastMicros >= limit) return 0;
-    short within = 0;
-    for (int i = 0; i < kMaxReCaptures; ++i) {
-        if (timedIdle(gMainWin) > limit) break;
-        ++within;
-    }
-    return within;
-}
-
 OBJ** HasNoFinishObj() {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         if ((**o).flags & kObjFlagHidden) continue;
@@ -296,11 +218,11 @@ short SwitchWorld(OBJ** obj, Point where) {
         short world = (**obj).kind == kKindDONUT ? 0 : (**obj).worldNo;
         if ((**obj).kind == kKindPACK && world == 0)
             if (OBJ** child = ::GetSymObjWhichCloseToThePoint(obj, where)) world = (**child).worldNo;
-        if (world != gWantsWorld) return h.switchLighting(UInt8(world));
+        if (world != gWantsWorld) return ::SwitchWorld(UInt8(world));
         return world;
     }
     if (gWantsWorld != 0) {
-        h.switchLighting(0);
+        ::SwitchWorld(0);
         gWantsWorld = 0;
     }
     return 0;

@@ -1,9 +1,9 @@
-// Camera cells and the capture at a move point: gathering the objects of the active cell into as
-// few move points as fit the TV frame, the move point a new object takes, moving the stage and
-// grabbing a settled frame there, and the lighting world that the object under the mouse asks for.
+// Camera cells: gathering the objects of the active cell into as few move points as fit the TV
+// frame, the move point a new object takes, and the lighting world that the object under the mouse
+// asks for. The capture at a move point itself is the camera's (camera/field_capture.h).
 //
-// Waits and throttles read the one injectable clock (microseconds and ticks of
-// platform/system/clock.h), so that a fake clock governs them. Main thread only.
+// The throttle reads the one injectable clock (ticks of platform/system/clock.h), so that a fake
+// clock governs it. Main thread only.
 #pragma once
 
 #include "camera/doal_lighting.h"
@@ -18,33 +18,18 @@
 
 namespace q7n::boardview {
 
-// What the cells and the capture ask of other subsystems. Until an owner registers, a slot
-// answers as a machine without that feature (no colour window, no calibration being edited, no
-// busy review screen) or, where the feature is simply not built, logs its debt once and answers
-// its failure result.
+// What the cells ask of other subsystems. Until an owner registers, a slot answers as a machine
+// without that feature (no colour window, no calibration being edited, no busy review screen) or,
+// where the feature is simply not built, logs its debt once and answers its failure result.
 struct CellCaptureHooks {
     static constexpr const char* kHookBag = "editor.cellCapture";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Model: a group's rectangle (the union of its members' frames).
-    Slot<Rect(OBJ** obj)> GetGroupRect{"GetGroupRect", [](OBJ** obj) { return GetGroupObjRect(obj); }};
     // Cameras: the cell optimiser over the unmarked objects; the number of cells.
     Slot<long(UInt8 mode, Boolean withUndo)> OptimizationCells{"OptimizationCells", [](UInt8, Boolean) {
                                                                    Q7N_NOT_YET("OptimizationCells");
                                                                    return 0L;
                                                                }};
-    // Cameras: one grab into world, shown; non-zero when it succeeded.
-    Slot<short(WindowRef window, GWorldPtr world)> captre{
-        "captre", [](WindowRef, GWorldPtr) -> short { return capture(); }};
-    // Cameras: one live-view idle step with a command (6: with capture).
-    Slot<void(WindowRef window, short job)> idleStep{"doSGIdle",
-                                                     [](WindowRef w, short job) { doSGIdle(w, job); }};
-    // Cameras: switches the lights to a world kind; 1 when it changed and grabbed.
-    Slot<short(UInt8 kind)> switchLighting{"SwitchWorld", [](UInt8 kind) { return ::SwitchWorld(kind); }};
-    // Global views: records a pair of reached and requested stage positions, which they keep only
-    // while a cell-image record is loaded; until they register none is, and nothing is recorded.
-    Slot<void(LongPoint reached, LongPoint target)> addPostionCorrespondence{"addPostionCorrespondence",
-                                                                             [](LongPoint, LongPoint) {}};
     // Colour checks, calibration and the review application: states that hold the lighting.
     Slot<bool()> openedRorGorBWindow{"openedRorGorBWindow", [] { return false; }};
     Slot<bool()> isTempCalibEdit{"isTempCalibEdit", [] { return false; }};
@@ -74,16 +59,6 @@ LongPoint GetNearMovePoint();
 // stage position; unchanged when no candidate does.
 void FitAidPosoition(LongPoint* point, long range);
 
-// Moves the stage to target and grabs into world; false (without a grab) when the move failed.
-Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target);
-// The same with the digital zoom set on or off first.
-Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom);
-// The settling wait after a move with the live view kept running.
-void waitCaptreDelay(WindowRef window);
-// The settling time of a capture-delay setting, in microseconds, at a frame rate.
-long captureDelayMicros(SInt32 setting, SInt32 frameRate);
-// Repeats the idle grab until one takes long enough to be a new frame; the repeats (0 to 6).
-short reCapture_Frame(UInt32 lastMicros, float frameRate);
 // The first object of the current side still to inspect, or none.
 OBJ** HasNoFinishObj();
 // The lighting world for the object under the mouse (or none); the world set or kept, 0 when

@@ -74,7 +74,7 @@ protected:
         // darker and red, the white-lit one grey.
         set_MAIN_PWM(150);
         set_DOAL_PWM(60);
-        services::calibrationServices().setSideLampLevel(200);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(200);
     }
     std::array<double, 3> whiteLit() const { return {150 / 255.0, 150 / 255.0, 150 / 255.0}; }
     std::array<double, 3> doalLit() const { return {260 / 255.0, 60 / 255.0, 60 / 255.0}; }

@@ -2,13 +2,13 @@
 // scrollers and tab view, and the widgets of the small controls.
 #pragma once
 
+#include "camera/rgb_led_model.h"
 #include "ui/panels/button_tints.h"
 #include "ui/panels/image_debug_window.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/mix_check_box.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/panels/rgb_led_model.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/scrollers.h"
 #include "ui/panels/small_control_widgets.h"

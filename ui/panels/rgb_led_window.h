@@ -14,7 +14,7 @@
 #include <array>
 #include <functional>
 
-#include "ui/panels/rgb_led_model.h"
+#include "camera/rgb_led_model.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,5 +1,5 @@
-// Camera cells on generated programs, the move point of a new object, and the settling waits and
-// the lighting-world switch on a fake clock with a recording idle step.
+// Camera cells on generated programs, the move point of a new object, and the lighting-world switch
+// on a fake clock.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -238,86 +238,19 @@ TEST_F(CellTest, FitAidPosoitionTakesTheFirstExactCandidateOrNone) {
     EXPECT_EQ(far.v, 101);
 }
 
-// ---- waits on a fake clock ------------------------------------------------------------------
+// ---- the lighting world on a fake clock ---------------------------------------------------
 
-class WaitTest : public CellTest {
+class LightingTest : public CellTest {
 protected:
-    void SetUp() override {
-        CellTest::SetUp();
-        cellHooks().idleStep = [this](WindowRef, short job) {
-            jobs.push_back(job);
-            const long d = next < durations.size() ? durations[next++] : step;
-            clock.advanceMicros(d);
-        };
-    }
     FakeClock clock;
-    long step = 1000;
-    std::vector<long> durations;
-    std::size_t next = 0;
-    std::vector<short> jobs;
-    ScopedValue<SInt32> rate{gFrameRate, 30};
-};
-
-TEST_F(WaitTest, TheCaptureDelaySettingGivesTheFieldsWaited) {
-    struct Case {
-        SInt32 setting, frameRate;
-        long fields;
-    };
-    const Case cases[] = {{3, 30, 18}, {-2, 30, 2}, {0, 30, 1}, {1, 30, 6}, {-2, 15, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "setting " << c.setting << " at " << c.frameRate << " fps");
-        const long field = c.frameRate == 15 ? 33'332 : 16'666;
-        EXPECT_EQ(captureDelayMicros(c.setting, c.frameRate), c.fields * field);
-        gFrameRate = c.frameRate;
-        prefs::write<SInt32>(kPrefCaptureWait, c.setting);
-        // Each idle step takes a millisecond: the wait ends within one step after the settling time.
-        durations.clear();
-        jobs.clear();
-        const std::int64_t before = clock.monotonicMicros();
-        waitCaptreDelay(nullptr);
-        const std::int64_t waited = clock.monotonicMicros() - before;
-        const std::int64_t settle = c.fields * field;
-        EXPECT_GT(waited, settle);
-        // At 15 frames per second the short last step asks for up to 6 more grabs.
-        EXPECT_LE(waited, settle + step * (c.frameRate == 15 ? 7 : 1));
-        EXPECT_EQ(waited / field, c.fields);
-        for (short job : jobs) EXPECT_EQ(job, 6);
-    }
-}
-
-TEST_F(WaitTest, ReCaptureCountsTheGrabsWithinTheLimit) {
-    struct Case {
-        const char* what;
-        UInt32 last;
-        std::vector<long> steps;
-        short expected;
-        std::size_t calls;
-    };
-    const Case cases[] = {
-        {"the last step already took 40 ms", 40'000, {}, 0, 0},
-        {"never more than 6", 39'999, {}, 6, 6},
-        {"stops at the first long step", 1000, {1000, 40'000, 40'001, 1000}, 2, 3},
-        {"a long first step", 1000, {50'000}, 0, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        durations = c.steps;
-        next = 0;
-        jobs.clear();
-        EXPECT_EQ(reCapture_Frame(c.last, 15.0f), c.expected);
-        EXPECT_EQ(jobs.size(), c.calls);
-    }
-}
-
-TEST_F(WaitTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
     ScopedValue<SInt32> doal{gHasDOAL, 1};
     ScopedValue<UInt8> wants{gWantsWorld, 0};
-    std::vector<int> switched;
-    cellHooks().switchLighting = [&](UInt8 kind) {
-        switched.push_back(kind);
-        gWantsWorld = kind;
-        return short(1);
-    };
+    ScopedValue<SInt32> doalFlipFlop{gDOAL_FF_Stat, 0};
+    ScopedValue<SInt32> doalLamp{gDOAL_Stat, 0};
+    ScopedValue<SInt32> whiteLamp{gWLED_Stat, 0};
+};
+
+TEST_F(LightingTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
     OBJ** lit = object({0, 0, 10, 10}, kCellPoint, 0);
     (**lit).worldNo = 3;
     OBJ** donut = object({0, 0, 10, 10}, kCellPoint, 0);
@@ -326,20 +259,25 @@ TEST_F(WaitTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
     const Point where{0, 0};
     clock.advanceMicros(1'000'000);
     EXPECT_EQ(SwitchWorld(lit, where), 1);
-    EXPECT_EQ(switched, std::vector<int>{3});
+    EXPECT_EQ(gWantsWorld, 3);
+    EXPECT_EQ(gDOAL_FF_Stat, 1) << "the DOAL lights are on";
     clock.advanceMicros(30 * 16'667); // 30 ticks: not yet
     EXPECT_EQ(SwitchWorld(nullptr, where), 0);
-    EXPECT_EQ(switched, std::vector<int>{3});
+    EXPECT_EQ(gWantsWorld, 3) << "throttled: the lights stay";
     clock.advanceMicros(16'667);
     EXPECT_EQ(SwitchWorld(lit, where), 3) << "the wanted world is kept";
+    EXPECT_EQ(gDOAL_FF_Stat, 1);
     clock.advanceMicros(1'000'000);
     EXPECT_EQ(SwitchWorld(donut, where), 1) << "a doughnut counts as world 0";
-    EXPECT_EQ(switched, (std::vector<int>{3, 0}));
+    EXPECT_EQ(gWantsWorld, 0);
+    EXPECT_EQ(gDOAL_FF_Stat, 0) << "back to white light";
+    // No object under the mouse puts a wanted DOAL world out.
     gWantsWorld = 4;
+    gDOAL_FF_Stat = 1;
     clock.advanceMicros(1'000'000);
     EXPECT_EQ(SwitchWorld(nullptr, where), 0);
-    EXPECT_EQ(switched, (std::vector<int>{3, 0, 0}));
     EXPECT_EQ(gWantsWorld, 0);
+    EXPECT_EQ(gDOAL_FF_Stat, 0);
     // States that hold the lighting.
     gWantsWorld = 0;
     services::cameraServices().isOpendDOALWin = [] { return true; };
@@ -350,7 +288,8 @@ TEST_F(WaitTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
     EXPECT_EQ(SwitchWorld(lit, where), 0);
     gHasDOAL = 0;
     EXPECT_EQ(SwitchWorld(lit, where), 0);
-    EXPECT_EQ(switched, (std::vector<int>{3, 0, 0}));
+    EXPECT_EQ(gWantsWorld, 0) << "no hold switched";
+    EXPECT_EQ(gDOAL_FF_Stat, 0);
 }
 
 TEST_F(CellTest, HasNoFinishObjFindsTheFirstObjectStillToInspect) {

@@ -1,0 +1,3 @@
+#include "camera/shell_port.h"
+
+Q7N_HOOK_BAG(q7n::camera::ShellPort)
