@@ -13,17 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "ui/services/inspection_run_services.h"
+#include "inspection/run/board_result.h"
 
 namespace q7n::app {
 
 // The lines written for one board, each ended by a line feed.
-std::string boardEndText(const services::BoardEndShown& shown);
-
-// The end of the board of the current side as the screen shows it: the result line, the verdict
-// and the side's NG point list (getNgPoint), each place with its object's kind name, NG code (the
-// low byte: the high byte holds the operator's review category), number and name.
-services::BoardEndShown boardEndOfSide(std::string_view resultLine, bool ng);
+std::string boardEndText(const inspection::BoardResult& result);
 
 // The line written for one text of the run's message line.
 std::string messageLineText(std::string_view text);
@@ -32,9 +27,11 @@ std::string messageLineText(std::string_view text);
 // the application object exists.
 bool runsWithoutDisplay();
 
-// Fills the run shell's showBoardEnd slot with the writer to standard output when `noDisplay`,
-// and makes its messageLine slot write each text there too after showing it as before; else leaves
-// the slots as they are (the screen shows them). Once per run shell bag.
+// The end of a board's two shells: without a display (`noDisplay`) the run's showBoardEnd port is
+// filled with the writer to standard output, and the run's messageLine slots (the run's own and the
+// one the markers and checks still share) write each text there too after showing it as before;
+// with a display the slots stay as they are (the banner and the message line show the board).
+// Once per run shell bag.
 void registerHeadlessResults(bool noDisplay);
 
 } // namespace q7n::app

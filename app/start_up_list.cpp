@@ -25,6 +25,7 @@
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
 #include "app/ports_camera.h"
+#include "app/ports_run.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -335,11 +336,6 @@ void registerEndOfBoard() {
     auto& counts = inspection::boardCountHooks();
     counts.SwitchSide = [](short side) { SwitchSide(side); };
     counts.lightRunButton = [] { activeRunButton(); };
-    // What the banner and the message line show at the end of a board, with the NG places, for the
-    // shell (standard output without a display).
-    end.boardEndShown = [](std::string_view line, bool ng) {
-        services::runShellServices().showBoardEnd(boardEndOfSide(line, ng));
-    };
 }
 
 // The live view's geometry, owned by the main window, for the camera layer.
@@ -1120,6 +1116,7 @@ void registerStartUp() {
     tools::registerServices();
     registerInspectionRunServices();
     registerEndOfBoard();
+    registerRunPorts();
     registerIdleStep();
     registerPictureHooks();
     registerPackServices();

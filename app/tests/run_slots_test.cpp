@@ -34,6 +34,7 @@
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "platform/system/hooks.h"
 #include "tests/support/scoped_value.h"
@@ -254,6 +255,91 @@ const SlotList kNotBuiltYet = {
     {"services.runShell",
      {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
       "hideOverlayTVWindow", "debuggingStamp"}},
+    // The line, MES, trace-system and remote-control links and the NG cell list editor.
+    {"inspection.run.line",
+     {"BTQ_TCPInspectionEnd",
+      "BTQ_receiveInspectionResult",
+      "BTQ_sendInspectionResult",
+      "BarcodeReading_Reset",
+      "CheckConnectionLAN",
+      "DOVA_inputAOIResult",
+      "IsRemoteControl_ClientConnected",
+      "RemoteControl_BarcodeTransfer",
+      "RemoteControl_WaitInspection",
+      "RemoveLAN",
+      "SendGWorld",
+      "SetNewNGCellList",
+      "SetTorvaOrderID",
+      "SetWorldListOK",
+      "TamoInterface_getInstance",
+      "TamoInterface_handleAction",
+      "VoskEvent",
+      "checkMES",
+      "checkTORVA",
+      "clearRemotePartnerInspectionState",
+      "getMESEnable",
+      "getMESMode",
+      "isWorldListEdit",
+      "isWorldListEditEmpty",
+      "remotePartnerInspectionState",
+      "sendMES",
+      "sendTORVA",
+      "setMESMode",
+      "usesTorvaProtocol",
+      "xml_write_autostart"}},
+    // The NG review companion, the overlay window and the review server.
+    {"inspection.run.review",
+     {"SendMessagePort_PCBDatas", "openedOverLayWinQ7N", "pushFlags", "review_IsAvailable",
+      "writeImageBuffer", "writeNGCellImage"}},
+    // The roll printer, the printouts, the past records and the hour meter.
+    {"inspection.run.serviceTools",
+     {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
+      "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
+      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "registPast", "setIncludeOKNGForPrint",
+      "RollPrintingThread"}},
+    // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
+    {"inspection.run.checks",
+     {"CheckChipParts",
+      "Check_IC",
+      "checkLegShort",
+      "CheckSolderBridge",
+      "EPEditView",
+      "EPNoise",
+      "HistDeCheck",
+      "RegistEP_ErrorPic",
+      "CheckOCR",
+      "OCR_KeyInput",
+      "OCR_SetToBarcode",
+      "CheckPackJudgeVuzo",
+      "CheckRazuRuv",
+      "FlexiPCBCheck",
+      "HistogramCheckObj",
+      "InspectAreaMeasure",
+      "RazuRuv_By_edge",
+      "Send_Angle_Measure_Image",
+      "Send_Angle_Measure_Result",
+      "SloderBallCheck",
+      "VolumeCheck",
+      "hasLengthMeasureData",
+      "CheckDoughnut",
+      "CheckMatrix",
+      "CheckScratch",
+      "CheckSlitWidth",
+      "ThroughHole_Check",
+      "labeling_test"}},
+    // The side lamp and the temporary camera settings of the camera and lighting calibration.
+    {"inspection.run.calibration", {"ResetTempCalibrate", "setSideLamp"}},
+    // The robot layout, the filter editor, the object picture preview, the analysis overlay window
+    // and the stamp debugger.
+    {"inspection.run.shell",
+     {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
+      "hideOverlayTVWindow", "debuggingStamp"}},
+    // The NC placement state, the stamp debugger's analysis drawing, the view map's rectangle and
+    // the re-check's hiding of NG area-type objects.
+    {"inspection.run.boardView",
+     {"doDcideNCRect", "drawDebugCells", "drawScoreText", "frameResult", "getViewMapRect",
+      "placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial", "showTrialCursor",
+      "PushTempHideForNGAreaType"}},
     // The special stamps' checks.
     {"services.specialStamp",
      {"CheckDoughnut", "CheckSlitWidth", "CheckScratch", "CheckMatrix", "ThroughHole_Check",
@@ -270,6 +356,8 @@ const SlotList kNotWiredYet = {
       "outlinePackOrSelection"}},
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
+    // The red (fillet) world of the board view, which the judgement's histogram checks would take.
+    {"inspection.run.boardView", {"GetRedWorldPtr"}},
 };
 
 bool isRunBag(std::string_view bag) {
@@ -366,8 +454,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &code.activeStopButton,
         &code.activePauseButton,
         &marking::markingHooks().machineButton,
-        &services::runShellServices().pauseButtonOn,
-        &services::runShellServices().showBoardEnd,
+        &inspection::shellPort().pauseButtonOn,
+        &inspection::shellPort().showBoardEnd,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
@@ -399,7 +487,7 @@ TEST_F(RunSlots, CodeReadingFollowsTheRunsModesAndTheMesProtocol) {
 // The buttons of the command row answer the run: the pause button read by the checks, the side
 // button the side check shows, the eject button unlit and a command's button lit again.
 TEST_F(RunSlots, RunReadsAndLightsTheCommandRowsButtons) {
-    auto& shell = services::runShellServices();
+    auto& shell = inspection::shellPort();
     app::hiliteButton(app::kButtonPause, 1);
     EXPECT_TRUE(shell.pauseButtonOn());
     app::hiliteButton(app::kButtonPause, 0);

@@ -6,17 +6,22 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/calibration_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_white_led.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
@@ -29,12 +34,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::inspection {
 namespace {
@@ -202,15 +201,15 @@ void BoardCountHooks::defaultSwitchSide(short side) {
 }
 void BoardCountHooks::defaultSideLampOff() {
     if (gMMCBIs198_RGB && gHasDOAL2)
-        q7n::services::machineServices().SIDE_WLED_FF_OFF();
+        ::SIDE_WLED_FF_OFF();
     else
-        q7n::services::calibrationServices().setSideLamp(0);
+        q7n::inspection::calibrationPort().setSideLamp(0);
 }
 void BoardCountHooks::defaultLightStopButton() {
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activeStopButton();
 }
 void BoardCountHooks::defaultSetContRun(short mode) {
-    q7n::services::inspectionRunServices().setContRun(mode);
+    ::setContRun(mode);
 }
 bool BoardCountHooks::defaultSetContRunSteps(short mode) {
     return ::setContRun_(mode) != 0;
@@ -219,7 +218,7 @@ long BoardCountHooks::defaultEventOut(long event) {
     return ::eventOut(event);
 }
 std::string BoardCountHooks::defaultBarcodeNumber() {
-    return q7n::services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+    return q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
 }
 void BoardCountHooks::defaultErrorX(const std::string& text) {
     const q7n::PascalString p(text);
@@ -288,7 +287,7 @@ Boolean SwitchNextSide() {
         h.SwitchSide(0);
         return false;
     }
-    q7n::services::calibrationServices().ResetTempCalibrate();
+    q7n::inspection::calibrationPort().ResetTempCalibrate();
     h.sideLampOff();
     Boolean goesOn = false;
     if (getHeadObjSide(kSideB)) {
@@ -358,8 +357,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
         h.ErrorX(localized("Please create barcode stamp on opposite side"));
         return logBarcodeChange(-3);
     }
-    auto& camera = q7n::services::cameraServices();
-    camera.SwitchWorld((**code).worldNo);
+    ::SwitchWorld(UInt8((**code).worldNo));
     const bool zoomed = ((**code).flags & kObjFlagZoomed) != 0;
     if (!q7n::services::boardViewServices().moveAndCaptreZoom(
             nullptr, gWorld, LongPoint{(**code).moveX, (**code).moveY}, Boolean(zoomed)))
@@ -374,7 +372,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
     }
     if (h.doOpenFileFromBarcode() == 2) return logBarcodeChange(-2);
     gNeedReadingBarcode = 1;
-    camera.SwitchWorld(q7n::inspection::kBarcodeDoalWorld);
+    ::SwitchWorld(UInt8(q7n::inspection::kBarcodeDoalWorld));
     h.lightRunButton();
     return logBarcodeChange(h.setContRun_(mode) ? 1 : -1);
 }
@@ -397,7 +395,7 @@ void ejectMoveTips() {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(line, sizeof line, format.c_str(), total, ng, average, elapsed);
 #pragma GCC diagnostic pop
-    q7n::ui::shellHooks().drawMsg(line);
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
 }
 
 short makeVR_Auto() {

@@ -21,9 +21,12 @@
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/markers/marker_buttons.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/shell_port.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -33,9 +36,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/shell_hooks.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CellMoveHooks)
 
@@ -59,15 +59,15 @@ bool triggering() {
 constexpr short kCommandPause = 8;
 
 bool pauseLit() {
-    return q7n::ui::shellHooks().findCommandJob() == kCommandPause;
+    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandPause;
 }
 
 void lightPauseButton() {
-    q7n::ui::shellHooks().activePauseButton();
+    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
 }
 
 bool stepMode() {
-    return q7n::services::runShellServices().runMode() != 0;
+    return q7n::inspection::shellPort().runMode() != 0;
 }
 
 bool ownZBlockObject(OBJ** o) {
@@ -94,7 +94,7 @@ void ownBlockHeight(OBJ** cellObj) {
 
 // A failed move: the run stops unless the operator had paused it already.
 signed char moveFailed() {
-    q7n::services::cameraServices().doSGUnPause(1);
+    ::doSGUnPause(1);
     if (pauseLit()) return 0;
     if (!readErrorSignal() && !errorEvent) doError(128, 16);
     runContFlag = 0;
@@ -121,7 +121,7 @@ bool settlePendingMove() {
         if (waitPromptOnly(line, getAptpWiatTime(), delayProm) != 1) {
             if (readErrorSignal() || errorEvent || !gAptpNoWaitProm) return false;
             idleLiveView();
-            q7n::services::cameraServices().doSGPause();
+            ::doSGPause();
             sendDatas("E\r\n");
             q7n::time::sleepTicks(kMoveRetryTicks);
             clearModemBuffer();
@@ -147,7 +147,7 @@ void captureSettledCell(WindowRef window, GWorldPtr world, LongPoint position, O
         if (zAutoFocusUpDownCell(position, 1, cellObj) < 1) fallBackHeight(cellObj);
     }
     ownBlockHeight(cellObj);
-    q7n::services::cameraServices().doSGUnPause(gHasDOAL && gWantsWorld ? 0 : 1);
+    ::doSGUnPause(gHasDOAL && gWantsWorld ? 0 : 1);
     capture();
     if (window && world) q7n::services::boardViewServices().waitCaptreDelay(window);
 }
@@ -187,7 +187,7 @@ bool moveAndCapture(WindowRef window, GWorldPtr world, LongPoint position, OBJ**
 // The first unfinished, unhidden object of the next remaining block away from the present cell,
 // nearest to the start object; markers and bad marks of the block go first.
 OBJ** nextBlockObject(OBJ** start, LongPoint present) {
-    OBJ** block = q7n::services::boardViewServices().getRemainBlock();
+    OBJ** block = q7n::inspection::boardViewPort().getRemainBlock();
     if (!block) return nullptr;
     const SInt16 number = (**block).blockNo;
     const LongPoint from = start ? LongPoint{(**start).moveX, (**start).moveY} : present;
@@ -230,7 +230,7 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
     const LongPoint here = getRealPos();
     if (!AptpNoWaitProm(nextCell.h, nextCell.v)) return 0;
     q7n::inspection::cellMoveHooks().addPostionCorrespondence(here, nextCell);
-    q7n::services::boardViewServices().DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
+    q7n::inspection::boardViewPort().DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
     gPendProm = '>';
     return 1;
 }
@@ -258,7 +258,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
     if (found == kNoCell) {
         *cellPos = LongPoint{-1, -1};
         *cellObj = nullptr;
-        if (!q7n::services::boardViewServices().getRemainBlock()) {
+        if (!q7n::inspection::boardViewPort().getRemainBlock()) {
             if (!stepMode()) return 0;
             for (OBJ** o = head; o; o = next(o))
                 if (((**o).flags & (kObjFlagSelected | kObjFlagNG)) == (kObjFlagSelected | kObjFlagNG))
@@ -291,7 +291,7 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
         capture();
         capture();
     }
-    q7n::services::boardViewServices().CaptreZoomUnZoom(position, world);
+    q7n::inspection::boardViewPort().CaptreZoomUnZoom(position, world);
     gRedWorldPtr = nullptr;
     if (gSideLampFF_Mode && gWorld != gVDWorld)
         q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().CaptureRedScreen();

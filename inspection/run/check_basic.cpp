@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "editor/tools/stamp_reference_pictures.h"
 #include "imaging/filters/contrast.h"
@@ -21,12 +22,15 @@
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_basic_pictures.h"
 #include "inspection/run/check_basic_search.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/run/step_machine.h"
 #include "model/objects/continuous_ng.h"
 #include "model/objects/obj_judge_fields.h"
@@ -46,10 +50,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
 
 namespace q7n::inspection::basic {
 
@@ -221,7 +221,6 @@ private:
 bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pics, SavedArea& saved) {
     UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal);
     if (!list || pics.list.empty()) return false;
-    auto& match = q7n::services::matchingServices();
     const Rect bounds = (**GetGWorldPixMap(world)).bounds;
     Rect found = rect;
     OffsetRect(&found, pics.list[0].found.h, pics.list[0].found.v);
@@ -239,10 +238,10 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
             if (done) continue; // the earlier picture's replacement serves this one
             Rect r = rect;
             OffsetRect(&r, f.h, f.v);
-            match.ReplaceObjColor(world, obj, r);
+            ::ReplaceObjColor(world, obj, r);
         }
     } else {
-        weak = match.ReplaceObjColor(world, obj, found) < 50;
+        weak = ::ReplaceObjColor(world, obj, found) < 50;
     }
     SInt32 paintMaster = 0;
     std::memcpy(&paintMaster, *reinterpret_cast<Handle>(list) + q7n::replace::kPaintMaster,
@@ -251,7 +250,7 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
         std::vector<GWorldPtr> worlds;
         for (TrialPicture& p : pics.list) worlds.push_back(p.world);
         const Rect picBounds = (**GetGWorldPixMap(pics.list[0].world)).bounds;
-        match.doPaintMasterAll(worlds.data(), obj, picBounds, short(worlds.size()));
+        ::doPaintMasterAll(worlds.data(), obj, picBounds, short(worlds.size()));
     }
     return weak;
 }
@@ -275,9 +274,9 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (turned) world = turned.get();
     BasicParameters prm = basicParameters(obj);
     const UInt32 flags = (**obj).flags;
-    const bool vuzo = q7n::services::runShellServices().analyzeFromVuzo();
+    const bool vuzo = q7n::inspection::shellPort().analyzeFromVuzo();
     const bool analysis = Analysis != 0 || vuzo;
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     if (analysis) view.placeAnalysisOverlay();
     PixMapHandle pm = GetGWorldPixMap(world);
     const Rect worldRect = (**pm).bounds;
@@ -380,7 +379,6 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     (**obj).ngCode = 1;
     (**obj).flags &= ~kObjFlagNG;
     bool decided = false;
-    auto& match = q7n::services::matchingServices();
     std::vector<GWorldPtr> worlds;
     for (TrialPicture& p : pics.list) worlds.push_back(p.world);
     std::vector<Point> points(pics.list.size(), Point{0, 0});
@@ -398,8 +396,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         short best = short(pics.list.size());
         short angle = 0;
         Rect found = rect;
-        const long score =
-            match.FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, 3, &angle);
+        const long score = ::FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, 3, &angle);
         q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
         if (best < 0 || best >= short(pics.list.size())) best = 0;
         const Point off = points[std::size_t(best)];
@@ -439,7 +436,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         short angle = 0;
         Rect found = rect;
         const long score =
-            match.FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, level, &angle);
+            ::FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, level, &angle);
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
             bestFound = best;
@@ -454,7 +451,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         } else if (!highSpeed()) {
             char text[64];
             std::snprintf(text, sizeof text, "No match %ld", score);
-            q7n::services::runShellServices().messageLine(text);
+            q7n::inspection::shellPort().messageLine(text);
         }
     } else if (prm.asksSearch) {
         coarseSearch(world, rect, prm.axisRange, pics.list);
@@ -532,7 +529,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     saved.restore();
 
     // The measurement offset: the best trial's centre from the object's centre.
-    const bool lengthData = q7n::services::measureServices().hasLengthMeasureData(obj);
+    const bool lengthData = q7n::inspection::checksPort().hasLengthMeasureData(obj);
     if (out.tried && (lengthData || (q7n::prefs::read<SInt32>(kPrefMeasureOffset) & 1)) &&
         !(flags & kBasicSearchWithLimits))
         q7n::obj::set<SInt16>(obj, kObjMeasureOffset,
@@ -540,12 +537,12 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
 
     if ((q7n::obj::get<UInt8>(obj, kObjOptions) & kOptionVolumeCheck) && !((**obj).flags & kObjFlagNG)) {
         long score = (**obj).score;
-        const short code = q7n::services::measureServices().VolumeCheck(obj, world, out.bestRect, &score);
+        const short code = q7n::inspection::checksPort().VolumeCheck(obj, world, out.bestRect, &score);
         if (code != 0) finishNG(obj, UInt16(code), score);
     }
 
     // The score text is that of the judgement as made, before an inversion.
-    const bool stampDebug = q7n::services::runShellServices().debuggingStamp();
+    const bool stampDebug = q7n::inspection::shellPort().debuggingStamp();
     char scoreText[24] = "";
     if (!highSpeed() && !stampDebug) std::snprintf(scoreText, sizeof scoreText, "%ld%%", long((**obj).score));
 
@@ -575,7 +572,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (vuzo) view.drawDebugCells(obj, out.tried ? out.bestRect : rect, cells);
 
     (**obj).inspected = 1;
-    q7n::services::runShellServices().EidtFilter_Collection(obj, world, out.tried ? out.bestRect : foundRect);
+    q7n::inspection::shellPort().EidtFilter_Collection(obj, world, out.tried ? out.bestRect : foundRect);
     const Boolean result = storePrepared(obj, pics);
     if (weakReplacement) (**obj).ngCode = SInt16(UInt16((**obj).ngCode) | kWeakReplacementBit);
     const UInt32 elapsed = stop_timer();

@@ -14,10 +14,10 @@
 
 #include "imaging/filters/hsl.h"
 #include "imaging/numeric/image_difference.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/filtering.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::inspection::basic {
 
@@ -238,8 +238,8 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     }
                     Rect refined = trial;
                     Rect objRect = rect;
-                    services::boardViewServices().doFindObj(world, pic.world, &refined, &objRect, s.passes,
-                                                            s.refineStep, Boolean(s.blackWhite));
+                    q7n::inspection::boardViewPort().doFindObj(world, pic.world, &refined, &objRect, s.passes,
+                                                               s.refineStep, Boolean(s.blackWhite));
                     if (!inside(refined, bounds)) {
                         DebugPrintfWithTime("[%d,%d] {%d,%d,%d,%d} r{%d,%d,%d,%d} obr{%d,%d,%d,%d} "
                                             "saveRect{%d,%d,%d,%d} cnt:%ld i:%ld",
@@ -287,7 +287,7 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     strong = e.strongCells;
                 }
                 out.tried = true;
-                if (s.analysis && services::boardViewServices().showTrial(
+                if (s.analysis && q7n::inspection::boardViewPort().showTrial(
                                       s.obj, work, pic.world, trial, cells, s.passMark, kTrialShowTicks)) {
                     out.broken = true;
                     DisposeGWorld(work);
@@ -336,7 +336,7 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                 pic.found.v = short(pic.found.v + positions[std::size_t(best)].v);
                 // after a refinement the positions of this pass do not lie around the old place
                 pic.centre = refinedHere ? SInt16(-1) : SInt16(best);
-                if (s.analysis) services::boardViewServices().showTrialCursor(trialCursorId(best));
+                if (s.analysis) q7n::inspection::boardViewPort().showTrialCursor(trialCursorId(best));
             }
             pic.before = pic.now;
         }

@@ -10,14 +10,19 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/matching/template_diff.h"
+#include "files/stamp_identity.h"
 #include "inspection/angle_world.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
@@ -41,17 +46,7 @@
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/chip_services.h"
-#include "ui/services/color_services.h"
-#include "ui/services/histogram_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/program_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/special_stamp_services.h"
+#include "review/message_port.h"
 
 SInt32 gTTLInspectTime = 0;
 UInt8 gRechekStart = 0;
@@ -135,7 +130,7 @@ bool anyAngleMeasureWord(OBJ** obj) {
            get<SInt16>(obj, jf::kAngleMeasureWords + 2) != 0;
 }
 bool runActive() {
-    return svc::runShellServices().runMode() != 0;
+    return q7n::inspection::shellPort().runMode() != 0;
 }
 
 // The stopwatch's time since start_timer becomes the object's inspection time and counts for the
@@ -176,8 +171,7 @@ private:
 
 void stampTaught(OBJ** obj) {
     if ((**obj).stampNo == 0) return;
-    if (OBJ** stamp = getShapeObj2((**obj).stampNo))
-        svc::programServices().SetTimeStamp(stamp, kTimeStampTaught);
+    if (OBJ** stamp = getShapeObj2((**obj).stampNo)) ::SetTimeStamp(stamp, kTimeStampTaught);
 }
 
 // The object does not lie inside the captured world. During a run the stage goes to it and the
@@ -199,7 +193,7 @@ void reportOutOfFrame(OBJ** obj, const Rect& bounds) {
                                        PascalText("OK").get(), PascalText("Cancel").get()) == 1) {
                 Rect inside = r;
                 putInRectInRect(&bounds, &inside);
-                svc::boardViewServices().OffsetObj(obj, inside.left - r.left, inside.top - r.top);
+                q7n::inspection::boardViewPort().OffsetObj(obj, inside.left - r.left, inside.top - r.top);
             }
         }
         (**obj).flags &= ~kObjFlagSelected;
@@ -225,14 +219,14 @@ Boolean judgeLeadGap(WindowRef window, GWorldPtr world, OBJ** obj, bool* runTail
     start_timer();
     PortKeeper port;
     if (!GetObjectPicture(world, obj)) return false;
-    if (!isHiSpeedMode()) svc::runShellServices().preViewPicWdPic(obj);
+    if (!isHiSpeedMode()) q7n::inspection::shellPort().preViewPicWdPic(obj);
     disposeErrPic(obj);
     (**obj).score = 100;
     clearNG(obj);
     (**obj).ngCode = kCodeLeadGapChecked;
-    short answer = svc::chipServices().checkLegShort(window, world, obj);
+    short answer = q7n::inspection::checksPort().checkLegShort(window, world, obj);
     if (answer == kLeadGapBroken) {
-        if (svc::runShellServices().pauseButtonOn()) {
+        if (q7n::inspection::shellPort().pauseButtonOn()) {
             *runTail = false;
             return false;
         }
@@ -267,7 +261,7 @@ Boolean judgeCellAid(WindowRef window, GWorldPtr world, OBJ** obj) {
         finish(obj);
         return false;
     }
-    if (!isHiSpeedMode()) svc::runShellServices().preViewPicWdPic(obj);
+    if (!isHiSpeedMode()) q7n::inspection::shellPort().preViewPicWdPic(obj);
     Rect cell{0, 0, 0, 0};
     const Boolean result = cellAid(window, world, obj, &cell);
     if (window) SetGWorld(GetWindowPort(window), nullptr);
@@ -288,7 +282,7 @@ Boolean judgeSolderArea(WindowRef window, GWorldPtr world, OBJ** obj, bool* runT
     clearNG(obj);
     (**obj).ngCode = 0;
     if (!GetObjectPicture(world, obj)) return false;
-    if ((**obj).kind == kKindSOLD) svc::measureServices().InspectAreaMeasure(obj, world);
+    if ((**obj).kind == kKindSOLD) q7n::inspection::checksPort().InspectAreaMeasure(obj, world);
     if (inspectBreak(window)) {
         *runTail = false;
         return false;
@@ -298,7 +292,7 @@ Boolean judgeSolderArea(WindowRef window, GWorldPtr world, OBJ** obj, bool* runT
     if (isNG(obj)) {
         if (isHiSpeedMode() && q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) == 0 && window) {
             Rect frame;
-            auto& view = svc::boardViewServices();
+            auto& view = q7n::inspection::boardViewPort();
             if (view.GetInTvObjeFrame(obj, &frame, view.getNowDZoom2()) >= 0) {
                 PortKeeper port;
                 SetGWorld(GetWindowPort(window), nullptr);
@@ -325,29 +319,29 @@ Boolean judgePart(WindowRef window, GWorldPtr world, OBJ** obj) {
     const int mode = kind == kKindCHIP ? int(Analysis) : int(analysingOrRechecking());
     Boolean passed = false;
     if (kind == kKindCHIP)
-        passed = svc::chipServices().CheckChipParts(window, world, obj, mode);
+        passed = q7n::inspection::checksPort().CheckChipParts(window, world, obj, mode);
     else if (kind == kKindICType)
-        passed = svc::chipServices().Check_IC(window, world, obj, mode);
+        passed = q7n::inspection::checksPort().Check_IC(window, world, obj, mode);
     else
-        passed = svc::matchingServices().CheckOCR(window, world, obj, mode);
+        passed = q7n::inspection::checksPort().CheckOCR(window, world, obj, mode);
     finish(obj);
     storeTime(obj);
     Boolean result = true;
     if (!passed) {
         const bool keyed =
-            kind == kKindOCR && !analysingOrRechecking() && svc::matchingServices().OCR_KeyInput(obj);
+            kind == kKindOCR && !analysingOrRechecking() && q7n::inspection::checksPort().OCR_KeyInput(obj);
         if (!keyed) {
             setNG(obj);
             result = registErrorPic(obj, world);
         }
     }
-    if (kind == kKindOCR && !analysingOrRechecking()) svc::matchingServices().OCR_SetToBarcode(obj);
+    if (kind == kKindOCR && !analysingOrRechecking()) q7n::inspection::checksPort().OCR_SetToBarcode(obj);
     return result;
 }
 
 Boolean judgeSpecialStamp(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!GetObjectPicture(world, obj)) return false;
-    auto& special = svc::specialStampServices();
+    auto& special = q7n::inspection::checksPort();
     start_timer();
     const SInt16 kind = (**obj).kind;
     Boolean result = kind == kKindDONUT  ? special.CheckDoughnut(window, world, obj, Analysis)
@@ -367,12 +361,13 @@ Boolean judgeCornerReference(GWorldPtr world, OBJ** obj) {
     if (!GetObjectPicture(world, obj)) return false;
     start_timer();
     unsigned char good = 0, vertical = 0;
-    const long offset = svc::measureServices().RazuRuv_By_edge(obj, world, (**obj).rect, &good, &vertical);
+    const long offset =
+        q7n::inspection::checksPort().RazuRuv_By_edge(obj, world, (**obj).rect, &good, &vertical);
     storeTime(obj);
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
     if (offset != 0 && !analysingOrRechecking()) {
-        const long real = svc::boardViewServices().pixelToRealZoom(offset, zoomFlag(obj));
+        const long real = q7n::inspection::boardViewPort().pixelToRealZoom(offset, zoomFlag(obj));
         if (vertical)
             gRazuRuvOffsetY = real;
         else
@@ -388,7 +383,7 @@ Boolean judgeExtraParts(GWorldPtr world, OBJ** obj) {
     finish(obj);
     clearNG(obj);
     (**obj).flags &= ~kFlagFirstPhase;
-    auto& histogram = svc::histogramServices();
+    auto& histogram = q7n::inspection::checksPort();
     const short answer = histogram.EPNoise(obj, world, !analysingOrRechecking());
     disposeErrPic(obj);
     storeTime(obj);
@@ -435,7 +430,7 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         (**obj).ngCode = 0;
         set<SInt16>(obj, kObjFoundOffset, 0);
         if (anyAngleMeasureWord(obj)) {
-            auto& measure = svc::measureServices();
+            auto& measure = q7n::inspection::checksPort();
             const short measured = measure.Send_Angle_Measure_Image(obj, world, Analysis);
             if (measured != 0 && (analysingOrRechecking() || setting == jf::kAngleRelative))
                 measure.Send_Angle_Measure_Result();
@@ -455,7 +450,7 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         (**obj).rollAngle = angle;
         if (measureOffset != 0) set<SInt16>(obj, kObjFoundOffset, measureOffset);
         finish(obj);
-        const Boolean accepted = svc::measureServices().CheckPackJudgeVuzo(obj);
+        const Boolean accepted = q7n::inspection::checksPort().CheckPackJudgeVuzo(obj);
         if (accepted && isNG(obj) && (**obj).ngCode != kCodeAngleLimit) {
             clearNG(obj);
             (**obj).ngCode = 0;
@@ -470,7 +465,8 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         result = registErrorPic_angle(obj, world);
     } else {
         disposeErrPic(obj);
-        if (svc::measureServices().hasLengthMeasureData(obj)) result = registErrorPic_angle(obj, world);
+        if (q7n::inspection::checksPort().hasLengthMeasureData(obj))
+            result = registErrorPic_angle(obj, world);
     }
     storeTimeSince(obj, start);
     okPictureHook(obj, world);
@@ -486,7 +482,7 @@ Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
         start_timer();
         GWorldPtr source = world;
         if (fillet) {
-            if (GWorldPtr red = svc::boardViewServices().GetRedWorldPtr(obj)) source = red;
+            if (GWorldPtr red = q7n::inspection::boardViewPort().GetRedWorldPtr(obj)) source = red;
         }
         GetObjectPicture(source, obj);
         stampTaught(obj);
@@ -496,7 +492,7 @@ Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
     }
     if (get<UInt8>(obj, jf::kCheckOptions) & jf::kCheckHistogram) {
         start_timer();
-        svc::measureServices().HistogramCheckObj(world, obj);
+        q7n::inspection::checksPort().HistogramCheckObj(world, obj);
         storeTime(obj);
         finish(obj);
         const Boolean result = ngPictureOrFree(obj, world);
@@ -525,12 +521,12 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         finish(obj);
         (**obj).flags &= ~kFlagFirstPhase;
         if (q7n::prefs::read<SInt16>(kPrefReviewLanLink) != 0 && gConnected == 1)
-            svc::lineServices().SendGWorld(world, bounds);
+            q7n::inspection::linePort().SendGWorld(world, bounds);
         return true;
     case kKindHISTs: {
         if (!GetObjectPicture(world, obj)) return false;
         start_timer();
-        svc::histogramServices().HistDeCheck(world, obj);
+        q7n::inspection::checksPort().HistDeCheck(world, obj);
         storeTime(obj);
         finish(obj);
         ngPictureOrFree(obj, world);
@@ -543,7 +539,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         return judgeSpecialStamp(window, world, obj);
     case kKindMatrix:
         start_timer();
-        svc::specialStampServices().CheckMatrix(window, world, obj, Analysis);
+        q7n::inspection::checksPort().CheckMatrix(window, world, obj, Analysis);
         storeTime(obj);
         finish(obj);
         return true;
@@ -560,7 +556,7 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
     case kKindCCCC: {
         start_timer();
         const Boolean result = GetObjectPicture(world, obj);
-        svc::specialStampServices().labeling_test(world, obj);
+        q7n::inspection::checksPort().labeling_test(world, obj);
         finish(obj);
         storeTime(obj);
         return result;
@@ -578,9 +574,9 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         clearNG(obj);
         start_timer();
         if ((**obj).kind == kKindSBRG)
-            svc::colorServices().CheckSolderBridge(window, world, obj, Analysis);
+            q7n::inspection::checksPort().CheckSolderBridge(window, world, obj, Analysis);
         else
-            svc::specialStampServices().ThroughHole_Check(window, world, obj, Analysis);
+            q7n::inspection::checksPort().ThroughHole_Check(window, world, obj, Analysis);
         storeTime(obj);
         finish(obj);
         return true;
@@ -604,9 +600,9 @@ Boolean dispatchByKind(WindowRef window, GWorldPtr world, OBJ** obj, const Rect&
         clearNG(obj);
         (**obj).flags &= ~kFlagFirstPhase;
         if ((**obj).kind == kKindSLBL)
-            svc::measureServices().SloderBallCheck(obj, 0);
+            q7n::inspection::checksPort().SloderBallCheck(obj, 0);
         else
-            svc::measureServices().FlexiPCBCheck(obj);
+            q7n::inspection::checksPort().FlexiPCBCheck(obj);
         storeTime(obj);
         return true;
     case kKindBCQR:
@@ -648,7 +644,7 @@ Boolean objectPicture(GWorldPtr world, OBJ** obj) {
             learnt = true;
         }
     }
-    if (!learnt) answer = svc::boardViewServices().addObjPicture(world, obj, false);
+    if (!learnt) answer = q7n::inspection::boardViewPort().addObjPicture(world, obj, false);
     if (answer == 1) finish(obj);
     (**obj).inspectTime = SInt32(stop_timer());
     return answer;
@@ -657,14 +653,14 @@ Boolean objectPicture(GWorldPtr world, OBJ** obj) {
 Boolean judgeOne(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (!obj || !*obj || !world) return false;
     const SInt16 kind = (**obj).kind;
-    if (!isCodeKind(kind) && !(kind == kKindPACK && packNoFlash(obj)))
-        svc::reviewServices().arrival_OLWQ7N_Flash();
+    if (!isCodeKind(kind) && !(kind == kKindPACK && packNoFlash(obj))) q7n::review::arrival_OLWQ7N_Flash();
     if (kind == kKindV45 || kind == kKindV45C) return true;
 
     Rect bounds;
     GetPortBounds(world, &bounds);
     if (EmptyRect(&(**obj).rect)) (**obj).flags |= kObjFlagPlacementPoint;
-    if ((**obj).flags & kObjFlagPlacementPoint) return svc::boardViewServices().doDcideNCRect(window, obj);
+    if ((**obj).flags & kObjFlagPlacementPoint)
+        return q7n::inspection::boardViewPort().doDcideNCRect(window, obj);
 
     setRunFlags(obj, UInt8(runFlags(obj) & ~jf::kRunFlagStoppedAlert));
     if (!((**obj).flags & kObjFlagHidden) && !insideWorld(obj, bounds)) {
@@ -719,7 +715,7 @@ void registerObjectChecks() {
 } // namespace q7n::inspection
 
 Boolean HideOverLayTVWin() {
-    auto& shell = q7n::services::runShellServices();
+    auto& shell = q7n::inspection::shellPort();
     if (!shell.overlayTVWindowShown() || shell.analyzeFromVuzo()) return false;
     shell.hideOverlayTVWindow();
     return true;

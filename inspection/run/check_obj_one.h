@@ -8,8 +8,9 @@
 // its lighting world, that it learns a picture when it has none, that its time is measured, that
 // its NG picture is registered and that the continuous-NG rule is applied.
 //
-// The checks of the other subsystems are reached through their services bags (ui/services/); a
-// subsystem that is not configured leaves the object NG rather than passing it unseen.
+// The checks below the run are plain calls; those of subsystems not built yet go through the run's
+// checks port (checks_port.h), and one that is not configured leaves the object NG rather than
+// passing it unseen.
 // Main thread only, inside one idle step.
 #pragma once
 

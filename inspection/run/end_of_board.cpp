@@ -12,20 +12,31 @@
 #include <cstring>
 #include <string>
 
+#include "camera/doal_lighting.h"
 #include "camera/live_view.h"
+#include "camera/up_down_cam.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/board_counts.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/end_of_result_line.h"
+#include "inspection/run/led_port.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_arming.h" // gSpentTime
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
+#include "inspection/run/shell_port.h"
 #include "machine/barcode_wait.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
+#include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
@@ -53,15 +64,6 @@
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/sounds.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/led_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
 
 char gBarCodeNumberForCell[kBarCodeNumberForCellSize] = {};
@@ -226,10 +228,10 @@ bool reviewLanUp() {
 }
 
 std::string barcodeNumber() {
-    return q7n::services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+    return q7n::inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
 }
 void setBarcodeNumber(const char* text) {
-    q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(text);
+    q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(text);
 }
 // The barcode number is forgotten when a barcode is required for every board, so that the next
 // board cannot go under this one's number.
@@ -288,7 +290,7 @@ struct BoardEnd {
 };
 
 void showResultLine(const BoardEnd& b) {
-    q7n::services::runShellServices().messageLine(b.resultLine.c_str());
+    q7n::inspection::shellPort().messageLine(b.resultLine.c_str());
 }
 
 // The answer of a board whose review or marking was broken off: the barcode is not kept for the
@@ -313,8 +315,8 @@ void closeChecks() {
     auto& h = endOfBoardHooks();
     q7n::inspection::runStepHooks().exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
-    q7n::services::measureServices().Send_Angle_Measure_Result();
-    if (q7n::services::cameraServices().getHasUpDownCam() != 3)
+    q7n::inspection::checksPort().Send_Angle_Measure_Result();
+    if (::getHasUpDownCam() != 3)
         q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
     h.LengthMeasure_InspectionObjects();
     const UInt16 rules = UInt16(prefWord(kPrefBarcodeRules));
@@ -356,13 +358,13 @@ void countAndShow(BoardEnd& b) {
     h.activeStopButton();
     q7n::inspection::runStepHooks().getNGObj(&b.total, &b.ng, &b.average,
                                              prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
-    if (!passWithoutInspection()) q7n::services::serviceToolsServices().setIncludeOKNGForPrint(b.ng);
+    if (!passWithoutInspection()) q7n::inspection::serviceToolsPort().setIncludeOKNGForPrint(b.ng);
     const UInt32 elapsed = q7n::time::ticks() - gWorkingTick;
     gSpentTime = SInt32(elapsed / 60);
     b.resultLine = q7n::inspection::makeResultLine(b.total, b.ng, b.average, elapsed,
                                                    getExtraBarcodeReaded() ? barcodeNumber() : std::string());
     showResultLine(b);
-    q7n::services::serviceToolsServices().registPast();
+    q7n::inspection::serviceToolsPort().registPast();
 }
 
 // Step 4: the per-side counters and the objects' own totals.
@@ -424,9 +426,9 @@ void closeRunState(BoardEnd& b) {
 bool review(BoardEnd& b) {
     if (b.ng == 0) return true;
     auto& h = endOfBoardHooks();
-    auto& line = q7n::services::lineServices();
+    auto& line = q7n::inspection::linePort();
     const bool reviewOnPC = prefWord(kPrefReviewOnPC) != 0 && !line.isWorldListEdit();
-    b.controllerType = q7n::services::machineServices().getControlerType();
+    b.controllerType = ::getControlerType();
     const bool markingOn = myConfig[kConfigMarkingMode] != 0;
     const SInt16 unit = hasMarkingUnit();
     short m = reviewOnPC ? 3 : 0;
@@ -451,7 +453,7 @@ bool review(BoardEnd& b) {
     h.activeRunButton();
     const Boolean ok = h.doBadMarking2(b.window, m);
     h.activeStopButton();
-    if (reviewOnPC) q7n::services::serviceToolsServices().reWriteOKPast(getHeadObj());
+    if (reviewOnPC) q7n::inspection::serviceToolsPort().reWriteOKPast(getHeadObj());
     if (ok) return true;
     clearNotesWhenConfigured();
     return false;
@@ -462,7 +464,7 @@ bool review(BoardEnd& b) {
 // answered. markingOff: the pass of a machine whose marking is off (marks stay finished 2).
 Boolean markWithMarkObjects(BoardEnd& b, bool markingOff) {
     const bool ngBoard = b.ng > 0;
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     long marked = 0;
     forSide([&](OBJ** o) {
         if (obj::isHidden(o)) return;
@@ -549,7 +551,7 @@ bool marking(BoardEnd& b) {
 void readBarcodeObject(const BoardEnd& b) {
     if (!b.barcodeObj || endOfBoardHooks().ReadBarCode(b.barcodeObj)) return;
     setBarcodeNumber(kBarcodeReadError);
-    q7n::services::runShellServices().messageLine(kBarcodeReadError);
+    q7n::inspection::shellPort().messageLine(kBarcodeReadError);
     auto& loader = q7n::machine::loaderHooks();
     loader.SendErrorStrings(kBarcodeReadError);
     SysBeep(1);
@@ -578,8 +580,7 @@ void lineStopAndEject(BoardEnd& b) {
 
     if (inLine() && b.ng > 0 && prefWord(kPrefNGEject) != 0 && prefBit(kPrefInlineResult, 0))
         b.ngEject = (gVelkoraInlineType & 0x10) ? 0 : 1;
-    if (prefBit(kPrefNGEjectMode, 2) && inLine() && b.lineStop == 0 &&
-        q7n::services::cameraServices().getHasUpDownCam() != 1)
+    if (prefBit(kPrefNGEjectMode, 2) && inLine() && b.lineStop == 0 && ::getHasUpDownCam() != 1)
         b.ngEject = 2;
 
     b.q = h.ABContinuousCheckSide();
@@ -603,7 +604,7 @@ long resultEvent(bool ng) {
 }
 
 void sendMES(bool ok) {
-    auto& line = q7n::services::lineServices();
+    auto& line = q7n::inspection::linePort();
     const std::string code = barcodeNumber();
     if (line.usesTorvaProtocol())
         line.sendTORVA(code.c_str(), ok ? 1 : 0);
@@ -615,7 +616,7 @@ void sendMES(bool ok) {
 bool inLineResult(BoardEnd& b) {
     if (!(prefBit(kPrefInlineResult, 0) && inLine() && b.moved)) return true;
     auto& h = endOfBoardHooks();
-    auto& line = q7n::services::lineServices();
+    auto& line = q7n::inspection::linePort();
     auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     bool ok = b.ng == 0;
     if (gIsDoubleSideModel && line.IsRemoteControl_ClientConnected() &&
@@ -633,8 +634,7 @@ bool inLineResult(BoardEnd& b) {
         h.movePCBPutPosition();
     }
     if (gVelkoraInlineType & 0x2) delay(6);
-    if (b.lineStop == 0 && reviewLanUp() && q7n::services::cameraServices().getHasUpDownCam() == 1 &&
-        line.CheckConnectionLAN(0) != 0) {
+    if (b.lineStop == 0 && reviewLanUp() && ::getHasUpDownCam() == 1 && line.CheckConnectionLAN(0) != 0) {
         line.RemoveLAN();
         h.activeStopButton();
         b.lineStop = 3;
@@ -642,7 +642,7 @@ bool inLineResult(BoardEnd& b) {
     if (b.lineStop != 0) {
         h.movePCBPutPosition();
         h.StopLoader();
-        q7n::services::inspectionRunServices().setContRun(0);
+        ::setContRun(0);
     } else {
         h.writeHoldViewTitle();
         sendMES(ok);
@@ -670,11 +670,11 @@ bool inLineResult(BoardEnd& b) {
 // Step 21: the closing every board shares, and the board's own barcode when none was read.
 void commonClosing(BoardEnd& b) {
     auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
-    auto& line = q7n::services::lineServices();
-    auto& tools = q7n::services::serviceToolsServices();
+    auto& line = q7n::inspection::linePort();
+    auto& tools = q7n::inspection::serviceToolsPort();
     placement.handlePlacementAction(8);
     FlushEvents(everyEvent, 0);
-    q7n::services::cameraServices().SwitchWorld(0);
+    ::SwitchWorld(0);
     placement.SetTempCalibrate(-1);
 
     if (!(UInt16(prefWord(kPrefBarcodeRules)) & kBarcodeRuleBit1) && barcodeNumber().empty()) {
@@ -713,8 +713,7 @@ void signalPlc(bool ng) {
     const short answer = h.WaitVelkoraInlineCommandForBTQ_V(kPlcWaitSeconds);
     Write2LogPrintf("plcresult:%d", answer);
     if (answer != 2) return;
-    auto& ms = q7n::services::machineServices();
-    ms.PatrolLightBuzzerON();
+    ::PatrolLightBuzzerON();
     char text[256];
     GetCStringsByKey(ng ? "Send NG Timeout" : "Send OK Timeout", text);
     Str255 message;
@@ -722,7 +721,7 @@ void signalPlc(bool ng) {
     CopyCStringToPascal(text, message);
     CopyCStringToPascal("Stop", stop);
     CautionX_hasSerialFilter(message, stop, nullptr);
-    ms.PatrolLightBuzzerOFF();
+    ::PatrolLightBuzzerOFF();
 }
 
 // The board's result to the line when nothing signalled it yet; the first side of an A/B
@@ -746,7 +745,7 @@ void updateInspectionInfo(const BoardEnd& b) {
 }
 
 void serialCodePrint() {
-    auto& tools = q7n::services::serviceToolsServices();
+    auto& tools = q7n::inspection::serviceToolsPort();
     if (prefBit(kPrefSerialPrinter, 0) && tools.hasUSBminPrinter()) tools.doPrintSerialCode();
 }
 
@@ -754,13 +753,13 @@ void serialCodePrint() {
 // share.
 void closeOutputs(const BoardEnd& b) {
     auto& h = endOfBoardHooks();
-    q7n::services::ledServices().TRXLW_AutoLotEndAction();
+    q7n::inspection::ledPort().TRXLW_AutoLotEndAction();
     std::snprintf(gBarCodeNumberForCell, sizeof gBarCodeNumberForCell, "%s", barcodeNumber().c_str());
     setBarcodeNumber("");
     showResultLine(b);
     h.StopLoaderMsg(b.lineStop);
     DebugPrintfWithTime(">>>inspection end Time = %f", double(q7n::time::ticks() - gWorkingTick) / 60.0);
-    q7n::services::lineServices().VoskEvent(6, nullptr);
+    q7n::inspection::linePort().VoskEvent(6, nullptr);
 }
 
 std::string listText(short list, short index, long value) {
@@ -774,7 +773,7 @@ std::string listText(short list, short index, long value) {
 // Answers the board's answer.
 Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
     auto& h = endOfBoardHooks();
-    auto& line = q7n::services::lineServices();
+    auto& line = q7n::inspection::linePort();
     if (ngBoard) {
         if (SwitchNextSide()) return true;
         line.BarcodeReading_Reset();
@@ -791,19 +790,18 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
         h.doDelayInspection();
     }
     if (b.moved && runContFlag == 2) {
-        auto& run = q7n::services::inspectionRunServices();
         if (h.isGlobalViewShown()) {
             h.wakeGlobalView(120);
             h.eraseGlobalView();
         }
-        q7n::services::reviewServices().SendMessagePort_PCBDatas();
+        q7n::inspection::reviewPort().SendMessagePort_PCBDatas();
         clearFinsh();
         h.activeRunButton();
-        run.setContRun(2);
+        ::setContRun(2);
         if (canFlushWorld()) {
             h.activeRunButton();
         } else {
-            run.setContRun(0);
+            ::setContRun(0);
             h.activeStopButton();
         }
         clearFinshed = 0;
@@ -814,8 +812,8 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
 // Step 22: an NG board.
 Boolean ngBoardEnd(BoardEnd& b) {
     auto& h = endOfBoardHooks();
-    auto& line = q7n::services::lineServices();
-    auto& tools = q7n::services::serviceToolsServices();
+    auto& line = q7n::inspection::linePort();
+    auto& tools = q7n::inspection::serviceToolsPort();
     ++myConfig[kConfigNGBoards + b.side];
     signalResult(b);
     updateInspectionInfo(b);
@@ -823,10 +821,10 @@ Boolean ngBoardEnd(BoardEnd& b) {
     if (reader == 'C' || reader == 'P') return false;
     if (reader == 0) addBoardBarcode();
     if (ngCellList() && line.SetNewNGCellList(1) != 0) return false;
-    h.boardEndShown(b.resultLine, true);
+    q7n::inspection::shellPort().showBoardEnd(q7n::inspection::boardEndOfSide(b.resultLine, true));
 
     if (b.startMode == 1) {
-        q7n::services::runShellServices().messageLine(listText(128, 29, b.ng).c_str());
+        q7n::inspection::shellPort().messageLine(listText(128, 29, b.ng).c_str());
     } else {
         DateTimeRec date;
         GetTime(&date);
@@ -864,8 +862,8 @@ Boolean ngBoardEnd(BoardEnd& b) {
             h.invalidatePreview();
         } else {
             h.eraseGlobalView();
-            if (!line.isWorldListEdit() && q7n::services::reviewServices().openedOverLayWinQ7N() == 0)
-                q7n::services::boardViewServices().dispInspectResult(b.window, 0, b.q < 0 ? 0 : 30, b.q >= 0);
+            if (!line.isWorldListEdit() && q7n::inspection::reviewPort().openedOverLayWinQ7N() == 0)
+                q7n::inspection::boardViewPort().dispInspectResult(b.window, 0, b.q < 0 ? 0 : 30, b.q >= 0);
         }
     }
     return nextBoard(b, true);
@@ -874,11 +872,11 @@ Boolean ngBoardEnd(BoardEnd& b) {
 // Step 23: a good board.
 Boolean goodBoardEnd(BoardEnd& b) {
     auto& h = endOfBoardHooks();
-    auto& line = q7n::services::lineServices();
-    auto& tools = q7n::services::serviceToolsServices();
+    auto& line = q7n::inspection::linePort();
+    auto& tools = q7n::inspection::serviceToolsPort();
     signalResult(b);
     updateInspectionInfo(b);
-    h.boardEndShown(b.resultLine, false);
+    q7n::inspection::shellPort().showBoardEnd(q7n::inspection::boardEndOfSide(b.resultLine, false));
     if (b.startMode == 1) {
         Str255 text;
         CopyCStringToPascal(getSTR_ByID_ITEM(128, 30).c_str(), text);
@@ -921,8 +919,8 @@ Boolean goodBoardEnd(BoardEnd& b) {
             h.eraseGlobalView();
             if (line.isWorldListEdit())
                 line.SetWorldListOK();
-            else if (q7n::services::reviewServices().openedOverLayWinQ7N() == 0)
-                q7n::services::boardViewServices().dispInspectResult(b.window, 1, b.q < 0 ? 0 : 30, b.q >= 0);
+            else if (q7n::inspection::reviewPort().openedOverLayWinQ7N() == 0)
+                q7n::inspection::boardViewPort().dispInspectResult(b.window, 1, b.q < 0 ? 0 : 30, b.q >= 0);
         }
     }
     clearNotesWhenConfigured();
@@ -933,7 +931,7 @@ Boolean goodBoardEnd(BoardEnd& b) {
 
 Boolean endOfInspects(WindowRef window) {
     auto& h = endOfBoardHooks();
-    auto& line = q7n::services::lineServices();
+    auto& line = q7n::inspection::linePort();
     auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     BoardEnd b;
     b.window = window;
@@ -954,7 +952,7 @@ Boolean endOfInspects(WindowRef window) {
     double average = 0;
     getNGObj_final(&total, &ng, &b.passed, &b.overLimit, &average, 2);
     b.falseNGFinal = (UInt16(prefWord(kPrefFalseNG)) & 0x9) == 0x9 && b.overLimit > 0;
-    if (b.controllerType < 0) b.controllerType = q7n::services::machineServices().getControlerType();
+    if (b.controllerType < 0) b.controllerType = ::getControlerType();
     if (b.falseNGFinal && prefWord(kPrefLineStopCount) != 0 && (b.controllerType == 3 || inLine()))
         b.stopRequested = true;
     showResultLine(b);
@@ -981,12 +979,12 @@ Boolean endOfInspects(WindowRef window) {
 
     // Step 19: hour meter, board map, stamp list, LED-line limits, the A/B panel, the Dova link.
     const UInt32 now = q7n::time::ticks();
-    q7n::services::serviceToolsServices().WriteRapTimeForHourMoter(
+    q7n::inspection::serviceToolsPort().WriteRapTimeForHourMoter(
         (now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000, (now - gWorkingTick2) * 16);
     q7n::inspection::runResultHooks().updateMap();
     doSGIdleIdle();
     h.showStampListTotals();
-    q7n::services::ledServices().TRXLW_checkNumberOfNG();
+    q7n::inspection::ledPort().TRXLW_checkNumberOfNG();
     h.SwitchNextABAB();
     if (line.DOVA_inputAOIResult(b.ng > 0 ? 1 : 0)) return false;
 

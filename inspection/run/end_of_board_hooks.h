@@ -1,7 +1,8 @@
 // What the end of a board asks of the layers above the run and of the devices: the buttons and
 // displays of the main window, the NG review and marking, the global view and the result banner,
 // the partner machine, the loader and the board's moves out. The line, MES and printer calls go
-// through the services bags of ui/services/ (LineServices, ServiceToolsServices).
+// through the run's own ports (line_port.h, service_tools_port.h), and the result line, verdict and
+// NG places of the board to the shell's port (shell_port.h: showBoardEnd).
 //
 // Until an owner registers, each slot answers as a machine without that feature: no window to
 // redraw, no review companion, no global view, no A/B continuous check (-1), no up-down camera,
@@ -9,7 +10,6 @@
 // recorders in their place.
 #pragma once
 
-#include <string_view>
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
@@ -89,11 +89,6 @@ struct EndOfBoardHooks {
     Slot<bool()> doDelayInspection{"doDelayInspection", defaultDoDelayInspection};
     Slot<void()> StopLoader{"StopLoader", defaultStopLoader};
     Slot<void(short lineStop)> StopLoaderMsg{"StopLoaderMsg", [](short) {}};
-
-    // The board's end as the screen shows it: the result line, and whether the board is NG. A
-    // headless application mirrors it on standard output; without an owner nothing is shown.
-    Slot<void(std::string_view resultLine, bool ng)> boardEndShown{"boardEndShown",
-                                                                   [](std::string_view, bool) {}};
 
     static Boolean defaultDoBadMarking2(WindowRef window, short mode);
     static Boolean defaultDoBadMarking(WindowRef window, short kind);

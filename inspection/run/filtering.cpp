@@ -10,12 +10,15 @@
 #include "imaging/filters/edges.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
+#include "inspection/run/board_view_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
+
+// The display mode of the main window (camera/), written by the camera set-up; its window faces
+// with their own gamma take the gamma filter too.
+extern SInt32 isRenewalWindowFace;
 
 Q7N_HOOK_BAG(q7n::inspection::FilteringOps)
 
@@ -50,7 +53,7 @@ void FilteringOps::defaultEdge(PixMapHandle pm, const Rect* rect) {
     ::Edge(pm, rect);
 }
 void FilteringOps::defaultDoGrade(PixMapHandle pm, Rect* rect, OBJ** obj) {
-    services::boardViewServices().doGrade(pm, rect, obj);
+    q7n::inspection::boardViewPort().doGrade(pm, rect, obj);
 }
 void FilteringOps::defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
                                       long code) {

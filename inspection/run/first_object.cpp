@@ -6,23 +6,30 @@
 
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
+#include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
+#include "checks/matching/code39.h"
 #include "inspection/check_one.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
@@ -32,12 +39,6 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
 #include "ui/window.h"
 
 namespace q7n::inspection {
@@ -172,7 +173,7 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
     h.SwitchWorld(0);
     if (isNG(mark)) {
         h.registErrorPic(mark, judged);
-        q7n::services::boardViewServices().ignoreThisBlock((**mark).blockNo, 1);
+        q7n::inspection::boardViewPort().ignoreThisBlock((**mark).blockNo, 1);
         (**mark).flags204 = UInt16((**mark).flags204 | kSkippedByBadMark);
         (**mark).flags &= ~kFlagNG;
         (**mark).ngCode = 0;
@@ -189,7 +190,7 @@ unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
     steps.registSubAid(block);
     OBJ** n = q7n::obj::next(marker);
     if (!n) return 3;
-    auto& bv = q7n::services::boardViewServices();
+    auto& bv = q7n::inspection::boardViewPort();
     if (block != 0) {
         if ((**n).kind == kKindMarker2) {
             n = q7n::obj::next(n);
@@ -253,7 +254,7 @@ unsigned char afterSideCheck(WindowRef window, GWorldPtr world) {
     OBJ** n = q7n::obj::next(head);
     if (!n) return 0;
     if ((**n).blockNo != 0) {
-        n = q7n::services::boardViewServices().popBlock();
+        n = q7n::inspection::boardViewPort().popBlock();
         if (!n) return 0;
     }
     if ((**n).kind != kKindMarker1) return 1;
@@ -307,7 +308,7 @@ long FirstObjectHooks::defaultEventOut(long event) {
     return ::eventOut(event);
 }
 void FirstObjectHooks::defaultSetSideLamp(long mode) {
-    q7n::services::calibrationServices().setSideLamp(mode);
+    q7n::inspection::calibrationPort().setSideLamp(mode);
 }
 short FirstObjectHooks::defaultCapture() {
     return ::capture();
@@ -316,10 +317,10 @@ void FirstObjectHooks::defaultLiveViewStep() {
     q7n::camera::liveCaptureHooks().doSGIdleIdle();
 }
 short FirstObjectHooks::defaultDZoom2(unsigned char level) {
-    return q7n::services::boardViewServices().DZoom2(level);
+    return q7n::inspection::boardViewPort().DZoom2(level);
 }
 void FirstObjectHooks::defaultSwitchWorld(long kind) {
-    q7n::services::cameraServices().SwitchWorld(kind);
+    ::SwitchWorld(UInt8(kind));
 }
 bool FirstObjectHooks::defaultAptp(long x, long y) {
     return ::Aptp(x, y);
@@ -342,18 +343,18 @@ void FirstObjectHooks::defaultRefreshWindow() {
     Button85();
 }
 GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
-    GWorldPtr own = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj);
+    GWorldPtr own = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj);
     return own ? own : world;
 }
 bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
     char read[257] = {};
-    const bool ok = q7n::services::matchingServices().ReadBarcode39(obj, read) != 0;
+    const bool ok = ::ReadBarcode39(obj, read) != 0;
     read[256] = 0;
     if (text) *text = read;
     return ok;
 }
 void FirstObjectHooks::defaultSetRollPrinterNumber(const char* number) {
-    q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(number);
+    q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(number);
 }
 bool FirstObjectHooks::defaultErrorSignalUp() {
     return ::readErrorSignal();
@@ -370,7 +371,7 @@ void FirstObjectHooks::defaultErrorX(const std::string& text) {
     ::ErrorX(p.p());
 }
 void FirstObjectHooks::defaultMessageLine(const std::string& text) {
-    q7n::ui::shellHooks().drawMsg(text);
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
 }
 long FirstObjectHooks::defaultCheckObjOne(OBJ** obj) {
     return ::checkObjOne(obj);
@@ -382,7 +383,7 @@ Boolean FirstObjectHooks::defaultRegistErrorPic(OBJ** obj, GWorldPtr world) {
     return ::registErrorPic(obj, world);
 }
 bool FirstObjectHooks::defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world) {
-    return q7n::services::measureServices().CheckRazuRuv(obj, window, world);
+    return q7n::inspection::checksPort().CheckRazuRuv(obj, window, world);
 }
 Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
                                             UInt8 showOffset) {

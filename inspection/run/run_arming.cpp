@@ -10,18 +10,28 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
+#include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "inspection/run/board_counts.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/led_port.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
+#include "inspection/run/shell_port.h"
 #include "machine/barcode_wait.h"
+#include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
@@ -29,6 +39,8 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/pcb_sensor.h"
+#include "machine/side_white_led.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_judge.h"
@@ -40,17 +52,6 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/message_window.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/led_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/program_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
@@ -124,11 +125,11 @@ ArmingHooks& arm() {
 machine::ShellHooks& machineShell() {
     return hooks::Hooks<machine::ShellHooks>::get();
 }
-services::BoardViewServices& view() {
-    return services::boardViewServices();
+inspection::BoardViewPort& view() {
+    return inspection::boardViewPort();
 }
-services::ServiceToolsServices& tools() {
-    return services::serviceToolsServices();
+inspection::ServiceToolsPort& tools() {
+    return inspection::serviceToolsPort();
 }
 SInt16 prefWord(std::size_t offset) {
     return prefs::read<SInt16>(offset);
@@ -361,12 +362,11 @@ void resetRunState() {
 // Steps 11 to 15: the board barcode. False refuses.
 bool barcodeReady() {
     auto& h = arm();
-    auto& program = services::programServices();
     if (gBarcodeCheckCount == 0) {
         if (prefWord(2046) & 0x2) DebugPrintfWithTime("btqv:gBarcodeCheckCount:%d", int(gBarcodeCheckCount));
         const std::string code = barcodeNumber();
         if (h.BTQ_isEnabledBTQV() && fileMatchOn() && code.empty()) {
-            if (!program.MatchNumberOfFile(code.c_str())) {
+            if (!::MatchNumberOfFile(code.c_str())) {
                 setBarcodeNumber("");
                 DebugPrintfWithTime("SetRollPrinterBarCodeNumber:8b");
                 return false;
@@ -374,7 +374,7 @@ bool barcodeReady() {
             DebugPrintfWithTime("!!!btqv:no barcode,but no error!!!");
             ++gBarcodeCheckCount;
         } else if (fileMatchOn() && !code.empty()) {
-            if (!program.MatchNumberOfFile(code.c_str())) {
+            if (!::MatchNumberOfFile(code.c_str())) {
                 setBarcodeNumber("");
                 DebugPrintfWithTime("SetRollPrinterBarCodeNumber:8");
                 return false;
@@ -389,7 +389,7 @@ bool barcodeReady() {
             h.clearLastBarcodeNumber();
             hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard();
             std::string typed = barcodeNumber();
-            auto& line = services::lineServices();
+            auto& line = inspection::linePort();
             if (line.getMESEnable()) {
                 if (line.getMESMode()) {
                     char order[256] = {};
@@ -407,7 +407,7 @@ bool barcodeReady() {
                 }
                 setBarcodeNumber(typed);
             }
-            if (!typed.empty() && fileMatchOn() && !program.MatchNumberOfFile(typed.c_str())) {
+            if (!typed.empty() && fileMatchOn() && !::MatchNumberOfFile(typed.c_str())) {
                 setBarcodeNumber("");
                 DebugPrintfWithTime("SetRollPrinterBarCodeNumber:6");
                 ++gBarcodeCheckCount;
@@ -460,7 +460,7 @@ bool barcodeReady() {
                 std::string code;
                 if (!h.blockBarcode(block, &code)) continue;
                 DebugPrintfWithTime("[BTQ_isEnabledBTQJM] BLOCK[%d] code:%s", int(block), code.c_str());
-                if (!program.MatchNumberOfFile(code.c_str())) return false;
+                if (!::MatchNumberOfFile(code.c_str())) return false;
                 last = code;
             }
             if (!last.empty()) h.addBlockBarcode(-1, last.c_str());
@@ -482,9 +482,7 @@ bool arm_(short mode) {
         DebugPrintfWithTime("----->setContRun(%d)", int(mode));
     }
     clearDelayInspectionFlag();
-    if (!services::machineServices().PCBCheckAvailable(true) ||
-        !services::ledServices().TRXLW_canInspectionStart())
-        return false;
+    if (!::PCBCheckAvailable(true) || !q7n::inspection::ledPort().TRXLW_canInspectionStart()) return false;
     if (gTryTempCount != 0) return true;
     if (!(prefWord(1110) == 1 && gSide == 0)) h.clearBarcodeSheetString();
     h.Send_Angle_Measure_Clear();
@@ -493,7 +491,7 @@ bool arm_(short mode) {
         h.HS_AngleCamErrorAlert(6);
         return false;
     }
-    auto& line = services::lineServices();
+    auto& line = inspection::linePort();
     if (!h.CheckConnectionLAN(1)) {
         line.RemoveLAN();
         showNetworkCuts();
@@ -520,7 +518,8 @@ bool arm_(short mode) {
     if (h.isFW_GainOver() && (prefByte(898) & 0x1)) {
         if (doCaution5(localised("GainOver").c_str(), "OK", "Start", "") == 1) return false;
     }
-    if (prefWord(1498) && h.reviewLinkUp() && !services::reviewServices().openedOverLayWinQ7N()) h.Send_013();
+    if (prefWord(1498) && h.reviewLinkUp() && !q7n::inspection::reviewPort().openedOverLayWinQ7N())
+        h.Send_013();
     inspection::runStepHooks().moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();
@@ -561,10 +560,10 @@ bool arm_(short mode) {
     }
     auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
     const long userSetup = events.GetUserTempGainNumber();
-    services::calibrationServices().ResetTempCalibrate();
+    q7n::inspection::calibrationPort().ResetTempCalibrate();
     moveUpDownCamZeroPoint(0);
     h.switchForUseShutter();
-    if (gExtraBarcodeEraceReserve == 0) services::runShellServices().messageLine("");
+    if (gExtraBarcodeEraceReserve == 0) q7n::inspection::shellPort().messageLine("");
     ++gRunCount;
 
     if (h.eventOut(6) != 1) return false;
@@ -627,8 +626,7 @@ long CleanUpStartTimeObjs() {
     gzAutoFocusCount = 0;
     gBrevanderBlockCount = 0;
 
-    auto& cams = q7n::services::cameraServices();
-    const bool typeThree = cams.getHasUpDownCam() == 3;
+    const bool typeThree = ::getHasUpDownCam() == 3;
     const bool sideCamera = arm().sideCameraInspection();
     StartCounts c;
     for (OBJ** o = getHeadObj(); o && !c.stopped; o = q7n::obj::next(o))
@@ -688,28 +686,26 @@ long CleanUpStartTimeObjs() {
 short CommandOperationStopRunEject(short command, short previous) {
     using namespace q7n::inspection::arming;
     auto& h = arm();
-    auto& line = q7n::services::lineServices();
-    auto& cams = q7n::services::cameraServices();
+    auto& line = q7n::inspection::linePort();
     switch (command) {
     case kCmdEject: {
         view().selObj(nullptr);
         if (!h.whiteLedOffAtEject()) {
-            cams.SwitchWorld(0);
+            ::SwitchWorld(0);
         } else {
-            if (cams.isDOALWorldWanted()) {
+            if (gWantsWorld != 0) {
                 if (gDOAL_FF_Stat != 0) {
-                    q7n::services::machineServices().sendToRobot("O-21\r");
-                    if (q7n::camera::isRGBDOAL2()) q7n::services::machineServices().sendToRobot("O-23\r");
+                    ::sendToRobot("O-21\r");
+                    if (q7n::camera::isRGBDOAL2()) ::sendToRobot("O-23\r");
                 }
-                if (cams.IsSideWLEDSimultaneousLighting())
-                    q7n::services::machineServices().SIDE_WLED_FF_OFF();
+                if (::IsSideWLEDSimultaneousLighting() != 0) ::SIDE_WLED_FF_OFF();
                 gDOAL_FF_Stat = 0;
             }
             // The RGB board's side lamp runs in the flip-flop mode: clearing the mode puts it out.
             if (q7n::camera::isRGBDOAL2())
                 gSideLampFF_Mode = false;
             else
-                q7n::services::calibrationServices().setSideLamp(0);
+                q7n::inspection::calibrationPort().setSideLamp(0);
         }
         SInt32 tool = h.gEjectTool();
         if (tool == 0) tool = optionHeld() ? 3 : 1;
@@ -735,7 +731,7 @@ short CommandOperationStopRunEject(short command, short previous) {
     case kCmdRun: {
         h.xc_printf("R");
         gDrawCellByBlueAtLeastOneFinsh = 0;
-        const bool stepLit = q7n::services::runShellServices().runMode() != 0;
+        const bool stepLit = q7n::inspection::shellPort().runMode() != 0;
         const bool stopWhenDone = !(previous == kCmdPause && (prefWord(128) != 0 || stepLit));
         if (view().HasNoFinishObj() != nullptr) {
             short mode = 0;
@@ -782,11 +778,11 @@ short CommandOperationStopRunEject(short command, short previous) {
             const short screen = h.isScreenButtonIsStop();
             if (screen == 0) {
                 h.RemoteControl_SendPacket(3, 67);
-                q7n::ui::shellHooks().activePauseButton();
+                q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
             } else if (screen == 7) {
                 stopLit();
             }
-            if (h.runButtonTimer() == 0) q7n::services::machineServices().writeErrorSignal(true);
+            if (h.runButtonTimer() == 0) ::writeErrorSignal(true);
             q7n::inspection::runResultHooks().updateMap();
             h.clearJobIsLastRun();
             h.clearScreenButtonIsStop();
@@ -805,8 +801,8 @@ short CommandOperationStopRunEject(short command, short previous) {
         if (clearFinsh()) {
             runContFlag = 0;
             if (gVelkoraInlineType != 0) q7n::machine::sendLoaderFrame(kStopFrame);
-            cams.SwitchWorld(0);
-            q7n::services::calibrationServices().ResetTempCalibrate();
+            ::SwitchWorld(0);
+            q7n::inspection::calibrationPort().ResetTempCalibrate();
         } else {
             stopLit();
         }

@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_view.h"
+#include "camera/up_down_cam.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -32,9 +36,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
 
 SInt32 gBrevanderBlockCount = 0;
@@ -95,7 +96,7 @@ bool isPack(OBJ** o) {
     return (**o).kind == kKindPack;
 }
 bool typeThreeUpDownCam() {
-    return q7n::services::cameraServices().getHasUpDownCam() == 3;
+    return ::getHasUpDownCam() == 3;
 }
 RunStepHooks& steps() {
     return runStepHooks();
@@ -115,7 +116,7 @@ void popDeferredFocus(long* count, SInt32 pending, UInt8 kind) {
 
 // The sub-aid of the block that follows: the next pending block, else the next Z-focus block.
 void registerNextBlock() {
-    auto& bv = q7n::services::boardViewServices();
+    auto& bv = q7n::inspection::boardViewPort();
     OBJ** b = bv.popBlock();
     if (!b) b = bv.popZFocusWithBlock();
     if (b) steps().registSubAid((**b).blockNo);
@@ -187,7 +188,7 @@ void autofocusStep(long* count) {
 }
 
 long retryStep() {
-    auto& bv = q7n::services::boardViewServices();
+    auto& bv = q7n::inspection::boardViewPort();
     bv.ClearObjRefcon();
     if (gTryCount == 0) return 0;
     --gTryCount;
@@ -270,7 +271,7 @@ void cameraSetupStep(long* count, int type) {
     *count += found;
     loadRetrySetting();
     q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().SetTempCalibrate(setup);
-    q7n::services::cameraServices().doSGIdle(nullptr, 0);
+    ::doSGIdle(nullptr, 0);
     if ((**first).blockNo != 0) registerNextBlock();
 }
 
@@ -316,8 +317,8 @@ void brevanderStep(long* count, int type) {
     const long height = (**first).zMovePoint;
     if (height >= steps().getCurrentMovePointZ()) steps().moveUpDownCam(height == 0 ? 1 : height);
     loadRetrySetting();
-    q7n::services::calibrationServices().ResetTempCalibrate();
-    q7n::services::cameraServices().doSGIdle(nullptr, 0);
+    q7n::inspection::calibrationPort().ResetTempCalibrate();
+    ::doSGIdle(nullptr, 0);
     registerNextBlock();
 }
 
@@ -382,7 +383,7 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
             break;
         }
     }
-    auto& bv = q7n::services::boardViewServices();
+    auto& bv = q7n::inspection::boardViewPort();
     const Boolean result = bv.RepositionSelectObjs();
     long done = 0, all = 0;
     forSide([&](OBJ** o) {

@@ -9,7 +9,10 @@
 #include "camera/live_capture.h"
 #include "inspection/board_position.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "machine/command_channel.h"
@@ -30,10 +33,6 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/review_services.h"
 #include "ui/services/shell_state.h"
 
 SInt16 Analysis = 0;
@@ -85,7 +84,7 @@ SInt16 prefWord(std::size_t offset) {
 
 bool reviewImageMode() {
     return prefWord(kPrefReviewMode) == 2 && prefWord(kPrefReviewServer) != 0 &&
-           q7n::services::reviewServices().review_IsAvailable() != 0 && prefWord(kPrefReviewLanLink) != 0 &&
+           q7n::inspection::reviewPort().review_IsAvailable() != 0 && prefWord(kPrefReviewLanLink) != 0 &&
            prefWord(kPrefLanCellMode) != 0 && prefWord(kPrefReviewFolder) != 0 &&
            (q7n::prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) == 0;
 }
@@ -231,11 +230,11 @@ long clearFinsh() {
     gNowReTry = 0;
     invalTv = 1;
     gBarcodeCheckCount = 0;
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     if (view.pushBlock(0, 1) == nullptr) view.popBlock(); // every visible object is in a block
     h.UpdateTTLEuroStampList();
     if (review) h.eraseImageBuffer();
-    q7n::services::lineServices().VoskEvent(6, nullptr);
+    q7n::inspection::linePort().VoskEvent(6, nullptr);
     h.RemoteControlReceiver_ClearInspectionFinished(0);
     return 1;
 }

@@ -7,6 +7,11 @@
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
+// The run interlock: raised by the inspection's finish step (its one writer upward); while above 0
+// a new Run request of the idle step becomes Stop, and the idle step drains it by one at most
+// every 1/30 s; the arming and the end of a board clear it. The loader's channel below the run
+// reads it too, so it is kept below, with the shell's state.
+extern SInt32 clearFinshed;
 // Start mode of the run: 0 plain, 1 started with Option held (NG objects that stay NG in the
 // repeat pass re-learn their picture), 2 repeat run. Cleared by a broken field, a failed move
 // and the stop command.

@@ -16,13 +16,21 @@
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/cell_pictures.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -38,14 +46,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "ui/quartz/picture_handles.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/review_services.h"
-#include "ui/shell_hooks.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -86,11 +87,11 @@ std::size_t sLinkedCount = 0;
 RunStepHooks& steps() {
     return q7n::inspection::runStepHooks();
 }
-q7n::services::BoardViewServices& boardView() {
-    return q7n::services::boardViewServices();
+q7n::inspection::BoardViewPort& boardView() {
+    return q7n::inspection::boardViewPort();
 }
-q7n::services::RunShellServices& runShell() {
-    return q7n::services::runShellServices();
+q7n::inspection::ShellPort& runShell() {
+    return q7n::inspection::shellPort();
 }
 
 SInt16 prefWord(std::size_t offset) {
@@ -129,7 +130,7 @@ bool ngCellListOn() {
     return (q7n::prefs::read<UInt8>(846) & 0x2) != 0;
 }
 bool overlayOpen() {
-    return q7n::services::reviewServices().openedOverLayWinQ7N() != 0;
+    return q7n::inspection::reviewPort().openedOverLayWinQ7N() != 0;
 }
 
 // The members of obj's group that are NG (the object alone when it has no group); only the first
@@ -182,7 +183,7 @@ bool insideBadMark(const Rect& cand, const Rect& mark, SInt16 angle) {
 
 // The end of the board told to the overlay application and the filter editor.
 void afterBoardEnded() {
-    auto& review = q7n::services::reviewServices();
+    auto& review = q7n::inspection::reviewPort();
     if (runContFlag != 2 && overlayOpen()) {
         review.pushFlags();
         review.SendMessagePort_PCBDatas();
@@ -249,7 +250,7 @@ void showProgress() {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(line, sizeof line, format.c_str(), counted, total, ng, average, elapsed);
 #pragma GCC diagnostic pop
-    q7n::ui::shellHooks().drawMsg(line);
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
 }
 
 // The field's rectangle on layer 3 of the view map: red for a field with an NG, blue otherwise,
@@ -400,7 +401,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     }
     if (stepModeAtNG()) {
         bv.selObj(o);
-        q7n::ui::shellHooks().activePauseButton();
+        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
         *ngStop = 1;
         *answer = 0;
         return LoopEnd::Return;
@@ -427,7 +428,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         OBJ** linked = linkedObjectOf(o);
         if (linked && isNG(linked) && finished(linked)) addToLinkedList(linked);
     }
-    auto& review = q7n::services::reviewServices();
+    auto& review = q7n::inspection::reviewPort();
     const bool toServer = prefWord(1574) == 2 && prefWord(854) && prefWord(1498) && prefWord(1510) &&
                           prefWord(1514) && review.review_IsAvailable() && !ngCellListOn();
     const bool overlay = overlayOpen();
@@ -471,7 +472,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
             runShell().setRoboTypeImage(o);
             first = false;
         }
-        q7n::services::machineServices().RollPrintingThread();
+        q7n::inspection::serviceToolsPort().RollPrintingThread();
         pass.viewRect = (**o).viewRect;
         GWorldPtr judgeWorld = world;
         if (gWorld != gVDWorld) {
@@ -606,7 +607,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     auto& bv = boardView();
     const UInt32 changeClass = h.GetCChangePicClass();
     gZoomRect = q7n::inspection::viewZoomState().tvRect;
-    q7n::services::lineServices().VoskEvent(5, nullptr);
+    q7n::inspection::linePort().VoskEvent(5, nullptr);
     LongPoint cell{-1, -1};
     *ngStop = 0;
     long remaining = 0;
@@ -646,7 +647,8 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                 OBJ** cellObj = nullptr;
                 const signed char moved = h.moveToCell(window, world, start, &cellObj, &cell, loopCount);
                 if (moved == 0) {
-                    if (q7n::ui::shellHooks().findCommandJob() == kCmdPause) return 0; // the operator paused
+                    if (q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCmdPause)
+                        return 0; // the operator paused
                 } else {
                     h.clearCellAid();
                     const short zoomNoted = gNowDZoom2;
@@ -702,7 +704,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                     }
                     if (stepModePerField()) {
                         *ngStop = 1;
-                        q7n::ui::shellHooks().activePauseButton();
+                        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
                     }
                     if (gTryCount != 0 && pass.ng != 0 && pass.aidA) {
                         if (pass.ng == 1 && isNG(pass.aidA))
@@ -747,7 +749,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     }
     if (pending) return 1;
 
-    auto& calibration = q7n::services::calibrationServices();
+    auto& calibration = q7n::inspection::calibrationPort();
     if (gTryCountForAreaCheck != 0 && bv.PushTempHideForNGAreaType() != 0) {
         gTryCount = SInt16(gTryCountForAreaCheck);
         gTryTempCount = gTryCountForAreaCheck;

@@ -10,9 +10,12 @@
 
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "machine/machine_hooks.h"
 #include "model/model.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_count_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -22,8 +25,6 @@
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -119,8 +120,10 @@ protected:
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<services::CameraServices>::Scoped cameraScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     ScopedValue<UInt8> needBarcode{gNeedReadingBarcode, 0};
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     std::vector<std::string> calls;
@@ -467,7 +470,7 @@ TEST_F(BoardCountsTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
 
 TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
     std::string shown;
-    ui::shellHooks().drawMsg = [&](std::string_view t) { shown = std::string(t); };
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
     auto& h = inspection::boardCountHooks();
     h.registPast = [this] { calls.push_back("registPast"); };
     h.countUpQFBSObj = [this] { calls.push_back("countUpQFBSObj"); };

@@ -11,6 +11,7 @@
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_state.h"
@@ -18,7 +19,6 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 
@@ -47,7 +47,7 @@ inline void prepareRunJudgement() {
     gNowReTry = 0;
     Analysis = 0;
     inspection::registerObjectChecks();
-    services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+    inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
 }
 
 // Detaches and frees the cell-aid lists the judgement attached to the objects from head on.

@@ -23,6 +23,7 @@
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
@@ -40,7 +41,6 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -157,7 +157,7 @@ protected:
     std::filesystem::path shiftedPath = std::filesystem::temp_directory_path() /
                                         ("q7n-cellaid-shifted-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     long savedSide = 0;
 };
 

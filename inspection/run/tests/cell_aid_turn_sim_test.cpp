@@ -29,10 +29,12 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/tests/far_side_stage_fixture.h"
@@ -88,7 +90,7 @@ protected:
             return Boolean(true);
         };
         services::machineServices().isMicroStepMMCB = [] { return true; };
-        services::runShellServices().messageLine = [](const char*) {};
+        inspection::shellPort().messageLine = [](const char*) {};
 
         prepareRunJudgement();
 
@@ -208,7 +210,8 @@ protected:
     std::string socket;
     std::filesystem::path taughtPath = tempFile("taught", ".png"), turnedPath = tempFile("turned", ".png");
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardScopePort;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     OBJ** master = nullptr;

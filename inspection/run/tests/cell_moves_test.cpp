@@ -16,9 +16,12 @@
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
 #include "camera/tests/sim_camera_path.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/shell_port.h"
 #include "machine/command_channel.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
@@ -30,8 +33,6 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -59,8 +60,10 @@ protected:
             if (moved && withhold > 0) stage->dropMoveAnswers(std::exchange(withhold, 0));
             return moved;
         };
-        ui::shellHooks().activePauseButton = [this] { up.calls.push_back("pause lit"); };
-        ui::shellHooks().findCommandJob = [this] { return runCommand; };
+        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] {
+            up.calls.push_back("pause lit");
+        };
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return runCommand; };
         // Three cells along X; the first two hold two objects each.
         for (const LongPoint p : {LongPoint{1000, 2000}, LongPoint{1000, 2000}, LongPoint{5000, 2000},
                                   LongPoint{9000, 2000}, LongPoint{5000, 2000}}) {
@@ -104,8 +107,9 @@ protected:
     std::vector<LongPoint> captures;
     int withhold = 0;
     hooks::Hooks<services::BoardViewServices>::Scoped viewHooks;
-    hooks::Hooks<services::RunShellServices>::Scoped runShellHooks;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShellHooks;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewHooksPort;
+    hooks::Hooks<inspection::ShellPort>::Scoped runShellHooks;
+    hooks::Hooks<machine::ShellHooks>::Scoped uiShellHooks;
     ScopedValue<SInt32> tour{myConfig[kConfigShortestTour], 0};
     ScopedValue<SInt32> extraCapture{myConfig[49], 0};
     ScopedValue<SInt32> turbo{turboSw, 0};
@@ -241,7 +245,7 @@ TEST_F(CellMovesTest, NothingLeftAnswersZeroOrMinusOneInStepModeWithoutAMove) {
     EXPECT_EQ(cell.h, -1);
     EXPECT_EQ(cellObj, nullptr);
     EXPECT_NE((**objs[2]).flags & kObjFlagSelected, 0u);
-    services::runShellServices().runMode = [] { return SInt32(1); };
+    inspection::shellPort().runMode = [] { return SInt32(1); };
     EXPECT_EQ(moveToCell(nullptr, nullptr, getHeadObj(), &cellObj, &cell), -1);
     EXPECT_EQ((**objs[2]).flags & kObjFlagSelected, 0u) << "the NG selection is dropped";
     EXPECT_TRUE(lines("J").empty());

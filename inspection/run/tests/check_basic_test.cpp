@@ -17,12 +17,15 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_pictures.h"
@@ -35,8 +38,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
 #include "ui/services/measure_services.h"
 
@@ -80,7 +81,7 @@ protected:
         prefs::write<SInt32>(108, 2000); // saturation threshold
         prefs::write<SInt32>(112, 10);   // hue grace
         inspection::registerObjectChecks();
-        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
 
         board(44, 44, kWarm);
         obj = newObj();
@@ -126,8 +127,9 @@ protected:
     GWorldPtr savedVDWorld = nullptr;
     OBJ** obj = nullptr;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
+    hooks::Hooks<inspection::ChecksPort>::Scoped matchingScopePort;
 };
 
 TEST_F(CheckBasicTest, GeneratedBoards) {
@@ -295,7 +297,7 @@ protected:
         for (int v = 0; v < 24; ++v)
             for (int h = 0; h < 24; ++h) set(44 + v, 44 + 23 - h, textured(h, v) ? kDark : kWarm);
     }
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 
 // The image cache keeps the drawn and the prepared pictures: a second board takes them from the
@@ -474,7 +476,7 @@ TEST_F(CheckBasicMoreTest, NoMatchOnTheMessageLine) {
     prefs::write<SInt32>(1066, 1);
     prefs::write<SInt32>(1070, 40);
     std::vector<std::string> lines;
-    services::runShellServices().messageLine = [&](const char* text) { lines.emplace_back(text); };
+    inspection::shellPort().messageLine = [&](const char* text) { lines.emplace_back(text); };
     board(44, 44, kWarm);
     EXPECT_TRUE(judge());
     EXPECT_FALSE(ng()) << "judged at the taught place";
@@ -637,14 +639,14 @@ class CheckBasicFinishTest : public CheckBasicMoreTest {
 protected:
     void SetUp() override {
         CheckBasicMoreTest::SetUp();
-        auto& view = services::boardViewServices();
+        auto& view = inspection::boardViewPort();
         view.drawScoreText = [this](OBJ**, const char* text) { scoreTexts.emplace_back(text); };
         view.frameResult = [this](OBJ**, Boolean isNG) { frames.push_back(isNG != 0); };
-        services::runShellServices().EidtFilter_Collection = [this](OBJ** o, GWorldPtr w, Rect r) {
+        inspection::shellPort().EidtFilter_Collection = [this](OBJ** o, GWorldPtr w, Rect r) {
             EXPECT_EQ(o, obj);
             collected.push_back(w == world ? r : Rect{-1, -1, -1, -1});
         };
-        services::runShellServices().debuggingStamp = [this] { return stampDebug; };
+        inspection::shellPort().debuggingStamp = [this] { return stampDebug; };
     }
     void TearDown() override {
         myConfig[kConfigHiSpeed] = 0;
@@ -659,7 +661,7 @@ protected:
     std::vector<bool> frames;
     std::vector<Rect> collected;
     bool stampDebug = false;
-    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
+    hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
 };
 
 // An NG object shows its score in red and is framed red; a good one is framed blue without text.
@@ -717,7 +719,7 @@ TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
     obj::set<UInt8>(obj, kObjOptions, kOptionVolumeCheck);
     std::vector<Rect> areas;
     short answer = 0;
-    services::measureServices().VolumeCheck = [&](OBJ**, GWorldPtr w, Rect area, long* score) {
+    inspection::checksPort().VolumeCheck = [&](OBJ**, GWorldPtr w, Rect area, long* score) {
         EXPECT_EQ(w, world);
         areas.push_back(area);
         if (answer != 0) *score = 17;
@@ -741,7 +743,7 @@ TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
     EXPECT_TRUE(judge());
     EXPECT_TRUE(areas.empty()) << "an NG object is not measured";
 
-    services::measureServices().VolumeCheck = services::MeasureServices{}.VolumeCheck;
+    inspection::checksPort().VolumeCheck = services::MeasureServices{}.VolumeCheck;
     board(44, 44, kWarm);
     EXPECT_TRUE(judge());
     EXPECT_TRUE(ng());
@@ -796,7 +798,7 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheTrials) {
     std::vector<Rect> shown;
     std::vector<short> cursors;
     bool breakNow = false;
-    auto& view = services::boardViewServices();
+    auto& view = inspection::boardViewPort();
     view.placeAnalysisOverlay = [&] { ++placed; };
     view.showTrial = [&](OBJ**, GWorldPtr capture, GWorldPtr picture, Rect r, DiffCell* cells, long passMark,
                          unsigned long ticks) {
@@ -843,7 +845,7 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
     (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange; // asks for a search
     std::vector<std::pair<Rect, short>> foundFrames;
     std::vector<Rect> places;
-    auto& view = services::boardViewServices();
+    auto& view = inspection::boardViewPort();
     view.showFoundFrame = [&](Rect r, short angle, unsigned long ticks) {
         EXPECT_EQ(ticks, 30u);
         foundFrames.emplace_back(r, angle);

@@ -11,20 +11,18 @@
 #include "imaging/pixels/live_view.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/shell_port.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/chip_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 
 namespace q7n::test {
@@ -50,7 +48,7 @@ protected:
         gNowReTry = 0;
         Analysis = 0;
         inspection::registerObjectChecks();
-        auto& view = services::boardViewServices();
+        auto& view = inspection::boardViewPort();
         view.addObjPicture = [this](GWorldPtr, OBJ**, Boolean) {
             ++taught;
             return Boolean(true);
@@ -64,9 +62,9 @@ protected:
             OffsetRect(&(**o).rect, short(dh), short(dv));
         };
         services::reviewServices().arrival_OLWQ7N_Flash = [this] { ++flashes; };
-        services::runShellServices().runMode = [this] { return runMode; };
-        services::runShellServices().pauseButtonOn = [this] { return pauseOn; };
-        services::measureServices().SloderBallCheck = [this](OBJ** o, unsigned char) {
+        inspection::shellPort().runMode = [this] { return runMode; };
+        inspection::shellPort().pauseButtonOn = [this] { return pauseOn; };
+        inspection::checksPort().SloderBallCheck = [this](OBJ** o, unsigned char) {
             checked.push_back(o);
             if (packUnderJudgement) anglesSeen.push_back((**packUnderJudgement).rollAngle);
         };
@@ -105,13 +103,11 @@ protected:
     std::vector<std::pair<long, long>> moved;
 
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
-    hooks::Hooks<services::RunShellServices>::Scoped runShellScope;
-    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
-    hooks::Hooks<services::ChipServices>::Scoped chipScope;
-    hooks::Hooks<services::ProgramServices>::Scoped programScope;
-    hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
+    hooks::Hooks<inspection::ReviewPort>::Scoped reviewScopePort;
+    hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
+    hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
 };
 
 // Kinds judged elsewhere leave the whole record as it was, the judgement counter included; the
@@ -219,7 +215,7 @@ TEST_F(CheckObjOneTest, LeadGapAnswers) {
         {-1, true, 2, 3, false, false, 8, 0},
     };
     for (const Case& c : cases) {
-        services::chipServices().checkLegShort = [&](WindowRef, GWorldPtr, OBJ**) { return c.answer; };
+        inspection::checksPort().checkLegShort = [&](WindowRef, GWorldPtr, OBJ**) { return c.answer; };
         pauseOn = c.pause;
         OBJ** o = object(kKindICGAP);
         obj::set<SInt8>(o, jf::kLeadGapFound, c.found);
@@ -252,7 +248,7 @@ TEST_F(CheckObjOneTest, ContinuousNGCountsFromTheLimit) {
         (**o).ngLimit = c.limit;
         for (std::size_t board = 0; board < c.ngBoards.size(); ++board) {
             const bool ng = c.ngBoards[board];
-            services::measureServices().SloderBallCheck = [ng](OBJ** x, unsigned char) {
+            inspection::checksPort().SloderBallCheck = [ng](OBJ** x, unsigned char) {
                 if (ng) (**x).flags |= kObjFlagNG;
             };
             (**o).inspected = 0;
@@ -304,7 +300,7 @@ TEST_F(CheckObjOneTest, CharacterReadingAndKeyedText) {
     };
     for (const Case& c : cases) {
         int keyAsked = 0, stored = 0;
-        auto& matching = services::matchingServices();
+        auto& matching = inspection::checksPort();
         matching.CheckOCR = [&](WindowRef, GWorldPtr, OBJ**, int) { return c.read; };
         matching.OCR_KeyInput = [&](OBJ**) {
             ++keyAsked;
@@ -345,7 +341,7 @@ TEST_F(CheckObjOneTest, AcceptedPackLosesNGUnlessAngle) {
         {false, 22, false, true, 22}, {false, 22, true, false, 22},
     };
     for (const Case& c : cases) {
-        auto& measure = services::measureServices();
+        auto& measure = inspection::checksPort();
         measure.Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
             if (c.ngBefore) (**o).flags |= kObjFlagNG;
             (**o).ngCode = c.code;
@@ -376,7 +372,7 @@ TEST_F(CheckObjOneTest, PackChildrenReachTheDispatch) {
         OBJ** pack = makePack(R(100, 100, 140, 180), {{a, {-10, 0}}, {b, {10, 0}}});
         SymObject(pack, kSymMake, nullptr);
         obj::set<SInt16>(pack, jf::kAngleMeasureSetting, jf::kAngleRelative);
-        services::measureServices().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+        inspection::checksPort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
             obj::set<SInt16>(o, jf::kMeasuredAngle, c.measured);
             return short(c.measured != 0);
         };
@@ -401,8 +397,8 @@ TEST(HideOverLayTVWin, HidesOnlyAShownOverlayOfAnOrdinaryAnalysis) {
         bool shown, fromDebugger, hidden;
     };
     for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
-        hooks::Hooks<services::RunShellServices>::Scoped scope;
-        auto& shell = services::runShellServices();
+        hooks::Hooks<inspection::ShellPort>::Scoped scope;
+        auto& shell = inspection::shellPort();
         int hides = 0;
         shell.overlayTVWindowShown = [&] { return c.shown; };
         shell.analyzeFromVuzo = [&] { return c.fromDebugger; };

@@ -7,10 +7,10 @@
 
 #include "inspection/marking/tests/marking_sim_fixture.h"
 #include "inspection/run/end_of_board.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/controller_flags.h"
 #include "model/settings/sys_config.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/service_tools_services.h"
 
 namespace q7n::test {
 namespace {
@@ -27,7 +27,7 @@ protected:
         prefs::write<SInt32>(kPrefMarkerOffsetY, 200);
         // The barcode is required before inspection: a broken-off board must not keep it.
         prefs::write<SInt16>(1530, 0x23);
-        auto& tools = services::serviceToolsServices();
+        auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
         // The barcode was read before the inspection: the reader has nothing more to say.
@@ -35,7 +35,7 @@ protected:
         sim.clearRecord();
     }
 
-    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     std::string barcode = "LOT-7";

@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
+#include "inspection/run/shell_port.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
@@ -34,11 +38,8 @@
 #include "platform/services/machine_info.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/board_view_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
 
 namespace q7n::test {
 namespace {
@@ -108,15 +109,15 @@ protected:
             if (onMarking) onMarking();
             return markingAnswer;
         };
-        h.boardEndShown = [this](std::string_view line, bool ng) {
-            rec(std::string(ng ? "shown NG " : "shown OK ") + std::string(line));
+        inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult& result) {
+            rec(std::string(result.ok ? "shown OK " : "shown NG ") + result.resultLine);
         };
 
-        auto& line = services::lineServices();
+        auto& line = inspection::linePort();
         line.sendMES = [this](const char*, int ok) { rec("MES " + std::to_string(ok)); };
         line.sendTORVA = [this](const char*, int ok) { rec("TORVA " + std::to_string(ok)); };
 
-        auto& tools = services::serviceToolsServices();
+        auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
         tools.registPast = [this] { rec("registPast"); };
@@ -134,12 +135,12 @@ protected:
         loader.addBlockBarCodeNumber = [this](std::string_view t, long block) {
             rec("board barcode " + std::string(t) + " " + std::to_string(block));
         };
-        services::boardViewServices().dispInspectResult = [this](WindowRef, short ok, unsigned long ticks,
-                                                                 unsigned char black) {
+        inspection::boardViewPort().dispInspectResult = [this](WindowRef, short ok, unsigned long ticks,
+                                                               unsigned char black) {
             rec("banner " + std::to_string(ok) + " " + std::to_string(ticks) + " " + std::to_string(black));
             return short(0);
         };
-        services::runShellServices().messageLine = [this](const char* t) { lines.push_back(t); };
+        inspection::shellPort().messageLine = [this](const char* t) { lines.push_back(t); };
         auto& ms = services::machineServices();
         ms.getControlerType = [this] { return controllerType; };
         ms.PatrolLightBuzzerON = [this] { rec("patrol on"); };
@@ -181,10 +182,10 @@ protected:
     FakeClock clock;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
-    hooks::Hooks<services::LineServices>::Scoped lineScope;
-    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<inspection::LinePort>::Scoped lineScope;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;

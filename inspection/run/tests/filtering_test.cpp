@@ -15,7 +15,6 @@
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/model.h"
@@ -29,7 +31,6 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -72,14 +73,15 @@ protected:
         bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
             return services::boardViewServices().moveAndCaptre(w, g, target);
         };
+        auto& view = inspection::boardViewPort();
         // The pending blocks: the first object of a block not skipped and not finished.
-        bv.popBlock = []() -> OBJ** {
+        view.popBlock = []() -> OBJ** {
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
                 if ((**o).blockNo != 0 && !(**o).inspected && !((**o).blockFlags & kObjBlockSkipped))
                     return o;
             return nullptr;
         };
-        bv.ignoreThisBlock = [this](short block, unsigned char) {
+        view.ignoreThisBlock = [this](short block, unsigned char) {
             skippedBlocks.push_back(block);
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
                 if ((**o).blockNo == block) (**o).blockFlags = SInt16((**o).blockFlags | kObjBlockSkipped);
@@ -118,7 +120,7 @@ protected:
             *on = 1;
             return true;
         };
-        ui::shellHooks().findCommandJob = [] { return short(6); };
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
     Boolean judge(OBJ** o) {
         judged.push_back(o);
@@ -154,7 +156,8 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
+    hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<SInt16> tries{gTryCount, 0};

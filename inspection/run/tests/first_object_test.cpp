@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -21,7 +22,6 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -133,7 +133,7 @@ protected:
         steps.enableSubAid = [rec](short on) { rec("enableSubAid " + std::to_string(on)); };
         steps.registSubAid = [rec](short b) { rec("registSubAid " + std::to_string(b)); };
         steps.TragetFrames_NG_Job = [rec](OBJ** o) { rec("frames NG " + std::to_string((**o).moveX)); };
-        auto& bv = services::boardViewServices();
+        auto& bv = inspection::boardViewPort();
         bv.popBlock = [this, rec]() -> OBJ** {
             rec("popBlock");
             return pendingBlock;
@@ -172,7 +172,7 @@ protected:
 
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<long> pendProm{gPendProm, 0};
     ScopedValue<SInt16> position{gMyPosition, 0};

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -27,14 +31,8 @@
 #include "model/settings/sys_config.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test::arming_tables {
 namespace {
@@ -64,7 +62,7 @@ protected:
         h.addBlockBarcode = [this](short block, const char* code) {
             calls.push_back("block barcode " + std::to_string(block) + " " + code);
         };
-        auto& tools = services::serviceToolsServices();
+        auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* n) { barcode = n; };
         hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard = [this] {
@@ -75,11 +73,11 @@ protected:
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
         shell.activeStopButton = [this] { calls.push_back("stop lit"); };
         shell.isRunning = [this] { return running; };
-        ui::shellHooks().activePauseButton = [this] { calls.push_back("pause lit"); };
+        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
         auto& results = inspection::runResultHooks();
         results.PopTempHide = [] {};
         results.updateMap = [this] { calls.push_back("updateMap"); };
-        auto& bv = services::boardViewServices();
+        auto& bv = inspection::boardViewPort();
         bv.HasNoFinishObj = []() -> OBJ** {
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
                 if (!(**o).inspected) return o;
@@ -122,11 +120,11 @@ protected:
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> runs{gRunCount, 0};
@@ -313,12 +311,12 @@ TEST_F(ArmingTest, EjectByTool) {
     h.gotoOrigin = [this](long) { calls.push_back("origin"); };
     h.movePCBPutPosition = [this] { calls.push_back("put position"); };
     h.unlightEjectButton = [this] { calls.push_back("eject unlit"); };
-    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool * 10 + c.partner);
         calls.clear();
         h.gEjectTool = [&] { return c.tool; };
-        services::lineServices().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
+        inspection::linePort().IsRemoteControl_ClientConnected = [&] { return Boolean(c.partner); };
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
         EXPECT_EQ(calls, c.expected);
     }
@@ -346,7 +344,7 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
     h.gEjectTool = [] { return SInt32(1); };
     hooks::Hooks<services::CameraServices>::Scoped cameraScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+    hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
     services::cameraServices().isDOALWorldWanted = [] { return true; };
     std::vector<std::string> sent;
     services::machineServices().sendToRobot = [&](std::string_view line) {
@@ -354,7 +352,7 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
         return true;
     };
     std::vector<long> sideLamp;
-    services::calibrationServices().setSideLamp = [&](long mode) { sideLamp.push_back(mode); };
+    inspection::calibrationPort().setSideLamp = [&](long mode) { sideLamp.push_back(mode); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedValue<SInt32> doal2{gHasDOAL2, c.rgbBoard}, rgb{gMMCBIs198_RGB, c.rgbBoard};
@@ -375,7 +373,7 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
 TEST_F(ArmingTest, MovedObjectsAreReturnedStoppedOrUpdated) {
     prefs::write<UInt8>(1986, 0x2);
     std::vector<std::string> offsets;
-    services::boardViewServices().OffsetObj = [&](OBJ** o, long dh, long dv) {
+    inspection::boardViewPort().OffsetObj = [&](OBJ** o, long dh, long dv) {
         offsets.push_back(std::to_string(dh) + "," + std::to_string(dv));
         (**o).rect.left = SInt16((**o).rect.left + dh);
         (**o).rect.right = SInt16((**o).rect.right + dh);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
@@ -22,6 +24,7 @@
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/model.h"
@@ -31,9 +34,7 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test::queue_sim {
 namespace {
@@ -102,10 +103,11 @@ protected:
             }
             return nullptr;
         };
-        bv.popBlock = [take] { return take(false); };
-        bv.popZFocusWithBlock = [take] { return take(true); };
+        auto& view = inspection::boardViewPort();
+        view.popBlock = [take] { return take(false); };
+        view.popZFocusWithBlock = [take] { return take(true); };
         // The area re-check hides every object but the NG area object for the board's last pass.
-        bv.PushTempHideForNGAreaType = [this] {
+        view.PushTempHideForNGAreaType = [this] {
             if (!areaObj || areaTaken) return 0L;
             areaTaken = true;
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
@@ -115,14 +117,14 @@ protected:
         };
         services::cameraServices().getHasUpDownCam = [] { return 3L; };
         services::cameraServices().doSGIdle = [](WindowRef, short) {};
-        services::calibrationServices().ResetTempCalibrate = [this] {
+        inspection::calibrationPort().ResetTempCalibrate = [this] {
             devices.push_back("ResetTempCalibrate");
         };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             devices.push_back("SetTempCalibrate " + std::to_string(n));
         };
-        ui::shellHooks().activePauseButton = [] {};
-        ui::shellHooks().findCommandJob = [] { return short(6); };
+        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [] {};
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
     // One object per field, 2,000 stage units apart along a row.
     OBJ** add(const std::string& name) {
@@ -181,10 +183,11 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<services::CameraServices>::Scoped cameraScope;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+    hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderRun{gBrevanderblockRunCount, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderBlockCount, 0};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
@@ -20,7 +22,6 @@
 #include "model/settings/sys_config.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
 
@@ -49,7 +50,7 @@ protected:
         h.DrawProgress_FullAutoRePos = [this](long done, long all, const char* setup) {
             calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(all) + " " + setup);
         };
-        auto& bv = services::boardViewServices();
+        auto& bv = inspection::boardViewPort();
         bv.ClearObjRefcon = [this] { calls.push_back("ClearObjRefcon"); };
         bv.pushNGBlock = [this] { calls.push_back("pushNGBlock"); };
         bv.popNGBlock = [this](short b) -> OBJ** {
@@ -66,9 +67,7 @@ protected:
         bv.selObj = [this](OBJ** o) { calls.push_back(o ? "selObj" : "selObj none"); };
         services::cameraServices().getHasUpDownCam = [this] { return upDownType; };
         services::cameraServices().doSGIdle = [](WindowRef, short) {};
-        services::calibrationServices().ResetTempCalibrate = [this] {
-            calls.push_back("ResetTempCalibrate");
-        };
+        inspection::calibrationPort().ResetTempCalibrate = [this] { calls.push_back("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };
@@ -96,8 +95,9 @@ protected:
 
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
     hooks::Hooks<services::BoardViewServices>::Scoped viewRestore;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewRestorePort;
     hooks::Hooks<services::CameraServices>::Scoped cameraRestore;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationRestore;
+    hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationRestore;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsRestore;
     ScopedValue<SInt32> zCount{gzFocusCount, 1};
     ScopedValue<SInt32> afCount{gzAutoFocusCount, 1};

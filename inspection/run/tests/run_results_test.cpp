@@ -8,6 +8,9 @@
 
 #include "camera/live_capture.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/command_channel.h"
@@ -23,10 +26,6 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/review_services.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::test {
@@ -66,7 +65,7 @@ protected:
         };
         h.canFlushWorldListEdit = [this] { return allJudged; };
         h.FlushWorldListEdit = [this] { calls.push_back("FlushWorldListEdit"); };
-        auto& view = services::boardViewServices();
+        auto& view = inspection::boardViewPort();
         view.pushBlock = [this](long block, unsigned char on) -> OBJ** {
             calls.push_back("pushBlock " + std::to_string(block) + "," + std::to_string(on));
             return pushAnswer;
@@ -75,7 +74,7 @@ protected:
             calls.push_back("popBlock");
             return nullptr;
         };
-        services::lineServices().VoskEvent = [this](short e, void*) {
+        inspection::linePort().VoskEvent = [this](short e, void*) {
             calls.push_back("VoskEvent " + std::to_string(e));
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
@@ -95,8 +94,8 @@ protected:
 
     RunStateGuard runState;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     ScopedValue<SInt32> runSetting{myConfig[41], 0};
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
@@ -144,8 +143,8 @@ TEST_F(RunResultsTest, RetriesAndLoopCapturesFromTheRunSetting) {
 
 // The review server's image mode with both bits of word 1974 asks for at least one loop capture.
 TEST_F(RunResultsTest, ReviewImageModeAsksForALoopCapture) {
-    hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
-    services::reviewServices().review_IsAvailable = [] { return 1L; };
+    hooks::Hooks<inspection::ReviewPort>::Scoped reviewScope;
+    inspection::reviewPort().review_IsAvailable = [] { return 1L; };
     bool erased = false;
     runResultHooks().eraseImageBuffer = [&] { erased = true; };
     for (std::size_t at : {std::size_t(854), std::size_t(1498), std::size_t(1510), std::size_t(1514)})
@@ -337,7 +336,7 @@ protected:
     RunStateGuard runState;
     ScopedValue<SInt32> runSetting{myConfig[41], 0};
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
-    hooks::Hooks<services::LineServices>::Scoped lineScope;
+    hooks::Hooks<inspection::LinePort>::Scoped lineScope;
 };
 
 TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {

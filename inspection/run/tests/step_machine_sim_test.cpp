@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/model.h"
@@ -29,7 +31,6 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -84,8 +85,8 @@ protected:
         bv.moveAndCaptreZoom = [this](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
             return services::boardViewServices().moveAndCaptre(w, g, target);
         };
-        ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
-        ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
+        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     // 3 × 3 fields 2,000 stage units apart, two objects each, listed row by row but with the
     // middle row reversed, so that list order and the shortest tour differ.
@@ -143,7 +144,8 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
+    hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<SInt16> tries{gTryCount, 0}; // no retry pass unless a test asks for one

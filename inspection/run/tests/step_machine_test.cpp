@@ -16,9 +16,12 @@
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run/board_view_port.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/shell_port.h"
 #include "inspection/run/step_machine.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "model/model.h"
 #include "model/objects/obj_lists.h"
@@ -30,8 +33,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -106,7 +107,7 @@ protected:
             if (ngObjects.count(o)) (**o).flags |= kNG;
             return Boolean(!breakAt.count(o));
         };
-        auto& bv = services::boardViewServices();
+        auto& bv = inspection::boardViewPort();
         bv.popBlock = [this]() -> OBJ** {
             calls.push_back("popBlock");
             return nullptr;
@@ -121,9 +122,9 @@ protected:
         };
         bv.selObj = [this](OBJ** o) { selected = o; };
         bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
-        services::runShellServices().runMode = [this] { return runMode; };
-        ui::shellHooks().activePauseButton = [this] { ++pauseLit; };
-        ui::shellHooks().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
+        inspection::shellPort().runMode = [this] { return runMode; };
+        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
         if (layer) CGContextRelease(layer);
@@ -186,8 +187,9 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt16> tries{gTryCount, 0};
     ScopedValue<SInt16> retrying{gNowReTry, 0};
@@ -509,7 +511,7 @@ TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedW
     for (const Case& c : cases) {
         gVDWorld = live;
         gWorld = c.boardWorld;
-        services::boardViewServices().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        inspection::boardViewPort().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
         GWorldPtr seen = nullptr;
         inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
             seen = w;

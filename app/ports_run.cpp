@@ -1,0 +1,95 @@
+#include "app/ports_run.h"
+
+#include "app/cell_buttons.h"
+#include "app/command_row.h"
+#include "app/main_keys.h"
+#include "checks/led/lot_control.h"
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/cell_capture.h"
+#include "editor/boardview/draw_pass.h"
+#include "editor/boardview/filter_chain.h"
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
+#include "editor/boardview/result_banner.h"
+#include "editor/boardview/run_blocks.h"
+#include "editor/boardview/take_pictures.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "inspection/run/board_view_port.h"
+#include "inspection/run/led_port.h"
+#include "inspection/run/shell_port.h"
+
+namespace q7n::app {
+
+namespace {
+
+// The board view's blocks, geometry, zoom, pictures and banner for the run.
+void registerBoardViewPort() {
+    using namespace boardview;
+    auto& s = inspection::boardViewPort();
+    s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
+    s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
+        return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
+    };
+    s.popBlock = [] { return popBlock(); };
+    s.popZFocusWithBlock = [] { return popZFocusWithBlock(); };
+    s.getRemainBlock = [] { return getRemainBlock(); };
+    s.pushNGBlock = [] { pushNGBlock(); };
+    s.popNGBlock = [](short block) { return popNGBlock(block); };
+    s.ignoreThisBlock = [](short block, unsigned char on) { return ignoreThisBlock(block, on); };
+    s.blockInMark = [](OBJ** mark) { return blockInMark(mark); };
+    s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
+    s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
+    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
+    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
+    s.SwitchZoomUnZoomV3 = [](OBJ** obj) { return SwitchZoomUnZoomV3(obj); };
+    s.selObj = [](OBJ** obj) { selObj(obj); };
+    s.getNowDZoom2 = [] { return getNowDZoom2(); };
+    s.DZoom2 = [](unsigned char level) { return DZoom2(level); };
+    s.pixelToRealZoom = [](long a, unsigned char zoomed) { return pixelToRealZoom(a, zoomed); };
+    s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
+        return GetInTvObjeFrame(obj, r, toZoomed);
+    };
+    s.ClearObjRefcon = [] { ClearObjRefcon(); };
+    s.OffsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };
+    s.drawObj = [](CGrafPtr port) { return drawObj(port); };
+    s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
+    s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
+                     long halfWidth, Boolean unused) {
+        doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
+    };
+    s.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { doGrade(pixels, area, obj); };
+    s.HasNoFinishObj = [] { return HasNoFinishObj(); };
+    s.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
+        return addObjPicture(world, obj, with180);
+    };
+}
+
+// The LED line's lot: whether a board may start, its count and the automatic lot end.
+void registerLedPort() {
+    auto& led = inspection::ledPort();
+    led.TRXLW_canInspectionStart = [] { return bool(::TRXLW_canInspectionStart()); };
+    led.TRXLW_checkNumberOfNG = [] { ::TRXLW_checkNumberOfNG(); };
+    led.TRXLW_AutoLotEndAction = [] { ::TRXLW_AutoLotEndAction(); };
+}
+
+// The command row's step toggle and pause button, the message line and the cell buttons' analysis.
+void registerShellPort() {
+    auto& shell = inspection::shellPort();
+    shell.runMode = [] { return gRunMode; };
+    // The operator broke a check off with the pause button.
+    shell.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
+    shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    shell.messageLine = [](const char* text) { mainKeysServices().messageLine(text); };
+}
+
+} // namespace
+
+void registerRunPorts() {
+    registerBoardViewPort();
+    registerLedPort();
+    registerShellPort();
+}
+
+} // namespace q7n::app

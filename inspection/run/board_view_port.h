@@ -1,0 +1,127 @@
+// What the inspection run asks of the board view above it: the run's blocks, object geometry and
+// zoom, the pictures taught from a field, the picture-search refinement, the filter chain's
+// gradation, the result banner and the analysis drawing of the object check. The board view's
+// functions fill the port from app/ at start-up; until then each slot answers as a machine without
+// a board view: a board has no blocks, nothing is drawn and the banner answers as a time-out.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+struct DiffCell;
+
+namespace q7n::inspection {
+
+struct BoardViewPort {
+    static constexpr const char* kHookBag = "inspection.run.boardView";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Zoomed and un-zoomed pictures of a field and the selection: the buffer pictures grabbed at a
+    // field (0: none needed), the buffer matching an object copied into port (false: none), the
+    // world an object is judged in (null until the board view registers), selecting one object.
+    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
+        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
+    // Object geometry.
+    Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
+    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
+    Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
+        "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
+    // The red (fillet) world that fits the object's zoom; none without the fillet capture.
+    Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
+    // The first object of the current side still to inspect, or none.
+    Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
+    Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};
+    // Moves every selected object onto its found place; false when stopped.
+    Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
+    Slot<GWorldPtr(OBJ** obj)> SwitchZoomUnZoomV3{"SwitchZoomUnZoomV3",
+                                                  [](OBJ**) -> GWorldPtr { return nullptr; }};
+    // Cuts the object's area out of the world as a new picture (and the turned one); false when
+    // no picture was added.
+    Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
+        "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
+    Slot<short(OBJ** mark)> blockInMark{"blockInMark", [](OBJ**) { return short(0); }};
+    Slot<short(OBJ** mark)> blockInMark2{"blockInMark2", [](OBJ**) { return short(0); }};
+    // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
+    // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
+    // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there
+    // is no banner to wait on: it answers as a time-out.
+    Slot<short(WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack)> dispInspectResult{
+        "dispInspectResult", [](WindowRef, short, unsigned long, unsigned char) { return short(5); }};
+    // Hands an object without a frame (an NC placement point) to the main window's NC placement
+    // state; false when there is no main window to take it.
+    Slot<Boolean(WindowRef window, OBJ** obj)> doDcideNCRect{"doDcideNCRect",
+                                                             [](WindowRef, OBJ**) { return Boolean(false); }};
+    // Refines the frame's place in the searched world against the reference; the frame is left
+    // where it was when there is no board view.
+    Slot<void(GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range, long halfWidth,
+              Boolean unused)>
+        doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
+    // One gradation step by the object's settings, or by a code; nothing without the board view.
+    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade",
+                                                                   [](PixMapHandle, Rect*, OBJ**) {}};
+    // The stamp debugger's analysis: the cell grid drawn over the best trial.
+    Slot<void(OBJ** obj, Rect best, DiffCell* cells)> drawDebugCells{"drawDebugCells",
+                                                                     [](OBJ**, Rect, DiffCell*) {}};
+    Slot<void(OBJ** obj, const char* text)> drawScoreText{"drawScoreText", [](OBJ**, const char*) {}};
+    Slot<void(OBJ** obj, Boolean ng)> frameResult{"frameResult", [](OBJ**, Boolean) {}};
+    // Digital zoom and the board conversions (no camera: level -1; the preference resolution).
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
+    // The view map's rectangle in the main window (empty without a main window).
+    Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
+    Slot<short(short block, unsigned char on)> ignoreThisBlock{"ignoreThisBlock",
+                                                               [](short, unsigned char) { return short(0); }};
+    Slot<long(long a, unsigned char zoomed)> pixelToRealZoom{"pixelToRealZoom",
+                                                             [](long, unsigned char) { return 0L; }};
+    // The drawing of the ordinary object check. In analysis the overlay window is placed over the
+    // live view (opened when there is none) and cleared; the found frame (corners curved, turned
+    // by the angle) and each picture's place of the coarse search are shown for the ticks; a
+    // trial is shown (the capture, with the cells, their frames or the picture by the
+    // preference word 72) for the ticks, true when the operator broke the check off; the cursor
+    // of the best position's direction. After a judgement: the score text in red at the object's
+    // view rectangle, and the result framed in the main window (blue good, red NG; a rotated shape
+    // by its polygon) unless the turbo switch is on or the global view is shown. Without the
+    // board view nothing is shown and nothing breaks the check off.
+    Slot<void()> placeAnalysisOverlay{"placeAnalysisOverlay", [] {}};
+    Slot<OBJ**()> popBlock{"popBlock", []() -> OBJ** { return nullptr; }};
+    Slot<OBJ**(short block)> popNGBlock{"popNGBlock", [](short) -> OBJ** { return nullptr; }};
+    Slot<OBJ**()> popZFocusWithBlock{"popZFocusWithBlock", []() -> OBJ** { return nullptr; }};
+    // Blocks of the inspection run. Until the board view registers, a board has no blocks: the
+    // run inspects the whole list first (pushBlock answers the head), nothing is pending, no block
+    // is skipped and no block test applies.
+    Slot<OBJ**(long block, unsigned char on)> pushBlock{"pushBlock",
+                                                        [](long, unsigned char) -> OBJ** { return nullptr; }};
+    Slot<void()> pushNGBlock{"pushNGBlock", [] {}};
+    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
+    Slot<void(Rect found, short angle, unsigned long ticks)> showFoundFrame{
+        "showFoundFrame", [](Rect, short, unsigned long) {}};
+    Slot<void(Rect place, unsigned long ticks)> showSearchPlace{"showSearchPlace",
+                                                                [](Rect, unsigned long) {}};
+    Slot<bool(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, DiffCell* cells, long passMark,
+              unsigned long ticks)>
+        showTrial{"showTrial",
+                  [](OBJ**, GWorldPtr, GWorldPtr, Rect, DiffCell*, long, unsigned long) { return false; }};
+    Slot<void(short cursorId)> showTrialCursor{"showTrialCursor", [](short) {}};
+    // Hides the NG area-type objects for a re-check after the board: how many were hidden
+    // (none without the board view).
+    Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
+    Slot<bool(OBJ** obj, CGrafPtr port)> SwitchZoomUnZoom{"SwitchZoomUnZoom",
+                                                          [](OBJ**, CGrafPtr) { return false; }};
+    // The drawing pass: the objects over the TV picture of port (false: skipped), one object's
+    // shape and marks, the frame colour of an index, the cross lines over an area. Until the
+    // board view registers nothing is drawn.
+    Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
+    Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};
+};
+
+inline BoardViewPort& boardViewPort() {
+    return hooks::Hooks<BoardViewPort>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::BoardViewPort>;

@@ -1,0 +1,89 @@
+// What the inspection run asks of the line, MES, trace-system and remote-control links and the NG
+// cell list editor, a subsystem not built yet. Until it answers, each slot answers as a machine
+// without line links: no partner, no MES, no placement-line link, no customer result or trace-system
+// server, no line server and no LAN link.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// The review-server LAN link: -1 not tried yet, 0 not connected, 1 connected. The link writes it;
+// the idle step's deferred start-up marks a failed first connection. It is kept below the run, with
+// the shell's state, because the judgement's code reading reads it as well.
+extern SInt32 gConnected;
+
+namespace q7n::inspection {
+
+struct LinePort {
+    static constexpr const char* kHookBag = "inspection.run.line";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<short()> BTQ_TCPInspectionEnd{"BTQ_TCPInspectionEnd", [] { return short(0); }};
+    Slot<short()> BTQ_receiveInspectionResult{"BTQ_receiveInspectionResult", [] { return short(0); }};
+    // The trace system's result exchange at the end of a board: 0 done, anything else ends the
+    // board. Without the trace system there is nothing to exchange.
+    Slot<short(bool ok)> BTQ_sendInspectionResult{"BTQ_sendInspectionResult", [](bool) { return short(0); }};
+    // The per-block barcode reading made ready for the next board.
+    Slot<void()> BarcodeReading_Reset{"BarcodeReading_Reset", [] {}};
+    // The review-server LAN tested with the reply limit set: 0 when it answers.
+    Slot<long(int mode)> CheckConnectionLAN{"CheckConnectionLAN", [](int) { return 0L; }};
+    // The Dova link takes the board's result (true ends the board's end here); none: false.
+    Slot<bool(unsigned char ng)> DOVA_inputAOIResult{"DOVA_inputAOIResult",
+                                                     [](unsigned char) { return false; }};
+    // Whether the remote-control client is connected to its partner.
+    Slot<Boolean()> IsRemoteControl_ClientConnected{"IsRemoteControl_ClientConnected",
+                                                    [] { return Boolean(false); }};
+    Slot<void(const char* barcode)> RemoteControl_BarcodeTransfer{"RemoteControl_BarcodeTransfer",
+                                                                  [](const char*) {}};
+    // The end of a board. The partner machine of a double-sided model: waiting for its result
+    // (negative: refused), its inspection state (4: it takes no barcode), the barcode handed to it
+    // and its state cleared. Without a partner nothing waits and the state is 0.
+    Slot<short(long ng, short mode)> RemoteControl_WaitInspection{"RemoteControl_WaitInspection",
+                                                                  [](long, short) { return short(0); }};
+    // Closes the review-server LAN link.
+    Slot<void()> RemoveLAN{"RemoveLAN", [] {}};
+    // Sends a whole world to the review server; nothing without the LAN link.
+    Slot<void(GWorldPtr world, Rect bounds)> SendGWorld{"SendGWorld", [](GWorldPtr, Rect) {}};
+    Slot<short(short ng)> SetNewNGCellList{"SetNewNGCellList", [](short) { return short(0); }};
+    Slot<void(const char* order)> SetTorvaOrderID{"SetTorvaOrderID", [](const char*) {}};
+    Slot<void()> SetWorldListOK{"SetWorldListOK", [] {}};
+    // The customer result server's interface: whether its instance exists, made when it does
+    // not (true when there is one afterwards), and its server opened on a port with a time-out
+    // in seconds.
+    Slot<bool()> TamoInterface_getInstance{"TamoInterface_getInstance", [] { return false; }};
+    Slot<void(short action, void* data)> TamoInterface_handleAction{"TamoInterface_handleAction",
+                                                                    [](short, void*) {}};
+    Slot<void(short event, void* data)> VoskEvent{"VoskEvent", [](short, void*) {}};
+    Slot<short(const char* barcode)> checkMES{"checkMES", [](const char*) { return short(1); }};
+    Slot<short(const char* barcode, char* order)> checkTORVA{"checkTORVA",
+                                                             [](const char*, char*) { return short(0); }};
+    Slot<void()> clearRemotePartnerInspectionState{"clearRemotePartnerInspectionState", [] {}};
+    // MES: enabled, its mode, the customer check of a barcode (0 or less refused, 1 the order ID
+    // in order, 2 switch MES off), switching the mode, the plain check (0 refused) and the order ID.
+    Slot<bool()> getMESEnable{"getMESEnable", [] { return false; }};
+    Slot<bool()> getMESMode{"getMESMode", [] { return false; }};
+    // The NG cell list (world-list) editor: on, empty, a new list entry (the editor's error state)
+    // and a board marked OK. Off: nothing to enter.
+    Slot<bool()> isWorldListEdit{"isWorldListEdit", [] { return false; }};
+    Slot<bool()> isWorldListEditEmpty{"isWorldListEditEmpty", [] { return true; }};
+    Slot<short()> remotePartnerInspectionState{"remotePartnerInspectionState", [] { return short(0); }};
+    Slot<void(const char* barcode, int ok)> sendMES{"sendMES", [](const char*, int) {}};
+    Slot<void(const char* barcode, int ok)> sendTORVA{"sendTORVA", [](const char*, int) {}};
+    Slot<void(short mode)> setMESMode{"setMESMode", [](short) {}};
+    // The MES gets the board's result (0 NG, 1 OK), by the customer protocol when it is the one in
+    // use. Without an MES nothing is sent.
+    Slot<bool()> usesTorvaProtocol{"usesTorvaProtocol", [] { return false; }};
+    // The automatic start file written again.
+    Slot<void()> xml_write_autostart{"xml_write_autostart", [] {}};
+};
+
+inline LinePort& linePort() {
+    return hooks::Hooks<LinePort>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::LinePort>;

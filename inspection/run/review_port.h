@@ -1,0 +1,39 @@
+// What the inspection run asks of the NG review companion, the overlay window and the review
+// server, not built yet. Until they answer, nothing is written or sent and no overlay window is
+// open.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::inspection {
+
+struct ReviewPort {
+    static constexpr const char* kHookBag = "inspection.run.review";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    Slot<void()> SendMessagePort_PCBDatas{"SendMessagePort_PCBDatas", [] {}};
+    // The overlay window: whether it is open, a four-character command ('show', 'hide', 'blow',
+    // 'BLOW') and the main window's rectangle in screen coordinates from the top left.
+    Slot<long()> openedOverLayWinQ7N{"openedOverLayWinQ7N", [] { return 0L; }};
+    Slot<void()> pushFlags{"pushFlags", [] {}};
+    // The review application: whether it is there, and asking it to show its window (none
+    // there: 0).
+    Slot<long()> review_IsAvailable{"review_IsAvailable", [] { return 0L; }};
+    Slot<void(OBJ** obj)> writeImageBuffer{"writeImageBuffer", [](OBJ**) {}};
+    // An NG object's image to the overlay application, or into the review image folders; the
+    // flags pushed and the board's data sent to the overlay application. Without the review side
+    // nothing is written or sent.
+    Slot<void(OBJ** obj)> writeNGCellImage{"writeNGCellImage", [](OBJ**) {}};
+};
+
+inline ReviewPort& reviewPort() {
+    return hooks::Hooks<ReviewPort>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::ReviewPort>;
