@@ -26,6 +26,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/run/run_results.h"
+#include "ui/message_window.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/led_services.h"
 #include "ui/services/matching_services.h"
@@ -152,9 +153,19 @@ void registerBoardViewServices() {
     };
 }
 
+// The board view's questions to the shell: the floating warning message of the picture taking.
+void registerPictureWarnings() {
+    auto& pictures = boardview::pictureHooks();
+    pictures.OpenWarningMessage = [](const char* text) { ui::OpenWarningMessage(text); };
+    pictures.SetStopMessageTick = [](long ticks) { ui::SetStopMessageTick(ticks); };
+    pictures.IsVisibleWarningMessage = [] { return ui::IsVisibleWarningMessage() != nullptr; };
+    pictures.CloseWarningMessage = [] { ui::CloseWarningMessage(); };
+}
+
 } // namespace
 
 void registerBoardviewPorts() {
+    registerPictureWarnings();
     registerSearchServices();
     registerLotControlServices();
     registerBoardViewServices();
