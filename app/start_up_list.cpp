@@ -26,6 +26,7 @@
 #include "app/message_line.h"
 #include "app/ports_camera.h"
 #include "app/ports_run.h"
+#include "app/ports_boardview.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -55,7 +56,6 @@
 #include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/pool_jobs.h"
-#include "checks/matching/search_services.h"
 #include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
 #include "database/stamp_rows.h"
@@ -1042,8 +1042,6 @@ void registerStartUp() {
     matching::registerFocusBar();
     // The stamp merge asks the operator through the stamp update window.
     panels::registerUpDateStampWindow();
-    // The run reaches the picture search and the colour replacement through the matching services.
-    matching::registerSearchServices();
     // Frame joining, bar-code and change-picture defaults of the settings.
     matching::registerJointAndBarcodeDefaults();
     matching::registerChangePicDefaults();
@@ -1077,10 +1075,10 @@ void registerStartUp() {
     registerLiveViewGeometry();
     registerUpDownCamera();
     registerDrawPassState();
-    led::registerServices();
     led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     led::lotControlHooks().invalgMainRect = [] { boardview::invalgMainRect(); };
     boardview::registerServices();
+    registerBoardviewPorts();
     registerRefinding();
     registerResultTexts();
     // The selection: the keys drop it, and a new selection shows its picture 0.

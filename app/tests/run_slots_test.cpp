@@ -124,8 +124,18 @@ const SlotList kNotBuiltYet = {
     {"checks.led.lot",
      {"showLotControlWindow", "hideLotControlWindow", "lotControlWindowVisible", "updateLotEndTitle",
       "runLotEndWindow", "Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
-    // The automatic paste of the editing tools.
-    {"matching.autoPaste", {"autoDeal"}},
+    // The automatic paste of the editing tools and the NC teaching's paste and paste window.
+    {"matching.autoPaste",
+     {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
+      "automatic_paste_will_start", "automatic_paste_finished"}},
+    // The board view's full-automatic reposition panel.
+    {"matching.boardView", {"Open_FullAutoRePos", "isOpen_FullAutoRePos", "_DrawProgress_FullAutoRePos"}},
+    // The chip checks' body colours.
+    {"matching.inspection", {"getBody_Color"}},
+    // The LED package check.
+    {"matching.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
+    // The whole-board map's picture offset and the stamp snapping settings window.
+    {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the IC database, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",

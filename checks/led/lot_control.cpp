@@ -24,7 +24,6 @@
 #include "platform/system/system_info.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/ui/alert_panels.h"
-#include "ui/services/led_services.h"
 
 Q7N_HOOK_BAG(q7n::led::LotControlHooks);
 
@@ -361,16 +360,6 @@ void TRXLWController::setProgramName() {
         state_.remove("trxlw_programName");
     else
         state_.setValue("trxlw_programName", plist::Value(name));
-}
-
-void registerServices() {
-    auto& led = services::ledServices();
-    led.TRXLW_inspectionStartTimeout = [] { return bool(TRXLW_inspectionStartTimeout()); };
-    led.TRXLW_openLotControlWindow = [] { TRXLW_openLotControlWindow(); };
-    led.TRXLW_canInspectionStart = [] { return bool(TRXLW_canInspectionStart()); };
-    led.TRXLW_checkNumberOfNG = [] { TRXLW_checkNumberOfNG(); };
-    led.TRXLW_AutoLotEndAction = [] { TRXLW_AutoLotEndAction(); };
-    led.TRXLW_SetLotAndOperatorNo = [] { TRXLW_SetLotAndOperatorNo(); };
 }
 
 } // namespace q7n::led

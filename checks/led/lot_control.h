@@ -87,10 +87,6 @@ private:
 // Seconds since 1 January 2001 on the clock in use.
 double absoluteTimeNow();
 
-// Fills the LED services (the shell's slots of run arming, end of board, idle step and program
-// loading).
-void registerServices();
-
 } // namespace q7n::led
 
 // The C interface; every entry does nothing (and answers as an inactive lot control) unless the

@@ -5,6 +5,7 @@
 #include "checks/matching/auto_paste.h"
 
 #include "camera/doal_worlds.h"
+#include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
@@ -14,8 +15,6 @@
 #include "platform/base/not_yet.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/nc_teach_services.h"
 
 Q7N_HOOK_BAG(q7n::matching::AutoPasteHooks)
 
@@ -66,7 +65,7 @@ void afterBoardPaste() {
 
 long AutomaticPasteObjCell(OBJ** obj) {
     if (!obj || !gWorld) return 0;
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::matching::boardViewPort();
     const short zoom = view.getNowDZoom2();
     const UInt8 screen = (**obj).kind == kKindDONUT ? UInt8(0) : (**obj).worldNo;
     if (!GetTargetWorld(screen, 1)) return 0;
@@ -82,7 +81,7 @@ long AutomaticPasteObjCell(OBJ** obj) {
     view.DZoom2(0);
     SetGWorld(gWorld, nullptr);
     view.drawObj(gWorld);
-    const long result = q7n::services::ncTeachServices().doAutomaticPasteObjToCell(obj, gWorld);
+    const long result = q7n::matching::autoPasteHooks().doAutomaticPasteObjToCell(obj, gWorld);
 
     if (zoom >= 0) view.DZoom2(UInt8(zoom));
     CopyWorld(saved, gWorld);
@@ -96,7 +95,7 @@ long AutomaticPasteObjAll(OBJ** obj) {
     clearUndo(nullptr);
     long result = kNoCopy;
     if (OBJ** copy = stampCopy(obj, nullptr)) {
-        result = q7n::services::ncTeachServices().AutomaticPasteObj_ByGV(copy);
+        result = q7n::matching::autoPasteHooks().AutomaticPasteObj_ByGV(copy);
         disposeObj(copy);
     }
     afterBoardPaste();
@@ -105,7 +104,7 @@ long AutomaticPasteObjAll(OBJ** obj) {
 
 long AutomaticPasteMultiObjToGV(OBJ** const* objs, long* results, long count) {
     auto& loop = q7n::runloop::RunLoop::main();
-    auto& nc = q7n::services::ncTeachServices();
+    auto& nc = q7n::matching::autoPasteHooks();
     loop.post([] { clearUndo(nullptr); });
     long answer = 0;
     for (long i = 0; objs && i < count; ++i) {

@@ -10,6 +10,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // Pastes the stamp in the current cell: the result of the cell paste, or 0 when the object's
 // lighting world does not exist in live geometry or the board world cannot be saved. The board
@@ -34,6 +35,19 @@ struct AutoPasteHooks {
     Slot<void()> autoDeal{"autoDeal", defaultAutoDeal};
     // Redraws the board map (no main window: no map).
     Slot<void()> updateMap{"updateMap", [] {}};
+    // The NC teaching's paste: matches the stamp in the cell picture of the world and places
+    // objects at the hits (no NC teaching: 0).
+    Slot<long(OBJ** stamp, GWorldPtr world)> doAutomaticPasteObjToCell{"doAutomaticPasteObjToCell",
+                                                                       [](OBJ**, GWorldPtr) { return 0L; }};
+    // Pastes the stamp over the whole-board image: -1 when its picture has too few features, a
+    // value below -1 a failure that stops a paste of several stamps, otherwise the paste's result.
+    // May be called off the main thread.
+    Slot<long(OBJ** stamp)> AutomaticPasteObj_ByGV{"AutomaticPasteObj_ByGV", [](OBJ**) { return 0L; }};
+    // The automatic-paste window's notifications (main thread).
+    Slot<void(double fraction)> automatic_paste_progress{"automatic_paste_progress", [](double) {}};
+    Slot<void(OBJ** stamp)> automatic_paste_will_start{"automatic_paste_will_start", [](OBJ**) {}};
+    Slot<void(OBJ** stamp, bool success)> automatic_paste_finished{"automatic_paste_finished",
+                                                                   [](OBJ**, bool) {}};
 
     static void defaultAutoDeal();
 };

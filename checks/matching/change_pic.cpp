@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
+#include "checks/matching/boardview_port.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -23,12 +23,11 @@ constexpr Default kDefaults[] = {
 } // namespace
 
 void OpenCChangePicClass(short) {
-    q7n::services::boardViewServices().Open_FullAutoRePos();
+    q7n::matching::boardViewPort().Open_FullAutoRePos();
 }
 
 UInt32 GetCChangePicClass() {
-    return q7n::services::boardViewServices().isOpen_FullAutoRePos() ? q7n::matching::kChangePicFullAutoRePos
-                                                                     : 0;
+    return q7n::matching::boardViewPort().isOpen_FullAutoRePos() ? q7n::matching::kChangePicFullAutoRePos : 0;
 }
 
 UInt32 IsTRenewPositionAll() {
@@ -40,7 +39,7 @@ UInt32 IsChangePicClass() {
 }
 
 void DrawProgress_FullAutoRePos(int done, int total, const char* message) {
-    q7n::services::boardViewServices()._DrawProgress_FullAutoRePos(done, total, message ? message : "");
+    q7n::matching::boardViewPort()._DrawProgress_FullAutoRePos(done, total, message ? message : "");
 }
 
 void iniChangePicSys() {

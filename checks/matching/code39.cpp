@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camera/live_hooks.h"
+#include "checks/matching/boardview_port.h"
 #include "checks/matching/joint_tv.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -14,7 +15,6 @@
 #include "platform/services/c_strings.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::matching {
 
@@ -195,7 +195,7 @@ void CCode39::Initialization() {
 void CCode39::SetParam(void** object) {
     if (!object || !*object) return;
     const OBJ* o = static_cast<const OBJ*>(*object);
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::matching::boardViewPort();
     Rect r = o->rect;
     OffsetRect(&r, short(view.realToPixel(objField<SInt16>(o, kObjAreaOffsetH))),
                short(view.realToPixel(objField<SInt16>(o, kObjAreaOffsetV))));

@@ -16,11 +16,15 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "checks/matching/boardview_port.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/buffer_copies.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/ic_image_ops.h"
+#include "checks/matching/led_port.h"
+#include "checks/matching/shell_port.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/command_channel.h"
@@ -28,10 +32,6 @@
 #include "machine/lighting_state.h"
 #include "model/turns/pix_turns.h"
 #include "platform/system/user_defaults.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/led_services.h"
 
 GWorldPtr crack_wd = nullptr;
 Point crack_wd_offset{0, 0};
@@ -239,7 +239,7 @@ Boolean makeCrackWorld() {
 
 Boolean captureCrackScreen() {
     crack_wd_offset = Point{0, 0};
-    auto& led = q7n::services::ledServices();
+    auto& led = q7n::matching::ledPort();
     if (led.gBubbleCheckItem() != 1 || (led.gLEDItem() & 2) != 0 || !makeCrackWorld()) return false;
     PixMapHandle live = GetGWorldPixMap(gVDWorld);
     PixMapHandle crack = GetGWorldPixMap(crack_wd);
@@ -255,14 +255,14 @@ Boolean captureCrackScreen() {
         std::memcpy((**crack).baseAddr + std::size_t(y) * crackRowBytes,
                     lp.baseAddr + std::size_t(y) * liveRowBytes, saved);
 
-    auto& calibration = q7n::services::calibrationServices();
+    auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
     const SInt32 hadSideLamp = gHasSideLamp;
     gHasSideLamp = 1;
     bool greenOn = false, blueOn = false, whiteOn = false;
     if (gHasDOAL2 && gMMCBIs198_RGB) {
         sendToRobot("O-20\r");
         gWLED_Stat = 0;
-        calibration.setSideLamp(1);
+        grab.setSideLamp(1);
         if (!gHML_GREEN_STAT) {
             sendToRobot("O22\r");
             gHML_GREEN_STAT = 1;
@@ -289,7 +289,7 @@ Boolean captureCrackScreen() {
             gWLED_Stat = 1;
             whiteOn = true;
         }
-        calibration.setSideLamp(0);
+        grab.setSideLamp(0);
     }
     if (gDOAL_Stat) sendToRobot("O-19\r");
     set_MAIN_PWM(gMyDOALLevel);
@@ -321,13 +321,13 @@ Boolean captureCrackScreen() {
         }
     }
     if (live32) {
-        const SInt32 packed = q7n::services::boardMapServices().getMainImageOffset(gVDWorld, crack_wd);
+        const SInt32 packed = q7n::matching::shellPort().getMainImageOffset(gVDWorld, crack_wd);
         crack_wd_offset = Point{SInt16(packed & 0xFFFF), SInt16(packed >> 16)};
     }
 
     if (gHasDOAL2 && gMMCBIs198_RGB) {
         sendToRobot("O-20\r");
-        calibration.setSideLamp(0);
+        grab.setSideLamp(0);
         if (greenOn) {
             sendToRobot("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -341,7 +341,7 @@ Boolean captureCrackScreen() {
         gWLED_Stat = 0;
     }
     if (gDOAL_Stat) sendToRobot("O-19\r");
-    calibration.setSideLamp(1);
+    grab.setSideLamp(1);
     set_MAIN_PWM(0);
     gHasSideLamp = hadSideLamp;
     waitMilliseconds(10);
@@ -498,7 +498,7 @@ std::vector<EdgeCandidate> judgeEdgeCandidates(vImage_Buffer* twoLevel, const vI
 
 Boolean CrackImageComposition(OBJ** obj, GWorldPtr world, int, int, Rect area, float angle) {
     if (obj && *obj) q7n::obj::set<UInt16>(obj, kObjLedResults, 0);
-    auto& led = q7n::services::ledServices();
+    auto& led = q7n::matching::ledPort();
     if (!get_Crack_DOAL_Enable() || led.gBubbleCheckItem() != 1 || !makeCrackWorld()) return false;
     const CrackTurn turn = crackTurnOf(angle);
     Rect r = area;
@@ -616,7 +616,7 @@ void CrackDetectionOfEdge(OBJ** obj, GWorldPtr world, Rect area, const Rect* bod
     vimageBW(&B, 128);
 
     const q7n::crack::EdgeLengths d = q7n::crack::edgeLengthsOf(
-        [](long units) { return q7n::services::boardViewServices().realToPixelZoom(units, 1); });
+        [](long units) { return q7n::matching::boardViewPort().realToPixelZoom(units, 1); });
     const long width = long(B.width), height = long(B.height);
     const long cut = T.left + long(0.4 * (T.right - T.left));
     const Rect inner{short(T.top + d.d20), short(T.left - d.d40), short(T.bottom - d.d20),

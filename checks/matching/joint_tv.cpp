@@ -5,17 +5,19 @@
 #include <cstdlib>
 
 #include "camera/live_hooks.h"
+#include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
 #include "checks/matching/find_pic.h"
+#include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/stage_moves.h"
+#include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::matching {
 
@@ -65,7 +67,7 @@ bool capture(LongPoint at) {
 }
 
 bool breakPending() {
-    return services::inspectionRunServices().inspectBreak() != 0;
+    return inspectionPort().inspectBreak() != 0;
 }
 
 // The live frame's tvRect copied into dst of the joined world.
@@ -97,7 +99,7 @@ long myConfigRowStep() {
 long measureOffset(FindPic& finder, GWorldPtr joined, const Rect& tv, long overlap, bool horizontal) {
     if (!gVDWorld) return 0;
     const long w = tv.right - tv.left, h = tv.bottom - tv.top;
-    const long overlapPixels = q7n::services::boardViewServices().realToPixel(overlap);
+    const long overlapPixels = q7n::matching::boardViewPort().realToPixel(overlap);
     Rect pattern = tv, strip = tv;
     if (horizontal) {
         pattern.left = short(tv.left + 3 * (w / 4));
@@ -172,12 +174,12 @@ GWorldPtr JointTVScreenAuto(short nx, short ny) {
     GWorldPtr joined = newJoinedWorld(joinedBounds(tv, nx, ny));
     if (!joined) return nullptr;
 
-    auto& view = q7n::services::boardViewServices();
+    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     const LongPoint start = getRealPos();
     const SInt32 res = jointResolution();
     const long viewW = 320000 / res, viewH = 240000 / res;
-    const long stepX = view.pixelToRealZoom(w * q7n::prefs::read<SInt32>(kPrefScanStepPercentX) / 100, 0);
-    const long stepYp = view.pixelToRealZoom(h * q7n::prefs::read<SInt32>(kPrefScanStepPercentY) / 100, 0);
+    const long stepX = edit.pixelToRealZoom(w * q7n::prefs::read<SInt32>(kPrefScanStepPercentX) / 100, 0);
+    const long stepYp = edit.pixelToRealZoom(h * q7n::prefs::read<SInt32>(kPrefScanStepPercentY) / 100, 0);
     const long ovX = (viewW - stepX) / 2, ovY = (viewH - stepYp) / 2;
     const long rowStep = myConfigRowStep();
     // The overlap strips are laid out for frames to the right and below; toward the left or up

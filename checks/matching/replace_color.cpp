@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "checks/matching/inspection_port.h"
 #include "imaging/fill/seed_fill.h"
 #include "imaging/filters/hole_filling.h"
 #include "imaging/pixels/picture_worlds.h"
@@ -15,7 +16,6 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/chip_services.h"
 
 namespace {
 
@@ -463,7 +463,7 @@ long DrawObjColorList(OBJ** obj, Rect r) {
     UniObj** list = getUniversalHandle(obj, ReplaceColorTypeUniversal);
     const bool chip = !list && (**obj).kind == kKindCHIP;
     if (!list && !chip) return 0;
-    auto& chipServices = q7n::services::chipServices();
+    auto& chipServices = q7n::matching::inspectionPort();
     UInt8 red = 0, green = 0, blue = 0;
     if (chip && !chipServices.getBody_Color(obj, &red, &green, &blue, 0)) return 0;
 

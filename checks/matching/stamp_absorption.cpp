@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "checks/matching/shell_port.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/group_object.h"
 #include "model/objects/obj_lists.h"
@@ -24,7 +25,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/service_tools_services.h"
 
 CAbsorptionStamp* gAbsorptionStamp = nullptr;
 
@@ -321,5 +321,5 @@ void CloseAbsorptionStamp() {
 }
 
 void SetNewtonParameter() {
-    if (q7n::services::serviceToolsServices().Open_SetNewton()) CloseAbsorptionStamp();
+    if (q7n::matching::shellPort().Open_SetNewton()) CloseAbsorptionStamp();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/up_down_cam.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/view_hooks.h"
 #include "model/objects/obj_info.h"
@@ -25,7 +26,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::boardview {
 
@@ -300,7 +300,7 @@ Boolean doBlocking() {
     long height = 0;
     if (viewHooks().existZFocusStamp()) {
         Write2Log("existZfocusStamp:no z block");
-    } else if (services::cameraServices().getHasUpDownCam() == 3) {
+    } else if (getHasUpDownCam() == 3) {
         heightChosen = true;
         std::vector<long> heights;
         try {

@@ -10,6 +10,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/vd_video.h"
 #include "editor/boardview/view_hooks.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -19,7 +20,6 @@
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/inspection_run_services.h"
 
 UInt8 gGridEnable = 0;
 
@@ -160,7 +160,7 @@ short GetInTvObjeFrame(OBJ** obj, Rect* r, short toZoomed) {
 void AdjustZoomUnZoomFramePosition(OBJ** obj, Rect* r, short toZoomed) {
     if (!obj || !r) return;
     LongPoint move{(**obj).moveX, (**obj).moveY};
-    services::inspectionRunServices().aidPosoition(&move);
+    aidPosoition(&move);
     LongPoint stage = getRealPos();
     if (stage.h == move.h && stage.v == move.v) return;
     long dh = stage.h - move.h, dv = stage.v - move.v;

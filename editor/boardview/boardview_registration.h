@@ -1,6 +1,5 @@
-// Registers the board view with the layers below it and with the application shell: the model's
-// edit, pack and stamp hooks, the program load's block arrangement and the services the
-// inspection run calls.
+// Registers the board view with the layers below it: the model's edit, pack, stamp, group, copy
+// and cell hooks, the program load's block arrangement and selection, and the live view's overlay.
 #pragma once
 
 namespace q7n::boardview {

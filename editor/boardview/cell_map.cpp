@@ -18,7 +18,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/camera_services.h"
 
 Boolean gkSelectCellDraw = false;
 Boolean gStopNearMissMsg = false;

@@ -13,6 +13,7 @@
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
@@ -24,7 +25,6 @@
 #include "platform/resources/resources.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/inspection_run_services.h"
 
 LongPoint gNowScreenPoint{0, 0};
 UInt8 gNowScreenTrue = 0;
@@ -253,7 +253,7 @@ bool drawObj(CGrafPtr port) {
         if (kind == kKindCHIP) drawKinds().setChipPartsRect(o);
         Rect r = (**o).rect;
 
-        services::inspectionRunServices().aidPosoition(&F);
+        aidPosoition(&F);
         short state = 0;
         if (F.h == P.h && F.v == P.v) {
             (**o).flags |= kFlagCurrentField;

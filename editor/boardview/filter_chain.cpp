@@ -25,7 +25,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/camera_services.h"
+#include "ui/services/camera_services.h" // isRenewalWindowFace only
 
 Q7N_HOOK_BAG(q7n::boardview::FilterChainOps)
 Q7N_HOOK_BAG(q7n::boardview::FilterTestHooks)
@@ -229,7 +229,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
     if (!obj || !*obj) return;
     auto& shell = filterTestHooks();
     clearCellAidAll();
-    services::cameraServices().doSGIdle(window, kChainGrabJob);
+    doSGIdle(window, kChainGrabJob);
     VDWorld2WorldToCenter();
 
     const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0;

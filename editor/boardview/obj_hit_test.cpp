@@ -9,6 +9,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
@@ -18,7 +19,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/inspection_run_services.h"
 
 OBJ** q7n::boardview::gPackInObj = nullptr;
 
@@ -405,7 +405,7 @@ OBJ** findObjSub(Point pt, short* part) {
         if (!inWindow(o, window)) continue;
         Rect r = live ? (**o).rect : (**o).viewRect;
         LongPoint F{(**o).moveX, (**o).moveY};
-        services::inspectionRunServices().aidPosoition(&F);
+        aidPosoition(&F);
         const SInt16 kind = (**o).kind;
         if (F.h == stage.h && F.v == stage.v && !((**o).flags & kObjFlagHidden)) {
             adjustScaleTvRect2(&r);
@@ -471,7 +471,7 @@ OBJ** PointInObj(Point pt) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         if (!inWindow(o, window)) continue;
         LongPoint F{(**o).moveX, (**o).moveY};
-        services::inspectionRunServices().aidPosoition(&F);
+        aidPosoition(&F);
         Rect r{};
         if (F.h == stage.h && F.v == stage.v && !((**o).flags & kObjFlagHidden)) {
             if (hitPackInEdit(o)) continue;

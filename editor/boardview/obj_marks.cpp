@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "camera/up_down_cam.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
+#include "inspection/marking/bad_marking.h"
 #include "machine/controller_flags.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
 
 UInt8 gShow_falseNGCount_debug = 0;
 
@@ -74,7 +74,7 @@ void kindMark(OBJ** o, const Rect& r, unsigned char mode) {
     const SInt16 kind = (**o).kind;
     const Point p{r.top, r.left};
     const Rect box = box16(p);
-    const bool markingUnit = services::inspectionRunServices().hasMarkingUnit() != 0;
+    const bool markingUnit = hasMarkingUnit() != 0;
     switch (kind) {
     case kKindMarker1:
         draw::plotIcon(131, box);
@@ -137,7 +137,7 @@ void kindMark(OBJ** o, const Rect& r, unsigned char mode) {
         break;
     case kKindZFocus: {
         const SInt16 sub = obj::get<SInt16>(o, kObjZFocusSubType);
-        const bool upDown = services::cameraServices().getHasUpDownCam() == 3;
+        const bool upDown = getHasUpDownCam() == 3;
         if (sub == 1)
             draw::drawPng(
                 upDown ? "AFItalic16.png" : "AFItalic16disable.png",

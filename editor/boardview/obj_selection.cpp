@@ -16,7 +16,6 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::boardview {
 
@@ -82,7 +81,7 @@ bool showSelected(OBJ** obj, std::string& line) {
             line += t;
         }
     }
-    ui::shellHooks().drawMsg(line);
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(line);
     if (Button()) {
         if (viewHooks().boardWorldIsLiveFrame())
             DZoom2(((**obj).flags & kObjFlagZoomed) ? 1 : 0);
@@ -118,7 +117,7 @@ void showTool() {
     default:
         break;
     }
-    ui::shellHooks().drawMsg(line);
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(line);
 }
 
 } // namespace

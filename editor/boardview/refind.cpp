@@ -9,6 +9,7 @@
 
 #include "camera/camera_hooks.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view.h"
 #include "camera/z_focus.h"
 #include "checks/matching/find_pic.h"
 #include "editor/boardview/board_coords.h"
@@ -20,6 +21,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/numeric/image_difference.h"
 #include "inspection/angle_world.h"
+#include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
@@ -32,8 +34,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 #include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::boardview::RefindHooks)
@@ -287,8 +287,7 @@ Boolean RepositionSelectObjs() {
 }
 
 Boolean RepositionObjsFullAuto() {
-    auto& machine = services::machineServices();
-    auto idle = [] { services::cameraServices().doSGIdle(gMainWin, 0); };
+    auto idle = [] { doSGIdle(gMainWin, 0); };
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).refCon = 0;
     for (;;) {
         OBJ** start = nullptr;
@@ -304,13 +303,13 @@ Boolean RepositionObjsFullAuto() {
         }
         if (!Aptp(x, y)) return false;
         idle();
-        if (machine.gMyPosition() == kRefindLoadPosition) {
+        if (gMyPosition == kRefindLoadPosition) {
             idle();
         } else {
-            const bool answered = machine.WriteEncoderCommand();
+            const bool answered = WriteEncoderCommand();
             idle();
             if (answered) {
-                machine.SetCameraOffsetWithReading(refindHooks().keepEncoderOffset() ? 0 : 1);
+                SetCameraOffsetWithReading(!refindHooks().keepEncoderOffset());
                 idle();
                 idle();
             }

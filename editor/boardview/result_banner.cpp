@@ -10,6 +10,7 @@
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_coords.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/run/run_arming.h"
 #include "machine/barcode_wait.h"
 #include "machine/modem_line.h"
 #include "model/settings/prefers.h"
@@ -22,14 +23,9 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/quartz/quartz_text.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/platform_services.h"
-#include "ui/services/review_services.h"
 #include "ui/services/shell_state.h"
 
 Boolean abortOKNGScreen = false;
@@ -146,7 +142,7 @@ void animate(const Banner& b, WindowRef window) {
         bool turned = false;
         for (int deg = 0; deg < 360; deg += 30) {
             if (ButtonX()) break;
-            services::cameraServices().doSGIdle(window, 6);
+            doSGIdle(window, 6);
             time::sleepTicks(2);
             const double phi = deg * M_PI / 180.0;
             const double baseline = y0 - a + a * std::cos(phi);
@@ -228,8 +224,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
     b.rect = Rect{short(c.v - kBannerHeight / 2), short(c.h - width / 2),
                   short(c.v - kBannerHeight / 2 + kBannerHeight), short(c.h - width / 2 + width)};
 
-    auto& machine = services::machineServices();
-    auto& line = services::lineServices();
+    auto& remote = hooks::Hooks<ui::AlertServices>::get();
     short result = 0;
     for (long pass = 0; result == 0; ++pass) {
         EventRecord event{};
@@ -244,11 +239,11 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             } else if (up.isBarcodeSerialIn()) {
                 result = kBannerBarcode;
             } else {
-                machine.RollPrintingThread();
-                services::platformServices().checkRemoteContol(prefs::read<SInt32>(kPrefRemoteControl));
+                up.RollPrintingThread();
+                checkRemoteContol(prefs::read<SInt32>(kPrefRemoteControl));
                 if (TRXLW_inspectionStartTimeout()) {
                     result = kBannerLotTimeout;
-                } else if (GetModemLens() > 0 || line.RemoteControlReceiver_SerialButton()) {
+                } else if (GetModemLens() > 0 || remote.RemoteControlReceiver_SerialButton() != 0) {
                     result = kBannerSerial;
                 } else if (timeoutCounts && long(time::ticks() - start) >= effectiveTimeout) {
                     result = kBannerTimeout;
@@ -256,10 +251,10 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             }
             if (result) break;
             if (pass % 8 == 0) {
-                services::cameraServices().doSGIdle(window, 6);
+                doSGIdle(window, 6);
                 if (prefs::read<SInt32>(kPrefReviewLanLink) != 0 &&
                     prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && up.lanConnected()) {
-                    if (const short key = line.GetTCPIPChar(); key != 0) {
+                    if (const short key = up.GetTCPIPChar(); key != 0) {
                         up.setLanCommandKey(key);
                         result = kBannerLanKey;
                         break;
@@ -303,7 +298,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             hooks::Hooks<ui::UiInputHooks>::get().handleUpdate(event);
             break;
         case kActivateEvent:
-            services::reviewServices().MessageSend_Command(kShowCommand);
+            up.MessageSend_Command(kShowCommand);
             break;
         case mouseUp:
         case kKeyUpEvent:
@@ -318,7 +313,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
     if (operationLog()) DebugPrintfWithTime(" <=== [dispInspectResult] done:%d", result);
     up.delayRunButton(0.5);
     isScreenButtonIsStop = 1;
-    services::inspectionRunServices().CommandOperationStopRunEject(7, 7);
+    ::CommandOperationStopRunEject(7, 7);
     return result;
 }
 

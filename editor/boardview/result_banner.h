@@ -41,8 +41,8 @@ inline constexpr short kBannerHeight = 78;
 inline constexpr short kBannerTextSize = 144;
 
 // What the banner asks of the layers above it and of services not yet built. Unset, there is no
-// continuous run, no serial barcode, no LAN key, no delayed run button and the text is drawn in
-// the world by the Quartz string drawing.
+// continuous run, no serial barcode, no LAN key, no delayed run button, no roll printer, no overlay
+// window and the text is drawn in the world by the Quartz string drawing.
 struct BannerHooks {
     static constexpr const char* kHookBag = "boardview.banner";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -60,6 +60,13 @@ struct BannerHooks {
     Slot<bool()> lanConnected{"lanConnected", [] { return false; }};
     // Blocks the run button for a time in seconds.
     Slot<void(double seconds)> delayRunButton{"delayRunButton", [](double) {}};
+    // One turn of the roll printer's thread; true asks for more turns (no roll printer: false).
+    Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
+    // The key that came over the LAN remote link (none: 0).
+    Slot<short()> GetTCPIPChar{"GetTCPIPChar", [] { return short(0); }};
+    // A four-character command to the overlay window ('show' when the banner's window is
+    // activated); no overlay window: nothing.
+    Slot<void(UInt32 command)> MessageSend_Command{"MessageSend_Command", [](UInt32) {}};
     // One text of the banner at the pen position of the current port in its colour and size:
     // turned by angle (radians) and stretched by scale (0: as it is); unicode for the texts of the
     // word file.

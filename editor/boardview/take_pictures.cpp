@@ -33,7 +33,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/message_window.h"
 #include "ui/services/shell_state.h"
 
 UInt8 gIsTempSizeChange = 0;
@@ -76,14 +75,14 @@ void openNote(short index) {
     Str255 text{};
     GetIndString(text, kNotesList, index);
     const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
-    ui::OpenWarningMessage(s.c_str());
-    ui::SetStopMessageTick(kWarningTicks);
+    pictureHooks().OpenWarningMessage(s.c_str());
+    pictureHooks().SetStopMessageTick(kWarningTicks);
 }
 
 // Warns when a colour pick-up picture holds too little or too much red.
 void warnAboutRed(GWorldPtr copy, const Rect& r) {
     const long red = pictureHooks().FilletRedPercent(copy, r);
-    if (ui::IsVisibleWarningMessage()) ui::CloseWarningMessage();
+    if (pictureHooks().IsVisibleWarningMessage()) pictureHooks().CloseWarningMessage();
     if (red <= 19)
         openNote(kTooLittleRed);
     else if (red >= 81)

@@ -43,6 +43,12 @@ struct ObjPictureHooks {
                                                       }};
     // Application shell: shows picture n of the object in the window's preview area.
     Slot<void(WindowRef window, OBJ** obj, short n)> preViewPic{"preViewPic", [](WindowRef, OBJ**, short) {}};
+    // Application shell: the floating warning message, shown with a text, ended after a number of
+    // ticks, whether one is shown, and closed. Without a main window no warning is shown.
+    Slot<void(const char* text)> OpenWarningMessage{"OpenWarningMessage", [](const char*) {}};
+    Slot<void(long ticks)> SetStopMessageTick{"SetStopMessageTick", [](long) {}};
+    Slot<bool()> IsVisibleWarningMessage{"IsVisibleWarningMessage", [] { return false; }};
+    Slot<void()> CloseWarningMessage{"CloseWarningMessage", [] {}};
 
     static PicHandle plainCopyObjPic(OBJ** obj, int n);
 };

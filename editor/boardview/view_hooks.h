@@ -16,7 +16,6 @@
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/services/nc_teach_services.h"
 
 namespace q7n::boardview {
 
@@ -79,11 +78,9 @@ struct BoardViewHooks {
     Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
     Slot<void()> requestCrossLine{"requestCrossLine", [] {}};
-    // The NC editor's stage jog from a drag at the point of the window.
-    Slot<void(WindowRef window, Point global)> walkRoundForNCEdit{
-        "walkRoundForNCEdit", [](WindowRef window, Point global) {
-            services::ncTeachServices().walkRoundForNCEdit(window, global);
-        }};
+    // The NC editor's stage jog from a drag at the point of the window (no NC editor: nothing).
+    Slot<void(WindowRef window, Point global)> walkRoundForNCEdit{"walkRoundForNCEdit",
+                                                                  [](WindowRef, Point) {}};
     // Global views: the bytes of a side's global view.
     Slot<long(long side)> getGlobalViewSize{"getGlobalViewSize", [](long) { return 0L; }};
 };

@@ -18,7 +18,6 @@
 #include "platform/system/system_info.h"
 #include "platform/toolbox/file_manager.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/led_services.h"
 
 namespace q7n::test {
 namespace {
@@ -443,15 +442,12 @@ TEST_F(LotControlTest, InactiveLotControlDoesNothing) {
     EXPECT_TRUE(TRXLW_isDPPlateInspection());
 }
 
-TEST_F(LotControlTest, RegisteredIntoTheShellsSlots) {
-    hooks::Hooks<services::LedServices>::Scoped saved;
-    led::registerServices();
-    auto& s = services::ledServices();
-    EXPECT_FALSE(s.TRXLW_canInspectionStart()) << "active and no lot open";
+TEST_F(LotControlTest, TheShellsQuestionsAnsweredByTheOpenLot) {
+    EXPECT_FALSE(TRXLW_canInspectionStart()) << "active and no lot open";
     openLot();
-    EXPECT_TRUE(s.TRXLW_canInspectionStart());
+    EXPECT_TRUE(TRXLW_canInspectionStart());
     object(kKindLEDPackage);
-    s.TRXLW_checkNumberOfNG();
+    TRXLW_checkNumberOfNG();
     EXPECT_EQ(state("numberOfPCB"), 1u);
 }
 

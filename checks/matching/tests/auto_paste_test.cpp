@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checks/matching/auto_paste.h"
+#include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -19,13 +20,9 @@
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/nc_teach_services.h"
 
 namespace q7n::test {
 namespace {
-
-using services::ncTeachServices;
 
 std::vector<std::uint8_t> pixelsOf(GWorldPtr w) {
     const PixMap& pm = **GetGWorldPixMap(w);
@@ -36,8 +33,7 @@ std::vector<std::uint8_t> pixelsOf(GWorldPtr w) {
 
 class AutoPasteTest : public StoreTest {
 protected:
-    hooks::Hooks<services::NCTeachServices>::Scoped ncScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
+    hooks::Hooks<matching::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<matching::AutoPasteHooks>::Scoped pasteScope;
     ScopedValue<GWorldPtr> board{gWorld, nullptr};
     ScopedValue<GWorldPtr> live{gVDWorld, nullptr};
@@ -57,7 +53,7 @@ TEST_F(AutoPasteTest, ACellPasteSeesTheLiveFrameUnzoomedAndLeavesTheBoardWorldAs
     OBJ** stamp = newObj();
     const std::vector<std::uint8_t> before = pixelsOf(gWorld);
 
-    auto& view = services::boardViewServices();
+    auto& view = matching::boardViewPort();
     view.getNowDZoom2 = [] { return short(1); };
     view.DZoom2 = [&](unsigned char level) {
         calls.push_back("DZoom2 " + std::to_string(level));
@@ -67,7 +63,7 @@ TEST_F(AutoPasteTest, ACellPasteSeesTheLiveFrameUnzoomedAndLeavesTheBoardWorldAs
         calls.push_back(port == gWorld ? "drawObj board" : "drawObj elsewhere");
         return true;
     };
-    ncTeachServices().doAutomaticPasteObjToCell = [&](OBJ** obj, GWorldPtr world) {
+    matching::autoPasteHooks().doAutomaticPasteObjToCell = [&](OBJ** obj, GWorldPtr world) {
         calls.push_back(obj == stamp && world == gWorld ? "paste" : "paste wrong");
         // The paste sees the live frame in the board world, and draws its hits there.
         EXPECT_EQ(boardWorld.px(5, 5), 0xFF00FF00u);
@@ -90,7 +86,7 @@ TEST_F(AutoPasteTest, ABoardPastePastesAMarkedCopyAndSetsUndoUpAgain) {
     (**stamp).kind = 4;
     const long objects = countObj(0);
     OBJ** pasted = nullptr;
-    ncTeachServices().AutomaticPasteObj_ByGV = [&](OBJ** copy) {
+    matching::autoPasteHooks().AutomaticPasteObj_ByGV = [&](OBJ** copy) {
         pasted = copy;
         EXPECT_NE(copy, stamp);
         EXPECT_EQ((**copy).kind, 4);
@@ -139,7 +135,7 @@ TEST_F(AutoPasteTest, SeveralStampsOnAWorkerThreadSkipNothingToPasteStopAtAFailu
             allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
             mainCalls.push_back(std::move(text));
         };
-        auto& nc = ncTeachServices();
+        auto& nc = matching::autoPasteHooks();
         nc.automatic_paste_progress = [&](double f) { onMain("progress " + std::to_string(int(f * 100))); };
         nc.automatic_paste_will_start = [&](OBJ** s) { onMain("start " + name(s)); };
         nc.automatic_paste_finished = [&](OBJ** s, bool ok) {

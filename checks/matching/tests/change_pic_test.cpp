@@ -5,23 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "checks/matching/boardview_port.h"
 #include "checks/matching/change_pic.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
-namespace svc = q7n::services;
-
 TEST(ChangePicClass, AnswersFARPOnlyWhileTheRepositionPanelIsOpen) {
-    q7n::hooks::Hooks<svc::BoardViewServices>::Scoped scope;
+    q7n::hooks::Hooks<q7n::matching::BoardViewPort>::Scoped scope;
     bool open = false;
     int opened = 0;
-    svc::boardViewServices().isOpen_FullAutoRePos = [&] { return open; };
-    svc::boardViewServices().Open_FullAutoRePos = [&] {
+    q7n::matching::boardViewPort().isOpen_FullAutoRePos = [&] { return open; };
+    q7n::matching::boardViewPort().Open_FullAutoRePos = [&] {
         ++opened;
         open = true;
     };
@@ -42,11 +40,12 @@ TEST(ChangePicClass, AnswersFARPOnlyWhileTheRepositionPanelIsOpen) {
 }
 
 TEST(ChangePicClass, WithoutABoardViewThePanelIsClosedAndProgressGoesNowhere) {
-    q7n::hooks::Hooks<svc::BoardViewServices>::Scoped scope;
+    q7n::hooks::Hooks<q7n::matching::BoardViewPort>::Scoped scope;
     EXPECT_EQ(GetCChangePicClass(), 0u);
     DrawProgress_FullAutoRePos(1, 2, nullptr); // no panel, no message: nothing happens
     std::vector<std::string> shown;
-    svc::boardViewServices()._DrawProgress_FullAutoRePos = [&](int done, int total, const char* message) {
+    q7n::matching::boardViewPort()._DrawProgress_FullAutoRePos = [&](int done, int total,
+                                                                     const char* message) {
         shown.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + message);
     };
     DrawProgress_FullAutoRePos(3, 7, nullptr);

@@ -6,12 +6,12 @@
 
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/crack_detection.h"
+#include "checks/matching/led_port.h"
 #include "checks/matching/tests/test_buffers.h"
 #include "imaging/pixels/live_view.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
-#include "ui/services/led_services.h"
 
 using q7n::test::OwnedBuf;
 
@@ -154,8 +154,8 @@ TEST(CrackTurns, QuarterTurnBeyondNinetyThenTheRest) {
 TEST(CrackFrame, RefusedWithoutTheCrackItemOrAFrameAndClearsTheResult) {
     q7n::test::TempRoot root;
     set_Crack_DOAL_Enable(1);
-    q7n::hooks::Hooks<q7n::services::LedServices>::Scoped keep;
-    auto& led = q7n::services::ledServices();
+    q7n::hooks::Hooks<q7n::matching::LedPort>::Scoped keep;
+    auto& led = q7n::matching::ledPort();
     Rect bounds{0, 0, 40, 60};
     GWorldPtr world = nullptr;
     ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
@@ -183,8 +183,8 @@ TEST(CrackFrame, RefusedWithoutTheCrackItemOrAFrameAndClearsTheResult) {
 TEST(CrackFrame, LineInTheCrackFrameMarksTheBodyAndTheObject) {
     q7n::test::TempRoot root;
     set_Crack_DOAL_Enable(1);
-    q7n::hooks::Hooks<q7n::services::LedServices>::Scoped keep;
-    q7n::services::ledServices().gBubbleCheckItem = [] { return 1L; };
+    q7n::hooks::Hooks<q7n::matching::LedPort>::Scoped keep;
+    q7n::matching::ledPort().gBubbleCheckItem = [] { return 1L; };
     Rect bounds{0, 0, 60, 80};
     GWorldPtr normal = nullptr, live = nullptr;
     ASSERT_EQ(NewGWorld(&normal, 32, &bounds, nullptr, nullptr, 0), noErr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "checks/matching/inspection_port.h"
 #include "checks/matching/replace_color.h"
 #include "checks/matching/tests/block_texture_world.h"
 #include "model/objects/universal_handle.h"
@@ -12,7 +13,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/chip_services.h"
 
 namespace {
 
@@ -421,9 +421,9 @@ TEST(ReplaceColor, ColourListSwatches) {
         {"chip without body colours", 30, false, kKindCHIP, 0, 0, {-1, -1, -1, -1, -1}},
         {"no list", 30, false, kKindRECT, 2, 0, {-1, -1, -1, -1, -1}},
     };
-    q7n::hooks::Hooks<q7n::services::ChipServices>::Scoped keep;
+    q7n::hooks::Hooks<q7n::matching::InspectionPort>::Scoped keep;
     int offered = 0;
-    q7n::services::chipServices().getBody_Color = [&](OBJ**, UInt8* r, UInt8* g, UInt8* b, short index) {
+    q7n::matching::inspectionPort().getBody_Color = [&](OBJ**, UInt8* r, UInt8* g, UInt8* b, short index) {
         if (index >= offered) return Boolean(false);
         const UInt32 c = kColours[std::size_t(4 + index)];
         *r = UInt8(c >> 16), *g = UInt8(c >> 8), *b = UInt8(c);

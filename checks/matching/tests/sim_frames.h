@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "checks/matching/boardview_port.h"
+#include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view.h"
+#include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 
@@ -59,7 +61,9 @@ struct SimFrames {
     Handle keptPrefs = nullptr;
     GWorldPtr keptLive = nullptr;
     hooks::Hooks<services::BoardViewServices>::Scoped keptView;
-    hooks::Hooks<services::InspectionRunServices>::Scoped keptRun;
+    hooks::Hooks<matching::BoardViewPort>::Scoped keptViewPort;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
+    hooks::Hooks<matching::InspectionPort>::Scoped keptRun;
 
     explicit SimFrames(Rect boardBounds) {
         keptPrefs = gPreH;
@@ -71,8 +75,10 @@ struct SimFrames {
         keptLive = gVDWorld;
         gVDWorld = newWorld16(tv, kBlack16);
         auto& view = services::boardViewServices();
-        view.realToPixel = [](long a) { return a * kResolution / 1000; };
-        view.pixelToRealZoom = [](long a, unsigned char) { return a * 1000 / kResolution; };
+        matching::boardViewPort().realToPixel = [](long a) { return a * kResolution / 1000; };
+        hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom = [](long a, UInt8) {
+            return a * 1000 / kResolution;
+        };
         view.moveAndCaptreZoom = [this](WindowRef, GWorldPtr into, LongPoint at, Boolean) -> Boolean {
             const int index = captures++;
             visits.push_back(at);
@@ -81,7 +87,7 @@ struct SimFrames {
             cut(into, at);
             return true;
         };
-        services::inspectionRunServices().inspectBreak = [this] {
+        matching::inspectionPort().inspectBreak = [this] {
             return short(breakAt >= 0 && captures > breakAt ? 1 : 0);
         };
     }

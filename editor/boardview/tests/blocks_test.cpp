@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "camera/up_down_cam.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/camera_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -217,8 +218,7 @@ TEST_F(BlocksTest, DissolvingMarkersAsksAndTurnsThemIntoRectangles) {
 }
 
 TEST_F(BlocksTest, BlockHeightIsChosenForAnUpDownCamera) {
-    hooks::Hooks<services::CameraServices>::Scoped savedCamera;
-    services::cameraServices().getHasUpDownCam = [] { return 3L; };
+    ScopedValue upDownCam(gHasUpDownCam, SInt32(3));
     std::vector<long> offered;
     long answer = 0;
     bool accept = false;

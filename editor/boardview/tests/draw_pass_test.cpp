@@ -13,6 +13,7 @@
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_marks.h"
 #include "editor/boardview/tests/draw_fixture.h"
 #include "editor/boardview/view_hooks.h"
@@ -27,7 +28,6 @@
 #include "model/stamps/stamp_hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -184,16 +184,13 @@ TEST_F(DrawPassTest, ZoomedViewOfASecondWorldShiftsEveryFrameByTheZoomWindow) {
     gZoomRect = savedZoom;
 }
 
-TEST_F(DrawPassTest, RegistrationReachesThePassFromTheRunTheCameraAndTheSettings) {
+TEST_F(DrawPassTest, RegistrationReachesThePassFromTheCameraAndTheSettings) {
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<model::PackHooks>::Scoped savedPack;
     hooks::Hooks<model::StampHooks>::Scoped savedStamp;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
-    hooks::Hooks<services::BoardViewServices>::Scoped savedServices;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped savedOverlays;
     hooks::Hooks<model::SettingsHooks>::Scoped savedSettings;
-    auto& s = services::boardViewServices();
-    EXPECT_FALSE(s.drawObj(world)) << "nothing is drawn before registration";
     boardview::registerServices();
 
     // The settings write the frame colours' defaults.
@@ -210,21 +207,21 @@ TEST_F(DrawPassTest, RegistrationReachesThePassFromTheRunTheCameraAndTheSettings
     gWorld = savedWorld;
     EXPECT_TRUE(same(px(frame.left, 130), kGreen));
 
-    // The run's drawing services.
+    // What the run draws with: the pass, the frame colours, a frame and the cross line.
     clear(kBase);
-    EXPECT_TRUE(s.drawObj(world));
+    EXPECT_TRUE(drawObj(world));
     EXPECT_TRUE(same(px(frame.left, 130), kGreen));
     SetGWorld(world, nullptr);
-    s.frameColor(1);
+    frameColor(1);
     RGBColor fore;
     GetForeColor(&fore);
     EXPECT_TRUE(same(fore, kRed));
     const Rect other{300, 300, 340, 360};
-    s.DrawObjFrame(world, getHeadObj(), kKindRECT, other, 1, 0, 0, 0);
+    DrawObjFrame(world, getHeadObj(), kKindRECT, other, 1, 0, 0, 0);
     EXPECT_TRUE(same(px(other.left, 320), kRed));
     Rect area{0, 0, 480, 640};
     clear(kBase);
-    s.drawCrossLine(world, &area, 1);
+    drawCrossLine(world, &area, 1);
     EXPECT_TRUE(same(px(10, 240), kRed));
 }
 

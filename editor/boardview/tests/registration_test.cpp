@@ -1,8 +1,14 @@
-// The board view's registration: the model, the program load and the run reach the board view's
-// own operations through their hook bags once it is registered.
+// The board view's registration: the model and the program load reach the board view's own
+// operations through their hook bags once it is registered.
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/boardview/refind.h"
+#include "editor/boardview/run_blocks.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
@@ -14,7 +20,6 @@
 #include "model/objects/universal_impl.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -25,16 +30,13 @@ protected:
     hooks::Hooks<model::PackHooks>::Scoped savedPack;
     hooks::Hooks<model::StampHooks>::Scoped savedStamp;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped savedFiles;
-    hooks::Hooks<services::BoardViewServices>::Scoped savedServices;
     hooks::Hooks<model::GroupHooks>::Scoped savedGroups;
     hooks::Hooks<boardview::DrawKindHooks>::Scoped savedKinds;
 };
 
 TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
-    auto& s = services::boardViewServices();
     OBJ** blocked = newObj();
     (**blocked).blockNo = 1;
-    EXPECT_EQ(s.manualAdjustMarker(nullptr, nullptr), 7) << "cancelled before registration";
     boardview::registerServices();
 
     // The edit hooks convert with the board view's rule: a resolution of 0 gives 0.
@@ -56,42 +58,35 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     hooks::Hooks<model::PackHooks>::get().offsetObj(plain, 3, 4);
     EXPECT_EQ((**plain).rect.left, 3);
 
-    // The run's services.
-    EXPECT_EQ(s.pushBlock(0, 1), nullptr) << "every object lies in a block";
-    EXPECT_EQ(s.popBlock(), blocked);
-    EXPECT_EQ(s.getMarkerInBlock(kKindRECT, plain), plain);
+    // What the run asks of the blocks, the zoom and the selection over the arranged list.
+    EXPECT_EQ(boardview::pushBlock(0, 1), nullptr) << "every object lies in a block";
+    EXPECT_EQ(boardview::popBlock(), blocked);
+    EXPECT_EQ(boardview::getMarkerInBlock(kKindRECT, plain), plain);
     camera(1);
-    EXPECT_EQ(s.getNowDZoom2(), 1);
-    EXPECT_EQ(s.realToPixelZoom(1000, 2), 500);
-    s.selObj(plain);
+    EXPECT_EQ(boardview::getNowDZoom2(), 1);
+    EXPECT_EQ(boardview::realToPixelZoom(1000, 2), 500);
+    boardview::selObj(plain);
     EXPECT_EQ(gSelObj, plain);
 
-    // The run's remaining objects and the object pictures.
-    EXPECT_EQ(s.HasNoFinishObj(), blocked);
-    (**blocked).inspected = 1;
-    EXPECT_EQ(s.HasNoFinishObj(), plain);
-    EXPECT_FALSE(s.addObjPicture(nullptr, plain, false)) << "no world, no picture";
+    // The object pictures.
+    EXPECT_FALSE(boardview::addObjPicture(nullptr, plain, false)) << "no world, no picture";
 }
 
 TEST_F(RegistrationTest, RefindingAndGradationReachTheBoardView) {
-    auto& s = services::boardViewServices();
-    EXPECT_FALSE(s.RepositionSelectObjs()) << "stopped before registration";
     boardview::registerServices();
-    EXPECT_TRUE(s.RepositionSelectObjs()) << "nothing selected: nothing to stop";
+    EXPECT_TRUE(boardview::RepositionSelectObjs()) << "nothing selected: nothing to stop";
 
     const Rect bounds{0, 0, 100, 120}, area{10, 10, 50, 110};
     auto pattern = [](int h, int v) { return smoothPattern(h, v, 4); };
-    PixelWorld viaBag(bounds, pattern), direct(bounds, pattern);
+    PixelWorld graded(bounds, pattern);
     Rect r = area;
-    s.doGradeCode(viaBag.pixels(), &r, 0x22);
-    boardview::doGrade(direct.pixels(), &r, short(0x22));
-    EXPECT_EQ(viaBag.all(), direct.all());
-    EXPECT_NE(viaBag.all(), PixelWorld(bounds, pattern).all());
+    boardview::doGrade(graded.pixels(), &r, short(0x22));
+    EXPECT_NE(graded.all(), PixelWorld(bounds, pattern).all());
 
     PixelWorld reference(bounds, pattern), moved(bounds, [&](int h, int v) { return pattern(h - 3, v); });
     Rect frame{30, 40, 70, 80};
     Rect ref = frame;
-    s.doFindObj(moved.w, reference.w, &frame, &ref, 8, 4, false);
+    boardview::doFindObj(moved.w, reference.w, &frame, &ref, 8, 4, false);
     EXPECT_EQ(frame.left, 43);
 }
 

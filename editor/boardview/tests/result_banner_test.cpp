@@ -12,12 +12,11 @@
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/run/run_arming.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "ui/quartz/quartz.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::test {
@@ -36,6 +35,8 @@ public:
         items.push_back({start + tick, e});
     }
     bool waitNextEvent(EventMask, EventRecord& event, UInt32 sleepTicks, RgnHandle) override {
+        // Another part of the program ending the banner while it waits.
+        if (abortAt && time::ticks() - start >= *abortAt) abortOKNGScreen = true;
         if (!items.empty() && time::ticks() >= items.front().first) {
             event = items.front().second;
             event.when = time::ticks();
@@ -57,6 +58,7 @@ public:
 
     UInt32 start = time::ticks();
     std::deque<std::pair<UInt32, EventRecord>> items;
+    std::optional<UInt32> abortAt;
 };
 
 class ResultBannerTest : public BoardViewTest {
@@ -68,15 +70,11 @@ protected:
         events.start = time::ticks();
         resetBannerWidths();
         makeWorld(Rect{0, 0, 520, 760});
-        auto& run = services::inspectionRunServices();
-        run.CommandOperationStopRunEject = [this](short op, short cmd) {
-            stopRunEject.emplace_back(op, cmd);
-            return cmd;
-        };
+        // The stop command's trace, and the stop flag it reads as the running shell gives it.
+        auto& arming = inspection::armingHooks();
+        arming.xc_printf = [this](const char* mark) { commandMarks.emplace_back(mark); };
+        arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
         bannerHooks().delayRunButton = [this](double s) { runButtonDelays.push_back(s); };
-        services::cameraServices().doSGIdle = [this](WindowRef, short) {
-            if (abortAt && time::ticks() - events.start >= *abortAt) abortOKNGScreen = true;
-        };
     }
     void TearDown() override {
         setEventSource(nullptr);
@@ -126,12 +124,10 @@ protected:
 
     FakeClock clock;
     ScriptedEvents events;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<BannerHooks>::Scoped bannerScope;
-    std::vector<std::pair<short, short>> stopRunEject;
+    std::vector<std::string> commandMarks;
     std::vector<double> runButtonDelays;
-    std::optional<UInt32> abortAt;
     short result = 0;
     UInt32 endedAt = 0;
 };
@@ -173,7 +169,7 @@ TEST_F(ResultBannerTest, OKIsGreenAndNGRedAcrossTheBannersMiddleRow) {
     }
     // Each banner ends by stopping the run button for half a second and the stop command.
     EXPECT_EQ(runButtonDelays, (std::vector<double>{0.5, 0.5}));
-    EXPECT_EQ(stopRunEject, (std::vector<std::pair<short, short>>{{7, 7}, {7, 7}}));
+    EXPECT_EQ(commandMarks, (std::vector<std::string>{"S", "S"}));
     EXPECT_EQ(isScreenButtonIsStop, 1);
 }
 
@@ -207,7 +203,7 @@ TEST_F(ResultBannerTest, TimeOuts) {
     for (const Case& c : cases) {
         bannerHooks().getContRun = [&] { return c.contRun; };
         events.start = time::ticks();
-        abortAt = 1000;
+        events.abortAt = 1000;
         banner(1, c.timeout);
         EXPECT_EQ(result, c.result) << c.timeout << "/" << c.contRun;
         EXPECT_GE(endedAt, c.ticks) << c.timeout << "/" << c.contRun;
@@ -248,9 +244,9 @@ TEST_F(ResultBannerTest, WhatEndsTheWait) {
 
     // Without events: the abort flag and quitting.
     events.start = time::ticks();
-    abortAt = 3;
+    events.abortAt = 3;
     EXPECT_EQ(banner(0, 600), kBannerAborted);
-    abortAt.reset();
+    events.abortAt.reset();
     ScopedValue quit(gQuit, SInt16(1));
     EXPECT_EQ(banner(0, 600), kBannerQuit);
 }

@@ -13,7 +13,6 @@
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
 #include "platform/geometry/units.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -29,10 +28,11 @@ class SelectionTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        ui::shellHooks().drawMsg = [this](std::string_view t) { lines.emplace_back(t); };
         selectionHooks().sendStampPaletteObj = [this](OBJ** o) { palette.push_back(o); };
         selectionHooks().disposeExpHandleGroup = [](OBJ**) {};
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [this](bool) { ++refreshes; };
+        auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
+        edit.updateDropFrame = [this](bool) { ++refreshes; };
+        edit.drawMsg = [this](std::string_view t) { lines.emplace_back(t); };
     }
     OBJ** object(SInt16 kind, Rect frame, UInt32 flags = 0) {
         OBJ** o = newObj();
@@ -51,7 +51,6 @@ protected:
     std::vector<std::string> lines;
     std::vector<OBJ**> palette;
     int refreshes = 0;
-    hooks::Hooks<ui::ShellHooks>::Scoped savedShell;
     hooks::Hooks<SelectionHooks>::Scoped savedSelection;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "editor/boardview/take_pictures.h"
@@ -19,8 +20,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/message_window.h"
-#include "ui/window.h"
 
 namespace q7n::test {
 namespace {
@@ -84,9 +83,13 @@ protected:
         pictureHooks().update_stampPicture = [this](OBJ**) { ++stampRefreshes; };
         pictureHooks().setReferStampPicNoUpdate = [](Boolean) {};
         pictureHooks().FilletRedPercent = [this](GWorldPtr, Rect) { return red; };
+        // The shell's warning message: the text shown, until it is closed.
+        pictureHooks().OpenWarningMessage = [this](const char* text) { warning = text; };
+        pictureHooks().SetStopMessageTick = [this](long ticks) { warningTicks = ticks; };
+        pictureHooks().IsVisibleWarningMessage = [this] { return warning.has_value(); };
+        pictureHooks().CloseWarningMessage = [this] { warning.reset(); };
     }
     void TearDown() override {
-        ui::CloseWarningMessage();
         DisposeGWorld(board);
         BoardViewTest::TearDown();
     }
@@ -107,6 +110,8 @@ protected:
     GWorldPtr board = nullptr;
     long red = 50;
     int stampRefreshes = 0;
+    std::optional<std::string> warning;
+    long warningTicks = 0;
     hooks::Hooks<ObjPictureHooks>::Scoped pictureScope;
     hooks::Hooks<ZoomAttributeHooks>::Scoped zoomScope;
     ScopedValue<UInt8> tempSize{gIsTempSizeChange, 0};
@@ -178,27 +183,26 @@ TEST_F(PictureTest, TheRedContentOfAColourPickUpPictureIsWarnedAbout) {
     const Case cases[] = {{19, little}, {20, nullptr}, {50, nullptr}, {80, nullptr}, {81, much}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.red);
-        ui::CloseWarningMessage();
+        warning.reset();
         red = c.red;
         OBJ** o = object(kPictureFrame);
         (**o).flags = 0x200;
         EXPECT_TRUE(addObjPicture(board, o, false));
-        ui::WarningMessage* w = ui::IsVisibleWarningMessage();
         if (!c.text) {
-            EXPECT_EQ(w, nullptr);
+            EXPECT_FALSE(warning);
         } else {
-            ASSERT_NE(w, nullptr);
-            EXPECT_EQ(std::string(w->message()),
-                      std::string(reinterpret_cast<const char*>(c.text + 1), c.text[0]));
+            ASSERT_TRUE(warning);
+            EXPECT_EQ(*warning, std::string(reinterpret_cast<const char*>(c.text + 1), c.text[0]));
+            EXPECT_EQ(warningTicks, 360) << "the warning ends after six seconds";
         }
     }
     // The fillet editor's object is not warned about.
-    ui::CloseWarningMessage();
+    warning.reset();
     red = 5;
     OBJ** fillet = object(kPictureFrame);
     (**fillet).flags = 0x200 | 0x40000000;
     EXPECT_TRUE(addObjPicture(board, fillet, false));
-    EXPECT_EQ(ui::IsVisibleWarningMessage(), nullptr);
+    EXPECT_FALSE(warning);
 }
 
 TEST_F(PictureTest, ThreeSelectedObjectsOfOneStampGetOnePicture) {

@@ -12,6 +12,7 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
+#include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
@@ -387,7 +388,8 @@ TEST_F(StepMachineTest, TheFullAutomaticRepositionPanelKeepsTheStepsOutOfTheFast
     grid(3, 1);
     myConfig[kConfigHiSpeed] = 1;
     bool panelOpen = false;
-    services::boardViewServices().isOpen_FullAutoRePos = [&] { return panelOpen; };
+    hooks::Hooks<matching::BoardViewPort>::Scoped panelScope;
+    matching::boardViewPort().isOpen_FullAutoRePos = [&] { return panelOpen; };
     std::vector<SInt32> seen;
     auto move = inspection::runStepHooks().moveToCell;
     inspection::runStepHooks().moveToCell = [&](WindowRef w, GWorldPtr world, OBJ** start, OBJ*** cellObj,

@@ -1,0 +1,9 @@
+// The application's answers to what the board view and the matching, LED and colour checks ask of
+// the layers above them, and the shell's own slots that reach those subsystems.
+#pragma once
+
+namespace q7n::app {
+
+void registerBoardviewPorts();
+
+} // namespace q7n::app

@@ -1,0 +1,3 @@
+#include "checks/matching/boardview_port.h"
+
+Q7N_HOOK_BAG(q7n::matching::BoardViewPort)

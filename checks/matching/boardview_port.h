@@ -1,0 +1,40 @@
+// What the matching checks ask of the board view, which is built above them: its board-to-pixel
+// conversions, its digital zoom and object drawing (the cell paste draws the objects into the
+// board world under its own zoom), and the full-automatic reposition panel the change-picture
+// entries open. The board view fills the slots at start-up; until then a conversion gives 0, the
+// zoom answers -1 (no camera), nothing is drawn and the panel is not open.
+#pragma once
+
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::matching {
+
+struct BoardViewPort {
+    static constexpr const char* kHookBag = "matching.boardView";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Board units to pixels of the unzoomed picture, and of the zoomed one when zoomed is 1.
+    Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> realToPixelZoom{"realToPixelZoom",
+                                                             [](long, unsigned char) { return 0L; }};
+    // The digital zoom level, and switching to a level (the former level, -1 without a camera).
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
+    // Draws the current side's objects into the port; false when nothing was drawn.
+    Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
+    // The full-automatic reposition panel: opening it, whether it is open, and its progress line.
+    Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] { Q7N_NOT_YET("Open_FullAutoRePos"); }};
+    Slot<bool()> isOpen_FullAutoRePos{"isOpen_FullAutoRePos", [] { return false; }};
+    Slot<void(int done, int total, const char* message)> _DrawProgress_FullAutoRePos{
+        "_DrawProgress_FullAutoRePos", [](int, int, const char*) {}};
+};
+
+inline BoardViewPort& boardViewPort() {
+    return hooks::Hooks<BoardViewPort>::get();
+}
+
+} // namespace q7n::matching
+
+extern template class q7n::hooks::Hooks<q7n::matching::BoardViewPort>;
