@@ -1,18 +1,27 @@
-// The command row's calls outward, as the shell makes them: the machine layer directly, the other
-// subsystems through their services bags.
+// The command row's calls outward, as the shell makes them: plain calls of the subsystems below the
+// shell, through their services bags only where no subsystem answers yet.
 #include "app/command_row_services.h"
 
 #include "app/cell_buttons.h"
 #include "app/event_dispatch.h"
 #include "app/main_window_functions.h"
 #include "camera/bulk_trigger.h"
+#include "camera/doal_lighting.h"
 #include "editor/boardview/move_areas.h"
 #include "files/file_hooks.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "machine/command_channel.h"
 #include "machine/controller_errors.h"
+#include "machine/controller_events.h"
 #include "machine/controller_identity.h"
+#include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
+#include "machine/loader_channel.h"
 #include "machine/machine_events.h"
+#include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
@@ -22,11 +31,8 @@
 #include "platform/system/run_loop.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/services/board_map_services.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/edit_tool_services.h"
-#include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
 
 Q7N_HOOK_BAG(q7n::app::CommandRowServices);
@@ -99,48 +105,48 @@ short CommandRowServices::defaultDoSDXError(short code, const char* text) {
 }
 
 long CommandRowServices::defaultGetModemLen() {
-    return services::machineServices().GetModemLen();
+    return ::GetModemLen();
 }
 
 bool CommandRowServices::defaultGetModemLine(char* line) {
-    return services::machineServices().GetModemLine(line);
+    return ::GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes));
 }
 
 short CommandRowServices::defaultDetectPCB(short letter) {
-    return services::machineServices().DetectPCB(letter);
+    return ::DetectPCB(letter);
 }
 
 long CommandRowServices::defaultInlineType() {
-    return services::machineServices().GetVelkoraInlineType();
+    return ::GetVelkoraInlineType();
 }
 
 bool CommandRowServices::defaultSendLoaderFrame(const char* frame) {
-    return services::machineServices().sendLoaderFrame(frame);
+    return machine::sendLoaderFrame(frame);
 }
 
 bool CommandRowServices::defaultWriteErrorSignal(bool on) {
-    return services::machineServices().writeErrorSignal(on);
+    return ::writeErrorSignal(on);
 }
 
 bool CommandRowServices::defaultClearFinsh() {
-    services::inspectionRunServices().clearFinsh();
+    ::clearFinsh();
     return true;
 }
 
 void CommandRowServices::defaultSetContRun(short mode) {
-    services::inspectionRunServices().setContRun(mode);
+    ::setContRun(mode);
 }
 
 bool CommandRowServices::defaultCanFlushWorld() {
-    return services::inspectionRunServices().canFlushWorld();
+    return ::canFlushWorld() != 0;
 }
 
 void CommandRowServices::defaultSetLightWorld(short world) {
-    services::cameraServices().SwitchWorld(world);
+    ::SwitchWorld(UInt8(world));
 }
 
 bool CommandRowServices::defaultCloseDoor() {
-    return services::machineServices().CloseDoor();
+    return ::CloseDoor();
 }
 
 long CommandRowServices::defaultUpDownCameraType() {
@@ -186,7 +192,7 @@ bool CommandRowServices::defaultInspectedMarksDiffer() {
 }
 
 bool CommandRowServices::defaultPCBCheckAvailable(bool show) {
-    return services::machineServices().PCBCheckAvailable(show);
+    return ::PCBCheckAvailable(show);
 }
 
 std::string CommandRowServices::defaultCurrentStampName() {

@@ -17,9 +17,11 @@
 #include <exception>
 #include <string>
 
+#include "app/command_row.h"
 #include "app/idle_shell.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/message_line.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "camera/bulk_trigger.h"
@@ -77,16 +79,16 @@ short IdleShell::defaultSerialButton(const char* line, short job) {
     return app::serialButton(line, job);
 }
 short IdleShell::defaultFindCommandJob() {
-    return ui::shellHooks().findCommandJob();
+    return app::findCommandJob();
 }
 void IdleShell::defaultActivePauseButton() {
-    ui::shellHooks().activePauseButton();
+    app::activePauseButton();
 }
 long IdleShell::defaultUserLevel() {
     return getUserLevel();
 }
 void IdleShell::defaultDrawMsg(std::string_view text, short) {
-    ui::shellHooks().drawMsg(text);
+    app::drawMsg(text);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "app/main_my_view.h"
 #include "app/main_window_setup.h"
 #include "app/main_window_shell_steps.h"
+#include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/view_seams.h"
 #include "camera/camera_worlds.h"
@@ -44,7 +45,6 @@
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
-#include "ui/shell_hooks.h"
 
 #include "ui_main_window_5m.h"
 #include "ui_main_window_fhd.h"
@@ -647,7 +647,7 @@ void WinQ7NController::timerLoop() {
         if (now - t0_ <= kIdleThrottle) return;
         t0_ = now;
     }
-    if (qtWindow_ != nullptr && qtWindow_->isVisible() && gMainWin != nullptr) ui::shellHooks().idleStep();
+    if (qtWindow_ != nullptr && qtWindow_->isVisible() && gMainWin != nullptr) CocoaMainWindowIdle();
 }
 
 bool WinQ7NController::windowShouldClose() {
@@ -723,7 +723,7 @@ void WinQ7NController::windowWillMove_UserLevel(bool buttonDown) {
 void WinQ7NController::keyDown_MainWin(const MainKeyEvent& event) {
     MainKeyDown key = makeMainKeyDown(event);
     if (key.functionKey) {
-        ui::shellHooks().functionKeyJob(key.functionCode);
+        functionKeyJob(key.functionCode);
         return;
     }
     MainVuzoKeyDownMain(&key.record);

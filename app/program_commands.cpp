@@ -20,6 +20,7 @@
 #include "files/program_list.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
+#include "machine/command_channel.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_lists.h"
@@ -39,7 +40,7 @@
 #include "platform/ui/sounds.h"
 #include "ui/main_window.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
+
 #include "ui/services/measure_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
@@ -213,16 +214,15 @@ short ProgramCommandServices::defaultOpenFromBarcodeInput(WindowRef window, cons
     }
 
     // No program for this code: the line is told, the operator may choose one.
-    auto& machine = services::machineServices();
     bool signalOn = false;
-    if (machine.GetVelkoraInlineType() != 0) {
-        machine.writeErrorSignal(true);
-        machine.writeErrorSignal(false);
+    if (GetVelkoraInlineType() != 0) {
+        writeErrorSignal(true);
+        writeErrorSignal(false);
     } else {
-        signalOn = machine.MMCBErrorSignal(true);
+        signalOn = MMCBErrorSignal(true);
     }
     const short answer = doCaution(129, 74);
-    if (signalOn) machine.MMCBErrorSignal(false);
+    if (signalOn) MMCBErrorSignal(false);
     if (answer != 1) return 2;
     if (gSide != 0) SwitchSide(0);
     // doOpen offers to save the changed program of side A and shows the open dialog.

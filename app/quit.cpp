@@ -7,12 +7,15 @@
 #include "app/lamps.h"
 #include "app/main_window_controller.h"
 #include "app/start_up.h"
+#include "camera/live_capture.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
 #include "files/program_save.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/diff_cell_grid.h"
+#include "machine/modem_line.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/preference_files.h"
@@ -152,10 +155,10 @@ void exitAppl() {
     clearPasteObj();
 
     // 6. Ports, the video path, the difference cells and the area-measure worlds.
-    services::machineServices().CloseModemPort();
+    CloseModemPort();
     services::machineServices().closePrinterPort();
-    services::cameraServices().doCloseRecode();
-    services::inspectionRunServices().disposeDCell();
+    doCloseRecode();
+    disposeDCell();
     services::measureServices().DisposeAreaMeasureWorlds();
 
     // 7.

@@ -13,6 +13,8 @@
 #include "files/program_file.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "inspection/marker_color.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/marking/bad_marking.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -32,6 +34,8 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
+#include "review/message_port.h"
+#include "service/print_session.h"
 #include "ui/drawing_state.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
@@ -268,11 +272,11 @@ SInt16 initAppl() {
 
     // 16.
     preLoadResource();
-    services::serviceToolsServices().setupPrint();
+    setupPrint();
 
     // 17. The difference cells, the position aid, the standard configuration.
     if (!services::inspectionRunServices().iniDiffCell()) refuse("");
-    services::inspectionRunServices().iniPosAid();
+    iniPosAid();
     loadStdConfig();
 
     // 18. The stored display mode.
@@ -282,14 +286,14 @@ SInt16 initAppl() {
     QDSetDepth(gGD, gOSVersion >= 0x1050 ? 32 : 16, 1, 1);
 
     // 20. The marking unit, the length unit and the computer's name.
-    services::inspectionRunServices().setHasMarkingUnit(2);
-    services::inspectionRunServices().setMarkingEdit(false);
+    setHasMarkingUnit(2);
+    setMarkingEdit(false);
     setScaleType();
     GetComputerName(gComputerName);
 
     // 21. Stale shared memory; the message port of the companion applications.
     system.cleanSharedMemory();
-    services::reviewServices().initMessagePort(kMessagePortName);
+    review::initMessagePort(kMessagePortName);
 
     // 22. The OCR add-in and the customer trace-system server.
     services::matchingServices().hasOCRApp();

@@ -27,6 +27,7 @@
 #include "app/ports_camera.h"
 #include "app/ports_run.h"
 #include "app/ports_boardview.h"
+#include "app/ports_panels.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -132,11 +133,14 @@
 #include "machine/board_parameters.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/doors_signals.h"
 #include "machine/extra_axis_unit.h"
+#include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
+#include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/imaging_access.h"
@@ -385,18 +389,18 @@ void registerPictureHooks() {
 void registerAlertServices() {
     auto& alerts = hooks::Hooks<ui::AlertServices>::get();
     alerts.idling = [](short mode) { return Idling3(mode, nullptr, 0); };
-    alerts.clearModemBuffer = [] { services::machineServices().clearModemBuffer(); };
+    alerts.clearModemBuffer = [] { ::clearModemBuffer(); };
 
     // The alert object's watch on the controller line, through the machine's one event-line reader.
-    alerts.GetModemLen = [] { return services::machineServices().GetModemLen(); };
-    alerts.GetModemLine = [](char* line) { return services::machineServices().GetModemLine(line); };
+    alerts.GetModemLen = [] { return ::GetModemLen(); };
+    alerts.GetModemLine = [](char* line) {
+        return ::GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes));
+    };
     alerts.eventCode = [](std::string_view line) { return machine::parseEventLine(line).letter; };
     alerts.PCBSensor_IsCustom_Brell = [] { return PCBSensor_IsCustom_Brell(); };
-    alerts.PCBSensor_IsWaitingInspection = [] {
-        return services::machineServices().PCBSensor_IsWaitingInspection();
-    };
+    alerts.PCBSensor_IsWaitingInspection = [] { return PCBSensor_IsWaitingInspection(); };
     alerts.PCBSensor_ChangeToRemovePCBState = [] { PCBSensor_ChangeToRemovePCBState(); };
-    alerts.DetectPCB = [](short code) { return services::machineServices().DetectPCB(code); };
+    alerts.DetectPCB = [](short code) { return ::DetectPCB(code); };
     // The line links are told that an alert is open.
     alerts.resultServerAction = [](unsigned action) {
         services::lineServices().TamoInterface_handleAction(short(action), nullptr);
@@ -404,15 +408,13 @@ void registerAlertServices() {
     alerts.lineControllerEvent = [](short event) { services::lineServices().VoskEvent(event, nullptr); };
     // A critical alert pauses the machine: the pause button, live video, the loader's frames, the
     // error signal and the buzzer.
-    alerts.activeCommandJob = [] { return ui::shellHooks().findCommandJob(); };
-    alerts.activePauseButton = [] { ui::shellHooks().activePauseButton(); };
+    alerts.activeCommandJob = [] { return findCommandJob(); };
+    alerts.activePauseButton = [] { activePauseButton(); };
     alerts.unpauseVideo = [] { ui::shellHooks().unpauseVideo(); };
-    alerts.GetVelkoraInlineType = [] { return services::machineServices().GetVelkoraInlineType(); };
-    alerts.sendLoaderFrame = [](const char* frame) {
-        return services::machineServices().sendLoaderFrame(frame);
-    };
-    alerts.MMCBErrorSignal = [](bool on) { return services::machineServices().MMCBErrorSignal(on); };
-    alerts.PatrolLightBuzzerOFF = [] { services::machineServices().PatrolLightBuzzerOFF(); };
+    alerts.GetVelkoraInlineType = [] { return ::GetVelkoraInlineType(); };
+    alerts.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
+    alerts.MMCBErrorSignal = [](bool on) { return ::MMCBErrorSignal(on); };
+    alerts.PatrolLightBuzzerOFF = [] { ::PatrolLightBuzzerOFF(); };
 }
 
 // The older windows' event dispatch, for the toolkit's modal loops and the wait-loop idle.
@@ -793,13 +795,13 @@ static void registerRecentFiles() {
     // The product-number check speaks to the line through the machine's one loader-frame sender.
     auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
     line.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
-    line.inlineConveyor = [] { return services::machineServices().GetVelkoraInlineType() != 0; };
-    line.inlineLinkActive = [] { return services::machineServices().GetVelkoraInlineType() != 0; };
+    line.inlineConveyor = [] { return ::GetVelkoraInlineType() != 0; };
+    line.inlineLinkActive = [] { return ::GetVelkoraInlineType() != 0; };
     line.patrolLight = [](bool on) {
         if (on)
-            services::machineServices().PatrolLightBuzzerON();
+            ::PatrolLightBuzzerON();
         else
-            services::machineServices().PatrolLightBuzzerOFF();
+            ::PatrolLightBuzzerOFF();
     };
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.loadRecentFiles = [] { OpenRecentList(); };
@@ -1149,7 +1151,7 @@ void registerStartUp() {
     hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
         LongRect area{};
         if (side < 0 || side >= kGlobalViewCount) return;
-        if (!services::boardMapServices().getMoveAreaRect(side, &area)) return;
+        if (!::getMoveAreaRect(side, &area)) return;
         gGView[side].moveMinX = area.left;
         gGView[side].moveMinY = area.top;
     };
@@ -1173,6 +1175,7 @@ void registerStartUp() {
     // The board view draws an object's continuous-NG count.
     boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
     registerModelVariations();
+    registerPanelsPorts();
 }
 
 } // namespace q7n::app

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/app_delegate.h"
+#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/program_commands.h"
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "files/program_file.h"
@@ -111,7 +113,12 @@ class TimerTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        ui::shellHooks().idleStep = [this] { ++passes; };
+        // Each pass of the real idle step asks for the main mode once; the board-data teaching
+        // mode keeps the pass short.
+        app::idleShell().GetMainMode = [this] {
+            ++passes;
+            return 1L;
+        };
         app::WinQ7NController& c = load("VGA");
         c.assignMY_View();
         c.window()->show();
@@ -138,6 +145,7 @@ protected:
     FakeClock clock_;
     std::int64_t elapsed_ = 0;
     int passes = 0;
+    hooks::Hooks<app::IdleShell>::Scoped idleScope_;
     ScopedValue<SInt32> nowRun_{gNowRun, 0};
     ScopedValue<SInt32> block_{block_timer_idle, 0};
     ScopedValue<SInt32> fullBlock_{full_block_timer_idle, 0};
@@ -594,31 +602,38 @@ TEST(MainKeyDown, KeyRecordsAndFunctionKeys) {
     }
 }
 
-TEST_F(ControllerTest, FunctionKeysGoToTheFunctionKeyHandler) {
-    std::vector<short> codes;
-    ui::shellHooks().functionKeyJob = [&](short code) {
-        codes.push_back(code);
-        return short(1);
-    };
+// F8 of the function keys shows the stamp palette when it is hidden and hides it when shown.
+class FunctionKeyTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        auto& program = app::programCommandServices();
+        program.stampPaletteVisible = [this] { return paletteShown; };
+        program.showStampPalette = [this](bool show) {
+            paletteShown = show;
+            shown.push_back(show);
+        };
+    }
+    bool paletteShown = false;
+    std::vector<bool> shown;
+    hooks::Hooks<app::ProgramCommandServices>::Scoped programScope_;
+};
+
+TEST_F(FunctionKeyTest, FunctionKeysGoToTheFunctionKeyHandler) {
     load("VGA");
-    app::keyDown_MainWin(app::MainKeyEvent{96, 0, 0});  // F5
+    app::keyDown_MainWin(app::MainKeyEvent{100, 0, 0}); // F8
     app::keyDown_MainWin(app::MainKeyEvent{122, 0, 0}); // F1: not a function key here
-    app::keyDown_MainWin(app::MainKeyEvent{113, 0, 0}); // F15
-    EXPECT_EQ(codes, (std::vector<short>{0x6000, 0x7100}));
+    app::keyDown_MainWin(app::MainKeyEvent{100, 0, 0}); // F8
+    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
 }
 
-TEST_F(ControllerTest, KeysOfTheWindowReachTheControllerAsOlderKeyCodes) {
-    std::vector<short> codes;
-    ui::shellHooks().functionKeyJob = [&](short code) {
-        codes.push_back(code);
-        return short(1);
-    };
+TEST_F(FunctionKeyTest, KeysOfTheWindowReachTheControllerAsOlderKeyCodes) {
     app::WinQ7NController& c = load("VGA");
-    for (int key : {int(Qt::Key_F2), int(Qt::Key_F12), int(Qt::Key_F1)}) {
+    for (int key : {int(Qt::Key_F8), int(Qt::Key_F1), int(Qt::Key_F8), int(Qt::Key_F8)}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(c.window(), &press);
     }
-    EXPECT_EQ(codes, (std::vector<short>{0x7800, 0x6F00}));
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(ControllerTest, CloseBoxWithOptionDoesNothing) {

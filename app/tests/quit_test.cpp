@@ -1,6 +1,6 @@
 // Quitting with a real program under a fresh folder: the questions of the termination request,
-// the save before quitting, and the order in which the companion links, the lights and the end of
-// the application are dealt with.
+// the save before quitting, the order in which the companion links, the lights and the end of the
+// application are dealt with, and what the end of the application leaves closed and freed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +12,9 @@
 #include "app/start_up.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/diff_cell_grid.h"
 #include "machine/lighting_state.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/resources/resources.h"
@@ -20,7 +22,6 @@
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 #include "ui/services/board_map_services.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/color_services.h"
 #include "ui/services/edit_tool_services.h"
 #include "ui/services/histogram_services.h"
@@ -110,7 +111,6 @@ protected:
         measure.DisposeAreaMeasureWorlds = [this] { record("DisposeAreaMeasureWorlds"); };
         auto& run = services::inspectionRunServices();
         run.removeRobotParam = [this] { record("removeRobotParam"); };
-        run.disposeDCell = [this] { record("disposeDCell"); };
         services::editToolServices().disposeStampPallet_ = [this] { record("disposeStampPallet_"); };
         services::colorServices().CloseReplaceColorEditClass = [this] {
             calls.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
@@ -125,7 +125,6 @@ protected:
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
         services::histogramServices().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
         auto& machine = services::machineServices();
-        machine.CloseModemPort = [this] { record("CloseModemPort"); };
         machine.closePrinterPort = [this] { record("closePrinterPort"); };
         machine.doShutDown = [this] { record("doShutDown"); };
         machine.sendToRobot = [this](std::string_view command) {
@@ -133,7 +132,6 @@ protected:
             quitCodeAtLights.push_back(gQuit);
             return true;
         };
-        services::cameraServices().doCloseRecode = [this] { record("doCloseRecode"); };
         hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
         hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj = [this] {
             record("clearAllObj");
@@ -174,7 +172,6 @@ protected:
     hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
     hooks::Hooks<services::HistogramServices>::Scoped histogramScope;
     hooks::Hooks<services::MachineServices>::Scoped machineScope;
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
@@ -329,6 +326,11 @@ TEST_F(QuitTest, NoPartnerPacketWithoutAConnectedClient) {
 }
 
 TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
+    // The controller line on a pseudo-terminal, so that closing it can be seen.
+    BoardEnd controller;
+    resetControllerLineState();
+    machine::resetSerialDriverForTest();
+    configureControllerPort("usbserial-FXLINEUP", controller.path());
     for (SInt16 code : {SInt16(1), SInt16(2)}) {
         SCOPED_TRACE(code);
         calls.clear();
@@ -339,6 +341,9 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             SideScope side(kSideA);
             makeList(1);
         }
+        ASSERT_NE(iniDiffCell(), nullptr);
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        ASSERT_TRUE(PutModemPort("?"));
         app::exitAppl();
         Calls expected = {
             "disposeStampPallet_",
@@ -355,10 +360,7 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             "doSavePrefer",
             "RemoveLAN",
             "clearAllObj",
-            "CloseModemPort",
             "closePrinterPort",
-            "doCloseRecode",
-            "disposeDCell",
             "DisposeAreaMeasureWorlds",
             "ShareMem_CleanAll",
         };
@@ -367,8 +369,13 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
         EXPECT_EQ(gMainWindowClass, nullptr);
         EXPECT_FALSE(isSleepQInstalled());
         EXPECT_EQ(count(kSideA), 0);
+        // The controller line is closed and the run's difference cells freed.
+        EXPECT_FALSE(PutModemPort("?"));
+        EXPECT_EQ(gDCellPtr, nullptr);
         EXPECT_TRUE(logged("exitAppl(" + std::to_string(code) + ")"));
     }
+    machine::resetSerialDriverForTest();
+    resetControllerLineState();
 }
 
 TEST_F(QuitTest, TerminationBlocksTheIdleForGoodAndEndsOnce) {

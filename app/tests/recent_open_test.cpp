@@ -1,10 +1,12 @@
 // Opening a program from the recent list (the menu and a record) and by a board barcode, on real
 // program files under a fresh folder. The operator's answers are scripted by button position;
-// the error signal to the line is recorded with the number of alerts shown before each switch.
+// the error signal to the line is seen on a simulated controller board while the alert is shown.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,14 @@
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "machine/controller_flags.h"
+#include "machine/loader_channel.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
-#include "ui/services/machine_services.h"
+#include "sim/machine_sim.h"
+#include "tests/support/scoped_value.h"
 #include "ui/services/measure_services.h"
 
 namespace q7n::test {
@@ -31,6 +37,7 @@ public:
         auto& alerts = hooks::Hooks<ui::AlertHooks>::get();
         alerts.runModal = [this](const ui::AlertPanel& panel, ui::ModalSession&) {
             messages.push_back(panel.message);
+            if (whenShown) whenShown();
             std::size_t at = 0;
             if (!positions.empty()) {
                 at = positions.front();
@@ -42,6 +49,8 @@ public:
     }
     std::deque<std::size_t> positions;
     std::vector<std::string> messages;
+    // Runs while each alert is shown.
+    std::function<void()> whenShown;
 
 private:
     hooks::Hooks<ui::AlertHooks>::Scoped restore_;
@@ -69,18 +78,6 @@ protected:
             *chosen = dialogChoice;
             return true;
         };
-        auto& m = services::machineServices();
-        m.GetVelkoraInlineType = [this] { return inlineConveyor ? 1L : 0L; };
-        m.writeErrorSignal = [this](bool on) {
-            switches.push_back(std::string(on ? "pulse on" : "pulse off") + " @" +
-                               std::to_string(alerts.messages.size()));
-            return true;
-        };
-        m.MMCBErrorSignal = [this](bool on) {
-            switches.push_back(std::string(on ? "on" : "off") + " @" +
-                               std::to_string(alerts.messages.size()));
-            return true;
-        };
         gIsDoubleSideModel = 0;
         gSide = 0;
     }
@@ -106,13 +103,10 @@ protected:
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<services::MeasureServices>::Scoped measureScope;
     std::string title = "current";
     FSSpec dialogChoice{};
-    bool inlineConveyor = false;
     int beeps = 0;
-    std::vector<std::string> switches;
 };
 
 TEST_F(RecentOpenTest, ABarcodeOpensItsProgramOnceAndAnswersThreeWhenItIsLoaded) {
@@ -126,7 +120,7 @@ TEST_F(RecentOpenTest, ABarcodeOpensItsProgramOnceAndAnswersThreeWhenItIsLoaded)
     EXPECT_TRUE(alerts.messages.empty());
     // The same code again selects the program that is loaded: nothing is read.
     EXPECT_EQ(openByBarcode("1299"), 3);
-    EXPECT_TRUE(switches.empty());
+    EXPECT_TRUE(alerts.messages.empty()) << "no unknown-barcode alert, so no signal to the line";
 }
 
 TEST_F(RecentOpenTest, ChangedProgramIsOfferedForSavingUnlessThePreferenceSkipsIt) {
@@ -155,29 +149,66 @@ TEST_F(RecentOpenTest, ChangedProgramIsOfferedForSavingUnlessThePreferenceSkipsI
     DisposeHandle(record);
 }
 
+// What the simulated controller board (a THT machine with its error output wired) got: its lines
+// and its error output (5), while the alert was shown and after it.
 TEST_F(RecentOpenTest, AnUnknownBarcodeSignalsTheLineAroundTheAlertAndDeclinedAnswersTwo) {
+    sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
+    resetControllerLineState();
+    machine::resetSerialDriverForTest();
+    configureControllerPort("usbserial-FXLINEUP", board.slavePath());
+    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+    ScopedValue<OSType> usbSerial{gIsUSBSerial, 0};
+    ScopedValue<long> controller{gContType, 2};
+    ScopedValue<SInt32> tht{gMMCBIsTHT, 1};
+    ScopedValue<SInt32> inlineType{gVelkoraInlineType, 0};
+    usePreferenceRecord();
+    prefs::write<SInt32>(kPrefTHTOutputs, 1);
+    auto lines = [&board] {
+        std::vector<std::string> texts;
+        for (const auto& l : board.received()) texts.push_back(l.text);
+        return texts;
+    };
     struct Case {
-        bool inlineConveyor;
-        std::vector<std::string> switches;
+        SInt32 inlineType;
+        std::vector<std::string> linesWhileShown;
+        bool outputWhileShown;
     };
     const Case cases[] = {
-        // The in-line conveyor gets a pulse before the alert; the controller's output stays on
-        // while the alert is shown.
-        {true, {"pulse on @0", "pulse off @0"}},
-        {false, {"on @0", "off @1"}},
+        // The in-line conveyor gets the error event (and its loader frame) before the alert.
+        {1,
+         {"B05", "\x02"
+                 "E"},
+         false},
+        // The controller's error output stays on while the alert is shown.
+        {0, {"O5"}, true},
     };
     remember(program("Board"), "12*");
     for (const Case& c : cases) {
-        switches.clear();
+        SCOPED_TRACE(c.inlineType);
+        board.clearRecord();
         alerts.messages.clear();
-        inlineConveyor = c.inlineConveyor;
+        gVelkoraInlineType = c.inlineType;
+        std::vector<std::string> whileShown;
+        bool outputWhileShown = false;
+        alerts.whenShown = [&] {
+            // A loader frame reaches the board on its own time after the command it follows.
+            board.waitForLines(c.linesWhileShown.size(), std::chrono::seconds(2));
+            whileShown = lines();
+            outputWhileShown = board.output(5);
+        };
         alerts.positions = {1};
         EXPECT_EQ(openByBarcode("99"), 2);
-        EXPECT_EQ(switches, c.switches);
+        EXPECT_EQ(whileShown, c.linesWhileShown);
+        EXPECT_EQ(outputWhileShown, c.outputWhileShown);
+        EXPECT_FALSE(board.output(5)) << "the output is off again after the alert";
         ASSERT_EQ(alerts.messages.size(), 1u);
         EXPECT_EQ(alerts.messages[0], getCStrings(129, 74));
     }
+    alerts.whenShown = nullptr;
     EXPECT_EQ(title, "current");
+    CloseModemPort();
+    machine::resetSerialDriverForTest();
+    resetControllerLineState();
 }
 
 TEST_F(RecentOpenTest, AnUnknownBarcodeTeachesTheChosenProgramItsNumber) {

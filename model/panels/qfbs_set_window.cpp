@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "model/objects/obj_lists.h"
+#include "model/panels/camera_port.h"
 #include "model/settings/prefers.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::panels {
@@ -100,7 +100,7 @@ void QFBS_Set::previewContinuousNG(bool on) {
     if (!isVisible()) return;
     const SInt32 stored = q7n::prefs::read<SInt32>(kPrefContinuousNGShown);
     q7n::prefs::write<SInt32>(kPrefContinuousNGShown, on ? 1 : 0);
-    q7n::services::cameraServices().doSGIdle(gMainWin, 0);
+    q7n::model::cameraPort().doSGIdle(gMainWin, 0);
     Button85();
     q7n::prefs::write<SInt32>(kPrefContinuousNGShown, stored);
 }

@@ -447,8 +447,7 @@ long InputNum(long value, Point, const unsigned char* title) {
         std::memcpy(text, title + 1, title[0]);
         text[title[0]] = 0;
     }
-    return q7n::services::calibrationServices().inputNumVuzoWithTitle(&value, text) ? value
-                                                                                    : kInputNumCancelled;
+    return Hooks<StampDockHooks>::get().inputNumVuzoWithTitle(&value, text) ? value : kInputNumCancelled;
 }
 
 void q7n::model::registerStampDock() {

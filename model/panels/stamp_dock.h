@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 class QImage;
@@ -53,7 +54,7 @@ long InputNum(long value, Point where, const unsigned char* title);
 
 namespace q7n::model {
 
-// Calls from the dock up to the shell and the board view.
+// Calls from the dock up to the shell, the board view and the calibration panels.
 struct StampDockHooks {
     static constexpr const char* kHookBag = "model.stampDock";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -66,6 +67,13 @@ struct StampDockHooks {
     // Panel base class: the pop-up menu of the Control-click ("Clear stamp info"); the chosen
     // item (1) or -1.
     Slot<long(QWidget* window)> clearMenu{"doPopUpMenuVuzo", plainClearMenu};
+    // Calibration: the number-entry panel under a title; true with the number entered, false
+    // when cancelled. Until the panel is built it cannot be shown, as if cancelled.
+    Slot<bool(long* value, const char* title)> inputNumVuzoWithTitle{"inputNumVuzoWithTitle",
+                                                                     [](long*, const char*) {
+                                                                         Q7N_NOT_YET("inputNumVuzoWithTitle");
+                                                                         return false;
+                                                                     }};
 
     static void plainStampSelect(OBJ** stamp);
     static long plainClearMenu(QWidget* window);

@@ -28,7 +28,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
-#include "ui/services/config_services.h"
+#include "ui/panels/config_port.h"
 #include "ui_InputFloatNumVuzo.h"
 #include "ui_InputString.h"
 #include "ui_PassWordInput.h"
@@ -419,8 +419,7 @@ void PassWordInput::confirm(QLineEdit* field) {
     }
     int code = kPasswordWrong;
     if (protectMode_ != 0)
-        code = services::configServices().findUserOf(protectMode_, bytes->c_str()) ? kPasswordRight
-                                                                                   : kPasswordWrong;
+        code = configPort().findUserOf(protectMode_, bytes->c_str()) ? kPasswordRight : kPasswordWrong;
     else if (*bytes == myWord_)
         code = kPasswordRight;
     else if (password::isMasterPassword(*bytes))

@@ -20,8 +20,7 @@
 #include "platform/resources/resources.h"
 #include "ui/panels/button_tints.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/services/camera_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/services/camera_services.h" // isRenewalWindowFace, the display mode
 
 Q7N_HOOK_BAG(q7n::ui::ToggleButtonHooks);
 
@@ -128,7 +127,7 @@ void MyToggleButton::setShownState(bool on) {
 void MyToggleButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
     event->accept();
-    if (tagOf(this) == kEjectTag) shellHooks().adjustEjectMenu();
+    if (tagOf(this) == kEjectTag) toggleButtonHooks().adjustEjectMenu();
 
     mouseLocation_ = event->globalPosition();
     draging_ = 0;

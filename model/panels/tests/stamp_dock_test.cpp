@@ -15,7 +15,6 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "ui/panels/tests/panels_test_support.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/program_services.h"
 #include "ui/window.h"
 
@@ -218,10 +217,10 @@ TEST_F(StampDockTest, TheProgramServicesReachTheDock) {
 }
 
 TEST(StampDockNumberEntry, CancelGivesTheLargestNumber) {
-    hooks::Hooks<services::CalibrationServices>::Scoped scoped;
+    hooks::Hooks<model::StampDockHooks>::Scoped scoped;
     bool answer = false;
     std::string title;
-    services::calibrationServices().inputNumVuzoWithTitle = [&](long* value, const char* text) {
+    hooks::Hooks<model::StampDockHooks>::get().inputNumVuzoWithTitle = [&](long* value, const char* text) {
         title = text;
         if (answer) *value = 42;
         return answer;

@@ -27,9 +27,9 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/sound.h"
 #include "tests/support/test_support.h"
+#include "ui/panels/config_port.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/tests/panels_test_support.h"
-#include "ui/services/config_services.h"
 
 namespace q7n::ui {
 namespace {
@@ -250,7 +250,7 @@ protected:
     }
     void TearDown() override {
         hooks::Hooks<SoundHooks>::get().playAlertSound = [] {};
-        services::configServices().findUserOf = [](SInt32, const char*) { return Boolean(false); };
+        configPort().findUserOf = [](SInt32, const char*) { return Boolean(false); };
         password::setMasterDigestForTesting(std::nullopt);
         gProtectPasswordFile.clear();
         DisposeHandle(gPreH);
@@ -393,7 +393,7 @@ TEST_F(PasswordDialogue, NewPasswordFieldRefusesTheSixteenthCharacter) {
 }
 
 TEST_F(PasswordDialogue, LoginCheckTakesOnlyAnOperatorOfThatLevel) {
-    services::configServices().findUserOf = [](SInt32 level, const char* pw) {
+    configPort().findUserOf = [](SInt32 level, const char* pw) {
         return Boolean((level == 3 && std::strcmp(pw, "op-three") == 0) ||
                        (level == 2 && std::strcmp(pw, "op-two") == 0));
     };

@@ -20,7 +20,6 @@
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"
 #include "ui/panels/toggle_button.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::ui {
 namespace {
@@ -266,9 +265,9 @@ TEST_F(ToggleFixture, SideButtonOnADoubleSidedMachineOnlyFires) {
 }
 
 TEST_F(ToggleFixture, EjectButtonBringsItsMenuUpToDateBeforeThePress) {
-    hooks::Hooks<ShellHooks>::Scoped scoped;
+    hooks::Hooks<ToggleButtonHooks>::Scoped scoped;
     int adjusted = 0;
-    shellHooks().adjustEjectMenu = [&] { ++adjusted; };
+    toggleButtonHooks().adjustEjectMenu = [&] { ++adjusted; };
     MyToggleButton* eject = addButton(104);
     MyToggleButton* other = addButton(101);
     QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(20, 20));

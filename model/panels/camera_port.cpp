@@ -1,0 +1,3 @@
+#include "model/panels/camera_port.h"
+
+Q7N_HOOK_BAG(q7n::model::CameraPort)

@@ -1,0 +1,3 @@
+#include "ui/panels/config_port.h"
+
+Q7N_HOOK_BAG(q7n::ui::ConfigPort)
