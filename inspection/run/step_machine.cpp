@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "camera/camera_hooks.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -40,7 +40,6 @@
 #include "ui/quartz/picture_handles.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
@@ -670,7 +669,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                             if (getHS_DOALCheckMode() >= 2 && !rechecked) {
                                 rechecked = true;
                                 setHS_DOALCheckMode(2);
-                                if (!turboSw) q7n::camera::liveCaptureHooks().doSGIdleIdle();
+                                if (!turboSw) doSGIdleIdle();
                                 for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
                                     if (!inCell(o, cell) || (exclusion(o) & kExcludeWalk)) continue;
                                     (**o).inspected = 0;
@@ -759,7 +758,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     }
     gTryCountForAreaCheck = 0;
     gTryTempCount = 0;
-    q7n::services::cameraServices().SwitchWorld(0);
+    SwitchWorld(0);
     calibration.ResetTempCalibrate();
     gPendProm = 0;
     if (stepModePerField()) return 1;
