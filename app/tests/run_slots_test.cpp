@@ -174,6 +174,7 @@ const SlotList kNotBuiltYet = {
       "registPast"}},
     // The global view.
     {"inspection.cellMoves", {"addPostionCorrespondence"}},
+    {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server and the line links.
     {"inspection.codeReading",
      {"isDecodeAvaiable",
