@@ -125,8 +125,8 @@ unsigned char prelude(OBJ** start, SInt16* k) {
     const long lamp = h.sideLampState();
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         h.setSideLamp(0);
-        h.capture();
-        h.capture();
+        capture();
+        capture();
         h.liveViewStep();
     }
     return 1;
@@ -308,9 +308,6 @@ long FirstObjectHooks::defaultEventOut(long event) {
 }
 void FirstObjectHooks::defaultSetSideLamp(long mode) {
     q7n::services::calibrationServices().setSideLamp(mode);
-}
-short FirstObjectHooks::defaultCapture() {
-    return ::capture();
 }
 void FirstObjectHooks::defaultLiveViewStep() {
     q7n::camera::liveCaptureHooks().doSGIdleIdle();

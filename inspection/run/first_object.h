@@ -39,8 +39,7 @@ struct FirstObjectHooks {
     Slot<void(long mode)> setSideLamp{"setSideLamp", defaultSetSideLamp};
     // The type of the side camera (none: 0).
     Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
-    // One grab, and one step of the live view.
-    Slot<short()> capture{"capture", defaultCapture};
+    // One step of the live view.
     Slot<void()> liveViewStep{"doSGIdleIdle", defaultLiveViewStep};
     Slot<short(unsigned char level)> DZoom2{"DZoom2", defaultDZoom2};
     // Selects a lighting world (the object's DOAL world index; 0 the normal world), no capture.
@@ -96,7 +95,6 @@ struct FirstObjectHooks {
     static bool defaultWaitPendingMove();
     static long defaultEventOut(long event);
     static void defaultSetSideLamp(long mode);
-    static short defaultCapture();
     static void defaultLiveViewStep();
     static short defaultDZoom2(unsigned char level);
     static void defaultSwitchWorld(long kind);
