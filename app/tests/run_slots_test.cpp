@@ -89,7 +89,6 @@ const SlotList kRealFunctionSeams = {
       "Aptp",
       "moveAndCaptre",
       "zFocusUpDownCell",
-      "reCapture_Frame",
       "showWorld",
       "refreshWindow",
       "zoomedWorld",

@@ -6,6 +6,7 @@
 
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
+#include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
@@ -328,9 +329,6 @@ Boolean FirstObjectHooks::defaultMoveAndCaptre(WindowRef window, GWorldPtr world
 long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
     return ::zFocusUpDownCell(cell, flags);
 }
-short FirstObjectHooks::defaultReCapture(UInt32 lastMicros, float frameRate) {
-    return q7n::services::boardViewServices().reCapture_Frame(lastMicros, frameRate);
-}
 void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
     if (world) gWorld2gMainWin(world);
 }
@@ -475,7 +473,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         idleTwice();
         const auto before = q7n::time::microseconds();
         h.liveViewStep();
-        h.reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
+        q7n::camera::reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
         h.showWorld(world);
         h.refreshWindow();
         (**check).inspected = 0;

@@ -48,8 +48,6 @@ struct FirstObjectHooks {
     Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom)> moveAndCaptre{
         "moveAndCaptre", defaultMoveAndCaptre};
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
-    // The re-capture after the measured time of one live-view step; how many repeats.
-    Slot<short(UInt32 lastMicros, float frameRate)> reCapture_Frame{"reCapture_Frame", defaultReCapture};
     // The world shown in the main window; the debug buffer approved and the window's buttons
     // refreshed.
     Slot<void(GWorldPtr world)> showWorld{"showWorld", defaultShowWorld};
@@ -101,7 +99,6 @@ struct FirstObjectHooks {
     static bool defaultAptp(long x, long y);
     static Boolean defaultMoveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom);
     static long defaultZFocus(LongPoint cell, long flags);
-    static short defaultReCapture(UInt32 lastMicros, float frameRate);
     static void defaultShowWorld(GWorldPtr world);
     static void defaultRefreshWindow();
     static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);

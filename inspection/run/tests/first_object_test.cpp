@@ -69,7 +69,6 @@ protected:
             rec("zFocus");
             return 0L;
         };
-        h.reCapture_Frame = [](UInt32, float) { return short(0); };
         h.showWorld = [](GWorldPtr) {};
         h.refreshWindow = [] {};
         h.zoomedWorld = [](OBJ**, GWorldPtr w) { return w; };
