@@ -28,6 +28,7 @@
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/markers/marker_objects.h"
+#include "inspection/run/step_machine.h"
 #include "machine/lighting_state.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -383,7 +384,7 @@ void runStep(short cmd) {
     gNowRun = 1;
     camera.toOffScreen(0);
     if (run.setContRun_Busy()) platform.CallStackSymbols();
-    if (!run.checkingObj(gMainWin, cmd)) return;
+    if (checkingObj(gMainWin, cmd)) return;
     camera.toOnScreen();
     invalTv = 1;
     if (shell.findCommandJob() != kJobPause) shell.hiliteGpButton(1, 1);

@@ -94,7 +94,7 @@ TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("activeStopButton"), 1u);
     EXPECT_EQ(errors, Calls{"A robot was not connected, or  communication disorder happened."});
-    EXPECT_EQ(count("checkingObj(_,6)"), 0u);
+    EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
 TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
@@ -108,7 +108,7 @@ TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
     EXPECT_EQ(count("activeStopButton"), 1u);
     EXPECT_EQ(errors, Calls{"It approaches a limit of the memory that use is possible."});
     EXPECT_EQ(count("freeMem"), 1u);
-    EXPECT_EQ(count("checkingObj(_,6)"), 0u);
+    EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
 TEST_F(IdleSettingsTest, RunCancelledByAnEventOfThePassBecomesStop) {

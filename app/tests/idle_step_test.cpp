@@ -88,7 +88,11 @@ const TraceCase kTraces[] = {
             "PCBCheckAvailable(1)",
             "toOffScreen(0)",
             "setContRun_Busy",
-            "checkingObj(_,7)"},
+            "VoskEvent(5,_)",
+            "toOnScreen",
+            "findCommandJob",
+            "hiliteGpButton(1,1)",
+            "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"Running",
@@ -101,7 +105,7 @@ const TraceCase kTraces[] = {
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
             "RemoteControlReceiver_Action", "GetVelkoraInlineType", "isRoboType",
             "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "Is_VuzoHistDe_KeyWindow",
-            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "checkingObj(_,6)"},
+            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"RunEnds",
@@ -109,14 +113,13 @@ const TraceCase kTraces[] = {
          gNowRun = 1; // the previous pass ran a step: the palette is left alone
          r.answer(app::idleShell().findCommandJob, 6);
          r.answer(services::machineServices().PCBCheckAvailable, true);
-         r.answer(services::inspectionRunServices().checkingObj, true);
      },
      join({{"arrival_OLWQ7N_Flash", "GetMainMode"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
             "RemoteControlReceiver_Action", "GetVelkoraInlineType", "isRoboType",
             "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "Is_VuzoHistDe_KeyWindow",
-            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "checkingObj(_,6)", "toOnScreen",
+            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "VoskEvent(5,_)", "toOnScreen",
             "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
@@ -172,7 +175,7 @@ TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
     rec.calls.clear();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gNowRun, 0);
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "checkingObj(_,6)"), 0);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "VoskEvent(5,_)"), 0) << "no inspection step";
 }
 
 TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
@@ -194,7 +197,7 @@ TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
 // What the command step did in the last pass: 6 ran the inspection step, 7 the lamp check.
 short commandOfPass(const Calls& calls) {
     for (const std::string& c : calls) {
-        if (c.rfind("checkingObj", 0) == 0) return 6;
+        if (c == "VoskEvent(5,_)") return 6;
         if (c == "doCheckLampLifeInterval(1)") return 7;
     }
     return 0;
@@ -276,7 +279,7 @@ const KeyCase kKeys[] = {
      {"canFlushWorld", "activeRunButton", "CommandOperationStopRunEject(6,0)"},
      {"isRoboType", "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "HS_isReviewAlive",
       "Is_VuzoHistDe_KeyWindow", "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy",
-      "checkingObj(_,0)"}},
+      "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
      false,

@@ -13,6 +13,7 @@
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_lighting.h"
+#include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/up_down_cam.h"
@@ -149,7 +150,7 @@ void captureSettledCell(WindowRef window, GWorldPtr world, LongPoint position, O
     ownBlockHeight(cellObj);
     ::doSGUnPause(gHasDOAL && gWantsWorld ? 0 : 1);
     capture();
-    if (window && world) q7n::services::boardViewServices().waitCaptreDelay(window);
+    if (window && world) q7n::camera::waitCaptreDelay(window);
 }
 
 // The move and capture of a cell with the stage at rest; false when the move failed.
@@ -162,8 +163,7 @@ bool moveAndCapture(WindowRef window, GWorldPtr world, LongPoint position, OBJ**
         const long r = zAutoFocusUpDownCell(position, 6, cellObj);
         if (r < 0) DebugPrintfWithTime("zAutoFocusUpDownCell Error:%d", int(r));
     }
-    auto& view = q7n::services::boardViewServices();
-    if (!view.moveAndCaptreZoom(window, world, position, zoom)) return false;
+    if (!q7n::camera::moveAndCaptre(window, world, position, Boolean(zoom))) return false;
     if (trig) return true;
     if (zFocusUpDownCell(position, 1) < 1) {
         const long mode =
@@ -177,7 +177,7 @@ bool moveAndCapture(WindowRef window, GWorldPtr world, LongPoint position, OBJ**
         }
         ownBlockHeight(cellObj);
         if (r > 0 && getHasUpDownCam() == 3) {
-            if (!view.moveAndCaptreZoom(window, world, position, zoom)) return false;
+            if (!q7n::camera::moveAndCaptre(window, world, position, Boolean(zoom))) return false;
             for (int i = 0; i < 3; ++i) capture();
         }
     }

@@ -7,6 +7,7 @@
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_lighting.h"
+#include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
@@ -126,8 +127,8 @@ unsigned char prelude(OBJ** start, SInt16* k) {
     const long lamp = h.sideLampState();
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         h.setSideLamp(0);
-        h.capture();
-        h.capture();
+        capture();
+        capture();
         h.liveViewStep();
     }
     return 1;
@@ -310,9 +311,6 @@ long FirstObjectHooks::defaultEventOut(long event) {
 void FirstObjectHooks::defaultSetSideLamp(long mode) {
     q7n::inspection::calibrationPort().setSideLamp(mode);
 }
-short FirstObjectHooks::defaultCapture() {
-    return ::capture();
-}
 void FirstObjectHooks::defaultLiveViewStep() {
     q7n::camera::liveCaptureHooks().doSGIdleIdle();
 }
@@ -331,9 +329,6 @@ Boolean FirstObjectHooks::defaultMoveAndCaptre(WindowRef window, GWorldPtr world
 }
 long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
     return ::zFocusUpDownCell(cell, flags);
-}
-short FirstObjectHooks::defaultReCapture(UInt32 lastMicros, float frameRate) {
-    return q7n::services::boardViewServices().reCapture_Frame(lastMicros, frameRate);
 }
 void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
     if (world) gWorld2gMainWin(world);
@@ -479,7 +474,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         idleTwice();
         const auto before = q7n::time::microseconds();
         h.liveViewStep();
-        h.reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
+        q7n::camera::reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
         h.showWorld(world);
         h.refreshWindow();
         (**check).inspected = 0;

@@ -39,8 +39,7 @@ struct FirstObjectHooks {
     Slot<void(long mode)> setSideLamp{"setSideLamp", defaultSetSideLamp};
     // The type of the side camera (none: 0).
     Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
-    // One grab, and one step of the live view.
-    Slot<short()> capture{"capture", defaultCapture};
+    // One step of the live view.
     Slot<void()> liveViewStep{"doSGIdleIdle", defaultLiveViewStep};
     Slot<short(unsigned char level)> DZoom2{"DZoom2", defaultDZoom2};
     // Selects a lighting world (the object's DOAL world index; 0 the normal world), no capture.
@@ -49,8 +48,6 @@ struct FirstObjectHooks {
     Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom)> moveAndCaptre{
         "moveAndCaptre", defaultMoveAndCaptre};
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
-    // The re-capture after the measured time of one live-view step; how many repeats.
-    Slot<short(UInt32 lastMicros, float frameRate)> reCapture_Frame{"reCapture_Frame", defaultReCapture};
     // The world shown in the main window; the debug buffer approved and the window's buttons
     // refreshed.
     Slot<void(GWorldPtr world)> showWorld{"showWorld", defaultShowWorld};
@@ -96,14 +93,12 @@ struct FirstObjectHooks {
     static bool defaultWaitPendingMove();
     static long defaultEventOut(long event);
     static void defaultSetSideLamp(long mode);
-    static short defaultCapture();
     static void defaultLiveViewStep();
     static short defaultDZoom2(unsigned char level);
     static void defaultSwitchWorld(long kind);
     static bool defaultAptp(long x, long y);
     static Boolean defaultMoveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom);
     static long defaultZFocus(LongPoint cell, long flags);
-    static short defaultReCapture(UInt32 lastMicros, float frameRate);
     static void defaultShowWorld(GWorldPtr world);
     static void defaultRefreshWindow();
     static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);

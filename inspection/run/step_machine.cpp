@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "camera/camera_hooks.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -46,7 +46,6 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "ui/quartz/picture_handles.h"
-#include "ui/services/camera_services.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -672,7 +671,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                             if (getHS_DOALCheckMode() >= 2 && !rechecked) {
                                 rechecked = true;
                                 setHS_DOALCheckMode(2);
-                                if (!turboSw) q7n::camera::liveCaptureHooks().doSGIdleIdle();
+                                if (!turboSw) doSGIdleIdle();
                                 for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
                                     if (!inCell(o, cell) || (exclusion(o) & kExcludeWalk)) continue;
                                     (**o).inspected = 0;
@@ -761,7 +760,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     }
     gTryCountForAreaCheck = 0;
     gTryTempCount = 0;
-    q7n::services::cameraServices().SwitchWorld(0);
+    SwitchWorld(0);
     calibration.ResetTempCalibrate();
     gPendProm = 0;
     if (stepModePerField()) return 1;

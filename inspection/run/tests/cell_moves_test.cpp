@@ -2,7 +2,7 @@
 // board run with and without pipelined moves, a pipelined move whose prompt is withheld once
 // (one "E" line, one re-issue, the run goes on) and twice (error 16 of list 128, pause button
 // lit, the run stopped), the settle time of a prompt already seen, and the answers when nothing
-// is left. The board view's capture is a recording double that moves the stage and waits.
+// is left. The fields are grabbed from the simulated camera.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +15,7 @@
 
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
+#include "camera/shell_port.h"
 #include "camera/tests/sim_camera_path.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/cell_order.h"
@@ -52,13 +53,23 @@ protected:
         prefs::write<SInt32>(kPrefSpeedPercent, 100); // the prompt is awaited 180 ticks
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
 
-        auto& view = services::boardViewServices();
-        view.moveAndCaptreZoom = [this](WindowRef, GWorldPtr, LongPoint target, Boolean) -> Boolean {
+        // The field capture grabs from the simulated camera; the capture reports each field the
+        // stage reached.
+        static int n = 0;
+        socket = (std::filesystem::temp_directory_path() /
+                  ("q7n-cellmoves-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+                     .string();
+        sim::SimCameraOptions options;
+        options.socketPath = socket;
+        options.format = 0;
+        fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, options);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+        q7n::camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint target) {
             captures.push_back(target);
-            const bool moved = Aptp(target.h, target.v);
             // The prompts withheld are those of the moves after this capture's.
-            if (moved && withhold > 0) stage->dropMoveAnswers(std::exchange(withhold, 0));
-            return moved;
+            if (withhold > 0) stage->dropMoveAnswers(std::exchange(withhold, 0));
         };
         hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] {
             up.calls.push_back("pause lit");
@@ -74,6 +85,8 @@ protected:
         }
     }
     void TearDown() override {
+        closeSimulatedCameraPath();
+        fieldCamera.reset();
         model::resetProgramState();
         realPos = gRealRobotPos = {0, 0};
         gAptpNoWaitProm = 0;
@@ -106,6 +119,9 @@ protected:
     std::vector<OBJ**> objs;
     std::vector<LongPoint> captures;
     int withhold = 0;
+    std::string socket;
+    std::unique_ptr<sim::SimCamera> fieldCamera;
+    hooks::Hooks<q7n::camera::ShellPort>::Scoped cameraShell;
     hooks::Hooks<services::BoardViewServices>::Scoped viewHooks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewHooksPort;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellHooks;
@@ -255,43 +271,23 @@ TEST_F(CellMovesTest, NothingLeftAnswersZeroOrMinusOneInStepModeWithoutAMove) {
 // The extra captures of a cell, counted as frames the simulated camera delivered.
 class CellCapturesTest : public CellMovesTest {
 protected:
-    void SetUp() override {
-        CellMovesTest::SetUp();
-        static int n = 0;
-        socket = (std::filesystem::temp_directory_path() /
-                  ("q7n-cellmoves-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
-                     .string();
-        sim::SimCameraOptions o;
-        o.socketPath = socket;
-        camera = std::make_unique<sim::SimCamera>(sim, *stage, o);
-        openSimulatedCameraPath(socket);
-        ASSERT_EQ(gCameraOpenError, 0);
-        ASSERT_TRUE(cameraPathOpen());
-    }
-    void TearDown() override {
-        closeSimulatedCameraPath();
-        camera.reset();
-        CellMovesTest::TearDown();
-    }
     // Frames grabbed while moveToCell takes the next cell.
     std::uint32_t framesOfNextCell() {
-        const std::uint32_t before = camera->deliveredFrames();
+        const std::uint32_t before = fieldCamera->deliveredFrames();
         LongPoint cell;
         EXPECT_EQ(step(&cell), 1);
-        return camera->deliveredFrames() - before;
+        return fieldCamera->deliveredFrames() - before;
     }
-    std::string socket;
-    std::unique_ptr<sim::SimCamera> camera;
 };
 
 TEST_F(CellCapturesTest, ConfigurationOrACellAidObjectAddCaptures) {
-    EXPECT_EQ(framesOfNextCell(), 0u) << "the board view's capture grabs the plain cell";
+    EXPECT_EQ(framesOfNextCell(), 1u) << "the field capture grabs the plain cell once";
     extraCapture.set(1);
-    EXPECT_EQ(framesOfNextCell(), 1u);
+    EXPECT_EQ(framesOfNextCell(), 2u);
     extraCapture.set(0);
     (**objs[3]).kind = kKindCellAidObj;
     (**objs[3]).flags204 = kCellAidExtraCaptures;
-    EXPECT_EQ(framesOfNextCell(), 2u);
+    EXPECT_EQ(framesOfNextCell(), 3u);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/field_capture.h"
+#include "camera/shell_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/first_object.h"
@@ -64,14 +66,18 @@ protected:
         h.redrawViewMapLayer = [] {};
         // The field loop and the phase judge alike: NG for the objects chosen.
         inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o); };
+        // The field capture of the running application on the simulated camera; a field the stage
+        // reached is recorded where the capture reports it.
+        openFieldCamera();
         auto& bv = services::boardViewServices();
-        bv.moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
-            const bool moved = Aptp(target.h, target.v);
-            if (moved) visited.push_back(target);
-            return Boolean(moved);
+        bv.moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
+            return camera::moveAndCaptre(w, g, target);
         };
-        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
-            return services::boardViewServices().moveAndCaptre(w, g, target);
+        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean zoom) {
+            return camera::moveAndCaptre(w, g, target, zoom);
+        };
+        camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint target) {
+            visited.push_back(target);
         };
         auto& view = inspection::boardViewPort();
         // The pending blocks: the first object of a block not skipped and not finished.

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "inspection/run/board_view_port.h"
+#include "camera/live_capture.h"
+#include "camera/tests/scripted_digitiser.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -48,10 +51,6 @@ protected:
         h.sideLampState = [this] { return lampState; };
         h.setSideLamp = [rec](long m) { rec("setSideLamp " + std::to_string(m)); };
         h.sideCameraType = [this] { return sideCamera; };
-        h.capture = [rec] {
-            rec("capture");
-            return short(1);
-        };
         h.liveViewStep = [this] { ++idles; };
         h.DZoom2 = [rec](unsigned char l) {
             rec("DZoom2 " + std::to_string(l));
@@ -70,7 +69,6 @@ protected:
             rec("zFocus");
             return 0L;
         };
-        h.reCapture_Frame = [](UInt32, float) { return short(0); };
         h.showWorld = [](GWorldPtr) {};
         h.refreshWindow = [] {};
         h.zoomedWorld = [](OBJ**, GWorldPtr w) { return w; };
@@ -219,10 +217,21 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         unsigned char answer;
         std::vector<std::string> calls;
         long promptAfter;
+        int grabs; // frames the camera gave
     } cases[] = {
-        {"pending prompt awaited", kKindKADO, '>', true, 0, 0, 0, 1, {"waitPendingMove", "CheckRazuRuv"}, 0},
-        {"prompt never came", kKindKADO, '>', false, 0, 0, 0, 0, {"waitPendingMove"}, '>'},
-        {"another prompt is not awaited", kKindKADO, 'E', true, 1, 0, 0, 1, {"CheckRazuRuv"}, 'E'},
+        {"pending prompt awaited",
+         kKindKADO,
+         '>',
+         true,
+         0,
+         0,
+         0,
+         1,
+         {"waitPendingMove", "CheckRazuRuv"},
+         0,
+         0},
+        {"prompt never came", kKindKADO, '>', false, 0, 0, 0, 0, {"waitPendingMove"}, '>', 0},
+        {"another prompt is not awaited", kKindKADO, 'E', true, 1, 0, 0, 1, {"CheckRazuRuv"}, 'E', 0},
         {"lamp on: off, two grabs, a step",
          kKindKADO,
          0,
@@ -231,14 +240,24 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
          0,
          0,
          1,
-         {"setSideLamp 0", "capture", "capture", "CheckRazuRuv"},
-         0},
-        {"the RGB board keeps its lamp", kKindKADO, 0, true, 1, 1, 0, 1, {"CheckRazuRuv"}, 0},
-        {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"eventOut 9", "CheckRazuRuv"}, 0},
-        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>'},
+         {"setSideLamp 0", "CheckRazuRuv"},
+         0,
+         2},
+        {"the RGB board keeps its lamp", kKindKADO, 0, true, 1, 1, 0, 1, {"CheckRazuRuv"}, 0, 0},
+        {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"eventOut 9", "CheckRazuRuv"}, 0, 0},
+        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>', 0},
     };
+    // The camera path open in front of a scripted digitiser that counts its grabs.
+    auto owned = std::make_unique<ScriptedDigitiser>();
+    ScriptedDigitiser* dig = owned.get();
+    dig->width = 640;
+    dig->height = 480;
+    camera::installDigitiser(std::move(owned));
+    doSetUpRecode(nullptr, 0);
+    ASSERT_TRUE(cameraPathOpen());
     for (const Case& c : cases) {
         calls.clear();
+        const int grabsBefore = dig->grabs;
         gPendProm = c.prompt;
         promptComes = c.comes;
         lampState = c.lamp;
@@ -247,12 +266,15 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         OBJ** o = add(c.kind);
         EXPECT_EQ(first(o), c.answer) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(dig->grabs - grabsBefore, c.grabs) << c.name;
         EXPECT_EQ(gPendProm, c.promptAfter) << c.name;
         if (c.position == 4 && c.kind != kKindRECT) {
             EXPECT_EQ(gMyPosition, 9) << c.name;
         }
         disposeObj(o);
     }
+    doCloseRecode();
+    camera::installDigitiser(nullptr);
 }
 
 TEST_F(FirstObjectTest, Barcode) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/field_capture.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/calibration_port.h"
@@ -82,12 +83,14 @@ protected:
             }
             return Boolean(true);
         };
+        // The field capture of the running application on the simulated camera.
+        openFieldCamera();
         auto& bv = services::boardViewServices();
-        bv.moveAndCaptre = [](WindowRef, GWorldPtr, LongPoint target) {
-            return Boolean(Aptp(target.h, target.v));
+        bv.moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
+            return camera::moveAndCaptre(w, g, target);
         };
-        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
-            return services::boardViewServices().moveAndCaptre(w, g, target);
+        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean zoom) {
+            return camera::moveAndCaptre(w, g, target, zoom);
         };
         // The board view's pending blocks as it keeps them: exclusion bit 1 marks a block's objects
         // still to run; taking a block makes them walkable again. The plain block step takes

@@ -1,12 +1,21 @@
 // The machine of the run's tests on the simulated controller board: memory to spare, the stage
-// simulated from (45000, 0) on a controller of type 2 with 450 × 400 mm of travel at full speed.
+// simulated from (45000, 0) on a controller of type 2 with 450 × 400 mm of travel at full speed,
+// and, for the runs that grab their fields, the simulated camera over that stage.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unistd.h>
+
+#include "camera/live_capture.h"
+#include "camera/shell_port.h"
+#include "camera/tests/sim_camera_path.h"
 
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
@@ -14,6 +23,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/system/memory_budget.h"
+#include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 
 namespace q7n::test {
@@ -42,6 +52,10 @@ protected:
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
     }
     void TearDown() override {
+        if (fieldCamera) {
+            closeSimulatedCameraPath();
+            fieldCamera.reset();
+        }
         stage.reset();
         model::resetProgramState();
         memory::setMemorySource(nullptr);
@@ -51,7 +65,26 @@ protected:
         BoardSafetyTest::TearDown();
     }
 
+    // The simulated camera (the generated board, 640 x 480 at 30 frames a second) with the
+    // system's camera path opened on it, so that the field capture grabs real frames.
+    void openFieldCamera() {
+        static std::atomic<int> n{0};
+        const std::string socket =
+            (std::filesystem::temp_directory_path() /
+             ("q7n-runcam-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+                .string();
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = 0;
+        fieldCamera = std::make_unique<sim::SimCamera>(sim, *stage, o);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+    }
+
     std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimCamera> fieldCamera;
+    hooks::Hooks<camera::ShellPort>::Scoped cameraShellScope;
 };
 
 } // namespace q7n::test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/field_capture.h"
+#include "camera/shell_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/cell_order.h"
@@ -72,18 +74,22 @@ protected:
             tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
             return Boolean(true);
         };
+        // The field capture of the running application on the simulated camera; a field the stage
+        // reached is recorded where the capture reports it.
+        openFieldCamera();
         auto& bv = services::boardViewServices();
-        bv.moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
-            const bool moved = Aptp(target.h, target.v);
-            if (moved) ++grabs;
+        bv.moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
+            return camera::moveAndCaptre(w, g, target);
+        };
+        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean zoom) {
+            return camera::moveAndCaptre(w, g, target, zoom);
+        };
+        camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint) {
+            ++grabs;
             if (afterFirstCapture) {
                 afterFirstCapture();
                 afterFirstCapture = nullptr;
             }
-            return Boolean(moved);
-        };
-        bv.moveAndCaptreZoom = [this](WindowRef w, GWorldPtr g, LongPoint target, Boolean) {
-            return services::boardViewServices().moveAndCaptre(w, g, target);
         };
         hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
