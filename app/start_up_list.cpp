@@ -24,6 +24,7 @@
 #include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
+#include "app/ports_machine.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -1075,6 +1076,7 @@ void registerStartUp() {
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
+    registerMachinePorts();
     camera::registerServices();
     registerLiveViewGeometry();
     registerUpDownCamera();
@@ -1112,7 +1114,6 @@ void registerStartUp() {
         // The Run button's timer holds an absolute time on the monotonic clock.
         delayRunButton(double(time::microseconds()) / 1e6 + seconds);
     };
-    calibration::registerServices();
     // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
     // program load.
     tools::registerServices();

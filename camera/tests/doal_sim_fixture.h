@@ -35,6 +35,7 @@
 #include "sim/stage_sim.h"
 #include "tests/support/test_support.h"
 #include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 

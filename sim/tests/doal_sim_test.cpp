@@ -74,7 +74,9 @@ protected:
         // darker and red, the white-lit one grey.
         set_MAIN_PWM(150);
         set_DOAL_PWM(60);
-        services::calibrationServices().setSideLampLevel(200);
+        // The side lamp's level, in the 255-step command the calibration layer sends for it.
+        sendToRobot("PWM 200,,,7\r");
+        sideLamp.level = 200;
     }
     std::array<double, 3> whiteLit() const { return {150 / 255.0, 150 / 255.0, 150 / 255.0}; }
     std::array<double, 3> doalLit() const { return {260 / 255.0, 60 / 255.0, 60 / 255.0}; }

@@ -41,6 +41,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {

@@ -30,6 +30,7 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/shell_hooks.h"
 
