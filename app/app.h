@@ -32,6 +32,7 @@
 #include "app/message_line.h"
 #include "app/ports_boardview.h"
 #include "app/ports_panels.h"
+#include "app/ports_machine.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"

@@ -28,6 +28,7 @@
 #include "app/ports_run.h"
 #include "app/ports_boardview.h"
 #include "app/ports_panels.h"
+#include "app/ports_machine.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -1072,6 +1073,7 @@ void registerStartUp() {
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
     machine::registerServices();
+    registerMachinePorts();
     camera::registerServices();
     registerCameraPorts();
     registerLiveViewGeometry();
@@ -1110,7 +1112,6 @@ void registerStartUp() {
         // The Run button's timer holds an absolute time on the monotonic clock.
         delayRunButton(double(time::microseconds()) / 1e6 + seconds);
     };
-    calibration::registerServices();
     // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
     // program load.
     tools::registerServices();

@@ -17,13 +17,13 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/obj_hit_test.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/stage_moves.h"
 #include "model/model.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ Program& program() {
         return Rect{0, 0, kHeight, kWidth};
     };
     // No position aid is set up: a move point stays as it is.
-    q7n::services::inspectionRunServices().aidPosoition = [](LongPoint*) {};
+    clearPosAid();
     setRealPos(kStage);
     gSide = kSideA;
     OBJ** tail = nullptr;

@@ -4,7 +4,6 @@
 #include "camera/camera_kind.h"
 #include "camera/shutter_tables.h"
 #include "camera/vd_video.h"
-#include "ui/services/calibration_services.h"
 
 using q7n::camera::currentDigitiser;
 using q7n::camera::Digitiser;
@@ -183,13 +182,3 @@ void set_KP_FD32F_offset(int a, int b, int c) {
 }
 
 void InquiryRegisterFearure() {}
-
-namespace q7n::calibration {
-
-void registerServices() {
-    services::calibrationServices().choiceFWModes = [](camera::Digitiser* digitiser) {
-        return choiceFWModes(digitiser);
-    };
-}
-
-} // namespace q7n::calibration

@@ -39,10 +39,3 @@ short choiceFWModes_1280x960(FWCameraParamStruct& record);
 void set_KP_FD32F_value(int a, int b);
 void set_KP_FD32F_offset(int a, int b, int c);
 void InquiryRegisterFearure();
-
-namespace q7n::calibration {
-
-// Fills the calibration services the camera path calls.
-void registerServices();
-
-} // namespace q7n::calibration

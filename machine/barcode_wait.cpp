@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "files/barcode_change.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
@@ -17,11 +19,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/program_services.h"
-#include "ui/services/service_tools_services.h"
 #include "ui/services/shell_state.h"
-#include "ui/shell_hooks.h"
 
 UInt8 gWaitBarcodeReading = 0;
 UInt8 gNeedDelayInspection = 0;
@@ -58,9 +56,14 @@ void keepForSideB(std::string_view barcode, std::string_view name) {
     copyWaitText(gFileName, name);
 }
 
+// The board barcode the printouts and the line links take (the roll printer's number).
+q7n::files::BarcodeInputHooks& boardBarcode() {
+    return q7n::hooks::Hooks<q7n::files::BarcodeInputHooks>::get();
+}
+
 // The current board barcode becomes the board's and block -1's.
 void takeBarcode(std::string_view barcode) {
-    q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(std::string(barcode).c_str());
+    boardBarcode().setBoardBarcode(std::string(barcode));
     q7n::machine::loaderHooks().addBlockBarCodeNumber(barcode, -1);
 }
 
@@ -91,9 +94,10 @@ char passResult(short idle, char reading) {
 }
 
 char readBarcode(long total) {
-    char barcode[256] = {};
-    if (q7n::services::programServices().GetBarCode(barcode)) {
-        if (barcode[0]) q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(barcode);
+    if (GetBarCode() != 0) {
+        // The code read is kept as the board barcode, cut to the 255 bytes a barcode holds.
+        const std::string barcode = boardBarcode().boardBarcode().substr(0, 255);
+        if (!barcode.empty()) boardBarcode().setBoardBarcode(barcode);
         return 1;
     }
     if (total <= 300 && GetModemLen() > 0) return 1;
@@ -114,7 +118,7 @@ char keyboardBarcode(char reading) {
 
 char WaitBarCodeReader(long ticks) {
     auto& loader = q7n::machine::loaderHooks();
-    auto& tools = q7n::services::serviceToolsServices();
+    auto& store = boardBarcode();
     const std::string name = loader.GetInspectionName();
     const std::string entry = loader.getBlockBarCodeNumber(-1);
     if (!entry.empty()) {
@@ -122,7 +126,7 @@ char WaitBarCodeReader(long ticks) {
         return 0;
     }
     if (waitLogBit()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:1");
-    tools.SetRollPrinterBarCodeNumber("");
+    store.setBoardBarcode(std::string());
     if (gInLineBarcodeStr[0] != 0) {
         const std::string barcode = gInLineBarcodeStr;
         takeBarcode(barcode);
@@ -141,8 +145,8 @@ char WaitBarCodeReader(long ticks) {
 
     const long total = std::labs(ticks);
     const bool message = total >= kMessageFromTicks;
-    auto& shell = q7n::ui::shellHooks();
-    auto& run = q7n::services::inspectionRunServices();
+    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
+    auto& run = q7n::machine::runPort();
     if (message) {
         loader.waitMessage(listText(kWaitingMessage), 30, ticks < 0);
         shell.disableMenu(true);
@@ -184,13 +188,13 @@ char WaitBarCodeReader(long ticks) {
     if (r == 1) {
         gWaitBarcodeReading = 0;
         if (gNeedDelayInspection)
-            DebugPrintfWithTime("[WaitBarCodeReader] readBC:%s", tools.GetRollPrinterBarCodeNumber().c_str());
+            DebugPrintfWithTime("[WaitBarCodeReader] readBC:%s", store.boardBarcode().c_str());
     } else {
         clearDelayInspectionFlag();
     }
     char result = 0;
     if (r == 1) {
-        loader.addBlockBarCodeNumber(tools.GetRollPrinterBarCodeNumber(), -1);
+        loader.addBlockBarCodeNumber(store.boardBarcode(), -1);
     } else if (r != 0) {
         if (message) doError(kWaitList, kStoppedAlert);
         result = r;
@@ -232,7 +236,7 @@ void clearDelayInspectionFlag() {
 bool doDelayInspection() {
     if (!gNeedDelayInspection) return false;
     auto& loader = q7n::machine::loaderHooks();
-    auto& run = q7n::services::inspectionRunServices();
+    auto& run = q7n::machine::runPort();
     DebugPrintfWithTime("[doDelayInspection] ===>");
     gNeedDelayInspection = 0;
     loader.hiliteGpButton(6, 1);

@@ -23,7 +23,6 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/camera_services.h"
 
 UInt8 gHS_fromEmergency = 0;
 
@@ -106,7 +105,7 @@ short recoverStepOut() {
         Aptp(here.h, here.v);
     }
     gSerialEvent = 0;
-    q7n::services::cameraServices().SwitchWorld(0);
+    q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().SwitchWorld(0);
     return 1;
 }
 
@@ -201,7 +200,7 @@ short doSDXError(short reported, const char* report) {
         askOriginReturn(shown, withoutInline);
     }
 
-    q7n::services::cameraServices().SwitchWorld(0);
+    q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().SwitchWorld(0);
     errorShell().activeStopButton();
     gIsSDXError = 1;
     return 0;

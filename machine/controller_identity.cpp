@@ -19,6 +19,7 @@
 #include "machine/loader_sequencer.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "machine/serial_ports.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
@@ -29,7 +30,6 @@
 #include "platform/system/user_defaults.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace {
 
@@ -133,11 +133,11 @@ void detectMarkingUnit() {
     if (line.c_str()[0] != kControllerEventByte) {
         const char* space = std::strchr(line.c_str(), ' ');
         const long bits = space ? std::strtol(space + 1, nullptr, 10) : 0;
-        if (bits & 0x2) q7n::services::inspectionRunServices().setHasMarkingUnit(2);
+        if (bits & 0x2) q7n::machine::runPort().setHasMarkingUnit(2);
         if (bits & 0x4) gHasNewMarkingUint = 1;
     }
     waitProm(line, 6, delayProm);
-    if (q7n::services::inspectionRunServices().hasMarkingUnit() != 0 || gHasNewMarkingUint) {
+    if (q7n::machine::runPort().hasMarkingUnit() != 0 || gHasNewMarkingUint) {
         sendDatas("/@mcd4\r\n");
         waitIdentTicks(3);
         char reply[kLine + 1] = {};
@@ -223,7 +223,7 @@ long mmcbSteps(const std::string& reply) {
             const int axis = ePI04M_DetectAxis(1);
             if (axis >= 0) ePI04M_AddAxis(1, axis);
         }
-        if (q7n::services::inspectionRunServices().hasMarkingUnit() != 0) {
+        if (q7n::machine::runPort().hasMarkingUnit() != 0) {
             const int axis = ePI04M_DetectAxis(2);
             if (axis >= 0) ePI04M_AddAxis(2, axis);
         }
@@ -260,7 +260,7 @@ void inlineSdxMarks(const std::string& reply) {
     const std::size_t slash = reply.find('/');
     if (slash != std::string::npos) {
         const long kind = std::strtol(reply.c_str() + slash + 1, nullptr, 10);
-        if (kind == 1 || kind == 2) q7n::services::inspectionRunServices().setHasMarkingUnit(kind);
+        if (kind == 1 || kind == 2) q7n::machine::runPort().setHasMarkingUnit(kind);
     }
 }
 

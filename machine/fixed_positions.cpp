@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_events.h"
@@ -17,7 +18,6 @@
 #include "model/settings/prefers.h"
 #include "platform/base/not_yet.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/calibration_services.h"
 
 Q7N_HOOK_BAG(q7n::machine::FixedPositionHooks)
 
@@ -53,7 +53,7 @@ bool sendSpeedCommand(const char* form, long value) {
 // The standard camera set back and the side lamp off (the RGB board with the second DOAL only
 // leaves the flip-flop mode).
 void putStandardLighting() {
-    q7n::services::calibrationServices().ResetTempCalibrate();
+    q7n::machine::calibrationPort().ResetTempCalibrate();
     if (gHasDOAL2 && gMMCBIs198_RGB)
         gSideLampFF_Mode = false;
     else
@@ -222,7 +222,7 @@ bool gotoScale(WindowRef window) {
     const long y = positionPref(68);
     if (x == 0 && y == 0) return true;
     const short answer = doCaution(129, 13);
-    q7n::services::calibrationServices().ResetTempCalibrate();
+    q7n::machine::calibrationPort().ResetTempCalibrate();
     positionHooks().redrawWindow(window);
     if (answer != 1) return true;
     gMyPosition = kServicePosition;

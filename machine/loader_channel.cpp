@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/barcode_change.h"
 #include "machine/barcode_wait.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -21,6 +22,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/run_port.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
@@ -29,10 +31,6 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/sounds.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
 
 Q7N_HOOK_BAG(q7n::machine::LoaderHooks)
 
@@ -107,7 +105,7 @@ void appendMonitor(std::string_view text) {
 
 // The barcode of a frame body stored as the board's: printout store and gInLineBarcodeStr.
 void storeBoardBarcode(std::string_view barcode) {
-    q7n::services::serviceToolsServices().SetRollPrinterBarCodeNumber(std::string(barcode).c_str());
+    q7n::hooks::Hooks<q7n::files::BarcodeInputHooks>::get().setBoardBarcode(std::string(barcode));
     copyInlineText(gInLineBarcodeStr, barcode);
 }
 
@@ -132,7 +130,7 @@ void boardInPlace() {
     events.handlePlacementAction(2);
     if ((inlinePref(1290) & 1) != 0) {
         auto& loader = q7n::machine::loaderHooks();
-        auto& run = q7n::services::inspectionRunServices();
+        auto& run = q7n::machine::runPort();
         auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
         loader.hiliteGpButton(6, 1);
         if (shell.findCommandJob() == 8) {
@@ -146,7 +144,7 @@ void boardInPlace() {
                 run.clearFinsh();
                 loader.RemoteControlSendKey('G');
                 run.setContRun(0);
-                clearFinshed = 0;
+                run.clearFinshed();
             }
         } else {
             shell.activeStopButton();
@@ -183,7 +181,7 @@ short parseWithInlineType(std::string_view body) {
         auto& loader = q7n::machine::loaderHooks();
         storeBoardBarcode(body.substr(2));
         ++gBR_CommandCount;
-        const std::string stored = q7n::services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+        const std::string stored = q7n::hooks::Hooks<q7n::files::BarcodeInputHooks>::get().boardBarcode();
         if (loader.BTQ_setMultiBarcode()) copyInlineText(gInLineBarcodeStr, stored);
         loader.WVD_TCPSendData(stored);
         copyInlineText(gInLineBarcodeStr, loader.BarcodeToSerialCode(gInLineBarcodeStr));
@@ -202,7 +200,7 @@ short parseWithInlineType(std::string_view body) {
 
 // A barcode frame of the line's reader on a machine without in-line loader.
 void extraBarcode(std::string_view body) {
-    auto& shell = q7n::ui::shellHooks();
+    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
     const bool readError = body.size() >= 4 && body[2] == '#' && body[3] == 'E';
     if (readError) {
         const std::string_view barcode = body.size() > 5 ? body.substr(5) : std::string_view();
@@ -356,7 +354,7 @@ short GetVelkoraInlineSensor() {
 namespace {
 
 short waitIdleMode() {
-    return q7n::services::cameraServices().getHasUpDownCam() == 3 ? 0 : 2;
+    return q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().getHasUpDownCam() == 3 ? 0 : 2;
 }
 
 bool isSafetyResult(short r) {
@@ -377,7 +375,7 @@ void safetyAlert(short r) {
 unsigned char WaitVelkoraInlineCommand(const char*, long ticks) {
     gVelkoraInlineStr[0] = 0;
     if (ticks == 0) return 0;
-    const short r = q7n::ui::shellHooks().idling(waitIdleMode());
+    const short r = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().idling(waitIdleMode());
     if (isSafetyResult(r)) {
         StopLoader();
         safetyAlert(r);
@@ -394,7 +392,7 @@ short WaitVelkoraInlineCommandForBTQ_V(long seconds) {
     gVelkoraInlineStr[0] = 0;
     const bool timedOut = seconds <= 0;
     if (timedOut) DebugPrintfWithTime(" WaitVelkoraInlineCommandForBTQ_V:>>>timeout");
-    const short r = q7n::ui::shellHooks().idling(waitIdleMode());
+    const short r = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().idling(waitIdleMode());
     short result = 0;
     if (isSafetyResult(r)) {
         safetyAlert(r);

@@ -4,11 +4,11 @@
 
 #include "machine/extra_axis_unit.h"
 #include "machine/loader_channel.h"
+#include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/camera_services.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr SInt32 kHasBackUpPlate = 0x002;
 constexpr SInt32 kUpDownCamOnPlate = 0x800;
 
 bool hasContinuousZ() {
-    return q7n::services::cameraServices().getHasUpDownCam() == 3;
+    return q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().getHasUpDownCam() == 3;
 }
 
 CAxis* unitZAxis() {
@@ -117,7 +117,7 @@ unsigned char WaitMoveBackUpPlateCommand() {
 }
 
 short moveBackUpPlateNoWait(long position) {
-    q7n::services::cameraServices().setPosUpDownCam(0);
+    q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().setPosUpDownCam(0);
     if ((GetVelkoraInlineType() & kHasBackUpPlate) == 0) return 1;
     long sent = position + long(q7n::prefs::read<SInt32>(1322));
     if (sent < 1) sent = 1;

@@ -3,6 +3,7 @@
 
 #include "machine/barcode_wait.h"
 #include "machine/board_parameters.h"
+#include "machine/calibration_port.h"
 #include "machine/capture_serial_channel.h"
 #include "machine/command_channel.h"
 #include "machine/controller_errors.h"
@@ -28,6 +29,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/plate_map.h"
+#include "machine/run_port.h"
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
 #include "machine/side_white_led.h"

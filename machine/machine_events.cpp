@@ -21,6 +21,7 @@
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
+#include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
@@ -29,7 +30,6 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/inspection_run_services.h"
 
 Q7N_HOOK_BAG(q7n::machine::MachineEventHooks)
 
@@ -230,8 +230,7 @@ bool sdxEvent(long event) {
         return inlineSdx ? sendAwait(macro(651), markingTicks()) : true;
     case 12:
         if (!inlineSdx) return true;
-        if (q7n::services::inspectionRunServices().hasMarkingUnit() != 0)
-            return sendAwait(macro(652), markingTicks());
+        if (q7n::machine::runPort().hasMarkingUnit() != 0) return sendAwait(macro(652), markingTicks());
         return send(macro(652));
     case 13:
         return inlineSdx ? sendAwait(macro(653), markingTicks()) : true;

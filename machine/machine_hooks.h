@@ -1,11 +1,13 @@
 // Calls from the machine layer up to the layers built on it: the camera path (which kind of camera
-// runs, and its live-video turn inside every controller wait), the application shell (the main
-// window's command buttons, its event pass and key reader) and the serial monitor window.
+// runs, its live-video turn inside every controller wait, the pause around a stage move and the
+// lighting world), the application shell (the main window's command buttons, its menu, message
+// line, event pass and key reader) and the serial monitor window.
 //
 // The machine layer may not include those layers, so each call is a slot here that its owner fills
 // at start-up. Until then a slot answers as a machine without that part does: no camera (no live
-// video to keep running, none of the camera kinds), no main window (no command is on, nothing to
-// light, no key pressed), no monitor window.
+// video to keep running or pause, none of the camera kinds, no up-down camera, the plain lighting
+// world), no main window (no command is on, nothing to light or show, no key pressed), no monitor
+// window.
 #pragma once
 
 #include "platform/base/not_yet.h"
@@ -31,6 +33,19 @@ struct CameraKindHooks {
     Slot<void()> sgIdle{"SGIdleSonyDV", [] {}};
     Slot<void()> sgIdleIdle2{"doSGIdleIdle2", [] {}};
     Slot<void()> capture{"capture", [] {}};
+    // The live video paused around a stage move and resumed with up to `grabs` grabs; after the
+    // move, the wait until a fresh frame can be trusted (milliseconds waited).
+    Slot<void()> doSGPause{"doSGPause", [] {}};
+    Slot<void(short grabs)> doSGUnPause{"doSGUnPause", [](short) {}};
+    Slot<long()> FWPtpWait{"FWPtpWait", [] { return 0L; }};
+    // The up-down camera's type (1 the standard Z camera, 3 the Z axis of the extra-axis unit; 0
+    // none) and its raised flag.
+    Slot<long()> getHasUpDownCam{"getHasUpDownCam", [] { return 0L; }};
+    Slot<void(long raised)> setPosUpDownCam{"setPosUpDownCam", [](long) {}};
+    // Switches the lighting world (DOAL lamp set); 0 the plain one.
+    Slot<void(long kind)> SwitchWorld{"SwitchWorld", [](long) {}};
+    // Whether the side white LED follows the main LED.
+    Slot<bool()> IsSideWLEDSimultaneousLighting{"IsSideWLEDSimultaneousLighting", [] { return false; }};
 };
 
 // The application shell: the main window's command row and the idle step's event readers.
@@ -42,14 +57,22 @@ struct ShellHooks {
     Slot<void()> systemTask{"systemTask", [] {}};
     // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
     Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
-    // An inspection runs.
+    // An inspection runs; the aging run (the service tools' endless test run) goes on.
     Slot<bool()> isRunning{"gNowRun", [] { return false; }};
+    Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
     Slot<void()> activePauseButton{"activePauseButton", [] {}};
     Slot<void()> activeStopButton{"activeStopButton", [] {}};
     // The mouse button is down on the main window's Stop button.
     Slot<bool()> stopButtonPressed{"checkStopButtonArea", [] { return false; }};
     // The idle step's key reader: non-zero when it reports a key; may set *code.
     Slot<short(long* code)> termEvent{"termEvent", [](long*) { return short(0); }};
+    // One turn of the wait-loop idle (mode 1 also redraws the live view): 0 when nothing came,
+    // the controller's event letter, or a negative error number.
+    Slot<short(short mode)> idling{"Idling", [](short) { return short(0); }};
+    // Disables (true) or enables again (false) the main menu around a long wait.
+    Slot<void(bool disable)> disableMenu{"disableMenu", [](bool) {}};
+    // Shows one line on the main window's message line.
+    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
 };
 
 // The serial monitor window: the traffic of the controller line, a row per write.

@@ -1,5 +1,5 @@
-// What the machine layer registers at start-up: its answers to the services the window toolkit,
-// the application shell and the layers below ask of it.
+// What the machine layer registers at start-up: its answers to what the layers below ask of it (the
+// program files, the settings, the object edits and the paint pattern's view).
 #pragma once
 
 namespace q7n::machine {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "machine/board_parameters.h"
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -15,6 +16,7 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
@@ -23,8 +25,6 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/inspection_run_services.h"
 
 Q7N_HOOK_BAG(q7n::machine::OriginHooks)
 
@@ -88,7 +88,7 @@ void lightsOffForSearch() {
 
 // The marking pen to its origin before the stage's search; false ends the return.
 bool markingPenOrigin() {
-    if (q7n::services::inspectionRunServices().hasMarkingUnit() == 0) return true;
+    if (q7n::machine::runPort().hasMarkingUnit() == 0) return true;
     if (CAxis* unit = ePI04M_HasAxis(2)) {
         const double limit = double(lamps().getWaitBadMarkingTime()) / 60.0 + 1.0;
         unit->setMoveTimeout(limit);
@@ -236,7 +236,7 @@ bool MMCBOriginSuccessSignal(bool on) {
 short gotoOrigin(bool askLoader) {
     needGotoOrigin = 0;
     originUp().forgetUpDownCamCalibration();
-    q7n::services::calibrationServices().ResetTempCalibrate();
+    q7n::machine::calibrationPort().ResetTempCalibrate();
     if (originRgbDoal2())
         gSideLampFF_Mode = false;
     else

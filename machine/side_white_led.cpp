@@ -5,13 +5,14 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
-#include "ui/services/camera_services.h"
 
 namespace {
 
 bool sideLedFollows() {
-    if (!q7n::services::cameraServices().IsSideWLEDSimultaneousLighting()) return false;
+    if (!q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().IsSideWLEDSimultaneousLighting())
+        return false;
     return !(gHasDOAL2 && gMMCBIs198_RGB);
 }
 

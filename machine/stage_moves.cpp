@@ -15,14 +15,12 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/ui/sounds.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 LongPoint realPos{0, 0};
 LongPoint gRealRobotPos{0, 0};
@@ -95,7 +93,7 @@ void showText(const char* text) {
 
 MoveCommand buildMMCB(LongPoint t, short aidMode) {
     MoveCommand out;
-    if (aidMode == 1 || aidMode == 2) q7n::services::inspectionRunServices().aidDistortion(&t);
+    if (aidMode == 1 || aidMode == 2) q7n::machine::runPort().aidDistortion(&t);
     const LongPoint r = mmcbOrientation(t);
     gRealRobotPos = r;
     const char letter = pref(kPrefUseDCommand) != 0 && boardTakesOptions() ? 'D' : 'J';
@@ -105,7 +103,7 @@ MoveCommand buildMMCB(LongPoint t, short aidMode) {
     char text[128];
     std::snprintf(text, sizeof text, "%c%ld,%ld\r\n", letter, first, second);
     if (pref(kPrefDistanceSpeed) != 0 && boardTakesOptions() &&
-        !q7n::services::machineServices().gAgingRunning()) {
+        !q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().gAgingRunning()) {
         const LongPoint from = mmcbOrientation(machineOffsetPoint(realPos));
         const double d = std::hypot(double(r.h) - from.h, double(r.v) - from.v);
         const long slow = pref(kPrefSlowDistance);
@@ -206,7 +204,7 @@ MoveCommand buildMoveCommand(LongPoint target, short aidMode) {
         return out;
     case 3: {
         LongPoint r = t;
-        q7n::services::inspectionRunServices().aidDistortion(&r);
+        q7n::machine::runPort().aidDistortion(&r);
         r.v = SInt32(pref(kPrefStageTravelY) - r.v);
         if (gInlineOrigin == 1) r.h = SInt32(pref(kPrefStageTravelX) - r.h);
         gRealRobotPos = r;
@@ -312,7 +310,6 @@ std::string recordedMoveCommands() {
 }
 
 void couldNotMoved() {
-    auto& s = q7n::services::machineServices();
     auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
     if (shell.isRunning()) shell.activePauseButton();
     sysbeep();
@@ -327,7 +324,8 @@ void couldNotMoved() {
     }
     if (GetVelkoraInlineType() != 0) q7n::machine::sendLoaderFrame("\x02RR0\r\n");
     MMCBErrorSignal(false);
-    s.clearModemBuffer();
+    // Twice: what came while the alert was open may be more than one read of the buffer takes.
+    clearModemBuffer();
     clearModemBuffer();
 }
 
@@ -345,7 +343,7 @@ void reportOutside() {
 bool gAidPushedOff = false;
 
 void applyPositionAid(LongPoint* p) {
-    if (!gAidPushedOff) q7n::services::inspectionRunServices().aidPosoition(p);
+    if (!gAidPushedOff) q7n::machine::runPort().aidPosoition(p);
 }
 
 LongPoint keepCoordinates(long x, long y) {
@@ -358,7 +356,7 @@ LongPoint keepCoordinates(long x, long y) {
 } // namespace
 
 bool Aptp(long x, long y, short resume) {
-    auto& camera = q7n::services::cameraServices();
+    auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
     LongPoint t = keepCoordinates(x, y);
     setMovePointBuffer(t);
     applyPositionAid(&t);

@@ -14,13 +14,13 @@
 #include "machine/loader_channel.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/run_port.h"
 #include "machine/serial_ports.h"
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "ui/services/inspection_run_services.h"
 
 long zaxis_movable_min_X = 0;
 long zaxis_movable_max_X = 0;
@@ -150,7 +150,7 @@ bool getRobotPosition(bool identify) {
         gRealRobotPos = saved;
         return false;
     }
-    if (gContType != 1) q7n::services::inspectionRunServices().UnAidDistortion(&p);
+    if (gContType != 1) q7n::machine::runPort().UnAidDistortion(&p);
     ModemLine prompt;
     waitProm(prompt, 10, delayProm);
     p.h = SInt32(p.h - readbackPref(kOffsetX) - gRazuRuvOffsetX);

@@ -10,8 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/ports_machine.h"
 #include "app/tests/idle_fixture.h"
-#include "machine/machine_registration.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
@@ -40,14 +40,14 @@ class IdlingLine : public ControllerLineTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         ControllerLineTest::SetUp();
-        machine::registerServices();
+        app::registerMachineServices();
     }
     IdleRecorder rec;
 };
 
 TEST_P(IdlingLine, CodeOfTheLine) {
     const LineCase& c = GetParam();
-    machine::registerServices(); // the recorder's doubles give way to the real line
+    app::registerMachineServices(); // the recorder's doubles give way to the real line
     rec.answer(services::machineServices().isEmergencyStopFromSerial, c.emergency);
     rec.answer(services::machineServices().isSafetyStopFromSerial, c.safety);
     std::strcpy(gSerialIdling_ErrorMessage, "before");
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, IdlingLine, ::testing::ValuesIn(kLines),
 
 TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
     IdleRecorder rec;
-    machine::registerServices();
+    app::registerMachineServices();
     board.send(std::string(300, 'x'));
     EXPECT_EQ(app::Idling(0), 0);
     board.send("\x14"
@@ -104,7 +104,7 @@ TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
 
 TEST_F(ControllerLineTest, EventCodeGoesToTheBoardDetectionWhenAsked) {
     IdleRecorder rec;
-    machine::registerServices();
+    app::registerMachineServices();
     Calls detected;
     rec.answerWith(services::machineServices().DetectPCB, [&](short code) {
         detected.push_back(std::to_string(code));
@@ -224,7 +224,7 @@ TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
     gIsUSBSerial = 0;
     {
         IdleRecorder rec;
-        machine::registerServices();
+        app::registerMachineServices();
         gVelkoraInlineType = 1;
         gIdleCount = 100;
         short command = 7;

@@ -2,7 +2,6 @@
 
 #include "calibration/calibration.h"
 #include "camera/tests/camera_fixture.h"
-#include "ui/services/calibration_services.h"
 
 namespace {
 
@@ -165,14 +164,6 @@ TEST_F(FWModes, KPFD32FRequestsCarryTheirWords) {
     EXPECT_EQ(o.left, 2);
     EXPECT_EQ(o.bottom, 1);
     EXPECT_EQ(o.right, 3);
-}
-
-TEST_F(FWModes, TheCameraReachesTheChoiceThroughTheServices) {
-    q7n::hooks::Hooks<q7n::services::CalibrationServices>::Scoped scope;
-    EXPECT_EQ(q7n::services::calibrationServices().choiceFWModes(fake), 0);
-    q7n::calibration::registerServices();
-    fake->registers[0x100] = 0x20000000u;
-    EXPECT_EQ(q7n::services::calibrationServices().choiceFWModes(fake), 4);
 }
 
 } // namespace

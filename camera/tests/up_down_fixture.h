@@ -14,6 +14,7 @@
 #include "machine/extra_axis_unit.h"
 #include "machine/fixed_positions.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -34,6 +35,10 @@ protected:
         std::memset(myConfig, 0, sizeof myConfig);
         gSide = kSideA;
         camera::registerUpDownCamHooks();
+        // The machine's sequencer asks the up-down camera's type, as the application wires it.
+        auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
+        kinds.getHasUpDownCam = [] { return getHasUpDownCam(); };
+        kinds.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
         camera::upDownCamHooks().liveViewStep = [this] { ++liveSteps; };
         start("MMCB");
         unit = std::make_unique<sim::SimExtraAxisUnit>(*board);

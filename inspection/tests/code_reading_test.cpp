@@ -553,6 +553,7 @@ TEST_F(CodeReadingConveyorTest, AStopOnCodeNGTellsTheConveyorWithSpacedFrames) {
     machine::registerServices();
     ScopedValue inlineType(gVelkoraInlineType, SInt32(1));
     auto& m = services::machineServices();
+    m.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
     std::vector<bool> signal;
     m.MMCBErrorSignal = [&](bool on) {
         signal.push_back(on);

@@ -28,7 +28,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "sim/machine_sim.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 
@@ -129,7 +128,7 @@ protected:
         e.VoskEvent = [this](unsigned long event, void*) {
             up.calls.push_back("Vosk " + std::to_string(event));
         };
-        services::cameraServices().SwitchWorld = [this](long kind) {
+        hooks::Hooks<machine::CameraKindHooks>::get().SwitchWorld = [this](long kind) {
             up.calls.push_back("SwitchWorld " + std::to_string(kind));
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
@@ -142,7 +141,7 @@ protected:
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped shellHooks;
-    hooks::Hooks<services::CameraServices>::Scoped cameraHooks;
+    hooks::Hooks<machine::CameraKindHooks>::Scoped cameraHooks;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
     std::mutex statusMutex;
     std::map<std::string, std::string> status;

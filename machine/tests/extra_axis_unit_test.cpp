@@ -345,7 +345,7 @@ TEST_F(ExtraAxisTest, NoReplyFromTheUnitFailsCommandsWithoutTouchingOutputs) {
 // The loader sequencer's Z operations use the unit's axis on a type-3 machine; an origin return
 // that timed out is not taken for one that ended.
 TEST_F(ExtraAxisTest, SequencerZOperationsGoThroughTheUnit) {
-    services::cameraServices().getHasUpDownCam = [] { return 3L; };
+    hooks::Hooks<machine::CameraKindHooks>::get().getHasUpDownCam = [] { return 3L; };
     unit->configureAxis(1, kExtraAxisKindZ);
     ePI04M_AddAxis(kExtraAxisKindZ, 1);
     unit->clearCommands();

@@ -181,15 +181,16 @@ TEST_F(LoaderTest, BoardInPlaceDuringTheBarcodeWaitStartsAfterIt) {
     prefs::write<SInt32>(1282, 1);
     prefs::write<SInt32>(1530, 3); // barcode from the loader, and wait for it
     // The idle pass of the wait reads the line; the serial reader delivers once the board is in.
-    hooks::Hooks<ui::ShellHooks>::get().idling = [](short) {
+    hooks::Hooks<machine::ShellHooks>::get().idling = [](short) {
         GetModemLen();
         char line[257];
         GetModemLine(line);
         return short(0);
     };
-    services::programServices().GetBarCode = [](char* barcode) {
-        std::strcpy(barcode, gNeedDelayInspection ? "SER-7" : "");
-        return gNeedDelayInspection != 0;
+    hooks::Hooks<files::BarcodeInputHooks>::get().readSerialBarcode = [this] {
+        if (gNeedDelayInspection == 0) return false;
+        printoutBarcode = "SER-7";
+        return true;
     };
     loader->feedBoard();
     EXPECT_EQ(WaitBarCodeReader(600), 0);
@@ -329,7 +330,7 @@ TEST_F(LoaderTest, BoardOnTheLoaderAsksTheOperator) {
 TEST_F(LoaderTest, WaitsAfterALoaderCommand) {
     std::vector<short> modes;
     short idleResult = 0;
-    hooks::Hooks<ui::ShellHooks>::get().idling = [&](short mode) {
+    hooks::Hooks<machine::ShellHooks>::get().idling = [&](short mode) {
         modes.push_back(mode);
         return idleResult;
     };

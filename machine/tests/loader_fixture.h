@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "files/barcode_change.h"
 #include "machine/barcode_wait.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/origin_return.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -27,11 +29,6 @@
 #include "sim/encoder_sim.h"
 #include "sim/loader_sim.h"
 #include "sim/machine_sim.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/program_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
 
 namespace q7n::test {
 
@@ -96,19 +93,17 @@ protected:
         up.getBlockBarCodeNumber = [this](long) { return blockBarcode; };
         up.addBlockBarCodeNumber = [this](std::string_view t, long) { blockBarcode = std::string(t); };
         up.GetInspectionName = [this] { return programName; };
-        auto& run = services::inspectionRunServices();
+        auto& run = machine::runPort();
         run.clearFinsh = [this] { calls.push_back("clearFinsh"); };
         run.setContRun = [this](short) {
             runAt = time::clock().monotonicMicros();
             ++runs;
             calls.push_back("run");
         };
-        auto& tools = services::serviceToolsServices();
-        tools.SetRollPrinterBarCodeNumber = [this](const char* n) { printoutBarcode = n; };
-        tools.GetRollPrinterBarCodeNumber = [this] { return printoutBarcode; };
-        hooks::Hooks<ui::ShellHooks>::get().drawMsg = [this](std::string_view t) {
-            messageLine = std::string(t);
-        };
+        auto& barcode = hooks::Hooks<files::BarcodeInputHooks>::get();
+        barcode.setBoardBarcode = [this](const std::string& n) { printoutBarcode = n; };
+        barcode.boardBarcode = [this] { return printoutBarcode; };
+        shell.drawMsg = [this](std::string_view t) { messageLine = std::string(t); };
         hooks::Hooks<machine::LineReceivers>::get().errorReport = [this](short code, const char* t) {
             errorReports.emplace_back(code, t);
             return short(1);
@@ -172,12 +167,9 @@ protected:
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportHooks;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderHooks;
-    hooks::Hooks<ui::ShellHooks>::Scoped uiShell;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runHooks;
-    hooks::Hooks<services::ServiceToolsServices>::Scoped toolHooks;
-    hooks::Hooks<services::ProgramServices>::Scoped programHooks;
-    hooks::Hooks<services::CameraServices>::Scoped cameraServices;
+    hooks::Hooks<machine::RunPort>::Scoped runHooks;
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped barcodeHooks;
     std::vector<std::string> alerts;
     short alertAnswer = 1;
     std::vector<std::string> calls;

@@ -76,7 +76,7 @@ TEST_F(LoaderTest, SequencerCommandsByMachine) {
     start();
     prefs::write<SInt32>(1322, 4200);
     long upDown = 0;
-    services::cameraServices().getHasUpDownCam = [&] { return upDown; };
+    hooks::Hooks<machine::CameraKindHooks>::get().getHasUpDownCam = [&] { return upDown; };
     for (const SequencerCase& c : cases) {
         upDown = c.upDownCam;
         gVelkoraInlineType = SInt32(c.inlineType);
@@ -97,7 +97,7 @@ TEST_F(LoaderTest, SequencerCommandsByMachine) {
 
 TEST_F(LoaderTest, ZPositionQuery) {
     start();
-    services::cameraServices().getHasUpDownCam = [] { return 3L; };
+    hooks::Hooks<machine::CameraKindHooks>::get().getHasUpDownCam = [] { return 3L; };
     gVelkoraInlineType = 0x801; // as the up-down camera sets it around a Z move
     EXPECT_EQ(moveZAxis(750, true), 1);
     gVelkoraInlineType = 0;
@@ -108,7 +108,7 @@ TEST_F(LoaderTest, ZPositionQuery) {
     gVelkoraInlineType = 1;
     EXPECT_EQ(moveZAxis(-900, false), 1);
     EXPECT_EQ(getZAxisRelativePosition(), 0) << "a negative position reads as 0";
-    services::cameraServices().getHasUpDownCam = [] { return 1L; };
+    hooks::Hooks<machine::CameraKindHooks>::get().getHasUpDownCam = [] { return 1L; };
     EXPECT_EQ(getZAxisRelativePosition(), 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/calibration_port.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
@@ -23,7 +24,6 @@
 #include "platform/system/clock.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
-#include "ui/services/calibration_services.h"
 
 namespace q7n::test {
 namespace {
@@ -118,7 +118,7 @@ protected:
     }
 
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationHooks;
+    hooks::Hooks<machine::CalibrationPort>::Scoped calibrationHooks;
     std::mutex marksMutex;
     std::vector<std::pair<std::size_t, std::string>> marks;
 };

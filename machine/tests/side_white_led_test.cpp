@@ -14,7 +14,7 @@ namespace {
 class SideWhiteLedTest : public SimulatedBoardTest {
 protected:
     void follow(bool on) {
-        hooks::Hooks<services::CameraServices>::get().IsSideWLEDSimultaneousLighting = [on] { return on; };
+        hooks::Hooks<machine::CameraKindHooks>::get().IsSideWLEDSimultaneousLighting = [on] { return on; };
     }
     void everything() {
         SIDE_WLED_PWM();

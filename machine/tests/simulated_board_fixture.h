@@ -14,13 +14,12 @@
 #include "machine/board_parameters.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
+#include "machine/run_port.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "sim/machine_sim.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 
@@ -68,7 +67,7 @@ protected:
             alerts.push_back(panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
-        auto& run = services::inspectionRunServices();
+        auto& run = machine::runPort();
         run.hasMarkingUnit = [this] { return markingUnit; };
         run.setHasMarkingUnit = [this](long kind) {
             markingUnit = kind;
@@ -130,8 +129,7 @@ protected:
     hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
     hooks::Hooks<machine::IdentificationHooks>::Scoped identification;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runHooks;
-    hooks::Hooks<services::CameraServices>::Scoped cameraServices;
+    hooks::Hooks<machine::RunPort>::Scoped runHooks;
     std::vector<std::string> alerts;
     long markingUnit = 0;
     std::vector<long> markingKinds;

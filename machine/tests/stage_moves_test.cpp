@@ -18,7 +18,6 @@
 #include "platform/toolbox/memory.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -419,8 +418,8 @@ TEST_F(StageOnBoardTest, AptpReturnsAfterTheStageArrivedAndReadsBack) {
 }
 
 TEST_F(StageOnBoardTest, PositionAidAndDistortionCorrectionShiftTheTarget) {
-    hooks::Hooks<services::InspectionRunServices>::Scoped run;
-    auto& r = services::inspectionRunServices();
+    hooks::Hooks<machine::RunPort>::Scoped run;
+    auto& r = machine::runPort();
     r.aidPosoition = [](LongPoint* p) { p->h += 100; };
     r.aidDistortion = [](LongPoint* p) { p->v += 10; };
     r.UnAidDistortion = [](LongPoint* p) { p->v -= 10; };

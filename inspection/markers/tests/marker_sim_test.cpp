@@ -29,6 +29,7 @@
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/robot_marker_prefs.h"
@@ -38,7 +39,9 @@
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/edit_tool_services.h"
+#include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
 
 namespace q7n::test {
@@ -87,7 +90,7 @@ protected:
 
         // Every stage move of the system goes through the aid; a move and grab leaves the frame in
         // the board world.
-        services::inspectionRunServices().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+        machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         services::boardViewServices().moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
             moves.push_back(target);
             if (!Aptp(target.h, target.v)) return Boolean(false);
@@ -222,6 +225,9 @@ TEST_F(MarkersOnSimulator, StageCalibrationTakesOutTheStagesScaleError) {
     // The carriage runs 0.2 % too far in x; the robot markers are taught and measured on it.
     stage->setScaleError(0.002, 0);
     markers::registerRobotMarkers();
+    // The stage moves take the corner tables' correction, as the application wires it.
+    machine::runPort().aidDistortion = [](LongPoint* p) { aidDistortion(p); };
+    machine::runPort().UnAidDistortion = [](LongPoint* p) { UnAidDistortion(p); };
     services::boardViewServices().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
         return a * 5 / (zoomed ? 2 : 1);
     };

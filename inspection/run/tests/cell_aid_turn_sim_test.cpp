@@ -42,6 +42,7 @@
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -56,6 +57,8 @@
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/camera_services.h"
+#include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
 
 namespace q7n::test {
@@ -83,7 +86,7 @@ protected:
         startFarSideStage(kTv);
         learnStage(kField);
 
-        services::inspectionRunServices().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+        machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
         services::boardViewServices().moveAndCaptre = [](WindowRef, GWorldPtr, LongPoint target) {
             if (!Aptp(target.h, target.v)) return Boolean(false);
             doSGIdleIdle();

@@ -1,11 +1,12 @@
-// An alert's alarm reaches the in-line loader through the one loader-frame sender: opening and
-// closing alerts in quick succession still puts at least 28 ms between the frames on the wire.
+// An alert's alarm reaches the in-line loader through the one loader-frame sender, as the
+// application wires the machine's services: opening and closing alerts in quick succession still
+// puts at least 28 ms between the frames on the wire.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "controller_line_fixture.h"
-#include "machine/machine_registration.h"
+#include "app/ports_machine.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "ui/dialog_filter.h"
@@ -20,7 +21,7 @@ protected:
 };
 
 TEST_F(AlarmFramesTest, BackToBackAlertsKeepTheLoaderSpacing) {
-    machine::registerServices();
+    app::registerMachineServices();
     ScopedValue inlineType(gVelkoraInlineType, SInt32(1));
     auto& m = services::machineServices();
     // Only the frames are under test: the signal outputs stay off the line.

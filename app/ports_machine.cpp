@@ -1,0 +1,148 @@
+#include "app/ports_machine.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/idling.h"
+#include "app/message_line.h"
+#include "app/program_commands.h"
+#include "calibration/fw_modes.h"
+#include "camera/doal_flags.h"
+#include "camera/doal_lighting.h"
+#include "camera/live_capture.h"
+#include "camera/up_down_cam.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "machine/calibration_port.h"
+#include "machine/command_channel.h"
+#include "machine/controller_events.h"
+#include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
+#include "machine/doors_signals.h"
+#include "machine/linear_encoder.h"
+#include "machine/loader_channel.h"
+#include "machine/loader_sequencer.h"
+#include "machine/loader_width.h"
+#include "machine/machine_hooks.h"
+#include "machine/modem_line.h"
+#include "machine/pcb_sensor.h"
+#include "machine/run_port.h"
+#include "machine/side_white_led.h"
+#include "machine/stage_moves.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/machine_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::app {
+
+namespace {
+
+// The camera path: the live video around a stage move, the up-down camera and the lighting world.
+void registerCameraAnswers() {
+    auto& camera = hooks::Hooks<machine::CameraKindHooks>::get();
+    camera.doSGPause = [] { doSGPause(); };
+    camera.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
+    camera.FWPtpWait = [] { return FWPtpWait(); };
+    camera.getHasUpDownCam = [] { return getHasUpDownCam(); };
+    camera.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
+    camera.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };
+    camera.IsSideWLEDSimultaneousLighting = [] { return IsSideWLEDSimultaneousLighting() != 0; };
+}
+
+// The shell: the wait-loop idle, the menu around a long wait and the message line. The aging run
+// and the temporary calibration belong to tools not built yet: their slots keep their answers.
+void registerShellAnswers() {
+    auto& shell = hooks::Hooks<machine::ShellHooks>::get();
+    shell.idling = [](short mode) { return Idling(mode); };
+    shell.disableMenu = [](bool disable) { DisableMenu(disable ? 1 : 0); };
+    shell.drawMsg = [](std::string_view text) { drawMsg(text); };
+}
+
+// The inspection run: the marking unit, the position aid and distortion correction, and the start
+// of a run when the loader reports a board in place.
+void registerRunAnswers() {
+    auto& run = machine::runPort();
+    run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
+    run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
+    run.aidPosoition = [](LongPoint* p) { ::aidPosoition(p); };
+    run.aidDistortion = [](LongPoint* p) { ::aidDistortion(p); };
+    run.UnAidDistortion = [](LongPoint* p) { ::UnAidDistortion(p); };
+    run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
+    run.clearFinsh = [] { ::clearFinsh(); };
+    run.setContRun = [](short mode) { ::setContRun(mode); };
+    run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
+    run.clearFinshed = [] { clearFinshed = 0; };
+}
+
+// The FireWire camera's mode choice, for the camera path's service bag.
+void registerCalibrationServices() {
+    services::calibrationServices().choiceFWModes = [](camera::Digitiser* digitiser) {
+        return choiceFWModes(digitiser);
+    };
+}
+
+} // namespace
+
+void registerMachineServices() {
+    auto& s = services::machineServices();
+    s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };
+    s.sendDatas = [](std::string_view text) { return sendDatas(std::string(text).c_str()); };
+    // The slot's callers hand over buffers of ModemLine::kBytes bytes, as the slot says.
+    s.GetModemLine = [](char* line) {
+        return GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes));
+    };
+    s.cutPrompt = [](const char* text) { cutPrompt(text); };
+    s.clearModemBuffer = [] { clearModemBuffer(); };
+    s.SerialEventOccurs = [] { SerialEventOccurs(); };
+    s.GetModemLen = [] { return GetModemLen(); };
+    s.GetModemLenLen = [] { return GetModemLenLen(); };
+    s.openControllerLine = [] { return newModemPort(kModemBufferSize, 0); };
+    s.CloseModemPort = [] { CloseModemPort(); };
+    s.SetVelkoraInlineType = [](long type) { SetVelkoraInlineType(type); };
+    s.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
+    s.writeErrorSignal = [](bool on) { return writeErrorSignal(on); };
+    s.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
+    s.OpenDoor = [] { return OpenDoor(); };
+    s.CloseDoor = [] { return CloseDoor(); };
+    s.setCloseDoorAllowed = [](unsigned char allow) { CloseDoor(allow); };
+    s.sensor_I = [](short input) { return sensor_I(input); };
+    s.InspectionFinish = [] { InspectionFinish(); };
+    s.SetPCBSensor = [] { SetPCBSensor(); };
+    s.DetectPCB = [](short letter) { return DetectPCB(letter); };
+    s.PCBSensor_ShowPCBInspectionStartMessage = [] { PCBSensor_ShowPCBInspectionStartMessage(); };
+    s.PCBSensor_PushedStartButton = [] { return PCBSensor_PushedStartButton(); };
+    s.PCBCheckAvailable = [](bool show) { return PCBCheckAvailable(show); };
+    s.PCBSensor_IsWaitingInspection = [] { return PCBSensor_IsWaitingInspection(); };
+    s.PatrolLightBuzzerON = [] { PatrolLightBuzzerON(); };
+    s.PatrolLightBuzzerOFF = [] { PatrolLightBuzzerOFF(); };
+    s.signTower = [](bool on) { return signTower(on); };
+    s.MMCBReadySignal = [](bool on) { return MMCBReadySignal(on); };
+    s.MMCBErrorSignal = [](bool on) { return MMCBErrorSignal(on); };
+    s.isEmergencyStopFromSerial = [] { return isEmergencyStopFromSerial(); };
+    s.isSafetyStopFromSerial = [] { return isSafetyStopFromSerial(); };
+    s.isSafetyAreaSensorOn = [] { return isSafetyAreaSensorOn(); };
+    s.moveLoaderWidth = [](long width, bool check) { return moveLoaderWidth(width, check); };
+    s.ClearLastLoaderWidthMem = [] { ClearLastLoaderWidthMem(); };
+    s.setControlerType = [](long type) { setControlerType(type); };
+    s.getControlerType = [] { return getControlerType(); };
+    s.SIDE_WLED_PWM = [] { return SIDE_WLED_PWM(); };
+    s.SIDE_WLED_ON = [] { return SIDE_WLED_ON(); };
+    s.SIDE_WLED_FF_OFF = [] { return SIDE_WLED_FF_OFF(); };
+    s.WriteEncoderCommand = [] { return WriteEncoderCommand(); };
+    s.SetCameraOffsetWithReading = [](short apply) { SetCameraOffsetWithReading(apply != 0); };
+}
+
+void registerMachinePorts() {
+    registerCameraAnswers();
+    registerShellAnswers();
+    registerRunAnswers();
+    registerMachineServices();
+    registerCalibrationServices();
+}
+
+} // namespace q7n::app

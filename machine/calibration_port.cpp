@@ -1,0 +1,3 @@
+#include "machine/calibration_port.h"
+
+Q7N_HOOK_BAG(q7n::machine::CalibrationPort)

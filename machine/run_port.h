@@ -1,0 +1,47 @@
+// What the machine asks of the inspection run above it: the marking unit's flag (which the
+// controller identification also sets), the position aid and the stage distortion correction of
+// every move, and the run's start when the loader reports a board in place.
+//
+// Until the run registers, each slot answers as a machine without that part: no marking unit, no
+// distortion correction known (a point stays where it is), no position aid set up, world flushes
+// allowed, nothing to clear, start or break.
+#pragma once
+
+#include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::machine {
+
+struct RunPort {
+    static constexpr const char* kHookBag = "machine.run";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // The marking-unit flag (0 none, 1 or 2 its kind).
+    Slot<long()> hasMarkingUnit{"hasMarkingUnit", [] { return 0L; }};
+    Slot<void(long flag)> setHasMarkingUnit{"setHasMarkingUnit", [](long) {}};
+
+    // Board position to machine position by the current position aid.
+    Slot<void(LongPoint* p)> aidPosoition{"aidPosoition", [](LongPoint*) { Q7N_NOT_YET("aidPosoition"); }};
+    // The stage distortion correction by the robot markers' corner tables, applied and removed.
+    Slot<void(LongPoint* p)> aidDistortion{"aidDistortion", [](LongPoint*) {}};
+    Slot<void(LongPoint* p)> UnAidDistortion{"UnAidDistortion", [](LongPoint*) {}};
+
+    // Whether the image worlds may be flushed for a run; clears the finished results of the last
+    // board; starts a run (0: a new board); the operator's break of a waiting run (0 go on).
+    Slot<bool()> canFlushWorld{"canFlushWorld", [] { return true; }};
+    Slot<void()> clearFinsh{"clearFinsh", [] {}};
+    Slot<void(short mode)> setContRun{"setContRun", [](short) {}};
+    Slot<short()> inspectBreak{"inspectBreak", [] { return short(0); }};
+    // Drops the run interlock that the finish step raised, so that the next Run request starts.
+    Slot<void()> clearFinshed{"clearFinshed", [] {}};
+};
+
+inline RunPort& runPort() {
+    return q7n::hooks::Hooks<RunPort>::get();
+}
+
+} // namespace q7n::machine
+
+extern template class q7n::hooks::Hooks<q7n::machine::RunPort>;
