@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/up_down_cam.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/calibration_port.h"
@@ -34,7 +35,6 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test::queue_sim {
 namespace {
@@ -115,8 +115,6 @@ protected:
             (**areaObj).inspected = 0;
             return 1L;
         };
-        services::cameraServices().getHasUpDownCam = [] { return 3L; };
-        services::cameraServices().doSGIdle = [](WindowRef, short) {};
         inspection::calibrationPort().ResetTempCalibrate = [this] {
             devices.push_back("ResetTempCalibrate");
         };
@@ -184,7 +182,8 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    // The up-down camera whose Z-focus objects wait for the camera.
+    ScopedValue<SInt32> upDownCamera{gHasUpDownCam, 3};
     hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
