@@ -73,7 +73,6 @@ const SlotList kRealFunctionSeams = {
       "CellAid2ForOutImage",
       "enableSubAid",
       "registSubAid",
-      "GetCChangePicClass",
       "exitTriggerMode",
       "getCurrentMovePointZ",
       "moveUpDownCam",
