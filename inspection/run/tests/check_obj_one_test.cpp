@@ -15,7 +15,6 @@
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/review_port.h"
-#include "review/message_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/shell_port.h"
@@ -24,6 +23,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/quickdraw.h"
+#include "review/message_port.h"
 
 namespace q7n::test {
 namespace {
