@@ -73,7 +73,6 @@ const SlotList kRealFunctionSeams = {
       "CellAid2ForOutImage",
       "enableSubAid",
       "registSubAid",
-      "GetCChangePicClass",
       "exitTriggerMode",
       "getCurrentMovePointZ",
       "moveUpDownCam",
@@ -389,6 +388,9 @@ const SlotList kNotWiredYet = {
       "outlinePackOrSelection"}},
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
+    // The shell's old end-of-board slot: the run hands its board result to its own shell port
+    // (inspection.run.shell showBoardEnd), and nothing calls this one any more.
+    {"services.runShell", {"showBoardEnd"}},
     // The red (fillet) world of the board view, which the judgement's histogram checks would take.
     {"inspection.run.boardView", {"GetRedWorldPtr"}},
 };

@@ -20,9 +20,10 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "inspection.run.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Zoomed and un-zoomed pictures of a field and the selection: the buffer pictures grabbed at a
-    // field (0: none needed), the buffer matching an object copied into port (false: none), the
-    // world an object is judged in (null until the board view registers), selecting one object.
+    // Zoomed and un-zoomed pictures of a field: the buffer pictures grabbed at a field (0: none
+    // needed). The buffer matching an object copied into port (SwitchZoomUnZoom, false: none) and
+    // the world an object is judged in (SwitchZoomUnZoomV3, null) follow below; until the board
+    // view registers there are none.
     Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
         "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
     // Object geometry.

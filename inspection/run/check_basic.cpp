@@ -50,6 +50,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "ui/services/matching_services.h"
 
 namespace q7n::inspection::basic {
 
@@ -238,10 +239,10 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
             if (done) continue; // the earlier picture's replacement serves this one
             Rect r = rect;
             OffsetRect(&r, f.h, f.v);
-            ::ReplaceObjColor(world, obj, r);
+            q7n::services::matchingServices().ReplaceObjColor(world, obj, r);
         }
     } else {
-        weak = ::ReplaceObjColor(world, obj, found) < 50;
+        weak = q7n::services::matchingServices().ReplaceObjColor(world, obj, found) < 50;
     }
     SInt32 paintMaster = 0;
     std::memcpy(&paintMaster, *reinterpret_cast<Handle>(list) + q7n::replace::kPaintMaster,
@@ -250,7 +251,8 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
         std::vector<GWorldPtr> worlds;
         for (TrialPicture& p : pics.list) worlds.push_back(p.world);
         const Rect picBounds = (**GetGWorldPixMap(pics.list[0].world)).bounds;
-        ::doPaintMasterAll(worlds.data(), obj, picBounds, short(worlds.size()));
+        q7n::services::matchingServices().doPaintMasterAll(worlds.data(), obj, picBounds,
+                                                           short(worlds.size()));
     }
     return weak;
 }
@@ -396,7 +398,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         short best = short(pics.list.size());
         short angle = 0;
         Rect found = rect;
-        const long score = ::FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, 3, &angle);
+        const long score = q7n::services::matchingServices().FindObjNew(
+            obj, world, worlds.data(), points.data(), &best, &found, 3, &angle);
         q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
         if (best < 0 || best >= short(pics.list.size())) best = 0;
         const Point off = points[std::size_t(best)];
@@ -435,8 +438,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         short best = short(pics.list.size());
         short angle = 0;
         Rect found = rect;
-        const long score =
-            ::FindObjNew(obj, world, worlds.data(), points.data(), &best, &found, level, &angle);
+        const long score = q7n::services::matchingServices().FindObjNew(
+            obj, world, worlds.data(), points.data(), &best, &found, level, &angle);
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
             bestFound = best;

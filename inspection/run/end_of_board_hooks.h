@@ -10,7 +10,6 @@
 // recorders in their place.
 #pragma once
 
-
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"

@@ -48,9 +48,6 @@ struct RunStepHooks {
     Slot<void(short on)> enableSubAid{"enableSubAid", defaultEnableSubAid};
     Slot<void(short block)> registSubAid{"registSubAid", defaultRegistSubAid};
 
-    // The picture-change panel's class ('FARP' while the full-automatic reposition panel is
-    // open), 0 otherwise.
-    Slot<UInt32()> GetCChangePicClass{"GetCChangePicClass", [] { return ::IsTRenewPositionAll(); }};
     // The bulk trigger leaves its trigger mode (none on this machine: nothing to leave).
     Slot<void()> exitTriggerMode{"exitTriggerMode", [] {}};
     // The OCR lighting back to the inspection's (no OCR lighting set: nothing to reset).

@@ -11,6 +11,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
+#include "checks/matching/change_pic.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/angle_world.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -604,7 +605,7 @@ Boolean checkingObj(WindowRef window, short command) {
 unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop) {
     auto& h = steps();
     auto& bv = boardView();
-    const UInt32 changeClass = h.GetCChangePicClass();
+    const UInt32 changeClass = ::GetCChangePicClass();
     gZoomRect = q7n::inspection::viewZoomState().tvRect;
     q7n::inspection::linePort().VoskEvent(5, nullptr);
     LongPoint cell{-1, -1};

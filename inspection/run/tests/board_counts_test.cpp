@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "camera/doal_lighting.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "model/model.h"
 #include "model/objects/edit_hooks.h"
@@ -24,7 +26,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -56,16 +57,14 @@ protected:
         h.ErrorX = [this](const std::string& text) { calls.push_back("ErrorX " + text); };
         h.barcodeNumber = [this] { return barcode; };
         h.doOpenFileFromBarcode = [this] {
-            calls.push_back("doOpenFileFromBarcode");
+            calls.push_back("doOpenFileFromBarcode in world " + std::to_string(gWantsWorld));
             return openAnswer;
         };
         h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
         services::boardViewServices().moveAndCaptreZoom = [this](WindowRef, GWorldPtr, LongPoint p, Boolean) {
-            calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v));
+            calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v) + " in world " +
+                            std::to_string(gWantsWorld));
             return Boolean(moves);
-        };
-        services::cameraServices().SwitchWorld = [this](long w) {
-            calls.push_back("SwitchWorld " + std::to_string(w));
         };
         inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
             calls.push_back("judge " + std::to_string((**o).kind));
@@ -121,7 +120,10 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    // A DOAL machine in the plain world: the barcode's lighting world is switched on for its
+    // capture and off again (no controller link: the lamp commands go nowhere).
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    ScopedValue<UInt8> wanted{gWantsWorld, 0};
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     ScopedValue<UInt8> needBarcode{gNeedReadingBarcode, 0};
@@ -442,6 +444,10 @@ TEST_F(BoardCountsTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
         {"arming refused", true, true, "X1", 0, false, -1, true},
         {"re-armed", true, true, "X1", 0, true, 1, true},
     };
+    // The lighting world each step of the program change sees (the DOAL world wanted).
+    inspection::boardCountHooks().lightRunButton = [this] {
+        calls.push_back("lightRunButton in world " + std::to_string(gWantsWorld));
+    };
     for (const Case& c : cases) {
         gNeedReadingBarcode = 0;
         calls.clear();
@@ -452,12 +458,11 @@ TEST_F(BoardCountsTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
         armed = c.armed;
         EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), c.answer) << c.name;
         EXPECT_EQ(bool(gNeedReadingBarcode), c.needsNoMore) << c.name;
-        EXPECT_EQ(calls.at(0), "SwitchWorld 3") << c.name;
-        EXPECT_EQ(calls.at(1), "move 100,200") << c.name;
+        EXPECT_EQ(calls.at(0), "move 100,200 in world 3") << c.name;
     }
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"SwitchWorld 3", "move 100,200", "judge 204", "doOpenFileFromBarcode",
-                                        "SwitchWorld 0", "lightRunButton", "setContRun_ 5"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"move 100,200 in world 3", "judge 204",
+                                               "doOpenFileFromBarcode in world 3",
+                                               "lightRunButton in world 0", "setContRun_ 5"}));
     calls.clear();
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), 0) << "once per board";
     EXPECT_TRUE(calls.empty());

@@ -39,7 +39,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
 
 namespace q7n::test {
 namespace {
@@ -743,7 +742,7 @@ TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
     EXPECT_TRUE(judge());
     EXPECT_TRUE(areas.empty()) << "an NG object is not measured";
 
-    inspection::checksPort().VolumeCheck = services::MeasureServices{}.VolumeCheck;
+    inspection::checksPort().VolumeCheck = inspection::ChecksPort{}.VolumeCheck;
     board(44, 44, kWarm);
     EXPECT_TRUE(judge());
     EXPECT_TRUE(ng());

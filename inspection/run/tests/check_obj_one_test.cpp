@@ -23,7 +23,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/review_services.h"
+#include "review/message_port.h"
 
 namespace q7n::test {
 namespace {
@@ -61,7 +61,9 @@ protected:
             moved.push_back({dh, dv});
             OffsetRect(&(**o).rect, short(dh), short(dv));
         };
-        services::reviewServices().arrival_OLWQ7N_Flash = [this] { ++flashes; };
+        // The overlay's queue: each NG cell image waiting in it is handed on when it is drained.
+        review::resetMessageRings();
+        review::messageHubHooks().SendNGCellImage = [this](review::MessageHubHooks::Bytes) { ++drained; };
         inspection::shellPort().runMode = [this] { return runMode; };
         inspection::shellPort().pauseButtonOn = [this] { return pauseOn; };
         inspection::checksPort().SloderBallCheck = [this](OBJ** o, unsigned char) {
@@ -92,7 +94,16 @@ protected:
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;
     int taught = 0;
-    int flashes = 0;
+    int drained = 0;
+    // An NG cell image of the overlay application waiting in the message port's queue.
+    static void queueOverlayImage() {
+        const UInt32 command = review::fourCC("ngim"), length = 1;
+        std::uint8_t message[review::kMessageDataHeader + 1] = {};
+        std::memcpy(message, &command, 4);
+        std::memcpy(message + 4, &length, 4);
+        message[review::kMessageDataHeader] = 7;
+        review::MessageAction(review::kMessageIdData, message);
+    }
     SInt32 runMode = 0;
     bool pauseOn = false;
     Boolean ncAnswer = true;
@@ -104,8 +115,8 @@ protected:
 
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
-    hooks::Hooks<inspection::ReviewPort>::Scoped reviewScopePort;
+    hooks::Hooks<review::MessageHubHooks>::Scoped messageHubScope;
+    hooks::Hooks<inspection::ReviewPort>::Scoped reviewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
 };
@@ -116,10 +127,11 @@ TEST_F(CheckObjOneTest, KindsJudgedElsewhereChangeNothing) {
     for (SInt16 kind : {SInt16(kKindV45), SInt16(kKindV45C)}) {
         OBJ** o = object(kind, R(0, 0, 0, 0)); // not even the empty rectangle is looked at
         std::vector<char> before(*reinterpret_cast<char**>(o), *reinterpret_cast<char**>(o) + sizeof(OBJ));
+        queueOverlayImage();
         EXPECT_TRUE(checkObjOne(nullptr, world, o)) << kind;
         EXPECT_EQ(std::memcmp(before.data(), *o, sizeof(OBJ)), 0) << kind;
     }
-    EXPECT_EQ(flashes, 2);
+    EXPECT_EQ(drained, 2);
     EXPECT_TRUE(ncPlaced.empty());
 }
 

@@ -17,6 +17,7 @@
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -26,6 +27,8 @@
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
+#include "machine/serial_driver.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/model.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -38,8 +41,6 @@
 #include "platform/services/machine_info.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::test {
 namespace {
@@ -141,12 +142,9 @@ protected:
             return short(0);
         };
         inspection::shellPort().messageLine = [this](const char* t) { lines.push_back(t); };
-        auto& ms = services::machineServices();
-        ms.getControlerType = [this] { return controllerType; };
-        ms.PatrolLightBuzzerON = [this] { rec("patrol on"); };
-        ms.PatrolLightBuzzerOFF = [this] { rec("patrol off"); };
-        services::inspectionRunServices().setContRun = [this](short m) {
-            rec("setContRun " + std::to_string(m));
+        // Arming a board starts with its mark in the run's trace.
+        inspection::armingHooks().xc_printf = [this](const char* mark) {
+            if (std::string(mark) == "A") rec("armed");
         };
     }
     void TearDown() override {
@@ -186,8 +184,7 @@ protected:
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
@@ -213,7 +210,8 @@ protected:
     Boolean reviewAnswer = true;
     Boolean markingAnswer = true;
     std::function<void()> onMarking;
-    long controllerType = 1;
+    // The controller's type as it answered at start-up (no controller line: nothing goes out).
+    ScopedValue<long> controllerType{gContType, 1};
     bool btqV = false;
 };
 
@@ -282,6 +280,11 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
         {false, 2, "frame \x02INSPOK\r\n", "Send OK Timeout"},
     };
     btqV = true;
+    // The patrol light and buzzer are commands on the controller line, played here by a terminal.
+    BoardEnd controller;
+    configureControllerPort("usbserial-FXLINEUP", controller.path());
+    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+    ScopedValue<OSType> adapter{gIsUSBSerial, 0};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.frame + 7, 6) + " " + std::to_string(c.plc));
         model::resetProgramState();
@@ -296,14 +299,23 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
         plc.insert(plc.end(), waits.begin(), waits.end());
         EXPECT_EQ(plc, expected);
         EXPECT_TRUE(logged("plcresult:" + std::to_string(c.plc)));
+        const std::string sent = controller.received();
+        const std::size_t on = sent.find("\x02"
+                                         "BZON\r\n"),
+                          off = sent.find("\x02"
+                                          "BZOF\r\n");
         if (c.caution) {
             EXPECT_EQ(alerts(c.caution), 1);
-            EXPECT_EQ(starting("patrol"), (std::vector<std::string>{"patrol on", "patrol off"}));
+            ASSERT_NE(on, std::string::npos) << sent;
+            ASSERT_NE(off, std::string::npos) << sent;
+            EXPECT_LT(on, off) << "the buzzer sounds while the caution is shown";
         } else {
             EXPECT_TRUE(presenter.messages.empty());
-            EXPECT_TRUE(starting("patrol").empty());
+            EXPECT_EQ(on, std::string::npos) << sent;
+            EXPECT_EQ(off, std::string::npos) << sent;
         }
     }
+    CloseModemPort();
 }
 
 TEST_F(EndOfBoardTest, PassWithoutInspectionAlwaysReportsNG) {
@@ -362,7 +374,7 @@ TEST_F(EndOfBoardTest, InLineConveyorGetsTheResultAndTheOutWaitOnce) {
 }
 
 TEST_F(EndOfBoardTest, LineStopRaisesEventTwelveOnALineController) {
-    controllerType = 3;
+    gContType = 3;
     tendencyLimit = true;
     judged(kKindRECT, true);
     endOfInspects(nullptr);
@@ -574,7 +586,7 @@ TEST_F(EndOfBoardTest, WhatFollowsTheBoard) {
         delayed = c.delayed;
         judged(kKindRECT, c.ng);
         EXPECT_EQ(endOfInspects(nullptr), c.answer);
-        EXPECT_EQ(has("setContRun 2"), c.rearmed);
+        EXPECT_EQ(has("armed"), c.rearmed);
         if (c.rearmed) {
             EXPECT_EQ(clearFinshed, 0);
         }

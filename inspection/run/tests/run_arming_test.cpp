@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/doal_lighting.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/line_port.h"
@@ -25,14 +26,15 @@
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/serial_driver.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::test::arming_tables {
 namespace {
@@ -342,14 +344,23 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
     auto& h = inspection::armingHooks();
     h.whiteLedOffAtEject = [] { return true; };
     h.gEjectTool = [] { return SInt32(1); };
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
-    services::cameraServices().isDOALWorldWanted = [] { return true; };
-    std::vector<std::string> sent;
-    services::machineServices().sendToRobot = [&](std::string_view line) {
-        sent.emplace_back(line);
-        return true;
+    ScopedValue<UInt8> doalWanted{gWantsWorld, 3};
+    // The lamp commands go to a simulated controller board.
+    sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
+    ScopedValue<UInt8> sending{gSendCommand, UInt8(1)};
+    ScopedValue<OSType> adapter{gIsUSBSerial, 0};
+    ScopedValue<long> controller{gContType, 2};
+    machine::resetSerialDriverForTest();
+    configureControllerPort("usbserial-FXLINEUP", board.slavePath());
+    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+    const auto sent = [&] {
+        EXPECT_TRUE(board.waitSent(std::chrono::seconds(5)));
+        std::vector<std::string> lines;
+        // The commands the board received (empty lines left out).
+        for (const sim::ReceivedLine& line : board.received())
+            if (!line.text.empty()) lines.push_back(line.text + "\r");
+        return lines;
     };
     std::vector<long> sideLamp;
     inspection::calibrationPort().setSideLamp = [&](long mode) { sideLamp.push_back(mode); };
@@ -358,14 +369,16 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
         ScopedValue<SInt32> doal2{gHasDOAL2, c.rgbBoard}, rgb{gMMCBIs198_RGB, c.rgbBoard};
         ScopedValue<SInt32> ff{gDOAL_FF_Stat, c.freeFlash};
         ScopedValue<Boolean> flipFlop{gSideLampFF_Mode, Boolean(1)};
-        sent.clear();
+        board.clearRecord();
         sideLamp.clear();
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
-        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(sent(), c.sent);
         EXPECT_EQ(sideLamp, c.sideLamp);
         EXPECT_EQ(gDOAL_FF_Stat, 0);
         EXPECT_EQ(gSideLampFF_Mode, c.rgbBoard ? 0 : 1);
     }
+    CloseModemPort();
+    machine::resetSerialDriverForTest();
 }
 
 // Objects found away from their stored centres at arming: the operator moves them back, stops

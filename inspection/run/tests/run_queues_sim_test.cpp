@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camera/field_capture.h"
+#include "camera/up_down_cam.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/calibration_port.h"
@@ -35,7 +36,6 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test::queue_sim {
 namespace {
@@ -118,8 +118,6 @@ protected:
             (**areaObj).inspected = 0;
             return 1L;
         };
-        services::cameraServices().getHasUpDownCam = [] { return 3L; };
-        services::cameraServices().doSGIdle = [](WindowRef, short) {};
         inspection::calibrationPort().ResetTempCalibrate = [this] {
             devices.push_back("ResetTempCalibrate");
         };
@@ -187,7 +185,8 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
+    // The up-down camera whose Z-focus objects wait for the camera.
+    ScopedValue<SInt32> upDownCamera{gHasUpDownCam, 3};
     hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;

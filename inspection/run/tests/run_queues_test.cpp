@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/up_down_cam.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_view_port.h"
 #include "inspection/run/calibration_port.h"
@@ -22,7 +23,6 @@
 #include "model/settings/sys_config.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
 #include "ui/services/shell_state.h"
 
 namespace q7n::test::queue_steps {
@@ -65,8 +65,6 @@ protected:
             return Boolean(true);
         };
         bv.selObj = [this](OBJ** o) { calls.push_back(o ? "selObj" : "selObj none"); };
-        services::cameraServices().getHasUpDownCam = [this] { return upDownType; };
-        services::cameraServices().doSGIdle = [](WindowRef, short) {};
         inspection::calibrationPort().ResetTempCalibrate = [this] { calls.push_back("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
@@ -96,7 +94,6 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
     hooks::Hooks<services::BoardViewServices>::Scoped viewRestore;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewRestorePort;
-    hooks::Hooks<services::CameraServices>::Scoped cameraRestore;
     hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationRestore;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsRestore;
     ScopedValue<SInt32> zCount{gzFocusCount, 1};
@@ -113,7 +110,8 @@ protected:
     ScopedValue<SInt32> hiSpeed{myConfig[10], 0};
     std::vector<std::string> calls;
     long zNow = 0;
-    long upDownType = 0;
+    // The up-down camera fitted (3: the type whose Z-focus objects wait for the camera).
+    ScopedValue<SInt32> upDownType{gHasUpDownCam, 0};
     OBJ** pendingBlock = nullptr;
 };
 
@@ -336,7 +334,7 @@ TEST_F(RunQueuesTest, BrevanderBlocks) {
     for (long type : {0L, 3L}) {
         SCOPED_TRACE(type);
         model::resetProgramState();
-        upDownType = type;
+        gHasUpDownCam = SInt32(type);
         calls.clear();
         OBJ** a1 = makeBlock(1, 300, 0);
         OBJ** a2 = makeBlock(1, 300, 0);

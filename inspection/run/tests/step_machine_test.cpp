@@ -513,7 +513,7 @@ TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedW
     for (const Case& c : cases) {
         gVDWorld = live;
         gWorld = c.boardWorld;
-        inspection::boardViewPort().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        services::boardViewServices().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
         GWorldPtr seen = nullptr;
         inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
             seen = w;
