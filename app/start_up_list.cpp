@@ -24,6 +24,7 @@
 #include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/message_line.h"
+#include "app/ports_inspection.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -1117,6 +1118,7 @@ void registerStartUp() {
     // program load.
     tools::registerServices();
     registerInspectionRunServices();
+    registerInspectionPorts();
     registerEndOfBoard();
     registerIdleStep();
     registerPictureHooks();
