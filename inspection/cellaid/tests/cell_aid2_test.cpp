@@ -7,14 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "camera/digitiser.h"
-#include "camera/live_capture.h"
-#include "camera/live_hooks.h"
-#include "camera/live_view.h"
-#include "camera/tests/scripted_digitiser.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
@@ -22,6 +16,7 @@
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/measure_port.h"
+#include "inspection/tests/live_camera_fixture.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -94,42 +89,6 @@ SInt32 attachWord(OBJ** o, std::size_t offset) {
 void setAttachWord(OBJ** o, std::size_t offset, SInt32 w) {
     std::memcpy(reinterpret_cast<UInt8*>(*getUniversalHandle(o, kCellAid2TypeUniversal)) + offset, &w, 4);
 }
-
-// The live view's camera path opened on a scripted digitiser, and closed again with it. The board
-// world stays the one the test captured; the camera brings its own frame world.
-class LiveCamera {
-public:
-    LiveCamera() : board_(gWorld), frame_(gVDWorld), board2_(gWorld2), frame2_(gVDWorld2) {
-        auto owned = std::make_unique<q7n::test::ScriptedDigitiser>();
-        dig_ = owned.get();
-        q7n::camera::installDigitiser(std::move(owned));
-        auto& live = q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get();
-        live.tvRect = [] { return Rect{20, 20, 492, 652}; };
-        live.tvRect2 = [] { return Rect{20, 20, 492, 652}; };
-        gWorld = gVDWorld = gWorld2 = gVDWorld2 = nullptr;
-        doSetUpRecode(nullptr, 0);
-        cameraWorld_ = gWorld;
-        gWorld = board_;
-    }
-    ~LiveCamera() {
-        gWorld = cameraWorld_;
-        doCloseRecode();
-        q7n::camera::installDigitiser(nullptr);
-        gWorld = board_;
-        gVDWorld = frame_;
-        gWorld2 = board2_;
-        gVDWorld2 = frame2_;
-    }
-    LiveCamera(const LiveCamera&) = delete;
-    LiveCamera& operator=(const LiveCamera&) = delete;
-    int grabs() const { return dig_->grabs; }
-
-private:
-    GWorldPtr board_, frame_, board2_, frame2_;
-    GWorldPtr cameraWorld_ = nullptr;
-    q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope_;
-    q7n::test::ScriptedDigitiser* dig_ = nullptr;
-};
 
 class CellAid2Test : public ::testing::Test {
 protected:
@@ -247,7 +206,7 @@ TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
     int paused = 0;
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton = [&] { ++paused; };
     // A camera behind the live view, whose grabs show the video running again.
-    LiveCamera camera;
+    q7n::test::LiveCamera camera;
     struct Case {
         bool flatPicture, running;
         Rect rect;

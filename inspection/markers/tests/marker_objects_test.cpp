@@ -12,12 +12,15 @@
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
+#include "inspection/tests/live_camera_fixture.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
 #include "platform/ui/alert_panels.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace marker_objects {
@@ -270,6 +273,18 @@ TEST_F(MarkerProgram, SaveAndLoadKeepEveryMarkerRecord) {
     // The side's table holds the first master's and second's records, as older readers want.
     EXPECT_EQ(std::memcmp(&::marker[0], saved[0].data(), kMarkerRecSize), 0);
     EXPECT_EQ(std::memcmp(&::marker[1], saved[1].data(), kMarkerRecSize), 0);
+}
+
+// The marker editor's idle keeps the live view running: the camera grabs a frame.
+TEST(MarkerEditorIdle, RefreshesTheLiveView) {
+    ScopedValue<Handle> prefs{gPreH, NewHandleClear(long(sizeof(Prefers)))};
+    {
+        LiveCamera camera;
+        const int before = camera.grabs();
+        MKIdle();
+        EXPECT_GT(camera.grabs(), before);
+    }
+    DisposeHandle(gPreH);
 }
 
 } // namespace
