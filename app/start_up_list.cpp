@@ -29,6 +29,7 @@
 #include "app/ports_boardview.h"
 #include "app/ports_panels.h"
 #include "app/ports_machine.h"
+#include "app/ports_inspection.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -1116,6 +1117,7 @@ void registerStartUp() {
     // program load.
     tools::registerServices();
     registerInspectionRunServices();
+    registerInspectionPorts();
     registerEndOfBoard();
     registerRunPorts();
     registerIdleStep();

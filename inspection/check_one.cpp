@@ -2,6 +2,7 @@
 #include "inspection/check_one.h"
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
@@ -9,14 +10,13 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/board_view_services.h"
 #include "ui/services/shell_state.h"
 
 long checkObjOne(OBJ** obj) {
     // The board world when it is the live frame, else the world that fits the object's zoom.
     GWorldPtr world = gWorld;
     if (gWorld != gVDWorld) {
-        if (GWorldPtr zoomed = q7n::services::boardViewServices().SwitchZoomUnZoomV3(obj)) world = zoomed;
+        if (GWorldPtr zoomed = q7n::inspection::boardViewPort().SwitchZoomUnZoomV3(obj)) world = zoomed;
     }
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;

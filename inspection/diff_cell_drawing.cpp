@@ -3,13 +3,13 @@
 
 #include <cmath>
 
+#include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/quartz/quartz_drawing.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::inspection {
 
@@ -99,7 +99,7 @@ Rect debugNGDiffCell(WindowRef window, const Rect* rect, DiffCell* cell, long th
     const double scale = scaleFor(obj);
     const short angle = turnOf(obj);
     const long margin = q7n::prefs::read<SInt32>(kPrefNGCellMargin);
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     for (SInt32 i = 0; i < cell->count; ++i) {
         if (cell->reject[i]) continue;
         const Rect r = cellViewRect(*cell, i, *rect, scale);
@@ -129,7 +129,7 @@ Rect debugNGOnly(WindowRef window, const Rect* rect, DiffCell* cell, long, OBJ**
         CGPaintRect_Angle2(port, &r, part(rgb[0]), part(rgb[1]), part(rgb[2]), 0.8f, float(angle),
                            turnOffset(*rect, r));
     }
-    q7n::services::boardViewServices().frameColor(0);
+    q7n::inspection::boardViewPort().frameColor(0);
     return *rect;
 }
 
@@ -137,7 +137,7 @@ void debugNGHSLCell(WindowRef window, const Rect* rect) {
     if (!rect) return;
     {
         WindowDrawing drawing(window);
-        q7n::services::boardViewServices().frameColor(1);
+        q7n::inspection::boardViewPort().frameColor(1);
         PenPat(&kQDLtGray);
         PenMode(patOr);
         PaintRect(rect);

@@ -139,10 +139,10 @@ const TraceCase kTraces[] = {
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
      join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "hasSideCamera", "doAutoSave"},
            kClosing})},
-    // The marker editor's idle is the live view's step without a window.
+    // The marker editor's idle is the live view's step without a window, which it asks of the
+    // camera itself.
     {"MarkerEditing", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 2); },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "doSGIdle(_,0)", "hasSideCamera",
-            "doAutoSave"},
+     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "hasSideCamera", "doAutoSave"},
            kClosing})},
     {"NCTeaching", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 1); },
      join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "NCIdle", "hasSideCamera",

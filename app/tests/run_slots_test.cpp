@@ -207,9 +207,17 @@ const SlotList kNotBuiltYet = {
     // The global view.
     {"inspection.cellMoves", {"addPostionCorrespondence"}},
     {"camera.shell", {"addPostionCorrespondence"}},
-    // The decoders, the code-reading process, the review server and the line links.
+    // The decoders, the code-reading process, the review server, the line links and the roll
+    // printer's barcode store.
     {"inspection.codeReading",
-     {"isDecodeAvaiable",
+     {"getMESEnable",
+      "getMESMode",
+      "checkTORVA",
+      "setMESMode",
+      "checkMES",
+      "SetTorvaOrderID",
+      "clearRollPrinterBarCodeNumberLast",
+      "isDecodeAvaiable",
       "VelkoraAddin_DecodeImage",
       "isMicroQRCodeType",
       "has_iQ7N",
@@ -241,6 +249,23 @@ const SlotList kNotBuiltYet = {
     {"inspection.firstObject", {"sideLampState", "sideCameraType", "ABContinuousCheckSide"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
+    // The marker edit panel, the NC data position editor and the robot-marker editor.
+    {"inspection.markers.editors",
+     {"isOpenedMarkerEditVuzo", "closeMarkerEdit", "OpenMarkerEdit", "MarkerEditResizeMarker",
+      "setMarkerSettingDialogMode", "setMarkerEditCentring", "markerEditEvents", "ShowHide_NCPosEdit_Win",
+      "Open_RoboMKEdit"}},
+    // The measurement checks.
+    {"inspection.measure",
+     {"Send_Angle_Measure_Image", "Send_Angle_Measure_Result", "Turn2RightAngle", "VolumeCheck"}},
+    // The chip and IC checks.
+    {"inspection.fillet.chip", {"gleadRectList", "addShortPoint"}},
+    // The calibration's temporary gain sets.
+    {"inspection.fillet.calibration", {"tempGainSetWord"}},
+    // The robot layout, the filter editor, the analysis overlay window, the stamp debugger and the
+    // cell-aid area editor.
+    {"inspection.shell",
+     {"setRoboTypeImage", "EidtFilter_Collection", "hideOverlayTVWindow", "debuggingStamp",
+      "Open_EditCellAidArea"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking",
@@ -393,6 +418,12 @@ const SlotList kNotWiredYet = {
     {"services.runShell", {"showBoardEnd"}},
     // The red (fillet) world of the board view, which the judgement's histogram checks would take.
     {"inspection.run.boardView", {"GetRedWorldPtr"}},
+    // The board view's drawing of an ordinary check, its red world, its stamp paste and the main
+    // window's buttons and rubber band for marker objects.
+    {"inspection.boardView",
+     {"GetRedWorldPtr", "placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial",
+      "showTrialCursor", "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "StampPastes",
+      "mainButtonAt", "getGrayRect"}},
 };
 
 bool isRunBag(std::string_view bag) {

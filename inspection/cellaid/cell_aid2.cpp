@@ -11,6 +11,7 @@
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/live_capture.h"
 #include "checks/matching/template_diff.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
@@ -20,8 +21,10 @@
 #include "inspection/cellaid/simple_cell_aid.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/measure_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
@@ -32,9 +35,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/shell_hooks.h"
 
 SInt32 gCellAid2Inset = 24;
 SInt32 gCellAid2MoreOffset = 0;
@@ -111,7 +111,7 @@ bool nowRetry() {
     return q7n::cellaid::cellAidRunHooks().nowRetry();
 }
 bool runActive() {
-    return q7n::ui::shellHooks().findCommandJob() == kCommandRun;
+    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandRun;
 }
 bool objZoomed(OBJ** o) {
     return ((**o).flags & kObjFlagZoomed) != 0;
@@ -161,7 +161,7 @@ void turnBeforeMeasuring(OBJ** obj, UniObj** att, UInt32 flags, GWorldPtr world,
             angle = getFiducialAngleOf(obj);
         } else {
             const Rect bounds = (**GetGWorldPixMap(world)).bounds;
-            angle = q7n::services::measureServices().Turn2RightAngle(world, bounds, 0);
+            angle = q7n::inspection::measurePort().Turn2RightAngle(world, bounds, 0);
         }
         setAttachWord(att, kAttachAngle, SInt32(angle * 100));
     }
@@ -175,8 +175,8 @@ void turnBeforeMeasuring(OBJ** obj, UniObj** att, UInt32 flags, GWorldPtr world,
 
 // The alert of a stamp picture too flat for the cell aid, pausing a running inspection.
 void flatPictureAlert() {
-    if (runActive()) q7n::ui::shellHooks().activePauseButton();
-    q7n::services::cameraServices().doSGUnPause(1);
+    if (runActive()) q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
+    doSGUnPause(1);
     Str255 text{};
     GetIndString(text, kMessageList, kMessageFlatPicture);
     ErrorX(text);
@@ -265,7 +265,7 @@ void applyOffset(OBJ** obj, Point offset, OBJ** angle, GWorldPtr target) {
 void angleCheckStep(UniObj** att, OBJ** angle, UInt8 angleFinished, GWorldPtr target) {
     if (angle) {
         (**angle).inspected = angleFinished;
-        auto& measure = q7n::services::measureServices();
+        auto& measure = q7n::inspection::measurePort();
         GWorldPtr lit = GetTargetWorld(3, objZoomed(angle) ? 1 : 0);
         if (measure.Send_Angle_Measure_Image(angle, lit, 0)) measure.Send_Angle_Measure_Result();
         const SInt16 a = q7n::obj::get<SInt16>(angle, kObjCellAidTheta);

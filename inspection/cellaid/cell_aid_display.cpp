@@ -8,17 +8,17 @@
 #include <cstring>
 
 #include "checks/matching/adjust_pos.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/cellaid/simple_cell_aid.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/universal_handle.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/stamp_editor_services.h"
 
 long frameCount = 0;
 
@@ -84,7 +84,7 @@ void frameShape(Rect r, bool square, short corner) {
 void drawPlainCellAid(OBJ** obj, const Rect& rect) {
     short c = q7n::cellaid::searchRange(obj);
     const bool objZoomed = ((**obj).flags & kZoomed) != 0;
-    const bool viewZoomed = q7n::services::boardViewServices().getNowDZoom2() == 1;
+    const bool viewZoomed = q7n::inspection::boardViewPort().getNowDZoom2() == 1;
     if (objZoomed != viewZoomed) c = objZoomed ? short(c / 2) : short(c * 2);
     FrameRoundRect(&rect, c, c);
     const short midH = short((rect.left + rect.right) / 2), midV = short((rect.top + rect.bottom) / 2);
@@ -265,5 +265,5 @@ void drawCellType(OBJ** obj, GWorldPtr, Rect rect) {
 }
 
 long editCellAidArea(OBJ** obj) {
-    return q7n::services::stampEditorServices().Open_EditCellAidArea(obj);
+    return q7n::inspection::shellPort().Open_EditCellAidArea(obj);
 }

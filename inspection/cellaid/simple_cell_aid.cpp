@@ -11,6 +11,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -21,7 +22,6 @@
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ void showFoundCell(OBJ** obj) {
     if (q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() == 0) return;
     Rect place = (**obj).rect;
     OffsetRect(&place, held.h, held.v);
-    q7n::services::boardViewServices().showSearchPlace(place, kFoundCellTicks);
+    q7n::inspection::boardViewPort().showSearchPlace(place, kFoundCellTicks);
 }
 
 } // namespace

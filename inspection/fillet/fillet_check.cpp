@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checks/color/fillet_spectrum.h"
+#include "checks/matching/picture_search.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/contrast.h"
@@ -22,12 +23,16 @@
 #include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/angle_world.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_red_image.h"
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
+#include "inspection/measure_port.h"
+#include "inspection/run_port.h"
+#include "inspection/shell_port.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -45,10 +50,6 @@
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
 
 using namespace q7n::inspection::fillet;
 
@@ -154,7 +155,7 @@ struct Worlds {
     }
     ~Worlds() {
         putBack();
-        if (overlay) q7n::services::runShellServices().hideOverlayTVWindow();
+        if (overlay) q7n::inspection::shellPort().hideOverlayTVWindow();
         if (keptCells) disposeDCell(keptCells);
         if (outside) DisposeRgn(outside);
         for (FilletPicture& p : pictures)
@@ -279,10 +280,10 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     using q7n::obj::set;
     if (!world || !obj || !*obj) return false;
     FilletHooks& hooks = filletHooks();
-    auto& shell = q7n::services::runShellServices();
+    auto& shell = q7n::inspection::shellPort();
     const bool vuzo = shell.analyzeFromVuzo();
     const bool analysis = vuzo || hooks.analysisMode();
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     set<SInt32>(obj, kObjReference, 0);
     start_timer();
 
@@ -411,8 +412,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
             rankPictures.push_back(pictureAt(obj, w.pictures[i].index));
             order.push_back(short(i));
         }
-        q7n::services::matchingServices().PicMatchRank(w.compare, rankWorlds.data(), rankPictures.data(),
-                                                       order.data(), rect, short(keep));
+        ::PicMatchRank(w.compare, rankWorlds.data(), rankPictures.data(), order.data(), rect, short(keep));
         std::vector<bool> seen(w.pictures.size(), false);
         bool whole = true;
         for (short k : order) {
@@ -547,7 +547,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
             OffsetRect(&at, w.pictures[0].found.h, w.pictures[0].found.v);
             long volumeScore = (**obj).score;
             if (const short code =
-                    q7n::services::measureServices().VolumeCheck(obj, source, at, &volumeScore)) {
+                    q7n::inspection::measurePort().VolumeCheck(obj, source, at, &volumeScore)) {
                 setNG(obj, true);
                 (**obj).ngCode = code;
                 (**obj).score = SInt32(volumeScore);
@@ -578,7 +578,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 OffsetRect(&trial, short(pic.found.h + off.h), short(pic.found.v + off.v));
                 trial = keepTrialInside(trial, sourceBounds);
                 lastTrial = trial;
-                if (q7n::services::inspectionRunServices().inspectBreak()) return false;
+                if (q7n::inspection::runPort().inspectBreak()) return false;
                 setNG(obj, false);
                 (**obj).ngCode = kFilletNG;
                 SInt16 ngCode = kFilletNG;
@@ -717,7 +717,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     if ((get<UInt8>(obj, kObjOptions) & kOptionEndVolume) && !((**obj).flags & kObjFlagNG)) {
         long volumeScore = (**obj).score;
         if (const short code =
-                q7n::services::measureServices().VolumeCheck(obj, source, lastTrial, &volumeScore)) {
+                q7n::inspection::measurePort().VolumeCheck(obj, source, lastTrial, &volumeScore)) {
             setNG(obj, true);
             (**obj).ngCode = code;
             (**obj).score = SInt32(volumeScore);

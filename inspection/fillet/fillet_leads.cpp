@@ -5,9 +5,12 @@
 #include <deque>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
+#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/run_port.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
@@ -26,9 +29,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/chip_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace {
 
@@ -339,14 +339,14 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
     OBJ** c = CheckIncudeFilletRect(gap, &pack);
     if (!c) return true;
     GWorldPtr judged =
-        ((**c).flags & kObjFlagFillet) ? q7n::services::boardViewServices().GetRedWorldPtr(c) : world;
+        ((**c).flags & kObjFlagFillet) ? q7n::inspection::boardViewPort().GetRedWorldPtr(c) : world;
     if (!judged) return false;
 
     if ((**c).picNum <= 0) {
-        const Boolean learnt = q7n::services::boardViewServices().addObjPicture(judged, c, false);
+        const Boolean learnt = q7n::inspection::boardViewPort().addObjPicture(judged, c, false);
         if (learnt) (**c).inspected = 1;
         (**c).inspectTime = SInt32(stop_timer());
-        if (q7n::services::inspectionRunServices().inspectBreak()) return false;
+        if (q7n::inspection::runPort().inspectBreak()) return false;
         return learnt;
     }
 
@@ -386,7 +386,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
         from = to = centreOf(upright);
     }
 
-    const std::vector<Rect> leads = q7n::services::chipServices().leadRects();
+    const std::vector<Rect> leads = q7n::inspection::fillet::chipPort().leadRects();
     const Rect bounds = boundsOf(judged);
     Boolean answer = true;
     long timeSum = 0;
@@ -408,7 +408,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
             }
             if (RgnHandle m = q7n::obj::maskRgn(c)) MapRgn(m, &saved.rect, &placed);
             if (PolyHandle p = q7n::obj::poly(c)) myMapPoly(p, &saved.rect, &placed);
-            LegShortInfo record;
+            q7n::inspection::fillet::LegShortInfo record;
             record.type = kPointGood;
             record.rect = placed;
             record.obj = c;
@@ -433,7 +433,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
                 record.type = kPointNG;
                 ++ngLeads;
             }
-            if (!q7n::services::chipServices().addShortPoint(gap, record)) {
+            if (!q7n::inspection::fillet::chipPort().addShortPoint(gap, record)) {
                 answer = false;
                 break;
             }
@@ -462,7 +462,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
 }
 
 long ICLeadInFilletAdjust() {
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     view.ClearObjRefcon();
     if (!gVDWorld) return 0;
     const Rect live = boundsOf(gVDWorld);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/live_hooks.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
@@ -20,8 +23,6 @@
 #include "platform/services/c_strings.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool rgbMachine() {
 }
 
 bool sideWhiteWithMain() {
-    return q7n::services::cameraServices().IsSideWLEDSimultaneousLighting();
+    return ::IsSideWLEDSimultaneousLighting() != 0;
 }
 
 // One output command; true when the controller took it. A mirror follows only a taken command.
@@ -44,7 +45,7 @@ bool output(int number, bool on) {
 }
 
 void setSideLamp(long mode) {
-    q7n::services::calibrationServices().setSideLamp(mode);
+    q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp(mode);
 }
 
 void sideLampForFillet() {
@@ -103,7 +104,7 @@ void whiteLEDOn() {
 }
 
 SInt32 gainSetWord(long number, long word) {
-    return q7n::services::calibrationServices().tempGainSetWord(filletGainSetIndex(number), word);
+    return q7n::inspection::fillet::calibrationPort().tempGainSetWord(filletGainSetIndex(number), word);
 }
 
 } // namespace

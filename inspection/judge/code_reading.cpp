@@ -11,6 +11,10 @@
 
 #include "camera/live_view.h"
 #include "checks/matching/code39.h"
+#include "files/barcode_change.h"
+#include "machine/controller_events.h"
+#include "machine/doors_signals.h"
+#include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -20,10 +24,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/config_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
+#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CodeReadingHooks)
 
@@ -131,7 +132,7 @@ OBJ** judgingPack(OBJ** obj) {
 // The conveyor command framed by STX and CR LF, spaced by the one loader-frame sender.
 void conveyor(const char* command) {
     const std::string frame = std::string("\x02") + command + "\r\n";
-    services::machineServices().sendLoaderFrame(frame.c_str());
+    machine::sendLoaderFrame(frame.c_str());
 }
 
 } // namespace
@@ -143,9 +144,8 @@ using namespace q7n::inspection;
 Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     if (!obj) return true;
     auto& h = codeReadingHooks();
-    auto& store = services::serviceToolsServices();
+    auto& store = hooks::Hooks<files::BarcodeInputHooks>::get();
     auto& loader = machine::loaderHooks();
-    auto& mach = services::machineServices();
     (**obj).inspected = 1;
     (**obj).flags &= ~kFlagJudgedFirst;
     // Learning a picture may move the record: it is reached through its handle from here on.
@@ -211,9 +211,8 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     if (prefBit(kPrefCodeLogBits, 1)) Write2LogPrintf("SetRollPrinterBarCodeNumber:13");
     const bool partsNumber = h.Barcode_UseForPartsNo(obj);
     const bool keepPrevious = prefBit(kPrefCodeKeepBits, 1) && prefBit(kPrefCodeKeepCustomer, 0);
-    const std::string saved =
-        (partsNumber || keepPrevious) ? store.GetRollPrinterBarCodeNumber() : std::string();
-    store.SetRollPrinterBarCodeNumber("");
+    const std::string saved = (partsNumber || keepPrevious) ? store.boardBarcode() : std::string();
+    store.setBoardBarcode("");
 
     if (!decoded && lan) {
         const long answer = h.GetTCPIPStrings_ForBarCode(text, 180, name);
@@ -224,8 +223,8 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // An empty text is NG whatever the reader answered.
     if (!text[0]) ng = true;
-    store.SetRollPrinterBarCodeNumber(text);
-    store.clearRollPrinterBarCodeNumberLast();
+    store.setBoardBarcode(text);
+    h.clearRollPrinterBarCodeNumberLast();
     if (ng) (**obj).flags |= kObjFlagNG;
     (**obj).ngCode = ng ? 1 : 0;
 
@@ -233,15 +232,15 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     if (h.analysisOrRecheck()) {
         h.drawMsg(ng ? "Read error" : text);
         Write2LogPrintf("SetRollPrinterBarCodeNumber:11");
-        store.SetRollPrinterBarCodeNumber("");
+        store.setBoardBarcode("");
     } else {
         Write2LogPrintf("[BARCODE][%d](%d,%d) <%s>", int((**obj).blockNo), int((**obj).moveX),
                         int((**obj).moveY), text);
         const bool stopOnNG = prefBit(kPrefCodeNGBits, 4);
-        const bool variantV = services::configServices().IsBTQ_V_SettingFlag(1);
+        const bool variantV = loader.IsBTQ_V_SettingFlag(1);
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
-            store.SetRollPrinterBarCodeNumber("");
+            store.setBoardBarcode("");
             h.activeStopButton();
             result = false;
         };
@@ -254,7 +253,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                 // The single-flag check makes the code NG; the stop below handles it.
                 if (h.MatchNumberOfFile2(text, 0) == -1) {
                     Write2LogPrintf("SetRollPrinterBarCodeNumber:10");
-                    store.SetRollPrinterBarCodeNumber("");
+                    store.setBoardBarcode("");
                     (**obj).flags |= kObjFlagNG;
                     (**obj).ngCode = 1;
                 }
@@ -268,12 +267,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             }
         }
         if (!packDecides && ((**obj).flags & kObjFlagNG) && stopOnNG) {
-            const bool inLine = mach.GetVelkoraInlineType() != 0;
+            const bool inLine = ::GetVelkoraInlineType() != 0;
             if (inLine) {
                 conveyor("E1");
                 conveyor("RRB");
             }
-            mach.MMCBErrorSignal(true);
+            ::MMCBErrorSignal(true);
             // The live view rests while the operator keys the code in.
             const SInt16 liveViewPassed = gPassDoSGIdle;
             gPassDoSGIdle = 1;
@@ -284,14 +283,14 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
                 (**obj).ngCode = 0;
             }
             if (inLine) conveyor("RR0");
-            mach.MMCBErrorSignal(false);
+            ::MMCBErrorSignal(false);
             if (variantV) {
-                const std::string code = store.GetRollPrinterBarCodeNumber();
+                const std::string code = store.boardBarcode();
                 Write2LogPrintf("qrcode:%s", code.c_str());
                 if (h.MatchNumberOfFile3(code.c_str(), 1, 0) == -1) refuse();
             }
         }
-        const std::string barcode = store.GetRollPrinterBarCodeNumber();
+        const std::string barcode = store.boardBarcode();
         if (partsNumber || h.Barcode_doSendStringToLAN()) h.Barcode_SetString(obj, barcode.c_str());
         if (!partsNumber) {
             if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
@@ -307,33 +306,32 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     }
 
     if (partsNumber) {
-        store.SetRollPrinterBarCodeNumber(saved.c_str());
+        store.setBoardBarcode(saved.c_str());
         return result;
     }
     {
         const long block = (**obj).blockNo != 0 ? (**obj).blockNo : -1;
         loader.addBlockBarCodeNumber(text, block);
-        if (keepPrevious) store.SetRollPrinterBarCodeNumber(saved.c_str());
+        if (keepPrevious) store.setBoardBarcode(saved.c_str());
     }
-    auto& line = services::lineServices();
-    if (!h.analysisOrRecheck() && (**obj).blockNo == 0 && line.getMESEnable() && line.getMESMode()) {
-        const std::string barcode = store.GetRollPrinterBarCodeNumber();
+    if (!h.analysisOrRecheck() && (**obj).blockNo == 0 && h.getMESEnable() && h.getMESMode()) {
+        const std::string barcode = store.boardBarcode();
         if (h.isTorva()) {
             char order[256] = {};
-            const short answer = line.checkTORVA(barcode.c_str(), order);
+            const short answer = h.checkTORVA(barcode.c_str(), order);
             if (answer == 1) {
-                line.SetTorvaOrderID(order);
+                h.SetTorvaOrderID(order);
             } else if (answer == 2) {
-                line.setMESMode(0);
-                line.SetTorvaOrderID("");
+                h.setMESMode(0);
+                h.SetTorvaOrderID("");
             } else if (answer <= 0) {
-                store.SetRollPrinterBarCodeNumber("");
-                line.SetTorvaOrderID("");
+                store.setBoardBarcode("");
+                h.SetTorvaOrderID("");
                 h.activeStopButton();
                 result = false;
             }
-        } else if (line.checkMES(barcode.c_str()) == 0) {
-            store.SetRollPrinterBarCodeNumber("");
+        } else if (h.checkMES(barcode.c_str()) == 0) {
+            store.setBoardBarcode("");
             h.activeStopButton();
             result = false;
         }

@@ -90,6 +90,18 @@ struct CodeReadingHooks {
     Slot<void(short type, short subType)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
                                                                    [](short, short) {}};
     Slot<bool()> isTorva{"gIsTorva", [] { return false; }};
+    // The line's MES link: whether it is enabled and on, the Torva check of a barcode (1 accepted
+    // with its order, 2 the MES off, 0 or less refused), the MES check (0 refuses), the MES mode
+    // switched and the Torva order kept. Without the link it is off and every code is accepted.
+    Slot<bool()> getMESEnable{"getMESEnable", [] { return false; }};
+    Slot<bool()> getMESMode{"getMESMode", [] { return false; }};
+    Slot<short(const char* barcode, char* order)> checkTORVA{"checkTORVA",
+                                                             [](const char*, char*) { return short(0); }};
+    Slot<void(short mode)> setMESMode{"setMESMode", [](short) {}};
+    Slot<short(const char* barcode)> checkMES{"checkMES", [](const char*) { return short(1); }};
+    Slot<void(const char* order)> SetTorvaOrderID{"SetTorvaOrderID", [](const char*) {}};
+    // Empties the last barcode of the roll printer's store (no store: nothing to empty).
+    Slot<void()> clearRollPrinterBarCodeNumberLast{"clearRollPrinterBarCodeNumberLast", [] {}};
     // The stop button (the run ends) and the pause button.
     Slot<void()> activeStopButton{"activeStopButton", [] {}};
     Slot<void()> activePauseButton{"activePauseButton", [] {}};

@@ -15,6 +15,7 @@
 #include "checks/matching/find_pic.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/markers/position_aid.h"
 #include "machine/lighting_state.h"
@@ -37,7 +38,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::inspection {
 
@@ -78,7 +78,7 @@ Point foundOffset(OBJ** o) {
 
 // Judges one member shifted by its group's found offset; false when the check was broken off.
 bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
-    auto& view = services::boardViewServices();
+    auto& view = inspection::boardViewPort();
     const bool shifted = (**o).groupNo != 0 && ((**o).groupFlags & kGroupFound);
     const Point off = shifted ? foundOffset(o) : Point{0, 0};
     if (shifted) view.OffsetObjExceptCash(o, off.h, off.v);
@@ -100,7 +100,7 @@ bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
 GWorldPtr memberWorld(GWorldPtr current, OBJ** o) {
     if (!gHasDOAL) return current;
     if (!(gVDWorld && gVDWorld == gWorld))
-        if (GWorldPtr zoomed = services::boardViewServices().SwitchZoomUnZoomV3(o)) current = zoomed;
+        if (GWorldPtr zoomed = inspection::boardViewPort().SwitchZoomUnZoomV3(o)) current = zoomed;
     if ((**o).worldNo != gWantsWorld)
         if (GWorldPtr lit = GetTargetWorld((**o).worldNo, ((**o).flags & kObjFlagZoomed) ? 1 : 0))
             current = lit;
@@ -455,7 +455,7 @@ bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const FindSettings&
     const short code = PushPopStampStatic(cursorCode(angle + turn), 1);
     const UInt8 aidStopped = gStopUnAidPosition;
     gStopUnAidPosition = 1; // the paste point is already a board point
-    OBJ** pasted = services::boardViewServices().StampPastes(newStamp, centre, false);
+    OBJ** pasted = inspection::boardViewPort().StampPastes(newStamp, centre, false);
     gStopUnAidPosition = aidStopped;
     PushPopStampStatic(code, 0);
     if (!pasted) {
@@ -484,7 +484,7 @@ bool replaceInstance(OBJ** first, OBJ** newStamp, long turn, const FindSettings&
         const DoublePoint now = centreOf(unionOf(made));
         const long dh = std::lround(centre.h - now.h), dv = std::lround(centre.v - now.v);
         if (dh != 0 || dv != 0)
-            for (OBJ** m : made) services::boardViewServices().OffsetObj(m, dh, dv);
+            for (OBJ** m : made) inspection::boardViewPort().OffsetObj(m, dh, dv);
     }
     return true;
 }

@@ -11,10 +11,13 @@
 #include <cstring>
 
 #include "camera/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/move_area.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/turns/turn_geometry.h"
@@ -25,11 +28,6 @@
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/inspection_run_services.h"
 
 MarkerMap markerMap[2]{};
 
@@ -140,7 +138,7 @@ short checkMarkersPoints(long firstX, long firstY, long secondX, long secondY, l
     if (divisor < 0) {
         area = gNCArea;
         divisor = -divisor;
-    } else if (!q7n::services::boardMapServices().getMoveAreaRect(gSide, &area)) {
+    } else if (!::getMoveAreaRect(gSide, &area)) {
         return 0;
     }
     // Without a divisor no corner region exists: nothing can be placed.
@@ -187,7 +185,7 @@ short checkMarkersPoints_forNCData(long firstX, long firstY, long secondX, long 
     long flags = 0;
     const short good = checkMarkersPoints(firstX, firstY, secondX, secondY, thirdX, thirdY, divisor, &flags);
     if (!good) {
-        auto& nc = q7n::services::editToolServices();
+        auto& nc = q7n::markers::editorPort();
         nc.ShowHide_NCPosEdit_Win(1);
         checkMarkersPointsErrorMessage(flags);
         nc.ShowHide_NCPosEdit_Win(0);
@@ -285,7 +283,7 @@ void markerMapMapping() {
     MarkerMap& map = sideMap();
     if (map.thirdCorner != -1) return;
     LongRect area{0, 0, 0, 0};
-    if (!q7n::services::boardMapServices().getMoveAreaRect(gSide, &area)) return;
+    if (!::getMoveAreaRect(gSide, &area)) return;
     const LongRect b = cornerBounds(map.nominalCorners);
     const double bw = double(b.right) - b.left, bh = double(b.bottom) - b.top;
     // A map without width or height cannot be widened.
@@ -334,7 +332,7 @@ short buildMarkerMap(OBJ** master, OBJ** second, OBJ** third, Point deviation) {
         m[i].h += aid.longs2[0];
         m[i].v += aid.longs2[1];
     }
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     const unsigned char zoomed = ((**second).flags & kObjFlagZoomed) ? 1 : 0;
     const LongPoint d{SInt32(view.pixelToRealZoom(deviation.h, zoomed)),
                       SInt32(view.pixelToRealZoom(deviation.v, zoomed))};
@@ -391,18 +389,17 @@ void testMachMarker(WindowRef window, GWorldPtr world, OBJ** object) {
         return;
     }
     if (field<SInt16>(bm->marker, kMarkerMatchType) != 2) return;
-    auto& camera = q7n::services::cameraServices();
-    camera.doSGIdle(window, 0);
-    camera.doSGIdle(window, 0);
+    doSGIdle(window, 0);
+    doSGIdle(window, 0);
     Point offset{0, 0};
-    auto& shell = q7n::services::runShellServices();
+    auto& shell = q7n::inspection::shellPort();
     if (!calcCenterMarkerDiff(world, object, &offset, getMarkerPercent(object))) {
         SysBeep(1);
         shell.messageLine("!Error MarkerDiff");
         return;
     }
     OffsetRect(&(**object).rect, offset.h, offset.v);
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     Rect tv = q7n::inspection::viewZoomState().tvRect;
     view.drawCrossLine(reinterpret_cast<CGrafPtr>(world), &tv, 1);
     gWorld2gMainWin(world);

@@ -10,6 +10,8 @@
 #include "camera/z_focus.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -25,9 +27,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/edit_tool_services.h"
 
 SInt32 gForNewMarkerCm = 0;
 
@@ -175,7 +174,7 @@ void changeToMaker(OBJ** object) {
     OBJ** master = findMarkerObj(-1, block);
     OBJ** second = findMarkerObj(-2, block);
     OBJ** third = findMarkerObj(-3, block);
-    auto& board = q7n::services::boardViewServices();
+    auto& board = q7n::inspection::boardViewPort();
     if (!BookingZfocusSta2(object, 1, 4, 0, "Fidential Marker can't be put")) return;
     const Rect tv = q7n::inspection::viewZoomState().tvRect;
     const Point centre{short((tv.top + tv.bottom) / 2), short((tv.left + tv.right) / 2)};
@@ -231,7 +230,7 @@ void changeToMaker(OBJ** object) {
 
 void updateMarker() {
     OBJ** o = gSelObj;
-    auto& editor = q7n::hooks::Hooks<q7n::services::EditToolServices>::get();
+    auto& editor = q7n::markers::editorPort();
     if (o && *o && (**o).kind < 0) {
         const BlockMarker* bm = blockMarkerOf(o);
         if (!bm || field<SInt16>(bm->marker, kMarkerMatchType) != kMatchByPicture) {
@@ -268,7 +267,7 @@ short TestMarker(OBJ** object, WindowRef window, GWorldPtr world, Rect* found, P
     const BlockMarker* bm = blockMarkerOf(object);
     if (!bm) return 1;
     MarkerRec m = bm->marker;
-    auto& board = q7n::services::boardViewServices();
+    auto& board = q7n::inspection::boardViewPort();
     board.DZoom2(((**object).flags & kObjFlagZoomed) ? 1 : 0);
     const Rect view = q7n::inspection::viewZoomState().tvRect;
     if (world != gVDWorld) q7n::camera::setZoomRect(view);
@@ -314,12 +313,12 @@ Boolean doChangeMarkerMacthType(OBJ** object) {
         setField<SInt16>(m, kMarkerMatchType, (**object).kindByte102 ? kMatchByPicture : SInt16(0));
         setField<UInt8>(m, kMarkerShapeFlags, field<UInt8>(m, kMarkerShapeFlags) & ~1u);
     }
-    q7n::hooks::Hooks<q7n::services::EditToolServices>::get().closeMarkerEdit();
+    q7n::markers::editorPort().closeMarkerEdit();
     return true;
 }
 
 void MKHandleMouseDown(Point where, short) {
-    auto& board = q7n::services::boardViewServices();
+    auto& board = q7n::inspection::boardViewPort();
     const short button = board.mainButtonAt(where);
     if (button == 6) {
         editRobotEvent = 1;
@@ -334,9 +333,9 @@ void MKHandleMouseDown(Point where, short) {
     Rect r{0, 0, 0, 0};
     if (!board.getGrayRect(where, &r) || !gSelObj) return;
     (**gSelObj).rect = r;
-    q7n::hooks::Hooks<q7n::services::EditToolServices>::get().MarkerEditResizeMarker(gSelObj);
+    q7n::markers::editorPort().MarkerEditResizeMarker(gSelObj);
 }
 
 void MKIdle() {
-    q7n::services::cameraServices().doSGIdle(nullptr, 0);
+    doSGIdle(nullptr, 0);
 }

@@ -12,11 +12,14 @@
 #include "imaging/fill/shape_measures.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixel_area.h"
+#include "inspection/board_view_port.h"
 #include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run_port.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -31,8 +34,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
 
 MarkerRec* mkp = &marker[0];
 
@@ -236,21 +237,20 @@ short aidVirtualCenter(const MarkerRec* record, Point* centre) {
 }
 
 long waittingForMarker() {
-    auto& cam = q7n::hooks::Hooks<q7n::services::CameraServices>::get();
-    auto& run = q7n::hooks::Hooks<q7n::services::InspectionRunServices>::get();
-    const long perUnit = cam.isDOALWorldWanted() ? 500 : 1000;
+    auto& run = q7n::inspection::runPort();
+    const long perUnit = gWantsWorld != 0 ? 500 : 1000;
     const std::uint64_t settle =
         std::uint64_t(std::max<SInt32>(0, q7n::prefs::read<SInt32>(kPrefMarkerSettleTime))) *
         std::uint64_t(perUnit);
     const std::uint64_t start = q7n::time::microseconds();
     long refreshes = 0;
     while (q7n::time::microseconds() - start < settle) {
-        cam.doSGIdle(nullptr, 0);
+        doSGIdle(nullptr, 0);
         ++refreshes;
         if (run.inspectBreak()) break;
     }
     if (refreshes == 0) {
-        cam.doSGIdle(nullptr, 0);
+        doSGIdle(nullptr, 0);
         refreshes = 1;
     }
     return refreshes;
@@ -275,8 +275,7 @@ short autoBWLevel(MarkerRec* record, GWorldPtr world, Rect* window, short method
         }
     }
     // The window averaged over further frames: one with the DOAL lighting wanted, else two.
-    makeBlendPicture_OLD(world, r,
-                         short(gHasDOAL && q7n::services::cameraServices().isDOALWorldWanted() ? 1 : 2));
+    makeBlendPicture_OLD(world, r, short(gHasDOAL && gWantsWorld != 0 ? 1 : 2));
     GWorldPtr work = nullptr;
     if (NewGWorld(&work, 32, &r, nullptr, nullptr, 0) != noErr || !work) return kMarkerNotFound;
     const UInt8 shape =
@@ -363,15 +362,14 @@ short markerSeek(GWorldPtr world, MarkerRec* record, Rect* found, Point* centre)
     };
     short code = attempt(window);
     if (code == 0) return 0;
-    auto& cam = q7n::hooks::Hooks<q7n::services::CameraServices>::get();
-    auto& run = q7n::hooks::Hooks<q7n::services::InspectionRunServices>::get();
+    auto& run = q7n::inspection::runPort();
     const Rect view = worldBounds(world);
     const short passes = q7n::prefs::read<SInt16>(kPrefMarkerRetryCount);
     for (int pass = 0; pass < passes; ++pass) {
         q7n::time::sleepTicks(2);
-        cam.doSGIdle(nullptr, 0);
+        doSGIdle(nullptr, 0);
         if (run.inspectBreak()) return code;
-        cam.doSGIdle(nullptr, 0);
+        doSGIdle(nullptr, 0);
         for (int k = 0; k < 9; ++k) {
             const Rect w = retryWindow(window, pass, k);
             if (!insideRect(w, view)) continue;
@@ -424,7 +422,7 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
     }
     waittingForMarker();
     AdjustPositionWithEncoder();
-    q7n::services::runShellServices().setRoboTypeImage(filterObj);
+    q7n::inspection::shellPort().setRoboTypeImage(filterObj);
 
     short code = kMarkerOK;
     Rect window2 = field<Rect>(m, kMarkerSearchRect);
@@ -449,7 +447,7 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
     lampOff();
     if (code != kMarkerOK) return code;
     if (!(field<UInt8>(m, kMarkerShapeFlags) & 1))
-        board.drawCrossLine(reinterpret_cast<CGrafPtr>(world), found, 1);
+        q7n::inspection::boardViewPort().drawCrossLine(reinterpret_cast<CGrafPtr>(world), found, 1);
     gWorld2gMainWin(world);
     if (match != 0 && match != 1) return kMarkerOK;
     const short size = markerSize(&m, found);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "camera/live_view.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/markers/centre_finders.h"
@@ -14,19 +16,19 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/sub_aid.h"
+#include "inspection/run_port.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/board_parameters.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
+#include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/system/hooks.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
 
 AidParam mainAid[2]{};
 AidParam subAid[2]{};
@@ -67,7 +69,7 @@ int aidSide() {
 long markerResolution() {
     long r = q7n::prefs::read<SInt32>(kPrefResolution);
     if (r == 0) r = 200;
-    if (q7n::hooks::Hooks<q7n::services::BoardViewServices>::get().getNowDZoom2() > 0) r *= 2;
+    if (q7n::inspection::boardViewPort().getNowDZoom2() > 0) r *= 2;
     return r;
 }
 
@@ -228,7 +230,7 @@ void calcMainMarkerAid(const MarkerRec* record, AidParam* aid, Point found) {
         ox = std::lrint(double((c.h * 10) - (found.h * 10 + ovSubx)) * 100 / double(r));
         oy = std::lrint(double((c.v * 10) - (found.v * 10 + ovSuby)) * 100 / double(r));
     }
-    if (!q7n::hooks::Hooks<q7n::services::MachineServices>::get().isMicroStepMMCB()) {
+    if (!::isMicroStepMMCB()) {
         ox = ox / 5 * 5;
         oy = oy / 5 * 5;
     }
@@ -272,7 +274,7 @@ constexpr short kCautionManual = 3, kCautionGoOn = 1;
 constexpr short kManualAdjustDone = 6;
 
 bool runActive() {
-    return q7n::ui::shellHooks().findCommandJob() == kCommandRun;
+    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandRun;
 }
 
 // The marker's object lies outside every block (a record without an object counts as outside).
@@ -303,7 +305,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
     switch (manualAdjustMarker_Caution()) {
     case kCautionManual: {
         Point pointed{0, 0};
-        if (q7n::services::boardViewServices().manualAdjustMarker(window, &pointed) == kManualAdjustDone) {
+        if (q7n::inspection::boardViewPort().manualAdjustMarker(window, &pointed) == kManualAdjustDone) {
             ovSubx = ovSuby = 0;
             calc(pointed);
             eventOut(6);
@@ -385,11 +387,11 @@ constexpr UInt32 kMarkerFlagMarkerMap = 0x80;
 using q7n::markers::blockMarkerOf;
 
 void idleLiveView(WindowRef window) {
-    q7n::hooks::Hooks<q7n::services::CameraServices>::get().doSGIdle(window, 0);
+    ::doSGIdle(window, 0);
 }
 
 bool inspectBreak() {
-    return q7n::hooks::Hooks<q7n::services::InspectionRunServices>::get().inspectBreak() != 0;
+    return q7n::inspection::runPort().inspectBreak() != 0;
 }
 
 void markMeasured(OBJ** o, bool on) {
@@ -417,7 +419,7 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
     using q7n::markers::setField;
     if (!master || !*master) return false;
     if ((**master).inspected || ((**master).flags & kObjFlagHidden) || (**master).kind != -1) return true;
-    q7n::hooks::Hooks<q7n::services::MachineServices>::get().clearModemBuffer();
+    ::clearModemBuffer();
     const int s = aidSide();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if ((**master).blockNo == 0) markerMap[s].mapEnabled = 0;
@@ -443,7 +445,7 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
             char text[64];
             std::snprintf(text, sizeof text, "OFFSET X=%0.2f Y=%0.2f", aid.longs2[0] / 100.0,
                           aid.longs2[1] / 100.0);
-            q7n::hooks::Hooks<q7n::services::RunShellServices>::get().messageLine(text);
+            q7n::inspection::shellPort().messageLine(text);
         }
         storeAid(master, aid);
         if (inspectBreak()) return false;
@@ -576,7 +578,7 @@ short autoRePositionObj(WindowRef window) {
     while (master && !((**master).kind == -1 && (**master).blockNo == 0)) master = q7n::obj::next(master);
     if (!master || !makePosAid(window, gWorld, master, 1)) return 0;
     const LongPoint stage = getRealPos();
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     const long savedSide = gSide;
     for (long side : {0L, 1L}) {
         gSide = side;

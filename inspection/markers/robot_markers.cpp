@@ -13,10 +13,15 @@
 
 #include "camera/live_view.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/command_channel.h"
+#include "machine/controller_identity.h"
 #include "machine/fixed_positions.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
@@ -31,11 +36,6 @@
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 SInt16 editRobotEvent = 0;
 
@@ -54,15 +54,15 @@ constexpr UInt32 kKeyBreak = 8192;                   // held: the marker search 
 constexpr int kControllerWithTables = 1;             // the controller that corrects its own moves
 
 long controllerType() {
-    return q7n::services::machineServices().getControlerType();
+    return ::getControlerType();
 }
 
 bool send(const char* text) {
-    return q7n::services::machineServices().sendToRobot(text);
+    return ::sendToRobot(text) != 0;
 }
 
 void messageLine(const char* text) {
-    q7n::services::runShellServices().messageLine(text);
+    q7n::inspection::shellPort().messageLine(text);
 }
 
 void markerMessage(short list, short index) {
@@ -133,7 +133,7 @@ OBJ** pictureSettingsObject(int k, OBJ*** head) {
 
 void digitalZoomFor(int k) {
     const bool zoom = (UInt32(pref32(robotPictureSettingsOffset(k))) & kPictureDigitalZoom) != 0;
-    q7n::services::boardViewServices().DZoom2(zoom ? 1 : 0);
+    q7n::inspection::boardViewPort().DZoom2(zoom ? 1 : 0);
 }
 
 Point robotViewCentre() {
@@ -160,7 +160,7 @@ bool measureCorner(int k, MarkerRec& rec, WindowRef window) {
         return false;
     }
     const Point c = robotViewCentre();
-    auto& view = q7n::services::boardViewServices();
+    auto& view = q7n::inspection::boardViewPort();
     const unsigned char zoomed = view.getNowDZoom2() > 0 ? 1 : 0;
     const FloatCorner m{
         float(field<SInt32>(rec, kMarkerX) + view.pixelToRealForDistZoom(c.h - centre.h, zoomed)),
@@ -217,9 +217,6 @@ void registerRobotMarkers() {
     q7n::hooks::Hooks<model::SettingsHooks>::get().iniRobotMarkers = [](short count) {
         ::iniRobotMarkers(count);
     };
-    auto& run = q7n::services::inspectionRunServices();
-    run.aidDistortion = [](LongPoint* p) { ::aidDistortion(p); };
-    run.UnAidDistortion = [](LongPoint* p) { ::UnAidDistortion(p); };
 }
 
 } // namespace q7n::markers
@@ -401,7 +398,7 @@ bool liveViewFor(WindowRef window, std::uint32_t ticks) {
     const std::uint32_t start = q7n::time::ticks();
     do {
         if (checkKey(kKeyBreak)) return false;
-        q7n::services::cameraServices().doSGIdle(window, 0);
+        ::doSGIdle(window, 0);
     } while (std::uint32_t(q7n::time::ticks() - start) < ticks);
     return true;
 }
@@ -461,7 +458,7 @@ Boolean doRobotMarkers(WindowRef window, short mode) {
             eventOut(kCalibrationEvent);
             redraw(window);
             clearPosAid();
-            return q7n::services::machineServices().Open_RoboMKEdit(window);
+            return q7n::markers::editorPort().Open_RoboMKEdit(window);
         }
     }
     const IdleTimerHold hold;
@@ -509,7 +506,7 @@ Boolean getRobotMarkers(WindowRef window, float centres[4][2]) {
         digitalZoomFor(k);
         if (!moveToRoboMarker(short(k))) return false;
         if (!liveViewFor(window, 30)) return false;
-        for (int i = 0; i < 3; ++i) q7n::services::cameraServices().doSGIdle(window, 0);
+        for (int i = 0; i < 3; ++i) ::doSGIdle(window, 0);
         Rect found{0, 0, 0, 0};
         Point centre{0, 0};
         if (markerSeek(gWorld, &rec, &found, &centre) != kMarkerOK) return false;
@@ -523,8 +520,8 @@ Boolean getRobotMarkers(WindowRef window, float centres[4][2]) {
 short editRoboMaker(WindowRef window, MarkerRec* record) {
     (void)window;
     if (!record) return 0;
-    auto& view = q7n::services::boardViewServices();
-    auto& editor = q7n::hooks::Hooks<q7n::services::EditToolServices>::get();
+    auto& view = q7n::inspection::boardViewPort();
+    auto& editor = q7n::markers::editorPort();
     OBJ** savedSelection = gSelObj;
     MarkerRec* savedMkp = mkp;
     view.selObj(nullptr);
@@ -540,7 +537,7 @@ short editRoboMaker(WindowRef window, MarkerRec* record) {
     Handle bm = newBlockMarker(o);
     const LongPoint at{field<SInt32>(*record, kMarkerX), field<SInt32>(*record, kMarkerY)};
     Aptp(at.h, at.v);
-    for (int i = 0; i < 2; ++i) q7n::services::cameraServices().doSGIdle(window, 0);
+    for (int i = 0; i < 2; ++i) ::doSGIdle(window, 0);
     editor.setMarkerSettingDialogMode(1);
     (**o).moveX = at.h;
     (**o).moveY = at.v;

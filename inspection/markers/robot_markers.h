@@ -36,8 +36,7 @@ FloatCorner nominalCorner(long originX, long originY, long spanX, long spanY, in
 MarkerRec robotMarker(int k);
 void setRobotMarker(int k, const MarkerRec& record);
 
-// Fills the slots that reach the calibration from below: the settings' iniRobotMarkers and the
-// stage moves' aidDistortion and UnAidDistortion.
+// Fills the slot that reaches the robot markers from below: the settings' iniRobotMarkers.
 void registerRobotMarkers();
 
 } // namespace q7n::markers

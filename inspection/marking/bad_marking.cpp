@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 
+#include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
+#include "inspection/board_view_port.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/marking_prefs.h"
@@ -24,10 +26,7 @@
 #include "platform/services/cooperative_threads.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/platform_services.h"
+#include "platform/ui/keyboard_mouse.h"
 
 // The marking's settings by name.
 using namespace q7n::marking;
@@ -255,7 +254,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
                 q7n::time::ticks() - cursorTick >= 16) {
                 cursorTick = q7n::time::ticks();
                 cursor = cursor == 168 ? 169 : 168;
-                q7n::services::platformServices().setCursor(cursor);
+                ::setCursor(cursor);
             }
             const UInt16 before = screenButton;
             q7n::threads::stepCooperativeThreads();
@@ -301,14 +300,14 @@ Boolean doBadMarking(WindowRef window, short kind) {
     bool capClosed = true;
     if (kind != kBadMarkingReviewOnly) capClosed = doMarkingCap(false);
     const bool answer = result == kMarkingFinished && capClosed;
-    q7n::services::platformServices().setCursor(0);
-    q7n::services::boardViewServices().DZoom2(0);
+    ::setCursor(0);
+    q7n::inspection::boardViewPort().DZoom2(0);
     nowDoBadMarking = 0;
     if (gHasUpDownCam != 0 && gHasUpDownCam != 3) moveUpDownCam(0);
     myJob = 0;
     const bool stop = screenButton == kScreenButtonStop;
     markingHooks().setScreenButtonIsStop(stop ? 1 : 0);
-    if (stop) q7n::services::inspectionRunServices().CommandOperationStopRunEject(7, 6);
+    if (stop) markingHooks().CommandOperationStopRunEject(7, 6);
     return answer;
 }
 
@@ -350,7 +349,7 @@ Boolean doBadMarking2(WindowRef window, short kind) {
     if (showAgain) showMarkObjects();
     gOverMarking = 0;
     myConfig[kConfigMarkingMode] = mode;
-    q7n::services::cameraServices().SwitchWorld(0);
+    ::SwitchWorld(UInt8(0));
     return r;
 }
 

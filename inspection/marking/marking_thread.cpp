@@ -16,10 +16,12 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/picture_worlds.h"
 #include "inspection/board_position.h"
+#include "inspection/board_view_port.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
+#include "inspection/run_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -35,8 +37,6 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/ui/sounds.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
 
 // The marking's settings by name.
 using namespace q7n::marking;
@@ -110,7 +110,7 @@ void zoomFor(OBJ** o) {
                           r.bottom <= v.tvRect.bottom;
         on = !v.twoWorlds || fits;
     }
-    q7n::services::boardViewServices().DZoom2(on ? 1 : 0);
+    q7n::inspection::boardViewPort().DZoom2(on ? 1 : 0);
 }
 
 LongPoint reviewTarget(OBJ** o) {
@@ -437,7 +437,7 @@ MarkingTask runMarking(badNGList* list) {
                             co_return;
                         }
                     }
-                    if (q7n::services::inspectionRunServices().inspectBreak() != 0) {
+                    if (q7n::inspection::runPort().inspectBreak() != 0) {
                         list->result = kMarkingBreak;
                         finish();
                         co_return;

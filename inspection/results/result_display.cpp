@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/board_view_port.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
 #include "inspection/view_zoom.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/quartz/quartz_drawing.h"
 #include "ui/quartz/quartz_text.h"
-#include "ui/services/board_view_services.h"
 #include "ui/services/shell_state.h"
 
 namespace {
@@ -239,7 +239,7 @@ void drawArrow(Point at, short angle, short lift) {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     PenSize(2, 2);
-    const double scale = q7n::services::boardViewServices().getNowDZoom2() > 0 ? 2 : 1;
+    const double scale = q7n::inspection::boardViewPort().getNowDZoom2() > 0 ? 2 : 1;
     const QDFloatPoint tip{float(at.h), float(at.v - lift)};
     RGBColor fore{};
     GetForeColor(&fore);

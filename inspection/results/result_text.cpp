@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "files/barcode_change.h"
+#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
 #include "model/objects/obj_info.h"
@@ -18,8 +20,6 @@
 #include "platform/log/message_strings.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/service_tools_services.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ bool isCodeReading(OBJ** o) {
 
 std::string positionText(OBJ** from, int value) {
     const bool zoomed = (flagsOf(from) & kObjFlagZoomed) != 0;
-    const long real = q7n::services::boardViewServices().pixelToRealZoom(value, zoomed ? 1 : 0);
+    const long real = q7n::inspection::boardViewPort().pixelToRealZoom(value, zoomed ? 1 : 0);
     char buffer[kLengthTextSize] = {};
     robLong2Str(buffer, SInt32(real));
     return buffer;
@@ -367,7 +367,7 @@ void GetResultString(OBJ** obj, char* dst, unsigned char all, unsigned char deta
         text += hidden ? std::string("(* *)") : "(" + x + " " + y + ")";
     }
     if (!detail && isCodeReading(obj)) {
-        const std::string code = q7n::services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+        const std::string code = q7n::hooks::Hooks<q7n::files::BarcodeInputHooks>::get().boardBarcode();
         text = code.empty() ? std::string("Read error") : code;
     }
     if (kind == kKindV45 && get<UInt8>(obj, kObjSideCamResult) == 0) text = keyText("view45_Stamp");

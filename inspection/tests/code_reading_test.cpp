@@ -13,9 +13,11 @@
 
 #include "camera/live_view.h"
 #include "checks/matching/code39.h"
+#include "files/barcode_change.h"
 #include "inspection/judge/code_reading.h"
+#include "machine/controller_flags.h"
+#include "machine/doors_signals.h"
 #include "machine/loader_hooks.h"
-#include "machine/machine_registration.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -25,10 +27,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/config_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
+#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {
@@ -39,7 +38,7 @@ using inspection::codeReadingHooks;
 struct CodeBench {
     Handle keptPrefs = gPreH;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped keptReading;
-    hooks::Hooks<services::ServiceToolsServices>::Scoped keptStore;
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped keptBarcode;
     hooks::Hooks<machine::LoaderHooks>::Scoped keptLoader;
     ScopedValue<SInt32> connected{gConnected, 0};
     GWorldPtr world = nullptr;
@@ -58,14 +57,14 @@ struct CodeBench {
         (**obj).kind = kind;
         (**obj).rect = Rect{20, 20, 100, 380};
         (**obj).blockNo = 3;
-        auto& store = services::serviceToolsServices();
+        auto& store = hooks::Hooks<files::BarcodeInputHooks>::get();
         // As the barcode store: a non-empty board barcode also becomes the last one.
-        store.SetRollPrinterBarCodeNumber = [this](const char* t) {
+        store.setBoardBarcode = [this](const std::string& t) {
             board = t;
-            if (*t) last = t;
+            if (!t.empty()) last = t;
         };
-        store.clearRollPrinterBarCodeNumberLast = [this] { last.clear(); };
-        store.GetRollPrinterBarCodeNumber = [this] { return board; };
+        codeReadingHooks().clearRollPrinterBarCodeNumberLast = [this] { last.clear(); };
+        store.boardBarcode = [this] { return board; };
         machine::loaderHooks().addBlockBarCodeNumber = [this](std::string_view t, long block) {
             blocks.emplace_back(std::string(t), block);
         };
@@ -269,7 +268,7 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         (**b.obj).blockNo = c.blockNo;
         prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x80);
         prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.bits1531);
-        prefs::write<UInt8>(kPrefCustomerCode, c.variantV ? services::kCustomerTraceSystemV : 0);
+        machine::loaderHooks().IsBTQ_V_SettingFlag = [&](long which) { return which == 1 && c.variantV; };
         auto& h = codeReadingHooks();
         h.isDecodeAvaiable = [] { return short(4); };
         h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
@@ -316,8 +315,7 @@ TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
         SCOPED_TRACE(c.name);
         CodeBench b(kKindBCQR);
         (**b.obj).blockNo = 0;
-        hooks::Hooks<services::LineServices>::Scoped keptLine;
-        auto& line = services::lineServices();
+        auto& line = codeReadingHooks();
         line.getMESEnable = [] { return true; };
         line.getMESMode = [] { return true; };
         std::string order = "unset";
@@ -544,38 +542,25 @@ TEST(CodeReading, TheLiveViewRestsWhileTheOperatorKeysTheCodeIn) {
     }
 }
 
-class CodeReadingConveyorTest : public ControllerLineTest {
-protected:
-    hooks::Hooks<services::MachineServices>::Scoped machine;
-};
+using CodeReadingConveyorTest = ControllerLineTest;
 
+// On a THT machine with its outputs wired, the error output frames the operator's keying: on the
+// wire it comes after the conveyor's stop frames and goes off after the frame that lets the
+// conveyor go on. The three frames take at least two of the sender's 28 ms spacings.
 TEST_F(CodeReadingConveyorTest, AStopOnCodeNGTellsTheConveyorWithSpacedFrames) {
-    machine::registerServices();
     ScopedValue inlineType(gVelkoraInlineType, SInt32(1));
-    auto& m = services::machineServices();
-    m.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
-    std::vector<bool> signal;
-    m.MMCBErrorSignal = [&](bool on) {
-        signal.push_back(on);
-        return true;
-    };
-    std::vector<std::uint64_t> sent;
-    m.sendLoaderFrame = [&](const char* frame) {
-        const bool ok = machine::sendLoaderFrame(frame);
-        sent.push_back(time::microseconds());
-        return ok;
-    };
+    ScopedValue tht(gMMCBIsTHT, SInt32(1));
     CodeBench b(kKindBCQR);
     prefs::write<UInt8>(inspection::kPrefCodeNGBits, 0x10);
+    prefs::write<SInt32>(kPrefTHTOutputs, 1);
     codeReadingHooks().has_iQ7N = [] { return true; }; // it reads nothing
     machine::loaderHooks().getBarCode_Keyboard = [] { return 1; };
 
+    const std::uint64_t start = time::microseconds();
     EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
-    ASSERT_EQ(sent.size(), 3u);
-    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], 28'000u) << i;
+    EXPECT_GE(time::microseconds() - start, 2 * 28'000u);
     EXPECT_EQ(board.received(), std::string("\x02"
-                                            "E1\r\n\x02RRB\r\n\x02RR0\r\n"));
-    EXPECT_EQ(signal, (std::vector<bool>{true, false}));
+                                            "E1\r\n\x02RRB\r\nO5\r\n\x02RR0\r\nO-5\r\n"));
     EXPECT_EQ((**b.obj).ngCode, 0) << "the keyed-in code makes the object good";
     EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
 }

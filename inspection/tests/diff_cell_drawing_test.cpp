@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_drawing.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/view_zoom.h"
@@ -11,7 +12,6 @@
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/rect_compare.h"
 #include "ui/quartz/port_painter.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ TEST(DiffCellDrawing, FramesEveryCellButTheRejectedAndRestoresThePen) {
     q7n::quartz::registerQuartz();
     q7n::test::TestWorld world(32, Rect{0, 0, 60, 60});
     ASSERT_TRUE(world.ok());
-    q7n::hooks::Hooks<q7n::services::BoardViewServices>::Scoped scope;
+    q7n::hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped scope;
     std::vector<short> colours;
-    q7n::services::boardViewServices().frameColor = [&](short index) {
+    q7n::inspection::boardViewPort().frameColor = [&](short index) {
         colours.push_back(index);
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);

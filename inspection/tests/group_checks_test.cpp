@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/cache/cache_world.h"
+#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/judge/group_checks.h"
 #include "inspection/markers/position_aid.h"
@@ -26,7 +27,6 @@
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -201,9 +201,9 @@ TEST_F(GroupChecksTest, GroupJudgingOrderTable) {
 }
 
 TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
-    hooks::Hooks<services::BoardViewServices>::Scoped keptView;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped keptView;
     std::vector<std::string> moves;
-    services::boardViewServices().OffsetObjExceptCash = [&](OBJ** o, long dh, long dv) {
+    inspection::boardViewPort().OffsetObjExceptCash = [&](OBJ** o, long dh, long dv) {
         moves.push_back(std::to_string(o == members[0]   ? 0
                                        : o == members[1] ? 1
                                                          : 2) +
@@ -329,7 +329,7 @@ protected:
         ASSERT_TRUE(setBeginningDay(edited[0]));
         ASSERT_TRUE(setObjComment(edited[0], "polarity"));
 
-        services::boardViewServices().StampPastes = [this](OBJ** st, DoublePoint where, Boolean inView) {
+        inspection::boardViewPort().StampPastes = [this](OBJ** st, DoublePoint where, Boolean inView) {
             pastes.push_back({gSide, (**st).groupNo, where.v, where.h, getNowSpampCusAngle2(),
                               gStopUnAidPosition, bool(inView)});
             if (gSide == failOnSide) return static_cast<OBJ**>(nullptr);
@@ -396,7 +396,7 @@ protected:
         UInt8 aidStopped;
         bool inView;
     };
-    hooks::Hooks<services::BoardViewServices>::Scoped keptView;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped keptView;
     std::vector<OBJ**> edited, otherA, otherB;
     std::vector<Paste> pastes;
     long failOnSide = -1;

@@ -35,3 +35,7 @@ extern Boolean gNewPrefer;
 
 // The program view: 0 the board, 1 the one-stamp view.
 extern SInt16 gEditMode;
+
+// The review-server LAN link: -1 not tried yet, 0 not connected, 1 connected. The link writes it;
+// the idle step's deferred start-up marks a failed first connection.
+extern SInt32 gConnected;

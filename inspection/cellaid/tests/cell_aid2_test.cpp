@@ -15,6 +15,9 @@
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/measure_port.h"
+#include "inspection/tests/live_camera_fixture.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
@@ -24,9 +27,6 @@
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/shell_hooks.h"
 
 namespace {
 
@@ -202,11 +202,11 @@ TEST_F(CellAid2Test, TheDebuggingCorrectionMovesOnlyItsOwnWorld) {
 TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
     q7n::test::FakeClock clock;
     q7n::test::ScriptedOperator op(clock);
-    q7n::hooks::Hooks<q7n::ui::ShellHooks>::Scoped shellScope;
-    q7n::hooks::Hooks<q7n::services::CameraServices>::Scoped cameraScope;
-    int paused = 0, videoOn = 0;
-    q7n::ui::shellHooks().activePauseButton = [&] { ++paused; };
-    q7n::services::cameraServices().doSGUnPause = [&](short) { ++videoOn; };
+    q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
+    int paused = 0;
+    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton = [&] { ++paused; };
+    // A camera behind the live view, whose grabs show the video running again.
+    q7n::test::LiveCamera camera;
     struct Case {
         bool flatPicture, running;
         Rect rect;
@@ -218,14 +218,17 @@ TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
         {true, true, Rect{100, 140, 140, 180}, 0, 0}, // too small to be tested
     };
     for (const Case& c : cases) {
-        q7n::ui::shellHooks().findCommandJob = [&] { return short(c.running ? 6 : 0); };
+        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [&] {
+            return short(c.running ? 6 : 0);
+        };
         if (c.flatPicture)
             draw(taught, [](int, int) { return grey(128); });
         else
             draw(taught, board);
         draw(capture, board);
         OBJ** o = cellAidObject(c.rect);
-        paused = videoOn = 0;
+        paused = 0;
+        const int grabsBefore = camera.grabs();
         op.shown.clear();
         for (int i = 0; i < c.alerts; ++i) op.answer(0);
         CellAid2(o, capture.world(), nullptr); // the first pass teaches
@@ -236,7 +239,8 @@ TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
         EXPECT_EQ(contrast > 0, !c.flatPicture && c.rect.right - c.rect.left >= 61) << c.flatPicture;
         ASSERT_EQ(int(op.shown.size()), c.alerts) << c.flatPicture << c.running;
         EXPECT_EQ(paused, c.pauses);
-        EXPECT_EQ(videoOn, c.alerts);
+        // The video runs again before the alert: two frames are grabbed.
+        EXPECT_EQ(camera.grabs() - grabsBefore, 2 * c.alerts);
         if (c.alerts) {
             EXPECT_EQ(op.shown[0].message, q7n::res::indString(129, 87).value_or("?"));
         }
@@ -378,8 +382,8 @@ TEST_F(CellAid2Test, TheRetryTakesAPictureOffsetUnlessItIsFarOnBothAxes) {
 }
 
 TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
-    q7n::hooks::Hooks<q7n::services::MeasureServices>::Scoped measureScope;
-    q7n::services::measureServices().Turn2RightAngle = [](GWorldPtr, Rect, short) { return 0.75f; };
+    q7n::hooks::Hooks<q7n::inspection::MeasurePort>::Scoped measureScope;
+    q7n::inspection::measurePort().Turn2RightAngle = [](GWorldPtr, Rect, short) { return 0.75f; };
     struct Case {
         UInt32 flags;
         SInt32 rotationOn;
@@ -410,9 +414,9 @@ TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
 }
 
 TEST_F(CellAid2Test, TheAngleCheckObjectOfTheCellGivesTheTurnAfterTheShift) {
-    q7n::hooks::Hooks<q7n::services::MeasureServices>::Scoped measureScope;
-    q7n::hooks::Hooks<q7n::ui::ShellHooks>::Scoped shellScope;
-    q7n::ui::shellHooks().findCommandJob = [] { return short(6); };
+    q7n::hooks::Hooks<q7n::inspection::MeasurePort>::Scoped measureScope;
+    q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
+    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     struct Case {
         SInt16 measured; // tenths of a degree, -3600 none
         UInt8 lighting;
@@ -439,7 +443,7 @@ TEST_F(CellAid2Test, TheAngleCheckObjectOfTheCellGivesTheTurnAfterTheShift) {
         (**angle).flags |= kObjFlagNG;
         q7n::obj::set<UInt8>(angle, 195, c.lighting);
         int asked = 0;
-        q7n::services::measureServices().Send_Angle_Measure_Image = [&](OBJ** a, GWorldPtr, int) {
+        q7n::inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ** a, GWorldPtr, int) {
             ++asked;
             q7n::obj::set<SInt16>(a, kObjCellAidTheta, c.measured);
             return short(1);

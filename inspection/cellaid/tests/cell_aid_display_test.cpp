@@ -8,6 +8,7 @@
 
 #include "checks/matching/adjust_pos.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_display.h"
@@ -16,7 +17,6 @@
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ protected:
 
     TestWorld view{32, Rect{0, 0, 180, 160}};
     std::vector<OBJ**> objects;
-    q7n::hooks::Hooks<q7n::services::BoardViewServices>::Scoped viewScope;
+    q7n::hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
 };
 
 TEST_F(CellAidDisplayTest, EachStateOfTheListHasItsIconAndText) {
@@ -218,7 +218,7 @@ TEST_F(CellAidDisplayTest, WithoutAttachmentTheCornersFollowTheRangeAndTheZoom) 
         OBJ** o = plainObject();
         (**o).searchMargin = c.range;
         if (c.objectZoomed) (**o).flags |= kObjFlagZoomed;
-        q7n::services::boardViewServices().getNowDZoom2 = [z = c.viewZoom] { return z; };
+        q7n::inspection::boardViewPort().getNowDZoom2 = [z = c.viewZoom] { return z; };
         view.forEach([&](int h, int v) { view.setPx(h, v, kWhite); });
         draw(o);
         const int mid = (kRect.left + kRect.right) / 2;

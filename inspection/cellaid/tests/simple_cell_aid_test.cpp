@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "imaging/numeric/image_difference.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"
@@ -16,7 +17,6 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -198,11 +198,11 @@ TEST_F(SimpleCellAid, NGOnALaterBoardStillAsksForANewSearch) {
 // held for the cell shows nothing more, and outside analysis nothing is shown.
 TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
     q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packScope;
-    q7n::hooks::Hooks<q7n::services::BoardViewServices>::Scoped viewScope;
+    q7n::hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
     long analysis = 0;
     q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode = [&] { return analysis; };
     std::vector<Rect> shown;
-    q7n::services::boardViewServices().showSearchPlace = [&](Rect r, unsigned long ticks) {
+    q7n::inspection::boardViewPort().showSearchPlace = [&](Rect r, unsigned long ticks) {
         EXPECT_EQ(ticks, 30u);
         shown.push_back(r);
     };

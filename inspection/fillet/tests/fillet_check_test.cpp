@@ -11,9 +11,13 @@
 
 #include "imaging/cache/cache_world.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
+#include "inspection/measure_port.h"
+#include "inspection/run_port.h"
+#include "inspection/shell_port.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -26,10 +30,6 @@
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
 
 namespace q7n::test {
 namespace {
@@ -169,7 +169,7 @@ protected:
     UInt8 savedSSE = 0;
     const Rect rect{40, 40, 72, 72};
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped scope;
-    hooks::Hooks<services::BoardViewServices>::Scoped view;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped view;
 };
 
 TEST_F(FilletCheckTest, VerdictOnGeneratedFillets) {
@@ -228,8 +228,8 @@ TEST_F(FilletCheckTest, InvertedVerdict) {
 
 // A break pressed during the trials ends the check with false.
 TEST_F(FilletCheckTest, BreakEndsTheCheck) {
-    hooks::Hooks<services::InspectionRunServices>::Scoped run;
-    services::inspectionRunServices().inspectBreak = [] { return short(1); };
+    hooks::Hooks<inspection::RunPort>::Scoped run;
+    inspection::runPort().inspectBreak = [] { return short(1); };
     EXPECT_FALSE(checkObjOneFillet(nullptr, world, obj));
 }
 
@@ -264,27 +264,21 @@ TEST_F(FilletCheckTest, OvalJudgedInsideItsShape) {
     }
 }
 
-// Only the pictures the ranking puts first stay: with one kept, the dim picture alone cannot
-// match the bright fillet.
+// Only the pictures the ranking keeps stay: with one kept, the dim picture at the front of the
+// list alone cannot match the bright fillet; kept whole, the bright picture behind it judges the
+// fillet good.
 TEST_F(FilletCheckTest, RankingKeepsTheBest) {
     dimPictureFirst();
-    prefs::write<SInt16>(1558, 1);
-    hooks::Hooks<services::MatchingServices>::Scoped matching;
     struct Case {
-        short first; // the picture the ranking puts first
+        SInt16 keep; // pictures the ranking keeps (0: no ranking)
         bool expectNG;
     };
     // (the good case last: it moves the bright picture to the front of the list)
-    for (const Case& c : {Case{0, true}, Case{1, false}}) {
-        services::matchingServices().PicMatchRank = [&](GWorldPtr, GWorldPtr*, PicHandle*, short* order, Rect,
-                                                        short count) {
-            order[0] = c.first;
-            order[1] = short(1 - c.first);
-            return count;
-        };
+    for (const Case& c : {Case{1, true}, Case{2, false}, Case{0, false}}) {
+        prefs::write<SInt16>(1558, c.keep);
         (**obj).flags &= ~UInt32(kObjFlagNG);
-        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.first;
-        EXPECT_EQ(ng(), c.expectNG) << c.first;
+        EXPECT_TRUE(checkObjOneFillet(nullptr, world, obj)) << c.keep;
+        EXPECT_EQ(ng(), c.expectNG) << c.keep;
     }
 }
 
@@ -424,7 +418,7 @@ TEST_F(FilletCheckTest, SpectrumTrialsAndReuse) {
 // The volume checks: before the trials (option bit 0) and for a good object at the end (option
 // bit 1); a non-zero answer is the NG code, and the end check is not asked for an NG object.
 TEST_F(FilletCheckTest, VolumeChecks) {
-    hooks::Hooks<services::MeasureServices>::Scoped measure;
+    hooks::Hooks<inspection::MeasurePort>::Scoped measure;
     struct Case {
         UInt8 options;
         int red; // of the field's fillet
@@ -441,7 +435,7 @@ TEST_F(FilletCheckTest, VolumeChecks) {
     };
     for (const Case& c : cases) {
         long asked = 0;
-        services::measureServices().VolumeCheck = [&](OBJ**, GWorldPtr, Rect area, long*) {
+        inspection::measurePort().VolumeCheck = [&](OBJ**, GWorldPtr, Rect area, long*) {
             ++asked;
             EXPECT_EQ(area.left, rect.left);
             EXPECT_EQ(area.top, rect.top);
@@ -463,7 +457,7 @@ TEST_F(FilletCheckTest, VolumeChecks) {
 // by the search does not decide before the trials. The operator's click ends the check with false;
 // the overlay is hidden again at the end.
 TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
-    hooks::Hooks<services::RunShellServices>::Scoped shell;
+    hooks::Hooks<inspection::ShellPort>::Scoped shell;
     struct Case {
         const char* what;
         bool analysis;
@@ -481,7 +475,7 @@ TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
     };
     PicHandle pic = obj::picSlot(obj, 0);
     for (const Case& c : cases) {
-        auto& v = services::boardViewServices();
+        auto& v = inspection::boardViewPort();
         long placed = 0, frames = 0, shown = 0;
         std::vector<short> cursors;
         v.placeAnalysisOverlay = [&] { ++placed; };
@@ -497,7 +491,7 @@ TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
         };
         v.showTrialCursor = [&](short id) { cursors.push_back(id); };
         long hidden = 0;
-        services::runShellServices().hideOverlayTVWindow = [&] { ++hidden; };
+        inspection::shellPort().hideOverlayTVWindow = [&] { ++hidden; };
         filletHooks().analysisMode = [&] { return c.analysis; };
         if (c.ngSample) (*reinterpret_cast<Handle>(pic))[39] |= 1; // the header's last reserved byte
         obj::set<SInt16>(obj, 74, 5);                              // red-level range
@@ -533,7 +527,7 @@ TEST_F(FilletCheckTest, ResultDrawing) {
     Handle outline = NewHandleClear(30);
     rectPoly(reinterpret_cast<PolyHandle>(outline), &rect);
     for (const Case& c : cases) {
-        auto& v = services::boardViewServices();
+        auto& v = inspection::boardViewPort();
         long texts = 0, frames = 0, highSpeedFrames = 0, timed = 0;
         v.drawScoreText = [&](OBJ**, const char*) { ++texts; };
         v.frameResult = [&](OBJ**, Boolean) { ++frames; };

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
+#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/fillet_leads.h"
@@ -14,8 +16,6 @@
 #include "model/stamps/pack_judge.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/chip_services.h"
 
 namespace q7n::test {
 namespace {
@@ -28,8 +28,9 @@ protected:
         model::resetProgramState();
         Rect bounds{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-        services::chipServices().leadRects = [this] { return leads; };
-        services::chipServices().addShortPoint = [this](OBJ** g, const LegShortInfo& r) {
+        inspection::fillet::chipPort().leadRects = [this] { return leads; };
+        inspection::fillet::chipPort().addShortPoint = [this](OBJ** g,
+                                                              const inspection::fillet::LegShortInfo& r) {
             EXPECT_EQ(g, gap);
             points.push_back(r);
             return Boolean(storeOK);
@@ -66,11 +67,11 @@ protected:
     OBJ** gap = nullptr;
     OBJ** cover = nullptr;
     std::vector<Rect> leads;
-    std::vector<LegShortInfo> points;
+    std::vector<inspection::fillet::LegShortInfo> points;
     std::vector<Rect> judgedAt;
     std::vector<short> ngTops;
     bool storeOK = true;
-    hooks::Hooks<services::ChipServices>::Scoped chipScope;
+    hooks::Hooks<inspection::fillet::ChipPort>::Scoped chipScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped filletScope;
 };
@@ -128,7 +129,7 @@ TEST_F(FilletLeadsTest, TenLeadsTwoNG) {
         EXPECT_TRUE((**gap).flags & kNG);
         EXPECT_TRUE((**cover).flags & kNG);
         int ng = 0, good = 0;
-        for (const LegShortInfo& p : points) {
+        for (const inspection::fillet::LegShortInfo& p : points) {
             ng += p.type == 4;
             good += p.type == 8;
             EXPECT_EQ(p.obj, cover);
@@ -221,8 +222,8 @@ namespace {
 // A covering object taught in a neighbouring field is brought into its lead-gap object's field:
 // at most one per lead-gap object, never one already there, and the references are cleared first.
 TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    auto& view = services::boardViewServices();
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    auto& view = inspection::boardViewPort();
     int cleared = 0;
     view.ClearObjRefcon = [&] { ++cleared; };
     view.pixelToRealZoom = [](long a, unsigned char) { return a * 10; };

@@ -9,10 +9,12 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/live_hooks.h"
 #include "checks/matching/pool_jobs.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
@@ -22,8 +24,6 @@
 #include "model/stamps/pack_judge.h"
 #include "platform/system/clock.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -38,8 +38,8 @@ protected:
         gWLED_PWM0 = 200;
         gWantsWorld = 0;
         gSideLampFF_Mode = false;
-        services::calibrationServices().setSideLamp = [this](long m) { lamps.push_back(m); };
-        services::calibrationServices().tempGainSetWord = [this](long set, long word) {
+        hooks::Hooks<camera::PictureGrabHooks>::get().setSideLamp = [this](long m) { lamps.push_back(m); };
+        inspection::fillet::calibrationPort().tempGainSetWord = [this](long set, long word) {
             gainSetsAsked.push_back(set);
             return word == 0 ? gainSetMode : gainSetFlags;
         };
@@ -86,7 +86,8 @@ protected:
     SInt32 gainSetMode = 0;
     SInt32 gainSetFlags = 0;
     long userSet = 0;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationScope;
+    hooks::Hooks<inspection::fillet::CalibrationPort>::Scoped calibrationScope;
+    hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
 };
 
@@ -239,7 +240,6 @@ TEST(FilletRedCapture, SourcesOfTheRedWorld) {
     ScopedValue<GWorldPtr> world{gWorld, nullptr}, frame{gVDWorld, nullptr}, world2{gWorld2, nullptr},
         frame2{gVDWorld2, nullptr}, red{gRedWorldPtr, nullptr};
     ScopedValue<SInt32> doal{gHasDOAL, 1}, ff{gDOAL_FF_Stat, 0};
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
     EXPECT_EQ(CaptureRedScreen(nullptr), nullptr);
 
     Rect r{0, 0, 8, 8};

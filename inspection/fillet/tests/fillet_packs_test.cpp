@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/fillet_leads.h"
@@ -19,7 +20,6 @@
 #include "model/stamps/pack_record.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/chip_services.h"
 
 namespace q7n::test {
 namespace {
@@ -149,7 +149,7 @@ TEST_F(FilletPacksTest, JudgedMembersGoLast) {
 // the tall lead-gap object is judged turned back: the covering object follows the leads across
 // the field instead of down it. Both objects have their own geometry again afterwards.
 TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
-    hooks::Hooks<services::ChipServices>::Scoped chipScope;
+    hooks::Hooks<inspection::fillet::ChipPort>::Scoped chipScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::fillet::FilletHooks>::Scoped filletScope;
     GWorldPtr world = nullptr;
@@ -162,8 +162,10 @@ TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
     OBJ** p = pack(Rect{100, 210, 300, 410}, {cover, gap}); // centred on the lead-gap object
     std::vector<Rect> leads;
     for (short i = 0; i < 5; ++i) leads.push_back(Rect{short(100 + 40 * i), 301, short(110 + 40 * i), 319});
-    services::chipServices().leadRects = [&] { return leads; };
-    services::chipServices().addShortPoint = [](OBJ**, const LegShortInfo&) { return Boolean(true); };
+    inspection::fillet::chipPort().leadRects = [&] { return leads; };
+    inspection::fillet::chipPort().addShortPoint = [](OBJ**, const inspection::fillet::LegShortInfo&) {
+        return Boolean(true);
+    };
     std::vector<Rect> judgedAt;
     SInt16 packAngle = 0;
     inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
@@ -201,7 +203,7 @@ TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
 // A pack covering the leads judges its members where they stand: they go with it to every lead
 // and are back in their places afterwards.
 TEST_F(FilletPacksTest, PackCoveringObjectTakesItsMembersAlong) {
-    hooks::Hooks<services::ChipServices>::Scoped chipScope;
+    hooks::Hooks<inspection::fillet::ChipPort>::Scoped chipScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     GWorldPtr world = nullptr;
     const Rect bounds{0, 0, 480, 640};
@@ -213,8 +215,10 @@ TEST_F(FilletPacksTest, PackCoveringObjectTakesItsMembersAlong) {
     (**cover).picNum = 1;
     std::vector<Rect> leads;
     for (short i = 0; i < 3; ++i) leads.push_back(Rect{short(100 + 40 * i), 301, short(110 + 40 * i), 319});
-    services::chipServices().leadRects = [&] { return leads; };
-    services::chipServices().addShortPoint = [](OBJ**, const LegShortInfo&) { return Boolean(true); };
+    inspection::fillet::chipPort().leadRects = [&] { return leads; };
+    inspection::fillet::chipPort().addShortPoint = [](OBJ**, const inspection::fillet::LegShortInfo&) {
+        return Boolean(true);
+    };
     std::vector<Rect> memberAt;
     inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
         EXPECT_EQ(o, cover);

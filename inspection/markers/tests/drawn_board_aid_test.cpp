@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
@@ -20,7 +21,6 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/machine_services.h"
 
 namespace {
 
@@ -122,6 +122,7 @@ protected:
     test::TestWorld w{32, kView};
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
@@ -224,7 +225,7 @@ TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
     (**part).moveX = 22000;
     (**part).moveY = 19000;
     std::vector<std::pair<long, long>> offsets;
-    auto& view = services::boardViewServices();
+    auto& view = inspection::boardViewPort();
     view.OffsetObj = [&](OBJ** o, long dh, long dv) {
         EXPECT_EQ(o, part);
         offsets.emplace_back(dh, dv);

@@ -4,42 +4,59 @@
 #include <string>
 #include <vector>
 
+#include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
+#include "model/program_state.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/edit_tool_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
 namespace hooks = q7n::hooks;
-namespace services = q7n::services;
+namespace inspection = q7n::inspection;
 namespace markers = q7n::markers;
+
+// Places two visible objects of side A at the corners of the area, so that they span the side's
+// move area; the side's objects are emptied first.
+void spanMoveArea(const LongRect& area) {
+    q7n::model::resetProgramState();
+    gSide = 0;
+    for (LongPoint corner : {LongPoint{area.left, area.top}, LongPoint{area.right, area.bottom}}) {
+        OBJ** o = newObj();
+        (**o).moveX = corner.h;
+        (**o).moveY = corner.v;
+    }
+}
+
+// Side A without objects: no move area.
+void noMoveArea() {
+    q7n::model::resetProgramState();
+    gSide = 0;
+}
 
 // The move area 0..600 x 0..400 (or none) and the alerts shown.
 class MarkerLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        services::boardMapServices().getMoveAreaRect = [this](long, LongRect* r) {
-            *r = area;
-            return hasArea;
-        };
+        spanMoveArea(area);
         hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
                                                                    q7n::ui::ModalSession&) {
             alerts.push_back(panel.message);
             return 1;
         };
     }
+    void TearDown() override { q7n::model::resetProgramState(); }
     LongRect area{0, 0, 600, 400};
-    bool hasArea = true;
     std::vector<std::string> alerts;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
-    hooks::Hooks<services::EditToolServices>::Scoped editScope;
+    q7n::test::ScopedValue<long> side{gSide, 0};
+    hooks::Hooks<q7n::markers::EditorPort>::Scoped editScope;
     hooks::Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
 };
 
@@ -78,7 +95,7 @@ TEST_F(MarkerLayout, LayoutsAndTheirErrors) {
     long flags = -1;
     // No divisor: no region, no answer, and no division by it.
     EXPECT_EQ(checkMarkersPoints(50, 30, 550, 370, 50, 370, 0, &flags), 0);
-    hasArea = false;
+    noMoveArea();
     EXPECT_EQ(checkMarkersPoints(50, 30, 550, 370, 50, 370, 6, &flags), 0);
     EXPECT_EQ(flags, 0);
 }
@@ -92,9 +109,9 @@ TEST_F(MarkerLayout, MessagesAndTheNCArea) {
     EXPECT_TRUE(alerts.empty());
 
     // The NC area replaces the move area (none here); the editor hides while the message is up.
-    hasArea = false;
+    noMoveArea();
     std::vector<std::string> order;
-    services::editToolServices().ShowHide_NCPosEdit_Win = [&](short hide) {
+    q7n::markers::editorPort().ShowHide_NCPosEdit_Win = [&](short hide) {
         order.push_back(hide ? "hide" : "show");
     };
     hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [&](const q7n::ui::AlertPanel& panel,
@@ -165,8 +182,8 @@ class MarkerMapBuild : public ::testing::Test {
 protected:
     void SetUp() override {
         savedSide = gSide;
-        gSide = 0;
-        services::boardViewServices().pixelToRealZoom = [](long a, unsigned char) { return a * 5; };
+        noMoveArea();
+        inspection::boardViewPort().pixelToRealZoom = [](long a, unsigned char) { return a * 5; };
         mainAid[0] = AidParam{};
         mainAid[0].word0 = 2;
         mainAid[0].longs2[0] = 30;
@@ -178,6 +195,7 @@ protected:
         clearObj(head);
         markerMap[0] = MarkerMap{};
         mainAid[0] = AidParam{};
+        q7n::model::resetProgramState();
         gSide = savedSide;
     }
     OBJ** marker(short kind, LongPoint at, LongPoint ownOffset = {0, 0}) {
@@ -206,8 +224,7 @@ protected:
 
     OBJ** head = nullptr;
     long savedSide = 0;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
 };
 
 TEST_F(MarkerMapBuild, ThreeMarkersMapTheBoardsQuadrilateral) {
@@ -278,10 +295,7 @@ TEST_F(MarkerMapBuild, TwoMarkersWithoutDeviationShiftEveryLayoutByTheMastersOff
 
 TEST_F(MarkerMapBuild, TwoMarkerMapReachesBeyondTheMoveArea) {
     const LongRect area{2000, 1000, 36000, 26000};
-    services::boardMapServices().getMoveAreaRect = [&](long, LongRect* r) {
-        *r = area;
-        return true;
-    };
+    spanMoveArea(area);
     OBJ** m = marker(-1, {30000, 20000});
     OBJ** s = marker(-2, {10000, 5000});
     ASSERT_EQ(buildMarkerMap(m, s, nullptr, Point{0, 0}), 1);

@@ -7,17 +7,20 @@
 #include <vector>
 
 #include "files/tests/program_fixture.h"
+#include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_map.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
+#include "inspection/tests/live_camera_fixture.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
 #include "platform/ui/alert_panels.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/edit_tool_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace marker_objects {
@@ -43,10 +46,13 @@ protected:
             s.tvRect = kTv;
             return s;
         };
-        services::boardMapServices().getMoveAreaRect = [](long, LongRect* r) {
-            *r = LongRect{0, 0, 40000, 30000};
-            return true;
-        };
+        // Two plain objects at the corners span the side's move area.
+        for (LongPoint corner : {LongPoint{0, 0}, LongPoint{40000, 30000}}) {
+            OBJ** o = newObj(&head);
+            (**o).moveX = corner.h;
+            (**o).moveY = corner.v;
+        }
+        setHeadObjSide(head, 0);
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);
@@ -83,9 +89,8 @@ protected:
     long savedSide = 0;
     std::vector<std::string> alerts;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    hooks::Hooks<services::EditToolServices>::Scoped editScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<markers::EditorPort>::Scoped editScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
 };
 
@@ -268,6 +273,18 @@ TEST_F(MarkerProgram, SaveAndLoadKeepEveryMarkerRecord) {
     // The side's table holds the first master's and second's records, as older readers want.
     EXPECT_EQ(std::memcmp(&::marker[0], saved[0].data(), kMarkerRecSize), 0);
     EXPECT_EQ(std::memcmp(&::marker[1], saved[1].data(), kMarkerRecSize), 0);
+}
+
+// The marker editor's idle keeps the live view running: the camera grabs a frame.
+TEST(MarkerEditorIdle, RefreshesTheLiveView) {
+    ScopedValue<Handle> prefs{gPreH, NewHandleClear(long(sizeof(Prefers)))};
+    {
+        LiveCamera camera;
+        const int before = camera.grabs();
+        MKIdle();
+        EXPECT_GT(camera.grabs(), before);
+    }
+    DisposeHandle(gPreH);
 }
 
 } // namespace

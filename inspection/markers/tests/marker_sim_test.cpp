@@ -21,11 +21,15 @@
 #include "camera/live_view.h"
 #include "camera/tests/sim_camera_path.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
+#include "inspection/shell_port.h"
 #include "inspection/tests/far_side_stage_fixture.h"
 #include "inspection/view_zoom.h"
+#include "machine/board_parameters.h"
 #include "machine/controller_identity.h"
 #include "machine/loader_channel.h"
 #include "machine/origin_return.h"
@@ -38,11 +42,9 @@
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/edit_tool_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::test {
 namespace marker_sim {
@@ -97,9 +99,7 @@ protected:
             doSGIdleIdle();
             return Boolean(true);
         };
-        // A micro-stepping board: the offsets keep their single stage units.
-        services::machineServices().isMicroStepMMCB = [] { return true; };
-        services::runShellServices().messageLine = [this](const char* text) { messages.emplace_back(text); };
+        inspection::shellPort().messageLine = [this](const char* text) { messages.emplace_back(text); };
         savedSide = gSide;
         gSide = 0;
         mainAid[0] = subAid[0] = AidParam{};
@@ -160,9 +160,12 @@ protected:
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-marker-board-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
-    hooks::Hooks<services::EditToolServices>::Scoped editorScope;
+    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
+    hooks::Hooks<markers::EditorPort>::Scoped editorScope;
+    // A micro-stepping board: the offsets keep their single stage units.
+    ScopedValue<Boolean> microStep{gIsMicroStepMMCB, Boolean(true)};
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
@@ -209,7 +212,7 @@ TEST_F(MarkersOnSimulator, SecondMarkerBeyondTheDeviationLimitIsMeasuredTwiceAtM
 // The marker editor's part in teaching a robot marker: it puts the search window about the view's
 // centre, teaches the marker's size and accepts.
 void teachRobotMarkersInTheEditor() {
-    auto& editor = services::editToolServices();
+    auto& editor = markers::editorPort();
     editor.OpenMarkerEdit = [](OBJ**, long) { return true; };
     editor.isOpenedMarkerEditVuzo = [] { return true; };
     editor.markerEditEvents = [] {
@@ -228,7 +231,7 @@ TEST_F(MarkersOnSimulator, StageCalibrationTakesOutTheStagesScaleError) {
     // The stage moves take the corner tables' correction, as the application wires it.
     machine::runPort().aidDistortion = [](LongPoint* p) { aidDistortion(p); };
     machine::runPort().UnAidDistortion = [](LongPoint* p) { UnAidDistortion(p); };
-    services::boardViewServices().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
+    inspection::boardViewPort().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
         return a * 5 / (zoomed ? 2 : 1);
     };
     teachRobotMarkersInTheEditor();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "inspection/board_view_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -15,6 +16,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -26,7 +28,6 @@
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/test_support.h"
 #include "ui/services/board_view_services.h"
-#include "ui/shell_hooks.h"
 
 namespace marker_steps {
 namespace {
@@ -62,7 +63,9 @@ protected:
             log.push_back("move " + std::to_string(target.h) + "," + std::to_string(target.v));
             return Boolean(moveWorks);
         };
-        board.drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) { log.push_back("cross"); };
+        q7n::inspection::boardViewPort().drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) {
+            log.push_back("cross");
+        };
         hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp = [this](long mode) {
             log.push_back("lamp " + std::to_string(mode));
         };
@@ -142,7 +145,8 @@ protected:
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;
-    hooks::Hooks<q7n::ui::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
     OBJ** head = nullptr;
     OBJ** object = nullptr;
     std::vector<PicHandle> pictures;
@@ -327,10 +331,12 @@ TEST_F(MarkerSteps, FailedSearchDuringARun) {
         q7n::test::ScriptedOperator op(clock);
         op.answer(0); // the failure message
         if (c.caution >= 0) op.answer(c.caution);
-        q7n::ui::shellHooks().findCommandJob = [&] { return short(c.running ? 6 : 0); };
+        hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [&] {
+            return short(c.running ? 6 : 0);
+        };
         prefs::write<UInt16>(2066, c.skipSwitch ? 1 : 0);
         (**object).blockNo = c.block;
-        services::boardViewServices().manualAdjustMarker = [&](WindowRef, Point* where) {
+        q7n::inspection::boardViewPort().manualAdjustMarker = [&](WindowRef, Point* where) {
             *where = Point{90, 110};
             return c.pointedAnswer;
         };

@@ -3,20 +3,20 @@
 
 #include <cmath>
 
+#include "inspection/board_view_port.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/view_zoom.h"
+#include "machine/board_parameters.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/system/hooks.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/machine_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
 namespace hooks = q7n::hooks;
-namespace services = q7n::services;
 namespace inspection = q7n::inspection;
 namespace markers = q7n::markers;
 namespace prefs = q7n::prefs;
@@ -101,8 +101,8 @@ protected:
         ovSubx = ovSuby = 0;
     }
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardScope;
+    q7n::test::ScopedValue<Boolean> microStep{gIsMicroStepMMCB, Boolean(false)};
     long savedSide = 0;
     MarkerRec m{};
 };
@@ -120,7 +120,7 @@ TEST_F(AidTables, MasterOffsetInStageUnits) {
     };
     for (const Case& c : cases) {
         markers::setField<SInt16>(m, kMarkerMatchType, c.matchType);
-        hooks::Hooks<services::MachineServices>::get().isMicroStepMMCB = [&] { return c.microStep; };
+        gIsMicroStepMMCB = c.microStep;
         ovSubx = c.subx;
         ovSuby = c.suby;
         AidParam a{};
@@ -133,7 +133,7 @@ TEST_F(AidTables, MasterOffsetInStageUnits) {
     }
     // The digital zoom doubles the resolution: 10 pixels are half the distance.
     markers::setField<SInt16>(m, kMarkerMatchType, 1);
-    hooks::Hooks<services::BoardViewServices>::get().getNowDZoom2 = [] { return short(1); };
+    hooks::Hooks<inspection::BoardViewPort>::get().getNowDZoom2 = [] { return short(1); };
     AidParam a{};
     calcMainMarkerAid(&m, &a, Point{240, 330});
     EXPECT_EQ(+a.longs2[0], -10);

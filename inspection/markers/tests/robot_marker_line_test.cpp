@@ -5,14 +5,13 @@
 #include <string>
 
 #include "inspection/markers/robot_markers.h"
+#include "inspection/shell_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_identity.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "sim/board_profiles.h"
 #include "sim/distortion_sim.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::test {
 namespace robot_line {
@@ -24,9 +23,6 @@ protected:
         start(profile);
         tables = std::make_unique<sim::SimDistortion>(*board);
         gContType = getControlerType();
-        auto& m = services::machineServices();
-        m.getControlerType = [] { return getControlerType(); };
-        m.sendToRobot = [](std::string_view line) { return ::sendToRobot(std::string(line).c_str()) != 0; };
         prefs::write<SInt32>(kPrefRobotOriginX, 1000);
         prefs::write<SInt32>(kPrefRobotOriginY, 800);
         prefs::write<SInt32>(kPrefRobotSpanX, 900);
@@ -44,8 +40,7 @@ protected:
     }
 
     std::unique_ptr<sim::SimDistortion> tables;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
 };
 
 TEST_F(RobotMarkersOnTheLine, TypeOneBoardTakesTablesAndPointProgram) {
@@ -80,7 +75,7 @@ TEST_F(RobotMarkersOnTheLine, OtherBoardsGetNoTablesAndTheCalibrationRunsUncorre
     ASSERT_EQ(gContType, 2);
     prefs::write<SInt32>(kPrefDistortionValid, 1);
     SInt32 validWhileMeasuring = -1;
-    services::runShellServices().messageLine = [&](const char*) {
+    inspection::shellPort().messageLine = [&](const char*) {
         if (validWhileMeasuring < 0) validWhileMeasuring = prefs::read<SInt32>(kPrefDistortionValid);
     };
     sendDistortionPrm();

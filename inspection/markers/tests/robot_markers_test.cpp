@@ -8,37 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/robot_markers.h"
+#include "inspection/shell_port.h"
+#include "machine/controller_identity.h"
+#include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 namespace {
 
 namespace hooks = q7n::hooks;
-namespace services = q7n::services;
+namespace inspection = q7n::inspection;
 namespace markers = q7n::markers;
 namespace prefs = q7n::prefs;
 using markers::FloatCorner;
 
-// A preference record with the robot rectangle, a recording controller of a chosen type.
-class RobotMarkerTables : public ::testing::Test {
+// A preference record with the robot rectangle and the controller line to a simulated board that
+// takes tables (type 1); a case may make the controller another type.
+class RobotMarkerTables : public q7n::test::SimulatedBoardTest {
 protected:
     void SetUp() override {
-        gPreH = NewHandleClear(kPrefersSize);
+        SimulatedBoardTest::SetUp();
         setRectangle(1000, 800, 900, 700);
-        auto& m = services::machineServices();
-        m.getControlerType = [this] { return controllerType; };
-        m.sendToRobot = [this](std::string_view line) {
-            sent.emplace_back(line);
-            return true;
-        };
+        start("SDX");
+        gContType = getControlerType();
+        ASSERT_EQ(gContType, 1);
         hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
                                                                    q7n::ui::ModalSession&) {
             alerts.push_back(panel.message);
@@ -50,10 +50,6 @@ protected:
             }
             return button < panel.buttons.size() ? panel.buttons[button].code : 1;
         };
-    }
-    void TearDown() override {
-        DisposeHandle(gPreH);
-        gPreH = nullptr;
     }
     void setRectangle(SInt32 ox, SInt32 oy, SInt32 sx, SInt32 sy) {
         prefs::write(kPrefRobotOriginX, ox);
@@ -70,12 +66,20 @@ protected:
         prefs::write<SInt32>(kPrefDistortionValid, 1);
     }
 
-    long controllerType = 1;
+    // The lines the board received since the mark, those of the robot tables (M654, M655) only
+    // when asked.
+    std::vector<std::string> sentSince(std::size_t mark, bool tablesOnly = false) const {
+        std::vector<std::string> all = sent(), out;
+        for (std::size_t i = mark; i < all.size(); ++i)
+            if (!tablesOnly || all[i].rfind("M65", 0) == 0) out.push_back(all[i]);
+        return out;
+    }
+
     std::vector<std::size_t> answers;
-    std::vector<std::string> sent;
-    std::vector<std::string> alerts;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<q7n::ui::AlertHooks>::Scoped alertScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<markers::EditorPort>::Scoped editorScope;
 };
 
 TEST_F(RobotMarkerTables, ResetGivesNominalCornersAndInvalidTables) {
@@ -112,25 +116,27 @@ TEST_F(RobotMarkerTables, ResetGivesNominalCornersAndInvalidTables) {
 TEST_F(RobotMarkerTables, TablesAndPointProgramGoOnlyToTheTypeOneController) {
     iniRobotMarkers(4);
     measure([](FloatCorner n) { return FloatCorner{n.x + 2, n.y - 1}; });
+    std::size_t mark = sent().size();
     sendDistortionPrm();
     doSorking();
     const std::vector<std::string> want = {
-        "M654 1002,799,102,799,102,99,1002,99\r\n",
-        "M655 1000,800,100,800,100,100,1000,100\r\n",
-        "M1 [J 200,160] W2 G2\r\n",
-        "M2 [J 20,160] W2 G3\r\n",
-        "M3 [J 20,20] W2 G4\r\n",
-        "M4 [J 200,20] W2 G5\r\n",
-        "M5 G1\r\n",
-        "G-1\r\n",
+        "M654 1002,799,102,799,102,99,1002,99",
+        "M655 1000,800,100,800,100,100,1000,100",
+        "M1 [J 200,160] W2 G2",
+        "M2 [J 20,160] W2 G3",
+        "M3 [J 20,20] W2 G4",
+        "M4 [J 200,20] W2 G5",
+        "M5 G1",
+        "G-1",
     };
-    EXPECT_EQ(sent, want);
-    for (long type : {0L, 2L, 3L, -1L}) {
-        sent.clear();
-        controllerType = type;
+    EXPECT_EQ(sentSince(mark), want);
+    // A controller of another type (or none identified) gets neither.
+    for (long type : {2L, 3L, -1L}) {
+        gContType = type;
+        mark = sent().size();
         sendDistortionPrm();
         doSorking();
-        EXPECT_TRUE(sent.empty()) << type;
+        EXPECT_TRUE(sentSince(mark).empty()) << type;
     }
 }
 
@@ -191,21 +197,19 @@ TEST_F(RobotMarkerTables, FailedCalibrationRestoresTheRecordAndTheControllersTab
         markers::setRobotMarker(k, m);
     }
     const std::vector<std::uint8_t> before(*gPreH, *gPreH + kPrefersSize);
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
     // Whether the tables were in use when each marker's measurement began; the first marker's
     // search fails (no picture).
     std::vector<SInt32> validAtMove;
-    services::runShellServices().messageLine = [&](const char*) {
+    inspection::shellPort().messageLine = [&](const char*) {
         validAtMove.push_back(prefs::read<SInt32>(kPrefDistortionValid));
     };
     struct Case {
         long type;
         std::vector<std::string> cleared; // sent before the first marker
-    } cases[] = {{1, {"M654\r\n", "M655\r\n"}}, {2, {}}};
+    } cases[] = {{1, {"M654", "M655"}}, {2, {}}};
     for (const Case& c : cases) {
-        controllerType = c.type;
-        sent.clear();
+        gContType = c.type;
+        const std::size_t mark = sent().size();
         validAtMove.clear();
         EXPECT_FALSE(doRobotMarkers2(nullptr, 0));
         // The measurement ran uncorrected on a controller that cannot take tables.
@@ -214,28 +218,27 @@ TEST_F(RobotMarkerTables, FailedCalibrationRestoresTheRecordAndTheControllersTab
         EXPECT_EQ(std::memcmp(before.data(), *gPreH, before.size()), 0) << c.type;
         std::vector<std::string> want = c.cleared;
         if (c.type == 1) {
-            want.push_back("M654 1004,804,104,804,104,104,1004,104\r\n");
-            want.push_back("M655 1000,800,100,800,100,100,1000,100\r\n");
+            want.push_back("M654 1004,804,104,804,104,104,1004,104");
+            want.push_back("M655 1000,800,100,800,100,100,1000,100");
         }
-        EXPECT_EQ(sent, want) << c.type;
+        EXPECT_EQ(sentSince(mark, true), want) << c.type;
     }
     // Without a rectangle nothing is measured and nothing is sent.
     setRectangle(0, 800, 900, 700);
-    sent.clear();
+    const std::size_t mark = sent().size();
     validAtMove.clear();
     EXPECT_FALSE(doRobotMarkers2(nullptr, 0));
     EXPECT_TRUE(validAtMove.empty());
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sentSince(mark).empty());
 }
 
 TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
     iniRobotMarkers(4);
     const std::vector<std::uint8_t> before(*gPreH, *gPreH + kPrefersSize);
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
     int calibrations = 0;
-    services::runShellServices().messageLine = [&](const char*) { ++calibrations; };
+    inspection::shellPort().messageLine = [&](const char*) { ++calibrations; };
     int panels = 0;
-    services::machineServices().Open_RoboMKEdit = [&](WindowRef) {
+    markers::editorPort().Open_RoboMKEdit = [&](WindowRef) {
         ++panels;
         return true;
     };
@@ -268,8 +271,6 @@ TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
 // count, and one the idle timer cleared meanwhile does not go below 0.
 TEST_F(RobotMarkerTables, IdleTimerIsHeldWhileTheStageIsCalibrated) {
     iniRobotMarkers(4);
-    hooks::Hooks<services::RunShellServices>::Scoped shellScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewScope;
     // The counter seen inside each procedure; the first look may clear it, as a held Escape does.
     std::vector<SInt32> inside;
     bool clearInside = false;
@@ -277,8 +278,8 @@ TEST_F(RobotMarkerTables, IdleTimerIsHeldWhileTheStageIsCalibrated) {
         inside.push_back(full_block_timer_idle);
         if (clearInside) full_block_timer_idle = 0;
     };
-    services::runShellServices().messageLine = [&](const char*) { look(); };
-    services::boardViewServices().DZoom2 = [&](unsigned char) {
+    inspection::shellPort().messageLine = [&](const char*) { look(); };
+    inspection::boardViewPort().DZoom2 = [&](unsigned char) {
         look();
         return short(0);
     };

@@ -15,12 +15,12 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
+#include "inspection/run_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/platform_services.h"
+#include "platform/toolbox/input_state.h"
 
 namespace q7n::test {
 
@@ -68,13 +68,17 @@ protected:
         m.reviewCommand = [this](badNGList* list) { return editor(list); };
         m.openReviewEditor = [this](badNGList*) { ++editorOpened; };
         m.setScreenButtonIsStop = [this](SInt16 stop) { stopFlag = stop; };
-        services::platformServices().setCursor = [this](short number) { cursors.push_back(number); };
-        services::inspectionRunServices().CommandOperationStopRunEject = [this](short operation, short cmd) {
+        // The cursors the window toolkit is asked to show.
+        input::InputHooks shown;
+        shown.showCursor = [this](short number) { cursors.push_back(number); };
+        input::inputState().setHooks(std::move(shown));
+        m.CommandOperationStopRunEject = [this](short operation, short cmd) {
             runCommands.push_back(std::to_string(operation) + " " + std::to_string(cmd));
             return cmd;
         };
     }
     void TearDown() override {
+        input::inputState().reset();
         model::resetProgramState();
         std::memset(myConfig, 0, sizeof myConfig);
         gHasMarkingUnit = 0;
@@ -156,8 +160,7 @@ protected:
     std::vector<std::string> runCommands;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
-    hooks::Hooks<services::PlatformServices>::Scoped platformScope;
+    hooks::Hooks<inspection::RunPort>::Scoped runScope;
 };
 
 } // namespace q7n::test

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "files/barcode_change.h"
+#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
@@ -20,14 +22,12 @@
 #include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/service_tools_services.h"
 
 namespace {
 
 using q7n::hooks::Hooks;
+using q7n::inspection::BoardViewPort;
 using q7n::inspection::ResultHooks;
-using q7n::services::BoardViewServices;
 
 std::string list138(short index) {
     return getCStrings(138, index);
@@ -40,7 +40,7 @@ protected:
         iniDiffCell(); // the result-message table
         obj = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
         // Board units: a pixel is 25 stage units, so 4 pixels are 1 mm.
-        Hooks<BoardViewServices>::get().pixelToRealZoom = [](long a, unsigned char) { return a * 25; };
+        Hooks<BoardViewPort>::get().pixelToRealZoom = [](long a, unsigned char) { return a * 25; };
     }
     void TearDown() override {
         DisposeHandle(reinterpret_cast<Handle>(obj));
@@ -56,7 +56,7 @@ protected:
     }
     void setOffset(int h, int v) { q7n::obj::setMeasureOffset(obj, {h, v}); }
 
-    Hooks<BoardViewServices>::Scoped boardScope;
+    Hooks<BoardViewPort>::Scoped boardScope;
     Hooks<ResultHooks>::Scoped resultScope;
     OBJ** obj = nullptr;
 };

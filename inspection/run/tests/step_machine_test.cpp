@@ -14,6 +14,7 @@
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
@@ -509,11 +510,12 @@ TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedW
         GWorldPtr expected;
     };
     const Case cases[] = {{live, zoomed, live}, {board, zoomed, zoomed}, {board, nullptr, board}};
+    hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     OBJ** o = newObj();
     for (const Case& c : cases) {
         gVDWorld = live;
         gWorld = c.boardWorld;
-        services::boardViewServices().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
+        inspection::boardViewPort().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
         GWorldPtr seen = nullptr;
         inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
             seen = w;

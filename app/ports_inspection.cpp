@@ -1,0 +1,84 @@
+#include "app/ports_inspection.h"
+
+#include "app/cell_buttons.h"
+#include "app/main_keys.h"
+#include "editor/boardview/board_blocks.h"
+#include "editor/boardview/board_coords.h"
+#include "editor/boardview/find_areas.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/obj_geometry.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/boardview/run_blocks.h"
+#include "editor/boardview/take_pictures.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "inspection/board_view_port.h"
+#include "inspection/markers/robot_markers.h"
+#include "inspection/marking/bad_marking.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run_port.h"
+#include "inspection/shell_port.h"
+#include "platform/system/hooks.h"
+#include "ui/services/inspection_run_services.h"
+#include "ui/services/shell_state.h"
+
+namespace q7n::app {
+
+namespace {
+
+// The board view answers with its own conversions, geometry, frames and selection.
+void registerBoardViewPort() {
+    auto& view = inspection::boardViewPort();
+    view.getNowDZoom2 = [] { return boardview::getNowDZoom2(); };
+    view.DZoom2 = [](unsigned char level) { return boardview::DZoom2(level); };
+    view.realToPixel = [](long a) { return boardview::realToPixel(a); };
+    view.realToPixelZoom = [](long a, unsigned char zoomed) { return boardview::realToPixelZoom(a, zoomed); };
+    view.pixelToRealZoom = [](long a, unsigned char zoomed) { return boardview::pixelToRealZoom(a, zoomed); };
+    view.pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
+        return boardview::pixelToRealForDistZoom(a, zoomed);
+    };
+    view.SwitchZoomUnZoomV3 = [](OBJ** obj) { return boardview::SwitchZoomUnZoomV3(obj); };
+    view.selObj = [](OBJ** obj) { boardview::selObj(obj); };
+    view.frameColor = [](short index) { boardview::frameColor(index); };
+    view.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
+        boardview::drawCrossLine(port, area, atCentre);
+    };
+    view.ClearObjRefcon = [] { boardview::ClearObjRefcon(); };
+    view.OffsetObj = [](OBJ** obj, long dh, long dv) { boardview::OffsetObj(obj, dh, dv); };
+    view.OffsetObjExceptCash = [](OBJ** obj, long dh, long dv) {
+        boardview::OffsetObjExceptCash(obj, dh, dv);
+    };
+    view.SetMovePoint = [](OBJ** obj, long x, long y) { boardview::SetMovePoint(obj, x, y); };
+    view.arrangeBlock = [] { return boardview::arrangeBlock(); };
+    view.manualAdjustMarker = [](WindowRef window, Point* where) {
+        return boardview::manualAdjustMarker(window, where);
+    };
+    view.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
+        return boardview::addObjPicture(world, obj, with180);
+    };
+    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture and the
+    // extension buttons updated for it.
+    view.resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
+    view.extenButton = [](OBJ** obj, short code) { boardview::zoomHooks().extenButton(obj, code); };
+}
+
+} // namespace
+
+void registerInspectionPorts() {
+    registerBoardViewPort();
+    // The message line of the main window, which the keys share.
+    auto& shell = inspection::shellPort();
+    shell.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
+    shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    // The operator's break of a waiting run, and the stop after a marking that ended with Stop.
+    inspection::runPort().inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
+    marking::markingHooks().CommandOperationStopRunEject = [](short operation, short cmd) {
+        return ::CommandOperationStopRunEject(operation, cmd);
+    };
+    // The stage moves correct by the robot markers' corner tables.
+    auto& run = services::inspectionRunServices();
+    run.aidDistortion = [](LongPoint* p) { ::aidDistortion(p); };
+    run.UnAidDistortion = [](LongPoint* p) { ::UnAidDistortion(p); };
+}
+
+} // namespace q7n::app

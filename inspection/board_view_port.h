@@ -1,0 +1,123 @@
+// What the per-object checks, the markers, the results and the marking ask of the board view above
+// them: its digital zoom and board conversions, object geometry and selection, the frames it draws
+// and the drawing of an ordinary check in analysis.
+//
+// The board view sits above the inspection layer, so each question is a slot here that it fills at
+// start-up. Until then each slot answers as a machine without a board view: no zoom (level -1),
+// no conversion (0), nothing moved, selected, drawn or shown, and the operator never adjusts a
+// marker (cancelled).
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+struct DiffCell;
+
+namespace q7n::inspection {
+
+struct BoardViewPort {
+    static constexpr const char* kHookBag = "inspection.boardView";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+
+    // Digital zoom and the board conversions (no camera: level -1; no conversion: 0).
+    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
+    Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> realToPixelZoom{"realToPixelZoom",
+                                                             [](long, unsigned char) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> pixelToRealZoom{"pixelToRealZoom",
+                                                             [](long, unsigned char) { return 0L; }};
+    Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
+                                                                    [](long, unsigned char) { return 0L; }};
+
+    // The world an object is judged in (null until the board view registers); selecting one
+    // object (none: the selection dropped).
+    Slot<GWorldPtr(OBJ** obj)> SwitchZoomUnZoomV3{"SwitchZoomUnZoomV3",
+                                                  [](OBJ**) -> GWorldPtr { return nullptr; }};
+    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
+
+    // The frame colour of an index and the cross lines over an area of a port.
+    Slot<void(short index)> frameColor{"frameColor", [](short) {}};
+    Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
+        "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
+
+    // Object geometry.
+    Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
+    Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};
+    Slot<void(OBJ** obj, long dh, long dv)> OffsetObjExceptCash{"OffsetObjExceptCash",
+                                                                [](OBJ**, long, long) {}};
+    Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
+    // Arranges the board's blocks again.
+    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
+
+    // The operator brings the marker under the cross lines: 6 accepted (where holds the pointed
+    // centre), 7 cancelled; cancelled until the board view registers.
+    Slot<short(WindowRef window, Point* where)> manualAdjustMarker{
+        "manualAdjustMarker", [](WindowRef, Point*) { return short(7); }};
+
+    // Cuts the object's area out of the world as a new picture (and the turned one); false when
+    // no picture was added.
+    Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
+        "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
+    // The red (fillet) world that fits the object's zoom; none without the fillet capture.
+    Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
+
+    // The drawing of the ordinary object check. In analysis the overlay window is placed over the
+    // live view (opened when there is none) and cleared; the found frame (corners curved, turned
+    // by the angle) and each picture's place of the coarse search are shown for the ticks; a
+    // trial is shown (the capture, with the cells, their frames or the picture by the
+    // preference word 72) for the ticks, true when the operator broke the check off; the cursor
+    // of the best position's direction. After a judgement: the score text in red at the object's
+    // view rectangle, and the result framed in the main window (blue good, red NG; a rotated shape
+    // by its polygon) unless the turbo switch is on or the global view is shown. Without the
+    // board view nothing is shown and nothing breaks the check off.
+    Slot<void()> placeAnalysisOverlay{"placeAnalysisOverlay", [] {}};
+    Slot<void(Rect found, short angle, unsigned long ticks)> showFoundFrame{
+        "showFoundFrame", [](Rect, short, unsigned long) {}};
+    Slot<void(Rect place, unsigned long ticks)> showSearchPlace{"showSearchPlace",
+                                                                [](Rect, unsigned long) {}};
+    Slot<bool(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, DiffCell* cells, long passMark,
+              unsigned long ticks)>
+        showTrial{"showTrial",
+                  [](OBJ**, GWorldPtr, GWorldPtr, Rect, DiffCell*, long, unsigned long) { return false; }};
+    Slot<void(short cursorId)> showTrialCursor{"showTrialCursor", [](short) {}};
+    Slot<void(OBJ** obj, const char* text)> drawScoreText{"drawScoreText", [](OBJ**, const char*) {}};
+    Slot<void(OBJ** obj, Boolean ng)> frameResult{"frameResult", [](OBJ**, Boolean) {}};
+    // The stamp debugger's analysis: the cell grid drawn over the best trial.
+    Slot<void(OBJ** obj, Rect best, DiffCell* cells)> drawDebugCells{"drawDebugCells",
+                                                                     [](OBJ**, Rect, DiffCell*) {}};
+    // In high-speed mode an NG object's rectangle framed in red in the main window (an object at
+    // an angle that is no rotated shape and not kind 15 by a frame turned by the negated angle);
+    // nothing without the board view.
+    Slot<void(OBJ** obj)> frameHighSpeedNG{"frameHighSpeedNG", [](OBJ**) {}};
+
+    // Stamp paste: a stamp, or every member of a group stamp, placed centred at a point of the
+    // current side (object coordinates unless inView) at the stamp cursor's angle; the first
+    // object pasted, or none.
+    Slot<OBJ**(OBJ** stamp, DoublePoint where, Boolean inView)> StampPastes{
+        "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** {
+            Q7N_NOT_YET("StampPastes");
+            return nullptr;
+        }};
+
+    // Marker objects: the object's rectangle resized for the digital zoom, the main window's
+    // extension buttons updated for it, the main window's button under a point (-1 none), and the
+    // grey rubber-band rectangle dragged from a point (false: no drag). Without the board view
+    // nothing is resized, shown or dragged.
+    Slot<void(OBJ** obj)> resizeForZoom{"resizeForZoom", [](OBJ**) {}};
+    Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
+    Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
+    Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
+};
+
+inline BoardViewPort& boardViewPort() {
+    return q7n::hooks::Hooks<BoardViewPort>::get();
+}
+
+} // namespace q7n::inspection
+
+extern template class q7n::hooks::Hooks<q7n::inspection::BoardViewPort>;

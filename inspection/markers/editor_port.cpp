@@ -1,0 +1,3 @@
+#include "inspection/markers/editor_port.h"
+
+Q7N_HOOK_BAG(q7n::markers::EditorPort)

@@ -1,0 +1,53 @@
+// What the markers ask of the editors above the inspection layer: the marker edit panel, the NC
+// data position editor and the robot-marker editor.
+//
+// Each question is a slot here that the editors' owner fills at start-up. Until then no panel is
+// open, none opens and nothing is hidden or told.
+#pragma once
+
+#include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace q7n::markers {
+
+struct EditorPort {
+    static constexpr const char* kHookBag = "inspection.markers.editors";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Whether the marker edit panel is open.
+    Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
+    // Closes the marker edit panel (none open: nothing to do).
+    Slot<void()> closeMarkerEdit{"closeMarkerEdit", [] {}};
+    // Opens the marker edit panel for a marker object with the size a new marker takes; false
+    // when no panel opened.
+    Slot<bool(OBJ** obj, long newMarkerSize)> OpenMarkerEdit{"OpenMarkerEdit", [](OBJ**, long) {
+                                                                 Q7N_NOT_YET("OpenMarkerEdit");
+                                                                 return false;
+                                                             }};
+    // Tells the open panel that the marker object's rectangle changed (none open: nothing to do).
+    Slot<void(OBJ** obj)> MarkerEditResizeMarker{"MarkerEditResizeMarker", [](OBJ**) {}};
+    // The marker setting panel's robot-marker mode (1 on, 0 off), and its centring switch.
+    Slot<void(short mode)> setMarkerSettingDialogMode{"setMarkerSettingDialogMode", [](short) {}};
+    Slot<void(bool enabled)> setMarkerEditCentring{"setMarkerEditCentring", [](bool) {}};
+    // One pass of the application's events while the marker edit panel is open modelessly; false
+    // once the application quits.
+    Slot<bool()> markerEditEvents{"markerEditEvents", [] { return false; }};
+    // The NC data position editor hidden (1) while a marker layout message is up, shown again (0)
+    // after it; without the NC editor there is nothing to hide.
+    Slot<void(short hide)> ShowHide_NCPosEdit_Win{"ShowHide_NCPosEdit_Win", [](short) {}};
+    // The robot marker editor panel; true when the operator accepted it.
+    Slot<bool(WindowRef window)> Open_RoboMKEdit{"Open_RoboMKEdit", [](WindowRef) {
+                                                     Q7N_NOT_YET("Open_RoboMKEdit");
+                                                     return false;
+                                                 }};
+};
+
+inline EditorPort& editorPort() {
+    return hooks::Hooks<EditorPort>::get();
+}
+
+} // namespace q7n::markers
+
+extern template class q7n::hooks::Hooks<q7n::markers::EditorPort>;
