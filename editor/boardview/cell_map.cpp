@@ -18,6 +18,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "ui/services/camera_services.h" // isRenewalWindowFace only
 
 Boolean gkSelectCellDraw = false;
 Boolean gStopNearMissMsg = false;

@@ -15,6 +15,7 @@
 #include "inspection/run/run_arming.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 #include "ui/quartz/quartz.h"
 #include "ui/services/shell_state.h"
@@ -249,6 +250,59 @@ TEST_F(ResultBannerTest, WhatEndsTheWait) {
     events.abortAt.reset();
     ScopedValue quit(gQuit, SInt16(1));
     EXPECT_EQ(banner(0, 600), kBannerQuit);
+}
+
+// The links that end the wait without an event: a key over the LAN link (only with the LAN link
+// and its remote keys on and connected) and the remote-control receiver's button; the roll printer
+// is served while the banner waits, and the overlay window is shown again when the window comes
+// to the front.
+TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
+    struct Case {
+        const char* name;
+        bool lanOn;
+        bool connected;
+        short lanKey;
+        short remoteButton;
+        short result;
+        SInt16 keyHandedOn;
+    };
+    const Case cases[] = {
+        {"a LAN key", true, true, 'R', 0, kBannerLanKey, 'R'},
+        {"a LAN key while the link is down", true, false, 'R', 0, kBannerTimeout, 0},
+        {"a LAN key with the remote keys off", false, true, 'R', 0, kBannerTimeout, 0},
+        {"the remote-control receiver's button", false, false, 0, 3, kBannerSerial, 0},
+    };
+    hooks::Hooks<ui::AlertServices>::Scoped alertScope;
+    int printerTurns = 0;
+    SInt16 handedOn = 0;
+    bannerHooks().setLanCommandKey = [&](SInt16 key) { handedOn = key; };
+    std::vector<UInt32> overlayCommands;
+    bannerHooks().RollPrintingThread = [&] { return ++printerTurns, false; };
+    bannerHooks().MessageSend_Command = [&](UInt32 command) { overlayCommands.push_back(command); };
+    for (const Case& c : cases) {
+        prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
+        prefs::write<SInt32>(kPrefLanRemoteKeys, c.lanOn ? 1 : 0);
+        bannerHooks().lanConnected = [&] { return c.connected; };
+        bannerHooks().GetTCPIPChar = [&] { return c.lanKey; };
+        hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [&] {
+            return c.remoteButton;
+        };
+        handedOn = 0;
+        printerTurns = 0;
+        events.start = time::ticks();
+        EXPECT_EQ(banner(1, 60), c.result) << c.name;
+        EXPECT_EQ(handedOn, c.keyHandedOn) << c.name;
+        EXPECT_GT(printerTurns, 0) << c.name;
+    }
+    prefs::write<SInt32>(kPrefReviewLanLink, 0);
+    prefs::write<SInt32>(kPrefLanRemoteKeys, 0);
+    hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [] { return short(0); };
+
+    EXPECT_TRUE(overlayCommands.empty());
+    events.start = time::ticks();
+    events.at(5, 8); // the window activated
+    EXPECT_EQ(banner(1, 60), kBannerTimeout);
+    EXPECT_EQ(overlayCommands, std::vector<UInt32>{0x73686F77}); // 'show'
 }
 
 // Baselines of the unturned full-size frames while the animation plays; counts its bounces as
