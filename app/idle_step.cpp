@@ -25,10 +25,14 @@
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "camera/bulk_trigger.h"
+#include "editor/boardview/cell_capture.h"
+#include "editor/boardview/obj_hit_test.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/markers/marker_objects.h"
 #include "machine/lighting_state.h"
+#include "machine/linear_encoder.h"
+#include "machine/modem_line.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -202,7 +206,7 @@ void readControllerLine(short& job) {
     if (machine.GetModemLine(line))
         job = shell.serialButton(line, job);
     else if (line[0] == '>')
-        machine.cutPrompt(line);
+        cutPrompt(line);
     if (machine.PCBSensor_PushedStartButton()) {
         machine.SerialEventOccurs();
         job = shell.serialButton(kStartButtonLine, job);
@@ -220,7 +224,7 @@ void stoppedLiveView(short job) {
     if (written) {
         short flag = 1;
         if (gDrawMsgDebugItem != 0 && input::inputState().keyDown(kKeyTab)) flag = 0;
-        machine.SetCameraOffsetWithReading(flag);
+        SetCameraOffsetWithReading(flag != 0);
     }
     machine.PCBSensor_ShowPCBInspectionStartMessage();
 }
@@ -328,10 +332,11 @@ void editToolStep(short job, bool active, Point mouse) {
     if (active && shell.frontIsMainWindow() && shell.PtInMainWin(mouse)) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
+            short part = 0;
             if (services::matchingServices().isOpenQRPicEdit() && view.selectedHasLightingWorld())
-                view.SwitchWorldSelected(mouse);
+                boardview::SwitchWorld(gSelObj, mouse);
             else
-                view.SwitchWorldUnderMouse(mouse);
+                boardview::SwitchWorld(boardview::findObj(mouse, &part), mouse);
         }
     } else {
         if (!services::histogramServices().Is_VuzoHistDe_KeyWindow() && gCursorUse == 0)
