@@ -173,7 +173,6 @@ inline void IdleRecorder::recordAll() {
     record(m.PCBSensor_PushedStartButton);
     record(m.PCBSensor_ShowPCBInspectionStartMessage);
     record(m.PCBCheckAvailable);
-    record(m.DetectPCB);
     record(m.gMyPosition);
     record(m.gAgingRunning);
     record(m.WriteEncoderCommand);
