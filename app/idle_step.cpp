@@ -1,6 +1,7 @@
-// The central idle step. Every call out of the shell goes through a services bag, so that a pass
-// can be traced; controller lines come from the machine layer's one line reader and loader frames
-// go through its one sender, which alone keeps them 28 ms apart.
+// The central idle step. Its calls out of the shell are plain calls of the layers below or go
+// through a services bag, so that a pass can be traced; controller lines come from the machine
+// layer's one line reader and loader frames go through its one sender, which alone keeps them
+// 28 ms apart.
 //
 // Invariants:
 //  - a pass never runs inside another (inPass): the live view's redraw may run the step;
