@@ -1,6 +1,7 @@
-// The central idle step. Every call out of the shell goes through a services bag, so that a pass
-// can be traced; controller lines come from the machine layer's one line reader and loader frames
-// go through its one sender, which alone keeps them 28 ms apart.
+// The central idle step. Its calls out of the shell are plain calls of the layers below or go
+// through a services bag, so that a pass can be traced; controller lines come from the machine
+// layer's one line reader and loader frames go through its one sender, which alone keeps them
+// 28 ms apart.
 //
 // Invariants:
 //  - a pass never runs inside another (inPass): the live view's redraw may run the step;
@@ -25,11 +26,15 @@
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "camera/bulk_trigger.h"
+#include "editor/boardview/cell_capture.h"
+#include "editor/boardview/obj_hit_test.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/run/step_machine.h"
 #include "machine/lighting_state.h"
+#include "machine/linear_encoder.h"
+#include "machine/modem_line.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -203,7 +208,7 @@ void readControllerLine(short& job) {
     if (machine.GetModemLine(line))
         job = shell.serialButton(line, job);
     else if (line[0] == '>')
-        machine.cutPrompt(line);
+        cutPrompt(line);
     if (machine.PCBSensor_PushedStartButton()) {
         machine.SerialEventOccurs();
         job = shell.serialButton(kStartButtonLine, job);
@@ -221,7 +226,7 @@ void stoppedLiveView(short job) {
     if (written) {
         short flag = 1;
         if (gDrawMsgDebugItem != 0 && input::inputState().keyDown(kKeyTab)) flag = 0;
-        machine.SetCameraOffsetWithReading(flag);
+        SetCameraOffsetWithReading(flag != 0);
     }
     machine.PCBSensor_ShowPCBInspectionStartMessage();
 }
@@ -329,10 +334,11 @@ void editToolStep(short job, bool active, Point mouse) {
     if (active && shell.frontIsMainWindow() && shell.PtInMainWin(mouse)) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
+            short part = 0;
             if (services::matchingServices().isOpenQRPicEdit() && view.selectedHasLightingWorld())
-                view.SwitchWorldSelected(mouse);
+                boardview::SwitchWorld(gSelObj, mouse);
             else
-                view.SwitchWorldUnderMouse(mouse);
+                boardview::SwitchWorld(boardview::findObj(mouse, &part), mouse);
         }
     } else {
         if (!services::histogramServices().Is_VuzoHistDe_KeyWindow() && gCursorUse == 0)

@@ -9,6 +9,7 @@
 
 #include "app/idle_shell.h"
 #include "machine/controller_events.h"
+#include "machine/pcb_sensor.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/services/camera_services.h"
@@ -51,7 +52,7 @@ short controllerEventCode(char* copy, short detect) {
         else if (machine.isSafetyStopFromSerial())
             code = kIdlingSafetyStop;
     } else if (code != 0 && detect == 1) {
-        machine.DetectPCB(code);
+        DetectPCB(code);
     }
     return code;
 }

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "camera/cl_emulation.h"
+#include "camera/doal_flags.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
@@ -41,14 +43,14 @@ std::string levelCommand(const char* wpwmForm, const char* pwmForm, long level) 
 
 // The side white LED follows the main light where it is lit with it.
 bool sideFollows() {
-    return services::cameraServices().IsSideWLEDSimultaneousLighting();
+    return IsSideWLEDSimultaneousLighting() != 0;
 }
 
 // Full field off: output 21, and with HML on the RGB board also 23.
 void fullFieldOff() {
     gDOAL_FF_Stat = 1;
     send("O-21\r");
-    if (sideFollows()) services::machineServices().SIDE_WLED_FF_OFF();
+    if (sideFollows()) SIDE_WLED_FF_OFF();
     if (isHMLOnRGBBoard()) send("O-23\r");
     gDOAL_FF_Stat = 0;
 }
@@ -153,7 +155,7 @@ void setMainLevel(long level) {
     if (isHMLOnRGBBoard() || level == gWLED_PWM0) return;
     gWLED_PWM0 = SInt32(level);
     send(levelCommand("WPWM ,,%d,,,,,\r\n", "PWM,,%ld,7\r", level));
-    if (sideFollows()) services::machineServices().SIDE_WLED_PWM();
+    if (sideFollows()) SIDE_WLED_PWM();
 }
 
 void setDOALLevel(long level) {
@@ -209,8 +211,8 @@ void whiteLEDOn() {
     send("O20\r");
     gWLED_Stat = 1;
     if (sideFollows()) {
-        services::machineServices().SIDE_WLED_PWM();
-        services::machineServices().SIDE_WLED_ON();
+        SIDE_WLED_PWM();
+        SIDE_WLED_ON();
     }
 }
 
@@ -342,7 +344,7 @@ void lightsAtStart() {
             gHML_RED_PWM2 = SInt32(lampPrefWord(kPrefSideLampLevel));
             gHML_GREEN_PWM2 = SInt32(lampPrefWord(kPrefHMLGreenLevel));
             gHML_BLUE_PWM2 = SInt32(lampPrefWord(kPrefHMLBlueLevel));
-            camera.setDOAL_USE_MIX_RED();
+            setDOAL_USE_MIX_RED();
         } else if (gHasRedWhiteSideLED) {
             if (send("O-23\r")) send("O-24\r");
         }

@@ -4,9 +4,11 @@
 
 #include "app/lamps.h"
 #include "app/main_window_shell_steps.h"
+#include "camera/camera_kind.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/marking/bad_marking.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/serial_ports.h"
@@ -127,7 +129,7 @@ void CMainVuzoWindow() {
     gWinHight = SInt16(bounds.bottom - bounds.top);
     gWinHight2 = SInt16(gWinHight + kTitleBarExtra);
 
-    if (camera.isFWVideo()) {
+    if (isFWVideo != 0) {
         if (gNewPrefer) {
             q7n::prefs::write<SInt32>(kPrefFireWireWord946, 1);
             q7n::prefs::write<SInt32>(kPrefFireWireWord950, 1);
@@ -160,8 +162,7 @@ void CMainVuzoWindow() {
     const long inlineType = machine.GetVelkoraInlineType();
     if (gContType == 2 && inlineType != 0) q7n::prefs::write<SInt32>(kPrefStopTableMove, 0);
 
-    auto& run = services::inspectionRunServices();
-    if (run.hasMarkingUnit() == 0) run.setHasMarkingUnit(0);
+    if (hasMarkingUnit() == 0) setHasMarkingUnit(0);
 
     services::boardMapServices().doCheckLampLife(0);
 

@@ -14,6 +14,7 @@
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
+#include "camera/up_down_cam.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -39,7 +40,6 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 #include "ui/main_window.h"
-#include "ui/services/camera_services.h"
 
 #include "ui/services/measure_services.h"
 #include "ui/services/service_tools_services.h"
@@ -200,7 +200,7 @@ short ProgramCommandServices::defaultOpenFromBarcodeInput(WindowRef window, cons
         if (name == s.windowTitle(window)) return 3;
         // The node may go while the program opens (a moved file dropped from the list).
         const std::string number(node->param.number, strnlen(node->param.number, sizeof node->param.number));
-        if (services::cameraServices().getHasUpDownCam() != 0 ||
+        if (getHasUpDownCam() != 0 ||
             (prefs::read<UInt8>(kPrefBarcodeChangeOptions) & kNoSaveOnBarcodeChange) != 0) {
             upeddata = 0;
             upedconfig = 0;

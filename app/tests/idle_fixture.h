@@ -165,7 +165,6 @@ private:
 inline void IdleRecorder::recordAll() {
     auto& m = services::machineServices();
     record(m.GetModemLine);
-    record(m.cutPrompt);
     record(m.clearModemBuffer);
     record(m.SerialEventOccurs);
     record(m.GetVelkoraInlineType);
@@ -174,11 +173,9 @@ inline void IdleRecorder::recordAll() {
     record(m.PCBSensor_PushedStartButton);
     record(m.PCBSensor_ShowPCBInspectionStartMessage);
     record(m.PCBCheckAvailable);
-    record(m.DetectPCB);
     record(m.gMyPosition);
     record(m.gAgingRunning);
     record(m.WriteEncoderCommand);
-    record(m.SetCameraOffsetWithReading);
     record(m.isOpenBarcodeReaderOffsetEdit);
     record(m.RollPrintingThread);
     record(m.SuggestCalib_Idle);
@@ -211,8 +208,6 @@ inline void IdleRecorder::recordAll() {
     record(v.NCIdle);
     record(v.adjustObjCus);
     record(v.selectedHasLightingWorld);
-    record(v.SwitchWorldSelected);
-    record(v.SwitchWorldUnderMouse);
     record(v.selectedStampState);
 
     auto& bm = services::boardMapServices();

@@ -12,11 +12,14 @@
 
 #include "app/ports_machine.h"
 #include "app/tests/idle_fixture.h"
+#include "machine/machine_registration.h"
+#include "machine/pcb_sensor.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/tests/scripted_presenter.h"
 #include "sim/machine_sim.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -102,23 +105,33 @@ TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
     EXPECT_EQ(app::Idling(0), 67);
 }
 
+// The board sensor follows the events it is given: an idle sensor takes 'A' (a board arrived), a
+// sensor waiting for its board takes 'B' back to idle.
 TEST_F(ControllerLineTest, EventCodeGoesToTheBoardDetectionWhenAsked) {
     IdleRecorder rec;
-    app::registerMachineServices();
-    Calls detected;
-    rec.answerWith(services::machineServices().DetectPCB, [&](short code) {
-        detected.push_back(std::to_string(code));
-        return short(0);
-    });
+    machine::registerServices();
+    ScopedValue<SInt32> sensorFitted{gMMCBHasPCBCheckSensor, 1};
+    ScopedValue<SInt32> sensor{gPCBCheckSensorOn, 0};
+    board.send("\x14"
+               "B\r");
+    EXPECT_EQ(app::Idling3(0, nullptr, 1), 'B');
+    EXPECT_EQ(gPCBCheckSensorOn, 0) << "an idle sensor does not take B";
+    board.send("\x14"
+               "A\r");
+    EXPECT_EQ(app::Idling3(0, nullptr, 0), 'A'); // not asked
+    EXPECT_EQ(gPCBCheckSensorOn, 0);
+    board.send("\x14!4\r");
+    EXPECT_EQ(app::Idling3(0, nullptr, 1), -4); // errors are not board events
+    EXPECT_EQ(gPCBCheckSensorOn, 0);
     board.send("\x14"
                "A\r");
     EXPECT_EQ(app::Idling3(0, nullptr, 1), 'A');
+    EXPECT_EQ(gPCBCheckSensorOn, 3);
+    gPCBCheckSensorOn = 2;
     board.send("\x14"
                "B\r");
-    EXPECT_EQ(app::Idling3(0, nullptr, 0), 'B'); // not asked
-    board.send("\x14!4\r");
-    EXPECT_EQ(app::Idling3(0, nullptr, 1), -4); // errors are not board events
-    EXPECT_EQ(detected, Calls{"65"});
+    EXPECT_EQ(app::Idling3(0, nullptr, 1), 'B');
+    EXPECT_EQ(gPCBCheckSensorOn, 0);
 }
 
 struct EventCase {

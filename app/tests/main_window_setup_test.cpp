@@ -8,8 +8,10 @@
 
 #include "app/main_window_setup.h"
 #include "app/tests/lamp_fixture.h"
+#include "camera/camera_kind.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/marking/bad_marking.h"
 #include "machine/serial_ports.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/settings_hooks.h"
@@ -89,16 +91,10 @@ protected:
         machine.isUSBSerial = [this] { return usbSerial; };
         machine.setBarcodePort = step("barcode port");
         auto& camera = services::cameraServices();
-        camera.isFWVideo = [this] { return fireWire; };
         camera.hasVDWorld32 = [this] { return vdWorld32; };
         camera.getNowDZoom2 = [this] {
             lines.emplace_back("digital zoom");
             return SInt16(1);
-        };
-        auto& run = services::inspectionRunServices();
-        run.hasMarkingUnit = [] { return 0L; };
-        run.setHasMarkingUnit = [this](long flag) {
-            lines.push_back("marking unit " + std::to_string(flag));
         };
         services::boardMapServices().doCheckLampLife = [this](long flag) {
             lines.push_back("lamp life " + std::to_string(flag));
@@ -130,7 +126,6 @@ protected:
     long controllerType = 1;
     long inlineType = 0;
     bool usbSerial = false;
-    bool fireWire = false;
     bool vdWorld32 = false;
     bool nexim = false;
     bool resultServer = false;
@@ -346,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, UserLevelAtStart, ::testing::ValuesIn(kLevels),
 
 TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     newPrefer_.set(true);
-    fireWire = true;
+    ScopedValue<UInt8> fireWire{isFWVideo, 1};
+    ScopedValue<SInt16> markingUnit{gHasMarkingUnit, 2};
     inlineType = 2;
     contType_.set(2);
     usbSerial = true;
@@ -366,10 +362,10 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
 
     EXPECT_EQ(gQuit, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"digital zoom", "controller type -1", "in-line type 0",
-                                               "controller reports", "marking unit 0", "lamp life 0",
-                                               "loader window", "hour meter open", "hour meter close",
-                                               "A/B side", "side lamp 0", "barcode port", "PWM,,200,7\r",
-                                               "O20\r", "video digitizer", "placement link open",
+                                               "controller reports", "lamp life 0", "loader window",
+                                               "hour meter open", "hour meter close", "A/B side",
+                                               "side lamp 0", "barcode port", "PWM,,200,7\r", "O20\r",
+                                               "video digitizer", "placement link open",
                                                "result server 5021 9", "line server off", "line server on"}));
     EXPECT_EQ(gWinHight, 700);
     EXPECT_EQ(gWinHight2, 725);
@@ -382,6 +378,7 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     EXPECT_EQ(IdleAlertEnable, 1);
     EXPECT_EQ(gHasSideLamp, 1);
     EXPECT_EQ(gSide, 1);
+    EXPECT_EQ(gHasMarkingUnit, 2) << "a fitted marking unit is kept";
 }
 
 TEST_F(MainWindowSetup, ClearsTheInlineOptionsWithoutAnInlineLoader) {
