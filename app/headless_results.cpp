@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "inspection/run/shell_port.h"
+#include "inspection/shell_port.h"
 #include "ui/services/inspection_run_services.h"
 
 namespace q7n::app {

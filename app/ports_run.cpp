@@ -16,9 +16,9 @@
 #include "editor/boardview/run_blocks.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/led_port.h"
-#include "inspection/run/shell_port.h"
+#include "inspection/shell_port.h"
 
 namespace q7n::app {
 

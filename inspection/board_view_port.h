@@ -1,4 +1,4 @@
-// What the per-object checks, the markers, the results and the marking ask of the board view above
+// What the per-object checks, the markers, the results, the marking and the run ask of the board view above
 // them: its digital zoom and board conversions, object geometry and selection, the frames it draws
 // and the drawing of an ordinary check in analysis.
 //
@@ -112,6 +112,63 @@ struct BoardViewPort {
     Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
     Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
     Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
+
+    // Zoomed and un-zoomed pictures of a field: the buffer pictures grabbed at a field (0: none
+    // needed). The buffer matching an object copied into port (SwitchZoomUnZoom, false: none) and
+    // the world an object is judged in (SwitchZoomUnZoomV3, null) follow below; until the board
+    // view registers there are none.
+    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
+        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
+    Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
+        "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
+    // The first object of the current side still to inspect, or none.
+    Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
+    // Moves every selected object onto its found place; false when stopped.
+    Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
+    Slot<short(OBJ** mark)> blockInMark{"blockInMark", [](OBJ**) { return short(0); }};
+    Slot<short(OBJ** mark)> blockInMark2{"blockInMark2", [](OBJ**) { return short(0); }};
+    // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
+    // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
+    // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there
+    // is no banner to wait on: it answers as a time-out.
+    Slot<short(WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack)> dispInspectResult{
+        "dispInspectResult", [](WindowRef, short, unsigned long, unsigned char) { return short(5); }};
+    // Hands an object without a frame (an NC placement point) to the main window's NC placement
+    // state; false when there is no main window to take it.
+    Slot<Boolean(WindowRef window, OBJ** obj)> doDcideNCRect{"doDcideNCRect",
+                                                             [](WindowRef, OBJ**) { return Boolean(false); }};
+    // Refines the frame's place in the searched world against the reference; the frame is left
+    // where it was when there is no board view.
+    Slot<void(GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range, long halfWidth,
+              Boolean unused)>
+        doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
+    // One gradation step by the object's settings, or by a code; nothing without the board view.
+    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade",
+                                                                   [](PixMapHandle, Rect*, OBJ**) {}};
+    Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
+    // The view map's rectangle in the main window (empty without a main window).
+    Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
+    Slot<short(short block, unsigned char on)> ignoreThisBlock{"ignoreThisBlock",
+                                                               [](short, unsigned char) { return short(0); }};
+    Slot<OBJ**()> popBlock{"popBlock", []() -> OBJ** { return nullptr; }};
+    Slot<OBJ**(short block)> popNGBlock{"popNGBlock", [](short) -> OBJ** { return nullptr; }};
+    Slot<OBJ**()> popZFocusWithBlock{"popZFocusWithBlock", []() -> OBJ** { return nullptr; }};
+    // Blocks of the inspection run. Until the board view registers, a board has no blocks: the
+    // run inspects the whole list first (pushBlock answers the head), nothing is pending, no block
+    // is skipped and no block test applies.
+    Slot<OBJ**(long block, unsigned char on)> pushBlock{"pushBlock",
+                                                        [](long, unsigned char) -> OBJ** { return nullptr; }};
+    Slot<void()> pushNGBlock{"pushNGBlock", [] {}};
+    // Hides the NG area-type objects for a re-check after the board: how many were hidden
+    // (none without the board view).
+    Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
+    Slot<bool(OBJ** obj, CGrafPtr port)> SwitchZoomUnZoom{"SwitchZoomUnZoom",
+                                                          [](OBJ**, CGrafPtr) { return false; }};
+    // The drawing pass: the objects over the TV picture of port (false: skipped), one object's
+    // shape and marks, the frame colour of an index, the cross lines over an area. Until the
+    // board view registers nothing is drawn.
+    Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
+    Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};
 };
 
 inline BoardViewPort& boardViewPort() {

@@ -1,12 +1,16 @@
-// What the per-object checks and the markers ask of the application shell and its panels above
-// the inspection layer: the main window's message line, the robot-type image, the analysis overlay
-// and the stamp debugger, the filter editor's statistics, and the cell-aid area editor.
+// What the per-object checks, the markers and the run ask of the application shell and its panels
+// above the inspection layer: the main window's message line, the robot-type image, the analysis
+// overlay and the stamp debugger, the filter editor's statistics, the cell-aid area editor, the
+// command row's step toggle and pause button, the preview and overlay windows, and the end of a
+// board as one BoardResult (the headless writer prints it; the window shows the board through
+// its banner and message line).
 //
 // The shell sits above the inspection layer, so each question is a slot here that it fills at
 // start-up. Until then each slot answers as a machine without that window or panel: nothing is
 // shown, told or hidden, no debugger runs and no editor opens.
 #pragma once
 
+#include "inspection/board_result.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
@@ -35,6 +39,20 @@ struct ShellPort {
     // Opens the cell-aid area editor for a cell-aid object: the editor's answer (no editor: none
     // opens, 0).
     Slot<long(OBJ** obj)> Open_EditCellAidArea{"Open_EditCellAidArea", [](OBJ**) { return 0L; }};
+
+    // The end of a board as the shell shows it, handed over once the board is judged, its NG point
+    // list made and its result line written, before the banner waits. Without a shell nothing.
+    Slot<void(const BoardResult& result)> showBoardEnd{"showBoardEnd", [](const BoardResult&) {}};
+    // The step toggle of the command row (gRunMode); refused in high-speed mode.
+    Slot<SInt32()> runMode{"runMode", [] { return SInt32(0); }};
+    // The pause button of the command row is on (the operator stopped the judgement).
+    Slot<bool()> pauseButtonOn{"pauseButtonOn", [] { return false; }};
+    // Shows the object's pictures in the preview window; nothing without the main window.
+    Slot<void(OBJ** obj)> preViewPicWdPic{"preViewPicWdPic", [](OBJ**) {}};
+    // The analysis overlay window over the TV picture: whether it is open and shown, and hiding
+    // it; whether the analysis was started from the stamp debugger panel. Without the window
+    // there is nothing to hide.
+    Slot<bool()> overlayTVWindowShown{"overlayTVWindowShown", [] { return false; }};
 };
 
 inline ShellPort& shellPort() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/headless_results.h"
-#include "inspection/run/shell_port.h"
+#include "inspection/shell_port.h"
 #include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {

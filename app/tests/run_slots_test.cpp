@@ -34,7 +34,7 @@
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
-#include "inspection/run/shell_port.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "platform/system/hooks.h"
 #include "tests/support/scoped_value.h"

@@ -2,28 +2,11 @@
 // verdict of the OK/NG banner and the board's NG point list.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "inspection/board_result.h"
 
 namespace q7n::inspection {
-
-// One place of the board's NG point list as the screen lists it: the place in stage units, the
-// kind name of the object (GetObjTypeName) and its NG code.
-struct NgPlace {
-    long x = 0;
-    long y = 0;
-    std::string kind;
-    int ngCode = 0;
-    long number = 0;  // the object's number, as the board view labels it
-    std::string name; // the object's name
-};
-
-struct BoardResult {
-    std::string resultLine;
-    bool ok = true;
-    std::vector<NgPlace> places;
-};
 
 // The end of the board of the current side: the result line, the verdict and the side's NG point
 // list (getNgPoint), each place with its object's kind name, NG code (the low byte: the high byte

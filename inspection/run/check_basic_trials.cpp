@@ -14,7 +14,7 @@
 
 #include "imaging/filters/hsl.h"
 #include "imaging/numeric/image_difference.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/filtering.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/quickdraw.h"

@@ -10,7 +10,7 @@
 #include "imaging/filters/edges.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"

@@ -15,7 +15,7 @@
 #include "inspection/check_one.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/checks_port.h"

@@ -9,7 +9,7 @@
 #include "camera/live_capture.h"
 #include "inspection/board_position.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"

@@ -11,7 +11,7 @@
 #include "camera/doal_lighting.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/lighting_state.h"

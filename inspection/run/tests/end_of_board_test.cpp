@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "inspection/marking/bad_marking.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"
@@ -22,7 +22,7 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
-#include "inspection/run/shell_port.h"
+#include "inspection/shell_port.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"

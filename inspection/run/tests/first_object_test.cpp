@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "camera/live_capture.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "inspection/run/first_object.h"

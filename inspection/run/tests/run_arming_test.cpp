@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"

@@ -8,7 +8,7 @@
 
 #include "camera/live_capture.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/board_view_port.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
