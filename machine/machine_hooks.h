@@ -17,8 +17,8 @@
 
 namespace q7n::machine {
 
-// The camera path: the capture back end and camera kind flags that decide command forms and how a
-// wait keeps the live video running.
+// The camera path: the capture back end and camera kind flags that decide command forms, how a wait
+// keeps the live video running, its pause around a stage move, the up-down camera and the lighting.
 struct CameraKindHooks {
     static constexpr const char* kHookBag = "machine.camera";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -48,7 +48,8 @@ struct CameraKindHooks {
     Slot<bool()> IsSideWLEDSimultaneousLighting{"IsSideWLEDSimultaneousLighting", [] { return false; }};
 };
 
-// The application shell: the main window's command row and the idle step's event readers.
+// The application shell: the main window's command row, menu and message line, the wait-loop idle
+// and the idle step's event readers.
 struct ShellHooks {
     static constexpr const char* kHookBag = "machine.shell";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -57,7 +58,7 @@ struct ShellHooks {
     Slot<void()> systemTask{"systemTask", [] {}};
     // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
     Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
-    // An inspection runs; the aging run (the service tools' endless test run) goes on.
+    // An inspection runs; the aging run of the service tools goes on (no such tool yet: never).
     Slot<bool()> isRunning{"gNowRun", [] { return false; }};
     Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
     Slot<void()> activePauseButton{"activePauseButton", [] {}};
