@@ -24,7 +24,8 @@ namespace q7n::app {
 
 namespace {
 
-// The board view's blocks, geometry, zoom, pictures and banner for the run.
+// The board view's blocks, pictures, drawing and banner for the run (its conversions, geometry and
+// selection are filled with the rest of the inspection layer's, app/ports_inspection.cpp).
 void registerBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
@@ -42,17 +43,10 @@ void registerBoardViewPort() {
     s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
     s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
     s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
-    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
-    s.SwitchZoomUnZoomV3 = [](OBJ** obj) { return SwitchZoomUnZoomV3(obj); };
-    s.selObj = [](OBJ** obj) { selObj(obj); };
-    s.getNowDZoom2 = [] { return getNowDZoom2(); };
-    s.DZoom2 = [](unsigned char level) { return DZoom2(level); };
-    s.pixelToRealZoom = [](long a, unsigned char zoomed) { return pixelToRealZoom(a, zoomed); };
+    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); }; }; }; }; }; };
     s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
         return GetInTvObjeFrame(obj, r, toZoomed);
-    };
-    s.ClearObjRefcon = [] { ClearObjRefcon(); };
-    s.OffsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };
+    }; }; };
     s.drawObj = [](CGrafPtr port) { return drawObj(port); };
     s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
     s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
@@ -61,9 +55,6 @@ void registerBoardViewPort() {
     };
     s.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { doGrade(pixels, area, obj); };
     s.HasNoFinishObj = [] { return HasNoFinishObj(); };
-    s.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
-        return addObjPicture(world, obj, with180);
-    };
 }
 
 // The LED line's lot: whether a board may start, its count and the automatic lot end.
@@ -74,14 +65,13 @@ void registerLedPort() {
     led.TRXLW_AutoLotEndAction = [] { ::TRXLW_AutoLotEndAction(); };
 }
 
-// The command row's step toggle and pause button, the message line and the cell buttons' analysis.
+// The command row's step toggle and pause button (the message line and the cell buttons' analysis
+// are filled with the rest of the inspection layer's).
 void registerShellPort() {
     auto& shell = inspection::shellPort();
     shell.runMode = [] { return gRunMode; };
     // The operator broke a check off with the pause button.
     shell.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
-    shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
-    shell.messageLine = [](const char* text) { mainKeysServices().messageLine(text); };
 }
 
 } // namespace
