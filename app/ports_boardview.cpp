@@ -2,6 +2,8 @@
 // the shell's own slots that the board view, the picture search and the lot control answer.
 #include "app/ports_boardview.h"
 
+#include "camera/field_capture.h"
+
 #include "checks/led/lot_control.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
@@ -132,14 +134,14 @@ void registerBoardViewServices() {
     };
     // Capture at a move point, the run's remaining objects and the object pictures.
     s.moveAndCaptre = [](WindowRef window, GWorldPtr world, LongPoint target) {
-        return moveAndCaptre(window, world, target);
+        return camera::moveAndCaptre(window, world, target);
     };
     s.moveAndCaptreZoom = [](WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
-        return moveAndCaptre(window, world, target, zoom);
+        return camera::moveAndCaptre(window, world, target, zoom);
     };
-    s.waitCaptreDelay = [](WindowRef window) { waitCaptreDelay(window); };
+    s.waitCaptreDelay = [](WindowRef window) { camera::waitCaptreDelay(window); };
     s.reCapture_Frame = [](UInt32 lastMicros, float frameRate) {
-        return reCapture_Frame(lastMicros, frameRate);
+        return camera::reCapture_Frame(lastMicros, frameRate);
     };
     s.HasNoFinishObj = [] { return HasNoFinishObj(); };
     s.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {

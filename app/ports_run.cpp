@@ -43,10 +43,10 @@ void registerBoardViewPort() {
     s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
     s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
     s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
-    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); }; }; }; }; }; };
+    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
     s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
         return GetInTvObjeFrame(obj, r, toZoomed);
-    }; }; };
+    };
     s.drawObj = [](CGrafPtr port) { return drawObj(port); };
     s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
     s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,

@@ -14,10 +14,10 @@
 #include "checks/matching/change_pic.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/angle_world.h"
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/board_view_port.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
@@ -629,7 +629,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
         turboSw = changeClass == 0 ? SInt32(isHiSpeedMode()) : 0;
         unsigned long loopCount = 0;
         if (gNowReTry && gLoopCapture && changeClass == 0 &&
-            (runShell().runMode() == 0 || prefWord(128) != 0)) {
+            (runShell().runMode() == 0 || q7n::inspection::step::prefWord(128) != 0)) {
             turboSw = 0;
             loopCount = unsigned(gLoopCapture);
         }
@@ -641,7 +641,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
         if (phase == 4) return endBoard(window);
         if (phase != 2 && phase != 3) return phase;
         if (phase == 2) {
-            if (prefWord(1686) & 1) {
+            if (q7n::inspection::step::prefWord(1686) & 1) {
                 passWithoutInspection();
             } else {
                 OBJ** cellObj = nullptr;
