@@ -30,6 +30,7 @@
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 #include "app/message_line.h"
+#include "app/ports_camera.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"
