@@ -35,6 +35,7 @@
 #include "app/ports_machine.h"
 #include "app/ports_run.h"
 #include "app/ports_inspection.h"
+#include "app/ports_camera.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"
