@@ -113,6 +113,7 @@
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/group_checks.h"
+#include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
@@ -730,11 +731,10 @@ namespace {
 // view conversions.
 void registerPastePatternAndBinarise() {
     model::registerSolderPaintSettings();
-    model::RejectConversions convert;
-    convert.zoomToUnZoom = [](Rect* r) { ZoomToUnZoomRect(r); };
-    convert.unZoomToZoom = [](Rect* r) { UnZoomToZoomRect(r); };
-    convert.toView = [](Rect* r, bool zoomed) { RectToViewRect(r, short(zoomed ? 1 : 0)); };
-    model::registerMeasureRejects(std::move(convert));
+    model::rejectConversions().toView = [](Rect* r, bool zoomed) {
+        RectToViewRect(r, short(zoomed ? 1 : 0));
+    };
+    model::registerMeasureRejects();
     hooks::Hooks<imaging::SolderPaintHooks>::get().whatShape = [](PixMapHandle map, Rect r, long colour,
                                                                   char* name) {
         OpenShapeClass();
@@ -1067,7 +1067,9 @@ void registerStartUp() {
         return ::GetObjectPicture(world, obj);
     };
     // The hardest contrast curve is the run's band binarisation.
-    filters::setBandKernel(toBandWhite);
+    filters::contrastHooks().toBandWhite = toBandWhite;
+    // The colour-marker search's analysis is the run's.
+    inspection::installMarkerAnalysis();
     // The red world's new frame is a grab of the live capture.
     hooks::Hooks<filters::RedWorldHooks>::get().capture = [] { return Boolean(capture() == 1); };
     // Contexts over ports and the painters that let the newer views' routines draw into them.

@@ -89,7 +89,7 @@ void BM_OpenCV_Filter2D(benchmark::State& s) {
 }
 
 void hiClassGrade5Run(benchmark::State& s, int bandTasks) {
-    q7n::filters::setBlurKernel(vImageBlur);
+    q7n::filters::gradeHooks().vImageBlur = vImageBlur;
     const int saved = q7n::vimage::bandTaskCount();
     q7n::vimage::setBandTaskCount(bandTasks);
     GWorldPtr w = noiseWorld(4);

@@ -82,11 +82,11 @@ OBJ** objectHandle() {
 }
 
 void BM_ResistCacheWorld(benchmark::State& state) {
-    q7n::cache::ObjectAccess a;
+    q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped restore;
+    auto& a = q7n::cache::objectAccess();
     a.cacheId = [](OBJ**) { return gObject.id; };
     a.setCacheId = [](OBJ**, UInt32 id) { gObject.id = id; };
     a.pictureCount = [](OBJ**) { return short(1); };
-    q7n::cache::setObjectAccess(a);
     GWorldPtr world = nullptr;
     const Rect bounds{0, 0, kWorldHeight, kWorldWidth};
     NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
@@ -102,7 +102,6 @@ void BM_ResistCacheWorld(benchmark::State& state) {
     }
     disposeExpHandle(obj);
     DisposeGWorld(world);
-    q7n::cache::setObjectAccess({});
 }
 
 void BM_memcpyIntoNewBlock(benchmark::State& state) {

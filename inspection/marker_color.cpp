@@ -320,12 +320,11 @@ DoublePoint myMachColor(PixMapHandle map, Rect* window, long level, long, short 
 namespace q7n::inspection {
 
 void installMarkerAnalysis() {
-    q7n::imaging::MarkerAnalysis an;
+    auto& an = q7n::imaging::markerAnalysis();
     an.seedFill2 = [](PixMapHandle m, Rect* r) { mySeedCFill2(m, r); };
     an.cutNoiseDot = [](PixMapHandle m, Rect* r, short n) { return cutNoiseDot(m, r, n); };
     an.crossMarkerCenter = GetCrossMarkerCenter;
     an.reShapeMarker = reShapeMarker;
-    q7n::imaging::setMarkerAnalysis(an);
 }
 
 } // namespace q7n::inspection

@@ -36,8 +36,7 @@ std::vector<OBJ**> packChildren(OBJ** o) {
     return children;
 }
 
-q7n::cache::ObjectAccess cacheAccess() {
-    q7n::cache::ObjectAccess a;
+void fillCacheAccess(q7n::cache::ObjectAccess& a) {
     a.cacheId = [](OBJ** o) { return UInt32((**o).cacheWorlds); };
     a.setCacheId = [](OBJ** o, UInt32 id) { (**o).cacheWorlds = id; };
     a.pictureCount = [](OBJ** o) { return short((**o).picNum); };
@@ -64,11 +63,9 @@ q7n::cache::ObjectAccess cacheAccess() {
     a.newHandleClear = [](long size) { return newHandleClear(size); };
     a.cacheSwitch = [] { return q7n::prefs::read<SInt32>(kPrefImageCache); };
     a.setCacheSwitch = [](SInt32 on) { q7n::prefs::write<SInt32>(kPrefImageCache, on); };
-    return a;
 }
 
-q7n::labelling::ObjectAccess labellingAccess() {
-    q7n::labelling::ObjectAccess a;
+void fillLabellingAccess(q7n::labelling::ObjectAccess& a) {
     a.read = [](OBJ** o, q7n::labelling::BumpObject* out) {
         if (!o || !*o || !out) return false;
         const OBJ& r = **o;
@@ -115,14 +112,13 @@ q7n::labelling::ObjectAccess labellingAccess() {
     a.packMembers = [](OBJ** o) { return packChildren(o); };
     a.xResolution = [] { return q7n::prefs::read<SInt32>(kPrefResolution); };
     a.bumpSizeMargin = [] { return q7n::prefs::read<SInt32>(kPrefBumpSizeMargin); };
-    return a;
 }
 
 } // namespace
 
 void installImagingAccess() {
-    q7n::cache::setObjectAccess(cacheAccess());
-    q7n::labelling::setObjectAccess(labellingAccess());
+    fillCacheAccess(q7n::cache::objectAccess());
+    fillLabellingAccess(q7n::labelling::objectAccess());
 }
 
 } // namespace q7n::model

@@ -1,11 +1,11 @@
 // What the image layer reads and writes of the object store (the image cache's field, pictures,
 // side lists and preference switch; the bump judgement's settings, result and NG picture),
-// handed down at start-up through the image layer's access records.
+// filled in at start-up into the image layer's access slots.
 #pragma once
 
 namespace q7n::model {
 
-// Registers the object store's functions with the image cache and the labelling. The
+// Fills the image cache's and the labelling's access slots with the object store's functions. The
 // application calls it once at start-up; tests call it to cache and judge real objects.
 void installImagingAccess();
 

@@ -25,10 +25,10 @@ void registerPoolJobs() {
     tasks::setJobKernel(kMPJobAdjustPosSamplingY, [](MPTaskRec* r) -> SInt32 {
         return r->param1 = GetAdjustPosSamplingY(r->world1, r->rect1, r->ptrParam);
     });
-    filters::setShadeKernel(VecShade);
-    filters::setBlurKernel(vImageBlur);
-    filters::setVecFind16Kernel(cvVecFind16);
-    numeric::setLbpKernel(vImage_LBP);
+    filters::gradeHooks().VecShade = VecShade;
+    filters::gradeHooks().vImageBlur = vImageBlur;
+    filters::templateSearchHooks().cvVecFind16 = cvVecFind16;
+    numeric::fftHooks().vImage_LBP = vImage_LBP;
 }
 
 } // namespace q7n::matching

@@ -24,27 +24,30 @@ namespace q7n::cache {
 
 namespace {
 
-ObjectAccess gAccess;
-
 // The id of the holder handle in the object's cache field, or 0.
 Handle holderOf(OBJ** obj) {
-    if (!obj || !gAccess.cacheId) return nullptr;
-    Handle h = q7n::IdToHandle(gAccess.cacheId(obj));
+    if (!obj) return nullptr;
+    Handle h = q7n::IdToHandle(objectAccess().cacheId(obj));
     if (!h || q7n::HandleTable::instance().kindOf(h) != kCacheHolderKind ||
         GetHandleSize(h) != Size(sizeof(CacheWorld*)))
         return nullptr;
     return h;
 }
 
-// A new empty cache attached to the object; null when the holder cannot be had.
+// A new empty cache attached to the object; null when the holder cannot be had or the object's
+// field does not keep it (no object store).
 CacheWorld* attachNew(OBJ** obj) {
-    if (!gAccess.setCacheId) return nullptr;
     Handle holder = NewHandleClear(sizeof(CacheWorld*));
     if (!holder) return nullptr;
     auto* cache = new CacheWorld;
     std::memcpy(*holder, &cache, sizeof cache);
     q7n::HandleTable::instance().setKind(holder, kCacheHolderKind);
-    gAccess.setCacheId(obj, q7n::HandleToId(holder));
+    objectAccess().setCacheId(obj, q7n::HandleToId(holder));
+    if (holderOf(obj) != holder) {
+        delete cache;
+        DisposeHandle(holder);
+        return nullptr;
+    }
     return cache;
 }
 
@@ -56,19 +59,19 @@ void deleteCache(OBJ** obj) {
     std::memcpy(&cache, *holder, sizeof cache);
     delete cache;
     DisposeHandle(holder);
-    gAccess.setCacheId(obj, 0);
+    objectAccess().setCacheId(obj, 0);
 }
 
 short pictureCountOf(OBJ** obj) {
-    return gAccess.pictureCount ? gAccess.pictureCount(obj) : 0;
+    return objectAccess().pictureCount(obj);
 }
 
 Handle newClearedBlock(long size) {
-    return gAccess.newHandleClear ? gAccess.newHandleClear(size) : NewHandleClear(size);
+    return objectAccess().newHandleClear(size);
 }
 
 void setCacheSwitch(SInt32 on) {
-    if (gAccess.setCacheSwitch) gAccess.setCacheSwitch(on);
+    objectAccess().setCacheSwitch(on);
 }
 
 void showText(const char* text) {
@@ -111,14 +114,6 @@ Handle duplicate(Handle h) {
 }
 
 } // namespace
-
-void setObjectAccess(const ObjectAccess& access) {
-    gAccess = access;
-}
-
-const ObjectAccess& objectAccess() {
-    return gAccess;
-}
 
 CacheWorld* cacheOf(OBJ** obj) {
     Handle holder = holderOf(obj);
@@ -290,7 +285,6 @@ void firstPriorityCache(OBJ** obj, short picture) {
 
 unsigned long GetCacheSize(long side) {
     const auto& a = q7n::cache::objectAccess();
-    if (!a.headObjSide || !a.nextObj) return 0;
     unsigned long total = 0;
     for (OBJ** o = a.headObjSide(side); o; o = a.nextObj(o)) {
         const CacheWorld* cache = cacheOf(o);
@@ -309,7 +303,6 @@ void disposeExpHandle(OBJ** obj) {
     if (!obj) return;
     q7n::cache::deleteCache(obj);
     const auto& a = q7n::cache::objectAccess();
-    if (!a.cacheChildren) return;
     for (OBJ** child : a.cacheChildren(obj))
         if (child && child != obj) disposeExpHandle(child);
 }
@@ -318,13 +311,11 @@ void disposeExpHandleGroup(OBJ** obj) {
     if (!obj) return;
     disposeExpHandle(obj);
     const auto& a = q7n::cache::objectAccess();
-    if (!a.groupMembers) return;
     for (OBJ** member : a.groupMembers(obj)) disposeExpHandle(member);
 }
 
 void ClearCacheWorld() {
     const auto& a = q7n::cache::objectAccess();
-    if (!a.headObjSide || !a.nextObj) return;
     for (long side = 0; side <= 2; ++side)
         for (OBJ** o = a.headObjSide(side); o; o = a.nextObj(o)) disposeExpHandle(o);
 }
@@ -370,8 +361,7 @@ void DebugCacheView(OBJ** obj) {
     for (int i = 0; i < n; ++i) {
         const short top = short(view.top + i * kCell);
         Rect cell{top, view.left, short(top + kCell), short(view.left + kCell)};
-        if (a.picture)
-            if (PicHandle pic = a.picture(obj, i)) DrawPicture(pic, &cell);
+        if (PicHandle pic = a.picture(obj, i)) DrawPicture(pic, &cell);
         if (!cache) continue;
         OffsetRect(&cell, kCell, 0);
         drawSlot(cache->pictSlots[i], *cache, cache->slotLengths[i], cell);
@@ -381,3 +371,5 @@ void DebugCacheView(OBJ** obj) {
     hooks.waitForClick();
     SetPort(saved);
 }
+
+Q7N_HOOK_BAG(q7n::cache::ObjectAccess)

@@ -7,7 +7,7 @@
 // cleared for all objects, with the image-cache preference switched off, when memory runs short.
 //
 // The image layer does not know the object record: what it reads and writes of an object goes
-// through ObjectAccess, which the object store registers at start-up. Until it does, no object
+// through ObjectAccess, whose slots the object store fills at start-up. Until it does, no object
 // can have a cache: GetCacheWorld attaches nothing and every other call finds no cache.
 //
 // Ownership: the object's cache field holds the id of a small holder handle (kind 'ExpH') that
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/mac_types.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -48,32 +49,39 @@ public:
 
 namespace q7n::cache {
 
-// What the cache reads and writes of the object store, registered by the store at start-up.
+// What the cache reads and writes of the object store, filled by the store at start-up.
 struct ObjectAccess {
-    // The object's cache field: a handle id, 0 for none.
-    UInt32 (*cacheId)(OBJ** obj) = nullptr;
-    void (*setCacheId)(OBJ** obj, UInt32 id) = nullptr;
+    static constexpr const char* kHookBag = "imaging.cacheObjects";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The object's cache field: a handle id, 0 for none. Without the store the field keeps
+    // nothing, so no object has a cache.
+    Slot<UInt32(OBJ** obj)> cacheId{"cacheId", [](OBJ**) -> UInt32 { return 0; }};
+    Slot<void(OBJ** obj, UInt32 id)> setCacheId{"setCacheId", [](OBJ**, UInt32) {}};
     // The object's number of pictures, and picture n (0-based; null when it has none).
-    short (*pictureCount)(OBJ** obj) = nullptr;
-    PicHandle (*picture)(OBJ** obj, int n) = nullptr;
+    Slot<short(OBJ** obj)> pictureCount{"pictureCount", [](OBJ**) -> short { return 0; }};
+    Slot<PicHandle(OBJ** obj, int n)> picture{"picture", [](OBJ**, int) -> PicHandle { return nullptr; }};
     // The children whose caches go with a pack's: those of a pack whose children do not keep
     // their caches; empty for any other object.
-    std::vector<OBJ**> (*cacheChildren)(OBJ** obj) = nullptr;
+    Slot<std::vector<OBJ**>(OBJ** obj)> cacheChildren{"cacheChildren",
+                                                      [](OBJ**) { return std::vector<OBJ**>(); }};
     // The members of the object's group in list order, empty when it has no group.
-    std::vector<OBJ**> (*groupMembers)(OBJ** obj) = nullptr;
+    Slot<std::vector<OBJ**>(OBJ** obj)> groupMembers{"groupMembers",
+                                                     [](OBJ**) { return std::vector<OBJ**>(); }};
     // The first object of side 0 (board side A), 1 (board side B) or 2 (stamps), and the next.
-    OBJ** (*headObjSide)(long side) = nullptr;
-    OBJ** (*nextObj)(OBJ** obj) = nullptr;
+    Slot<OBJ**(long side)> headObjSide{"headObjSide", [](long) -> OBJ** { return nullptr; }};
+    Slot<OBJ**(OBJ** obj)> nextObj{"nextObj", [](OBJ**) -> OBJ** { return nullptr; }};
     // A zero-filled block after the store's free-memory check; null when memory is short.
-    Handle (*newHandleClear)(long size) = nullptr;
+    // Without the store's check the plain zero-filled block.
+    Slot<Handle(long size)> newHandleClear{"newHandleClear", [](long size) { return NewHandleClear(size); }};
     // The image-cache switch of the preference record (0 off).
-    SInt32 (*cacheSwitch)() = nullptr;
-    void (*setCacheSwitch)(SInt32 on) = nullptr;
+    Slot<SInt32()> cacheSwitch{"cacheSwitch", []() -> SInt32 { return 0; }};
+    Slot<void(SInt32 on)> setCacheSwitch{"setCacheSwitch", [](SInt32) {}};
 };
 
-// Registers the store's functions (a default-constructed record unregisters them).
-void setObjectAccess(const ObjectAccess& access);
-const ObjectAccess& objectAccess();
+inline ObjectAccess& objectAccess() {
+    return hooks::Hooks<ObjectAccess>::get();
+}
 
 // The object's cache, null when it has none.
 CacheWorld* cacheOf(OBJ** obj);
@@ -110,3 +118,5 @@ void disposeExpHandleGroup(OBJ** obj);
 void ClearCacheWorld();
 // Diagnostic drawing of the object's pictures and cached slots into the current port.
 void DebugCacheView(OBJ** obj);
+
+extern template class q7n::hooks::Hooks<q7n::cache::ObjectAccess>;

@@ -10,13 +10,11 @@
 using q7n::px::PixelArea;
 
 Q7N_HOOK_BAG(q7n::imaging::ImageInfoHooks)
+Q7N_HOOK_BAG(q7n::imaging::MarkerAnalysis)
 
 namespace q7n::imaging {
-namespace {
-MarkerAnalysis gAnalysis;
-}
-void setMarkerAnalysis(const MarkerAnalysis& analysis) {
-    gAnalysis = analysis;
+void MarkerAnalysis::notRegistered(PixMapHandle, Rect*) {
+    Q7N_NOT_YET("GetRGBMarker: marker analysis not registered");
 }
 } // namespace q7n::imaging
 
@@ -201,11 +199,7 @@ DoublePoint GetRGBMarker(PixMapHandle map, Rect* rect, short channel, short marg
     RorGorBDoEffector(map, *rect, channel, margin);
     Rect block = *rect;
     GetLargeBlock(map, &block, channel);
-    const auto& an = q7n::imaging::gAnalysis;
-    if (!an.seedFill2 || !an.cutNoiseDot || !an.crossMarkerCenter || !an.reShapeMarker) {
-        Q7N_NOT_YET("GetRGBMarker: marker analysis not registered");
-        return centre;
-    }
+    const auto& an = q7n::imaging::markerAnalysis();
     an.seedFill2(map, &block);
     an.cutNoiseDot(map, &block, 3);
     if (kind == 3)

@@ -34,15 +34,28 @@ DoublePoint GetRGBMarker(PixMapHandle map, Rect* rect, short channel, short marg
 
 namespace q7n::imaging {
 
-// The marker analysis of the inspection run that GetRGBMarker uses; the inspection run registers
-// it (it lies above this layer). Until then GetRGBMarker stops after isolating the block.
+// The marker analysis of the inspection run that GetRGBMarker uses; the inspection run fills it
+// (it lies above this layer). Until then GetRGBMarker stops after isolating the block: the fill
+// names the debt once and leaves the block as it is, and the centre stays at 0, 0.
 struct MarkerAnalysis {
-    void (*seedFill2)(PixMapHandle, Rect*) = nullptr;
-    short (*cutNoiseDot)(PixMapHandle, Rect*, short) = nullptr;
-    short (*crossMarkerCenter)(PixMapHandle, Rect*, long, DoublePoint*) = nullptr;
-    DoublePoint (*reShapeMarker)(PixMapHandle, Rect*, short) = nullptr;
+    static constexpr const char* kHookBag = "imaging.markerAnalysis";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    Slot<void(PixMapHandle map, Rect* rect)> seedFill2{"seedFill2", notRegistered};
+    Slot<short(PixMapHandle map, Rect* rect, short size)> cutNoiseDot{
+        "cutNoiseDot", [](PixMapHandle, Rect*, short) -> short { return 0; }};
+    Slot<short(PixMapHandle map, Rect* rect, long value, DoublePoint* centre)> crossMarkerCenter{
+        "crossMarkerCenter", [](PixMapHandle, Rect*, long, DoublePoint*) -> short { return 0; }};
+    Slot<DoublePoint(PixMapHandle map, Rect* rect, short value)> reShapeMarker{
+        "reShapeMarker", [](PixMapHandle, Rect*, short) {
+            return DoublePoint{0, 0};
+        }};
+
+    static void notRegistered(PixMapHandle map, Rect* rect);
 };
-void setMarkerAnalysis(const MarkerAnalysis& analysis);
+
+inline MarkerAnalysis& markerAnalysis() {
+    return q7n::hooks::Hooks<MarkerAnalysis>::get();
+}
 
 // GetGravity over the pixels whose value (16 bits: the word; 32 bits: 0xAARRGGBB) equals value
 // exactly, without the colour mapping.
@@ -58,4 +71,5 @@ struct ImageInfoHooks {
 
 } // namespace q7n::imaging
 
+extern template class q7n::hooks::Hooks<q7n::imaging::MarkerAnalysis>;
 extern template class q7n::hooks::Hooks<q7n::imaging::ImageInfoHooks>;

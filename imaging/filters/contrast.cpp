@@ -3,7 +3,6 @@
 #include "imaging/filters/contrast.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -22,8 +21,6 @@ namespace {
 
 using q7n::px::PixelArea;
 
-std::atomic<q7n::filters::BandKernel> gBand{nullptr};
-
 // The base curve of softness k at x: a line through (16, 16) of slope 16 / (k + 1), cut to 0..31.
 int baseCurve(int k, int x) {
     const double v = 16.0 / double(k + 1) * double(x - 16) + 16.0;
@@ -37,10 +34,8 @@ const BitMap* bitsOf(PixMapHandle pm) {
 
 // The hardest curve: the band binarisation at the level the shift gives.
 void binarise(PixMapHandle pm, const Rect& rect, int t) {
-    q7n::filters::BandKernel band = gBand.load();
-    if (!band) return;
     Rect r = rect;
-    band(pm, &r, 4, long((15 - t) * 100 / 32), 0, 0, 0);
+    q7n::filters::contrastHooks().toBandWhite(pm, &r, 4, long((15 - t) * 100 / 32), 0, 0, 0);
 }
 
 void applyRow(const PixelArea& a, const std::int16_t* row) {
@@ -76,10 +71,6 @@ ContrastCode contrastHalves(long code) {
     const auto s = std::int16_t(std::uint32_t(code) >> 16);
     const auto t = std::int16_t(std::uint32_t(code) & 0xFFFF);
     return ContrastCode{std::clamp<int>(s, -15, 16), std::clamp<int>(t, -16, 15)};
-}
-
-void setBandKernel(BandKernel kernel) {
-    gBand.store(kernel);
 }
 
 void curveRowTo8(const std::int16_t* row, std::uint8_t out[256]) {
@@ -193,3 +184,5 @@ void HiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long bum
     }
     if (temp) QDDisposeGWorld(temp);
 }
+
+Q7N_HOOK_BAG(q7n::filters::ContrastHooks)

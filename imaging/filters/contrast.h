@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 
 // [k][j][i]: k the softness (0 steepest, 15 identity slope, 31 flattest), j the shift (16 none),
@@ -50,12 +51,24 @@ struct ContrastCode {
 ContrastCode contrastHalves(long code);
 
 // The binarisation the hardest curve hands over to (mode 4 of the band binarisation, which lives
-// with the inspection run above this layer; it registers itself at start-up).
-using BandKernel = int (*)(PixMapHandle map, const Rect* rect, short mode, long level, short tolerance,
-                           short inset, unsigned char shape);
-void setBandKernel(BandKernel kernel);
+// with the inspection run above this layer; the application fills it at start-up). Without it the
+// hardest curve leaves the pixels as they are.
+struct ContrastHooks {
+    static constexpr const char* kHookBag = "imaging.contrast";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    Slot<int(PixMapHandle map, const Rect* rect, short mode, long level, short tolerance, short inset,
+             unsigned char shape)>
+        toBandWhite{"toBandWhite",
+                    [](PixMapHandle, const Rect*, short, long, short, short, unsigned char) { return 0; }};
+};
+
+inline ContrastHooks& contrastHooks() {
+    return q7n::hooks::Hooks<ContrastHooks>::get();
+}
 
 // The 32 x 8-bit table a curve row gives 32-bit channels: T[c >> 3] << 3.
 void curveRowTo8(const std::int16_t* row, std::uint8_t out[256]);
 
 } // namespace q7n::filters
+
+extern template class q7n::hooks::Hooks<q7n::filters::ContrastHooks>;

@@ -2,7 +2,6 @@
 #include "imaging/filters/grade.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,9 +14,6 @@
 #include "platform/system/system_globals.h"
 
 namespace {
-
-std::atomic<q7n::filters::ShadeKernel> gShade{nullptr};
-std::atomic<q7n::filters::BlurKernel> gBlur{nullptr};
 
 using RGB = q7n::px::Levels;
 using q7n::px::levelsAt;
@@ -159,21 +155,7 @@ void fromBuffer32(PixMapHandle pm, const Rect& r, const vImage_Buffer& b) {
 
 } // namespace
 
-namespace q7n::filters {
-
-void setShadeKernel(ShadeKernel kernel) {
-    gShade.store(kernel);
-}
-
-void setBlurKernel(BlurKernel kernel) {
-    gBlur.store(kernel);
-}
-
-BlurKernel blurKernel() {
-    return gBlur.load();
-}
-
-} // namespace q7n::filters
+Q7N_HOOK_BAG(q7n::filters::GradeHooks)
 
 namespace {
 
@@ -405,14 +387,15 @@ void WhiteCut(PixMapHandle pixMap, Rect rect, short level) {
 void Grade(PixMapHandle pixMap, const Rect* rect) {
     Rect r;
     if (!clipped(pixMap, rect, r)) return;
-    if (gHasSSE) {
-        if (q7n::filters::ShadeKernel shade = gShade.load()) {
-            shade(pixMap, r);
-            return;
-        }
-    }
+    if (gHasSSE)
+        q7n::filters::gradeHooks().VecShade(pixMap, r);
+    else
+        q7n::filters::GradeHooks::plainShade(pixMap, r);
+}
+
+long q7n::filters::GradeHooks::plainShade(PixMapHandle pixMap, Rect r) {
     RectCopy c;
-    if (!c.take(pixMap, r)) return;
+    if (!c.take(pixMap, r)) return 0;
     for (int y = 1; y + 1 < c.height; ++y) {
         UInt8* out = pixelAddress(pixMap, r.left + 1, r.top + y);
         for (int x = 1; x + 1 < c.width; ++x, out += c.bpp) {
@@ -427,6 +410,7 @@ void Grade(PixMapHandle pixMap, const Rect* rect) {
             storeLevels(out, c.bpp, RGB{s.r / 9, s.g / 9, s.b / 9}, 255);
         }
     }
+    return 0;
 }
 
 void GradeH(PixMapHandle pixMap, const Rect* rect, short level) {
@@ -455,15 +439,13 @@ void GaussianBlur(GWorldPtr world, Rect rect, float radius) {
     PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
     Rect r;
     if (!clipped(pm, &rect, r)) return;
-    q7n::filters::BlurKernel blur = gBlur.load();
-    if (!blur) {
-        Q7N_NOT_YET("vImageBlur");
-        return;
-    }
     std::vector<UInt8> store;
     vImage_Buffer b;
     if (!toBuffer32(pm, r, store, b)) return;
-    blur(&b, GaussianBlurKernelSize(radius));
+    if (q7n::filters::gradeHooks().vImageBlur(&b, GaussianBlurKernelSize(radius)) == q7n::filters::kNoBlur) {
+        Q7N_NOT_YET("vImageBlur");
+        return;
+    }
     fromBuffer32(pm, r, b);
 }
 

@@ -5,6 +5,7 @@
 // clipped to the pixel map; when a work buffer cannot be had the image is left unchanged.
 #pragma once
 
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -37,14 +38,29 @@ short GradeForFillet(PixMapHandle pixMap, const Rect* rect, short* unused, short
 
 namespace q7n::filters {
 
+// The answer of the blur when no blur was done.
+constexpr int kNoBlur = -1;
+
 // The vector 3 × 3 mean and the buffer blur belong to the matching toolkit above this layer; it
-// registers them at start-up. Without the mean, Grade uses its plain loop; without the blur,
-// GaussianBlur leaves the image unchanged.
-using ShadeKernel = long (*)(PixMapHandle pixMap, Rect rect);
-using BlurKernel = int (*)(vImage_Buffer* buffer, int size);
-void setShadeKernel(ShadeKernel kernel);
-void setBlurKernel(BlurKernel kernel);
-// The registered buffer blur; null while none is registered.
-BlurKernel blurKernel();
+// fills them at start-up. Without the mean, Grade uses its plain loop; without the blur,
+// GaussianBlur and the noise grade leave the image unchanged.
+struct GradeHooks {
+    static constexpr const char* kHookBag = "imaging.grade";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    // The 3 × 3 mean of the rectangle inset by one (the outer ring is kept).
+    Slot<long(PixMapHandle pixMap, Rect rect)> VecShade{"VecShade", plainShade};
+    // The blur of a 32-bit buffer in place with a kernel of size × size; 0 when done, kNoBlur
+    // when nothing was blurred.
+    Slot<int(vImage_Buffer* buffer, int size)> vImageBlur{"vImageBlur",
+                                                          [](vImage_Buffer*, int) { return kNoBlur; }};
+
+    static long plainShade(PixMapHandle pixMap, Rect rect);
+};
+
+inline GradeHooks& gradeHooks() {
+    return q7n::hooks::Hooks<GradeHooks>::get();
+}
 
 } // namespace q7n::filters
+
+extern template class q7n::hooks::Hooks<q7n::filters::GradeHooks>;

@@ -384,8 +384,6 @@ void vImageHiClassGrade5(vImage_Buffer* buffer, const Rect* rect) {
     if (!rect || !q7n::px::bufferOf(buffer, 32, a)) return;
     Rect r;
     if (!SectRect(rect, &a.r, &r)) return;
-    q7n::filters::BlurKernel blur = q7n::filters::blurKernel();
-    if (!blur) return;
     // The blurred copy (the caller's buffer keeps the originals the noise is measured against).
     // Only each row's pixels are copied: the buffer may lie over part of a larger map, whose last
     // row ends before a whole row's bytes from the buffer's start.
@@ -398,7 +396,8 @@ void vImageHiClassGrade5(vImage_Buffer* buffer, const Rect* rect) {
     for (std::size_t v = 0; v < buffer->height; ++v)
         std::memcpy(static_cast<UInt8*>(copy.data) + v * rowLen,
                     static_cast<const UInt8*>(buffer->data) + v * buffer->rowBytes, rowLen);
-    blur(&copy, 5);
+    // Without the blur there is nothing to measure the noise against: the picture stays.
+    if (q7n::filters::gradeHooks().vImageBlur(&copy, 5) == q7n::filters::kNoBlur) return;
     UInt32* trend = vImageNoiseTrend(buffer, &copy, &r, 1);
     if (!trend) return;
     FreeOnExit trendOwner{trend};

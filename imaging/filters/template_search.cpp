@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -17,8 +16,6 @@
 #include "platform/system/system_globals.h"
 
 namespace {
-
-std::atomic<q7n::filters::VecFind16Kernel> gVecFind16{nullptr};
 
 inline UInt16 tsWord(const UInt8* p) {
     return UInt16(p[0] << 8 | p[1]);
@@ -282,19 +279,12 @@ short VecFind16WithMask(GWorldPtr image, GWorldPtr mask, GWorldPtr* templates, R
     return short(std::clamp(score, 0.0, 100.0));
 }
 
-namespace q7n::filters {
-void setVecFind16Kernel(VecFind16Kernel kernel) {
-    gVecFind16.store(kernel);
-}
-VecFind16Kernel vecFind16Kernel() {
-    return gVecFind16.load();
-}
-} // namespace q7n::filters
+Q7N_HOOK_BAG(q7n::filters::TemplateSearchHooks)
 
 int VecFind16(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
               short* best) {
-    const auto kernel = gVecFind16.load();
-    return kernel ? kernel(image, templates, searchRect, objectRect, offsets, best) : 0;
+    return q7n::filters::templateSearchHooks().cvVecFind16(image, templates, searchRect, objectRect, offsets,
+                                                           best);
 }
 
 long SSE_EdgeCount16(GWorldPtr world, Rect r) {

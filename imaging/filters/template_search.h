@@ -8,6 +8,7 @@
 #pragma once
 
 #include "imaging/pixels/pixels.h"
+#include "platform/system/hooks.h"
 
 // The masked sum of squared channel differences (dR² + dG² + dB²) between r's size of pixels
 // from image.pixPtr and templ.pixPtr; a mask word (from mask.pixPtr; no mask when that pointer is
@@ -27,16 +28,23 @@ unsigned long SSE_FindPic_Local16(PixBases image, PixBases templ, PixBases mask,
 short VecFind16WithMask(GWorldPtr image, GWorldPtr mask, GWorldPtr* templates, Rect* search, Rect* maskRect,
                         Rect* templRect, Point* points, short* bestIndex);
 
-// The computer-vision template search of the matching library, reached through the kernel it
-// registers at start-up; 0 (nothing found) while none is registered.
+// The computer-vision template search of the matching library, reached through the slot it
+// fills at start-up; 0 (nothing found) while it is not filled.
 int VecFind16(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
               short* best);
 
 namespace q7n::filters {
-using VecFind16Kernel = int (*)(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect,
-                                Point* offsets, short* best);
-void setVecFind16Kernel(VecFind16Kernel kernel);
-VecFind16Kernel vecFind16Kernel();
+struct TemplateSearchHooks {
+    static constexpr const char* kHookBag = "imaging.templateSearch";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    Slot<int(GWorldPtr image, GWorldPtr* templates, Rect* searchRect, Rect* objectRect, Point* offsets,
+             short* best)>
+        cvVecFind16{"cvVecFind16", [](GWorldPtr, GWorldPtr*, Rect*, Rect*, Point*, short*) { return 0; }};
+};
+
+inline TemplateSearchHooks& templateSearchHooks() {
+    return q7n::hooks::Hooks<TemplateSearchHooks>::get();
+}
 } // namespace q7n::filters
 
 // The edge count of a 16-bit world over r (clipped to the world): for every pixel with a right and
@@ -54,3 +62,5 @@ void CPUMaxColor16(GWorldPtr world, Rect rect, short size);
 // Two tones: a pixel whose channel mean (R + G + B) / 3 is above percent of the channel's full
 // scale becomes white (16 bits 0x7FFF; 32 bits alpha 0 and red, green, blue 255), any other 0.
 void BW(GWorldPtr world, Rect rect, short percent);
+
+extern template class q7n::hooks::Hooks<q7n::filters::TemplateSearchHooks>;

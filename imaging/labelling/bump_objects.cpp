@@ -6,21 +6,9 @@
 
 namespace q7n::labelling {
 
-namespace {
-ObjectAccess gAccess;
-} // namespace
-
-void setObjectAccess(const ObjectAccess& access) {
-    gAccess = access;
-}
-
-const ObjectAccess& objectAccess() {
-    return gAccess;
-}
-
 BumpObject readBumpObject(OBJ** obj) {
     BumpObject o;
-    if (obj && gAccess.read && !gAccess.read(obj, &o)) o = BumpObject{};
+    if (obj && !objectAccess().read(obj, &o)) o = BumpObject{};
     return o;
 }
 
@@ -36,4 +24,5 @@ void LabellingHooks::plainDrawPictureInWorld(GWorldPtr world, PicHandle picture,
 
 } // namespace q7n::labelling
 
+Q7N_HOOK_BAG(q7n::labelling::ObjectAccess)
 Q7N_HOOK_BAG(q7n::labelling::LabellingHooks)

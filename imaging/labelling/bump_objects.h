@@ -1,7 +1,7 @@
 // What the blob labelling and the gold-pattern extras read and write of an inspection object,
 // and the calls they make up to the camera, the inspection run and the main window.
 //
-// The image layer does not know the object record: the object store registers ObjectAccess at
+// The image layer does not know the object record: the object store fills ObjectAccess at
 // start-up. Without it an object reads as having no settings (every field 0), nothing is
 // written back, and there are no other objects to mask.
 #pragma once
@@ -10,6 +10,7 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -41,33 +42,41 @@ struct BumpObject {
 };
 
 struct ObjectAccess {
+    static constexpr const char* kHookBag = "imaging.labellingObjects";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
     // The object's fields; false (and a zeroed record) for none.
-    bool (*read)(OBJ** obj, BumpObject* out) = nullptr;
+    Slot<bool(OBJ** obj, BumpObject* out)> read{"read", [](OBJ**, BumpObject*) { return false; }};
     // Writes the two diameters back (after a value below 1 was replaced).
-    void (*writeDiameters)(OBJ** obj, SInt16 diameter, SInt16 minDiameter) = nullptr;
+    Slot<void(OBJ** obj, SInt16 diameter, SInt16 minDiameter)> writeDiameters{"writeDiameters",
+                                                                              [](OBJ**, SInt16, SInt16) {}};
     // The result code and the number of NG findings.
-    void (*writeResult)(OBJ** obj, SInt16 code, SInt32 ngCount) = nullptr;
+    Slot<void(OBJ** obj, SInt16 code, SInt32 ngCount)> writeResult{"writeResult",
+                                                                   [](OBJ**, SInt16, SInt32) {}};
     // Sets the NG bit of the flag word.
-    void (*setNG)(OBJ** obj) = nullptr;
-    // The object's NG picture; replacing it disposes of the old one.
-    PicHandle (*ngPicture)(OBJ** obj) = nullptr;
-    void (*replaceNgPicture)(OBJ** obj, PicHandle picture) = nullptr;
+    Slot<void(OBJ** obj)> setNG{"setNG", [](OBJ**) {}};
+    // The object's NG picture; replacing it disposes of the old one. Without an object record
+    // to keep it, the new picture is let go at once.
+    Slot<PicHandle(OBJ** obj)> ngPicture{"ngPicture", [](OBJ**) -> PicHandle { return nullptr; }};
+    Slot<void(OBJ** obj, PicHandle picture)> replaceNgPicture{
+        "replaceNgPicture", [](OBJ**, PicHandle picture) { KillPicture(picture); }};
     // The object's first stored picture, null for none.
-    PicHandle (*firstPicture)(OBJ** obj) = nullptr;
+    Slot<PicHandle(OBJ** obj)> firstPicture{"firstPicture", [](OBJ**) -> PicHandle { return nullptr; }};
     // The object list of the current side, and a pack's members (empty for other objects).
-    OBJ** (*headObj)() = nullptr;
-    OBJ** (*nextObj)(OBJ** obj) = nullptr;
-    std::vector<OBJ**> (*packMembers)(OBJ** obj) = nullptr;
+    Slot<OBJ**()> headObj{"headObj", []() -> OBJ** { return nullptr; }};
+    Slot<OBJ**(OBJ** obj)> nextObj{"nextObj", [](OBJ**) -> OBJ** { return nullptr; }};
+    Slot<std::vector<OBJ**>(OBJ** obj)> packMembers{"packMembers",
+                                                    [](OBJ**) { return std::vector<OBJ**>(); }};
     // Preference words: the camera's x resolution P and the bump size margin M.
-    SInt32 (*xResolution)() = nullptr;
-    SInt32 (*bumpSizeMargin)() = nullptr;
+    Slot<SInt32()> xResolution{"xResolution", []() -> SInt32 { return 0; }};
+    Slot<SInt32()> bumpSizeMargin{"bumpSizeMargin", []() -> SInt32 { return 0; }};
 };
 
-// Registers the store's functions (a default-constructed record unregisters them).
-void setObjectAccess(const ObjectAccess& access);
-const ObjectAccess& objectAccess();
+inline ObjectAccess& objectAccess() {
+    return hooks::Hooks<ObjectAccess>::get();
+}
 
-// The object's fields through the registered access (zeros without it).
+// The object's fields through the object access (zeros without the object store).
 BumpObject readBumpObject(OBJ** obj);
 
 struct LabellingHooks {
@@ -116,4 +125,5 @@ inline LabellingHooks& labellingHooks() {
 
 } // namespace q7n::labelling
 
+extern template class q7n::hooks::Hooks<q7n::labelling::ObjectAccess>;
 extern template class q7n::hooks::Hooks<q7n::labelling::LabellingHooks>;

@@ -163,7 +163,7 @@ int C4PatternMatching(const vImage_Buffer* a, const vImage_Buffer* b, float*, in
 std::optional<BlobArray> differenceInPicture(vImage_Buffer* current, Rect r, OBJ** obj, UInt8 copy) {
     const auto& access = q7n::labelling::objectAccess();
     const q7n::labelling::BumpObject o = q7n::labelling::readBumpObject(obj);
-    PicHandle picture = obj && access.firstPicture ? access.firstPicture(obj) : nullptr;
+    PicHandle picture = obj ? access.firstPicture(obj) : nullptr;
     if (o.pictureCount == 0 || !picture) return std::nullopt;
     const short w = short(r.right - r.left), h = short(r.bottom - r.top);
     BlobArray list;

@@ -372,7 +372,7 @@ namespace {
 // The scale of a setting length: T / P.
 double scaleDivisor(bool zoomed) {
     const auto& a = objectAccess();
-    SInt32 p = a.xResolution ? a.xResolution() : 0;
+    SInt32 p = a.xResolution();
     // A record without a resolution reads as 200, as the rest of the system takes it; a zero
     // here would make every area infinite.
     if (p <= 0) p = 200;
@@ -470,7 +470,7 @@ bool failsColour(const BumpObject& o, double q) {
 
 SInt32 sizeMargin() {
     const auto& a = q7n::labelling::objectAccess();
-    return a.bumpSizeMargin ? a.bumpSizeMargin() : 0;
+    return a.bumpSizeMargin();
 }
 
 // The object's diameters, a value below 1 replaced and written back.
@@ -486,7 +486,7 @@ BumpObject readWithDiameters(OBJ** obj) {
         changed = true;
     }
     const auto& a = q7n::labelling::objectAccess();
-    if (changed && obj && a.writeDiameters) a.writeDiameters(obj, o.bumpDiameter, o.minDiameter);
+    if (changed && obj) a.writeDiameters(obj, o.bumpDiameter, o.minDiameter);
     return o;
 }
 
@@ -565,7 +565,7 @@ void labeling_ng_picture(GWorldPtr world, Rect r, OBJ** obj, const BlobArray* re
                 setRGB(p, UInt8(p[1] / 2), UInt8(p[2] / 2), UInt8(p[3] / 2));
     }
     const auto& a = q7n::labelling::objectAccess();
-    if (obj && a.replaceNgPicture) {
+    if (obj) {
         Rect bounds{};
         GetPortBounds(world, &bounds);
         a.replaceNgPicture(obj, getWorldPicture(world, bounds));
@@ -573,7 +573,7 @@ void labeling_ng_picture(GWorldPtr world, Rect r, OBJ** obj, const BlobArray* re
     (void)r;
     const bool any = (bumps && !bumps->empty()) || (gold && !gold->empty()) || (extras && !extras->empty()) ||
                      anyReferenceMarked;
-    if (any && obj && a.setNG) a.setNG(obj);
+    if (any && obj) a.setNG(obj);
 }
 
 BlobArray labeling(GWorldPtr world, Rect r, int threshold, BlobArray* references, SInt16* zoneMap, OBJ** obj,
@@ -645,7 +645,7 @@ BlobArray labeling(GWorldPtr world, Rect r, int threshold, BlobArray* references
         GetPort(&saved);
         if (WindowRef main = hooks.mainWindow()) SetPort(GetWindowPort(main));
         labeling_ng_picture(work.world(), r, obj, references, &bumps, &gold, extras);
-        if (a.ngPicture) hooks.drawJpegPicture(a.ngPicture(obj), &o.viewRect);
+        hooks.drawJpegPicture(a.ngPicture(obj), &o.viewRect);
         Button85();
         if (!hooks.openedC4Bump()) delay(30);
         SetPort(saved);
@@ -667,12 +667,12 @@ BlobArray labeling(GWorldPtr world, Rect r, int threshold, BlobArray* references
     j.extra = long(bumps.size() + gold.size() + (extras ? extras->size() : 0));
 
     if (obj) {
-        if (j.total() > 0 && a.setNG) a.setNG(obj);
+        if (j.total() > 0) a.setNG(obj);
         const bool ng = (q7n::labelling::readBumpObject(obj).flags & 0x8) != 0 || j.total() > 0;
         char text[1024];
         GetCStringsByKey(q7n::labelling::resultKey(ng, pattern), text);
         hooks.setUniInspectionResultMessage(ng ? 11 : 10, text);
-        if (a.writeResult) a.writeResult(obj, SInt16(ng ? 111 : 110), SInt32(j.total()));
+        a.writeResult(obj, SInt16(ng ? 111 : 110), SInt32(j.total()));
         if (j.total() != 0 && !analysis)
             labeling_ng_picture(work.world(), r, obj, references, &bumps, &gold, extras);
     }
@@ -728,7 +728,7 @@ void collectMasks(OBJ** obj, const Rect& frame, const Rect& objRect) {
     list.clear();
     const auto& a = q7n::labelling::objectAccess();
     auto& hooks = q7n::labelling::labellingHooks();
-    if (!obj || !a.headObj || !a.nextObj) return;
+    if (!obj) return;
     const BumpObject self = q7n::labelling::readBumpObject(obj);
     const short dh = short(frame.left - objRect.left), dv = short(frame.top - objRect.top);
     auto placed = [&](const BumpObject& x) {
@@ -750,7 +750,7 @@ void collectMasks(OBJ** obj, const Rect& frame, const Rect& objRect) {
         Rect inner = r;
         InsetRectPercent(&inner, 80);
         if (!RectInRect(&inner, &frame)) continue;
-        if (other.kind == 14 && a.packMembers) {
+        if (other.kind == 14) {
             for (OBJ** member : a.packMembers(x)) {
                 if (!member) continue;
                 const BumpObject m = q7n::labelling::readBumpObject(member);

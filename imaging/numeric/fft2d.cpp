@@ -1,7 +1,6 @@
 #include "imaging/numeric/fft2d.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +19,6 @@
 #include "platform/toolbox/qd_copy.h"
 
 namespace {
-
-std::atomic<q7n::numeric::LbpKernel> fft_gLbp{nullptr};
 
 long fft_log2Floor(unsigned long v) {
     long k = -1;
@@ -88,11 +85,9 @@ float offsetX_forMP[9], offsetY_forMP[9], average_forMP[9];
 } // namespace
 
 namespace q7n::numeric {
-void setLbpKernel(LbpKernel kernel) {
-    fft_gLbp.store(kernel);
-}
-LbpKernel lbpKernel() {
-    return fft_gLbp.load();
+void FftHooks::noPattern(vImage_Buffer* buffer) {
+    Q7N_NOT_YET("vImage_LBP");
+    if (buffer) buffer->width = 0;
 }
 std::filesystem::path dumpFolder() {
     return q7n::folders::path(q7n::folders::Folder::Documents).parent_path() / "Desktop" / "IMS";
@@ -224,7 +219,7 @@ void fft_measureWindow(GWorldPtr a, GWorldPtr b, int slot) {
     average_forMP[slot] = 256.0f;
     if (!a || !b) return;
     vImage_Buffer ba = fft_bufferOf(a), bb = fft_bufferOf(b);
-    const auto lbp = fft_gLbp.load();
+    const auto& lbp = q7n::numeric::fftHooks().vImage_LBP;
     lbp(&ba);
     lbp(&bb);
     float score = 256.0f;
@@ -304,10 +299,6 @@ int offsetRowWorld(GWorldPtr w1, GWorldPtr w2, Point* shift, long limit) {
     GetPortBounds(w1, &b);
     if (b.bottom - b.top <= 256) return 0;
     if (b.right - b.left < 256 + 64) return 0; // no window fits beside the margins
-    if (!fft_gLbp.load()) {
-        Q7N_NOT_YET("vImage_LBP");
-        return 0;
-    }
     GWorldPtr wa[9] = {}, wb[9] = {};
     for (int i = 0; i < 9; ++i) {
         const Rect r = fft_windowAt(b, i);
@@ -570,3 +561,5 @@ void writePNGImage(const void* bytes, long length, int number, int second) {
     const auto* p = static_cast<const UInt8*>(bytes);
     fft_writeDump(std::vector<UInt8>(p, p + length), "IM_%d_%d.png", used, second);
 }
+
+Q7N_HOOK_BAG(q7n::numeric::FftHooks)

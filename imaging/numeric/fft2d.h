@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/cocoa/bitmap_image.h"
+#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -72,11 +73,22 @@ void writePixMapImage(PixMapHandle pixMap, Rect rect, int number, int second);
 void writePNGImage(const void* bytes, long length, int number, int second);
 
 namespace q7n::numeric {
-// The local-bit-pattern kernel offsetRowWorld turns its windows with; registered at start-up by
-// the layer that owns it. Without one offsetRowWorld measures nothing and returns 0.
-using LbpKernel = void (*)(vImage_Buffer* buffer);
-void setLbpKernel(LbpKernel kernel);
-LbpKernel lbpKernel();
+// The local-bit-pattern kernel offsetRowWorld turns its windows with; filled at start-up by the
+// layer that owns it. Without it a window has no pattern: it is emptied, an empty window is never
+// measured, and offsetRowWorld measures nothing and returns 0.
+struct FftHooks {
+    static constexpr const char* kHookBag = "imaging.fft";
+    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
+    Slot<void(vImage_Buffer* buffer)> vImage_LBP{"vImage_LBP", noPattern};
+
+    static void noPattern(vImage_Buffer* buffer);
+};
+
+inline FftHooks& fftHooks() {
+    return q7n::hooks::Hooks<FftHooks>::get();
+}
 // The folder the dumps write into.
 std::filesystem::path dumpFolder();
 } // namespace q7n::numeric
+
+extern template class q7n::hooks::Hooks<q7n::numeric::FftHooks>;

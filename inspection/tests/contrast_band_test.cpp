@@ -11,7 +11,8 @@ using q7n::test::TestWorld;
 TEST(ContrastBand, HardestCurveBinarisesAtLevel46) {
     // s = -15, t = 0: level (15 - 0) * 100 / 32 = 46, threshold 46 * 31 / 100 = 14 on the 5-bit
     // scale: a mean of 14 is white, 13 black; pixels outside the rectangle stay.
-    q7n::filters::setBandKernel(toBandWhite);
+    q7n::hooks::Hooks<q7n::filters::ContrastHooks>::Scoped restore;
+    q7n::filters::contrastHooks().toBandWhite = toBandWhite;
     TestWorld w16(16, Rect{0, 0, 1, 3}), w32(32, Rect{0, 0, 1, 3});
     w16.setPx(0, 0, 14u << 10 | 14u << 5 | 14u);
     w16.setPx(1, 0, 13u << 10 | 14u << 5 | 12u);
@@ -22,7 +23,6 @@ TEST(ContrastBand, HardestCurveBinarisesAtLevel46) {
     const long code = long(std::uint32_t(std::uint16_t(-15)) << 16);
     HiContrast(GetGWorldPixMap(w16.world()), Rect{0, 0, 1, 2}, 0, code);
     HiContrast(GetGWorldPixMap(w32.world()), Rect{0, 0, 1, 2}, 0, code);
-    q7n::filters::setBandKernel(nullptr);
     EXPECT_EQ(w16.px(0, 0), 0x7FFFu);
     EXPECT_EQ(w16.px(1, 0), 0u);
     EXPECT_EQ(w16.px(2, 0), 1u);

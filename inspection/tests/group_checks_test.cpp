@@ -231,6 +231,7 @@ TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
 }
 
 TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned) {
+    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);
     // The member's picture and its cached world: 4 x 2 pixels of 32 bits counting up.
@@ -278,7 +279,6 @@ TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned
     EXPECT_EQ(getHeadObjSide(kSideScratch), nullptr);
     DisposeGWorld(w);
     disposeExpHandle(m);
-    cache::setObjectAccess({});
 }
 
 TEST_F(GroupChecksTest, HideObjHidesTheWholeGroupOrTheObjectAlone) {

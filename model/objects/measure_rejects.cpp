@@ -1,6 +1,7 @@
 #include "model/objects/measure_rejects.h"
 
 #include "imaging/fill/solder_paint.h"
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_impl.h"
@@ -45,32 +46,35 @@ std::vector<RejectPlace> measureRejectPlaces(LongPoint pos) {
     return places;
 }
 
-std::vector<Rect> measureRejectRects(CGrafPtr port, LongPoint pos, short mode, bool forView,
-                                     const RejectConversions& convert) {
+std::vector<Rect> measureRejectRects(CGrafPtr port, LongPoint pos, short mode, bool forView) {
+    const auto& convert = rejectConversions();
+    const auto& zoom = q7n::labelling::labellingHooks();
     const bool cameraWorld = port == gVDWorld;
     std::vector<Rect> rects;
     for (RejectPlace p : measureRejectPlaces(pos)) {
         Rect r = p.rect;
         if (forView) {
             if (!cameraWorld) {
-                if (convert.toView) convert.toView(&r, p.zoomed);
-            } else if (!p.zoomed && convert.unZoomToZoom) {
-                convert.unZoomToZoom(&r);
+                convert.toView(&r, p.zoomed);
+            } else if (!p.zoomed) {
+                zoom.unZoomToZoomRect(&r);
             }
         } else if (!cameraWorld) {
-            if (mode == 1 && !p.zoomed && convert.unZoomToZoom) convert.unZoomToZoom(&r);
-            if (mode == 0 && p.zoomed && convert.zoomToUnZoom) convert.zoomToUnZoom(&r);
+            if (mode == 1 && !p.zoomed) zoom.unZoomToZoomRect(&r);
+            if (mode == 0 && p.zoomed) zoom.zoomToUnZoomRect(&r);
         }
         rects.push_back(r);
     }
     return rects;
 }
 
-void registerMeasureRejects(RejectConversions convert) {
+void registerMeasureRejects() {
     q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().measureRejectRects =
-        [convert = std::move(convert)](CGrafPtr port, LongPoint pos, short mode, bool forView) {
-            return measureRejectRects(port, pos, mode, forView, convert);
+        [](CGrafPtr port, LongPoint pos, short mode, bool forView) {
+            return measureRejectRects(port, pos, mode, forView);
         };
 }
 
 } // namespace q7n::model
+
+Q7N_HOOK_BAG(q7n::model::RejectConversions)

@@ -13,7 +13,7 @@
 namespace q7n::model {
 
 void installPlatformAccess() {
-    q7n::log::ModelAccess a;
+    auto& a = q7n::log::modelAccess();
     a.operationLogOn = [] {
         return gPreH != nullptr && (q7n::prefs::read<UInt8>(kPrefOperationLog) & 0x2) != 0;
     };
@@ -41,7 +41,6 @@ void installPlatformAccess() {
                                                             q7n::uni::kPackInstance));
         return children;
     };
-    q7n::log::setModelAccess(a);
 }
 
 } // namespace q7n::model

@@ -53,8 +53,6 @@ protected:
         DisposeHandle(gPreH);
         gPreH = savedPrefs;
         gQuit = 0;
-        cache::setObjectAccess({});
-        labelling::setObjectAccess({});
         StoreTest::TearDown();
     }
     // An object of the current side with n pictures.
@@ -71,6 +69,8 @@ protected:
         }
     }
     Handle savedPrefs = nullptr;
+    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<labelling::ObjectAccess>::Scoped labellingAccess;
 };
 
 // The cache's life on an object: created empty, filled, hit, and dropped when the picture count

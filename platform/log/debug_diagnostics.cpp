@@ -12,7 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/model_access.h"
 #include "platform/system/clock.h"
@@ -110,13 +109,9 @@ void GetApplicationDisplayName(char* buffer, int capacity) {
 }
 
 void InvestigateUniversalHandleOf(long type) {
-    const auto m = q7n::log::modelAccess();
-    if (!m.getHeadObjSide || !m.nextObj || !m.getUniversalHandle) {
-        Q7N_NOT_YET("InvestigateUniversalHandleOf: object store");
-        return;
-    }
-    auto number = [&](Handle obj) { return m.stampNumber ? int(m.stampNumber(obj)) : 0; };
-    auto name = [&](Handle obj) { return m.stampName ? m.stampName(obj) : std::string(); };
+    const auto& m = q7n::log::modelAccess();
+    auto number = [&](Handle obj) { return int(m.stampNumber(obj)); };
+    auto name = [&](Handle obj) { return m.stampName(obj); };
     for (int side = 0; side <= 2; ++side) {
         // A damaged list that loops back on itself is walked once.
         std::unordered_set<Handle> seen;
@@ -128,7 +123,6 @@ void InvestigateUniversalHandleOf(long type) {
                     std::printf("[%d] zData:%d\n", side, number(obj));
                 }
             }
-            if (!m.packChildren) continue;
             const auto children = m.packChildren(obj);
             for (std::size_t i = 0; i < children.size(); ++i) {
                 Handle child = children[i];

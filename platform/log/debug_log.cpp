@@ -208,8 +208,7 @@ void Write2LogPrintf(const char* format, ...) {
 }
 
 short OutputOperationLog(const char* format, ...) {
-    const auto access = q7n::log::modelAccess();
-    if (!access.operationLogOn || !access.operationLogOn()) return 0;
+    if (!q7n::log::modelAccess().operationLogOn()) return 0;
     va_list args;
     va_start(args, format);
     std::string text = vformat(format, args);

@@ -1,21 +1,14 @@
 #include "platform/log/model_access.h"
 
-#include <mutex>
+#include "platform/base/not_yet.h"
 
 namespace q7n::log {
-namespace {
-std::mutex gMu;
-ModelAccess gAccess;
-} // namespace
 
-void setModelAccess(const ModelAccess& access) {
-    std::lock_guard lock(gMu);
-    gAccess = access;
-}
-
-ModelAccess modelAccess() {
-    std::lock_guard lock(gMu);
-    return gAccess;
+Handle ModelAccess::noObjectStore(long) {
+    Q7N_NOT_YET("InvestigateUniversalHandleOf: object store");
+    return nullptr;
 }
 
 } // namespace q7n::log
+
+Q7N_HOOK_BAG(q7n::log::ModelAccess)

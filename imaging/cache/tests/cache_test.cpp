@@ -53,7 +53,8 @@ TEST(CacheWorldPixels, OddSizesAndShortBlocks) {
 
 // Without the object store's access no object can get a cache, and nothing is stored.
 TEST(CacheWorldAccess, WithoutTheStoreNothingIsCached) {
-    q7n::cache::setObjectAccess({});
+    q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped noStore;
+    q7n::cache::objectAccess() = q7n::cache::ObjectAccess{};
     auto* fakeObj = reinterpret_cast<OBJ**>(NewHandleClear(8));
     EXPECT_FALSE(GetCacheWorld(fakeObj, nullptr));
     EXPECT_EQ(q7n::cache::cacheOf(fakeObj), nullptr);

@@ -50,9 +50,9 @@ int recordBand(PixMapHandle, const Rect* rect, short mode, long level, short, sh
 struct BandGuard {
     BandGuard() {
         gBandCall = BandCall{};
-        q7n::filters::setBandKernel(recordBand);
+        q7n::filters::contrastHooks().toBandWhite = recordBand;
     }
-    ~BandGuard() { q7n::filters::setBandKernel(nullptr); }
+    q7n::hooks::Hooks<q7n::filters::ContrastHooks>::Scoped restore;
 };
 
 } // namespace

@@ -38,12 +38,15 @@ int boxBlur5(vImage_Buffer* b, int) {
     return 0;
 }
 
+// The blur for the scope of a test; without one, the blur's "not configured" answer.
 struct BlurGuard {
-    explicit BlurGuard(q7n::filters::BlurKernel k) : saved(q7n::filters::blurKernel()) {
-        q7n::filters::setBlurKernel(k);
+    explicit BlurGuard(int (*k)(vImage_Buffer*, int)) {
+        if (k)
+            q7n::filters::gradeHooks().vImageBlur = k;
+        else
+            q7n::filters::gradeHooks() = q7n::filters::GradeHooks{};
     }
-    ~BlurGuard() { q7n::filters::setBlurKernel(saved); }
-    q7n::filters::BlurKernel saved;
+    q7n::hooks::Hooks<q7n::filters::GradeHooks>::Scoped restore;
 };
 
 void paint(const NoiseWorld& w, auto levelAt) {

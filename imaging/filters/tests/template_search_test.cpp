@@ -252,15 +252,14 @@ TEST(TemplateSearch, VecFind16ForwardsToTheRegisteredKernel) {
     Rect a = kTsBounds, b = kTsTempl;
     Point p{0, 0};
     short best = 0;
-    const auto saved = q7n::filters::vecFind16Kernel();
-    q7n::filters::setVecFind16Kernel(nullptr);
+    q7n::hooks::Hooks<q7n::filters::TemplateSearchHooks>::Scoped restore;
+    q7n::filters::templateSearchHooks() = q7n::filters::TemplateSearchHooks{};
     EXPECT_EQ(VecFind16(image.w, nullptr, &a, &b, &p, &best), 0);
-    q7n::filters::setVecFind16Kernel(tsFakeKernel);
+    q7n::filters::templateSearchHooks().cvVecFind16 = tsFakeKernel;
     EXPECT_EQ(VecFind16(image.w, nullptr, &a, &b, &p, &best), 77);
     EXPECT_EQ(gTsSeenImage, image.w);
     EXPECT_EQ(p.h, 2);
     EXPECT_EQ(best, 3);
-    q7n::filters::setVecFind16Kernel(saved);
 }
 
 } // namespace

@@ -178,7 +178,8 @@ struct World {
 };
 
 TEST(OffsetRowWorld, MovesTheSecondWorldIntoRegister) {
-    numeric::setLbpKernel(keepPicture);
+    hooks::Hooks<numeric::FftHooks>::Scoped restore;
+    numeric::fftHooks().vImage_LBP = keepPicture;
     const cv::Mat tex = texture(480, 400, 11);
     struct Case {
         const char* name;
@@ -220,14 +221,19 @@ TEST(OffsetRowWorld, MovesTheSecondWorldIntoRegister) {
             EXPECT_EQ(differ, 0);
         }
     }
-    numeric::setLbpKernel(nullptr);
 }
 
 TEST(OffsetRowWorld, WithoutTheLocalBitPatternKernelMeasuresNothing) {
+    // Pictures a measurement would bring into register: nothing is measured and nothing moves.
+    const cv::Mat tex = texture(480, 400, 11);
     World w1(480, 400), w2(480, 400);
+    w1.paint(tex, 0, 0);
+    w2.paint(tex, 5, 0);
+    const std::vector<UInt8> before = w2.snapshot();
     Point shift{1, 1};
     EXPECT_EQ(offsetRowWorld(w1.g, w2.g, &shift, 20), 0);
     EXPECT_EQ(shift.h, 0);
+    EXPECT_TRUE(w2.snapshot() == before);
 }
 
 TEST(GetHZ, CountsTheLobesOfABlob) {

@@ -303,6 +303,7 @@ protected:
 // cache even when the object's picture has changed meanwhile; with the cache switched off the
 // object's cache is dropped and its present picture is drawn.
 TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
+    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);
     board(44, 44, kWarm);
@@ -332,7 +333,6 @@ TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
     EXPECT_TRUE(judge());
     EXPECT_TRUE(ng()) << "judged with the object's present picture";
     EXPECT_EQ(cache::cacheOf(obj), nullptr);
-    cache::setObjectAccess({});
 }
 
 // Ranking keeps the k best pictures for the search and the trials, except for a fresh set that must
@@ -355,6 +355,7 @@ TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
         SInt32 cache;
         short searched;
     };
+    hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     model::installImagingAccess();
     for (const Case& c : {Case{0, 0, 2}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 1, 2}}) {
         prefs::write<SInt16>(1558, c.keep);
@@ -367,13 +368,12 @@ TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
     prefs::write<SInt32>(kPrefImageCache, 0);
     prefs::write<SInt16>(1558, 0);
     disposeExpHandle(obj);
-    cache::setObjectAccess({});
 }
 
 // Without a search the fine search finds a part shifted beyond what one pass of the trials reaches.
 TEST_F(CheckBasicMoreTest, FineSearchAroundTheTaughtPlace) {
-    const auto kernel = filters::vecFind16Kernel();
-    filters::setVecFind16Kernel(cvVecFind16);
+    hooks::Hooks<filters::TemplateSearchHooks>::Scoped restore;
+    filters::templateSearchHooks().cvVecFind16 = cvVecFind16;
     prefs::write<SInt32>(8, 1); // one pass
     obj::set<UInt16>(obj, kObjAxisRange, UInt16(6 << 8 | 6));
     board(48, 47, kWarm);
@@ -383,7 +383,6 @@ TEST_F(CheckBasicMoreTest, FineSearchAroundTheTaughtPlace) {
         EXPECT_EQ(ng(), fine == 0) << "fine search " << fine << " score " << long((**obj).score);
     }
     myConfig[5] = 0;
-    filters::setVecFind16Kernel(kernel);
 }
 
 // A round object is judged inside its shape only: what lies in the rectangle's corners does not count.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/fill/solder_paint.h"
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/measure_rejects.h"
@@ -88,10 +89,13 @@ struct ConversionCase {
 
 TEST_F(MeasureRejects, EachPortAndModeTakesItsConversion) {
     // Each conversion moves the rectangle by its own amount, so the amount names the one taken.
-    q7n::model::RejectConversions convert;
-    convert.zoomToUnZoom = [](Rect* r) { OffsetRect(r, 0, 100); };
-    convert.unZoomToZoom = [](Rect* r) { OffsetRect(r, 0, 200); };
-    convert.toView = [](Rect* r, bool zoomed) { OffsetRect(r, 0, zoomed ? 400 : 300); };
+    q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped zoomScope;
+    q7n::hooks::Hooks<q7n::model::RejectConversions>::Scoped viewScope;
+    q7n::labelling::labellingHooks().zoomToUnZoomRect = [](Rect* r) { OffsetRect(r, 0, 100); };
+    q7n::labelling::labellingHooks().unZoomToZoomRect = [](Rect* r) { OffsetRect(r, 0, 200); };
+    q7n::model::rejectConversions().toView = [](Rect* r, bool zoomed) {
+        OffsetRect(r, 0, zoomed ? 400 : 300);
+    };
     const ConversionCase cases[] = {
         {false, 1, false, false, 200}, {false, 1, false, true, 0}, {false, 0, false, true, 100},
         {false, 0, false, false, 0},   {false, 2, false, true, 0}, {false, 0, true, false, 300},
@@ -110,8 +114,8 @@ TEST_F(MeasureRejects, EachPortAndModeTakesItsConversion) {
                                         << c.forView << " zoomed " << c.zoomed);
         q7n::model::resetProgramState();
         place(0, 1, kRejectField, c.zoomed ? UInt32(kObjFlagZoomed) : 0u);
-        const auto rects = q7n::model::measureRejectRects(c.cameraWorld ? camera : other, kRejectField,
-                                                          c.mode, c.forView, convert);
+        const auto rects =
+            q7n::model::measureRejectRects(c.cameraWorld ? camera : other, kRejectField, c.mode, c.forView);
         ASSERT_EQ(rects.size(), 1u);
         EXPECT_EQ(rects[0].top, 1 + c.shift);
     }
@@ -122,7 +126,7 @@ TEST_F(MeasureRejects, EachPortAndModeTakesItsConversion) {
 
 TEST_F(MeasureRejects, RegisteredPlacesArePaintedAndListed) {
     q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::Scoped scoped;
-    q7n::model::registerMeasureRejects({});
+    q7n::model::registerMeasureRejects();
     place(0, 1);
     place(2, 3);
     const Rect frame{0, 0, 16, 32};

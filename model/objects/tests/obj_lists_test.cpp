@@ -376,11 +376,12 @@ TEST_F(Allocators, SetHandleSizeChecksOnlyGrowth) {
 }
 
 TEST_F(ObjLists, TheLogWalksTheListsThroughTheRegisteredAccess) {
+    q7n::hooks::Hooks<q7n::log::ModelAccess>::Scoped restore;
     q7n::model::installPlatformAccess();
     auto v = makeList(2);
     setPackageNameToObject(v[1], "QFN");
-    auto access = q7n::log::modelAccess();
-    ASSERT_TRUE(access.getHeadObjSide);
+    const auto& access = q7n::log::modelAccess();
+    ASSERT_TRUE(access.getHeadObjSide.isSet());
     Handle head = access.getHeadObjSide(0);
     EXPECT_EQ(head, asHandle(v[0]));
     EXPECT_EQ(access.nextObj(head), asHandle(v[1]));
@@ -388,7 +389,6 @@ TEST_F(ObjLists, TheLogWalksTheListsThroughTheRegisteredAccess) {
     EXPECT_EQ(access.stampNumber(asHandle(v[1])), 2);
     EXPECT_NE(access.getUniversalHandle(asHandle(v[1]), kPackageNameTypeUniversal), nullptr);
     EXPECT_FALSE(access.operationLogOn());
-    q7n::log::setModelAccess({});
 }
 
 } // namespace

@@ -35,16 +35,14 @@ std::string readAll(const fs::path& p) {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override { Debug_Close(); }
-    void TearDown() override {
-        Debug_Close();
-        q7n::log::setModelAccess({});
-    }
+    void TearDown() override { Debug_Close(); }
     fs::path logFolder() const { return root.path() / "Library/Logs"; }
     fs::path logFile() const { return logFolder() / "LogQ7N.log"; }
     std::string contents() const { return readAll(logFile()); }
 
     q7n::test::TempRoot root;
     q7n::test::FakeClock clock{kJuly2015, 0};
+    q7n::hooks::Hooks<q7n::log::ModelAccess>::Scoped model;
 };
 
 struct LineCase {
@@ -162,9 +160,7 @@ TEST_F(LogTest, OperationLogFollowsThePreferenceSetting) {
     EXPECT_FALSE(fs::exists(logFile()));
 
     static bool on = false;
-    q7n::log::ModelAccess access;
-    access.operationLogOn = [] { return on; };
-    q7n::log::setModelAccess(access);
+    q7n::log::modelAccess().operationLogOn = [] { return on; };
     EXPECT_EQ(OutputOperationLog("pressed %s", "run"), 0);
     on = true;
     const std::string expected = std::string(kStamp) + "pressed stop\n";
@@ -379,7 +375,7 @@ TEST_F(LogTest, AttachmentListingWalksSidesAndPackChildren) {
     static char blocks[5][4];
     static Ptr masters[5] = {blocks[0], blocks[1], blocks[2], blocks[3], blocks[4]};
     static Handle a = &masters[0], p = &masters[1], c0 = &masters[2], c1 = &masters[3], s = &masters[4];
-    q7n::log::ModelAccess m;
+    auto& m = q7n::log::modelAccess();
     m.getHeadObjSide = [](long side) -> Handle { return side == 0 ? a : side == 2 ? s : nullptr; };
     m.nextObj = [](Handle h) -> Handle { return h == a ? p : h == p ? a /* damaged: loops */ : nullptr; };
     m.stampNumber = [](Handle h) -> short { return h == a ? 1 : h == p ? 2 : h == c1 ? 4 : 9; };
@@ -390,7 +386,6 @@ TEST_F(LogTest, AttachmentListingWalksSidesAndPackChildren) {
     m.packChildren = [](Handle h) {
         return h == p ? std::vector<Handle>{c0, nullptr, c1} : std::vector<Handle>{};
     };
-    q7n::log::setModelAccess(m);
 
     ::testing::internal::CaptureStdout();
     InvestigateUniversalHandleOf(5);
