@@ -945,7 +945,11 @@ void registerStampCursor() {
         return std::string(name);
     };
     // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
-    model::registerStampDock();
+    auto& dock = services::programServices();
+    dock.GetMyDockWindow = [] { return GetMyDockWindow() != nullptr; };
+    dock.OpenCloseMyDock = [](short open) { return OpenCloseMyDock(open ? 1 : 0); };
+    dock.switchStampMyDock = [](short index) { switchStampMyDock(index); };
+    dock.addMyDock = [](const char* name) { addMyDock(name); };
     hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
 }
 

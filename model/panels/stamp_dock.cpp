@@ -28,8 +28,6 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/program_services.h"
 #include "ui/window.h"
 
 Q7N_HOOK_BAG(q7n::model::StampDockHooks)
@@ -448,12 +446,4 @@ long InputNum(long value, Point, const unsigned char* title) {
         text[title[0]] = 0;
     }
     return Hooks<StampDockHooks>::get().inputNumVuzoWithTitle(&value, text) ? value : kInputNumCancelled;
-}
-
-void q7n::model::registerStampDock() {
-    auto& program = q7n::services::programServices();
-    program.GetMyDockWindow = [] { return GetMyDockWindow() != nullptr; };
-    program.OpenCloseMyDock = [](short open) { return OpenCloseMyDock(open ? 1 : 0); };
-    program.switchStampMyDock = [](short index) { switchStampMyDock(index); };
-    program.addMyDock = [](const char* name) { addMyDock(name); };
 }

@@ -79,9 +79,6 @@ struct StampDockHooks {
     static long plainClearMenu(QWidget* window);
 };
 
-// Gives the idle step the dock (the program services' dock entries).
-void registerStampDock();
-
 } // namespace q7n::model
 
 extern template class q7n::hooks::Hooks<q7n::model::StampDockHooks>;

@@ -15,7 +15,6 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "ui/panels/tests/panels_test_support.h"
-#include "ui/services/program_services.h"
 #include "ui/window.h"
 
 namespace q7n::test {
@@ -201,19 +200,16 @@ TEST_F(StampDockTest, AControlClickOffersToClearTheStampCells) {
     EXPECT_EQ(stampCells(), (std::vector<std::string>{"", "", ""}));
 }
 
-TEST_F(StampDockTest, TheProgramServicesReachTheDock) {
-    hooks::Hooks<services::ProgramServices>::Scoped program;
-    model::registerStampDock();
-    auto& services = services::programServices();
+TEST_F(StampDockTest, AnAddedStampIsShownAndTheDockOpensAtTheScreenEdge) {
     pictured(1, "s1");
-    services.addMyDock("s1");
+    addMyDock("s1");
     EXPECT_EQ(stampCells()[0], "s1");
     pointAt(1199, 100);
     for (int i = 0; i < 10; ++i) {
         clock_.advanceMicros(2 * 1'000'000 / 60);
-        services.OpenCloseMyDock(1);
+        OpenCloseMyDock(1);
     }
-    EXPECT_TRUE(services.GetMyDockWindow());
+    EXPECT_NE(GetMyDockWindow(), nullptr);
 }
 
 TEST(StampDockNumberEntry, CancelGivesTheLargestNumber) {
