@@ -17,6 +17,7 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/start_up.h"
+#include "inspection/run/line_port.h"
 #include "machine/lighting_state.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
@@ -160,6 +161,7 @@ private:
     hooks::Hooks<services::LedServices>::Scoped led_;
     hooks::Hooks<services::PlatformServices>::Scoped platform_;
     hooks::Hooks<app::IdleShell>::Scoped shell_;
+    hooks::Hooks<inspection::LinePort>::Scoped runLine_;
 };
 
 inline void IdleRecorder::recordAll() {
@@ -250,6 +252,8 @@ inline void IdleRecorder::recordAll() {
     record(l.WVD_Startup);
     record(l.VoskOpenController);
     record(l.VoskEvent);
+    // The run step tells the line of its start through its own port.
+    record(inspection::linePort().VoskEvent);
     record(l.showBarcodeReadingWindow);
 
     record(services::configServices().hasSideCamera);

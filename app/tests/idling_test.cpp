@@ -109,7 +109,7 @@ TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
 // sensor waiting for its board takes 'B' back to idle.
 TEST_F(ControllerLineTest, EventCodeGoesToTheBoardDetectionWhenAsked) {
     IdleRecorder rec;
-    machine::registerServices();
+    app::registerMachineServices();
     ScopedValue<SInt32> sensorFitted{gMMCBHasPCBCheckSensor, 1};
     ScopedValue<SInt32> sensor{gPCBCheckSensorOn, 0};
     board.send("\x14"

@@ -261,11 +261,11 @@ const SlotList kNotBuiltYet = {
     {"inspection.fillet.chip", {"gleadRectList", "addShortPoint"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The robot layout, the filter editor, the analysis overlay window, the stamp debugger and the
-    // cell-aid area editor.
+    // The robot layout, the filter editor, the object picture preview, the analysis overlay window,
+    // the stamp debugger and the cell-aid area editor.
     {"inspection.shell",
-     {"setRoboTypeImage", "EidtFilter_Collection", "hideOverlayTVWindow", "debuggingStamp",
-      "Open_EditCellAidArea"}},
+     {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
+      "hideOverlayTVWindow", "debuggingStamp", "Open_EditCellAidArea"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking",
@@ -386,17 +386,9 @@ const SlotList kNotBuiltYet = {
       "labeling_test"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
     {"inspection.run.calibration", {"ResetTempCalibrate", "setSideLamp"}},
-    // The robot layout, the filter editor, the object picture preview, the analysis overlay window
-    // and the stamp debugger.
-    {"inspection.run.shell",
-     {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
-      "hideOverlayTVWindow", "debuggingStamp"}},
-    // The NC placement state, the stamp debugger's analysis drawing, the view map's rectangle and
-    // the re-check's hiding of NG area-type objects.
-    {"inspection.run.boardView",
-     {"doDcideNCRect", "drawDebugCells", "drawScoreText", "frameResult", "getViewMapRect",
-      "placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial", "showTrialCursor",
-      "PushTempHideForNGAreaType"}},
+    // The NC placement state, the view map's rectangle and the re-check's hiding of NG area-type
+    // objects.
+    {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType"}},
     // The special stamps' checks.
     {"services.specialStamp",
      {"CheckDoughnut", "CheckSlitWidth", "CheckScratch", "CheckMatrix", "ThroughHole_Check",
@@ -414,10 +406,8 @@ const SlotList kNotWiredYet = {
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
     // The shell's old end-of-board slot: the run hands its board result to its own shell port
-    // (inspection.run.shell showBoardEnd), and nothing calls this one any more.
+    // (inspection.shell showBoardEnd), and nothing calls this one any more.
     {"services.runShell", {"showBoardEnd"}},
-    // The red (fillet) world of the board view, which the judgement's histogram checks would take.
-    {"inspection.run.boardView", {"GetRedWorldPtr"}},
     // The board view's drawing of an ordinary check, its red world, its stamp paste and the main
     // window's buttons and rubber band for marker objects.
     {"inspection.boardView",
