@@ -1,12 +1,13 @@
 #include "app/app_delegate.h"
+#include "camera/live_capture.h"
 
 #include "app/main_menu.h"
 #include "app/menu_bar.h"
 #include "app/quit.h"
 #include "app/start_up.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

@@ -21,6 +21,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/services/board_map_services.h"
-#include "ui/services/shell_state.h"
 
 SInt16 gSelPicNum = 0;
 

@@ -8,6 +8,7 @@
 // button's timer, or a property of the same name on a plain button. The picture names are kept as
 // the properties "image" and "alternateImage"; a toggle button also shows the pictures.
 #include "app/command_row.h"
+#include "camera/live_capture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,6 +28,7 @@
 #include "app/message_line.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
@@ -34,7 +36,6 @@
 #include "ui/panels/toggle_button.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/line_services.h"
-#include "ui/services/shell_state.h"
 
 SInt32 gNowTool = 0;
 char selectToolName[256] = {};

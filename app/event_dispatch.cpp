@@ -10,6 +10,7 @@
 #include "app/main_menu.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/services/system_watch.h"
 #include "platform/system/clock.h"
@@ -23,7 +24,6 @@
 #include "ui/services/config_services.h"
 #include "ui/services/edit_tool_services.h"
 #include "ui/services/review_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/window.h"
 
 Boolean gInBackground = 0;

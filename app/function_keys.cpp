@@ -15,11 +15,11 @@
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

@@ -14,8 +14,8 @@
 
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
-#include "ui/quartz/quartz_drawing.h"
-#include "ui/services/shell_state.h"
+#include "imaging/quartz/quartz_drawing.h"
+#include "model/shell_state.h"
 
 namespace q7n::app {
 namespace {

@@ -11,6 +11,7 @@
 //  - the measurement companion starts at pass 29 and the deferred start-up runs at pass 30, once
 //    each per run of the application.
 #include "app/idle_step.h"
+#include "inspection/run/run_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -63,7 +65,6 @@
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/services/stamp_editor_services.h"
 #include "ui/shell_hooks.h"
 

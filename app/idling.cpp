@@ -10,11 +10,11 @@
 #include "app/idle_shell.h"
 #include "machine/controller_events.h"
 #include "machine/pcb_sensor.h"
+#include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/shell_state.h"
 
 SInt32 gPassMainIdle = 0;
 char gSerialIdling_ErrorMessage[256] = {};

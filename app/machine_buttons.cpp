@@ -2,6 +2,7 @@
 // commands of the button row. The letter and the error report come from the machine layer's one
 // event-line reader.
 #include "app/machine_buttons.h"
+#include "inspection/run/run_state.h"
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 // Background image views of the main window and the image toggle button.
 #include "app/main_image_views.h"
+#include "camera/live_capture.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -14,9 +15,9 @@
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/shell_state.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/main_window.h"
 #include "ui/panels/input_panels.h"
-#include "ui/services/shell_state.h"
 
 SInt16 aLockCross = 0;
 SInt32 gLastProtectMode = 0;

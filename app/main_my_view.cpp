@@ -1,6 +1,7 @@
 // The main window's numbered views: base images, layers, the message line's drawing, the areas
 // that follow a view's rectangle, and clicks handed to the main window.
 #include "app/main_my_view.h"
+#include "camera/live_capture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,10 +16,10 @@
 #include "app/idle_step.h"
 #include "app/main_image_views.h"
 #include "app/main_window_controller.h"
+#include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::app::MainViewLayerHooks)
 

@@ -24,6 +24,7 @@
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
@@ -44,7 +45,6 @@
 #include "ui/services/machine_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 
 #include "ui_main_window_5m.h"
 #include "ui_main_window_fhd.h"

@@ -12,11 +12,11 @@
 
 #include "app/app_delegate.h"
 #include "app/main_window_controller.h"
+#include "model/shell_state.h"
 #include "platform/base/not_yet.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/window_toolkit.h"
-#include "ui/services/shell_state.h"
 
 QWidget* gTempMainWin = nullptr;
 

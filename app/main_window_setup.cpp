@@ -16,6 +16,7 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
@@ -33,7 +34,6 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 
 SInt16 gWinHight = 0;
 SInt16 gWinHight2 = 0;

@@ -18,13 +18,13 @@
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/services/config_services.h"
-#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
 Q7N_HOOK_BAG(q7n::app::MainMenuServices);

@@ -17,11 +17,11 @@
 #include "app/main_window_controller.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

@@ -28,11 +28,11 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "inspection/run/run_results.h"
+#include "model/shell_state.h"
 #include "ui/message_window.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/led_services.h"
 #include "ui/services/matching_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

@@ -17,9 +17,9 @@
 #include "inspection/run/run_results.h"
 #include "inspection/run_port.h"
 #include "inspection/shell_port.h"
+#include "model/shell_state.h"
 #include "platform/system/hooks.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

@@ -1,4 +1,5 @@
 #include "app/ports_machine.h"
+#include "inspection/run/run_state.h"
 
 #include <span>
 #include <string>
@@ -33,10 +34,10 @@
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
+#include "model/shell_state.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

@@ -9,8 +9,8 @@
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
 #include "files/file_hooks.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
-#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 namespace q7n::app {

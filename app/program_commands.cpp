@@ -41,9 +41,9 @@
 #include "platform/ui/sounds.h"
 #include "ui/main_window.h"
 
+#include "model/shell_state.h"
 #include "ui/services/measure_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::app::ProgramCommandServices);
 

@@ -21,6 +21,7 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
@@ -43,7 +44,6 @@
 #include "ui/services/measure_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/services/stamp_editor_services.h"
 
 namespace q7n::app {

@@ -1,11 +1,11 @@
 #include "app/shell_operations.h"
 
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "ui/about_window.h"
 #include "ui/services/calibration_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/services/stamp_editor_services.h"
 
 Boolean gVmem2G = false;

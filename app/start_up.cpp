@@ -18,6 +18,7 @@
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/resources/resources.h"
@@ -42,7 +43,6 @@
 #include "ui/services/matching_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 
 SInt32 gQTVersion = 0;
 SInt32 gAppearanceVersion = 0;

@@ -5,9 +5,9 @@
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "model/objects/edit_hooks.h"
+#include "model/shell_state.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 namespace {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/quartz/picture_handles.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/quartz/picture_handles.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
@@ -28,7 +29,6 @@
 #include "platform/system/memory_budget.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ struct Program {
         q7n::prefs::write<SInt32>(108, 2000); // saturation threshold
         q7n::prefs::write<SInt32>(112, 10);   // hue grace
         q7n::inspection::registerObjectChecks();
-        q7n::services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) {
+        q7n::inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) {
             return Boolean(true);
         };
         Field& f = theField();

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/quartz/quartz.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/quartz/quartz.h"
 
 namespace {
 

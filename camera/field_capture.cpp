@@ -19,8 +19,8 @@
 #include "machine/linear_encoder.h"
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/system/clock.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::camera {
 

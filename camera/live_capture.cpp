@@ -33,6 +33,8 @@ std::uint64_t gSGIdleTime = 0;
 UInt8 notResponding = 0;
 Boolean gAfter_screen180 = false;
 
+SInt32 isRenewalWindowFace = 0;
+UInt8 gCameraOpenError = 0;
 namespace q7n::camera {
 
 namespace {

@@ -16,11 +16,11 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
+#include "model/shell_state.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/qd_copy.h"
-#include "ui/services/shell_state.h"
 
 SInt16 gPassDoSGIdle = 0;
 SInt16 doNotCopy2gMainWin = 0;

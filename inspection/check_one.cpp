@@ -6,11 +6,11 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/shell_state.h"
 
 long checkObjOne(OBJ** obj) {
     // The board world when it is the live frame, else the world that fits the object's zoom.

@@ -3,13 +3,13 @@
 
 #include <cmath>
 
+#include "imaging/quartz/quartz_drawing.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/quartz/quartz_drawing.h"
 
 namespace q7n::inspection {
 

@@ -13,13 +13,13 @@
 #include "machine/run_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/shell_state.h"
 
 UInt8 gWaitBarcodeReading = 0;
 UInt8 gNeedDelayInspection = 0;

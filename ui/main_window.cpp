@@ -3,8 +3,8 @@
 #include <string>
 
 #include "files/program_list.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/window_toolkit.h"
-#include "ui/services/shell_state.h"
 
 void deallocMainWindow() {}
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 q7n::ui::WarningMessage* gWarningMessageClass = nullptr;

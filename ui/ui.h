@@ -2,6 +2,9 @@
 // reach the subsystems above them.
 #pragma once
 
+#include "imaging/quartz/quartz.h"
+#include "model/objects/unconfigured_check.h"
+#include "model/shell_state.h"
 #include "ui/about_window.h"
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
@@ -14,7 +17,6 @@
 #include "ui/progress_windows.h"
 #include "ui/qt_alerts.h"
 #include "ui/qt_toolkit.h"
-#include "ui/quartz/quartz.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/calibration_services.h"
@@ -35,10 +37,8 @@
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/services/special_stamp_services.h"
 #include "ui/services/stamp_editor_services.h"
-#include "ui/services/unconfigured_check.h"
 #include "ui/shell_hooks.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"

@@ -1,5 +1,6 @@
 // The executable's entry: the application's start, its Qt event loop and its end.
 #include "app/app.h"
+#include "camera/live_capture.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -7,13 +8,13 @@
 #include <optional>
 
 #include "camera/digitiser_config.h"
+#include "model/shell_state.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/user_defaults.h"
 #include "platform/ui/alerts.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 

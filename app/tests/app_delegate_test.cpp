@@ -7,7 +7,9 @@
 #include "app/app_delegate.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
+#include "camera/live_capture.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
@@ -17,7 +19,6 @@
 #include "ui/services/camera_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "app/event_datagram.h"
 #include "app/event_transport.h"
 #include "app/tests/qt_application.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/run_loop.h"
@@ -31,7 +32,6 @@
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace {
 

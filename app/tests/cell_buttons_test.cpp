@@ -15,9 +15,9 @@
 #include "app/tests/qt_application.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::app {
 namespace {

@@ -19,9 +19,9 @@
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 namespace q7n::test {

@@ -13,6 +13,7 @@
 
 #include "app/command_row.h"
 #include "app/tests/command_row_fixture.h"
+#include "camera/live_capture.h"
 #include "model/settings/prefers.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"

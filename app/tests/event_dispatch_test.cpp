@@ -11,6 +11,7 @@
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/start_up_list.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
@@ -19,7 +20,6 @@
 #include "ui/main_window.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/edit_tool_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 #include "ui/window.h"
 

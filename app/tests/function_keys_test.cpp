@@ -8,8 +8,8 @@
 #include "app/command_row.h"
 #include "app/program_commands.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/shell_state.h"
 #include "ui/main_window.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

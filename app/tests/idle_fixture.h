@@ -18,6 +18,7 @@
 #include "app/idling.h"
 #include "app/start_up.h"
 #include "inspection/run/line_port.h"
+#include "inspection/run/run_state.h"
 #include "machine/lighting_state.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"

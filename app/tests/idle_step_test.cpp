@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/idle_fixture.h"
+#include "inspection/run/run_state.h"
 
 namespace q7n::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "files/tests/program_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "ui/main_window.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

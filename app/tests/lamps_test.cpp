@@ -9,6 +9,7 @@
 #include "app/lamps.h"
 #include "app/tests/lamp_fixture.h"
 #include "camera/cl_emulation.h"
+#include "camera/live_capture.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {

@@ -11,6 +11,7 @@
 
 #include "app/machine_buttons.h"
 #include "app/tests/command_row_fixture.h"
+#include "inspection/run/run_state.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"

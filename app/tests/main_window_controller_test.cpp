@@ -21,12 +21,14 @@
 #include "app/program_commands.h"
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
+#include "camera/live_capture.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/run_loop.h"
@@ -45,7 +47,6 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/review_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 namespace q7n::test {

@@ -11,10 +11,10 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/tests/qt_application.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

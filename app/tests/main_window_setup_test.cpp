@@ -16,6 +16,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/services/operator_files.h"
 #include "platform/system/alert_hook.h"
@@ -31,7 +32,6 @@
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

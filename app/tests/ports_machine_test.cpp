@@ -8,6 +8,7 @@
 #include "calibration/fw_modes.h"
 #include "camera/tests/camera_fixture.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/run_state.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/linear_encoder.h"

@@ -17,12 +17,12 @@
 #include "files/tests/program_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/folders.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "ui/main_window.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

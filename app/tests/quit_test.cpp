@@ -17,6 +17,7 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
+#include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
 #include "tests/support/scoped_value.h"
@@ -32,7 +33,6 @@
 #include "ui/services/measure_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/services/stamp_editor_services.h"
 
 namespace q7n::test {

@@ -19,6 +19,7 @@
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
 #include "camera/camera_hooks.h"
+#include "camera/live_capture.h"
 #include "camera/z_focus.h"
 #include "checks/led/lot_hooks.h"
 #include "editor/boardview/draw_pass.h"
@@ -36,6 +37,7 @@
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "model/shell_state.h"
 #include "platform/system/hooks.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -44,7 +46,6 @@
 #include "ui/services/color_services.h"
 #include "ui/services/config_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

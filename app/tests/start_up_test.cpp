@@ -20,6 +20,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/cocoa/painter.h"
 #include "platform/log/debug_log.h"
@@ -42,7 +43,6 @@
 #include "tests/support/test_support.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
-#include "ui/services/shell_state.h"
 
 namespace {
 

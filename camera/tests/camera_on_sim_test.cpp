@@ -23,6 +23,7 @@
 #include "model/objects/obj_record.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_file.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
@@ -30,7 +31,6 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

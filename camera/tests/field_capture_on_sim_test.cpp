@@ -22,13 +22,13 @@
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "camera/tests/scripted_digitiser.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

@@ -12,12 +12,12 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "tests/support/pool_guard.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace {
 

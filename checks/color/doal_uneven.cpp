@@ -9,9 +9,9 @@
 #include "imaging/filters/grade.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/formats/bitmap_worlds.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/system/folders.h"
-#include "ui/quartz/quartz_drawing.h"
 
 Q7N_HOOK_BAG(q7n::color::ColorWindowHooks)
 

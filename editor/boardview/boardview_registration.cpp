@@ -29,6 +29,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
@@ -44,7 +45,6 @@
 #include "model/turns/cell_turn.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/resources/resources.h"
-#include "ui/quartz/quartz_drawing.h"
 
 namespace q7n::boardview {
 

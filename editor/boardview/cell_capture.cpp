@@ -20,6 +20,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/system/clock.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/window.h"
 
 namespace q7n::boardview {

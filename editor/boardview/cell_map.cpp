@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "camera/live_capture.h" // isRenewalWindowFace
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/frame_colors.h"
@@ -18,7 +19,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/camera_services.h" // isRenewalWindowFace only
 
 Boolean gkSelectCellDraw = false;
 Boolean gStopNearMissMsg = false;

@@ -1,6 +1,7 @@
 #include "editor/boardview/filter_chain.h"
 
 #include "camera/doal_worlds.h"
+#include "camera/live_capture.h" // isRenewalWindowFace
 #include "camera/live_view.h"
 #include "checks/matching/shade_wrap.h"
 #include "editor/boardview/refind.h"
@@ -25,7 +26,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/camera_services.h" // isRenewalWindowFace only
 
 Q7N_HOOK_BAG(q7n::boardview::FilterChainOps)
 Q7N_HOOK_BAG(q7n::boardview::FilterTestHooks)

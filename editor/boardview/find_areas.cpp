@@ -8,6 +8,7 @@
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
 #include "model/turns/turn_geometry.h"
@@ -16,7 +17,6 @@
 #include "platform/resources/resources.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/quartz/quartz_drawing.h"
 
 namespace q7n::boardview {
 

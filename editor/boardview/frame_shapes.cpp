@@ -14,6 +14,8 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/fill/image_regions.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/quartz/picture_handles.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/stamp_copy.h"
 #include "platform/geometry/rect_geometry.h"
@@ -22,8 +24,6 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
-#include "ui/quartz/picture_handles.h"
-#include "ui/quartz/quartz_drawing.h"
 
 // Set from the start: SOLD objects draw their region outline.
 UInt8 gAreaMeasureDrawRgn = 1;

@@ -30,11 +30,11 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/undo.h"
+#include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::boardview::RefindHooks)
 

@@ -10,10 +10,12 @@
 #include "checks/led/lot_control.h"
 #include "editor/boardview/board_coords.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/quartz/quartz_text.h"
 #include "inspection/run/run_arming.h"
 #include "machine/barcode_wait.h"
 #include "machine/modem_line.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/qd/cg_font_text.h"
@@ -25,8 +27,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/quartz/quartz_text.h"
-#include "ui/services/shell_state.h"
 
 Boolean abortOKNGScreen = false;
 SInt16 isScreenButtonIsStop = 0;

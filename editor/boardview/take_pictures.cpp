@@ -24,6 +24,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/store_hooks.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_geometry.h"
@@ -33,7 +34,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/shell_state.h"
 
 UInt8 gIsTempSizeChange = 0;
 

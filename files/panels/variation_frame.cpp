@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/quartz/quartz_drawing.h"
 #include "platform/qd/cg_context.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/quartz/quartz_drawing.h"
 
 namespace q7n::files {
 

@@ -19,12 +19,12 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_judge.h"
 #include "model/turns/pix_turns.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CodeReadingHooks)
 

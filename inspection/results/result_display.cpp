@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/quartz/quartz_drawing.h"
+#include "imaging/quartz/quartz_text.h"
 #include "inspection/board_view_port.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
@@ -16,6 +18,7 @@
 #include "model/objects/obj_groups.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
@@ -26,9 +29,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/quartz/quartz_drawing.h"
-#include "ui/quartz/quartz_text.h"
-#include "ui/services/shell_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "inspection/marking/ng_points.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_record.h"
-#include "ui/services/shell_state.h"
+#include "model/shell_state.h"
 
 namespace q7n::inspection {
 

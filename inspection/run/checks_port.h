@@ -6,12 +6,12 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "model/objects/unconfigured_check.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/services/unconfigured_check.h"
 
 namespace q7n::inspection {
 

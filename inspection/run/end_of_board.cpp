@@ -48,6 +48,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/qfbs_rules.h"
@@ -65,7 +66,6 @@
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/sounds.h"
-#include "ui/services/shell_state.h"
 
 char gBarCodeNumberForCell[kBarCodeNumberForCellSize] = {};
 UInt8 gHaveToDataSend = 0;

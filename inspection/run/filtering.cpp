@@ -2,6 +2,7 @@
 #include "inspection/run/filtering.h"
 
 #include "camera/camera_kind.h"
+#include "camera/live_capture.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
@@ -15,10 +16,6 @@
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
-
-// The display mode of the main window (camera/), written by the camera set-up; its window faces
-// with their own gamma take the gamma filter too.
-extern SInt32 isRenewalWindowFace;
 
 Q7N_HOOK_BAG(q7n::inspection::FilteringOps)
 

@@ -5,15 +5,11 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "model/shell_state.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-// The review-server LAN link: -1 not tried yet, 0 not connected, 1 connected. The link writes it;
-// the idle step's deferred start-up marks a failed first connection. It is kept below the run, with
-// the shell's state, because the judgement's code reading reads it as well.
-extern SInt32 gConnected;
 
 namespace q7n::inspection {
 

@@ -18,8 +18,8 @@
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
 #include "imaging/pixels/live_view.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/board_view_port.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_results.h"
@@ -29,6 +29,7 @@
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_judge.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
@@ -36,7 +37,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
-#include "ui/services/shell_state.h"
 
 SInt32 gBrevanderBlockCount = 0;
 

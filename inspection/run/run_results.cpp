@@ -8,8 +8,8 @@
 
 #include "camera/live_capture.h"
 #include "inspection/board_position.h"
-#include "inspection/markers/position_aid.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
@@ -25,6 +25,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_build.h"
 #include "model/stamps/pack_judge.h"
 #include "model/turns/turn_geometry.h"
@@ -33,7 +34,6 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
-#include "ui/services/shell_state.h"
 
 SInt16 Analysis = 0;
 UInt8 gCheckAllNGs = 0;

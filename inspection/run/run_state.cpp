@@ -39,3 +39,5 @@ UInt32 getWorkingTick2() {
 UInt32 getWorkingTick2s() {
     return 0;
 }
+
+SInt32 clearFinshed = 0;

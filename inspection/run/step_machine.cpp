@@ -13,6 +13,7 @@
 #include "camera/live_view.h"
 #include "checks/matching/change_pic.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/quartz/picture_handles.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -46,7 +47,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
-#include "ui/quartz/picture_handles.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {

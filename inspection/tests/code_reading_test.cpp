@@ -22,12 +22,12 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "imaging/quartz/port_painter.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_drawing.h"
 #include "inspection/diff_cell_grid.h"
@@ -11,7 +12,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/rect_compare.h"
-#include "ui/quartz/port_painter.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "imaging/formats/argb_images.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
@@ -35,7 +36,6 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/services/shell_state.h"
 
 Q7N_HOOK_BAG(q7n::panels::EuroStampListHooks)
 

@@ -15,10 +15,10 @@
 #include "model/objects/obj_lists.h"
 #include "model/panels/camera_port.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::panels {
 

@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "model/shell_state.h"
 #include "platform/geometry/units.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
@@ -44,7 +45,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "ui/qt/window_host_impl.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::ui {
 namespace {

@@ -15,12 +15,12 @@
 #include <map>
 #include <string>
 
+#include "camera/live_capture.h" // isRenewalWindowFace, the display mode
 #include "files/program_file.h"
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/resources/resources.h"
 #include "ui/panels/button_tints.h"
 #include "ui/panels/my_ditl.h"
-#include "ui/services/camera_services.h" // isRenewalWindowFace, the display mode
 
 Q7N_HOOK_BAG(q7n::ui::ToggleButtonHooks);
 

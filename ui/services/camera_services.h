@@ -10,9 +10,8 @@
 
 // The display mode (main-window layout): 0 VGA, 1 UXGA3 (not supported), 2 SXGA, 4 UXGA, 8 FHD,
 // 16 FHD2, 32 QXGA, 64 5M. The camera set-up writes it before the main window is chosen.
-extern SInt32 isRenewalWindowFace;
+
 // Set by the camera set-up when the camera path cannot be opened.
-extern UInt8 gCameraOpenError;
 
 namespace q7n::services {
 

@@ -2,10 +2,10 @@
 // judgement. Without that subsystem an object it would judge comes out NG, never passed unseen.
 #pragma once
 
+#include "model/objects/unconfigured_check.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/services/unconfigured_check.h"
 
 #include <vector>
 

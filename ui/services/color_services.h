@@ -1,10 +1,10 @@
 // What the application shell asks of the colour and solder-fillet checks: their editors' windows.
 #pragma once
 
+#include "model/objects/unconfigured_check.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/services/unconfigured_check.h"
 
 namespace q7n::services {
 

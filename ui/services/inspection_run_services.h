@@ -11,10 +11,6 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// The run interlock: raised by the inspection's finish step; while above 0 a new Run request of
-// the idle step becomes Stop, and the idle step drains it by one at most every 1/30 s.
-extern SInt32 clearFinshed;
-
 namespace q7n::services {
 
 struct InspectionRunServices {

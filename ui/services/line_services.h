@@ -4,14 +4,11 @@
 // LAN link.
 #pragma once
 
+#include "model/shell_state.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-// The review-server LAN link: -1 not tried yet, 0 not connected, 1 connected. The link writes it;
-// the idle step's deferred start-up marks a failed first connection.
-extern SInt32 gConnected;
 
 namespace q7n::services {
 

@@ -2,13 +2,13 @@
 // companion and the area measure.
 #pragma once
 
+#include "model/objects/unconfigured_check.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
 #include "platform/cocoa/find_program_file.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/services/unconfigured_check.h"
 
 namespace q7n::services {
 

@@ -25,11 +25,6 @@
 #include "ui/services/special_stamp_services.h"
 #include "ui/services/stamp_editor_services.h"
 
-SInt32 isRenewalWindowFace = 0;
-SInt32 gConnected = -1;
-SInt32 clearFinshed = 0;
-UInt8 gCameraOpenError = 0;
-
 namespace q7n::services {
 
 bool InspectionRunServices::notYetIniDiffCell() {

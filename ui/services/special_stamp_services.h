@@ -3,10 +3,10 @@
 // the matrix check, which judges nothing itself, still reports success.
 #pragma once
 
+#include "model/objects/unconfigured_check.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "ui/services/unconfigured_check.h"
 
 namespace q7n::services {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/shell_state.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
@@ -12,7 +13,6 @@
 #include "tests/support/test_support.h"
 #include "ui/message_window.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/shell_state.h"
 #include "ui/shell_hooks.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "model/shell_state.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
-#include "ui/services/shell_state.h"
 #include "ui/window.h"
 
 namespace {

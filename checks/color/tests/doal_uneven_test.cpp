@@ -7,8 +7,8 @@
 #include "camera/doal_worlds.h"
 #include "checks/color/doal_uneven.h"
 #include "imaging/pixels/pixel_area.h"
+#include "imaging/quartz/port_painter.h"
 #include "tests/support/test_support.h"
-#include "ui/quartz/port_painter.h"
 
 namespace doal_uneven_test {
 

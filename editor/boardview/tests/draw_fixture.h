@@ -9,12 +9,12 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "imaging/quartz/port_painter.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/universal_handle.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/quartz/port_painter.h"
 
 namespace q7n::test {
 

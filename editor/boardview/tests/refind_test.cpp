@@ -18,11 +18,11 @@
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
+#include "model/shell_state.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

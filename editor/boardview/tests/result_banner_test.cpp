@@ -12,13 +12,13 @@
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/quartz/quartz.h"
 #include "inspection/run/run_arming.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
-#include "ui/quartz/quartz.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

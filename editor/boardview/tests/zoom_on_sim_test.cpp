@@ -26,6 +26,7 @@
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "sim/camera_sim.h"
@@ -33,7 +34,6 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

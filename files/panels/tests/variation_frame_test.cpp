@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "files/panels/variation_frame.h"
+#include "imaging/quartz/quartz.h"
 #include "platform/toolbox/tests/qd_test_world.h"
-#include "ui/quartz/quartz.h"
 
 namespace q7n::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "camera/up_down_cam.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/board_view_port.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/first_object.h"
@@ -21,9 +21,9 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test::queue_steps {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "camera/live_capture.h"
-#include "inspection/markers/position_aid.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_results.h"
@@ -23,10 +23,10 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "model/panels/euro_stamp_list.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/dialog_items.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"
-#include "ui/services/shell_state.h"
 
 namespace q7n::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "editor/boardview/refind.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
@@ -28,7 +29,6 @@
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/demo/demo.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -72,11 +72,11 @@ protected:
         gNowReTry = 0;
         Analysis = 0;
         inspection::registerObjectChecks();
-        services::boardViewServices().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
+        inspection::boardViewPort().addObjPicture = [](GWorldPtr, OBJ**, Boolean) { return Boolean(true); };
         // The strip search that re-centres a trial, as the application registers it.
-        services::boardViewServices().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
-                                                     Rect* refRect, long range, long halfWidth,
-                                                     Boolean unused) {
+        inspection::boardViewPort().doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame,
+                                                   Rect* refRect, long range, long halfWidth,
+                                                   Boolean unused) {
             boardview::doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
         };
         ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
@@ -159,7 +159,7 @@ protected:
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
 };
 
 TEST_P(BoardJudgementTest, TheGoodTwinPassesAndTheDefectiveFailsAtItsFaultsOnly) {

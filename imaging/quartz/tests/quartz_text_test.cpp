@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "imaging/quartz/port_painter.h"
+#include "imaging/quartz/quartz_text.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/cg_font_text.h"
 #include "platform/qd/pictures.h"
@@ -20,8 +22,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/test_support.h"
-#include "ui/quartz/port_painter.h"
-#include "ui/quartz/quartz_text.h"
 
 using q7n::test::TestWorld;
 

@@ -2,7 +2,7 @@
 // ask for when they draw into a QuickDraw port. Paths, clips and shadows go through the context;
 // text goes through the context's text drawing (fontconfig picks the metric-compatible free
 // font for the family).
-#include "ui/quartz/port_painter.h"
+#include "imaging/quartz/port_painter.h"
 
 #include <algorithm>
 #include <cmath>

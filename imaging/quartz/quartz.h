@@ -2,7 +2,7 @@
 // without the window toolkit, so that inspection and editor code draw headless.
 #pragma once
 
-#include "ui/quartz/picture_handles.h"
-#include "ui/quartz/port_painter.h"
-#include "ui/quartz/quartz_drawing.h"
-#include "ui/quartz/quartz_text.h"
+#include "imaging/quartz/picture_handles.h"
+#include "imaging/quartz/port_painter.h"
+#include "imaging/quartz/quartz_drawing.h"
+#include "imaging/quartz/quartz_text.h"

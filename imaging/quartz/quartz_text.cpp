@@ -1,7 +1,7 @@
 // Text and pictures on port contexts. Text is laid out by the named-font text of the bitmap
 // contexts (platform/qd/cg_font_text.h) through a frame computed here; pictures are decoded to
 // images and drawn through the context's transform.
-#include "ui/quartz/quartz_text.h"
+#include "imaging/quartz/quartz_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "imaging/quartz/quartz_drawing.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/cg_font_text.h"
 #include "platform/qd/cg_turned_images.h"
@@ -19,7 +20,6 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
-#include "ui/quartz/quartz_drawing.h"
 
 namespace {
 

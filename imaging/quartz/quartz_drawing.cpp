@@ -1,7 +1,7 @@
 // The Quartz drawing layer. Every port function makes its context, draws and releases it within
 // the call; the port's height is read anew at each call, so a port resized between calls maps
 // correctly.
-#include "ui/quartz/quartz_drawing.h"
+#include "imaging/quartz/quartz_drawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/services/shell_state.h"
+#include "model/shell_state.h"
 
 // gQuit is defined with the model's low-memory stop (model/objects/obj_memory.cpp), the lowest
 // layer that writes it.
@@ -8,3 +8,4 @@ q7n::app::WinQ7NController* myMainWinQ7N = nullptr;
 q7n::app::MainWinQ7NAppDelegate* cocoaMainMain = nullptr;
 SInt16 gEditMode = 0;
 Boolean gNewPrefer = false;
+SInt32 gConnected = -1;

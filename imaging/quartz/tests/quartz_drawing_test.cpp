@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "imaging/quartz/quartz.h"
 #include "platform/cocoa/cocoa_drawing.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
-#include "ui/quartz/quartz.h"
 
 using q7n::test::inRect;
 using q7n::test::TestWorld;

@@ -1,6 +1,6 @@
 // Picture handles and their JPEG form. The JPEG coding is the platform's codec (imaging/formats);
 // pictures are decoded and recorded by the toolbox (platform/toolbox/pictures.h).
-#include "ui/quartz/picture_handles.h"
+#include "imaging/quartz/picture_handles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@
 
 #include "imaging/formats/jpeg_world_buffer.h"
 #include "imaging/formats/tiff_images.h"
+#include "imaging/quartz/quartz_text.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
@@ -23,7 +24,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/quartz/quartz_text.h"
 
 short jpeg_quality = 25;
 

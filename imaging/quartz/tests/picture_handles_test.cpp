@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/quartz/picture_handles.h"
+#include "imaging/quartz/port_painter.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
@@ -19,8 +21,6 @@
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/quartz/picture_handles.h"
-#include "ui/quartz/port_painter.h"
 
 using q7n::test::TestWorld;
 
