@@ -80,78 +80,15 @@ void registerLotControlServices() {
     led.TRXLW_SetLotAndOperatorNo = [] { TRXLW_SetLotAndOperatorNo(); };
 }
 
-// The board view's operations that the run and the shell call.
+// The field capture that the run's remaining callers and the joint check still ask through the
+// shell's board-view services.
 void registerBoardViewServices() {
-    using namespace boardview;
     auto& s = services::boardViewServices();
-    s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
-    s.dispInspectResult = [](WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack) {
-        return dispInspectResult(window, ok, long(ticks), Boolean(paintBlack));
-    };
-    s.popBlock = [] { return popBlock(); };
-    s.popZFocusWithBlock = [] { return popZFocusWithBlock(); };
-    s.getRemainBlock = [] { return getRemainBlock(); };
-    s.pushNGBlock = [] { pushNGBlock(); };
-    s.popNGBlock = [](short block) { return popNGBlock(block); };
-    s.ignoreThisBlock = [](short block, unsigned char on) { return ignoreThisBlock(block, on); };
-    s.blockInMark = [](OBJ** mark) { return blockInMark(mark); };
-    s.blockInMark2 = [](OBJ** mark) { return blockInMark2(mark); };
-    s.setEnclosedBadMark = [](OBJ** mark, Rect* r) { setEnclosedBadMark(mark, r); };
-    s.getMarkerInBlock = [](short kind, OBJ** obj) { return getMarkerInBlock(kind, obj); };
-    s.arrangeBlock = [] { return arrangeBlock(); };
-    s.manualAdjustMarker = [](WindowRef window, Point* where) { return manualAdjustMarker(window, where); };
-    s.CaptreZoomUnZoom = [](LongPoint field, CGrafPtr port) { return CaptreZoomUnZoom(field, port); };
-    s.SwitchZoomUnZoom = [](OBJ** obj, CGrafPtr port) { return SwitchZoomUnZoom(obj, port); };
-    s.SwitchZoomUnZoomV3 = [](OBJ** obj) { return SwitchZoomUnZoomV3(obj); };
-    s.selObj = [](OBJ** obj) { selObj(obj); };
-    s.getNowDZoom2 = [] { return getNowDZoom2(); };
-    s.DZoom2 = [](unsigned char level) { return DZoom2(level); };
-    s.realToPixel = [](long a) { return realToPixel(a); };
-    s.realToPixelZoom = [](long a, unsigned char zoomed) { return realToPixelZoom(a, zoomed); };
-    s.pixelToRealZoom = [](long a, unsigned char zoomed) { return pixelToRealZoom(a, zoomed); };
-    s.pixelToRealForDistZoom = [](long a, unsigned char zoomed) { return pixelToRealForDistZoom(a, zoomed); };
-    s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
-        return GetInTvObjeFrame(obj, r, toZoomed);
-    };
-    s.ClearObjRefcon = [] { ClearObjRefcon(); };
-    s.OffsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };
-    s.OffsetObjExceptCash = [](OBJ** obj, long dh, long dv) { OffsetObjExceptCash(obj, dh, dv); };
-    s.SetMovePoint = [](OBJ** obj, long x, long y) { SetMovePoint(obj, x, y); };
-    s.ReSizeObj = [](OBJ** obj, Rect frame) { return ReSizeObj(obj, frame); };
-    s.drawObj = [](CGrafPtr port) { return drawObj(port); };
-    s.DrawObjFrame = [](CGrafPtr port, OBJ** obj, short kind, Rect r, unsigned char mode, int angle, int dh,
-                        int dv) { DrawObjFrame(port, obj, kind, r, mode, angle, dh, dv); };
-    s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
-    s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
-                     long halfWidth, Boolean unused) {
-        doFindObj(world, reference, frame, refRect, range, halfWidth, unused);
-    };
-    s.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { doGrade(pixels, area, obj); };
-    s.doGradeCode = [](PixMapHandle pixels, Rect* area, short code) { doGrade(pixels, area, code); };
-    s.frameColor = [](short index) { frameColor(index); };
-    s.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
-        drawCrossLine(port, area, atCentre);
-    };
-    // Capture at a move point, the run's remaining objects and the object pictures.
     s.moveAndCaptre = [](WindowRef window, GWorldPtr world, LongPoint target) {
         return camera::moveAndCaptre(window, world, target);
     };
     s.moveAndCaptreZoom = [](WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
         return camera::moveAndCaptre(window, world, target, zoom);
-    };
-    s.waitCaptreDelay = [](WindowRef window) { camera::waitCaptreDelay(window); };
-    s.reCapture_Frame = [](UInt32 lastMicros, float frameRate) {
-        return camera::reCapture_Frame(lastMicros, frameRate);
-    };
-    s.HasNoFinishObj = [] { return HasNoFinishObj(); };
-    s.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
-        return addObjPicture(world, obj, with180);
-    };
-    // The idle step's lighting-world switch: the selected object, or the object under the mouse.
-    s.SwitchWorldSelected = [](Point mouse) { SwitchWorld(gSelObj, mouse); };
-    s.SwitchWorldUnderMouse = [](Point mouse) {
-        short part = 0;
-        SwitchWorld(findObj(mouse, &part), mouse);
     };
 }
 

@@ -2,9 +2,9 @@
 // queues' order and the end of a board.
 #pragma once
 
+#include "inspection/board_view_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
-#include "inspection/board_view_port.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_basic.h"
@@ -26,5 +26,5 @@
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
-#include "inspection/shell_port.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/shell_port.h"

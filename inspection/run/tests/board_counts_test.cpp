@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
-#include "inspection/board_view_port.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/lighting_state.h"

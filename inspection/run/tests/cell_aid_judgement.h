@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/run_state.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/board_view_port.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/review_port.h"

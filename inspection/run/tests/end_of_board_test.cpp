@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "inspection/marking/bad_marking.h"
 #include "inspection/board_view_port.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"

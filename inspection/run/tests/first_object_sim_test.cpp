@@ -16,8 +16,8 @@
 
 #include "camera/field_capture.h"
 #include "camera/shell_port.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/board_view_port.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "inspection/board_view_port.h"
 #include "camera/live_capture.h"
 #include "camera/tests/scripted_digitiser.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"

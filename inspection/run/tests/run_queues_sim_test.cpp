@@ -16,8 +16,8 @@
 
 #include "camera/field_capture.h"
 #include "camera/up_down_cam.h"
-#include "inspection/judge/dispatch.h"
 #include "inspection/board_view_port.h"
+#include "inspection/judge/dispatch.h"
 #include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_queues.h"
