@@ -156,6 +156,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/platform_access.h"
 #include "model/objects/store_hooks.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/panels/stamp_dock.h"
@@ -442,6 +443,8 @@ void registerPictureWorldServices() {
 // edge picture, the main window, the window toolkit's pictures; the sleep notice's stops.
 void registerImagingServices() {
     model::installImagingAccess();
+    // The log's questions about objects (the operation log's switch, the attachment listing).
+    model::installPlatformAccess();
     auto& labels = labelling::labellingHooks();
     labels.setUniInspectionResultMessage = [](int slot, const char* text) {
         setUniInspectionResultMessage(slot, text);
