@@ -1,0 +1,20 @@
+#include "app/unbuilt_port.h"
+
+Q7N_HOOK_BAG(q7n::app::BoardMapPort);
+Q7N_HOOK_BAG(q7n::app::BoardViewPort);
+Q7N_HOOK_BAG(q7n::app::CalibrationPort);
+Q7N_HOOK_BAG(q7n::app::CameraPort);
+Q7N_HOOK_BAG(q7n::app::ColorPort);
+Q7N_HOOK_BAG(q7n::app::ConfigPort);
+Q7N_HOOK_BAG(q7n::app::EditToolPort);
+Q7N_HOOK_BAG(q7n::app::HistogramPort);
+Q7N_HOOK_BAG(q7n::app::InspectionRunPort);
+Q7N_HOOK_BAG(q7n::app::LinePort);
+Q7N_HOOK_BAG(q7n::app::MachinePort);
+Q7N_HOOK_BAG(q7n::app::MatchingPort);
+Q7N_HOOK_BAG(q7n::app::MeasurePort);
+Q7N_HOOK_BAG(q7n::app::PlatformPort);
+Q7N_HOOK_BAG(q7n::app::ProgramPort);
+Q7N_HOOK_BAG(q7n::app::ReviewPort);
+Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);
+Q7N_HOOK_BAG(q7n::app::StampEditorPort);

@@ -1,0 +1,482 @@
+// What the application asks of subsystems that are not built yet, one bag per subsystem. Each
+// slot answers as the machine does while that subsystem is absent (no link, no panel, nothing
+// open) or marks the call as not yet built; the day the subsystem lands below the application,
+// its slot is deleted and the application calls it.
+#pragma once
+
+#include "imaging/pixels/pixels.h"
+#include "model/objects/obj_record.h"
+#include "model/objects/unconfigured_check.h"
+#include "model/settings/prefers.h"
+#include "model/settings/system_levels.h"
+#include "model/shell_state.h"
+#include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
+#include "platform/cocoa/find_program_file.h"
+#include "platform/geometry/geometry_types.h"
+#include "platform/system/hooks.h"
+#include "platform/toolbox/date_wrappers.h"
+#include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct OBJ;
+
+namespace q7n::app {
+
+struct BoardMapPort {
+    static constexpr const char* kHookBag = "app.boardMap";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The lamp-life check (flag 0: at start).
+    Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
+    // Keeps the stamp list window on screen and answers it; null when there is none.
+    Slot<void*()> EscapeEuroStampList{"EscapeEuroStampList", []() -> void* { return nullptr; }};
+    // Dispose of the large global-view world, close the global display, dispose of the
+    // whole-board worlds (none made: nothing to do).
+    Slot<void()> ClearBigGVWD{"ClearBigGVWD", [] {}};
+    Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
+    // Opens the global view (no global views: nothing to do).
+    Slot<void()> openGlobalView{"openGlobalView", [] {}};
+    Slot<void()> DisposeVRWorlds{"DisposeVRWorlds", [] {}};
+    // Draws the current side's global view image scaled into area of the current port with the
+    // stamp blend level; without global views nothing.
+    Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
+    // The lamp-life check of the stopped machine.
+    Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
+};
+
+inline BoardMapPort& boardMapPort() {
+    return hooks::Hooks<BoardMapPort>::get();
+}
+
+struct BoardViewPort {
+    static constexpr const char* kHookBag = "app.boardView";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Restores the A/B side mode at start.
+    Slot<void()> StartUpABAB{"StartUpABAB", [] {}};
+    // The NC teaching idle.
+    Slot<void()> NCIdle{"NCIdle", [] {}};
+    // Adjusts the cursor to the object under the mouse (local point) for an edit tool.
+    Slot<void(short job, Point mouse)> adjustObjCus{"adjustObjCus", [](short, Point) {}};
+    // Whether the selected object has a lighting world of its own (a selected object whose kind
+    // is neither 0 nor 32 and whose lighting-world byte is set).
+    Slot<bool()> selectedHasLightingWorld{"selectedHasLightingWorld", [] { return false; }};
+    // The selected object's stamp number and filter state; false when nothing is selected.
+    Slot<bool(SInt16* stampNumber, SInt16* filterState)> selectedStampState{
+        "selectedStampState", [](SInt16*, SInt16*) { return false; }};
+};
+
+inline BoardViewPort& boardViewPort() {
+    return hooks::Hooks<BoardViewPort>::get();
+}
+
+struct CalibrationPort {
+    static constexpr const char* kHookBag = "app.calibration";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Resets the temporary shutter.
+    Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
+    // Whether the FireWire calibration window is open.
+    Slot<bool()> IsOpenedFWCalib{"IsOpenedFWCalib", [] { return false; }};
+};
+
+inline CalibrationPort& calibrationPort() {
+    return hooks::Hooks<CalibrationPort>::get();
+}
+
+struct CameraPort {
+    static constexpr const char* kHookBag = "app.camera";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The white-LED, DOAL and DOAL restraint system levels (a stored 0 reads as 200, 255, 100).
+    Slot<long()> GetWLEDSysLevel{"GetWLEDSysLevel", [] { return ::GetWLEDSysLevel(); }};
+    Slot<long()> GetDOALSysLevel{"GetDOALSysLevel", [] { return ::GetDOALSysLevel(); }};
+    Slot<long()> GetDOALSysRestrainLevel{"GetDOALSysRestrainLevel",
+                                         [] { return ::GetDOALSysRestrainLevel(); }};
+    // Closes the DOAL window.
+    Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
+    // The KP-FD32F camera's value offset, and the video digitizer's set-up.
+    Slot<void()> set_KP_FD32F_value_offset{"set_KP_FD32F_value_offset", [] {}};
+    // Whether the camera path draws in 32 bits (a 32-bit video world exists).
+    Slot<bool()> hasVDWorld32{"hasVDWorld32", [] { return false; }};
+    // Moves the live view's drawing on screen, or off it.
+    Slot<void()> toOnScreen{"toOnScreen", [] {}};
+    Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
+    // Two capture buffers; the DOAL world for a video world.
+    Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
+};
+
+inline CameraPort& cameraPort() {
+    return hooks::Hooks<CameraPort>::get();
+}
+
+struct ColorPort {
+    static constexpr const char* kHookBag = "app.color";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Closes the replace-colour editor (none open: nothing to do).
+    Slot<void()> CloseReplaceColorEditClass{"CloseReplaceColorEditClass", [] {}};
+    // Keeps the colour panel's fields from drawing a focus ring (no colour panel: nothing).
+    Slot<void()> rejectFocusRing_ColorPanel{"rejectFocusRing_ColorPanel", [] {}};
+};
+
+inline ColorPort& colorPort() {
+    return hooks::Hooks<ColorPort>::get();
+}
+
+struct ConfigPort {
+    static constexpr const char* kHookBag = "app.config";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Opens the supervisor configuration panel; true when it was confirmed.
+    Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", [] {
+        Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
+        return Boolean(false);
+    }};
+    // The operator's log-in; false when it failed or was cancelled. Without an operator list no
+    // log-in is asked and it succeeds.
+    Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
+};
+
+inline ConfigPort& configPort() {
+    return hooks::Hooks<ConfigPort>::get();
+}
+
+struct EditToolPort {
+    static constexpr const char* kHookBag = "app.editTool";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Disposes of the stamp palette (none made: nothing to do).
+    Slot<void()> disposeStampPallet_{"disposeStampPallet_", [] {}};
+    // Lets the stamp palette handle its pending events (flag 0: an idle pass).
+    Slot<void(short flag)> Stamp_palette_event{"Stamp_palette_event", [](short) {}};
+    // Opens the stamp palette, and hides it when it is shown (no palette: nothing to do).
+    Slot<void()> openStampPalette{"openStampPalette", [] {}};
+    Slot<void()> hideStampPalette{"hideStampPalette", [] {}};
+};
+
+inline EditToolPort& editToolPort() {
+    return hooks::Hooks<EditToolPort>::get();
+}
+
+struct HistogramPort {
+    static constexpr const char* kHookBag = "app.histogram";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Clears the histogram analysis (none made: nothing to do).
+    Slot<void()> clear_HistDeAnalyze{"clear_HistDeAnalyze", [] {}};
+    // Whether the histogram editor is the key window.
+    Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
+};
+
+inline HistogramPort& histogramPort() {
+    return hooks::Hooks<HistogramPort>::get();
+}
+
+struct InspectionRunPort {
+    static constexpr const char* kHookBag = "app.inspectionRun";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Removes the robot parameters (none kept: nothing to do).
+    Slot<void()> removeRobotParam{"removeRobotParam", [] {}};
+};
+
+inline InspectionRunPort& inspectionRunPort() {
+    return hooks::Hooks<InspectionRunPort>::get();
+}
+
+struct LinePort {
+    static constexpr const char* kHookBag = "app.line";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The placement-line software link.
+    Slot<bool()> NeximInterface_isAvailable{"NeximInterface_isAvailable", [] { return false; }};
+    Slot<void()> NeximInterface_openInterface{"NeximInterface_openInterface", [] {}};
+    Slot<void()> NeximInterface_closeInterface{"NeximInterface_closeInterface", [] {}};
+    // The customer result server's interface: whether its instance exists, made when it does
+    // not (true when there is one afterwards), and its server opened on a port with a time-out
+    // in seconds.
+    Slot<bool()> TamoInterface_create{"TamoInterface_create", [] { return false; }};
+    Slot<void(UInt16 port, UInt8 timeoutSeconds)> TamoInterface_serverOpen{"TamoInterface_serverOpen",
+                                                                           [](UInt16, UInt8) {}};
+    // The line server interface.
+    Slot<bool()> ZUREdorivInterface_isAvailable{"ZUREdorivInterface_isAvailable", [] { return false; }};
+    Slot<void()> ZUREdorivInterface_systemDisable{"ZUREdorivInterface_systemDisable", [] {}};
+    Slot<void()> ZUREdorivInterface_systemEnable{"ZUREdorivInterface_systemEnable", [] {}};
+    // Launch and end the customer trace-system server when it is configured.
+    Slot<void()> BTQ_launchBTQServer{"BTQ_launchBTQServer", [] {}};
+    Slot<void()> BTQ_terminateBTQServer{"BTQ_terminateBTQServer", [] {}};
+    // Whether the remote partner ordered the shut-down.
+    Slot<Boolean()> RemoteControlReceiver_Shutdown{"RemoteControlReceiver_Shutdown",
+                                                   [] { return Boolean(false); }};
+    // Sends a remote-control packet to the paired machine without waiting; 0 when sent.
+    Slot<OSErr(UInt16 type, SInt32 value, const void* data, SInt32 length)> RemoteControl_SendPacketNoWait{
+        "RemoteControl_SendPacketNoWait", [](UInt16, SInt32, const void*, SInt32) { return OSErr(0); }};
+    // The MES operation number (0: no MES).
+    Slot<SInt32()> getMESoperation{"getMESoperation", [] { return SInt32(0); }};
+    // Remote control with a partner machine: its role (neither without the link); starting the server or the
+    // client, and the client's wait for its server, which answers 3 once connected.
+    Slot<Boolean()> IsRemoteControl_ServerMode{"IsRemoteControl_ServerMode", [] { return Boolean(false); }};
+    Slot<Boolean()> IsRemoteControl_ClientMode{"IsRemoteControl_ClientMode", [] { return Boolean(false); }};
+    Slot<void()> RemoteControlServer_Initialize{"RemoteControlServer_Initialize", [] {}};
+    Slot<void()> RemoteControlClient_Initialize{"RemoteControlClient_Initialize", [] {}};
+    Slot<SInt32()> RemoteControlClient_WaitServerConnected{"RemoteControlClient_WaitServerConnected",
+                                                           [] { return SInt32(0); }};
+    // The line-controller link's events and the customer result server's periodic action.
+    Slot<void()> VoskTCPEvent{"VoskTCPEvent", [] {}};
+    // Remote control: whether it is handled, the next key of the LAN link (0 none), the
+    // receiver's button event and its action.
+    Slot<bool()> IsHandleRemoteControl{"IsHandleRemoteControl", [] { return false; }};
+    Slot<void()> RemoteControlReceiver_Action{"RemoteControlReceiver_Action", [] {}};
+    // Whether a new NG cell list exists.
+    Slot<bool()> SetNewNGCellList2{"SetNewNGCellList2", [] { return false; }};
+    // Connects the LAN link; 0 connected. It may throw the Pascal text of its failure.
+    Slot<long()> ConnectionLAN{"ConnectionLAN", [] { return 1L; }};
+    // Shows a Pascal text in the TCP/IP error window.
+    Slot<void(const unsigned char* text)> ErrorTCPIPWindow{"ErrorTCPIPWindow", [](const unsigned char*) {}};
+    // The customer line system, the line controller and its events, the barcode reading window.
+    Slot<void()> WVD_Startup{"WVD_Startup", [] {}};
+    Slot<void()> VoskOpenController{"VoskOpenController", [] {}};
+    Slot<void()> showBarcodeReadingWindow{"showBarcodeReadingWindow", [] {}};
+    // Board barcodes: the per-block list takes a code (per-block reading off: nothing); the QDM
+    // system is asked whether the board may be inspected; the exchange folder holds an autostart
+    // file for a code; the keyboard-entry panel (1 a code was entered, 2 otherwise, 0 it cannot
+    // be shown). Until the links are built the exchange-folder check lets every code pass (so
+    // that no code is dropped for want of it) and the panel cannot be shown.
+    Slot<void(const char* code)> BarcodeReading_AddBarcode{"BarcodeReading_AddBarcode", [](const char*) {}};
+    Slot<void()> ZUREdorivInterface_GetCheckPermission{
+        "ZUREdorivInterface_GetCheckPermission",
+        [] { Q7N_NOT_YET("ZUREdorivInterface::GetCheckPermission"); }};
+    Slot<bool(const char* code)> xml_reading{"xml_reading", [](const char*) {
+                                                 Q7N_NOT_YET("xml_reading");
+                                                 return true;
+                                             }};
+    Slot<int()> Open_BarCodeKeyboard{"Open_BarCodeKeyboard", [] {
+                                         Q7N_NOT_YET("Open_BarCodeKeyboard");
+                                         return 0;
+                                     }};
+};
+
+inline LinePort& linePort() {
+    return hooks::Hooks<LinePort>::get();
+}
+
+struct MachinePort {
+    static constexpr const char* kHookBag = "app.machine";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Opens the loader panel.
+    Slot<void()> OpenCLoaderWindow{"OpenCLoaderWindow", [] {}};
+    // Whether the barcode reader is a USB-serial adapter; copies the two barcode setting words.
+    Slot<bool()> isUSBSerial{"isUSBSerial", [] { return false; }};
+    Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
+    // Close the controller's serial port and the printer port (none open: nothing to do).
+    Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
+    // Asks the system to shut the computer down after the program ended (no shut-down command
+    // configured: nothing is asked).
+    Slot<void()> doShutDown{"doShutDown", [] {}};
+    // Prepares the controller's parameters for the remote-control link; true on success.
+    Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
+                                                                 [](short) { return true; }};
+    // The stage position kind and whether an aging run is going on.
+    // Whether the motion board steps in micro steps (else stage offsets go by 5 units).
+    Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
+    // Whether the barcode reader's offset editor is open.
+    Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
+    // The calibration suggestions' idle.
+    Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
+    // The serial barcode reader: reads a code into the board barcode; true when one was read.
+    Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
+                                                     Q7N_NOT_YET("GetBarCodeFromSerialPort");
+                                                     return false;
+                                                 }};
+};
+
+inline MachinePort& machinePort() {
+    return hooks::Hooks<MachinePort>::get();
+}
+
+struct MatchingPort {
+    static constexpr const char* kHookBag = "app.matching";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Notes whether the OCR add-in is installed; true when it is.
+    Slot<Boolean()> hasOCRApp{"hasOCRApp", [] { return Boolean(false); }};
+    // Ends the OCR add-in.
+    Slot<void()> closeOCRApp{"closeOCRApp", [] {}};
+    // Whether the QR-picture editor is open.
+    Slot<bool()> isOpenQRPicEdit{"isOpenQRPicEdit", [] { return false; }};
+};
+
+inline MatchingPort& matchingPort() {
+    return hooks::Hooks<MatchingPort>::get();
+}
+
+struct MeasurePort {
+    static constexpr const char* kHookBag = "app.measure";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Tells the angle-measurement companion its window order (-1 close, 0 normal); without the
+    // companion nothing is told.
+    Slot<void(short order)> Send_Angle_Measure_WindowOrder{"Send_Angle_Measure_WindowOrder", [](short) {}};
+    // Dispose of the area-measure class and its worlds (none made: nothing to do).
+    Slot<void()> DisposeAreaMeasureClass{"DisposeAreaMeasureClass", [] {}};
+    Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
+    // Launches the measurement companion.
+    Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
+    // The file-search window for a program file that moved, searching by the file's name: 1 with
+    // the chosen file in `file` (its name empty when no row was chosen), 2 when the operator
+    // cancelled, 0 when the window cannot be shown.
+    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec* file) {
+                                                     FindQ7NFile finder;
+                                                     return finder.openFindQ7NFileWin(file);
+                                                 }};
+};
+
+inline MeasurePort& measurePort() {
+    return hooks::Hooks<MeasurePort>::get();
+}
+
+struct PlatformPort {
+    static constexpr const char* kHookBag = "app.platform";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The watch over the system's page-outs with its preference word; -41 when they have grown
+    // (it showed its own message). Without the watch nothing grows.
+    Slot<long(long preference)> checkRemoteContol{"checkRemoteContol", [](long) { return 0L; }};
+    // Sets the remote-control functions up.
+    Slot<void()> CheckRemoteControlFuncInit{"CheckRemoteControlFuncInit", [] {}};
+    // Whether the memory the program uses approaches its limit.
+    Slot<bool()> gVirtual_size_Limit{"gVirtual_size_Limit", [] { return false; }};
+};
+
+inline PlatformPort& platformPort() {
+    return hooks::Hooks<PlatformPort>::get();
+}
+
+struct ProgramPort {
+    static constexpr const char* kHookBag = "app.program";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The auto save's turn.
+    Slot<void()> doAutoSave{"doAutoSave", [] {}};
+};
+
+inline ProgramPort& programPort() {
+    return hooks::Hooks<ProgramPort>::get();
+}
+
+struct ReviewPort {
+    static constexpr const char* kHookBag = "app.review";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Ends the NG-review companion (none running: nothing to do).
+    Slot<void()> close_iq7n{"close_iq7n", [] {}};
+    // Closes the overlay window (none open: nothing to do).
+    Slot<void()> CloseOverLayWinQ7N{"CloseOverLayWinQ7N", [] {}};
+    // Closes the group judgement window (none open: nothing to do).
+    Slot<void()> closeGroupJudge{"closeGroupJudge", [] {}};
+    // The review application: whether it is there, and asking it to show its window (none
+    // there: 0).
+    Slot<long(long flag)> review_SendMessage_ShowWin{"review_SendMessage_ShowWin", [](long) { return 0L; }};
+    // The overlay window: whether it is open, a four-character command ('show', 'hide', 'blow',
+    // 'BLOW') and the main window's rectangle in screen coordinates from the top left.
+    Slot<void(const Rect& rect)> MessageSend_Rect{"MessageSend_Rect", [](const Rect&) {}};
+    // The overlay link's cell-mode idle.
+    Slot<void()> NewCellMode_Idle{"NewCellMode_Idle", [] {}};
+    // The show-hide window's key check.
+    Slot<void()> Is_VuzoShowHide_KeyWindow{"Is_VuzoShowHide_KeyWindow", [] {}};
+    // The side-camera review: whether it is alive, and switching its view.
+    Slot<bool()> HS_isReviewAlive{"HS_isReviewAlive", [] { return false; }};
+    Slot<void(short view)> HS_control4View{"HS_control4View", [](short) {}};
+    // The capture board's speed check (0: too slow) and the shut-down message it asks for; without
+    // that board the check passes.
+    Slot<long()> hs_radientSpeedCheck{"hs_radientSpeedCheck", [] { return 1L; }};
+    Slot<void()> HSShutDownMsg{"HSShutDownMsg", [] {}};
+    // The overlay window's parameters and opening.
+    Slot<void()> WriteOverLayWinParam{"WriteOverLayWinParam", [] {}};
+    Slot<void()> openOverLayWinQ7N_Window{"openOverLayWinQ7N_Window", [] {}};
+    // Refreshes the error-world list of the overlay window.
+    Slot<void()> ErrorWorldListEdit{"ErrorWorldListEdit", [] {}};
+};
+
+inline ReviewPort& reviewPort() {
+    return hooks::Hooks<ReviewPort>::get();
+}
+
+struct ServiceToolsPort {
+    static constexpr const char* kHookBag = "app.serviceTools";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The hour-meter window: opened (and counting) at start, then hidden.
+    Slot<void()> StartUpHourMeterWindow{"StartUpHourMeterWindow", [] {}};
+    Slot<void()> CloseHourMeterWindow{"CloseHourMeterWindow", [] {}};
+    // Disposes of the hour-meter window (none made: nothing to do).
+    Slot<void()> DisposeHourMeterWindow{"DisposeHourMeterWindow", [] {}};
+    // Ends the robot link (no robot layout: nothing to end).
+    Slot<void()> Quit_Robot{"Quit_Robot", [] {}};
+    // Grants supervisor mode when its key medium is present (none present: nothing granted).
+    Slot<void()> checkSupervisorMode{"checkSupervisorMode", [] {}};
+    // Closes the supervisor window (none open: nothing to do).
+    Slot<void()> closeSupervisorWindow{"closeSupervisorWindow", [] {}};
+    // Disposes of the barcode number buffers (none made: nothing to do).
+    Slot<void()> disposeBlockBarCodeNumber{"disposeBlockBarCodeNumber", [] {}};
+    // Open and close the heat-run window.
+    Slot<void()> Open_HeatRun{"Open_HeatRun", [] { Q7N_NOT_YET("Open_HeatRun"); }};
+    Slot<void()> Close_HeatRun{"Close_HeatRun", [] {}};
+    // Counts the hour meter, once a tick of the idle timer (no meter: nothing).
+    Slot<void()> CHourMeter_Idle{"CHourMeter_Idle", [] {}};
+    // Empties the last barcode (which a non-empty board barcode also becomes).
+    Slot<void(const char* number)> SetBarCodeNumber_wildMatch{"SetBarCodeNumber_wildMatch",
+                                                              [](const char*) {}};
+    // The robot's log-in and execution; false without a robot.
+    Slot<bool()> RobotLogIn{"RobotLogIn", [] { return false; }};
+    Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
+};
+
+inline ServiceToolsPort& serviceToolsPort() {
+    return hooks::Hooks<ServiceToolsPort>::get();
+}
+
+struct StampEditorPort {
+    static constexpr const char* kHookBag = "app.stampEditor";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // Closes the filter editor (none open: nothing to do).
+    Slot<void(short flag)> EditFilter_Close{"EditFilter_Close", [](short) {}};
+    // Opens the find-symbol panel (null: no argument).
+    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol", [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
+    // Refreshes the find-symbol panel (none open: nothing to do).
+    Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
+    // The filter editor's idle for the selected object.
+    Slot<void()> Idle_EidtFilter{"Idle_EidtFilter", [] {}};
+};
+
+inline StampEditorPort& stampEditorPort() {
+    return hooks::Hooks<StampEditorPort>::get();
+}
+
+} // namespace q7n::app
+
+extern template class q7n::hooks::Hooks<q7n::app::BoardMapPort>;
+extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
+extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
+extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
+extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
+extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
+extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
+extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
+extern template class q7n::hooks::Hooks<q7n::app::InspectionRunPort>;
+extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
+extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
+extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;
+extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
+extern template class q7n::hooks::Hooks<q7n::app::PlatformPort>;
+extern template class q7n::hooks::Hooks<q7n::app::ProgramPort>;
+extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
+extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
+extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
