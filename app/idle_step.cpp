@@ -66,7 +66,7 @@
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
 #include "ui/services/stamp_editor_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 SInt32 gNowRun = 0;
 SInt32 gPassSerial = 0;

@@ -206,7 +206,7 @@
 #include "ui/services/program_services.h"
 #include "ui/services/review_services.h"
 #include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
 
@@ -356,10 +356,8 @@ void registerLiveViewGeometry() {
 
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
 void registerIdleStep() {
-    ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
     // The older dialogs' filter runs the wait-loop idle and shows its error report.
-    ui::shellHooks().idling = [](short mode) { return Idling(mode); };
-    ui::shellHooks().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
+    ui::shellPort().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
     auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
     machineShell.isRunning = [] { return gNowRun != 0; };
     // The machine layer's waits read and set the button row as the idle step does.
@@ -414,7 +412,6 @@ void registerAlertServices() {
     // error signal and the buzzer.
     alerts.activeCommandJob = [] { return findCommandJob(); };
     alerts.activePauseButton = [] { activePauseButton(); };
-    alerts.unpauseVideo = [] { ui::shellHooks().unpauseVideo(); };
     alerts.GetVelkoraInlineType = [] { return ::GetVelkoraInlineType(); };
     alerts.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
     alerts.MMCBErrorSignal = [](bool on) { return ::MMCBErrorSignal(on); };
@@ -423,7 +420,7 @@ void registerAlertServices() {
 
 // The older windows' event dispatch, for the toolkit's modal loops and the wait-loop idle.
 void registerEventDispatch() {
-    auto& shell = ui::shellHooks();
+    auto& shell = ui::shellPort();
     shell.eventPass = [](EventRecord& event) { dispatchEvent(event); };
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
     hooks::Hooks<IdleShell>::get().EventLoop2 = [](EventRecord& event) { return EventLoop2(event) != 0; };
@@ -625,10 +622,7 @@ void registerLightingWindows() {
 // The command row, the message line and the machine's button events, for the toolkit, the idle
 // step, the model's information line and the program loader.
 void registerCommandRow() {
-    auto& shell = ui::shellHooks();
-    shell.findCommandJob = [] { return findCommandJob(); };
-    shell.activePauseButton = [] { activePauseButton(); };
-    shell.drawMsg = [](std::string_view text) { drawMsg(text); };
+    auto& shell = ui::shellPort();
     shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
 
     auto& idle = hooks::Hooks<IdleShell>::get();

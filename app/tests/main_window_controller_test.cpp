@@ -47,7 +47,7 @@
 #include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/review_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 namespace q7n::test {
 namespace {
@@ -101,7 +101,7 @@ protected:
     }
 
     std::unique_ptr<app::WinQ7NController> controller_;
-    hooks::Hooks<ui::ShellHooks>::Scoped shellScope_;
+    hooks::Hooks<ui::ShellPort>::Scoped shellScope_;
     hooks::Hooks<services::LineServices>::Scoped lineScope_;
     hooks::Hooks<services::MachineServices>::Scoped machineScope_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope_;

@@ -15,6 +15,7 @@
 #include "app/start_up_list.h"
 #include "app/tests/command_row_fixture.h"
 #include "machine/loader_channel.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/info_line.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
@@ -42,7 +43,7 @@ TEST_F(MessageLineTest, ModelInformationLineAndLoaderMessagesReachTheMessageView
 
     hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine("Loading program");
     EXPECT_EQ(line(), "Loading program");
-    ui::shellHooks().drawMsg("from the toolkit");
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("from the toolkit");
     EXPECT_EQ(line(), "from the toolkit");
 }
 
