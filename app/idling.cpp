@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "app/idle_shell.h"
+#include "inspection/run/service_tools_port.h"
+#include "machine/command_channel.h"
 #include "machine/controller_events.h"
+#include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
@@ -24,7 +27,7 @@ namespace q7n::app {
 
 namespace {
 
-constexpr std::size_t kModemLineBytes = 257; // a complete line of at most 256 bytes and its end
+constexpr std::size_t kModemLineBytes = ModemLine::kBytes; // a complete line and its end
 
 void storeErrorMessage(std::string_view textAfterBang) {
     std::string_view message = "No message error event";
@@ -97,10 +100,10 @@ short Idling3(short mode, char* copy, short detect) {
     else if (mode == 1)
         services::cameraServices().doSGIdle(gMainWin, 1);
 
-    auto& machine = services::machineServices();
-    if (machine.RollPrintingThread())
-        for (int i = 0; i < 4; ++i) machine.RollPrintingThread();
-    machine.writeErrorSignal(false);
+    auto& tools = inspection::serviceToolsPort();
+    if (tools.RollPrintingThread())
+        for (int i = 0; i < 4; ++i) tools.RollPrintingThread();
+    writeErrorSignal(false);
     return code;
 }
 

@@ -188,14 +188,13 @@ INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
                                            EventCase{"Click", mouseDown, 0, 3, {}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsksThenTheErrorSignal) {
+TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsks) {
     IdleRecorder rec;
     int turns = 0;
-    rec.answerWith(services::machineServices().RollPrintingThread, [&] { return ++turns == 1; });
+    rec.answerWith(inspection::serviceToolsPort().RollPrintingThread, [&] { return ++turns == 1; });
     app::Idling(0);
-    EXPECT_EQ(rec.calls,
-              (Calls{"GetModemLine(_)", "RollPrintingThread", "RollPrintingThread", "RollPrintingThread",
-                     "RollPrintingThread", "RollPrintingThread", "writeErrorSignal(0)"}));
+    EXPECT_EQ(rec.calls, (Calls{"GetModemLine(_)", "RollPrintingThread", "RollPrintingThread",
+                                "RollPrintingThread", "RollPrintingThread", "RollPrintingThread"}));
 }
 
 // An alert that keeps the idle step running: the wait-loop idle runs in mode 1 every 0.1 s and
