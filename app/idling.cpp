@@ -1,23 +1,24 @@
-// The wait-loop idle. It reads controller lines only through the machine layer's services and its
-// one event-line reader, so that the idle step, the alerts and the command waits agree on what a
-// line means.
+// The wait-loop idle. It reads controller lines only through the machine layer's line reader and
+// its one event-line parser, so that the idle step, the alerts and the command waits agree on what
+// a line means.
 #include "app/idling.h"
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "app/idle_shell.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
+#include "machine/doors_signals.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 
 SInt32 gPassMainIdle = 0;
 char gSerialIdling_ErrorMessage[256] = {};
@@ -38,9 +39,8 @@ void storeErrorMessage(std::string_view textAfterBang) {
 }
 
 short controllerEventCode(char* copy, short detect) {
-    auto& machine = services::machineServices();
     char line[kModemLineBytes] = {};
-    if (!machine.GetModemLine(line)) return 0;
+    if (!GetModemLine(std::span<char, kModemLineBytes>(line, kModemLineBytes))) return 0;
     line[kModemLineBytes - 1] = 0;
     if (copy) std::snprintf(copy, kModemLineBytes, "%s", line);
 
@@ -50,9 +50,9 @@ short controllerEventCode(char* copy, short detect) {
     if (event.letter == '!') {
         code = short(-event.code);
         if (event.code == 20) storeErrorMessage(event.text);
-        if (machine.isEmergencyStopFromSerial())
+        if (isEmergencyStopFromSerial())
             code = kIdlingEmergencyStop;
-        else if (machine.isSafetyStopFromSerial())
+        else if (isSafetyStopFromSerial())
             code = kIdlingSafetyStop;
     } else if (code != 0 && detect == 1) {
         DetectPCB(code);

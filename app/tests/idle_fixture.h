@@ -34,7 +34,6 @@
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 #include "ui/services/program_services.h"
 
 namespace q7n::test {
@@ -164,7 +163,6 @@ private:
     hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResults_;
     hooks::Hooks<services::ProgramServices>::Scoped program_;
-    hooks::Hooks<services::MachineServices>::Scoped machineServices_;
     hooks::Hooks<services::CameraServices>::Scoped cameraServices_;
 };
 
@@ -244,12 +242,7 @@ inline void IdleRecorder::recordAll() {
     record(rl.SetTorvaOrderID);
     record(rl.VoskEvent);
 
-    // The wait-loop idle's controller line and live view, and the stamp dock, still reached through
-    // the switchboard.
-    auto& ms = services::machineServices();
-    record(ms.GetModemLine);
-    record(ms.isEmergencyStopFromSerial);
-    record(ms.isSafetyStopFromSerial);
+    // The wait-loop idle's live view and the stamp dock, still reached through the switchboard.
     record(services::cameraServices().doSGIdle);
     auto& p = services::programServices();
     record(p.GetMyDockWindow);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/tests/idle_fixture.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/modem_line.h"
@@ -107,7 +108,7 @@ const TraceCase kTraces[] = {
            kAfterCommand,
            kClosing})},
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
-     join({{"Stamp_palette_event(0)", "GetModemLine(_)", "doSGIdle(_,1)", "RollPrintingThread"}, kClosing})},
+     join({{"Stamp_palette_event(0)", "doSGIdle(_,1)", "RollPrintingThread"}, kClosing})},
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
      join({{"Stamp_palette_event(0)", "GetMainMode", "hasSideCamera"}, kClosing})},
     // The marker editor's idle is the live view's step without a window, which it asks of the
@@ -123,14 +124,12 @@ INSTANTIATE_TEST_SUITE_P(Passes, IdleTrace, ::testing::ValuesIn(kTraces),
 
 // With an alert open, the pass reads the controller line itself and keeps its event's code for the
 // alert.
-TEST_F(IdleStepTest, AlertPassStoresTheControllerCode) {
+TEST_F(ControllerLineTest, AlertPassStoresTheControllerCode) {
+    IdleRecorder rec;
+    gIdleCount = 100;
     gAlertDialogCount = 1;
-    rec.answerWith(services::machineServices().GetModemLine, [](char* line) {
-        std::snprintf(line, 257,
-                      "\x14"
-                      "C");
-        return true;
-    });
+    board.send("\x14"
+               "C\r");
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gSerialReturnItem, 67);
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "findCommandJob"), 0) << "no main part";
