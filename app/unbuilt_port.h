@@ -108,6 +108,8 @@ struct CameraPort {
     Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
     // Two capture buffers; the DOAL world for a video world.
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
+    // Whether the DOAL window is open (no DOAL window yet: never).
+    Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
 };
 
 inline CameraPort& cameraPort() {
@@ -134,9 +136,9 @@ struct ConfigPort {
 
     // Opens the supervisor configuration panel; true when it was confirmed.
     Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", [] {
-        Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
-        return Boolean(false);
-    }};
+                                               Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
+                                               return Boolean(false);
+                                           }};
     // The operator's log-in; false when it failed or was cancelled. Without an operator list no
     // log-in is asked and it succeeds.
     Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
@@ -281,19 +283,16 @@ struct MachinePort {
     Slot<void()> doShutDown{"doShutDown", [] {}};
     // Prepares the controller's parameters for the remote-control link; true on success.
     Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
-                                                                 [](short) { return true; }};
-    // The stage position kind and whether an aging run is going on.
-    // Whether the motion board steps in micro steps (else stage offsets go by 5 units).
-    Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
+                                                          [](short) { return true; }};
     // Whether the barcode reader's offset editor is open.
     Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
     // The calibration suggestions' idle.
     Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
     // The serial barcode reader: reads a code into the board barcode; true when one was read.
     Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
-                                                     Q7N_NOT_YET("GetBarCodeFromSerialPort");
-                                                     return false;
-                                                 }};
+                                              Q7N_NOT_YET("GetBarCodeFromSerialPort");
+                                              return false;
+                                          }};
 };
 
 inline MachinePort& machinePort() {
@@ -339,35 +338,6 @@ struct MeasurePort {
 
 inline MeasurePort& measurePort() {
     return hooks::Hooks<MeasurePort>::get();
-}
-
-struct PlatformPort {
-    static constexpr const char* kHookBag = "app.platform";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The watch over the system's page-outs with its preference word; -41 when they have grown
-    // (it showed its own message). Without the watch nothing grows.
-    Slot<long(long preference)> checkRemoteContol{"checkRemoteContol", [](long) { return 0L; }};
-    // Sets the remote-control functions up.
-    Slot<void()> CheckRemoteControlFuncInit{"CheckRemoteControlFuncInit", [] {}};
-    // Whether the memory the program uses approaches its limit.
-    Slot<bool()> gVirtual_size_Limit{"gVirtual_size_Limit", [] { return false; }};
-};
-
-inline PlatformPort& platformPort() {
-    return hooks::Hooks<PlatformPort>::get();
-}
-
-struct ProgramPort {
-    static constexpr const char* kHookBag = "app.program";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The auto save's turn.
-    Slot<void()> doAutoSave{"doAutoSave", [] {}};
-};
-
-inline ProgramPort& programPort() {
-    return hooks::Hooks<ProgramPort>::get();
 }
 
 struct ReviewPort {
@@ -449,7 +419,8 @@ struct StampEditorPort {
     // Closes the filter editor (none open: nothing to do).
     Slot<void(short flag)> EditFilter_Close{"EditFilter_Close", [](short) {}};
     // Opens the find-symbol panel (null: no argument).
-    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol", [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
+    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol",
+                                                 [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
     // The filter editor's idle for the selected object.
@@ -475,8 +446,6 @@ extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;
 extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
-extern template class q7n::hooks::Hooks<q7n::app::PlatformPort>;
-extern template class q7n::hooks::Hooks<q7n::app::ProgramPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
