@@ -17,9 +17,10 @@ endif()
 # The window toolkit (ui/) sits just below the application: only the application, the toolkit
 # itself and the panels of every subsystem (*/panels/), with their tests, include its headers.
 # The simulators' tests (sim/tests) may include the toolkit's panels too: they show a simulated
-# device's state in the panel the operator sees. The switchboard (ui/services/) is left out of this
+# device's state in the panel the operator sees (the benchmarks under bench/, which time a panel's
+# drawing, are not among the layers checked). The switchboard (ui/services/) is left out of this
 # rule while the layers below still reach it; it has its own place in LAYERS.
-set(uiIncluders "^(app|ui)/|(^|/)panels/|^sim/tests/")
+set(uiIncluders "^(app|ui)/|(^|/)panels/")
 # Files whose includes of the toolkit are being moved off onto their layers' own ports; the rule
 # and the upward check skip their ui/ includes until then.
 set(uiPending inspection/run/first_object.cpp inspection/run/run_arming.cpp editor/boardview/cell_capture.cpp)
@@ -73,7 +74,7 @@ foreach(f ${files})
             if(f IN_LIST uiPending)
                 continue()
             endif()
-            if(NOT f MATCHES "${uiIncluders}")
+            if(NOT f MATCHES "${uiIncluders}" AND NOT (f MATCHES "^sim/tests/" AND inc MATCHES "^ui/panels/"))
                 list(APPEND faults "${f} includes ${inc}: only app/, ui/ and the panels include the window toolkit")
                 continue()
             endif()

@@ -12,11 +12,11 @@
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
-#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/shell_port.h"
 #include "ui/window.h"
@@ -289,8 +289,7 @@ Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
     default:
         break;
     }
-    const short r =
-        hooks::Hooks<machine::ShellHooks>::get().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1);
+    const short r = hooks::Hooks<AlertServices>::get().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1);
     if (r == kFilterItemReturnCode || r < 0) {
         *item = r;
         return true;
@@ -315,7 +314,7 @@ Boolean MyModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
 }
 
 Boolean serialModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
-    if (hooks::Hooks<machine::ShellHooks>::get().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1) ==
+    if (hooks::Hooks<AlertServices>::get().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1) ==
         kFilterItemReturnCode) {
         if (item) *item = 1;
         return true;

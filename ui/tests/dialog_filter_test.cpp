@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "machine/command_channel.h"
-#include "machine/machine_hooks.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
 #include "ui/shell_port.h"
@@ -21,12 +21,11 @@ namespace {
 
 using namespace q7n::ui;
 using q7n::hooks::Hooks;
-using MachineShell = q7n::machine::ShellHooks;
 
 // A dialog window at content (100, 100)–(300, 400) with a 22-pixel title bar above it.
 struct FilterFixture : ::testing::Test {
     Hooks<ShellPort>::Scoped shell;
-    Hooks<MachineShell>::Scoped machineShell;
+    Hooks<AlertServices>::Scoped alerts;
     Hooks<WindowFrameworkHooks>::Scoped framework;
     std::deque<short> idleCodes;
     int idleTurns = 0;
@@ -36,7 +35,7 @@ struct FilterFixture : ::testing::Test {
         q7n::input::inputState().reset();
         dialog = newDialog(Rect{100, 100, 300, 400});
         SetWindowKind(dialogWindow(dialog), kDialogWindowKind);
-        Hooks<MachineShell>::get().idling = [this](short) {
+        Hooks<AlertServices>::get().idling = [this](short) {
             ++idleTurns;
             if (idleCodes.empty()) return short(0);
             short c = idleCodes.front();
@@ -211,7 +210,7 @@ TEST_F(FilterFixture, SerialFilterAnswersItemOneForTheReturnCodeElseTheKeys) {
 
 TEST_F(FilterFixture, RedrawFlagChoosesTheIdleMode) {
     std::vector<short> modes;
-    Hooks<MachineShell>::get().idling = [&](short mode) {
+    Hooks<AlertServices>::get().idling = [&](short mode) {
         modes.push_back(mode);
         return short(0);
     };
