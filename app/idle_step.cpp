@@ -23,6 +23,8 @@
 #include "app/idle_shell.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
@@ -60,6 +62,7 @@
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/base/pascal_strings.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
@@ -70,6 +73,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -102,9 +106,6 @@ short IdleShell::defaultFindCommandJob() {
 }
 void IdleShell::defaultActivePauseButton() {
     app::activePauseButton();
-}
-long IdleShell::defaultUserLevel() {
-    return getUserLevel();
 }
 void IdleShell::defaultDrawMsg(std::string_view text, short) {
     app::drawMsg(text);
@@ -325,7 +326,7 @@ bool barcodeStep(short& job) {
 
 void stampDockStep(bool active, short& job) {
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
-                        job != kJobPause && !cameraPort().isOpendDOALWin() && idleShell().userLevel() != 1;
+                        job != kJobPause && !cameraPort().isOpendDOALWin() && getUserLevel() != 1;
     auto& program = services::programServices();
     if (!wanted) {
         if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
@@ -384,11 +385,11 @@ void showMemoryLimit() {
 
 void runStep(short cmd) {
     auto& shell = idleShell();
-    if (shell.isRoboType()) {
+    if (isRoboType()) {
         auto& tools = serviceToolsPort();
         if (tools.RobotLogIn() && tools.Robot_Execution()) return;
         shell.activeStopButton();
-        shell.ErrorX(kNoRobotText);
+        ErrorX(PascalString(kNoRobotText).p());
         return;
     }
     Close_progress_Win4WaitSideCam();
@@ -568,7 +569,7 @@ void deferredStartUp() {
     if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0) review.openOverLayWinQ7N_Window();
     if (prefWord(kPrefReopenLastProgram) != 0 && !st.autoOpenDone) {
         st.autoOpenDone = true;
-        shell.loadFirstLoad();
+        loadFirstLoad();
     }
     inspection::codeReadingHooks().has_iQ7N();
     if (shell.shouldShowInspectionInfo()) shell.ShowInspectionInfo(1);
@@ -620,7 +621,7 @@ void closingSteps() {
     }
     machinePort().SuggestCalib_Idle();
     auto& shell = idleShell();
-    shell.WarningMessage_Idle();
+    ui::WarningMessage_Idle();
 
     SInt16 stamp = 0;
     SInt16 filter = 0;

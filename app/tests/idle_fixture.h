@@ -269,20 +269,15 @@ inline void IdleRecorder::recordAll() {
     record(s.frontIsMainWindow);
     record(s.PtInMainWin);
     record(s.invalidateMainWindow);
-    record(s.isRoboType);
-    record(s.userLevel);
     record(s.shortCutKeys);
     record(s.runShortcutMenuKey);
     record(s.doOpenFileFromBarcodeWithPcbWidth);
-    record(s.ErrorX);
     record(s.freeMem);
     record(s.drawMsg);
     record(s.DrawLANStatICon);
-    record(s.loadFirstLoad);
     record(s.shouldShowInspectionInfo);
     record(s.ShowInspectionInfo);
     record(s.updateDropFrame);
-    record(s.WarningMessage_Idle);
     record(s.EventLoop2);
     record(s.MainVuzoKeyDownMain);
 }

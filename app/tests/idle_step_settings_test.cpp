@@ -10,12 +10,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/main_my_view.h"
+#include "app/main_window_controller.h"
 #include "app/tests/idle_fixture.h"
+#include "app/tests/qt_application.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
+#include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/scoped_value.h"
@@ -93,14 +98,21 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LanAtDeferredStartUp,
                                            LanCase{"ThrowsException", 3, 0, {"socket closed"}, 1}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The main window without a map view has the robot layout; no robot logs in here.
 TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
+    ensureApplication();
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    delete controller.window()->findChild<MainMyView*>("mapView");
+    ScopedValue<app::WinQ7NController*> mainWindow{myMainWinQ7N, &controller};
+    controller.assignMY_View();
+    ScriptedAlertPresenter presenter(clock);
+    presenter.answer(0);
     rec.answer(app::idleShell().findCommandJob, 6);
-    rec.answer(app::idleShell().isRoboType, true);
-    Calls errors;
-    rec.answerWith(app::idleShell().ErrorX, [&](const char* text) { errors.emplace_back(text); });
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("activeStopButton"), 1u);
-    EXPECT_EQ(errors, Calls{"A robot was not connected, or  communication disorder happened."});
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].message, "A robot was not connected, or  communication disorder happened.");
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
@@ -279,8 +291,7 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     const Calls tail(std::find(rec.calls.begin(), rec.calls.end(), "doOpenFileFromBarcodeWithPcbWidth(_,0)") +
                          1,
                      rec.calls.end());
-    EXPECT_EQ(tail, (Calls{"hasSideCamera", "SuggestCalib_Idle", "WarningMessage_Idle",
-                           "selectedStampState(_,_)"}));
+    EXPECT_EQ(tail, (Calls{"hasSideCamera", "SuggestCalib_Idle", "selectedStampState(_,_)"}));
 }
 
 struct DockCase {
@@ -319,12 +330,12 @@ TEST_F(IdleSettingsTest, DockClosedForTheOperatorAndWhileStopped) {
     prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
     rec.answer(app::idleShell().mainWindowIsActive, true);
     rec.answer(services::programServices().GetMyDockWindow, true);
-    rec.answer(app::idleShell().userLevel, 1L);
+    setUserLevel(1);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
     EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
     rec.calls.clear();
-    rec.answer(app::idleShell().userLevel, 2L);
+    setUserLevel(2);
     rec.answer(app::idleShell().findCommandJob, 7);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/tests/idle_fixture.h"
-#include "machine/tests/controller_line_fixture.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
@@ -23,7 +23,7 @@
 namespace q7n::test {
 namespace {
 
-const Calls kClosing = {"SuggestCalib_Idle", "WarningMessage_Idle", "selectedStampState(_,_)"};
+const Calls kClosing = {"SuggestCalib_Idle", "selectedStampState(_,_)"};
 const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList", "hasSideCamera"};
 const Calls kUpToMouse = {"findCommandJob", "VoskTCPEvent", "TamoInterface_handleAction(5,_)",
                           "IsHandleRemoteControl"};
@@ -81,9 +81,9 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
            {"serialButton(\"\x14G\",7)", "RemoteControlReceiver_SerialButton", "mouseInMainWindow",
-            "nextEventKind", "GetMyDockWindow", "RemoteControlReceiver_Action", "isRoboType",
-            "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
-            "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "nextEventKind", "GetMyDockWindow", "RemoteControlReceiver_Action", "HS_isReviewAlive",
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
+            "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing}),
      1},
@@ -91,8 +91,8 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
-            "RemoteControlReceiver_Action", "isRoboType", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)",
-            "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
+            "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"RunEnds",
@@ -103,8 +103,8 @@ const TraceCase kTraces[] = {
      join({{"GetMainMode"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
-            "RemoteControlReceiver_Action", "isRoboType", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)",
-            "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
+            "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
@@ -259,8 +259,8 @@ const KeyCase kKeys[] = {
      app::kRemoteKeyRun,
      true,
      {"activeRunButton"},
-     {"isRoboType", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
-      "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"}},
+     {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
+      "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
      false,
