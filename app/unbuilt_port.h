@@ -134,9 +134,9 @@ struct ConfigPort {
 
     // Opens the supervisor configuration panel; true when it was confirmed.
     Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", [] {
-        Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
-        return Boolean(false);
-    }};
+                                               Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
+                                               return Boolean(false);
+                                           }};
     // The operator's log-in; false when it failed or was cancelled. Without an operator list no
     // log-in is asked and it succeeds.
     Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
@@ -175,18 +175,6 @@ struct HistogramPort {
 
 inline HistogramPort& histogramPort() {
     return hooks::Hooks<HistogramPort>::get();
-}
-
-struct InspectionRunPort {
-    static constexpr const char* kHookBag = "app.inspectionRun";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Removes the robot parameters (none kept: nothing to do).
-    Slot<void()> removeRobotParam{"removeRobotParam", [] {}};
-};
-
-inline InspectionRunPort& inspectionRunPort() {
-    return hooks::Hooks<InspectionRunPort>::get();
 }
 
 struct LinePort {
@@ -271,17 +259,13 @@ struct MachinePort {
 
     // Opens the loader panel.
     Slot<void()> OpenCLoaderWindow{"OpenCLoaderWindow", [] {}};
-    // Whether the barcode reader is a USB-serial adapter; copies the two barcode setting words.
-    Slot<bool()> isUSBSerial{"isUSBSerial", [] { return false; }};
+    // Copies the two barcode setting words.
     Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
     // Close the controller's serial port and the printer port (none open: nothing to do).
     Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
     // Asks the system to shut the computer down after the program ended (no shut-down command
     // configured: nothing is asked).
     Slot<void()> doShutDown{"doShutDown", [] {}};
-    // Prepares the controller's parameters for the remote-control link; true on success.
-    Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
-                                                                 [](short) { return true; }};
     // The stage position kind and whether an aging run is going on.
     // Whether the motion board steps in micro steps (else stage offsets go by 5 units).
     Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
@@ -291,9 +275,9 @@ struct MachinePort {
     Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
     // The serial barcode reader: reads a code into the board barcode; true when one was read.
     Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
-                                                     Q7N_NOT_YET("GetBarCodeFromSerialPort");
-                                                     return false;
-                                                 }};
+                                              Q7N_NOT_YET("GetBarCodeFromSerialPort");
+                                              return false;
+                                          }};
 };
 
 inline MachinePort& machinePort() {
@@ -449,7 +433,8 @@ struct StampEditorPort {
     // Closes the filter editor (none open: nothing to do).
     Slot<void(short flag)> EditFilter_Close{"EditFilter_Close", [](short) {}};
     // Opens the find-symbol panel (null: no argument).
-    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol", [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
+    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol",
+                                                 [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
     // The filter editor's idle for the selected object.
@@ -470,7 +455,6 @@ extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
-extern template class q7n::hooks::Hooks<q7n::app::InspectionRunPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;
