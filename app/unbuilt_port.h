@@ -179,18 +179,6 @@ inline HistogramPort& histogramPort() {
     return hooks::Hooks<HistogramPort>::get();
 }
 
-struct InspectionRunPort {
-    static constexpr const char* kHookBag = "app.inspectionRun";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Removes the robot parameters (none kept: nothing to do).
-    Slot<void()> removeRobotParam{"removeRobotParam", [] {}};
-};
-
-inline InspectionRunPort& inspectionRunPort() {
-    return hooks::Hooks<InspectionRunPort>::get();
-}
-
 struct LinePort {
     static constexpr const char* kHookBag = "app.line";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -273,17 +261,13 @@ struct MachinePort {
 
     // Opens the loader panel.
     Slot<void()> OpenCLoaderWindow{"OpenCLoaderWindow", [] {}};
-    // Whether the barcode reader is a USB-serial adapter; copies the two barcode setting words.
-    Slot<bool()> isUSBSerial{"isUSBSerial", [] { return false; }};
+    // Copies the two barcode setting words.
     Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
     // Close the controller's serial port and the printer port (none open: nothing to do).
     Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
     // Asks the system to shut the computer down after the program ended (no shut-down command
     // configured: nothing is asked).
     Slot<void()> doShutDown{"doShutDown", [] {}};
-    // Prepares the controller's parameters for the remote-control link; true on success.
-    Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
-                                                          [](short) { return true; }};
     // Whether the barcode reader's offset editor is open.
     Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
     // The calibration suggestions' idle.
@@ -441,7 +425,6 @@ extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
-extern template class q7n::hooks::Hooks<q7n::app::InspectionRunPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;
