@@ -40,6 +40,8 @@
 #include "app/quit.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
+#include "app/start_up_areas.h"
 #include "app/start_up_list.h"
 #include "app/system_process.h"
+#include "app/unbuilt_port.h"
 #include "app/view_seams.h"
