@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_window_controller.h"
 #include "app/program_commands.h"
@@ -10,6 +11,7 @@
 #include "files/file_hooks.h"
 #include "files/program_records.h"
 #include "inspection/run/run_results.h"
+#include "machine/controller_flags.h"
 #include "model/objects/move_area.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/panels/stamp_list_rows.h"
