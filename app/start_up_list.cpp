@@ -30,7 +30,7 @@
 #include "app/ports_machine.h"
 #include "app/ports_panels.h"
 #include "app/ports_run.h"
-#include "app/ports_warning.h"
+#include "app/ports_run_shell.h"
 #include "app/program_commands.h"
 
 #include "app/app_delegate.h"
@@ -1094,7 +1094,7 @@ void registerStartUp() {
     led::lotControlHooks().invalgMainRect = [] { boardview::invalgMainRect(); };
     boardview::registerServices();
     registerBoardviewPorts();
-    registerWarningPorts();
+    registerRunShellPorts();
     registerRefinding();
     registerResultTexts();
     // The selection: the keys drop it, and a new selection shows its picture 0.
