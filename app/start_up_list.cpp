@@ -30,7 +30,7 @@
 #include "app/ports_machine.h"
 #include "app/ports_panels.h"
 #include "app/ports_run.h"
-#include "app/ports_warning.h"
+#include "app/ports_run_shell.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
 #include "app/unbuilt_port.h"
@@ -1040,7 +1040,7 @@ void registerStartUp() {
     registerLotControlStartUp();
     boardview::registerServices();
     registerBoardviewPorts();
-    registerWarningPorts();
+    registerRunShellPorts();
     registerRefinding();
     registerResultTexts();
     registerMainWindowStartUp();
