@@ -52,7 +52,7 @@ void registerHeadlessResults(bool noDisplay) {
             writeOut(messageLineText(text ? text : ""));
         };
     };
-    mirror(inspection::shellPort().messageLine);
+    mirror(inspection::shellPort().runMessageLine);
     mirror(services::runShellServices().messageLine);
 }
 

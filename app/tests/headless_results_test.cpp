@@ -51,7 +51,7 @@ TEST(HeadlessResults, TheMessageLineIsStillShownAndWithoutADisplayWrittenOut) {
             hooks::Hooks<services::RunShellServices>::Scoped restoreShared;
             hooks::Hooks<inspection::ShellPort>::Scoped restoreRun;
             Line& line =
-                runsOwn ? inspection::shellPort().messageLine : services::runShellServices().messageLine;
+                runsOwn ? inspection::shellPort().runMessageLine : services::runShellServices().messageLine;
             std::vector<std::string> shown;
             line = [&](const char* text) { shown.emplace_back(text); };
             app::registerHeadlessResults(noDisplay);

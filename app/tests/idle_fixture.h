@@ -20,6 +20,7 @@
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_state.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
 #include "ui/services/board_map_services.h"
@@ -163,6 +164,7 @@ private:
     hooks::Hooks<services::PlatformServices>::Scoped platform_;
     hooks::Hooks<app::IdleShell>::Scoped shell_;
     hooks::Hooks<inspection::LinePort>::Scoped runLine_;
+    hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReport_;
 };
 
 inline void IdleRecorder::recordAll() {
@@ -253,8 +255,8 @@ inline void IdleRecorder::recordAll() {
     record(l.WVD_Startup);
     record(l.VoskOpenController);
     record(l.VoskEvent);
-    // The run step tells the line of its start through its own port.
-    record(inspection::linePort().VoskEvent);
+    // The run step tells the line of its start through the machine's port.
+    record(hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent);
     record(l.showBarcodeReadingWindow);
 
     record(services::configServices().hasSideCamera);

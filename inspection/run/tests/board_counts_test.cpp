@@ -66,7 +66,7 @@ protected:
                             std::to_string(gWantsWorld));
             return Boolean(moves);
         };
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             calls.push_back("judge " + std::to_string((**o).kind));
             return Boolean(judges);
         };

@@ -93,7 +93,7 @@ protected:
             return Boolean(true);
         };
         services::machineServices().isMicroStepMMCB = [] { return true; };
-        inspection::shellPort().messageLine = [](const char*) {};
+        inspection::shellPort().runMessageLine = [](const char*) {};
 
         prepareRunJudgement();
 

@@ -141,7 +141,7 @@ protected:
             rec("banner " + std::to_string(ok) + " " + std::to_string(ticks) + " " + std::to_string(black));
             return short(0);
         };
-        inspection::shellPort().messageLine = [this](const char* t) { lines.push_back(t); };
+        inspection::shellPort().runMessageLine = [this](const char* t) { lines.push_back(t); };
         // Arming a board starts with its mark in the run's trace.
         inspection::armingHooks().xc_printf = [this](const char* mark) {
             if (std::string(mark) == "A") rec("armed");

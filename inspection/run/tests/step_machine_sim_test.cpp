@@ -70,7 +70,7 @@ protected:
         h.registSubAid = [](short) {};
         h.viewMapLayer = []() -> CGContextRef { return nullptr; };
         h.redrawViewMapLayer = [] {};
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
             return Boolean(true);
         };
@@ -84,7 +84,10 @@ protected:
         bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean zoom) {
             return camera::moveAndCaptre(w, g, target, zoom);
         };
-        camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint) {
+        // A capture after a waiting move reports the stage standing on its field; a move started
+        // ahead reports the field it left.
+        camera::shellPort().addPostionCorrespondence = [this](LongPoint reached, LongPoint target) {
+            if (reached.h != target.h || reached.v != target.v) return;
             ++grabs;
             if (afterFirstCapture) {
                 afterFirstCapture();
