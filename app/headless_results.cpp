@@ -45,7 +45,7 @@ void registerHeadlessResults(bool noDisplay) {
         writeOut(boardEndText(result));
     };
     // The run's message line still goes to the screen's line, and is written out as well.
-    auto& messageLine = inspection::shellPort().messageLine;
+    auto& messageLine = inspection::shellPort().runMessageLine;
     messageLine = [shown = messageLine](const char* text) {
         shown(text);
         writeOut(messageLineText(text ? text : ""));

@@ -576,7 +576,7 @@ void deferredStartUp() {
     TRXLW_openLotControlWindow();
     line.WVD_Startup();
     line.VoskOpenController();
-    inspection::linePort().VoskEvent(1, nullptr);
+    hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(1, nullptr);
     line.showBarcodeReadingWindow();
     SelectDOALWorld(gVDWorld);
     measurePort().Send_Angle_Measure_WindowOrder(0);

@@ -16,7 +16,6 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
-#include "inspection/run_port.h"
 #include "inspection/shell_port.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
@@ -29,17 +28,13 @@ namespace {
 // The board view answers with its own conversions, geometry, frames and selection.
 void registerBoardViewPort() {
     auto& view = inspection::boardViewPort();
-    view.getNowDZoom2 = [] { return boardview::getNowDZoom2(); };
-    view.DZoom2 = [](unsigned char level) { return boardview::DZoom2(level); };
-    view.realToPixel = [](long a) { return boardview::realToPixel(a); };
-    view.realToPixelZoom = [](long a, unsigned char zoomed) { return boardview::realToPixelZoom(a, zoomed); };
-    view.pixelToRealZoom = [](long a, unsigned char zoomed) { return boardview::pixelToRealZoom(a, zoomed); };
+    view.pixelToRealZoomLong = [](long a, unsigned char zoomed) {
+        return boardview::pixelToRealZoom(a, zoomed);
+    };
     view.pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
         return boardview::pixelToRealForDistZoom(a, zoomed);
     };
     view.SwitchZoomUnZoomV3 = [](OBJ** obj) { return boardview::SwitchZoomUnZoomV3(obj); };
-    view.selObj = [](OBJ** obj) { boardview::selObj(obj); };
-    view.frameColor = [](short index) { boardview::frameColor(index); };
     view.drawCrossLine = [](CGrafPtr port, Rect* area, unsigned char atCentre) {
         boardview::drawCrossLine(port, area, atCentre);
     };
@@ -49,7 +44,6 @@ void registerBoardViewPort() {
         boardview::OffsetObjExceptCash(obj, dh, dv);
     };
     view.SetMovePoint = [](OBJ** obj, long x, long y) { boardview::SetMovePoint(obj, x, y); };
-    view.arrangeBlock = [] { return boardview::arrangeBlock(); };
     view.manualAdjustMarker = [](WindowRef window, Point* where) {
         return boardview::manualAdjustMarker(window, where);
     };
@@ -68,10 +62,10 @@ void registerInspectionPorts() {
     registerBoardViewPort();
     // The run's message line of the main window (mirrored on standard output without a display).
     auto& shell = inspection::shellPort();
-    shell.messageLine = [](const char* text) { drawMsg(text ? text : ""); };
+    shell.runMessageLine = [](const char* text) { drawMsg(text ? text : ""); };
     shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
-    // The operator's break of a waiting run, and the stop after a marking that ended with Stop.
-    inspection::runPort().inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
+    // The stop after a marking that ended with Stop (the operator's break of a waiting run is the
+    // machine's run port, filled in app/ports_machine.cpp).
     marking::markingHooks().CommandOperationStopRunEject = [](short operation, short cmd) {
         return ::CommandOperationStopRunEject(operation, cmd);
     };

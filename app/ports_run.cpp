@@ -47,7 +47,6 @@ void registerRunBoardViewPort() {
     s.GetInTvObjeFrame = [](OBJ** obj, Rect* r, short toZoomed) {
         return GetInTvObjeFrame(obj, r, toZoomed);
     };
-    s.drawObj = [](CGrafPtr port) { return drawObj(port); };
     s.RepositionSelectObjs = [] { return RepositionSelectObjs(); };
     s.doFindObj = [](GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range,
                      long halfWidth, Boolean unused) {

@@ -208,7 +208,7 @@ void registerInspectionRunServices() {
     // The operator broke a check off with the pause button.
     shellSide.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
     shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
-    inspection::runResultHooks().clearPosAid = [] { ::clearPosAid(); };
+    hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] { ::clearPosAid(); };
     // What the cell aid reads of the run and of the live view.
     auto& cellAid = cellaid::cellAidRunHooks();
     cellAid.nowRetry = [] { return gNowReTry != 0; };
@@ -235,7 +235,6 @@ void registerInspectionRunServices() {
     auto& arming = inspection::armingHooks();
     arming.xc_printf = [](const char* mark) { idleShell().xc_printf(mark); };
     arming.gStartupWait = [] { return long(gStartupWait); };
-    arming.activeRunButton = [] { activeRunButton(); };
     arming.JobIsLastRun = [] { return JobIsLastRun; };
     arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
     arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
@@ -254,13 +253,10 @@ void registerInspectionRunServices() {
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
-    auto& results = inspection::runResultHooks();
-    results.updateMap = [] { updateMap(); };
     boardview::viewHooks().updateMap = [] { updateMap(); };
     boardview::cellMapHooks().drawMsg = [](std::string_view text) { drawMsg(text); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
-    results.clearSelection = [] { boardview::selObj(nullptr); };
     shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
     services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
     services::machineServices().isMicroStepMMCB = [] { return isMicroStepMMCB(); };
@@ -285,14 +281,9 @@ void registerInspectionRunServices() {
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
     };
-    // The marker search: the object's filter chain and the run's buttons after a marker failure.
+    // The marker search: the run's button after a marker failure.
     auto& markerSearch = markers::markerSearchHooks();
-    markerSearch.filtering = [](GWorldPtr world, Rect rect, OBJ** obj) {
-        ::filtering(world, rect, nullptr, obj, 0);
-        return true;
-    };
     markerSearch.activeRunButton = [] { activeRunButton(); };
-    markerSearch.activeStopButton = [] { activeStopButton(); };
     markerSearch.ClearOffsets = [] { ClearOffsets(); };
     // The fillet judgement: the object's filter chain and the NG picture of the run.
     auto& fillet = inspection::fillet::filletHooks();
@@ -301,7 +292,6 @@ void registerInspectionRunServices() {
     };
     fillet.registErrorPic = [](OBJ** obj, GWorldPtr world) { return ::registErrorPic(obj, world); };
     fillet.plainWorld = [](bool zoomed) { return boardview::GetNoRedWorldPtr(zoomed ? 1 : 0); };
-    fillet.analysisMode = [] { return Analysis != 0; };
     fillet.doalDemonstration = [] { return gDOAL_Demo_Mode != 0 && runContFlag == 2; };
     fillet.addInspectTime = [](UInt32 micros) { gTTLInspectTime = SInt32(UInt32(gTTLInspectTime) + micros); };
     hooks::Hooks<camera::PictureGrabHooks>::get().CaptureRedScreen = [] {
@@ -312,8 +302,6 @@ void registerInspectionRunServices() {
 // The end of a board lights the command row's buttons and blanks the preview picture.
 void registerEndOfBoard() {
     auto& end = inspection::endOfBoardHooks();
-    end.activeRunButton = [] { activeRunButton(); };
-    end.activeStopButton = [] { activeStopButton(); };
     end.brankPreViewPic = [] { boardview::brankPreViewPic(gMainWin); };
     end.invalidatePreview = [] { boardview::invalPreviewRect(); };
     // The stamp list window is hidden while the board ends and shown again with its totals.
@@ -532,14 +520,14 @@ void registerDrawPassState() {
 // inspection in the review pictures.
 void registerResultTexts() {
     auto& results = inspection::resultHooks();
-    results.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+    results.drawMsgWithStyle = [](std::string_view text, short size) { drawMsg(text, size); };
     results.clearMsg = [] { drawMsg(); };
     results.getDrawMsgName = [] {
         const char* name = getDrawMsgNamePtr();
         return name ? std::string(name) : std::string();
     };
     results.setMegBuffer = [](std::string_view name) { setMegBuffer(name); };
-    results.GetInspectionName = [](short mode) { return GetInspectionName(gMainWin, mode); };
+    results.inspectionNameInForm = [](short mode) { return GetInspectionName(gMainWin, mode); };
 }
 
 void registerRefinding() {
@@ -859,10 +847,7 @@ static void registerBarcodeInput() {
     // In analysis or a re-check the result goes to the message line only; the MES protocol; the
     // buttons a refused code presses.
     code.analysisOrRecheck = [] { return Analysis != 0 || gRechekStart != 0; };
-    code.drawMsg = [](const char* text) { drawMsg(text ? text : ""); };
     code.isTorva = [] { return gIsTorva == 1; };
-    code.activeStopButton = [] { activeStopButton(); };
-    code.activePauseButton = [] { activePauseButton(); };
     inspection::armingHooks().resetCustomerDisplay = [] { ResetFerrodineDisplay(); };
     hooks::Hooks<camera::LiveViewHooks>::get().FerrodineDisplay = [](WindowRef window) {
         return FerrodineDisplay(window);

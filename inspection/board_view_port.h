@@ -23,25 +23,24 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "inspection.boardView";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Digital zoom and the board conversions (no camera: level -1; no conversion: 0).
-    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
-    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
-    Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> realToPixelZoom{"realToPixelZoom",
-                                                             [](long, unsigned char) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> pixelToRealZoom{"pixelToRealZoom",
-                                                             [](long, unsigned char) { return 0L; }};
+    // The board conversions (no conversion: 0). The digital zoom is the camera's
+    // (camera/digital_zoom.h); board units to pixels are asked of the matching layer's port
+    // (checks/matching/boardview_port.h), which the board view fills for both layers.
+    // In whole board units, as the board view's integer conversion rounds them (the image debug
+    // window's pixelToRealZoom answers in fractions).
+    Slot<long(long a, unsigned char zoomed)> pixelToRealZoomLong{"pixelToRealZoomLong",
+                                                                 [](long, unsigned char) { return 0L; }};
     Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
                                                                     [](long, unsigned char) { return 0L; }};
 
-    // The world an object is judged in (null until the board view registers); selecting one
-    // object (none: the selection dropped).
+    // The world an object is judged in (null until the board view registers). Selecting an object
+    // is asked of the variation menu's port (files/variation_menu.h), the frame colour of the
+    // group port (model/objects/group_hooks.h), arranging the blocks of the duplicates port
+    // (model/objects/dup_hooks.h): lower ports the board view fills.
     Slot<GWorldPtr(OBJ** obj)> SwitchZoomUnZoomV3{"SwitchZoomUnZoomV3",
                                                   [](OBJ**) -> GWorldPtr { return nullptr; }};
-    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
 
-    // The frame colour of an index and the cross lines over an area of a port.
-    Slot<void(short index)> frameColor{"frameColor", [](short) {}};
+    // The cross lines over an area of a port.
     Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
         "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
 
@@ -51,8 +50,6 @@ struct BoardViewPort {
     Slot<void(OBJ** obj, long dh, long dv)> OffsetObjExceptCash{"OffsetObjExceptCash",
                                                                 [](OBJ**, long, long) {}};
     Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
-    // Arranges the board's blocks again.
-    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
 
     // The operator brings the marker under the cross lines: 6 accepted (where holds the pointed
     // centre), 7 cancelled; cancelled until the board view registers.
@@ -164,10 +161,8 @@ struct BoardViewPort {
     Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
     Slot<bool(OBJ** obj, CGrafPtr port)> SwitchZoomUnZoom{"SwitchZoomUnZoom",
                                                           [](OBJ**, CGrafPtr) { return false; }};
-    // The drawing pass: the objects over the TV picture of port (false: skipped), one object's
-    // shape and marks, the frame colour of an index, the cross lines over an area. Until the
-    // board view registers nothing is drawn.
-    Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
+    // The enclosing bad mark's rectangle (the drawing pass over the TV picture is asked of the
+    // matching layer's port). Until the board view registers nothing is drawn.
     Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};
 };
 

@@ -30,7 +30,7 @@ long checkObjOne(OBJ** obj) {
         const Rect tv = q7n::inspection::viewZoomState().tvRect;
         ClipRect(&tv);
     }
-    const Boolean judged = q7n::inspection::judgeHooks().checkObjOne(gMainWin, world, obj);
+    const Boolean judged = q7n::inspection::judgeHooks().checkObjOneInWorld(gMainWin, world, obj);
     if (savedClip) {
         SetClip(savedClip);
         DisposeRgn(savedClip);

@@ -6,6 +6,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/group_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
@@ -99,12 +100,11 @@ Rect debugNGDiffCell(WindowRef window, const Rect* rect, DiffCell* cell, long th
     const double scale = scaleFor(obj);
     const short angle = turnOf(obj);
     const long margin = q7n::prefs::read<SInt32>(kPrefNGCellMargin);
-    auto& view = q7n::inspection::boardViewPort();
     for (SInt32 i = 0; i < cell->count; ++i) {
         if (cell->reject[i]) continue;
         const Rect r = cellViewRect(*cell, i, *rect, scale);
         const CellFrame look = cellFrameOf(cell->diff[i], threshold, margin);
-        view.frameColor(look == CellFrame::fail ? 1 : 0);
+        q7n::model::groupHooks().frameColor(look == CellFrame::fail ? 1 : 0);
         if (look == CellFrame::withinMargin) PenPat(&kQDGray);
         if (cell->colorNG && cell->colorNG[i]) PenSize(2, 2);
         const Point off = turnOffset(*rect, r);
@@ -129,7 +129,7 @@ Rect debugNGOnly(WindowRef window, const Rect* rect, DiffCell* cell, long, OBJ**
         CGPaintRect_Angle2(port, &r, part(rgb[0]), part(rgb[1]), part(rgb[2]), 0.8f, float(angle),
                            turnOffset(*rect, r));
     }
-    q7n::inspection::boardViewPort().frameColor(0);
+    q7n::model::groupHooks().frameColor(0);
     return *rect;
 }
 
@@ -137,7 +137,7 @@ void debugNGHSLCell(WindowRef window, const Rect* rect) {
     if (!rect) return;
     {
         WindowDrawing drawing(window);
-        q7n::inspection::boardViewPort().frameColor(1);
+        q7n::model::groupHooks().frameColor(1);
         PenPat(&kQDLtGray);
         PenMode(patOr);
         PaintRect(rect);

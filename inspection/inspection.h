@@ -46,7 +46,6 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/measure_port.h"
-#include "inspection/run_port.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"

@@ -22,8 +22,9 @@ struct ShellPort {
     static constexpr const char* kHookBag = "inspection.shell";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Shows a text on the main window's message line.
-    Slot<void(const char* text)> messageLine{"messageLine", [](const char*) {}};
+    // Shows a text of the run on the main window's message line (written out as well when the
+    // application runs without a display; review/message_port.h's messageLine is not).
+    Slot<void(const char* text)> runMessageLine{"runMessageLine", [](const char*) {}};
     // The robot-type image of the first object of a field (no robot layout: nothing).
     Slot<void(OBJ** obj)> setRoboTypeImage{"setRoboTypeImage", [](OBJ**) {}};
     // The filter editor's statistics: after each object's judgement with the world and the

@@ -45,7 +45,7 @@ TEST(HeadlessResults, TheMessageLineIsStillShownAndWithoutADisplayWrittenOut) {
     for (const bool noDisplay : {false, true}) {
         SCOPED_TRACE(::testing::Message() << "no display " << noDisplay);
         hooks::Hooks<inspection::ShellPort>::Scoped restoreRun;
-        auto& line = inspection::shellPort().messageLine;
+        auto& line = inspection::shellPort().runMessageLine;
         std::vector<std::string> shown;
         line = [&](const char* text) { shown.emplace_back(text); };
         app::registerHeadlessResults(noDisplay);

@@ -164,6 +164,7 @@ private:
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResults_;
     hooks::Hooks<services::ProgramServices>::Scoped program_;
     hooks::Hooks<services::CameraServices>::Scoped cameraServices_;
+    hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReport_;
 };
 
 inline void IdleRecorder::recordAll() {
@@ -240,7 +241,8 @@ inline void IdleRecorder::recordAll() {
     record(rl.setMESMode);
     record(rl.checkMES);
     record(rl.SetTorvaOrderID);
-    record(rl.VoskEvent);
+    // The line events go through the machine's error-report port.
+    record(hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent);
 
     // The wait-loop idle's live view and the stamp dock, still reached through the switchboard.
     record(services::cameraServices().doSGIdle);

@@ -25,6 +25,7 @@
 #include "checks/led/lot_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "files/program_file.h"
+#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/judge/code_reading.h"
@@ -38,8 +39,10 @@
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
@@ -79,37 +82,19 @@ const SlotList kRealFunctionSeams = {
       "DrawProgress_FullAutoRePos",
       "viewMapLayer",
       "redrawViewMapLayer"}},
-    {"inspection.firstObject",
-     {"waitPendingMove",
-      "eventOut",
-      "setSideLamp",
-      "doSGIdleIdle",
-      "DZoom2",
-      "SwitchWorld",
-      "Aptp",
-      "moveAndCaptre",
-      "zFocusUpDownCell",
-      "showWorld",
-      "refreshWindow",
-      "zoomedWorld",
-      "ReadBarcode39",
-      "SetRollPrinterBarCodeNumber",
-      "errorSignalUp",
-      "writeErrorSignal",
-      "doErrorOut2",
-      "ErrorX",
-      "messageLine",
-      "checkObjOne",
-      "checkObjects",
-      "registErrorPic",
-      "makePosAid",
-      "CheckRazuRuv",
-      "targetFrameOf",
-      "inspectBreak",
-      "switchMarker",
-      "clearPosAid",
-      "clearFinsh",
-      "CleanUpStartTimeObjs"}},
+    {"inspection.firstObject", {"waitPendingMove",     "eventOut",
+                                "doSGIdleIdle",        "DZoom2",
+                                "SwitchWorld",         "Aptp",
+                                "moveAndCaptre",       "zFocusUpDownCell",
+                                "showWorld",           "refreshWindow",
+                                "zoomedWorld",         "ReadBarcode39",
+                                "errorSignalUp",       "writeErrorSignal",
+                                "doErrorOut2",         "checkObjOne",
+                                "checkObjects",        "registErrorPic",
+                                "makePosAid",          "targetFrameOf",
+                                "inspectBreak",        "switchMarker",
+                                "clearPosAid",         "clearFinsh",
+                                "CleanUpStartTimeObjs"}},
     {"inspection.boardCounts",
      {"sideLampOff", "lightStopButton", "setContRun", "setContRun_", "eventOut", "countUpQFBSObj",
       "barcodeNumber", "ErrorX"}},
@@ -121,7 +106,7 @@ const SlotList kRealFunctionSeams = {
     {"inspection.arming", {"changeProgramWithBCSOnOppositeSide", "eventOut"}},
     {"inspection.filtering",
      {"HS_tmpGamma", "PickUpColorEffect", "EmphasisColor", "averaging", "moji", "autoBW_forML", "autoBW",
-      "HiContrast", "Edge", "doGrade", "HiContrast2"}},
+      "HiContrast", "Edge", "HiContrast2"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     {"inspection.judge", {"checkObjGroupFind", "checkObjGroup"}},
     {"inspection.runResults", {"clearCheckResults"}},
@@ -164,13 +149,11 @@ const SlotList kNotBuiltYet = {
       "closeEditorsAfterEvents",
       "GetInspect_AT_hide",
       "possibleAutoDeal",
-      "RemoteControl_SendPacket",
-      "CheckConnectionLAN",
+      "lanConnectionPasses",
       "reviewLinkUp",
       "reviewReconnectedCount",
       "Send_013",
       "BTQ_isEnabledBTQV",
-      "BTQ_isEnabledBTQJM",
       "BTQ_resetRequest",
       "isQMBBarcodeReading",
       "BarcodeReading_CheckBarcode",
@@ -191,7 +174,6 @@ const SlotList kNotBuiltYet = {
       "multiBarcodeCount",
       "setABABPanelBarcode",
       "SwitchABAB",
-      "ABContinuousCheckSide",
       "Send_Angle_Measure_Clear",
       "startUp_IC_DB_Clear",
       "isFW_GainOver",
@@ -205,7 +187,6 @@ const SlotList kNotBuiltYet = {
      {"IsABContinuousCheckMode", "globalViewShown", "wakeGlobalView", "eraseGlobalView", "validLearn",
       "registPast"}},
     // The global view.
-    {"inspection.cellMoves", {"addPostionCorrespondence"}},
     {"camera.shell", {"addPostionCorrespondence"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
     // printer's barcode store.
@@ -243,10 +224,9 @@ const SlotList kNotBuiltYet = {
     {"inspection.endOfBoard",
      {"UpdateIncpectionInfo2", "redrawLoaderWindow", "writeHoldViewTitle", "LengthMeasure_InspectionObjects",
       "SendImageBuffer", "countUpTendencyNG", "Draw_FalseNG_final", "ReadBarCode", "ABContinuousCheckSide",
-      "SwitchNextABAB", "isGlobalViewShown", "doGlobalView", "eraseGlobalView", "wakeGlobalView", "doPrint",
-      "StopLoaderMsg"}},
+      "SwitchNextABAB", "isGlobalViewShown", "doGlobalView", "doPrint", "StopLoaderMsg"}},
     // The side lamp, the side camera and the A/B continuous check.
-    {"inspection.firstObject", {"sideLampState", "sideCameraType", "ABContinuousCheckSide"}},
+    {"inspection.firstObject", {"sideLampState", "sideCameraType"}},
     // The marker monitor, the global display and the marker editor.
     {"inspection.markerSearch", {"AddDatas_Marker_Monitor", "hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel, the NC data position editor and the robot-marker editor.
@@ -352,40 +332,17 @@ const SlotList kNotBuiltYet = {
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
-      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "registPast", "setIncludeOKNGForPrint",
+      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint",
       "RollPrintingThread"}},
     // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",
-     {"CheckChipParts",
-      "Check_IC",
-      "checkLegShort",
-      "CheckSolderBridge",
-      "EPEditView",
-      "EPNoise",
-      "HistDeCheck",
-      "RegistEP_ErrorPic",
-      "CheckOCR",
-      "OCR_KeyInput",
-      "OCR_SetToBarcode",
-      "CheckPackJudgeVuzo",
-      "CheckRazuRuv",
-      "FlexiPCBCheck",
-      "HistogramCheckObj",
-      "InspectAreaMeasure",
-      "RazuRuv_By_edge",
-      "Send_Angle_Measure_Image",
-      "Send_Angle_Measure_Result",
-      "SloderBallCheck",
-      "VolumeCheck",
-      "hasLengthMeasureData",
-      "CheckDoughnut",
-      "CheckMatrix",
-      "CheckScratch",
-      "CheckSlitWidth",
-      "ThroughHole_Check",
+     {"CheckChipParts",  "Check_IC",        "checkLegShort",        "CheckSolderBridge",
+      "EPEditView",      "EPNoise",         "HistDeCheck",          "RegistEP_ErrorPic",
+      "CheckOCR",        "OCR_KeyInput",    "OCR_SetToBarcode",     "CheckPackJudgeVuzo",
+      "CheckRazuRuv",    "FlexiPCBCheck",   "HistogramCheckObj",    "InspectAreaMeasure",
+      "RazuRuv_By_edge", "SloderBallCheck", "hasLengthMeasureData", "CheckDoughnut",
+      "CheckMatrix",     "CheckScratch",    "CheckSlitWidth",       "ThroughHole_Check",
       "labeling_test"}},
-    // The side lamp and the temporary camera settings of the camera and lighting calibration.
-    {"inspection.run.calibration", {"ResetTempCalibrate", "setSideLamp"}},
     // The NC placement state, the view map's rectangle and the re-check's hiding of NG area-type
     // objects.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType"}},
@@ -505,10 +462,10 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &arming.lightCommandButton,
         &arming.runButtonTimer,
         &code.analysisOrRecheck,
-        &code.drawMsg,
+        &hooks::Hooks<model::ObjectEditHooks>::get().drawMsg,
         &code.isTorva,
-        &code.activeStopButton,
-        &code.activePauseButton,
+        &hooks::Hooks<cache::SleepHooks>::get().activeStopButton,
+        &hooks::Hooks<ui::AlertServices>::get().activePauseButton,
         &marking::markingHooks().machineButton,
         &inspection::shellPort().pauseButtonOn,
         &inspection::shellPort().showBoardEnd,

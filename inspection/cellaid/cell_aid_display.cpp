@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "camera/digital_zoom.h"
 #include "checks/matching/adjust_pos.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
@@ -84,7 +85,7 @@ void frameShape(Rect r, bool square, short corner) {
 void drawPlainCellAid(OBJ** obj, const Rect& rect) {
     short c = q7n::cellaid::searchRange(obj);
     const bool objZoomed = ((**obj).flags & kZoomed) != 0;
-    const bool viewZoomed = q7n::inspection::boardViewPort().getNowDZoom2() == 1;
+    const bool viewZoomed = q7n::camera::getNowDZoom2() == 1;
     if (objZoomed != viewZoomed) c = objZoomed ? short(c / 2) : short(c * 2);
     FrameRoundRect(&rect, c, c);
     const short midH = short((rect.left + rect.right) / 2), midV = short((rect.top + rect.bottom) / 2);

@@ -31,8 +31,8 @@
 #include "inspection/fillet/fillet_rules.h"
 #include "inspection/fillet/upright_picture.h"
 #include "inspection/measure_port.h"
-#include "inspection/run_port.h"
 #include "inspection/shell_port.h"
+#include "machine/run_port.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -40,6 +40,7 @@
 #include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
@@ -282,7 +283,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
     FilletHooks& hooks = filletHooks();
     auto& shell = q7n::inspection::shellPort();
     const bool vuzo = shell.analyzeFromVuzo();
-    const bool analysis = vuzo || hooks.analysisMode();
+    const bool analysis = vuzo || q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() != 0;
     auto& view = q7n::inspection::boardViewPort();
     set<SInt32>(obj, kObjReference, 0);
     start_timer();
@@ -578,7 +579,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
                 OffsetRect(&trial, short(pic.found.h + off.h), short(pic.found.v + off.v));
                 trial = keepTrialInside(trial, sourceBounds);
                 lastTrial = trial;
-                if (q7n::inspection::runPort().inspectBreak()) return false;
+                if (q7n::machine::runPort().inspectBreak()) return false;
                 setNG(obj, false);
                 (**obj).ngCode = kFilletNG;
                 SInt16 ngCode = kFilletNG;

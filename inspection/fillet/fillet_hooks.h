@@ -29,9 +29,8 @@ struct FilletHooks {
     // checks' own comparison unless a test puts its answers.
     Slot<std::pair<long, long>(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, long passMark)>
         filletSpectrumCheck{"filletSpectrumCheck", FilletSpectrumCheck};
-    // The run's analysis mode (the operator steps through the working pictures); off until the run
-    // registers.
-    Slot<bool()> analysisMode{"analysisMode", [] { return false; }};
+    // The run's analysis mode (the operator steps through the working pictures) is asked of the
+    // pack port (model/stamps/pack_hooks.h).
     // The DOAL demonstration of a repeat run: the live view shows stored DOAL targets.
     Slot<bool()> doalDemonstration{"doalDemonstration", [] { return false; }};
     // Adds the microseconds of one judgement to the run's total inspection time.

@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <deque>
 
+#include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/fillet/chip_port.h"
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/run_port.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -225,7 +226,7 @@ Boolean judgeCovering(WindowRef window, GWorldPtr world, OBJ** c) {
         return q7n::inspection::fillet::filletHooks().checkObjOneFillet(window, world, c);
     (**c).flags &= ~kFlagNG;
     (**c).inspected = 0;
-    return q7n::inspection::judgeHooks().checkObjOne(window, world, c);
+    return q7n::inspection::judgeHooks().checkObjOneInWorld(window, world, c);
 }
 
 } // namespace
@@ -346,7 +347,7 @@ Boolean CheckIncudeFilletObj(WindowRef window, GWorldPtr world, OBJ** gap) {
         const Boolean learnt = q7n::inspection::boardViewPort().addObjPicture(judged, c, false);
         if (learnt) (**c).inspected = 1;
         (**c).inspectTime = SInt32(stop_timer());
-        if (q7n::inspection::runPort().inspectBreak()) return false;
+        if (q7n::machine::runPort().inspectBreak()) return false;
         return learnt;
     }
 
@@ -466,8 +467,8 @@ long ICLeadInFilletAdjust() {
     view.ClearObjRefcon();
     if (!gVDWorld) return 0;
     const Rect live = boundsOf(gVDWorld);
-    const long w = view.pixelToRealZoom(width(live), 0);
-    const long h = view.pixelToRealZoom(height(live), 0);
+    const long w = view.pixelToRealZoomLong(width(live), 0);
+    const long h = view.pixelToRealZoomLong(height(live), 0);
     long moved = 0;
     for (OBJ** gap = getHeadObj(); gap; gap = q7n::obj::next(gap)) {
         if ((**gap).kind != kKindICGAP || !((**gap).flags & kFlagAskInclusion) ||
@@ -480,8 +481,8 @@ long ICLeadInFilletAdjust() {
             if ((**o).moveX == x && (**o).moveY == y) continue;
             if (std::labs((**o).moveX - x) > w || std::labs((**o).moveY - y) > h) continue;
             if (((**o).flags & kFlagZoomed) != zoom) continue;
-            const long dh = view.realToPixelZoom(x - (**o).moveX, zoom ? 1 : 0);
-            const long dv = view.realToPixelZoom(y - (**o).moveY, zoom ? 1 : 0);
+            const long dh = q7n::matching::boardViewPort().realToPixelZoom(x - (**o).moveX, zoom ? 1 : 0);
+            const long dv = q7n::matching::boardViewPort().realToPixelZoom(y - (**o).moveY, zoom ? 1 : 0);
             Rect r = (**o).rect;
             OffsetRect(&r, short(dh), short(dv));
             if (!meets(r, (**gap).rect)) continue;

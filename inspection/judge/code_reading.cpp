@@ -12,10 +12,12 @@
 #include "camera/live_view.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
+#include "imaging/cache/sleep_queue.h"
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -25,6 +27,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CodeReadingHooks)
 
@@ -41,6 +44,18 @@ constexpr std::size_t kTextSize = 1024;
 // Bit 6 of the grey-filter flag word (+74): the Data Matrix cell rebuild, which the search for the
 // code's offset must not run.
 constexpr SInt16 kGreyFilterCellRebuild = 0x40;
+
+void drawMsg(const char* text) {
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text ? text : "");
+}
+
+void activeStopButton() {
+    hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+}
+
+void activePauseButton() {
+    hooks::Hooks<ui::AlertServices>::get().activePauseButton();
+}
 
 bool prefBit(std::size_t offset, int bit) {
     return (prefs::read<UInt8>(offset) >> bit) & 1;
@@ -156,7 +171,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // No reader at hand: the object stays good; only an operator looking at it is told.
     if (!process && !lan && kind != kKindBC39L && h.isDecodeAvaiable() != 4) {
-        if (h.analysisOrRecheck()) h.drawMsg("Have to connect to LAN.");
+        if (h.analysisOrRecheck()) drawMsg("Have to connect to LAN.");
         return true;
     }
 
@@ -218,7 +233,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         const long answer = h.GetTCPIPStrings_ForBarCode(text, 180, name);
         Write2LogPrintf("GetTCPIPStrings_ForBarCode:result:%ld", answer);
         if (answer != 0) ng = true;
-        if (answer == -2) h.activePauseButton();
+        if (answer == -2) activePauseButton();
     }
 
     // An empty text is NG whatever the reader answered.
@@ -230,7 +245,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     Boolean result = true;
     if (h.analysisOrRecheck()) {
-        h.drawMsg(ng ? "Read error" : text);
+        drawMsg(ng ? "Read error" : text);
         Write2LogPrintf("SetRollPrinterBarCodeNumber:11");
         store.setBoardBarcode("");
     } else {
@@ -241,7 +256,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.setBoardBarcode("");
-            h.activeStopButton();
+            activeStopButton();
             result = false;
         };
         // A code pack's member that read nothing leaves the checks and the stop to its pack's last
@@ -294,12 +309,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (partsNumber || h.Barcode_doSendStringToLAN()) h.Barcode_SetString(obj, barcode.c_str());
         if (!partsNumber) {
             if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
-                h.activeStopButton();
+                activeStopButton();
                 result = false;
             }
             if (h.hasITac() && h.machineIN(barcode.c_str()) != 0) {
                 h.RemoteControl_SendPacket(3, 0x43);
-                h.activeStopButton();
+                activeStopButton();
                 result = false;
             }
         }
@@ -327,12 +342,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             } else if (answer <= 0) {
                 store.setBoardBarcode("");
                 h.SetTorvaOrderID("");
-                h.activeStopButton();
+                activeStopButton();
                 result = false;
             }
         } else if (h.checkMES(barcode.c_str()) == 0) {
             store.setBoardBarcode("");
-            h.activeStopButton();
+            activeStopButton();
             result = false;
         }
     }

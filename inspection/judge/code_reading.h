@@ -69,9 +69,9 @@ struct CodeReadingHooks {
     Slot<void(long id)> setSendPicID{"gSendPicID", [](long) {}};
     Slot<bool()> Barcode_doSendStringToLAN{"Barcode_doSendStringToLAN", [] { return false; }};
     Slot<void(OBJ** obj, const char* text)> Barcode_SetString{"Barcode_SetString", [](OBJ**, const char*) {}};
-    // Analysis mode or a re-check (the message line shows the result, nothing is published).
+    // Analysis mode or a re-check (the message line shows the result, nothing is published; the
+    // message line is the object edit port's, model/objects/edit_hooks.h).
     Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};
-    Slot<void(const char* text)> drawMsg{"drawMsg", [](const char*) {}};
     // The product-number checks of the loaded programme (plain, single-flag, trace-system V
     // variant): -1 refuses. The JM variant of the trace system checks every block's code.
     Slot<short(const char* text)> MatchNumberOfFile{"MatchNumberOfFile",
@@ -102,9 +102,8 @@ struct CodeReadingHooks {
     Slot<void(const char* order)> SetTorvaOrderID{"SetTorvaOrderID", [](const char*) {}};
     // Empties the last barcode of the roll printer's store (no store: nothing to empty).
     Slot<void()> clearRollPrinterBarCodeNumberLast{"clearRollPrinterBarCodeNumberLast", [] {}};
-    // The stop button (the run ends) and the pause button.
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
-    Slot<void()> activePauseButton{"activePauseButton", [] {}};
+    // The stop button (the run ends) and the pause button are lit through the lowest ports that
+    // ask for them: imaging/cache/sleep_queue.h and platform/ui/alert_services.h.
 };
 
 CodeReadingHooks& codeReadingHooks();

@@ -7,7 +7,7 @@
 #include "platform/toolbox/quickdraw_types.h"
 
 // The judgement of one object by its kind, checkObjOne(window, world, obj), lives with the run
-// above (inspection/run/check_obj_one.h), which fills JudgeHooks::checkObjOne at start-up.
+// above (inspection/run/check_obj_one.h), which fills JudgeHooks::checkObjOneInWorld at start-up.
 // The object itself, or the group's last member when the group was judged NG here.
 OBJ** checkObjGroupFind(WindowRef window, GWorldPtr world, OBJ** obj);
 // Judges the object's group: its last member, or none when the judgement was broken off.
@@ -32,8 +32,10 @@ struct JudgeHooks {
     static constexpr const char* kHookBag = "inspection.judge";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOne{
-        "checkObjOne", [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); }};
+    // checkObjOne(window, world, obj): the judgement in a given world (the pack port's
+    // checkObjOne judges in the current image world).
+    Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneInWorld{
+        "checkObjOneInWorld", [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); }};
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroupFind{
         "checkObjGroupFind", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjGroupFind(w, g, o); }};
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroup{

@@ -82,7 +82,7 @@ bool judgeMember(WindowRef window, GWorldPtr world, OBJ** o) {
     const bool shifted = (**o).groupNo != 0 && ((**o).groupFlags & kGroupFound);
     const Point off = shifted ? foundOffset(o) : Point{0, 0};
     if (shifted) view.OffsetObjExceptCash(o, off.h, off.v);
-    const Boolean judged = judgeHooks().checkObjOne(window, world, o);
+    const Boolean judged = judgeHooks().checkObjOneInWorld(window, world, o);
     if (shifted) {
         view.OffsetObjExceptCash(o, -off.h, -off.v);
         if ((prefs::read<UInt8>(kPrefGroupOffsetToMeasure) & 1) && !((**o).flags & kObjFlagSearchMargin182)) {
@@ -202,7 +202,8 @@ OBJ** checkObjGroup(WindowRef window, GWorldPtr world, OBJ** obj) {
     OBJ** first = nullptr;
     OBJ** last = nullptr;
     const long count = GetGroupObj2(obj, &first, &last);
-    if (count <= 0 || !first || !last) return judgeHooks().checkObjOne(window, world, obj) ? obj : nullptr;
+    if (count <= 0 || !first || !last)
+        return judgeHooks().checkObjOneInWorld(window, world, obj) ? obj : nullptr;
     short finished = 0;
     for (OBJ** m : membersFrom(first, count))
         if ((**m).inspected) ++finished;

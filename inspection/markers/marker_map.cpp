@@ -334,8 +334,8 @@ short buildMarkerMap(OBJ** master, OBJ** second, OBJ** third, Point deviation) {
     }
     auto& view = q7n::inspection::boardViewPort();
     const unsigned char zoomed = ((**second).flags & kObjFlagZoomed) ? 1 : 0;
-    const LongPoint d{SInt32(view.pixelToRealZoom(deviation.h, zoomed)),
-                      SInt32(view.pixelToRealZoom(deviation.v, zoomed))};
+    const LongPoint d{SInt32(view.pixelToRealZoomLong(deviation.h, zoomed)),
+                      SInt32(view.pixelToRealZoomLong(deviation.v, zoomed))};
     m[(b + 2) % 4].h += d.h;
     m[(b + 2) % 4].v += d.v;
 
@@ -395,7 +395,7 @@ void testMachMarker(WindowRef window, GWorldPtr world, OBJ** object) {
     auto& shell = q7n::inspection::shellPort();
     if (!calcCenterMarkerDiff(world, object, &offset, getMarkerPercent(object))) {
         SysBeep(1);
-        shell.messageLine("!Error MarkerDiff");
+        shell.runMessageLine("!Error MarkerDiff");
         return;
     }
     OffsetRect(&(**object).rect, offset.h, offset.v);
@@ -405,5 +405,5 @@ void testMachMarker(WindowRef window, GWorldPtr world, OBJ** object) {
     gWorld2gMainWin(world);
     char text[64];
     std::snprintf(text, sizeof text, "MarkerDiff X=%d Y%d", int(offset.h), int(offset.v));
-    shell.messageLine(text);
+    shell.runMessageLine(text);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera/camera_worlds.h"
+#include "camera/digital_zoom.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/z_focus.h"
@@ -19,6 +20,7 @@
 #include "inspection/markers/robot_markers.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -205,7 +207,7 @@ void changeToMaker(OBJ** object) {
         !((**object).flags & kObjFlagZoomed)) {
         board.resizeForZoom(object);
         (**object).flags |= kObjFlagZoomed;
-        if (gWorld != gVDWorld) board.DZoom2(1);
+        if (gWorld != gVDWorld) q7n::camera::DZoom2(1);
         disposePicHandle(object);
         board.extenButton(object, 3);
     }
@@ -225,7 +227,7 @@ void changeToMaker(OBJ** object) {
         (**object).kind = -3;
     else
         (**object).kind = master && master != object ? short(-2) : short(-1);
-    board.arrangeBlock();
+    q7n::model::dupHooks().arrangeBlock();
 }
 
 void updateMarker() {
@@ -268,7 +270,7 @@ short TestMarker(OBJ** object, WindowRef window, GWorldPtr world, Rect* found, P
     if (!bm) return 1;
     MarkerRec m = bm->marker;
     auto& board = q7n::inspection::boardViewPort();
-    board.DZoom2(((**object).flags & kObjFlagZoomed) ? 1 : 0);
+    q7n::camera::DZoom2(((**object).flags & kObjFlagZoomed) ? 1 : 0);
     const Rect view = q7n::inspection::viewZoomState().tvRect;
     if (world != gVDWorld) q7n::camera::setZoomRect(view);
     auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();

@@ -9,6 +9,7 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/open_cv_utility.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "inspection/fillet/fillet_hooks.h"
 #include "inspection/markers/marker_search.h"
 #include "machine/lighting_state.h"
 #include "platform/system/clock.h"
@@ -121,7 +122,7 @@ short doMakeFilter(GWorldPtr world, OBJ** object, Rect rect) {
         !temp.w)
         return 0;
     CopyBits(bitsOf(world), bitsOf(temp.w), &rect, &rect, srcCopy, nullptr);
-    if (!markerSearchHooks().filtering(temp.w, rect, object)) return 0;
+    q7n::inspection::fillet::filletHooks().filtering(temp.w, rect, nullptr, object, 0);
     CopyBits(bitsOf(temp.w), bitsOf(world), &rect, &rect, srcCopy, nullptr);
     return 1;
 }

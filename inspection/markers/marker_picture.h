@@ -12,24 +12,19 @@
 
 namespace q7n::markers {
 
-// What the marker search asks of the layers above it: the run's filter chain of an object, the
-// marker monitor and the run's buttons and windows. Until registered, no filter runs, no monitor
-// shows the searches and no button or window changes.
+// What the marker search asks of the layers above it: the marker monitor and the run's buttons and
+// windows. Until registered, no monitor shows the searches and no button or window changes. The
+// run's filter chain of an object is asked of the fillet judgement's port (fillet_hooks.h), the
+// stop button of the sleep queue's (imaging/cache/sleep_queue.h).
 struct MarkerSearchHooks {
     static constexpr const char* kHookBag = "inspection.markerSearch";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Filters rect of world in place by the object's settings (the run's filtering); false when
-    // nothing ran.
-    Slot<bool(GWorldPtr world, Rect rect, OBJ** obj)> filtering{"filtering",
-                                                                [](GWorldPtr, Rect, OBJ**) { return false; }};
     // Adds a search result to the marker monitor window.
     Slot<void(GWorldPtr world, Rect rect, Point centre, short kind)> AddDatas_Marker_Monitor{
         "AddDatas_Marker_Monitor", [](GWorldPtr, Rect, Point, short) {}};
-    // The run's buttons when a marker failure interrupts a run: the run button armed again, or the
-    // stop button pressed.
+    // The run button armed again when a marker failure interrupts a run.
     Slot<void()> activeRunButton{"activeRunButton", [] {}};
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
     // The global display and the world-list editor hidden while the operator answers a marker
     // failure (true), and the editor shown again afterwards (false).
     Slot<void(bool hide)> hideForMarkerCaution{"hideForMarkerCaution", [](bool) {}};

@@ -18,12 +18,12 @@
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run_port.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
+#include "machine/run_port.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -237,7 +237,7 @@ short aidVirtualCenter(const MarkerRec* record, Point* centre) {
 }
 
 long waittingForMarker() {
-    auto& run = q7n::inspection::runPort();
+    auto& run = q7n::machine::runPort();
     const long perUnit = gWantsWorld != 0 ? 500 : 1000;
     const std::uint64_t settle =
         std::uint64_t(std::max<SInt32>(0, q7n::prefs::read<SInt32>(kPrefMarkerSettleTime))) *
@@ -362,7 +362,7 @@ short markerSeek(GWorldPtr world, MarkerRec* record, Rect* found, Point* centre)
     };
     short code = attempt(window);
     if (code == 0) return 0;
-    auto& run = q7n::inspection::runPort();
+    auto& run = q7n::machine::runPort();
     const Rect view = worldBounds(world);
     const short passes = q7n::prefs::read<SInt16>(kPrefMarkerRetryCount);
     for (int pass = 0; pass < passes; ++pass) {

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "camera/digital_zoom.h"
 #include "camera/live_view.h"
+#include "checks/matching/boardview_port.h"
+#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
@@ -16,13 +19,13 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/sub_aid.h"
-#include "inspection/run_port.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/board_parameters.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -69,7 +72,7 @@ int aidSide() {
 long markerResolution() {
     long r = q7n::prefs::read<SInt32>(kPrefResolution);
     if (r == 0) r = 200;
-    if (q7n::inspection::boardViewPort().getNowDZoom2() > 0) r *= 2;
+    if (q7n::camera::getNowDZoom2() > 0) r *= 2;
     return r;
 }
 
@@ -312,7 +315,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
             hooks.activeRunButton();
             answer = true;
         } else {
-            hooks.activeStopButton();
+            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         }
         break;
     }
@@ -324,7 +327,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
         answer = true;
         break;
     default:
-        hooks.activeStopButton();
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         break;
     }
     hooks.hideForMarkerCaution(false);
@@ -391,7 +394,7 @@ void idleLiveView(WindowRef window) {
 }
 
 bool inspectBreak() {
-    return q7n::inspection::runPort().inspectBreak() != 0;
+    return q7n::machine::runPort().inspectBreak() != 0;
 }
 
 void markMeasured(OBJ** o, bool on) {
@@ -445,7 +448,7 @@ Boolean makePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOf
             char text[64];
             std::snprintf(text, sizeof text, "OFFSET X=%0.2f Y=%0.2f", aid.longs2[0] / 100.0,
                           aid.longs2[1] / 100.0);
-            q7n::inspection::shellPort().messageLine(text);
+            q7n::inspection::shellPort().runMessageLine(text);
         }
         storeAid(master, aid);
         if (inspectBreak()) return false;
@@ -598,7 +601,8 @@ short autoRePositionObj(WindowRef window) {
                                      field<SInt32>(bm->marker, kMarkerY) + aided.v - old.v);
                 }
             } else {
-                view.OffsetObj(o, view.realToPixel(old.h - aided.h), view.realToPixel(old.v - aided.v));
+                view.OffsetObj(o, q7n::matching::boardViewPort().realToPixel(old.h - aided.h),
+                               q7n::matching::boardViewPort().realToPixel(old.v - aided.v));
             }
         }
     }

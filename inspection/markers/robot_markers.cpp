@@ -11,7 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "camera/live_view.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/editor_port.h"
@@ -62,7 +64,11 @@ bool send(const char* text) {
 }
 
 void messageLine(const char* text) {
-    q7n::inspection::shellPort().messageLine(text);
+    q7n::inspection::shellPort().runMessageLine(text);
+}
+
+void selectObject(OBJ** obj) {
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(obj);
 }
 
 void markerMessage(short list, short index) {
@@ -133,7 +139,7 @@ OBJ** pictureSettingsObject(int k, OBJ*** head) {
 
 void digitalZoomFor(int k) {
     const bool zoom = (UInt32(pref32(robotPictureSettingsOffset(k))) & kPictureDigitalZoom) != 0;
-    q7n::inspection::boardViewPort().DZoom2(zoom ? 1 : 0);
+    q7n::camera::DZoom2(zoom ? 1 : 0);
 }
 
 Point robotViewCentre() {
@@ -161,7 +167,7 @@ bool measureCorner(int k, MarkerRec& rec, WindowRef window) {
     }
     const Point c = robotViewCentre();
     auto& view = q7n::inspection::boardViewPort();
-    const unsigned char zoomed = view.getNowDZoom2() > 0 ? 1 : 0;
+    const unsigned char zoomed = q7n::camera::getNowDZoom2() > 0 ? 1 : 0;
     const FloatCorner m{
         float(field<SInt32>(rec, kMarkerX) + view.pixelToRealForDistZoom(c.h - centre.h, zoomed)),
         float(field<SInt32>(rec, kMarkerY) + view.pixelToRealForDistZoom(c.v - centre.v, zoomed))};
@@ -520,17 +526,16 @@ Boolean getRobotMarkers(WindowRef window, float centres[4][2]) {
 short editRoboMaker(WindowRef window, MarkerRec* record) {
     (void)window;
     if (!record) return 0;
-    auto& view = q7n::inspection::boardViewPort();
     auto& editor = q7n::markers::editorPort();
     OBJ** savedSelection = gSelObj;
     MarkerRec* savedMkp = mkp;
-    view.selObj(nullptr);
+    selectObject(nullptr);
     mkp = record;
     OBJ** tmpHead = nullptr;
     OBJ** o = newObj(&tmpHead);
     if (!o) {
         mkp = savedMkp;
-        view.selObj(savedSelection);
+        selectObject(savedSelection);
         return 0;
     }
     (**o).kind = -1;
@@ -543,8 +548,8 @@ short editRoboMaker(WindowRef window, MarkerRec* record) {
     (**o).moveY = at.v;
     (**o).rect = field<Rect>(*record, kMarkerSearchRect);
     if (bm && *bm) reinterpret_cast<BlockMarker*>(*bm)->marker = *record;
-    if (view.getNowDZoom2() > 0) (**o).flags |= kObjFlagZoomed;
-    view.selObj(o);
+    if (q7n::camera::getNowDZoom2() > 0) (**o).flags |= kObjFlagZoomed;
+    selectObject(o);
     gSelObj = o;
     editRobotEvent = 0;
     gForNewMarkerCm = pref32(kPrefRobotMarkerSize);
@@ -572,12 +577,12 @@ short editRoboMaker(WindowRef window, MarkerRec* record) {
         }
     }
     editor.closeMarkerEdit();
-    view.selObj(nullptr);
+    selectObject(nullptr);
     gSelObj = nullptr;
     disposeBlockMarkerHandle(o);
     clearObj(tmpHead);
     gSelObj = savedSelection;
-    view.selObj(savedSelection);
+    selectObject(savedSelection);
     mkp = savedMkp;
     gForNewMarkerCm = pref32(kPrefNewMarkerSize);
     return code == 2 ? short(0) : code;

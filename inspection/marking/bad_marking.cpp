@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
@@ -301,7 +302,7 @@ Boolean doBadMarking(WindowRef window, short kind) {
     if (kind != kBadMarkingReviewOnly) capClosed = doMarkingCap(false);
     const bool answer = result == kMarkingFinished && capClosed;
     ::setCursor(0);
-    q7n::inspection::boardViewPort().DZoom2(0);
+    q7n::camera::DZoom2(0);
     nowDoBadMarking = 0;
     if (gHasUpDownCam != 0 && gHasUpDownCam != 3) moveUpDownCam(0);
     myJob = 0;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/template_diff.h"
@@ -21,7 +22,6 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
-#include "inspection/run_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -30,6 +30,7 @@
 #include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
@@ -110,7 +111,7 @@ void zoomFor(OBJ** o) {
                           r.bottom <= v.tvRect.bottom;
         on = !v.twoWorlds || fits;
     }
-    q7n::inspection::boardViewPort().DZoom2(on ? 1 : 0);
+    q7n::camera::DZoom2(on ? 1 : 0);
 }
 
 LongPoint reviewTarget(OBJ** o) {
@@ -437,7 +438,7 @@ MarkingTask runMarking(badNGList* list) {
                             co_return;
                         }
                     }
-                    if (q7n::inspection::runPort().inspectBreak() != 0) {
+                    if (q7n::machine::runPort().inspectBreak() != 0) {
                         list->result = kMarkingBreak;
                         finish();
                         co_return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/digital_zoom.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/board_view_port.h"
@@ -239,7 +240,7 @@ void drawArrow(Point at, short angle, short lift) {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     PenSize(2, 2);
-    const double scale = q7n::inspection::boardViewPort().getNowDZoom2() > 0 ? 2 : 1;
+    const double scale = q7n::camera::getNowDZoom2() > 0 ? 2 : 1;
     const QDFloatPoint tip{float(at.h), float(at.v - lift)};
     RGBColor fore{};
     GetForeColor(&fore);

@@ -31,13 +31,17 @@ struct ResultHooks {
     // The OCR check's result text into dst; false when the object holds no OCR result.
     Slot<Boolean(OBJ** obj, char* dst, long size, unsigned char detail)> OCR_GetInspectionResultString{
         "OCR_GetInspectionResultString", [](OBJ**, char*, long, unsigned char) -> Boolean { return false; }};
-    // The message line: a text in a style, cleared, and the name buffer of the present message.
-    Slot<void(std::string_view text, short style)> drawMsg{"drawMsg", [](std::string_view, short) {}};
+    // The message line: a text in a style (drawMsg with a style; the plain one is the object edit
+    // port's), cleared, and the name buffer of the present message.
+    Slot<void(std::string_view text, short style)> drawMsgWithStyle{"drawMsgWithStyle",
+                                                                    [](std::string_view, short) {}};
     Slot<void()> clearMsg{"drawMsg()", [] {}};
     Slot<std::string()> getDrawMsgName{"getDrawMsgNamePtr", [] { return std::string(); }};
     Slot<void(std::string_view name)> setMegBuffer{"setMegBuffer", [](std::string_view) {}};
-    // The inspection name of the main window in a form (empty without a main window).
-    Slot<std::string(short mode)> GetInspectionName{"GetInspectionName", [](short) { return std::string(); }};
+    // The inspection name of the main window in a form (empty without a main window); the
+    // loader's GetInspectionName is the name in its one form.
+    Slot<std::string(short mode)> inspectionNameInForm{"inspectionNameInForm",
+                                                       [](short) { return std::string(); }};
     // Draws the object's taught pictures into the strip rectangle of the current port; `hilite`
     // -1 highlights none. Without the board view nothing is drawn.
     Slot<void(OBJ** obj, Rect* strip, short hilite)> preViewPicDrawAll{"preViewPicDrawAll",

@@ -170,7 +170,7 @@ Ptr makePicture(int scale, OBJ** obj, OpaqueGrafPtr* source, Rect rect, OpaqueCo
     if (!data) return nullptr;
     if (length) *length = size;
     if (name) {
-        const std::string inspection = q7n::inspection::resultHooks().GetInspectionName(2);
+        const std::string inspection = q7n::inspection::resultHooks().inspectionNameInForm(2);
         const std::size_t n = std::min<std::size_t>(inspection.size(), 255);
         std::memcpy(name, inspection.data(), n);
         name[n] = 0;

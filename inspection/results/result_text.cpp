@@ -117,7 +117,7 @@ bool isCodeReading(OBJ** o) {
 
 std::string positionText(OBJ** from, int value) {
     const bool zoomed = (flagsOf(from) & kObjFlagZoomed) != 0;
-    const long real = q7n::inspection::boardViewPort().pixelToRealZoom(value, zoomed ? 1 : 0);
+    const long real = q7n::inspection::boardViewPort().pixelToRealZoomLong(value, zoomed ? 1 : 0);
     char buffer[kLengthTextSize] = {};
     robLong2Str(buffer, SInt32(real));
     return buffer;
@@ -428,6 +428,6 @@ void drawCommentMsg(OBJ** obj) {
         return;
     }
     const std::string shown = hooks.getDrawMsgName();
-    hooks.drawMsg(text, 12);
+    hooks.drawMsgWithStyle(text, 12);
     hooks.setMegBuffer(shown);
 }

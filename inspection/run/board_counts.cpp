@@ -12,11 +12,11 @@
 #include "imaging/pixels/live_view.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/service_tools_port.h"
+#include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
@@ -203,7 +203,7 @@ void BoardCountHooks::defaultSideLampOff() {
     if (gMMCBIs198_RGB && gHasDOAL2)
         ::SIDE_WLED_FF_OFF();
     else
-        q7n::inspection::calibrationPort().setSideLamp(0);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
 }
 void BoardCountHooks::defaultLightStopButton() {
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activeStopButton();
@@ -287,7 +287,7 @@ Boolean SwitchNextSide() {
         h.SwitchSide(0);
         return false;
     }
-    q7n::inspection::calibrationPort().ResetTempCalibrate();
+    q7n::machine::calibrationPort().ResetTempCalibrate();
     h.sideLampOff();
     Boolean goesOn = false;
     if (getHeadObjSide(kSideB)) {
@@ -363,7 +363,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
                                     Boolean(zoomed)))
         return logBarcodeChange(0);
     GWorldPtr target = GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
-    if (!q7n::inspection::judgeHooks().checkObjOne(nullptr, target, code)) return logBarcodeChange(0);
+    if (!q7n::inspection::judgeHooks().checkObjOneInWorld(nullptr, target, code)) return logBarcodeChange(0);
     const std::string number = h.barcodeNumber();
     if (number.empty()) {
         h.ErrorX(localized(

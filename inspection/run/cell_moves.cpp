@@ -12,10 +12,12 @@
 #include "camera/bulk_trigger.h"
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
@@ -36,8 +38,6 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-
-Q7N_HOOK_BAG(q7n::inspection::CellMoveHooks)
 
 namespace {
 
@@ -228,8 +228,8 @@ signed char startPipelinedMove(WindowRef, OBJ** start, LongPoint position, OBJ**
     gNextNearRecoveryPoint = nextCell;
     const LongPoint here = getRealPos();
     if (!AptpNoWaitProm(nextCell.h, nextCell.v)) return 0;
-    q7n::inspection::cellMoveHooks().addPostionCorrespondence(here, nextCell);
-    q7n::inspection::boardViewPort().DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
+    q7n::camera::shellPort().addPostionCorrespondence(here, nextCell);
+    q7n::camera::DZoom2(gWorld == gVDWorld && zoom ? 1 : 0);
     gPendProm = '>';
     return 1;
 }

@@ -108,23 +108,3 @@ signed char moveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** ce
 
 // A click on the main window, handed to the marker buttons.
 Boolean doAdjustMarker(WindowRef window, Point where);
-
-namespace q7n::inspection {
-
-// What the moves ask of the global view above: its record of where each cell image was taken.
-// Until filled there is no global view and nothing is recorded.
-struct CellMoveHooks {
-    static constexpr const char* kHookBag = "inspection.cellMoves";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void(LongPoint real, LongPoint move)> addPostionCorrespondence{"addPostionCorrespondence",
-                                                                        [](LongPoint, LongPoint) {}};
-};
-
-inline CellMoveHooks& cellMoveHooks() {
-    return hooks::Hooks<CellMoveHooks>::get();
-}
-
-} // namespace q7n::inspection
-
-extern template class q7n::hooks::Hooks<q7n::inspection::CellMoveHooks>;

@@ -23,6 +23,7 @@
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
+#include "inspection/measure_port.h"
 #include "inspection/run/check_basic_pictures.h"
 #include "inspection/run/check_basic_search.h"
 #include "inspection/run/check_basic_trials.h"
@@ -338,7 +339,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         Rect r = rect;
         q7n::inspection::filteringOps().averaging(pm, &r, 1001);
         r = rect;
-        q7n::inspection::filteringOps().doGrade(pm, &r, nullptr);
+        q7n::inspection::boardViewPort().doGrade(pm, &r, nullptr);
     }
 
     if (!gDCellPtr) iniDiffCell(); // the run makes it at start-up; a check called alone makes it here
@@ -454,7 +455,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         } else if (!highSpeed()) {
             char text[64];
             std::snprintf(text, sizeof text, "No match %ld", score);
-            q7n::inspection::shellPort().messageLine(text);
+            q7n::inspection::shellPort().runMessageLine(text);
         }
     } else if (prm.asksSearch) {
         coarseSearch(world, rect, prm.axisRange, pics.list);
@@ -540,7 +541,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
 
     if ((q7n::obj::get<UInt8>(obj, kObjOptions) & kOptionVolumeCheck) && !((**obj).flags & kObjFlagNG)) {
         long score = (**obj).score;
-        const short code = q7n::inspection::checksPort().VolumeCheck(obj, world, out.bestRect, &score);
+        const short code = q7n::inspection::measurePort().VolumeCheck(obj, world, out.bestRect, &score);
         if (code != 0) finishNG(obj, UInt16(code), score);
     }
 

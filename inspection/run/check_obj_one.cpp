@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "camera/digital_zoom.h"
 #include "camera/doal_worlds.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_identity.h"
@@ -18,6 +19,7 @@
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/measure_port.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_results.h"
@@ -293,7 +295,7 @@ Boolean judgeSolderArea(WindowRef window, GWorldPtr world, OBJ** obj, bool* runT
         if (isHiSpeedMode() && q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) == 0 && window) {
             Rect frame;
             auto& view = q7n::inspection::boardViewPort();
-            if (view.GetInTvObjeFrame(obj, &frame, view.getNowDZoom2()) >= 0) {
+            if (view.GetInTvObjeFrame(obj, &frame, q7n::camera::getNowDZoom2()) >= 0) {
                 PortKeeper port;
                 SetGWorld(GetWindowPort(window), nullptr);
                 const RGBColor red{0xFFFF, 0, 0};
@@ -367,7 +369,7 @@ Boolean judgeCornerReference(GWorldPtr world, OBJ** obj) {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
     if (offset != 0 && !analysingOrRechecking()) {
-        const long real = q7n::inspection::boardViewPort().pixelToRealZoom(offset, zoomFlag(obj));
+        const long real = q7n::inspection::boardViewPort().pixelToRealZoomLong(offset, zoomFlag(obj));
         if (vertical)
             gRazuRuvOffsetY = real;
         else
@@ -430,7 +432,7 @@ Boolean judgeAngleOrPack(WindowRef window, GWorldPtr world, OBJ** obj) {
         (**obj).ngCode = 0;
         set<SInt16>(obj, kObjFoundOffset, 0);
         if (anyAngleMeasureWord(obj)) {
-            auto& measure = q7n::inspection::checksPort();
+            auto& measure = q7n::inspection::measurePort();
             const short measured = measure.Send_Angle_Measure_Image(obj, world, Analysis);
             if (measured != 0 && (analysingOrRechecking() || setting == jf::kAngleRelative))
                 measure.Send_Angle_Measure_Result();
@@ -707,7 +709,7 @@ Boolean checkObjOne(WindowRef window, GWorldPtr world, OBJ** obj) {
 namespace q7n::inspection {
 
 void registerObjectChecks() {
-    judgeHooks().checkObjOne = [](WindowRef window, GWorldPtr world, OBJ** obj) {
+    judgeHooks().checkObjOneInWorld = [](WindowRef window, GWorldPtr world, OBJ** obj) {
         return ::checkObjOne(window, world, obj);
     };
 }

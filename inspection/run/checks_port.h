@@ -72,20 +72,8 @@ struct ChecksPort {
                             if (vertical) *vertical = 0;
                             return 0L;
                         }};
-    // Measures the object's angle: not 0 when measured (the measured angle and offset are set).
-    Slot<short(OBJ** obj, GWorldPtr world, int analysis)> Send_Angle_Measure_Image{
-        "Send_Angle_Measure_Image", [](OBJ**, GWorldPtr, int) { return short(0); }};
-    Slot<void()> Send_Angle_Measure_Result{"Send_Angle_Measure_Result", [] {}};
     Slot<void(OBJ** obj, unsigned char mode)> SloderBallCheck{
         "SloderBallCheck", [](OBJ** obj, unsigned char) { services::markUncheckedNG(obj); }};
-    // The brightness band of the object's area: 0 inside, 28 above, 29 below (the score written
-    // only then). Without the measurement checks the band is not measured: below it, so that the
-    // object is not passed unseen.
-    Slot<short(OBJ** obj, GWorldPtr world, Rect area, long* score)> VolumeCheck{
-        "VolumeCheck", [](OBJ**, GWorldPtr, Rect, long*) {
-            Q7N_NOT_YET("VolumeCheck");
-            return short(29);
-        }};
     Slot<Boolean(OBJ** obj)> hasLengthMeasureData{"hasLengthMeasureData",
                                                   [](OBJ**) { return Boolean(false); }};
     // Doughnut, slit-width and scratch checks: false when the object failed (its NG is set).

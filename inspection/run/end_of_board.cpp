@@ -16,9 +16,13 @@
 #include "camera/doal_lighting.h"
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
+#include "files/variation_menu.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/measure_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
 #include "inspection/run/check_obj_one.h"
@@ -44,6 +48,7 @@
 #include "machine/loader_hooks.h"
 #include "machine/loader_panel.h"
 #include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -292,7 +297,7 @@ struct BoardEnd {
 };
 
 void showResultLine(const BoardEnd& b) {
-    q7n::inspection::shellPort().messageLine(b.resultLine.c_str());
+    q7n::inspection::shellPort().runMessageLine(b.resultLine.c_str());
 }
 
 // The answer of a board whose review or marking was broken off: the barcode is not kept for the
@@ -317,7 +322,7 @@ void closeChecks() {
     auto& h = endOfBoardHooks();
     CBulkTrigger::singleton->exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
-    q7n::inspection::checksPort().Send_Angle_Measure_Result();
+    q7n::inspection::measurePort().Send_Angle_Measure_Result();
     if (::getHasUpDownCam() != 3)
         q7n::hooks::Hooks<q7n::machine::OriginHooks>::get().moveUpDownCamZeroPoint(0);
     h.LengthMeasure_InspectionObjects();
@@ -357,7 +362,7 @@ void closeChecks() {
 void countAndShow(BoardEnd& b) {
     auto& h = endOfBoardHooks();
     h.resetSubAid();
-    h.activeStopButton();
+    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     q7n::inspection::runStepHooks().getNGObj(&b.total, &b.ng, &b.average,
                                              prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
     if (!passWithoutInspection()) q7n::inspection::serviceToolsPort().setIncludeOKNGForPrint(b.ng);
@@ -366,7 +371,7 @@ void countAndShow(BoardEnd& b) {
     b.resultLine = q7n::inspection::makeResultLine(b.total, b.ng, b.average, elapsed,
                                                    getExtraBarcodeReaded() ? barcodeNumber() : std::string());
     showResultLine(b);
-    q7n::inspection::serviceToolsPort().registPast();
+    q7n::inspection::boardCountHooks().registPast();
 }
 
 // Step 4: the per-side counters and the objects' own totals.
@@ -452,9 +457,9 @@ bool review(BoardEnd& b) {
     }
     if (!run) return true;
     doSGIdleIdle();
-    h.activeRunButton();
+    q7n::markers::markerSearchHooks().activeRunButton();
     const Boolean ok = h.doBadMarking2(b.window, m);
-    h.activeStopButton();
+    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     if (reviewOnPC) q7n::inspection::serviceToolsPort().reWriteOKPast(getHeadObj());
     if (ok) return true;
     clearNotesWhenConfigured();
@@ -540,9 +545,9 @@ bool marking(BoardEnd& b) {
         }
     }
     if (b.ng > 0 && markingOn && unit == 1 && myConfig[kConfigReviewNoMarking] != 1) {
-        h.activeRunButton();
+        q7n::markers::markerSearchHooks().activeRunButton();
         const Boolean ok = h.doBadMarking(b.window, kBadMarkingMark);
-        h.activeStopButton();
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         if (!ok) return false;
     }
     if (!markingOn && unit != 0 && b.marks > 0) markWithMarkObjects(b, true);
@@ -553,7 +558,7 @@ bool marking(BoardEnd& b) {
 void readBarcodeObject(const BoardEnd& b) {
     if (!b.barcodeObj || endOfBoardHooks().ReadBarCode(b.barcodeObj)) return;
     setBarcodeNumber(kBarcodeReadError);
-    q7n::inspection::shellPort().messageLine(kBarcodeReadError);
+    q7n::inspection::shellPort().runMessageLine(kBarcodeReadError);
     auto& loader = q7n::machine::loaderHooks();
     loader.SendErrorStrings(kBarcodeReadError);
     SysBeep(1);
@@ -638,7 +643,7 @@ bool inLineResult(BoardEnd& b) {
     if (gVelkoraInlineType & 0x2) delay(6);
     if (b.lineStop == 0 && reviewLanUp() && ::getHasUpDownCam() == 1 && line.CheckConnectionLAN(0) != 0) {
         line.RemoveLAN();
-        h.activeStopButton();
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         b.lineStop = 3;
     }
     if (b.lineStop != 0) {
@@ -761,7 +766,7 @@ void closeOutputs(const BoardEnd& b) {
     showResultLine(b);
     h.StopLoaderMsg(b.lineStop);
     DebugPrintfWithTime(">>>inspection end Time = %f", double(q7n::time::ticks() - gWorkingTick) / 60.0);
-    q7n::inspection::linePort().VoskEvent(6, nullptr);
+    q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
 }
 
 std::string listText(short list, short index, long value) {
@@ -793,18 +798,18 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
     }
     if (b.moved && runContFlag == 2) {
         if (h.isGlobalViewShown()) {
-            h.wakeGlobalView(120);
-            h.eraseGlobalView();
+            q7n::inspection::boardCountHooks().wakeGlobalView(120);
+            q7n::inspection::boardCountHooks().eraseGlobalView();
         }
         q7n::inspection::reviewPort().SendMessagePort_PCBDatas();
         clearFinsh();
-        h.activeRunButton();
+        q7n::markers::markerSearchHooks().activeRunButton();
         ::setContRun(2);
         if (canFlushWorld()) {
-            h.activeRunButton();
+            q7n::markers::markerSearchHooks().activeRunButton();
         } else {
             ::setContRun(0);
-            h.activeStopButton();
+            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         }
         clearFinshed = 0;
     }
@@ -826,7 +831,7 @@ Boolean ngBoardEnd(BoardEnd& b) {
     q7n::inspection::shellPort().showBoardEnd(q7n::inspection::boardEndOfSide(b.resultLine, true));
 
     if (b.startMode == 1) {
-        q7n::inspection::shellPort().messageLine(listText(128, 29, b.ng).c_str());
+        q7n::inspection::shellPort().runMessageLine(listText(128, 29, b.ng).c_str());
     } else {
         DateTimeRec date;
         GetTime(&date);
@@ -859,11 +864,11 @@ Boolean ngBoardEnd(BoardEnd& b) {
             double average = 0;
             q7n::inspection::runStepHooks().getNGObj(&total, &ng, &average, 2);
             const std::string text = listText(133, 8, b.ng);
-            if (b.hold) h.eraseGlobalView();
+            if (b.hold) q7n::inspection::boardCountHooks().eraseGlobalView();
             h.doGlobalView(b.window, text.c_str(), 0);
             h.invalidatePreview();
         } else {
-            h.eraseGlobalView();
+            q7n::inspection::boardCountHooks().eraseGlobalView();
             if (!line.isWorldListEdit() && q7n::inspection::reviewPort().openedOverLayWinQ7N() == 0)
                 q7n::inspection::boardViewPort().dispInspectResult(b.window, 0, b.q < 0 ? 0 : 30, b.q >= 0);
         }
@@ -914,11 +919,11 @@ Boolean goodBoardEnd(BoardEnd& b) {
             clearNotesWhenConfigured();
             const std::string text = listText(133, 8, 0);
             if (getGVNoErase(nullptr) != 2) {
-                if (b.hold) h.eraseGlobalView();
+                if (b.hold) q7n::inspection::boardCountHooks().eraseGlobalView();
                 h.doGlobalView(b.window, text.c_str(), 0);
             }
         } else {
-            h.eraseGlobalView();
+            q7n::inspection::boardCountHooks().eraseGlobalView();
             if (line.isWorldListEdit())
                 line.SetWorldListOK();
             else if (q7n::inspection::reviewPort().openedOverLayWinQ7N() == 0)
@@ -983,7 +988,7 @@ Boolean endOfInspects(WindowRef window) {
     const UInt32 now = q7n::time::ticks();
     q7n::inspection::serviceToolsPort().WriteRapTimeForHourMoter(
         (now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000, (now - gWorkingTick2) * 16);
-    q7n::inspection::runResultHooks().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     doSGIdleIdle();
     h.showStampListTotals();
     q7n::inspection::ledPort().TRXLW_checkNumberOfNG();

@@ -21,11 +21,10 @@ struct EndOfBoardHooks {
     static constexpr const char* kHookBag = "inspection.endOfBoard";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Main window: the run and stop buttons lit; the stamp list window hidden, its totals brought
-    // up to date and shown; the preview picture blanked and its area invalidated; the inspection
-    // info with the ratio of objects passed without inspection.
-    Slot<void()> activeRunButton{"activeRunButton", [] {}};
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
+    // Main window: the stamp list window hidden, its totals brought up to date and shown; the
+    // preview picture blanked and its area invalidated; the inspection info with the ratio of
+    // objects passed without inspection. (The run button is the marker search's slot,
+    // markers/marker_picture.h; the stop button the sleep queue's, imaging/cache/sleep_queue.h.)
     Slot<void()> hideStampList{"hideStampList", [] {}};
     Slot<void()> showStampListTotals{"showStampListTotals", [] {}};
     Slot<void()> brankPreViewPic{"brankPreViewPic", [] {}};
@@ -62,13 +61,11 @@ struct EndOfBoardHooks {
     Slot<short()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return short(-1); }};
     Slot<void()> SwitchNextABAB{"SwitchNextABAB", [] {}};
 
-    // Global view: shown now; shown with a text; erased; woken and given ticks before it is
-    // erased; whether it asks not to be erased (2).
+    // Global view: shown now; shown with a text (erasing and waking it are the board counts'
+    // slots, board_counts.h).
     Slot<bool()> isGlobalViewShown{"isGlobalViewShown", [] { return false; }};
     Slot<void(WindowRef window, const char* text, short mode)> doGlobalView{
         "doGlobalView", [](WindowRef, const char*, short) {}};
-    Slot<void()> eraseGlobalView{"eraseGlobalView", [] {}};
-    Slot<void(long ticks)> wakeGlobalView{"wakeGlobalView", [](long) {}};
     // The board printout (Part of the board view).
     Slot<void(WindowRef window, short mode)> doPrint{"doPrint", [](WindowRef, short) {}};
 

@@ -49,9 +49,6 @@ void FilteringOps::defaultHiContrast(PixMapHandle pm, Rect rect, long averaging,
 void FilteringOps::defaultEdge(PixMapHandle pm, const Rect* rect) {
     ::Edge(pm, rect);
 }
-void FilteringOps::defaultDoGrade(PixMapHandle pm, Rect* rect, OBJ** obj) {
-    q7n::inspection::boardViewPort().doGrade(pm, rect, obj);
-}
 void FilteringOps::defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
                                       long code) {
     ::HiContrast2(image, reference, rect, averaging, code);
@@ -120,7 +117,7 @@ void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averagi
     }
 
     if (flags & kObjFilterEdge) ops.Edge(pm, &rect);
-    if (flags & kObjFilterGrade) ops.doGrade(pm, &rect, o);
+    if (flags & kObjFilterGrade) q7n::inspection::boardViewPort().doGrade(pm, &rect, o);
 
     if (!averaged) ops.HiContrast2(pm, work ? GetGWorldPixMap(work) : nullptr, rect, averaging, white);
     SetPixelsState(pm, pixelsState);

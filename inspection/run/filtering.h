@@ -30,7 +30,6 @@ struct FilteringOps {
     Slot<void(PixMapHandle pm, Rect rect, long averaging, long code)> HiContrast{"HiContrast",
                                                                                  defaultHiContrast};
     Slot<void(PixMapHandle pm, const Rect* rect)> Edge{"Edge", defaultEdge};
-    Slot<void(PixMapHandle pm, Rect* rect, OBJ** obj)> doGrade{"doGrade", defaultDoGrade};
     Slot<void(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging, long code)> HiContrast2{
         "HiContrast2", defaultHiContrast2};
 
@@ -43,7 +42,6 @@ struct FilteringOps {
     static void defaultAutoBW(PixMapHandle pm, Rect* rect, long offset);
     static void defaultHiContrast(PixMapHandle pm, Rect rect, long averaging, long code);
     static void defaultEdge(PixMapHandle pm, const Rect* rect);
-    static void defaultDoGrade(PixMapHandle pm, Rect* rect, OBJ** obj);
     static void defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
                                    long code);
 };

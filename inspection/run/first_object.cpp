@@ -6,6 +6,7 @@
 
 #include "camera/camera_hooks.h"
 #include "camera/camera_kind.h"
+#include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
@@ -17,9 +18,10 @@
 #include "inspection/check_one.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/run/calibration_port.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/checks_port.h"
+#include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
@@ -27,6 +29,7 @@
 #include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
@@ -125,7 +128,7 @@ unsigned char prelude(OBJ** start, SInt16* k) {
     }
     const long lamp = h.sideLampState();
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
-        h.setSideLamp(0);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         capture();
         capture();
         h.liveViewStep();
@@ -140,7 +143,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
     if (!h.Aptp((**start).moveX, (**start).moveY)) return 0;
     std::string text;
     const bool read = h.ReadBarcode39(start, &text);
-    if (read) h.SetRollPrinterBarCodeNumber(text.c_str());
+    if (read) q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(text.c_str());
     (**start).flags = ((**start).flags | kFlagFirstPhase) & ~kFlagNG;
     (**start).inspected = 1;
     if (!read) {
@@ -151,7 +154,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
         }
         return 0;
     }
-    h.messageLine(text);
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
     return 1;
 }
 
@@ -219,7 +222,7 @@ unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
         if ((**o).kind != kKindB_NB || finished(o) || !targetFrameOn(o, &group) || group == 0) continue;
         judges.push_back(o);
         if (judges.size() == kTargetFrameJudgesMax) {
-            h.ErrorX("TargetFrame is max 1024");
+            q7n::inspection::boardCountHooks().ErrorX("TargetFrame is max 1024");
             break;
         }
     }
@@ -307,14 +310,11 @@ bool FirstObjectHooks::defaultWaitPendingMove() {
 long FirstObjectHooks::defaultEventOut(long event) {
     return ::eventOut(event);
 }
-void FirstObjectHooks::defaultSetSideLamp(long mode) {
-    q7n::inspection::calibrationPort().setSideLamp(mode);
-}
 void FirstObjectHooks::defaultLiveViewStep() {
     q7n::camera::liveCaptureHooks().doSGIdleIdle();
 }
 short FirstObjectHooks::defaultDZoom2(unsigned char level) {
-    return q7n::inspection::boardViewPort().DZoom2(level);
+    return q7n::camera::DZoom2(level);
 }
 void FirstObjectHooks::defaultSwitchWorld(long kind) {
     ::SwitchWorld(UInt8(kind));
@@ -343,9 +343,6 @@ bool FirstObjectHooks::defaultReadBarcode39(OBJ** obj, std::string* text) {
     if (text) *text = read;
     return ok;
 }
-void FirstObjectHooks::defaultSetRollPrinterNumber(const char* number) {
-    q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(number);
-}
 bool FirstObjectHooks::defaultErrorSignalUp() {
     return ::readErrorSignal();
 }
@@ -356,13 +353,6 @@ void FirstObjectHooks::defaultDoErrorOut2(const std::string& text) {
     const q7n::PascalString p(text);
     ::doErrorOut2(p.p());
 }
-void FirstObjectHooks::defaultErrorX(const std::string& text) {
-    const q7n::PascalString p(text);
-    ::ErrorX(p.p());
-}
-void FirstObjectHooks::defaultMessageLine(const std::string& text) {
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
-}
 long FirstObjectHooks::defaultCheckObjOne(OBJ** obj) {
     return ::checkObjOne(obj);
 }
@@ -371,9 +361,6 @@ OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, O
 }
 Boolean FirstObjectHooks::defaultRegistErrorPic(OBJ** obj, GWorldPtr world) {
     return ::registErrorPic(obj, world);
-}
-bool FirstObjectHooks::defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world) {
-    return q7n::inspection::checksPort().CheckRazuRuv(obj, window, world);
 }
 Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
                                             UInt8 showOffset) {
@@ -436,7 +423,7 @@ unsigned char CheckFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
     case kKindMarker1:
         return masterMarker(start, window, world);
     case kKindKADO:
-        return firstObjectHooks().CheckRazuRuv(start, window, world) ? 1 : 0;
+        return q7n::inspection::checksPort().CheckRazuRuv(start, window, world) ? 1 : 0;
     case kKindB_NB:
         return targetFramesPass(window, world);
     case kKindPTPCB:
@@ -474,13 +461,14 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         h.refreshWindow();
         (**check).inspected = 0;
         if (!h.checkObjOne(check)) {
-            h.messageLine("User stop");
+            q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg("User stop");
             runContFlag = 0;
             return 1;
         }
         if (!isNG(check)) return 1;
         if (prefWord(1106) != 0) return sideCheckMessage(passes > 0 ? 6 : 7, startSide);
-        if (h.ABContinuousCheckSide() >= 0 && gSide == kSideB) return sideCheckMessage(5, startSide);
+        if (q7n::inspection::endOfBoardHooks().ABContinuousCheckSide() >= 0 && gSide == kSideB)
+            return sideCheckMessage(5, startSide);
         h.clearFinsh();
         gSide = gSide == kSideA ? kSideB : kSideA;
         h.switchMarker(gSide);
@@ -490,7 +478,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         h.CleanUpStartTimeObjs();
         check = getHeadObj();
         if (check && (**check).kind == kKindKADO) {
-            if (!h.CheckRazuRuv(check, window, world)) return 0;
+            if (!q7n::inspection::checksPort().CheckRazuRuv(check, window, world)) return 0;
             check = q7n::obj::next(check);
         }
         if (++passes >= 2) return sideCheckMessage(prefWord(1106) != 0 ? 7 : 6, startSide);

@@ -34,9 +34,9 @@ struct FirstObjectHooks {
     // The prompt of the pipelined move, awaited for the move time; false when it did not come.
     Slot<bool()> waitPendingMove{"waitPendingMove", defaultWaitPendingMove};
     Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
-    // The side lamp's state (0 off, 1 steady, 2 flip-flop; no side lamp: off) and switching it.
+    // The side lamp's state (0 off, 1 steady, 2 flip-flop; no side lamp: off); switching it is the
+    // machine events' slot (machine/machine_events.h).
     Slot<long()> sideLampState{"sideLampState", [] { return 0L; }};
-    Slot<void(long mode)> setSideLamp{"setSideLamp", defaultSetSideLamp};
     // The type of the side camera (none: 0).
     Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
     // One step of the live view.
@@ -54,15 +54,14 @@ struct FirstObjectHooks {
     Slot<GWorldPtr(OBJ** obj, GWorldPtr world)> zoomedWorld{"zoomedWorld", defaultZoomedWorld};
     // Reads the Code 39 barcode of the object in the window's port; false when unreadable.
     Slot<bool(OBJ** obj, std::string* text)> ReadBarcode39{"ReadBarcode39", defaultReadBarcode39};
-    Slot<void(const char* number)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
-                                                               defaultSetRollPrinterNumber};
     // Whether the controller's error signal is up.
     Slot<bool()> errorSignalUp{"errorSignalUp", defaultErrorSignalUp};
     Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
-    // An error alert that is logged too, a stop alert, and the main window's message line.
+    // An error alert that is logged too. The stop alert is the board counts' ErrorX, the message
+    // line the object edit port's drawMsg, the corner reference the checks port's CheckRazuRuv,
+    // the A-B continuous check's side the end of board's, the roll printer's number the service
+    // tools port's.
     Slot<void(const std::string& text)> doErrorOut2{"doErrorOut2", defaultDoErrorOut2};
-    Slot<void(const std::string& text)> ErrorX{"ErrorX", defaultErrorX};
-    Slot<void(const std::string& text)> messageLine{"messageLine", defaultMessageLine};
     // Judges one object outside the field loop (non-zero to go on), or with its group.
     Slot<long(OBJ** obj)> checkObjOne{"checkObjOne", defaultCheckObjOne};
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjects{"checkObjects",
@@ -71,15 +70,10 @@ struct FirstObjectHooks {
     // The position aid from the markers, starting at the master marker.
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset)> makePosAid{
         "makePosAid", defaultMakePosAid};
-    // The corner reference's judgement; false when it failed.
-    Slot<bool(OBJ** obj, WindowRef window, GWorldPtr world)> CheckRazuRuv{"CheckRazuRuv",
-                                                                          defaultCheckRazuRuv};
     // The target-frame group and switch of a target-frame judge; false when it carries none.
     Slot<bool(OBJ** obj, SInt16* group, UInt8* on)> targetFrameOf{"targetFrameOf", defaultTargetFrameOf};
     // The operator's break; true when the run is to stop.
     Slot<bool(WindowRef window)> inspectBreak{"inspectBreak", defaultInspectBreak};
-    // The side of the A-B continuous check (-1: not on).
-    Slot<long()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return -1L; }};
     // The side's markers, the position aid cleared, the toolbar's side button.
     Slot<void(long side)> switchMarker{"switchMarker", defaultSwitchMarker};
     Slot<void()> clearPosAid{"clearPosAid", defaultClearPosAid};
@@ -90,7 +84,6 @@ struct FirstObjectHooks {
 
     static bool defaultWaitPendingMove();
     static long defaultEventOut(long event);
-    static void defaultSetSideLamp(long mode);
     static void defaultLiveViewStep();
     static short defaultDZoom2(unsigned char level);
     static void defaultSwitchWorld(long kind);
@@ -100,16 +93,12 @@ struct FirstObjectHooks {
     static void defaultRefreshWindow();
     static GWorldPtr defaultZoomedWorld(OBJ** obj, GWorldPtr world);
     static bool defaultReadBarcode39(OBJ** obj, std::string* text);
-    static void defaultSetRollPrinterNumber(const char* number);
     static bool defaultErrorSignalUp();
     static bool defaultWriteErrorSignal(bool on);
     static void defaultDoErrorOut2(const std::string& text);
-    static void defaultErrorX(const std::string& text);
-    static void defaultMessageLine(const std::string& text);
     static long defaultCheckObjOne(OBJ** obj);
     static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
     static Boolean defaultRegistErrorPic(OBJ** obj, GWorldPtr world);
-    static bool defaultCheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world);
     static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
     static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);
     static bool defaultInspectBreak(WindowRef window);

@@ -44,7 +44,6 @@ struct LinePort {
     // Sends a whole world to the review server; nothing without the LAN link.
     Slot<void(GWorldPtr world, Rect bounds)> SendGWorld{"SendGWorld", [](GWorldPtr, Rect) {}};
     Slot<short(short ng)> SetNewNGCellList{"SetNewNGCellList", [](short) { return short(0); }};
-    Slot<void(const char* order)> SetTorvaOrderID{"SetTorvaOrderID", [](const char*) {}};
     Slot<void()> SetWorldListOK{"SetWorldListOK", [] {}};
     // The customer result server's interface: whether its instance exists, made when it does
     // not (true when there is one afterwards), and its server opened on a port with a time-out
@@ -52,15 +51,10 @@ struct LinePort {
     Slot<bool()> TamoInterface_getInstance{"TamoInterface_getInstance", [] { return false; }};
     Slot<void(short action, void* data)> TamoInterface_handleAction{"TamoInterface_handleAction",
                                                                     [](short, void*) {}};
-    Slot<void(short event, void* data)> VoskEvent{"VoskEvent", [](short, void*) {}};
-    Slot<short(const char* barcode)> checkMES{"checkMES", [](const char*) { return short(1); }};
-    Slot<short(const char* barcode, char* order)> checkTORVA{"checkTORVA",
-                                                             [](const char*, char*) { return short(0); }};
     Slot<void()> clearRemotePartnerInspectionState{"clearRemotePartnerInspectionState", [] {}};
-    // MES: enabled, its mode, the customer check of a barcode (0 or less refused, 1 the order ID
-    // in order, 2 switch MES off), switching the mode, the plain check (0 refused) and the order ID.
-    Slot<bool()> getMESEnable{"getMESEnable", [] { return false; }};
-    Slot<bool()> getMESMode{"getMESMode", [] { return false; }};
+    // The MES questions (enabled, its mode, the checks of a barcode and the order ID) are the code
+    // reading's (inspection/judge/code_reading.h); the line controller's events are the machine's
+    // (machine/machine_hooks.h, ErrorReportHooks::VoskEvent).
     // The NG cell list (world-list) editor: on, empty, a new list entry (the editor's error state)
     // and a board marked OK. Off: nothing to enter.
     Slot<bool()> isWorldListEdit{"isWorldListEdit", [] { return false; }};
@@ -68,7 +62,6 @@ struct LinePort {
     Slot<short()> remotePartnerInspectionState{"remotePartnerInspectionState", [] { return short(0); }};
     Slot<void(const char* barcode, int ok)> sendMES{"sendMES", [](const char*, int) {}};
     Slot<void(const char* barcode, int ok)> sendTORVA{"sendTORVA", [](const char*, int) {}};
-    Slot<void(short mode)> setMESMode{"setMESMode", [](short) {}};
     // The MES gets the board's result (0 NG, 1 OK), by the customer protocol when it is the one in
     // use. Without an MES nothing is sent.
     Slot<bool()> usesTorvaProtocol{"usesTorvaProtocol", [] { return false; }};

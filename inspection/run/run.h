@@ -5,7 +5,6 @@
 #include "inspection/board_view_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/board_result.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_pictures.h"

@@ -16,11 +16,14 @@
 #include "camera/z_focus.h"
 #include "files/barcode_change.h"
 #include "files/program_file.h"
+#include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/run/board_counts.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/led_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
@@ -31,6 +34,7 @@
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_wait.h"
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/fixed_positions.h"
@@ -381,14 +385,14 @@ bool barcodeReady() {
             ++gBarcodeCheckCount;
         }
     }
-    if (h.ABContinuousCheckSide() != 1 && barcodeRequired()) {
+    if (q7n::inspection::endOfBoardHooks().ABContinuousCheckSide() != 1 && barcodeRequired()) {
         if (barcodeNumber().empty()) refillBarcode();
         if (barcodeNumber().empty()) {
             // Asked at the keyboard: what is typed names the next board; this request ends here.
             h.clearLastBarcodeNumber();
             hooks::Hooks<machine::LoaderHooks>::get().getBarCode_Keyboard();
             std::string typed = barcodeNumber();
-            auto& line = inspection::linePort();
+            auto& line = inspection::codeReadingHooks();
             if (line.getMESEnable()) {
                 if (line.getMESMode()) {
                     char order[256] = {};
@@ -445,14 +449,14 @@ bool barcodeReady() {
         if (r == -1 && !fixture.empty()) setBarcodeNumber(fixture);
         if (r == 1) {
             if (programChangeByBarcode() && h.doOpenFileFromBarcode(code.c_str()) == 2) return false;
-            h.activeRunButton();
+            q7n::markers::markerSearchHooks().activeRunButton();
             if (barcodeRequired() && barcodeNumber().empty()) refillBarcode();
             if (!code.empty()) setBarcodeNumber(code);
         }
     }
 
     h.addMultiBlockBarcode();
-    if (h.BTQ_isEnabledBTQJM()) {
+    if (q7n::inspection::codeReadingHooks().BTQ_isEnabledBTQJM()) {
         if (h.multiBarcodeCount() > 1) {
             std::string last;
             for (short block = 1; block < 128; ++block) {
@@ -491,7 +495,7 @@ bool arm_(short mode) {
         return false;
     }
     auto& line = inspection::linePort();
-    if (!h.CheckConnectionLAN(1)) {
+    if (!h.lanConnectionPasses(1)) {
         line.RemoveLAN();
         showNetworkCuts();
         DebugPrintfWithTime("[TCPIP] CheckConnectionLAN error");
@@ -522,7 +526,7 @@ bool arm_(short mode) {
     inspection::runStepHooks().moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();
-    view().selObj(nullptr);
+    hooks::Hooks<files::VariationShellHooks>::get().selObj(nullptr);
 
     if (!barcodeReady()) return false;
 
@@ -541,7 +545,7 @@ bool arm_(short mode) {
             doError(140, 6);
         } else if (line.IsRemoteControl_ClientConnected()) {
             time::sleepMicros(1000);
-            h.RemoteControl_SendPacket(7, 4);
+            q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(7, 4);
         }
         return false;
     }
@@ -555,14 +559,14 @@ bool arm_(short mode) {
     gCheckAllNGs = 0;
     if (checkKey_ok()) {
         if (doCaution5(kCheckAllNGs, "OK", "Cancel", "") == 1) gCheckAllNGs = 1;
-        h.activeRunButton();
+        q7n::markers::markerSearchHooks().activeRunButton();
     }
     auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
     const long userSetup = events.GetUserTempGainNumber();
-    q7n::inspection::calibrationPort().ResetTempCalibrate();
+    q7n::machine::calibrationPort().ResetTempCalibrate();
     moveUpDownCamZeroPoint(0);
     h.switchForUseShutter();
-    if (gExtraBarcodeEraceReserve == 0) q7n::inspection::shellPort().messageLine("");
+    if (gExtraBarcodeEraceReserve == 0) q7n::inspection::shellPort().runMessageLine("");
     ++gRunCount;
 
     if (h.eventOut(6) != 1) return false;
@@ -574,7 +578,7 @@ bool arm_(short mode) {
     if (!markerFinished) ClearOffsets();
     h.resetStereoMatching();
     if (h.changeProgramWithBCSOnOppositeSide(mode) < 0) return false;
-    line.VoskEvent(5, nullptr);
+    hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(5, nullptr);
     return true;
 }
 
@@ -668,7 +672,7 @@ long CleanUpStartTimeObjs() {
                 (**o).flags |= kFlagNG;
             });
             c.count = 0;
-            q7n::inspection::runResultHooks().updateMap();
+            q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
         } else {
             forSide([](OBJ** o) {
                 if (!movedObject(o)) return;
@@ -688,7 +692,7 @@ short CommandOperationStopRunEject(short command, short previous) {
     auto& line = q7n::inspection::linePort();
     switch (command) {
     case kCmdEject: {
-        view().selObj(nullptr);
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
         if (!h.whiteLedOffAtEject()) {
             ::SwitchWorld(0);
         } else {
@@ -704,7 +708,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             if (q7n::camera::isRGBDOAL2())
                 gSideLampFF_Mode = false;
             else
-                q7n::inspection::calibrationPort().setSideLamp(0);
+                q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         }
         SInt32 tool = h.gEjectTool();
         if (tool == 0) tool = optionHeld() ? 3 : 1;
@@ -713,14 +717,14 @@ short CommandOperationStopRunEject(short command, short previous) {
             gotoUserHomePosition(nullptr);
             break;
         case 3:
-            h.RemoteControl_SendPacket(3, 90);
+            q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 90);
             if (!line.IsRemoteControl_ClientConnected()) h.gotoOrigin(1);
             break;
         case 5:
             if (!gotoPCBWithSetPos()) DebugPrintfWithTime("no gotoPCBWithSetPos");
             break;
         default:
-            h.RemoteControl_SendPacket(3, 80);
+            q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 80);
             h.movePCBPutPosition();
             break;
         }
@@ -756,7 +760,7 @@ short CommandOperationStopRunEject(short command, short previous) {
                 }
                 // A board with finished objects and no clearing since is a paused one: it goes on.
                 if (armIt) {
-                    h.RemoteControl_SendPacket(3, 71);
+                    q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 71);
                     setContRun(mode);
                 }
                 if (counted == done && !stepLit) stopLit();
@@ -776,13 +780,13 @@ short CommandOperationStopRunEject(short command, short previous) {
             machineShell().isRunning()) {
             const short screen = h.isScreenButtonIsStop();
             if (screen == 0) {
-                h.RemoteControl_SendPacket(3, 67);
+                q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 67);
                 q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
             } else if (screen == 7) {
                 stopLit();
             }
             if (h.runButtonTimer() == 0) ::writeErrorSignal(true);
-            q7n::inspection::runResultHooks().updateMap();
+            q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
             h.clearJobIsLastRun();
             h.clearScreenButtonIsStop();
             return command;
@@ -801,11 +805,11 @@ short CommandOperationStopRunEject(short command, short previous) {
             runContFlag = 0;
             if (gVelkoraInlineType != 0) q7n::machine::sendLoaderFrame(kStopFrame);
             ::SwitchWorld(0);
-            q7n::inspection::calibrationPort().ResetTempCalibrate();
+            q7n::machine::calibrationPort().ResetTempCalibrate();
         } else {
             stopLit();
         }
-        h.RemoteControl_SendPacket(3, 67);
+        q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 67);
         return command;
     }
     default:

@@ -42,11 +42,11 @@ struct ArmingHooks {
     static constexpr const char* kHookBag = "inspection.arming";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The shell: the one-character trace mark, the start-up wait (seconds), the command buttons,
+    // The shell: the one-character trace mark, the start-up wait (seconds), the command buttons
+    // (the run button is the marker search's slot, markers/marker_picture.h),
     // the last-run and screen-stop marks, the run button's timer, the eject tool and its moves.
     Slot<void(const char* mark)> xc_printf{"xc_printf", [](const char*) {}};
     Slot<long()> gStartupWait{"gStartupWait", [] { return 0L; }};
-    Slot<void()> activeRunButton{"activeRunButton", [] {}};
     Slot<void()> unlightEjectButton{"unlightEjectButton", [] {}};
     Slot<void(short command)> lightCommandButton{"lightCommandButton", [](short) {}};
     Slot<SInt32()> JobIsLastRun{"JobIsLastRun", [] { return SInt32(0); }};
@@ -73,12 +73,10 @@ struct ArmingHooks {
     // is selected).
     Slot<bool()> whiteLedOffAtEject{"whiteLedOffAtEject", [] { return false; }};
 
-    // The remote partner machine: a packet of a type and code (no partner: nothing is sent).
-    Slot<void(short type, short code)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
-                                                                [](short, short) {}};
-    // The LAN link: the connection check (no LAN: passes), the review server's link and its
-    // reconnection count, message 013 to the review server.
-    Slot<bool(short mode)> CheckConnectionLAN{"CheckConnectionLAN", [](short) { return true; }};
+    // The remote partner machine's packets are the code reading's slot (judge/code_reading.h).
+    // The LAN link: whether the connection check passes (no LAN: passes), the review server's link
+    // and its reconnection count, message 013 to the review server.
+    Slot<bool(short mode)> lanConnectionPasses{"lanConnectionPasses", [](short) { return true; }};
     Slot<bool()> reviewLinkUp{"reviewLinkUp", [] { return false; }};
     Slot<long()> reviewReconnectedCount{"reviewReconnectedCount", [] { return 0L; }};
     Slot<void()> Send_013{"Send_013", [] {}};
@@ -86,7 +84,6 @@ struct ArmingHooks {
     // check, the FlexFlow MES, the Dova link's in-line inquiry, the automatic start file (no
     // such link: variants off, checks pass, no file).
     Slot<bool()> BTQ_isEnabledBTQV{"BTQ_isEnabledBTQV", [] { return false; }};
-    Slot<bool()> BTQ_isEnabledBTQJM{"BTQ_isEnabledBTQJM", [] { return false; }};
     Slot<long()> BTQ_resetRequest{"BTQ_resetRequest", [] { return 0L; }};
     Slot<bool()> isQMBBarcodeReading{"isQMBBarcodeReading", [] { return false; }};
     Slot<bool()> BarcodeReading_CheckBarcode{"BarcodeReading_CheckBarcode", [] { return true; }};
@@ -112,7 +109,6 @@ struct ArmingHooks {
     Slot<long()> multiBarcodeCount{"multiBarcodeCount", [] { return 0L; }};
     Slot<void()> setABABPanelBarcode{"setABABPanelBarcode", [] {}};
     Slot<void()> SwitchABAB{"SwitchABAB", [] {}};
-    Slot<long()> ABContinuousCheckSide{"ABContinuousCheckSide", [] { return -1L; }};
     // Other subsystems: the angle-measure results and the IC database of the start, the camera
     // gain over its range, the solder-ball type, the stereo matching, the DLS data folder, the
     // side camera's alerts, the program change on the opposite side by barcode (none: nothing

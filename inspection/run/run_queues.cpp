@@ -17,15 +17,16 @@
 
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/view_zoom.h"
+#include "machine/calibration_port.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
@@ -317,7 +318,7 @@ void brevanderStep(long* count, int type) {
     const long height = (**first).zMovePoint;
     if (height >= steps().getCurrentMovePointZ()) steps().moveUpDownCam(height == 0 ? 1 : height);
     loadRetrySetting();
-    q7n::inspection::calibrationPort().ResetTempCalibrate();
+    q7n::machine::calibrationPort().ResetTempCalibrate();
     ::doSGIdle(nullptr, 0);
     registerNextBlock();
 }
@@ -391,7 +392,7 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
         if ((**o).inspected) ++done;
     });
     steps().DrawProgress_FullAutoRePos(done, all, name.c_str());
-    bv.selObj(nullptr);
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
     gTryCount = 0;
     return result;
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "camera/live_capture.h"
+#include "files/file_hooks.h"
+#include "files/variation_menu.h"
 #include "inspection/board_position.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/position_aid.h"
@@ -27,6 +29,7 @@
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "model/stamps/pack_build.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/base/not_yet.h"
@@ -177,7 +180,7 @@ void clearInspectionResultOnOppositeSide() {
 void ClearOffsets() {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
-    runResultHooks().clearPosAid();
+    q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearPosAid();
     q7n::inspection::runStepHooks().clearCellAid();
     forSide([](OBJ** o) {
         if (!((**o).kind & 0x8000)) return;
@@ -214,10 +217,10 @@ long clearFinsh() {
     });
     if (corner) moveToTopObj(corner); // judged first
 
-    if (nowPosAiding() != 0) h.clearSelection();
+    if (nowPosAiding() != 0) q7n::hooks::Hooks<q7n::model::PackHooks>::get().clearSelection();
     if (!(q7n::prefs::read<UInt8>(kPrefKeepOffsets) & 0x1)) ClearOffsets();
     clearInspectionResultOnOppositeSide();
-    h.updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
 
     const auto r = q7n::inspection::retrySettingFrom(myConfig[kConfigRunSetting], myConfig[kConfigHiSpeed],
                                                      myConfig[kConfigRetriesOn]);
@@ -234,7 +237,7 @@ long clearFinsh() {
     if (view.pushBlock(0, 1) == nullptr) view.popBlock(); // every visible object is in a block
     h.UpdateTTLEuroStampList();
     if (review) h.eraseImageBuffer();
-    q7n::inspection::linePort().VoskEvent(6, nullptr);
+    q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(6, nullptr);
     h.RemoteControlReceiver_ClearInspectionFinished(0);
     return 1;
 }

@@ -31,12 +31,10 @@ struct RunResultHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // Board view: shows the objects hidden for the moment again (the board view registers it;
-    // without a board view nothing is hidden); the selection; the board map.
+    // without a board view nothing is hidden). The selection cleared is the pack port's slot
+    // (model/stamps/pack_hooks.h), the board map the variation menu's (files/variation_menu.h),
+    // clearing the position aid the file layer's inspection port (files/file_hooks.h).
     Slot<void()> PopTempHide{"PopTempHide", [] {}};
-    Slot<void()> clearSelection{"clearSelection", [] {}};
-    Slot<void()> updateMap{"updateMap", [] {}};
-    // Position aid: clearing it (none set up: nothing to clear).
-    Slot<void()> clearPosAid{"clearPosAid", [] {}};
     // Results of the checks kept in the object record: by default those of the judgement record
     // (clearJudgeResults); the checks that keep further results of their own (length measurement,
     // OCR, decoded codes) clear them here too once they exist.

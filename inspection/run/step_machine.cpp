@@ -12,7 +12,9 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
+#include "checks/matching/boardview_port.h"
 #include "checks/matching/change_pic.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/quartz/picture_handles.h"
 #include "inspection/angle_world.h"
@@ -21,7 +23,6 @@
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
@@ -31,7 +32,9 @@
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/cell_pictures.h"
@@ -403,7 +406,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         }
     }
     if (stepModeAtNG()) {
-        bv.selObj(o);
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(o);
         q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
         *ngStop = 1;
         *answer = 0;
@@ -610,7 +613,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     auto& bv = boardView();
     const UInt32 changeClass = ::GetCChangePicClass();
     gZoomRect = q7n::inspection::viewZoomState().tvRect;
-    q7n::inspection::linePort().VoskEvent(5, nullptr);
+    q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().VoskEvent(5, nullptr);
     LongPoint cell{-1, -1};
     *ngStop = 0;
     long remaining = 0;
@@ -719,7 +722,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                         drawFieldOnViewMap(pass.viewRect, pass.ng != 0, pass.brevander);
                         if (gWorld == gVDWorld) {
                             if (pass.firstJudged) bv.SwitchZoomUnZoom(pass.firstJudged, world);
-                            bv.drawObj(world);
+                            q7n::matching::boardViewPort().drawObj(world);
                             if (window) gWorld2gMainWin(world);
                         }
                         if (!isHiSpeedMode()) showProgress();
@@ -752,7 +755,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     }
     if (pending) return 1;
 
-    auto& calibration = q7n::inspection::calibrationPort();
+    auto& calibration = q7n::machine::calibrationPort();
     if (gTryCountForAreaCheck != 0 && bv.PushTempHideForNGAreaType() != 0) {
         gTryCount = SInt16(gTryCountForAreaCheck);
         gTryTempCount = gTryCountForAreaCheck;
@@ -773,7 +776,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
 
 OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     auto& judge = q7n::inspection::judgeHooks();
-    if ((**obj).groupNo == 0) return judge.checkObjOne(window, world, obj) ? obj : nullptr;
+    if ((**obj).groupNo == 0) return judge.checkObjOneInWorld(window, world, obj) ? obj : nullptr;
     OBJ** found = judge.checkObjGroupFind(window, world, obj);
     if (found == obj) return judge.checkObjGroup(window, world, obj);
     return found;

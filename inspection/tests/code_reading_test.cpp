@@ -14,6 +14,7 @@
 #include "camera/live_view.h"
 #include "checks/matching/code39.h"
 #include "files/barcode_change.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/judge/code_reading.h"
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
@@ -40,6 +41,7 @@ struct CodeBench {
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped keptReading;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped keptBarcode;
     hooks::Hooks<machine::LoaderHooks>::Scoped keptLoader;
+    hooks::Hooks<cache::SleepHooks>::Scoped keptSleep;
     ScopedValue<SInt32> connected{gConnected, 0};
     GWorldPtr world = nullptr;
     OBJ** obj = nullptr;
@@ -284,7 +286,7 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         h.MatchNumberOfFile2 = [&](const char*, short) { return answer("2"); };
         h.MatchNumberOfFile3 = [&](const char*, short, short) { return answer("3"); };
         int stops = 0;
-        h.activeStopButton = [&] { ++stops; };
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };
         EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
         EXPECT_EQ(stops, c.result ? 0 : 1);
         EXPECT_EQ((**b.obj).ngCode, c.ngCode);
@@ -341,7 +343,7 @@ TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
             packets.push_back(short(type * 1000 + sub));
         };
         int stops = 0;
-        h.activeStopButton = [&] { ++stops; };
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };
         h.isDecodeAvaiable = [] { return short(4); };
         h.VelkoraAddin_DecodeImage = [](GWorldPtr, short, char* t) {
             std::strcpy(t, "B-1");

@@ -9,6 +9,7 @@
 #include "inspection/diff_cell_drawing.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/group_hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/rect_compare.h"
@@ -66,9 +67,9 @@ TEST(DiffCellDrawing, FramesEveryCellButTheRejectedAndRestoresThePen) {
     q7n::quartz::registerQuartz();
     q7n::test::TestWorld world(32, Rect{0, 0, 60, 60});
     ASSERT_TRUE(world.ok());
-    q7n::hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped scope;
+    q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped scope;
     std::vector<short> colours;
-    q7n::inspection::boardViewPort().frameColor = [&](short index) {
+    q7n::model::groupHooks().frameColor = [&](short index) {
         colours.push_back(index);
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);

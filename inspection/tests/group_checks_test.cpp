@@ -51,7 +51,7 @@ protected:
         }
         loner = newObj();
         (**loner).rect = Rect{100, 100, 120, 120};
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             const bool turned = gSide == kSideScratch;
             sides += turned ? 'S' : 'A';
             bit8Seen.push_back(((**o).groupFlags & kBit8) != 0);
@@ -263,7 +263,7 @@ TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned
     const std::vector<std::uint32_t> taught = pixelsOf(*cache::cacheOf(m)->pictSlots[0], rowBytes);
 
     std::vector<std::uint32_t> seen;
-    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
         if (o != m && (**o).undoPartner == obj::toId(m)) {
             const CacheWorld* c = cache::cacheOf(o);
             EXPECT_NE(c, nullptr) << "the copy has its member's cache";

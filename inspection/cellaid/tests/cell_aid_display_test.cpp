@@ -12,6 +12,7 @@
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_display.h"
+#include "inspection/tests/zoom_camera.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "platform/log/message_strings.h"
@@ -218,7 +219,7 @@ TEST_F(CellAidDisplayTest, WithoutAttachmentTheCornersFollowTheRangeAndTheZoom) 
         OBJ** o = plainObject();
         (**o).searchMargin = c.range;
         if (c.objectZoomed) (**o).flags |= kObjFlagZoomed;
-        q7n::inspection::boardViewPort().getNowDZoom2 = [z = c.viewZoom] { return z; };
+        q7n::test::ZoomCamera camera(static_cast<unsigned char>(c.viewZoom));
         view.forEach([&](int h, int v) { view.setPx(h, v, kWhite); });
         draw(o);
         const int mid = (kRect.left + kRect.right) / 2;

@@ -16,8 +16,8 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/measure_port.h"
-#include "inspection/run_port.h"
 #include "inspection/shell_port.h"
+#include "machine/run_port.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -25,6 +25,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/system_globals.h"
@@ -228,8 +229,8 @@ TEST_F(FilletCheckTest, InvertedVerdict) {
 
 // A break pressed during the trials ends the check with false.
 TEST_F(FilletCheckTest, BreakEndsTheCheck) {
-    hooks::Hooks<inspection::RunPort>::Scoped run;
-    inspection::runPort().inspectBreak = [] { return short(1); };
+    hooks::Hooks<machine::RunPort>::Scoped run;
+    machine::runPort().inspectBreak = [] { return short(1); };
     EXPECT_FALSE(checkObjOneFillet(nullptr, world, obj));
 }
 
@@ -458,6 +459,7 @@ TEST_F(FilletCheckTest, VolumeChecks) {
 // the overlay is hidden again at the end.
 TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
     hooks::Hooks<inspection::ShellPort>::Scoped shell;
+    hooks::Hooks<model::PackHooks>::Scoped pack;
     struct Case {
         const char* what;
         bool analysis;
@@ -492,7 +494,7 @@ TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
         v.showTrialCursor = [&](short id) { cursors.push_back(id); };
         long hidden = 0;
         inspection::shellPort().hideOverlayTVWindow = [&] { ++hidden; };
-        filletHooks().analysisMode = [&] { return c.analysis; };
+        hooks::Hooks<model::PackHooks>::get().analysisMode = [&] { return c.analysis ? 1L : 0L; };
         if (c.ngSample) (*reinterpret_cast<Handle>(pic))[39] |= 1; // the header's last reserved byte
         obj::set<SInt16>(obj, 74, 5);                              // red-level range
         field(c.ngSample ? 255 : 0);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/fillet/chip_port.h"
@@ -35,7 +36,7 @@ protected:
             points.push_back(r);
             return Boolean(storeOK);
         };
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             judgedAt.push_back((**o).rect);
             (**o).inspectTime = 100;
             if (std::find(ngTops.begin(), ngTops.end(), (**o).rect.top) != ngTops.end()) (**o).flags |= kNG;
@@ -223,11 +224,12 @@ namespace {
 // at most one per lead-gap object, never one already there, and the references are cleared first.
 TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<matching::BoardViewPort>::Scoped matchingViewScope;
     auto& view = inspection::boardViewPort();
     int cleared = 0;
     view.ClearObjRefcon = [&] { ++cleared; };
-    view.pixelToRealZoom = [](long a, unsigned char) { return a * 10; };
-    view.realToPixelZoom = [](long a, unsigned char) { return a / 10; };
+    view.pixelToRealZoomLong = [](long a, unsigned char) { return a * 10; };
+    matching::boardViewPort().realToPixelZoom = [](long a, unsigned char) { return a / 10; };
     view.OffsetObj = [](OBJ** o, long dh, long dv) { OffsetRect(&(**o).rect, short(dh), short(dv)); };
     view.SetMovePoint = [](OBJ** o, long x, long y) {
         (**o).moveX = SInt32(x);

@@ -168,7 +168,7 @@ TEST_F(FilletPacksTest, TurnedPackTurnsTheLeads) {
     };
     std::vector<Rect> judgedAt;
     SInt16 packAngle = 0;
-    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
         judgedAt.push_back((**o).rect);
         EXPECT_EQ((**o).rollAngle, packAngle) << "the covering object takes the pack's angle";
         EXPECT_EQ((**gap).rollRectFlag, packAngle != 0 ? 1 : 0);
@@ -220,7 +220,7 @@ TEST_F(FilletPacksTest, PackCoveringObjectTakesItsMembersAlong) {
         return Boolean(true);
     };
     std::vector<Rect> memberAt;
-    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
         EXPECT_EQ(o, cover);
         memberAt.push_back((**inner).rect);
         return Boolean(true);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/centre_finders.h"
@@ -123,6 +124,7 @@ protected:
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<q7n::matching::BoardViewPort>::Scoped matchingViewScope;
     OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
@@ -230,7 +232,7 @@ TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
         EXPECT_EQ(o, part);
         offsets.emplace_back(dh, dv);
     };
-    view.realToPixel = [](long a) { return a / 2; };
+    q7n::matching::boardViewPort().realToPixel = [](long a) { return a / 2; };
     q7n::test::ScopedValue<GWorldPtr> board{gWorld, w.world()};
     q7n::test::FakeClock clock; // the stage's return waits for a controller that is not there
     ASSERT_EQ(autoRePositionObj(nullptr), 1);

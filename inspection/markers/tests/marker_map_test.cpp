@@ -183,7 +183,7 @@ protected:
     void SetUp() override {
         savedSide = gSide;
         noMoveArea();
-        inspection::boardViewPort().pixelToRealZoom = [](long a, unsigned char) { return a * 5; };
+        inspection::boardViewPort().pixelToRealZoomLong = [](long a, unsigned char) { return a * 5; };
         mainAid[0] = AidParam{};
         mainAid[0].word0 = 2;
         mainAid[0].longs2[0] = 30;

@@ -99,7 +99,7 @@ protected:
             doSGIdleIdle();
             return Boolean(true);
         };
-        inspection::shellPort().messageLine = [this](const char* text) { messages.emplace_back(text); };
+        inspection::shellPort().runMessageLine = [this](const char* text) { messages.emplace_back(text); };
         savedSide = gSide;
         gSide = 0;
         mainAid[0] = subAid[0] = AidParam{};

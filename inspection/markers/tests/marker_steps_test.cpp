@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
+#include "inspection/fillet/fillet_hooks.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
@@ -73,7 +75,8 @@ protected:
         mh.AddDatas_Marker_Monitor = [this](GWorldPtr, Rect, Point, short kind) {
             log.push_back("monitor " + std::to_string(kind));
         };
-        mh.filtering = [this](GWorldPtr world, Rect r, OBJ**) {
+        q7n::inspection::fillet::filletHooks().filtering = [this](GWorldPtr world, Rect r, GWorldPtr, OBJ**,
+                                                                  long) {
             // A stand-in filter: the window painted white, so that what was copied back shows.
             PixMapHandle pm = GetGWorldPixMap(world);
             for (int v = r.top; v < r.bottom; ++v)
@@ -84,10 +87,11 @@ protected:
                     p[0] = p[1] = p[2] = p[3] = 0xFF;
                 }
             ++filterRuns;
-            return true;
         };
         mh.activeRunButton = [this] { log.push_back("run button"); };
-        mh.activeStopButton = [this] { log.push_back("stop button"); };
+        hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton = [this] {
+            log.push_back("stop button");
+        };
         mh.hideForMarkerCaution = [this](bool hide) { log.push_back(hide ? "hide" : "show"); };
         object = newObj(&head);
         (**object).kind = -1;
@@ -145,6 +149,8 @@ protected:
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;
+    hooks::Hooks<q7n::inspection::fillet::FilletHooks>::Scoped filletScope;
+    hooks::Hooks<q7n::cache::SleepHooks>::Scoped sleepScope;
     hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
     OBJ** head = nullptr;

@@ -7,6 +7,7 @@
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/tests/zoom_camera.h"
 #include "inspection/view_zoom.h"
 #include "machine/board_parameters.h"
 #include "model/objects/obj_lists.h"
@@ -133,7 +134,7 @@ TEST_F(AidTables, MasterOffsetInStageUnits) {
     }
     // The digital zoom doubles the resolution: 10 pixels are half the distance.
     markers::setField<SInt16>(m, kMarkerMatchType, 1);
-    hooks::Hooks<inspection::BoardViewPort>::get().getNowDZoom2 = [] { return short(1); };
+    q7n::test::ZoomCamera zoomed(1);
     AidParam a{};
     calcMainMarkerAid(&m, &a, Point{240, 330});
     EXPECT_EQ(+a.longs2[0], -10);

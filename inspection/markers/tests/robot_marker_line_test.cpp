@@ -75,7 +75,7 @@ TEST_F(RobotMarkersOnTheLine, OtherBoardsGetNoTablesAndTheCalibrationRunsUncorre
     ASSERT_EQ(gContType, 2);
     prefs::write<SInt32>(kPrefDistortionValid, 1);
     SInt32 validWhileMeasuring = -1;
-    inspection::shellPort().messageLine = [&](const char*) {
+    inspection::shellPort().runMessageLine = [&](const char*) {
         if (validWhileMeasuring < 0) validWhileMeasuring = prefs::read<SInt32>(kPrefDistortionValid);
     };
     sendDistortionPrm();

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_kind.h"
+#include "camera/vd_video.h"
+#include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_search.h"
@@ -20,6 +23,7 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -200,7 +204,7 @@ TEST_F(RobotMarkerTables, FailedCalibrationRestoresTheRecordAndTheControllersTab
     // Whether the tables were in use when each marker's measurement began; the first marker's
     // search fails (no picture).
     std::vector<SInt32> validAtMove;
-    inspection::shellPort().messageLine = [&](const char*) {
+    inspection::shellPort().runMessageLine = [&](const char*) {
         validAtMove.push_back(prefs::read<SInt32>(kPrefDistortionValid));
     };
     struct Case {
@@ -236,7 +240,7 @@ TEST_F(RobotMarkerTables, MenuCommandAsksBeforeItCalibrates) {
     iniRobotMarkers(4);
     const std::vector<std::uint8_t> before(*gPreH, *gPreH + kPrefersSize);
     int calibrations = 0;
-    inspection::shellPort().messageLine = [&](const char*) { ++calibrations; };
+    inspection::shellPort().runMessageLine = [&](const char*) { ++calibrations; };
     int panels = 0;
     markers::editorPort().Open_RoboMKEdit = [&](WindowRef) {
         ++panels;
@@ -278,11 +282,19 @@ TEST_F(RobotMarkerTables, IdleTimerIsHeldWhileTheStageIsCalibrated) {
         inside.push_back(full_block_timer_idle);
         if (clearInside) full_block_timer_idle = 0;
     };
-    inspection::shellPort().messageLine = [&](const char*) { look(); };
-    inspection::boardViewPort().DZoom2 = [&](unsigned char) {
-        look();
-        return short(0);
-    };
+    inspection::shellPort().runMessageLine = [&](const char*) { look(); };
+    // Each marker's digital zoom is set on the camera in front, inside the procedure.
+    struct LookingCamera : VDVideo {
+        std::function<void()> onZoom;
+        OSErr DZoom2(short on) override {
+            onZoom();
+            return VDVideo::DZoom2(on);
+        }
+    } zoomCamera;
+    zoomCamera.setDZoomAvailable(true);
+    zoomCamera.onZoom = look;
+    q7n::test::ScopedValue<VDVideo*> front{gVideo, &zoomCamera};
+    q7n::test::ScopedValue<SInt16> zoomShown{gNowDZoom2, gNowDZoom2};
     // The first robot marker lies beyond the stage's travel: the marker read fails at its move.
     MarkerRec far = markers::robotMarker(0);
     markers::setField<SInt32>(far, kMarkerX, 10'000'000);

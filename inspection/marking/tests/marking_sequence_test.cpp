@@ -14,8 +14,8 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_thread.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
-#include "inspection/run_port.h"
 #include "machine/modem_line.h"
+#include "machine/run_port.h"
 #include "platform/services/cooperative_threads.h"
 
 namespace q7n::test {
@@ -92,7 +92,7 @@ TEST_F(MarkingOnSdxTest, BrokenOffSequencesAnswerFalseAndCloseTheCap) {
         // A machine button pressed while the first place is marked.
         {"MachineButton",
          [this] {
-             inspection::runPort().inspectBreak = [this] {
+             machine::runPort().inspectBreak = [this] {
                  sim.send("\x14G\r\n");
                  for (int i = 0; i < 2000 && GetModemLens() < 3; ++i)
                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -100,12 +100,12 @@ TEST_F(MarkingOnSdxTest, BrokenOffSequencesAnswerFalseAndCloseTheCap) {
              };
          },
          "error: FindSerialEvent"},
-        {"UserBreak", [] { inspection::runPort().inspectBreak = [] { return short(1); }; }, nullptr},
+        {"UserBreak", [] { machine::runPort().inspectBreak = [] { return short(1); }; }, nullptr},
     };
     for (const Case& c : cases) {
         sim.clearRecord();
         up.alerts.clear();
-        inspection::runPort().inspectBreak = [] { return short(0); };
+        machine::runPort().inspectBreak = [] { return short(0); };
         c.arrange();
         EXPECT_FALSE(doBadMarking(nullptr, kBadMarkingMark)) << c.name;
         const Lines all = actions();
@@ -127,7 +127,7 @@ TEST_F(MarkingOnSdxTest, AControllerErrorTextIsReportedByTheMainLoop) {
     ngPlace(5000, 6000);
     ngPlace(8000, 6000);
     bool written = false;
-    inspection::runPort().inspectBreak = [&written] {
+    machine::runPort().inspectBreak = [&written] {
         if (!written) std::snprintf(gSDXErrorBuf, sizeof gSDXErrorBuf, "%s", "5 X axis step out");
         written = true;
         return short(0);

@@ -15,8 +15,8 @@
 #include "inspection/marker_kernels.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
-#include "inspection/run_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/run_port.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
@@ -160,7 +160,7 @@ protected:
     std::vector<std::string> runCommands;
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped viewScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;
-    hooks::Hooks<inspection::RunPort>::Scoped runScope;
+    hooks::Hooks<machine::RunPort>::Scoped runScope;
 };
 
 } // namespace q7n::test

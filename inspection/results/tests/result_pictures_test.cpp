@@ -39,7 +39,7 @@ protected:
         Hooks<q7n::inspection::ViewZoomHooks>::get().viewZoomState = [] {
             return q7n::inspection::ViewZoomState{Rect{0, 0, 480, 640}, Rect{}, 0, false};
         };
-        Hooks<q7n::inspection::ResultHooks>::get().GetInspectionName = [](short mode) {
+        Hooks<q7n::inspection::ResultHooks>::get().inspectionNameInForm = [](short mode) {
             return mode == 2 ? std::string("Board A") : std::string();
         };
         const Rect bounds{0, 0, 480, 640};

@@ -40,7 +40,7 @@ protected:
         iniDiffCell(); // the result-message table
         obj = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
         // Board units: a pixel is 25 stage units, so 4 pixels are 1 mm.
-        Hooks<BoardViewPort>::get().pixelToRealZoom = [](long a, unsigned char) { return a * 25; };
+        Hooks<BoardViewPort>::get().pixelToRealZoomLong = [](long a, unsigned char) { return a * 25; };
     }
     void TearDown() override {
         DisposeHandle(reinterpret_cast<Handle>(obj));
@@ -221,7 +221,7 @@ TEST_F(ResultTextTest, ReferenceAndMessageLineFromSymbolAndComment) {
     std::string buffer;
     int cleared = 0;
     auto& hooks = Hooks<ResultHooks>::get();
-    hooks.drawMsg = [&](std::string_view text, short style) {
+    hooks.drawMsgWithStyle = [&](std::string_view text, short style) {
         shown = std::string(text) + "@" + std::to_string(style);
     };
     hooks.clearMsg = [&] { ++cleared; };

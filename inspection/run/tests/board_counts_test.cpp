@@ -62,7 +62,7 @@ protected:
             return openAnswer;
         };
         h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             calls.push_back("judge " + std::to_string((**o).kind));
             return Boolean(judges);
         };
@@ -446,7 +446,7 @@ protected:
             calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v) + " in world " +
                             std::to_string(gWantsWorld));
         };
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             calls.push_back("judge " + std::to_string((**o).kind));
             return Boolean(judges);
         };

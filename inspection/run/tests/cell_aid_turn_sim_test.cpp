@@ -90,7 +90,7 @@ protected:
         services::boardViewServices().moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
             return camera::moveAndCaptre(w, g, target);
         };
-        inspection::shellPort().messageLine = [](const char*) {};
+        inspection::shellPort().runMessageLine = [](const char*) {};
 
         prepareRunJudgement();
 

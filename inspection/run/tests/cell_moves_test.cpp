@@ -151,10 +151,15 @@ TEST_F(CellMovesTest, EachCellIsMovedToAndCapturedOnceInListOrderThenByShortestT
 }
 
 TEST_F(CellMovesTest, PipelinedMovesLeaveWithoutWaitingAndSettleOnTheNextCell) {
-    hooks::Hooks<inspection::CellMoveHooks>::Scoped moveHooks;
+    hooks::Hooks<camera::ShellPort>::Scoped moveHooks;
     std::vector<std::pair<SInt32, SInt32>> pairs; // (where the stage stood, where it went) in X
-    inspection::cellMoveHooks().addPostionCorrespondence = [&](LongPoint real, LongPoint move) {
-        pairs.emplace_back(real.h, move.h);
+    // The captures report the field the stage stands on; a move started ahead, the field it left.
+    auto capture = camera::shellPort().addPostionCorrespondence;
+    camera::shellPort().addPostionCorrespondence = [&, capture](LongPoint real, LongPoint move) {
+        if (real.h == move.h && real.v == move.v)
+            capture(real, move);
+        else
+            pairs.emplace_back(real.h, move.h);
     };
     turboSw = 1;
     LongPoint cell;

@@ -18,6 +18,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/measure_port.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_trials.h"
 #include "inspection/run/check_obj_one.h"
@@ -474,7 +475,7 @@ TEST_F(CheckBasicMoreTest, NoMatchOnTheMessageLine) {
     prefs::write<SInt32>(1066, 1);
     prefs::write<SInt32>(1070, 40);
     std::vector<std::string> lines;
-    inspection::shellPort().messageLine = [&](const char* text) { lines.emplace_back(text); };
+    inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
     board(44, 44, kWarm);
     EXPECT_TRUE(judge());
     EXPECT_FALSE(ng()) << "judged at the taught place";
@@ -557,6 +558,7 @@ namespace {
 // An ST05 object is judged on its area averaged and graded in place; the world is put back after.
 TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
     hooks::Hooks<inspection::FilteringOps>::Scoped filterScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped gradeScope;
     std::vector<std::pair<Rect, short>> averaged;
     std::vector<Rect> graded;
     auto& ops = inspection::filteringOps();
@@ -564,7 +566,7 @@ TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
         averaged.emplace_back(*r, size);
         inspection::FilteringOps::defaultAveraging(pm, r, size);
     };
-    ops.doGrade = [&](PixMapHandle, Rect* r, OBJ**) { graded.push_back(*r); };
+    inspection::boardViewPort().doGrade = [&](PixMapHandle, Rect* r, OBJ**) { graded.push_back(*r); };
     (**obj).kind = kKindST05;
     board(44, 44, kWarm);
     PixMapHandle pm = GetGWorldPixMap(world);
@@ -660,6 +662,7 @@ protected:
     std::vector<Rect> collected;
     bool stampDebug = false;
     hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
+    hooks::Hooks<inspection::MeasurePort>::Scoped measurePortScope;
 };
 
 // An NG object shows its score in red and is framed red; a good one is framed blue without text.
@@ -717,7 +720,7 @@ TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
     obj::set<UInt8>(obj, kObjOptions, kOptionVolumeCheck);
     std::vector<Rect> areas;
     short answer = 0;
-    inspection::checksPort().VolumeCheck = [&](OBJ**, GWorldPtr w, Rect area, long* score) {
+    inspection::measurePort().VolumeCheck = [&](OBJ**, GWorldPtr w, Rect area, long* score) {
         EXPECT_EQ(w, world);
         areas.push_back(area);
         if (answer != 0) *score = 17;
@@ -741,7 +744,7 @@ TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
     EXPECT_TRUE(judge());
     EXPECT_TRUE(areas.empty()) << "an NG object is not measured";
 
-    inspection::checksPort().VolumeCheck = inspection::ChecksPort{}.VolumeCheck;
+    inspection::measurePort().VolumeCheck = inspection::MeasurePort{}.VolumeCheck;
     board(44, 44, kWarm);
     EXPECT_TRUE(judge());
     EXPECT_TRUE(ng());

@@ -12,6 +12,7 @@
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/measure_port.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/review_port.h"
@@ -119,6 +120,7 @@ protected:
     hooks::Hooks<inspection::ReviewPort>::Scoped reviewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped measureScope;
+    hooks::Hooks<inspection::MeasurePort>::Scoped measurePortScope;
 };
 
 // Kinds judged elsewhere leave the whole record as it was, the judgement counter included; the
@@ -354,7 +356,7 @@ TEST_F(CheckObjOneTest, AcceptedPackLosesNGUnlessAngle) {
     };
     for (const Case& c : cases) {
         auto& measure = inspection::checksPort();
-        measure.Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+        inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
             if (c.ngBefore) (**o).flags |= kObjFlagNG;
             (**o).ngCode = c.code;
             return short(0);
@@ -384,7 +386,7 @@ TEST_F(CheckObjOneTest, PackChildrenReachTheDispatch) {
         OBJ** pack = makePack(R(100, 100, 140, 180), {{a, {-10, 0}}, {b, {10, 0}}});
         SymObject(pack, kSymMake, nullptr);
         obj::set<SInt16>(pack, jf::kAngleMeasureSetting, jf::kAngleRelative);
-        inspection::checksPort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
+        inspection::measurePort().Send_Angle_Measure_Image = [&](OBJ** o, GWorldPtr, int) {
             obj::set<SInt16>(o, jf::kMeasuredAngle, c.measured);
             return short(c.measured != 0);
         };

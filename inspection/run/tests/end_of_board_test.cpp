@@ -14,6 +14,7 @@
 
 #include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"
@@ -121,7 +122,7 @@ protected:
         auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
-        tools.registPast = [this] { rec("registPast"); };
+        inspection::boardCountHooks().registPast = [this] { rec("registPast"); };
         tools.doPrintToRollPaper = [this](WindowRef, short kind, long, long, const DateTimeRec*) {
             rec("roll print " + std::to_string(kind));
         };
@@ -141,7 +142,7 @@ protected:
             rec("banner " + std::to_string(ok) + " " + std::to_string(ticks) + " " + std::to_string(black));
             return short(0);
         };
-        inspection::shellPort().messageLine = [this](const char* t) { lines.push_back(t); };
+        inspection::shellPort().runMessageLine = [this](const char* t) { lines.push_back(t); };
         // Arming a board starts with its mark in the run's trace.
         inspection::armingHooks().xc_printf = [this](const char* mark) {
             if (std::string(mark) == "A") rec("armed");
@@ -182,6 +183,7 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;

@@ -8,6 +8,7 @@
 
 #include "camera/camera_kind.h"
 #include "imaging/pixels/side_led.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/filtering.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -48,7 +49,9 @@ protected:
             note("HiContrast " + std::to_string(a) + "," + std::to_string(code));
         };
         ops.Edge = [this](PixMapHandle, const Rect*) { note("Edge"); };
-        ops.doGrade = [this](PixMapHandle, Rect*, OBJ** g) { note(g == o ? "doGrade" : "doGrade other"); };
+        inspection::boardViewPort().doGrade = [this](PixMapHandle, Rect*, OBJ** g) {
+            note(g == o ? "doGrade" : "doGrade other");
+        };
         ops.HiContrast2 = [this](PixMapHandle, PixMapHandle ref, Rect, long a, long code) {
             note(std::string("HiContrast2 ") + (ref ? "work " : "") + std::to_string(a) + "," +
                  std::to_string(code));
@@ -63,6 +66,7 @@ protected:
     void note(std::string s) { calls.push_back(std::move(s)); }
 
     hooks::Hooks<FilteringOps>::Scoped scope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped gradeScope;
     GWorldPtr world = nullptr;
     OBJ** o = nullptr;
     std::vector<std::string> calls;

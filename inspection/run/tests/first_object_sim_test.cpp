@@ -64,7 +64,9 @@ protected:
         h.viewMapLayer = []() -> CGContextRef { return nullptr; };
         h.redrawViewMapLayer = [] {};
         // The field loop and the phase judge alike: NG for the objects chosen.
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o); };
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
+            return judge(o);
+        };
         // The field capture of the running application on the simulated camera; a field the stage
         // reached is recorded where the capture reports it.
         openFieldCamera();

@@ -10,20 +10,27 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "camera/live_capture.h"
 #include "camera/shell_port.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "inspection/board_view_port.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/checks_port.h"
+#include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/controller_flags.h"
+#include "machine/machine_events.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/model.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "tests/support/scoped_value.h"
@@ -53,7 +60,9 @@ protected:
             return 1L;
         };
         h.sideLampState = [this] { return lampState; };
-        h.setSideLamp = [rec](long m) { rec("setSideLamp " + std::to_string(m)); };
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [rec](long m) {
+            rec("setSideLamp " + std::to_string(m));
+        };
         h.sideCameraType = [this] { return sideCamera; };
         h.liveViewStep = [this] { ++idles; };
         h.DZoom2 = [rec](unsigned char l) {
@@ -80,15 +89,19 @@ protected:
             *text = barcode;
             return !barcode.empty();
         };
-        h.SetRollPrinterBarCodeNumber = [rec](const char* n) { rec(std::string("rollPrinter ") + n); };
+        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber = [rec](const char* n) {
+            rec(std::string("rollPrinter ") + n);
+        };
         h.errorSignalUp = [this] { return errorSignal; };
         h.writeErrorSignal = [rec](bool on) {
             rec(on ? "errorSignal on" : "errorSignal off");
             return true;
         };
         h.doErrorOut2 = [rec](const std::string& t) { rec("doErrorOut2 " + t); };
-        h.ErrorX = [rec](const std::string& t) { rec("ErrorX " + t); };
-        h.messageLine = [rec](const std::string& t) { rec("message " + t); };
+        inspection::boardCountHooks().ErrorX = [rec](const std::string& t) { rec("ErrorX " + t); };
+        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
+            rec("message " + std::string(t));
+        };
         h.checkObjOne = [this](OBJ** o) {
             judged.push_back(o);
             if (broken.count(o)) return 0L;
@@ -113,7 +126,7 @@ protected:
             }
             return Boolean(aidMade);
         };
-        h.CheckRazuRuv = [this, rec](OBJ**, WindowRef, GWorldPtr) {
+        inspection::checksPort().CheckRazuRuv = [this, rec](OBJ**, WindowRef, GWorldPtr) {
             rec("CheckRazuRuv");
             return cornerFound;
         };
@@ -125,7 +138,7 @@ protected:
             return true;
         };
         h.inspectBreak = [](WindowRef) { return false; };
-        h.ABContinuousCheckSide = [this] { return abSide; };
+        inspection::endOfBoardHooks().ABContinuousCheckSide = [this] { return short(abSide); };
         h.switchMarker = [rec](long s) { rec("switchMarker " + std::to_string(s)); };
         h.clearPosAid = [rec] { rec("clearPosAid"); };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
@@ -170,6 +183,12 @@ protected:
     }
 
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
+    hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
+    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};

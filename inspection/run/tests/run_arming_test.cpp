@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/calibration_port.h"
+#include "inspection/judge/code_reading.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
@@ -19,6 +20,7 @@
 #include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "machine/calibration_port.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -56,7 +58,7 @@ protected:
             calls.push_back("event " + std::to_string(e));
             return e == 25 ? long(event25) : 1L;
         };
-        h.RemoteControl_SendPacket = [this](short type, short code) {
+        inspection::codeReadingHooks().RemoteControl_SendPacket = [this](short type, short code) {
             calls.push_back("packet " + std::to_string(type) + "," + std::to_string(code));
         };
         h.JobIsLastRun = [] { return SInt32(0); };
@@ -78,7 +80,7 @@ protected:
         hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
         auto& results = inspection::runResultHooks();
         results.PopTempHide = [] {};
-        results.updateMap = [this] { calls.push_back("updateMap"); };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
         auto& bv = inspection::boardViewPort();
         bv.HasNoFinishObj = []() -> OBJ** {
             for (OBJ** o = getHeadObj(); o; o = obj::next(o))
@@ -120,8 +122,10 @@ protected:
 
     FakeClock clock;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReadingScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped variationScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
@@ -344,7 +348,7 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
     auto& h = inspection::armingHooks();
     h.whiteLedOffAtEject = [] { return true; };
     h.gEjectTool = [] { return SInt32(1); };
-    hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
+    hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     ScopedValue<UInt8> doalWanted{gWantsWorld, 3};
     // The lamp commands go to a simulated controller board.
     sim::MachineSimulator board{*sim::findBoardProfile("MMCB")};
@@ -363,7 +367,9 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
         return lines;
     };
     std::vector<long> sideLamp;
-    inspection::calibrationPort().setSideLamp = [&](long mode) { sideLamp.push_back(mode); };
+    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long mode) {
+        sideLamp.push_back(mode);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedValue<SInt32> doal2{gHasDOAL2, c.rgbBoard}, rgb{gMMCBIs198_RGB, c.rgbBoard};

@@ -18,13 +18,13 @@
 #include "camera/up_down_cam.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/calibration_port.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
@@ -71,7 +71,7 @@ protected:
             devices.push_back("moveUpDownCam " + std::to_string(z));
             return UInt8(1);
         };
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             ticks.back().push_back(names[o]);
             // The repeat object is NG on its first judgement only.
             if (names[o] == "retry" && !judgedRetry) {
@@ -110,9 +110,7 @@ protected:
             (**areaObj).inspected = 0;
             return 1L;
         };
-        inspection::calibrationPort().ResetTempCalibrate = [this] {
-            devices.push_back("ResetTempCalibrate");
-        };
+        machine::calibrationPort().ResetTempCalibrate = [this] { devices.push_back("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             devices.push_back("SetTempCalibrate " + std::to_string(n));
         };
@@ -178,7 +176,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     // The up-down camera whose Z-focus objects wait for the camera.
     ScopedValue<SInt32> upDownCamera{gHasUpDownCam, 3};
-    hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationScope;
+    hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};

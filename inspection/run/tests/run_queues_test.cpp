@@ -10,15 +10,16 @@
 
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
+#include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
-#include "inspection/run/calibration_port.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "machine/calibration_port.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -65,8 +66,10 @@ protected:
                 if ((**o).flags & 0x4) calls.push_back("reposition " + std::to_string((**o).kind));
             return Boolean(true);
         };
-        bv.selObj = [this](OBJ** o) { calls.push_back(o ? "selObj" : "selObj none"); };
-        inspection::calibrationPort().ResetTempCalibrate = [this] { calls.push_back("ResetTempCalibrate"); };
+        hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) {
+            calls.push_back(o ? "selObj" : "selObj none");
+        };
+        machine::calibrationPort().ResetTempCalibrate = [this] { calls.push_back("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };
@@ -94,7 +97,8 @@ protected:
 
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewRestorePort;
-    hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationRestore;
+    hooks::Hooks<files::VariationShellHooks>::Scoped selectionRestore;
+    hooks::Hooks<machine::CalibrationPort>::Scoped calibrationRestore;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsRestore;
     ScopedValue<SInt32> zCount{gzFocusCount, 1};
     ScopedValue<SInt32> afCount{gzAutoFocusCount, 1};
@@ -480,7 +484,7 @@ protected:
 TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     long judged = 0;
-    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
         ++judged;
         if ((**o).moveX == 7) (**o).flags |= kNG;
         return Boolean(true);

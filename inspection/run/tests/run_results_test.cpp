@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "camera/live_capture.h"
+#include "files/file_hooks.h"
+#include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/line_port.h"
@@ -24,6 +26,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "model/stamps/pack_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
@@ -55,10 +58,12 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         auto& h = runResultHooks();
         h.PopTempHide = [this] { calls.push_back("PopTempHide"); };
-        h.updateMap = [this] { calls.push_back("updateMap"); };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
         h.UpdateTTLEuroStampList = [this] { calls.push_back("UpdateTTLEuroStampList"); };
         h.RemoteControlReceiver_ClearInspectionFinished = [this](long) { calls.push_back("partner"); };
-        h.clearPosAid = [this] { calls.push_back("clearPosAid"); };
+        hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [this] {
+            calls.push_back("clearPosAid");
+        };
         h.isEuroOnlyStampMode = [this] { return stampListOnly; };
         h.overlayMessage = [this](const char* text, short size) {
             calls.push_back(std::string(text) + " " + std::to_string(size));
@@ -74,7 +79,7 @@ protected:
             calls.push_back("popBlock");
             return nullptr;
         };
-        inspection::linePort().VoskEvent = [this](short e, void*) {
+        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent = [this](unsigned long e, void*) {
             calls.push_back("VoskEvent " + std::to_string(e));
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
@@ -94,8 +99,12 @@ protected:
 
     RunStateGuard runState;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped variationScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped fileScope;
+    hooks::Hooks<model::PackHooks>::Scoped packScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
+    hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     ScopedValue<SInt32> runSetting{myConfig[41], 0};
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
@@ -218,8 +227,7 @@ TEST_F(RunResultsTest, ClearingABoardResetsEveryObjectAndPutsTheCornerReferenceF
 // A board cleared while the position aid corrects the side drops the selection; without an aid
 // the selection stays.
 TEST_F(RunResultsTest, ClearingABoardDropsTheSelectionWhileTheSideIsAided) {
-    auto& h = runResultHooks();
-    h.clearSelection = [this] { calls.push_back("clearSelection"); };
+    hooks::Hooks<model::PackHooks>::get().clearSelection = [this] { calls.push_back("clearSelection"); };
     for (const SInt16 state : {SInt16(0), SInt16(1)}) {
         SCOPED_TRACE(state);
         AidParam aid{};
@@ -336,12 +344,15 @@ protected:
     RunStateGuard runState;
     ScopedValue<SInt32> runSetting{myConfig[41], 0};
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped variationScope;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped fileScope;
+    hooks::Hooks<model::PackHooks>::Scoped packScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
 };
 
 TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {
     runResultHooks().PopTempHide = [] {};
-    runResultHooks().clearPosAid = [] {};
+    hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] {};
     runResultHooks().clearCheckResults = [](OBJ**) {};
     OBJ** a = makeStamp("A", Rect{0, 0, 20, 20});
     OBJ** b = makeStamp("B", Rect{0, 0, 20, 20});

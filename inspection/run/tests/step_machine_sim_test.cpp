@@ -69,14 +69,17 @@ protected:
         h.registSubAid = [](short) {};
         h.viewMapLayer = []() -> CGContextRef { return nullptr; };
         h.redrawViewMapLayer = [] {};
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
             return Boolean(true);
         };
         // The field capture of the running application on the simulated camera; a field the stage
         // reached is recorded where the capture reports it.
         openFieldCamera();
-        camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint) {
+        // A capture after a waiting move reports the stage standing on its field; a move started
+        // ahead reports the field it left.
+        camera::shellPort().addPostionCorrespondence = [this](LongPoint reached, LongPoint target) {
+            if (reached.h != target.h || reached.v != target.v) return;
             ++grabs;
             if (afterFirstCapture) {
                 afterFirstCapture();

@@ -13,6 +13,7 @@
 #include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/boardview_port.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
@@ -101,7 +102,7 @@ protected:
         h.registSubAid = [](short) {};
         h.viewMapLayer = [this]() -> CGContextRef { return layer ? CGContextRetain(layer) : nullptr; };
         h.redrawViewMapLayer = [] {};
-        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             judged.push_back(o);
             tickJudged.back().push_back(o);
             if (ngObjects.count(o)) (**o).flags |= kNG;
@@ -120,7 +121,7 @@ protected:
             calls.push_back("ignoreThisBlock " + std::to_string(block));
             return short(1);
         };
-        bv.selObj = [this](OBJ** o) { selected = o; };
+        hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
         bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
         inspection::shellPort().runMode = [this] { return runMode; };
         hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
@@ -187,6 +188,7 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
+    hooks::Hooks<files::VariationShellHooks>::Scoped selectionScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
@@ -263,7 +265,7 @@ TEST_F(StepMachineTest, AQueueThatReopensAnObjectKeepsTheRunGoingUntilItIsInspec
 
 TEST_F(StepMachineTest, AnObjectItsCheckLeavesUnfinishedKeepsTheBoardOpen) {
     const std::vector<OBJ**> objs = grid(2, 1);
-    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+    inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr, OBJ** o) {
         judged.push_back(o);
         if (o == objs[2]) (**o).flags |= 0x100;
         return Boolean(true);
@@ -514,14 +516,14 @@ TEST_F(StepMachineTest, TheOneObjectCheckJudgesInTheLiveFrameOrTheObjectsZoomedW
         gWorld = c.boardWorld;
         inspection::boardViewPort().SwitchZoomUnZoomV3 = [&](OBJ**) { return c.zoomWorld; };
         GWorldPtr seen = nullptr;
-        inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr w, OBJ**) {
+        inspection::judgeHooks().checkObjOneInWorld = [&](WindowRef, GWorldPtr w, OBJ**) {
             seen = w;
             return Boolean(true);
         };
         EXPECT_EQ(checkObjOne(o), 1);
         EXPECT_EQ(seen, c.expected);
     }
-    inspection::judgeHooks().checkObjOne = [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); };
+    inspection::judgeHooks().checkObjOneInWorld = [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); };
     EXPECT_EQ(checkObjOne(o), 0);
 }
 
@@ -545,8 +547,8 @@ TEST_F(StepMachineTest, AFieldAlmostWhollyNGUnderTheDOALCheckIsJudgedOnceMoreInT
     // The step sets the camera's check mode to 1 at the start of the tick; the checks raise it
     // again.
     long raiseTo = 0;
-    auto judge = inspection::judgeHooks().checkObjOne;
-    inspection::judgeHooks().checkObjOne = [&raiseTo, judge](WindowRef w, GWorldPtr g, OBJ** o) {
+    auto judge = inspection::judgeHooks().checkObjOneInWorld;
+    inspection::judgeHooks().checkObjOneInWorld = [&raiseTo, judge](WindowRef w, GWorldPtr g, OBJ** o) {
         if (getHS_DOALCheckMode() == 1) setHS_DOALCheckMode(SInt32(raiseTo));
         return judge(w, g, o);
     };
