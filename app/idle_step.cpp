@@ -264,7 +264,7 @@ void clearRollPrinterNumber(const char* logText) {
 }
 
 void checkBarcodeWithMES(const char* barcode) {
-    auto& line = inspection::linePort();
+    auto& line = inspection::codeReadingHooks();
     if (gIsTorva > 1) return;
     if (!line.getMESEnable() || !line.getMESMode()) return;
     auto& tools = inspection::serviceToolsPort();

@@ -377,7 +377,7 @@ void registerAlertServices() {
     alerts.resultServerAction = [](unsigned action) {
         inspection::linePort().TamoInterface_handleAction(short(action), nullptr);
     };
-    alerts.lineControllerEvent = [](short event) { inspection::linePort().VoskEvent(event, nullptr); };
+    alerts.lineControllerEvent = [](short event) { hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(static_cast<unsigned long>(event), nullptr); };
     // A critical alert pauses the machine: the pause button, live video, the loader's frames, the
     // error signal and the buzzer.
     alerts.activeCommandJob = [] { return findCommandJob(); };
@@ -797,7 +797,7 @@ static void registerBarcodeInput() {
     };
     in.addBlockBarcode = [](const std::string& code) { linePort().BarcodeReading_AddBarcode(code.c_str()); };
     in.mesAccepts = [](const std::string& code) {
-        auto& line = inspection::linePort();
+        auto& line = inspection::codeReadingHooks();
         if (!line.getMESEnable() || !line.getMESMode()) return true;
         if (gIsTorva != 1) return line.checkMES(code.c_str()) != 0;
         char order[256] = {};

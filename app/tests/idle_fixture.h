@@ -235,12 +235,12 @@ inline void IdleRecorder::recordAll() {
     // The run's own line port: the MES checks, the customer interface and the line events.
     auto& rl = inspection::linePort();
     record(rl.TamoInterface_handleAction);
-    record(rl.getMESEnable);
-    record(rl.getMESMode);
-    record(rl.checkTORVA);
-    record(rl.setMESMode);
-    record(rl.checkMES);
-    record(rl.SetTorvaOrderID);
+    record(inspection::codeReadingHooks().getMESEnable);
+    record(inspection::codeReadingHooks().getMESMode);
+    record(inspection::codeReadingHooks().checkTORVA);
+    record(inspection::codeReadingHooks().setMESMode);
+    record(inspection::codeReadingHooks().checkMES);
+    record(inspection::codeReadingHooks().SetTorvaOrderID);
     // The line events go through the machine's error-report port.
     record(hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent);
 

@@ -184,7 +184,7 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
     auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
     in.readSerialBarcode = [] { return true; };
     in.boardBarcode = [] { return std::string("PCB-42"); };
-    auto& line = inspection::linePort();
+    auto& line = inspection::codeReadingHooks();
     rec.answer(line.getMESEnable, true);
     rec.answer(line.getMESMode, true);
     rec.answerWith(line.checkTORVA, [&](const char*, char* order) {
