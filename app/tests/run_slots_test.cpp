@@ -332,7 +332,7 @@ const SlotList kNotBuiltYet = {
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
       "WriteRapTimeForHourMoter", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
-      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "setIncludeOKNGForPrint",
+      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast", "registPast", "setIncludeOKNGForPrint",
       "RollPrintingThread"}},
     // The chip, IC, character-reading, measurement, histogram, special-stamp and solder-bridge checks.
     {"inspection.run.checks",

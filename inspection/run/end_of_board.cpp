@@ -371,7 +371,7 @@ void countAndShow(BoardEnd& b) {
     b.resultLine = q7n::inspection::makeResultLine(b.total, b.ng, b.average, elapsed,
                                                    getExtraBarcodeReaded() ? barcodeNumber() : std::string());
     showResultLine(b);
-    q7n::inspection::boardCountHooks().registPast();
+    q7n::inspection::serviceToolsPort().registPast();
 }
 
 // Step 4: the per-side counters and the objects' own totals.

@@ -36,8 +36,8 @@ struct ServiceToolsPort {
     // results are printed, the hour meter's lap (run, inspection and lamp times), the result
     // printout (kind 1 roll printout, 2 LAN printout; a null date for none), the board printout on
     // the USB mini printer, the roll printer's sheet string. Without printer or reports nothing is
-    // written or printed. (Registering the board in the past records is the board counts' slot,
-    // board_counts.h.)
+    // written or printed.
+    Slot<void()> registPast{"registPast", [] {}};
     Slot<void(long ng)> setIncludeOKNGForPrint{"setIncludeOKNGForPrint", [](long) {}};
     Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
 };

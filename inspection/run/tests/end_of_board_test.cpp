@@ -14,7 +14,6 @@
 
 #include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
-#include "inspection/run/board_counts.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"
@@ -122,7 +121,7 @@ protected:
         auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
-        inspection::boardCountHooks().registPast = [this] { rec("registPast"); };
+        tools.registPast = [this] { rec("registPast"); };
         tools.doPrintToRollPaper = [this](WindowRef, short kind, long, long, const DateTimeRec*) {
             rec("roll print " + std::to_string(kind));
         };
@@ -183,7 +182,6 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
-    hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
