@@ -271,11 +271,8 @@ void registerInspectionRunServices() {
     };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
-    boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
     auto& results = inspection::runResultHooks();
     results.updateMap = [] { updateMap(); };
-    boardview::viewHooks().updateMap = [] { updateMap(); };
-    boardview::cellMapHooks().drawMsg = [](std::string_view text) { drawMsg(text); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
     results.clearSelection = [] { boardview::selObj(nullptr); };
@@ -300,6 +297,7 @@ void registerInspectionRunServices() {
         boardview::zoomHooks().extenButton(obj, code);
     };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [] { ::clearFinsh(); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
     };
@@ -351,7 +349,6 @@ void registerLiveViewGeometry() {
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
     live.tvRect = [] { return tvRect; };
     live.tvRect2 = [] { return tvRect2; };
-    live.findCommandJob = [] { return hooks::Hooks<machine::ShellHooks>::get().findCommandJob(); };
 }
 
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
@@ -533,7 +530,6 @@ void registerImageDebugServices() {
 void registerDrawPassState() {
     auto& pass = boardview::passHooks();
     pass.GetMainMode = [] { return short(GetMainMode()); };
-    pass.nowTool = [] { return short(gNowTool); };
     pass.passRunIdle = [] { return gPassRunIdle != 0; };
     pass.crossLocked = [] { return aLockCross != 0; };
     pass.previewRect = [] { return gPreviewRect; };
@@ -572,7 +568,6 @@ void registerRefinding() {
     };
     auto& test = boardview::filterTestHooks();
     test.selPicNum = [] { return gSelPicNum; };
-    test.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
 }
 
@@ -583,7 +578,6 @@ void registerUpDownCamera() {
     boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
     auto& extraAxis = machine::extraAxisHooks();
     extraAxis.idleLine = [](char* line) { Idling2(0, line); };
-    extraAxis.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
     camera::upDownCamHooks().idleStep = [] { return Idling(0); };
     // The z-focus bookings place new objects in the cell the board view shows.
     camera::zFocusHooks().gNowScreenPoint = [] { return gNowScreenPoint; };
@@ -594,7 +588,7 @@ void registerUpDownCamera() {
 void registerLightingWindows() {
     auto& window = hooks::Hooks<camera::RgbLedWindowHooks>::get();
     static panels::VuzoRGBLEDWindow* shown = nullptr;
-    window.open = [](panels::RgbLedModel& model) {
+    window.openRgbLedWindow = [](panels::RgbLedModel& model) {
         if (shown == nullptr) {
             shown = new panels::VuzoRGBLEDWindow(model);
             shown->onClosed = [] { camera::rgbLedWindowClosed(); };
@@ -613,7 +607,6 @@ void registerLightingWindows() {
     window.showLevels = [](double red, double green, double blue) {
         if (shown) shown->meter()->setFractions(red, green, blue);
     };
-    hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [](std::string_view text) { drawMsg(text); };
     // The live view's per-step extras: the RGB LED window's meters on the RGB controller board.
     hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
         if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
@@ -649,7 +642,6 @@ void registerCommandRow() {
 
     // The group code shows names on the message line and renumbers groups in block order.
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };
-    hooks::Hooks<model::ObjectEditHooks>::get().arrangeBlock = [] { boardview::arrangeBlock(); };
 
     // The information line of the model: in blue when asked, else in the port's colour.
     hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,
@@ -759,7 +751,7 @@ static void registerPackServices() {
     pack.mainMode = [] { return GetMainMode(); };
     pack.setMainMode = [](long mode) { SetMainMode(mode); };
     pack.clearSelection = [] { boardview::selObj(nullptr); };
-    pack.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+    pack.drawMsgAtSize = [](std::string_view text, short size) { drawMsg(text, size); };
     // A pack's children take their pictures with the board view's capture, previewed in the main
     // window.
     pack.doCapture = [](OBJ** obj) { return boardview::doCapture(nullptr, obj) != 0; };
@@ -799,7 +791,6 @@ static void registerRecentFiles() {
     hooks::Hooks<files::BarcodeFileHooks>::get().barcodeReadingReset = [] { ClearBarCodeBuffer(); };
     // The product-number check speaks to the line through the machine's one loader-frame sender.
     auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
-    line.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
     line.inlineConveyor = [] { return ::GetVelkoraInlineType() != 0; };
     line.inlineLinkActive = [] { return ::GetVelkoraInlineType() != 0; };
     line.patrolLight = [](bool on) {
@@ -971,14 +962,11 @@ void registerVariationCommands() {
     };
     auto& shell = hooks::Hooks<files::VariationShellHooks>::get();
     shell.openEditor = [] { runModelVariationEditor(); };
-    shell.mainMode = [] { return GetMainMode(); };
     shell.openFile = [](const FSSpec& file) {
         FSSpec copy = file;
         doOpen(gMainWin, &copy);
     };
-    shell.clearFinsh = [] { ::clearFinsh(); };
     shell.realPosition = [](OBJ** obj) { return getObjRealLongPoint(obj); };
-    shell.Aptp = [](long x, long y) { return ::Aptp(x, y); };
     shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };
     shell.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
@@ -1057,7 +1045,6 @@ void registerStartUp() {
     matching::registerJointAndBarcodeDefaults();
     matching::registerChangePicDefaults();
     // The paste over the whole board redraws the map when it is done.
-    matching::autoPasteHooks().updateMap = [] { updateMap(); };
     camera::registerPoolJobs();
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
@@ -1171,7 +1158,6 @@ void registerStartUp() {
     hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
     // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
     auto& stampList = hooks::Hooks<model::StampListHooks>::get();
-    stampList.updateMap = [] { updateMap(); };
     stampList.openStampFile = [] { return openStampFile() > 0; };
     stampList.delStamp = [] { doDelStamp(1, 1); };
     stampList.drawButtons = [] { drawButton(); };

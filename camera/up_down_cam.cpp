@@ -170,9 +170,6 @@ void registerUpDownCamHooks() {
     auto& services = q7n::services::cameraServices();
     services.getHasUpDownCam = [] { return getHasUpDownCam(); };
     services.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
-    hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam = [](short type) {
-        setHasUpDownCam(type);
-    };
     auto& fileHooks = hooks::Hooks<files::CameraFileHooks>::get();
     fileHooks.setHasUpDownCam = [](short type) { setHasUpDownCam(type); };
     fileHooks.zFocusFlagUpdateAll = [](long side) { zFocusFlagUpdateAll(side); };

@@ -340,8 +340,6 @@ TEST_F(UpDownCamTest, RegisteredHooksReachTheCamera) {
     EXPECT_EQ(services::cameraServices().getHasUpDownCam(), 3);
     hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam(2);
     EXPECT_EQ(getHasUpDownCam(), 2);
-    hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam(1);
-    EXPECT_EQ(getHasUpDownCam(), 1);
     EXPECT_TRUE(hooks::Hooks<machine::MachineEventHooks>::get().isOstrim());
 }
 

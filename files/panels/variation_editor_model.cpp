@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
 #include "files/variation_csv.h"
@@ -106,7 +107,7 @@ void VariationEditorModel::open() {
     columns_.clear();
     stampList_.clear();
     side_ = int(gSide);
-    editorShell().clearFinsh();
+    hooks::Hooks<InspectionFileHooks>::get().clearFinsh();
     for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) addObjectId(o);
     // The ids and the current variation's flags are on disk before any list names them.
     doForceSave();

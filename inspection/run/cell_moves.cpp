@@ -16,6 +16,7 @@
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view.h"
 #include "camera/up_down_cam.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
@@ -80,7 +81,7 @@ bool zoomed(OBJ** o) {
 }
 
 void idleLiveView() {
-    q7n::camera::liveCaptureHooks().doSGIdleIdle();
+    doSGIdleIdle();
 }
 
 // The up-down camera's height for a cell whose Z focus did not settle in one step.

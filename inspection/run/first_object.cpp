@@ -312,7 +312,7 @@ void FirstObjectHooks::defaultSetSideLamp(long mode) {
     q7n::inspection::calibrationPort().setSideLamp(mode);
 }
 void FirstObjectHooks::defaultLiveViewStep() {
-    q7n::camera::liveCaptureHooks().doSGIdleIdle();
+    doSGIdleIdle();
 }
 short FirstObjectHooks::defaultDZoom2(unsigned char level) {
     return q7n::inspection::boardViewPort().DZoom2(level);
