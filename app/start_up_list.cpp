@@ -297,7 +297,6 @@ void registerInspectionRunServices() {
         boardview::zoomHooks().extenButton(obj, code);
     };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
-    hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [] { ::clearFinsh(); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
     };
@@ -966,6 +965,7 @@ void registerVariationCommands() {
         FSSpec copy = file;
         doOpen(gMainWin, &copy);
     };
+    shell.clearFinsh = [] { ::clearFinsh(); };
     shell.realPosition = [](OBJ** obj) { return getObjRealLongPoint(obj); };
     shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };

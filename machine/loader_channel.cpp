@@ -144,7 +144,7 @@ void boardInPlace() {
                 setNeedDelayInspection(true);
                 shell.activeStopButton();
             } else {
-                q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearFinsh();
+                run.clearFinsh();
                 loader.RemoteControlSendKey('G');
                 run.setContRun(0);
                 run.clearFinshed();

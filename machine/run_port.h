@@ -31,6 +31,7 @@ struct RunPort {
     // Whether the image worlds may be flushed for a run; clears the finished results of the last
     // board; starts a run (0: a new board); the operator's break of a waiting run (0 go on).
     Slot<bool()> canFlushWorld{"canFlushWorld", [] { return true; }};
+    Slot<void()> clearFinsh{"clearFinsh", [] {}};
     Slot<void(short mode)> setContRun{"setContRun", [](short) {}};
     Slot<short()> inspectBreak{"inspectBreak", [] { return short(0); }};
     // Drops the run interlock that the finish step raised, so that the next Run request starts.

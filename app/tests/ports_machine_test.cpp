@@ -71,6 +71,7 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &r.aidDistortion,
         &r.UnAidDistortion,
         &r.canFlushWorld,
+        &r.clearFinsh,
         &r.setContRun,
         &r.inspectBreak,
         &r.clearFinshed,

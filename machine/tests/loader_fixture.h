@@ -97,9 +97,7 @@ protected:
         up.addBlockBarCodeNumber = [this](std::string_view t, long) { blockBarcode = std::string(t); };
         up.GetInspectionName = [this] { return programName; };
         auto& run = machine::runPort();
-        hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [this] {
-            calls.push_back("clearFinsh");
-        };
+        run.clearFinsh = [this] { calls.push_back("clearFinsh"); };
         run.setContRun = [this](short) {
             runAt = time::clock().monotonicMicros();
             ++runs;
