@@ -42,11 +42,7 @@ namespace {
 void registerMatchingPorts() {
     auto& view = matching::boardViewPort();
     view.realToPixel = [](long a) { return boardview::realToPixel(a); };
-    view.realToPixelZoom = [](long a, unsigned char zoomed) { return boardview::realToPixelZoom(a, zoomed); };
-    view.getNowDZoom2 = [] { return boardview::getNowDZoom2(); };
-    view.DZoom2 = [](unsigned char level) { return boardview::DZoom2(level); };
     view.drawObj = [](CGrafPtr port) { return boardview::drawObj(port); };
-    matching::inspectionPort().inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
 }
 
 // The run reaches the picture search and the colour replacement through the matching services.

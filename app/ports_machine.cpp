@@ -55,13 +55,11 @@ void registerCameraAnswers() {
     camera.IsSideWLEDSimultaneousLighting = [] { return IsSideWLEDSimultaneousLighting() != 0; };
 }
 
-// The shell: the wait-loop idle, the menu around a long wait and the message line. The aging run
-// and the temporary calibration belong to tools not built yet: their slots keep their answers.
+// The shell: the menu around a long wait. The aging run and the temporary calibration belong to
+// tools not built yet: their slots keep their answers.
 void registerShellAnswers() {
     auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-    shell.idling = [](short mode) { return Idling(mode); };
     shell.disableMenu = [](bool disable) { DisableMenu(disable ? 1 : 0); };
-    shell.drawMsg = [](std::string_view text) { drawMsg(text); };
 }
 
 // The inspection run: the marking unit, the position aid and distortion correction, and the start

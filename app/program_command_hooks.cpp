@@ -39,9 +39,6 @@ void registerProgramCommands() {
     };
     hooks::Hooks<files::InspectionFileHooks>::get().nowRun = [] { return long(gNowRun); };
     hooks::Hooks<files::BoardViewFileHooks>::get().editMode = [] { return gEditMode != 0; };
-    hooks::Hooks<files::PanelFileHooks>::get().windowPort = [](WindowRef w) -> CGrafPtr {
-        return w == nullptr ? nullptr : GetWindowPort(w);
-    };
 
     auto& keys = mainKeysServices();
     keys.functionKeyJob = [](short code) { functionKeyJob(code); };

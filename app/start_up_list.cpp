@@ -28,7 +28,6 @@
 #include "app/ports_camera.h"
 #include "app/ports_inspection.h"
 #include "app/ports_machine.h"
-#include "app/ports_panels.h"
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
 #include "app/program_commands.h"
@@ -252,9 +251,6 @@ void registerInspectionRunServices() {
     };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
-    boardview::zoomHooks().clearFinshInObj = [](OBJ** obj) { ::clearFinshInObj(obj); };
-    boardview::viewHooks().updateMap = [] { updateMap(); };
-    boardview::cellMapHooks().drawMsg = [](std::string_view text) { drawMsg(text); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
     shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
@@ -321,7 +317,6 @@ void registerLiveViewGeometry() {
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
     live.tvRect = [] { return tvRect; };
     live.tvRect2 = [] { return tvRect2; };
-    live.findCommandJob = [] { return hooks::Hooks<machine::ShellHooks>::get().findCommandJob(); };
 }
 
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
@@ -500,7 +495,6 @@ void registerImageDebugServices() {
 void registerDrawPassState() {
     auto& pass = boardview::passHooks();
     pass.GetMainMode = [] { return short(GetMainMode()); };
-    pass.nowTool = [] { return short(gNowTool); };
     pass.passRunIdle = [] { return gPassRunIdle != 0; };
     pass.crossLocked = [] { return aLockCross != 0; };
     pass.previewRect = [] { return gPreviewRect; };
@@ -539,7 +533,6 @@ void registerRefinding() {
     };
     auto& test = boardview::filterTestHooks();
     test.selPicNum = [] { return gSelPicNum; };
-    test.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
 }
 
@@ -550,7 +543,6 @@ void registerUpDownCamera() {
     boardview::viewHooks().existZFocusStamp = [] { return existZFocusStamp() != 0; };
     auto& extraAxis = machine::extraAxisHooks();
     extraAxis.idleLine = [](char* line) { Idling2(0, line); };
-    extraAxis.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
     camera::upDownCamHooks().idleStep = [] { return Idling(0); };
     // The z-focus bookings place new objects in the cell the board view shows.
     camera::zFocusHooks().gNowScreenPoint = [] { return gNowScreenPoint; };
@@ -561,7 +553,7 @@ void registerUpDownCamera() {
 void registerLightingWindows() {
     auto& window = hooks::Hooks<camera::RgbLedWindowHooks>::get();
     static panels::VuzoRGBLEDWindow* shown = nullptr;
-    window.open = [](panels::RgbLedModel& model) {
+    window.openRgbLedWindow = [](panels::RgbLedModel& model) {
         if (shown == nullptr) {
             shown = new panels::VuzoRGBLEDWindow(model);
             shown->onClosed = [] { camera::rgbLedWindowClosed(); };
@@ -580,7 +572,6 @@ void registerLightingWindows() {
     window.showLevels = [](double red, double green, double blue) {
         if (shown) shown->meter()->setFractions(red, green, blue);
     };
-    hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [](std::string_view text) { drawMsg(text); };
     // The live view's per-step extras: the RGB LED window's meters on the RGB controller board.
     hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
         if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
@@ -613,7 +604,6 @@ void registerCommandRow() {
 
     // The group code shows names on the message line and renumbers groups in block order.
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };
-    hooks::Hooks<model::ObjectEditHooks>::get().arrangeBlock = [] { boardview::arrangeBlock(); };
 
     // The information line of the model: in blue when asked, else in the port's colour.
     hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,
@@ -723,7 +713,7 @@ static void registerPackServices() {
     pack.mainMode = [] { return GetMainMode(); };
     pack.setMainMode = [](long mode) { SetMainMode(mode); };
     pack.clearSelection = [] { boardview::selObj(nullptr); };
-    pack.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
+    pack.drawMsgAtSize = [](std::string_view text, short size) { drawMsg(text, size); };
     // A pack's children take their pictures with the board view's capture, previewed in the main
     // window.
     pack.doCapture = [](OBJ** obj) { return boardview::doCapture(nullptr, obj) != 0; };
@@ -763,7 +753,6 @@ static void registerRecentFiles() {
     hooks::Hooks<files::BarcodeFileHooks>::get().barcodeReadingReset = [] { ClearBarCodeBuffer(); };
     // The product-number check speaks to the line through the machine's one loader-frame sender.
     auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
-    line.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
     line.inlineConveyor = [] { return ::GetVelkoraInlineType() != 0; };
     line.inlineLinkActive = [] { return ::GetVelkoraInlineType() != 0; };
     line.patrolLight = [](bool on) {
@@ -928,14 +917,12 @@ void registerVariationCommands() {
     };
     auto& shell = hooks::Hooks<files::VariationShellHooks>::get();
     shell.openEditor = [] { runModelVariationEditor(); };
-    shell.mainMode = [] { return GetMainMode(); };
     shell.openFile = [](const FSSpec& file) {
         FSSpec copy = file;
         doOpen(gMainWin, &copy);
     };
     shell.clearFinsh = [] { ::clearFinsh(); };
     shell.realPosition = [](OBJ** obj) { return getObjRealLongPoint(obj); };
-    shell.Aptp = [](long x, long y) { return ::Aptp(x, y); };
     shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };
     shell.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
@@ -1063,7 +1050,6 @@ void registerStartUp() {
     registerVariationCommands();
     registerStampListStartUp();
     registerModelVariations();
-    registerPanelsPorts();
 }
 
 } // namespace q7n::app

@@ -18,8 +18,6 @@ void registerMatchingStartUp() {
     // Frame joining, bar-code and change-picture defaults of the settings.
     matching::registerJointAndBarcodeDefaults();
     matching::registerChangePicDefaults();
-    // The paste over the whole board redraws the map when it is done.
-    matching::autoPasteHooks().updateMap = [] { updateMap(); };
 }
 
 } // namespace q7n::app

@@ -45,7 +45,6 @@ void registerStampListStartUp() {
     hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
     // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
     auto& stampList = hooks::Hooks<model::StampListHooks>::get();
-    stampList.updateMap = [] { updateMap(); };
     stampList.openStampFile = [] { return openStampFile() > 0; };
     stampList.delStamp = [] { doDelStamp(1, 1); };
     stampList.drawButtons = [] { drawButton(); };

@@ -19,8 +19,8 @@ struct LiveCaptureHooks {
     Slot<short()> sgidle{"sgidle", [] { return short(0); }};
     // One grab copied into the board world at the zoom centre; 1 when a frame arrived.
     Slot<short()> CaptureCenter{"CaptureCenter", [] { return short(0); }};
-    // The live view's idle refresh, and one refresh of a window with a job.
-    Slot<void()> doSGIdleIdle{"doSGIdleIdle", [] {}};
+    // One refresh of a window with a job (the live view's idle refresh is camera/live_view.h's
+    // doSGIdleIdle).
     Slot<void(WindowRef window, short job)> doSGIdle{"doSGIdle", [](WindowRef, short) {}};
 };
 

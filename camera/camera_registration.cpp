@@ -41,7 +41,6 @@ void registerServices() {
     auto& live = liveCaptureHooks();
     live.sgidle = [] { return sgidle(); };
     live.CaptureCenter = [] { return CaptureCenter(); };
-    live.doSGIdleIdle = [] { doSGIdleIdle(); };
     live.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
 
     auto& kinds = hooks::Hooks<machine::CameraKindHooks>::get();
@@ -52,8 +51,6 @@ void registerServices() {
     kinds.frameRate = [] { return long(gFrameRate); };
     kinds.sgIdleIdle2 = [] { doSGIdleIdle2(); };
     kinds.capture = [] { capture(); };
-
-    hooks::Hooks<machine::OriginHooks>::get().doSGIdleIdle = [] { doSGIdleIdle(); };
 
     // Zoomed objects exist only with the FireWire camera, so a loaded program keeps their flag
     // while one is fitted.

@@ -15,6 +15,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "files/file_hooks.h"
 #include "imaging/filters/colour_stats.h"
 #include "imaging/filters/pooled_filters.h"
 #include "imaging/iutil/rotation.h"
@@ -27,6 +28,7 @@
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
@@ -297,7 +299,7 @@ GWorldPtr GetDOALRawWorld(UInt8 cameraSize) {
 }
 
 void invalid_stay() {
-    (void)q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get().findCommandJob();
+    (void)q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob();
 }
 
 void shouldLiveImage() {}
@@ -340,7 +342,8 @@ GWorldPtr SelectDOALWorld(GWorldPtr world) {
         if (j.recovers) {
             DebugPrintfWithTime("recover:flag:%ld cnt:%ld (%ld:%ld)", long(gPCI_CaptureCountFlag),
                                 gPCI_CaptureCount, p, e);
-            doalHooks().showMessageLine("DOAL timing recoverd.");
+            q7n::hooks::Hooks<q7n::files::MainWindowFileHooks>::get().showMessageLine(
+                "DOAL timing recoverd.");
             gPCI_CaptureCountFlag = 1 - gPCI_CaptureCountFlag;
         } else if (j.contradicts) {
             DebugPrintfWithTime("no recover:flag:%ld cnt:%ld (%ld:%ld)", long(gPCI_CaptureCountFlag),

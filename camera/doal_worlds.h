@@ -50,8 +50,8 @@ struct DOALHooks {
     // The DOAL frame with the main frame's white added back (target, main, rect, doal, mode).
     Slot<void(GWorldPtr target, GWorldPtr main, Rect rect, GWorldPtr doal, long mode)> Sub_DOAL_MainWhite{
         "Sub_DOAL_MainWhite", [](GWorldPtr, GWorldPtr, Rect, GWorldPtr, long) {}};
-    // A line for the main window's message line.
-    Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
+    // A line for the main window's message line is asked of the program files' main-window bag
+    // (files/file_hooks.h).
 };
 
 // The judgement of the check by picture: `expected` is -1 when the newest frame should be the DOAL

@@ -22,8 +22,8 @@ struct LiveViewHooks {
     Slot<Rect()> tvRect2{"tvRect2", [] { return Rect{20, 20, 260, 340}; }};
     // A message of the camera path for the operator (it is always logged as well).
     Slot<void(std::string_view text)> showMessage{"cameraMessage", [](std::string_view) {}};
-    // The job of the active toolbar command.
-    Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
+    // The job of the active toolbar command is asked of the machine's shell bag
+    // (machine/machine_hooks.h).
     // The customer display holds the main window (the ticks it is still shown, 0 none): the board
     // world is then not copied there.
     Slot<long(WindowRef window)> FerrodineDisplay{"FerrodineDisplay", [](WindowRef) { return 0L; }};
@@ -67,7 +67,7 @@ struct PictureGrabHooks {
     static constexpr const char* kHookBag = "camera.pictureGrab";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<bool(OBJ** obj)> SetTempCalibrate{"SetTempCalibrate", [](OBJ**) { return false; }};
+    Slot<bool(OBJ** obj)> SetTempCalibrateForObj{"SetTempCalibrateForObj", [](OBJ**) { return false; }};
     Slot<void(short mode)> RestoreTempCalibrate{"RestoreTempCalibrate", [](short) {}};
     Slot<long()> getSideLampOnOff{"getSideLampOnOff", [] { return 0L; }};
     Slot<void(long mode)> setSideLamp{"setSideLamp", [](long) {}};

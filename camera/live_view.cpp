@@ -16,6 +16,7 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
 #include "model/shell_state.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
@@ -177,7 +178,7 @@ void doSGIdle(WindowRef window, short job) {
 }
 
 void doSGIdle() {
-    doSGIdle(gMainWin, view().findCommandJob());
+    doSGIdle(gMainWin, q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob());
 }
 
 void doSGIdle_ForRobot() {
@@ -235,7 +236,7 @@ short preparPicGet2(OBJHandle obj, short flag) {
     const UInt32 savedFlags = obj && *obj ? (**obj).flags : 0;
     if (hasCamera()) {
         doSGUnPause();
-        if (grab.SetTempCalibrate(obj)) {
+        if (grab.SetTempCalibrateForObj(obj)) {
             doSGIdleIdle();
             doSGIdleIdle();
         }
@@ -252,7 +253,7 @@ short preparPicGet2(OBJHandle obj, short flag) {
         }
         doSGPause();
     } else if (testPic != nullptr) {
-        grab.SetTempCalibrate(obj);
+        grab.SetTempCalibrateForObj(obj);
         copyWorld(testPic, gVDWorld == gWorld ? gWorld : gVDWorld);
         const SInt16 zoom = gNowDZoom2;
         q7n::camera::setDigitalZoom(0);

@@ -340,7 +340,7 @@ short Open_VuzoRGB_LED_Win(void*) {
         model = std::make_unique<RgbLedLights>();
     else
         model->refresh();
-    gWindowOpen = q7n::hooks::Hooks<RgbLedWindowHooks>::get().open(*model);
+    gWindowOpen = q7n::hooks::Hooks<RgbLedWindowHooks>::get().openRgbLedWindow(*model);
     return 0;
 }
 

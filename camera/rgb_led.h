@@ -74,8 +74,8 @@ struct RgbLedWindowHooks {
     static constexpr const char* kHookBag = "camera.rgbLedWindow";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<bool(panels::RgbLedModel& model)> open{"Open_VuzoRGB_LED_Win",
-                                                [](panels::RgbLedModel&) { return false; }};
+    Slot<bool(panels::RgbLedModel& model)> openRgbLedWindow{"Open_VuzoRGB_LED_Win",
+                                                            [](panels::RgbLedModel&) { return false; }};
     Slot<void(double red, double green, double blue)> showLevels{"show_RGBLevel",
                                                                  [](double, double, double) {}};
 };

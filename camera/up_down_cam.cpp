@@ -163,9 +163,6 @@ UpDownCamHooks& upDownCamHooks() {
 }
 
 void registerUpDownCamHooks() {
-    hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam = [](short type) {
-        setHasUpDownCam(type);
-    };
     auto& fileHooks = hooks::Hooks<files::CameraFileHooks>::get();
     fileHooks.setHasUpDownCam = [](short type) { setHasUpDownCam(type); };
     fileHooks.zFocusFlagUpdateAll = [](long side) { zFocusFlagUpdateAll(side); };

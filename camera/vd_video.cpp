@@ -10,6 +10,7 @@
 #include "camera/camera_kind.h"
 #include "camera/cl_emulation.h"
 #include "camera/iidc_features.h"
+#include "camera/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/clock.h"
@@ -555,7 +556,7 @@ short VDVideo::CaptureCapture() {
 }
 
 void VDVideo::Idle() {
-    q7n::camera::liveCaptureHooks().doSGIdleIdle();
+    doSGIdleIdle();
 }
 
 void VDVideo::SGIdle() {

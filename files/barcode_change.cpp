@@ -14,6 +14,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -296,8 +297,8 @@ short MatchNumberOfFile3(const char* code, short notify, short wait) {
         // A mismatch is never reported to the line as a fitting board.
         if (!verify || result != 0) return result;
         if (log) DebugPrintfWithTime("FILEOK");
-        line.sendLoaderFrame("\x02"
-                             "FILEOK\r\n");
+        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().sendLoaderFrame("\x02"
+                                                                         "FILEOK\r\n");
         if (wait != 1) return 0;
         const int verdict = line.waitVerdict(kVerdictSeconds);
         if (log) DebugPrintfWithTime("plcresult:%d", verdict);
@@ -317,20 +318,20 @@ short MatchNumberOfFile3(const char* code, short notify, short wait) {
     if (verify) {
         q7n::time::sleepTicks(6);
         if (log) DebugPrintfWithTime("FILENG");
-        line.sendLoaderFrame("\x02"
-                             "FILENG\r\n");
+        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().sendLoaderFrame("\x02"
+                                                                         "FILENG\r\n");
     }
     if (line.jmMode() && line.inlineConveyor()) {
         if (line.inlineLinkActive()) {
-            line.sendLoaderFrame("\x02"
-                                 "E1\r\n");
-            line.sendLoaderFrame("\x02"
-                                 "RRB\r\n");
+            q7n::hooks::Hooks<q7n::ui::AlertServices>::get().sendLoaderFrame("\x02"
+                                                                             "E1\r\n");
+            q7n::hooks::Hooks<q7n::ui::AlertServices>::get().sendLoaderFrame("\x02"
+                                                                             "RRB\r\n");
         }
         stopAlert(message);
         if (line.inlineLinkActive())
-            line.sendLoaderFrame("\x02"
-                                 "RR0\r\n");
+            q7n::hooks::Hooks<q7n::ui::AlertServices>::get().sendLoaderFrame("\x02"
+                                                                             "RR0\r\n");
         result = -1;
     } else if (line.continuousSideCheck() == -1 && !verify) {
         result = doCaution5(message.c_str(), localized("Stop").c_str(), localized("Ignore").c_str(), "") == 2

@@ -67,8 +67,6 @@ struct ProductCheckHooks {
     q7n::hooks::Slot<bool()> jmMode{"jmMode", [] { return false; }};
     q7n::hooks::Slot<bool()> inlineConveyor{"inlineConveyor", [] { return false; }};
     q7n::hooks::Slot<bool()> inlineLinkActive{"inlineLinkActive", [] { return false; }};
-    q7n::hooks::Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame",
-                                                              [](const char*) { return false; }};
     q7n::hooks::Slot<int(int seconds)> waitVerdict{"waitVerdict", [](int) { return 0; }};
     q7n::hooks::Slot<void(bool on)> patrolLight{"patrolLight", [](bool) {}};
     q7n::hooks::Slot<long()> continuousSideCheck{"continuousSideCheck", [] { return -1L; }};

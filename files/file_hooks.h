@@ -118,8 +118,8 @@ struct MainWindowFileHooks {
 };
 
 // The window toolkit's panels: the shared open panel (true with the chosen file, false on
-// cancel), the image saver, the port of a window, a new text document, and the save panel with
-// a default name, the file type and the creator. No panel: choosing a file is a cancel.
+// cancel), the image saver, a new text document, and the save panel with a default name, the file
+// type and the creator. No panel: choosing a file is a cancel.
 struct PanelFileHooks {
     static constexpr const char* kHookBag = "files.panels";
     Slot<bool(short kindList, std::span<const OSType> types, FSSpec* chosen)> selectFile{
@@ -129,7 +129,6 @@ struct PanelFileHooks {
             Q7N_NOT_YET("doSaveImage");
             return false;
         }};
-    Slot<CGrafPtr(WindowRef window)> windowPort{"windowPort", [](WindowRef) -> CGrafPtr { return nullptr; }};
     Slot<void(std::string_view title, std::string_view text)> showTextDocument{
         "showTextDocument", [](std::string_view, std::string_view) {}};
     // The stamp file chooser (told whether both board sides are empty; also answers whether a
@@ -166,7 +165,6 @@ struct BoardViewFileHooks {
     Slot<void()> clearSideObj{"clearSideObj", plainClearSideObj};
     Slot<void()> clearGlobalSide{"clearGlobalSide", [] {}};
     Slot<void()> upDateSatUpNum{"upDateSatUpNum", [] {}};
-    Slot<void()> arrangeBlock{"arrangeBlock", [] {}};
     Slot<void()> refreshGoldStampPictures{"refreshGoldStampPictures", [] {}};
     Slot<void()> popTempHide{"popTempHide", [] {}};
     Slot<bool()> editMode{"editMode", [] { return false; }};
@@ -233,7 +231,6 @@ struct EditingFileHooks {
                                                           unsigned char inside = 1;
                                                           ::doEqualToStamp(stamp, obj, &inside);
                                                       }};
-    Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
     Slot<void()> setupStampNameList{"setupStampNameList", [] {}};
     Slot<OBJ**(short number)> getStampFromSearchList{"getStampFromSearchList", plainStampFromSearchList};
     Slot<void(OBJ** from, OBJ** to, short angle)> turnCopyMask{"turnCopyMask", plainTurnCopyMask};

@@ -20,6 +20,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/stamp_copy.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/base/pascal_strings.h"
@@ -269,7 +270,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 
     if (outcome.dbStarted) {
-        Hooks<EditingFileHooks>::get().setReferStampPicsAll(1);
+        Hooks<q7n::model::StampHooks>::get().setReferStampPicsAll(1);
         const double latest = Hooks<StampDatabaseHooks>::get().waitLatestStampDate();
         if (latest != 0 && latest > q7n::config::get<double>(kConfigDBTime)) {
             Hooks<StampDatabaseHooks>::get().showAlert(11);
@@ -278,7 +279,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
         Hooks<StampDatabaseHooks>::get().showCurrentError();
         logDatabaseTime(latest);
     }
-    Hooks<EditingFileHooks>::get().setReferStampPicsAll(1);
+    Hooks<q7n::model::StampHooks>::get().setReferStampPicsAll(1);
     Hooks<InspectionFileHooks>::get().updateInspectionInfo();
     if (outcome.dbAlert10) Hooks<StampDatabaseHooks>::get().showAlert(10);
 

@@ -6,6 +6,7 @@
 #include "files/file_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/qd/view_ports.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -55,7 +56,7 @@ Boolean doSaveWindowScreenPict(CGrafPtr port, const Rect* rect, FSSpec* spec) {
 
 void doWinPrintToFile(WindowRef window) {
     if (!window) return;
-    CGrafPtr port = Hooks<PanelFileHooks>::get().windowPort(window);
+    CGrafPtr port = GetWindowPort(window);
     if (!port) return;
     Rect bounds{};
     GetPortBounds(port, &bounds);

@@ -29,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/group_editing.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
@@ -1089,7 +1090,7 @@ long doLoadShape(WindowRef /*window*/) {
         checkAndRejointEachObj();
     }
     Hooks<StampDatabaseHooks>::get().refreshStampUuids(spec);
-    Hooks<EditingFileHooks>::get().setReferStampPicsAll(0);
+    Hooks<q7n::model::StampHooks>::get().setReferStampPicsAll(0);
     return imported;
 }
 

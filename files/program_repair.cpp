@@ -12,6 +12,7 @@
 
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -432,7 +433,7 @@ void versionUp(short version, const BoardPictureCheck* checked) {
     if (version == 1 || version == 2) {
         UInt32 feature = q7n::config::get<UInt32>(kConfigFeatureWordByte);
         if (!(feature & 0x1)) {
-            Hooks<BoardViewFileHooks>::get().arrangeBlock();
+            q7n::model::dupHooks().arrangeBlock();
             Hooks<InspectionFileHooks>::get().markerObjVerUp25();
             feature |= 0x1;
         }

@@ -22,6 +22,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
@@ -150,7 +151,7 @@ template <typename DictOf> void readRecords(Array& records, DictOf dictOf) {
     JointGroupStampNameToZ();
     checkAndRejointEachObj();
     findStampName_makeTable(kSideStamp);
-    Hooks<q7n::files::EditingFileHooks>::get().setReferStampPicsAll(0);
+    Hooks<q7n::model::StampHooks>::get().setReferStampPicsAll(0);
     findStampName_clearTable();
     for (OBJ** o = getHeadObjSide(kSideStamp); o; o = next(o)) (**o).blockNo = 0;
     updateShapeMenu();

@@ -61,15 +61,14 @@ struct VariationShellHooks {
     // Runs the variation editor modally; returns when it is closed.
     Slot<void()> openEditor{"openEditor", [] {}};
     Slot<bool()> possibleAutoDeal{"possibleAutoDeal", plainPossibleAutoDeal};
-    Slot<long()> mainMode{"GetMainMode", [] { return 0L; }};
     // Opens the file through the shell's open command in the main window.
     Slot<void(const FSSpec& file)> openFile{"doOpen", [](const FSSpec&) {}};
     // The editor's needs: results of the current side cleared, the object's real board position,
-    // a stage move, the selection, the highlighted object (null: none), the live view and the
-    // board map refreshed.
+    // the selection, the highlighted object (null: none), the live view and the board map
+    // refreshed. The main window's mode is asked of PackHooks (model/stamps/pack_hooks.h), the stage
+    // move of ImageDebugHooks (imaging/numeric/image_debug.h).
     Slot<void()> clearFinsh{"clearFinsh", [] {}};
     Slot<LongPoint(OBJ** obj)> realPosition{"getObjRealLongPoint", [](OBJ**) { return LongPoint{}; }};
-    Slot<bool(long x, long y)> Aptp{"Aptp", [](long, long) { return false; }};
     Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     Slot<void(OBJ** obj)> setPackInObj{"setPackInObj", [](OBJ**) {}};
     Slot<void()> refreshLiveView{"doSGIdle", [] {}};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/barcode_change.h"
+#include "files/file_hooks.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
@@ -19,6 +20,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
 
 UInt8 gWaitBarcodeReading = 0;
@@ -169,7 +171,7 @@ char WaitBarCodeReader(long ticks) {
             loader.waitMessage(text, blink, ticks < 0);
         }
         char reading = readBarcode(total);
-        short idle = shell.idling(2);
+        short idle = q7n::hooks::Hooks<q7n::ui::AlertServices>::get().idling(2);
         if (idle == 0) idle = run.inspectBreak();
         reading = keyboardBarcode(reading);
         r = passResult(idle, reading);

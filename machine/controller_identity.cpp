@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "files/file_hooks.h"
 #include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -609,7 +610,7 @@ void applyMMCBConfigurationWords(std::uint32_t w20, std::uint32_t w21) {
         if (w24 & 0x2) SetMicroStepVersion(fMMCBResolution);
         if (w24 & 0x10) up.SetCS5260Camera();
     }
-    if (upDownType != 0) up.setHasUpDownCam(short(upDownType));
+    if (upDownType != 0) hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam(short(upDownType));
 }
 
 } // namespace q7n::machine

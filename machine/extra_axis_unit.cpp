@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "files/variation_menu.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/line_receivers.h"
@@ -438,7 +439,7 @@ CZAxis::CZAxis(int axis) : CAxis(axis) {
 
 unsigned char CZAxis::Origin(double timeout) {
     const unsigned char r = CAxis::Origin(timeout);
-    if (r == 1) q7n::machine::extraAxisHooks().refreshLiveView();
+    if (r == 1) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().refreshLiveView();
     return r;
 }
 

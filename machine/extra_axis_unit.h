@@ -180,8 +180,8 @@ struct ExtraAxisHooks {
     // One idle step of a move's end wait: copies at most one controller line into line (256
     // bytes). Until the shell registers its idle step, the line is read here.
     Slot<void(char* line)> idleLine{"Idling2", defaultIdleLine};
-    // One live-view refresh after the Z axis reached its origin (no camera: nothing to show).
-    Slot<void()> refreshLiveView{"doSGIdle", [] {}};
+    // The live-view refresh after the Z axis reached its origin is asked of the variation shell's
+    // bag (files/variation_menu.h).
 
     static void defaultIdleLine(char* line);
 };

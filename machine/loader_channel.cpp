@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "files/barcode_change.h"
+#include "files/file_hooks.h"
 #include "machine/barcode_wait.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -23,12 +24,14 @@
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/run_port.h"
+#include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/sounds.h"
 
@@ -134,7 +137,7 @@ void boardInPlace() {
         auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
         loader.hiliteGpButton(6, 1);
         if (shell.findCommandJob() == 8) {
-            loader.resetSelObj();
+            q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().resetSelObj();
         } else if (run.canFlushWorld()) {
             if (gVelkoraInlineType & 0x2) delay(gNoWaitForFastInline == 1 ? 6 : 30);
             if (gWaitBarcodeReading) {
@@ -200,14 +203,14 @@ short parseWithInlineType(std::string_view body) {
 
 // A barcode frame of the line's reader on a machine without in-line loader.
 void extraBarcode(std::string_view body) {
-    auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
+    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     const bool readError = body.size() >= 4 && body[2] == '#' && body[3] == 'E';
     if (readError) {
         const std::string_view barcode = body.size() > 5 ? body.substr(5) : std::string_view();
         storeBoardBarcode(barcode);
         copyInlineText(gExtraBarcodeStr, barcode);
         gExtraBarcodeReadError = 1;
-        shell.drawMsg(" " + std::string(barcode));
+        edit.drawMsg(" " + std::string(barcode));
     } else {
         const std::string_view barcode = body.substr(2);
         if (inlineLogBit()) {
@@ -217,7 +220,7 @@ void extraBarcode(std::string_view body) {
         storeBoardBarcode(barcode);
         copyInlineText(gExtraBarcodeStr, barcode);
         gExtraBarcodeReadError = 0;
-        shell.drawMsg(barcode);
+        edit.drawMsg(barcode);
         q7n::machine::loaderHooks().ZUREdorivSetSerialNumber(barcode);
     }
     gExtraBarcodeEraceReserve = 1;
@@ -375,7 +378,7 @@ void safetyAlert(short r) {
 unsigned char WaitVelkoraInlineCommand(const char*, long ticks) {
     gVelkoraInlineStr[0] = 0;
     if (ticks == 0) return 0;
-    const short r = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().idling(waitIdleMode());
+    const short r = q7n::hooks::Hooks<q7n::ui::AlertServices>::get().idling(waitIdleMode());
     if (isSafetyResult(r)) {
         StopLoader();
         safetyAlert(r);
@@ -392,7 +395,7 @@ short WaitVelkoraInlineCommandForBTQ_V(long seconds) {
     gVelkoraInlineStr[0] = 0;
     const bool timedOut = seconds <= 0;
     if (timedOut) DebugPrintfWithTime(" WaitVelkoraInlineCommandForBTQ_V:>>>timeout");
-    const short r = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().idling(waitIdleMode());
+    const short r = q7n::hooks::Hooks<q7n::ui::AlertServices>::get().idling(waitIdleMode());
     short result = 0;
     if (isSafetyResult(r)) {
         safetyAlert(r);

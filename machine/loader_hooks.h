@@ -23,10 +23,9 @@ struct LoaderHooks {
     static constexpr const char* kHookBag = "machine.loader";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Main window: lights a command button (6 Run); clears the object selection; the open
-    // program's name.
+    // Main window: lights a command button (6 Run); the open program's name. Clearing the object
+    // selection is asked of the program files' bag (files/file_hooks.h).
     Slot<void(short button, short on)> hiliteGpButton{"hiliteGpButton", [](short, short) {}};
-    Slot<void()> resetSelObj{"resetSelObj", [] {}};
     Slot<std::string()> GetInspectionName{"GetInspectionName", [] { return std::string(); }};
 
     // Printout store: the block barcode table (block -1 is the whole board); a barcode turned into

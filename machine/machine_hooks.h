@@ -67,13 +67,10 @@ struct ShellHooks {
     Slot<bool()> stopButtonPressed{"checkStopButtonArea", [] { return false; }};
     // The idle step's key reader: non-zero when it reports a key; may set *code.
     Slot<short(long* code)> termEvent{"termEvent", [](long*) { return short(0); }};
-    // One turn of the wait-loop idle (mode 1 also redraws the live view): 0 when nothing came,
-    // the controller's event letter, or a negative error number.
-    Slot<short(short mode)> idling{"Idling", [](short) { return short(0); }};
+    // One turn of the wait-loop idle is asked of the alert services (platform/ui/alert_services.h),
+    // the main window's message line of ObjectEditHooks (model/objects/edit_hooks.h).
     // Disables (true) or enables again (false) the main menu around a long wait.
     Slot<void(bool disable)> disableMenu{"disableMenu", [](bool) {}};
-    // Shows one line on the main window's message line.
-    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
 };
 
 // The serial monitor window: the traffic of the controller line, a row per write.
@@ -83,7 +80,7 @@ struct SerialMonitorHooks {
 
     // Opens the window when it is not open; true when it is open afterwards.
     Slot<bool()> open{"Open_Serial_Monitor", [] { return false; }};
-    Slot<bool()> exists{"serialMonitorExists", [] { return false; }};
+    Slot<bool()> serialMonitorExists{"serialMonitorExists", [] { return false; }};
     // One row: the text written and the bytes read since the previous write.
     Slot<void(std::string_view written, std::string_view read)> addDatas{
         "AddDatas_Serial_Monitor", [](std::string_view, std::string_view) {}};
@@ -107,14 +104,14 @@ struct ErrorReportHooks {
 };
 
 // What the controller identification tells the layers above about the machine it found: the
-// up-down camera's type (camera), the CS5260 camera's settings (whole-board map), the inspection
+// up-down camera's type (asked of the program files' camera bag, files/file_hooks.h), the CS5260
+// camera's settings (whole-board map), the inspection
 // order's side priority and the stage distortion parameters (inspection run). Until their owners
 // register, the camera and map answers keep nothing, and the two run calls are debts.
 struct IdentificationHooks {
     static constexpr const char* kHookBag = "machine.identification";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<void(short type)> setHasUpDownCam{"setHasUpDownCam", [](short) {}};
     Slot<void()> SetCS5260Camera{"SetCS5260Camera", [] {}};
     Slot<void(int factor)> setSidePriorityFastor{"setSidePriorityFastor",
                                                  [](int) { Q7N_NOT_YET("setSidePriorityFastor"); }};

@@ -141,7 +141,7 @@ void CloseModemPort() {
 void PutSerialMonitorWrite(const char* text) {
     if (!gSerialMonitorEnable) return;
     auto& monitor = q7n::hooks::Hooks<q7n::machine::SerialMonitorHooks>::get();
-    if (!monitor.exists()) {
+    if (!monitor.serialMonitorExists()) {
         gSerialMonitorEnable = 0;
         return;
     }
@@ -162,7 +162,7 @@ void PutSerialMonitorRead(const char* data, long len) {
 
 void OpenSerialMonitorBrowaer() {
     auto& monitor = q7n::hooks::Hooks<q7n::machine::SerialMonitorHooks>::get();
-    if (monitor.exists()) return;
+    if (monitor.serialMonitorExists()) return;
     if (monitor.open()) gSerialMonitorEnable = 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "imaging/labelling/draw_tools.h"
 #include "machine/board_parameters.h"
 #include "machine/calibration_port.h"
 #include "machine/command_channel.h"
@@ -314,6 +315,6 @@ bool checkInterOrg(long* count) {
     }
     originUp().periodicNotice(false);
     *count = 0;
-    for (int i = 0; i < 3; ++i) originUp().doSGIdleIdle();
+    for (int i = 0; i < 3; ++i) q7n::labelling::drawToolHooks().doSGIdleIdle();
     return result;
 }

@@ -47,9 +47,9 @@ struct OriginHooks {
     // The Command key is held at the origin return: the slow speed is asked for.
     Slot<bool()> commandKeyHeld{"checkKey", [] { return false; }};
     Slot<void(long flag)> xml_remove_autostart{"xml_remove_autostart", [](long) {}};
-    // The periodic return's notice over the live view, and the view's refresh.
+    // The periodic return's notice over the live view (the view's refresh is asked of the drawing
+    // tools' bag, imaging/labelling/draw_tools.h).
     Slot<void(bool shown)> periodicNotice{"periodicOriginNotice", [](bool) {}};
-    Slot<void()> doSGIdleIdle{"doSGIdleIdle", [] {}};
 };
 
 } // namespace q7n::machine

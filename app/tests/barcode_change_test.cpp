@@ -30,7 +30,7 @@ protected:
         // The serial monitor is the recording end: every write reaches it with its time.
         gSerialMonitorEnable = 1;
         auto& m = hooks::Hooks<machine::SerialMonitorHooks>::get();
-        m.exists = [] { return true; };
+        m.serialMonitorExists = [] { return true; };
         m.addDatas = [this](std::string_view written, std::string_view) {
             frames.push_back({std::string(written), std::int64_t(time::microseconds())});
         };

@@ -13,6 +13,7 @@
 #include "machine/controller_events.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/tests/store_fixture.h"
+#include "platform/ui/alert_services.h"
 
 namespace q7n::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
         line.inlineLinkActive = [] { return true; };
         // The signal tower has its own frames; this line carries only the check's.
         line.patrolLight = [](bool) {};
-        line.sendLoaderFrame = [this](const char* frame) {
+        hooks::Hooks<ui::AlertServices>::get().sendLoaderFrame = [this](const char* frame) {
             const bool ok = machine::sendLoaderFrame(frame);
             sent.push_back({std::string(frame), time::microseconds(), presenter.messages.size()});
             return ok;
@@ -54,6 +55,7 @@ protected:
     std::vector<Sent> sent;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
     hooks::Hooks<files::ProductCheckHooks>::Scoped restoreLine;
+    hooks::Hooks<ui::AlertServices>::Scoped restoreLoader;
     RecordingPresenter presenter;
 };
 

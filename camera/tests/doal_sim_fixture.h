@@ -25,6 +25,7 @@
 #include "camera/live_hooks.h"
 #include "camera/rgb_led.h"
 #include "camera/tests/sim_camera_path.h"
+#include "files/file_hooks.h"
 #include "imaging/pixels/side_led.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -119,6 +120,7 @@ protected:
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped mainWindowScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped calibrationScope;
 
     void SetUp() override {
@@ -127,7 +129,7 @@ protected:
         auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
         live.tvRect = [] { return Rect{20, 20, 500, 660}; };
         live.tvRect2 = [] { return Rect{20, 20, 500, 660}; };
-        hooks::Hooks<camera::DOALHooks>::get().showMessageLine = [this](std::string_view t) {
+        hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [this](std::string_view t) {
             messages.emplace_back(t);
         };
         sideLamp.install();

@@ -165,7 +165,7 @@ TEST_F(RgbLed, MetersRefreshAtMostEverySixTicks) {
     int refreshed = 0;
     auto& window = hooks::Hooks<q7n::camera::RgbLedWindowHooks>::get();
     window.showLevels = [&](double, double, double) { ++refreshed; };
-    window.open = [](panels::RgbLedModel&) { return true; };
+    window.openRgbLedWindow = [](panels::RgbLedModel&) { return true; };
     Rect r{0, 0, 16, 16};
     GWorldPtr world = nullptr;
     ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);

@@ -337,8 +337,6 @@ TEST_F(UpDownCamTest, ExistenceTests) {
 TEST_F(UpDownCamTest, RegisteredHooksReachTheCamera) {
     hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam(2);
     EXPECT_EQ(getHasUpDownCam(), 2);
-    hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam(1);
-    EXPECT_EQ(getHasUpDownCam(), 1);
     EXPECT_TRUE(hooks::Hooks<machine::MachineEventHooks>::get().isOstrim());
 }
 

@@ -6,12 +6,15 @@
 
 #include "camera/doal_worlds.h"
 #include "checks/matching/boardview_port.h"
+#include "files/variation_menu.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/quickdraw.h"
@@ -58,7 +61,7 @@ void afterBoardPaste() {
     EnableUndo();
     undoJob = q7n::matching::kUndoJobAutoPaste;
     q7n::matching::autoPasteHooks().autoDeal();
-    q7n::matching::autoPasteHooks().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
 }
 
 } // namespace
@@ -66,7 +69,7 @@ void afterBoardPaste() {
 long AutomaticPasteObjCell(OBJ** obj) {
     if (!obj || !gWorld) return 0;
     auto& view = q7n::matching::boardViewPort();
-    const short zoom = view.getNowDZoom2();
+    const short zoom = q7n::labelling::drawToolHooks().getNowDZoom2();
     const UInt8 screen = (**obj).kind == kKindDONUT ? UInt8(0) : (**obj).worldNo;
     if (!GetTargetWorld(screen, 1)) return 0;
     const Rect bounds = (**GetGWorldPixMap(gWorld)).bounds;
@@ -78,12 +81,13 @@ long AutomaticPasteObjCell(OBJ** obj) {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     VDWorld2World();
-    view.DZoom2(0);
+    auto& pack = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
+    pack.DZoom2(0);
     SetGWorld(gWorld, nullptr);
     view.drawObj(gWorld);
     const long result = q7n::matching::autoPasteHooks().doAutomaticPasteObjToCell(obj, gWorld);
 
-    if (zoom >= 0) view.DZoom2(UInt8(zoom));
+    if (zoom >= 0) pack.DZoom2(UInt8(zoom));
     CopyWorld(saved, gWorld);
     SetGWorld(port, device);
     MyDisposeGWorld(saved);

@@ -33,8 +33,7 @@ struct AutoPasteHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
     // Rebuilds the cell order of the program.
     Slot<void()> autoDeal{"autoDeal", defaultAutoDeal};
-    // Redraws the board map (no main window: no map).
-    Slot<void()> updateMap{"updateMap", [] {}};
+    // Redrawing the board map is asked of the variation shell's bag (files/variation_menu.h).
     // The NC teaching's paste: matches the stamp in the cell picture of the world and places
     // objects at the hits (no NC teaching: 0).
     Slot<long(OBJ** stamp, GWorldPtr world)> doAutomaticPasteObjToCell{"doAutomaticPasteObjToCell",

@@ -15,13 +15,10 @@ struct BoardViewPort {
     static constexpr const char* kHookBag = "matching.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Board units to pixels of the unzoomed picture, and of the zoomed one when zoomed is 1.
+    // Board units to pixels of the unzoomed picture. Those of the zoomed one are asked of DupHooks
+    // (model/objects/dup_hooks.h); the digital zoom level of the drawing tools' bag
+    // (imaging/labelling/draw_tools.h), switching to a level of PackHooks (model/stamps/pack_hooks.h).
     Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> realToPixelZoom{"realToPixelZoom",
-                                                             [](long, unsigned char) { return 0L; }};
-    // The digital zoom level, and switching to a level (the former level, -1 without a camera).
-    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
-    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
     // Draws the current side's objects into the port; false when nothing was drawn.
     Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
     // The full-automatic reposition panel: opening it, whether it is open, and its progress line.

@@ -13,8 +13,8 @@ struct InspectionPort {
     static constexpr const char* kHookBag = "matching.inspection";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Non-zero when a break of the running check is pending.
-    Slot<short()> inspectBreak{"inspectBreak", [] { return short(0); }};
+    // Whether a break of the running check is pending is asked of the machine's run port
+    // (machine/run_port.h).
     // The body colour of the chip object at a picture index; false when it has none.
     Slot<Boolean(OBJ** obj, UInt8* red, UInt8* green, UInt8* blue, short index)> getBody_Color{
         "getBody_Color", [](OBJ**, UInt8*, UInt8*, UInt8*, short) { return Boolean(false); }};

@@ -10,6 +10,7 @@
 #include "checks/matching/find_pic.h"
 #include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view.h"
+#include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
@@ -67,7 +68,7 @@ bool capture(LongPoint at) {
 }
 
 bool breakPending() {
-    return inspectionPort().inspectBreak() != 0;
+    return machine::runPort().inspectBreak() != 0;
 }
 
 // The live frame's tvRect copied into dst of the joined world.

@@ -13,6 +13,7 @@
 #include "camera/up_down_cam.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/view_hooks.h"
+#include "files/variation_menu.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -330,7 +331,7 @@ Boolean doBlocking() {
     }
     compactBlockNumbers();
     arrangeBlock();
-    viewHooks().updateMap();
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
     return true;
 }
 
@@ -375,7 +376,7 @@ Boolean doUnBlocking(short block) {
             set<SInt16>(o, kObjNgMarkLink, 0);
         if (linkOutsideBlock(o) && badBlockLink(o) == block) set<SInt16>(o, kObjBadBlockLink, 0);
     }
-    viewHooks().updateMap();
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
     return Boolean(UInt8(arrangeBlock()));
 }
 
@@ -501,14 +502,14 @@ Boolean blockEdit(OBJ** obj) {
         const short request = viewHooks().Open_UpDownCam_Win(text.c_str(), block);
         if (request == 2) {
             renumberBlocksByDistance();
-            viewHooks().updateMap();
+            hooks::Hooks<files::VariationShellHooks>::get().updateMap();
         } else if (request == 4) {
             ClearObjRefcon();
             if (viewHooks().Open_OptimizeBlock_Win(getMaxBlockNo()) != 0) {
                 ClearObjRefcon();
                 arrangeBlock();
             }
-            viewHooks().updateMap();
+            hooks::Hooks<files::VariationShellHooks>::get().updateMap();
         }
         break;
     }
@@ -520,10 +521,10 @@ Boolean blockEdit(OBJ** obj) {
             setMachineNumberInBlock(block, item - 5);
             return true;
         }
-        viewHooks().updateMap();
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap();
         return false;
     default:
-        viewHooks().updateMap();
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap();
         return false;
     }
     upeddata = 1;
@@ -536,7 +537,7 @@ void blockShowHide(short block, Boolean show) {
         UInt16 f = blockFlags(o);
         setBlockFlags(o, show ? UInt16(f & ~kObjBlockHidden) : UInt16(f | kObjBlockHidden));
     }
-    viewHooks().updateMap();
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
 }
 
 void setBlockNo(int from, int to) {

@@ -42,7 +42,6 @@
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
-#include "model/turns/cell_turn.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/resources/resources.h"
 
@@ -69,12 +68,12 @@ void registerServices() {
         return objs;
     };
     hooks::Hooks<model::StampHooks>::get().arrangeBoardBlocks = [] { arrangeBlock(); };
-    hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock = [] { arrangeBlock(); };
     // Loading a program and the loader's program change drop the selection.
     hooks::Hooks<files::InspectionFileHooks>::get().resetSelObj = [] { resetSelObj(); };
-    machine::loaderHooks().resetSelObj = [] { resetSelObj(); };
 
-    model::turnHooks().capture = [](WindowPtr window, OBJ** obj) { return doCapture(window, obj) != 0; };
+    model::turnHooks().captureObject = [](WindowPtr window, OBJ** obj) {
+        return doCapture(window, obj) != 0;
+    };
 
     // The live view draws the objects into the board world; the preference record gets the
     // frame colours' defaults from here.
@@ -137,7 +136,6 @@ void registerServices() {
     packs.drawObjFrame2 = [](CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv) {
         DrawObjFrame2(port, obj, r, style, angle, dh, dv);
     };
-    packs.frameColor = [](short index) { frameColor(index); };
     packs.getFramePensize = [] { return getFramePensize(); };
     packs.setFramePensize = [](short size) { setFramePensize(size); };
     packs.fillPath = [](CGrafPtr port, const Point* points, int count, Rect bounds, float r, float g,
@@ -162,11 +160,6 @@ void registerServices() {
     dup.checkMoveLimit = [](LongPoint p, long margin) { return checkMoveLimit(p, margin); };
     dup.realPos = [] { return getRealPos(); };
     dup.offsetMarkingLine = [](LongPoint d) { offsetMarkingLine(d); };
-    auto& cell = model::cellTurnHooks();
-    cell.tvRect = [] { return currentTvRect(); };
-    cell.offsetMovePoint = [](OBJ** obj, long dx, long dy) { OffsetMovePoint(obj, dx, dy); };
-    cell.toBoard = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
-    cell.toPixel = [](long board, UInt8 zoomBit) { return realToPixelZoom(board, zoomBit); };
 }
 
 } // namespace q7n::boardview

@@ -12,6 +12,7 @@
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/view_hooks.h"
 #include "machine/controller_flags.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
@@ -32,10 +33,6 @@ namespace q7n::boardview {
 
 void CellMapHooks::defaultNote(short list, short item) {
     doNote(list, item);
-}
-
-void CellMapHooks::defaultError(short list, short item) {
-    doError(list, item);
 }
 
 // File-local names stay apart from those of the files built with this one.
@@ -336,7 +333,7 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
             std::snprintf(text, sizeof text, "%ld of %zu cells chosen", chosen, cells.size());
         else
             std::snprintf(text, sizeof text, "%zu cells", cells.size());
-        cellMapHooks().drawMsg(text);
+        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
         gDrawCellMsg = true;
     } else if (gDrawCellMsg) {
         cellMapHooks().drawNormalMsg();
@@ -349,7 +346,7 @@ void drawCells(Rect* mapRect, LongPoint where, short mode) {
         for (OBJ** o = getHeadObj(); o; o = obj::next(o))
             if (std::find(readers.begin(), readers.end(), o) != readers.end()) inList.push_back(o);
         for (std::size_t k = 0; k + 1 < inList.size(); ++k) (**inList[k]).flags |= kObjFlagHidden;
-        cellMapHooks().error(kCellMapMessages, kDuplicateReaderMessage);
+        doError(kCellMapMessages, kDuplicateReaderMessage);
     }
 }
 

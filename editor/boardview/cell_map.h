@@ -36,17 +36,15 @@ struct CellMapHooks {
     static constexpr const char* kHookBag = "editor.cellMap";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // A numbered note and error (list, item).
+    // A numbered note (list, item); the numbered error is the platform's doError.
     Slot<void(short list, short item)> note{"cellMapNote", defaultNote};
-    Slot<void(short list, short item)> error{"cellMapError", defaultError};
-    // The message line: a text of the map, and its return to the normal text.
-    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
+    // The message line: a text of the map is asked of ObjectEditHooks (model/objects/edit_hooks.h);
+    // its return to the normal text.
     Slot<void()> drawNormalMsg{"drawNormalMsg", [] {}};
     // Inspection run: a cell with at least one judged object is drawn as judged.
     Slot<bool()> finishedCellsJudged{"gDrawCellByBlueAtLeastOneFinsh", [] { return false; }};
 
     static void defaultNote(short list, short item);
-    static void defaultError(short list, short item);
 };
 
 inline CellMapHooks& cellMapHooks() {

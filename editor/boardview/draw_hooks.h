@@ -85,11 +85,7 @@ struct DrawKindHooks {
         drawVariationObjectFrame{"drawVariationObjectFrame", [](CGrafPtr, Rect, OBJ**, Rect, int, int, int) {
                                      Q7N_NOT_YET("drawVariationObjectFrame");
                                  }};
-    // Histogram checks: the edit view of an EP object.
-    Slot<void(CGrafPtr port, OBJ** obj, Rect r)> EPEditView{"EPEditView", [](CGrafPtr, OBJ** obj, Rect) {
-                                                                if (obj && (**obj).kind == kKindEP)
-                                                                    Q7N_NOT_YET("EPEditView");
-                                                            }};
+    // The edit view of an EP object is asked of the run's checks port (inspection/run/checks_port.h).
     // Board view, marking offset line: the line from the object to its marking point.
     Slot<void(OBJ** obj, Rect r)> DrawBadMarkingLine{"DrawBadMarkingLine",
                                                      [](OBJ**, Rect) { Q7N_NOT_YET("DrawBadMarkingLine"); }};
@@ -140,15 +136,15 @@ struct DrawPassHooks {
     Slot<bool()> getMarkingEdit{"getMarkingEdit", [] { return false; }};
     Slot<bool(OBJ** marker)> nowPosAiding{"nowPosAiding", [](OBJ**) { return false; }};
     Slot<bool()> checkThetaByCellAid{"gCheckThetaByCellAid2", [] { return false; }};
-    // Pattern matching: the lot auto-preservation option is available.
-    Slot<bool()> isLotAutoPreservationAvailable{"isLotAutoPreservationAvailable", [] { return false; }};
+    // The lot auto-preservation option is asked of the code reading's bag
+    // (inspection/judge/code_reading.h).
     // NG review: a side camera is fitted; the review LAN link is connected.
     Slot<bool()> hasSideCam{"gHasSideCam", [] { return false; }};
     Slot<bool()> reviewConnected{"gConnected", [] { return false; }};
-    // Application shell: the main mode, the current tool, the part code under the mouse, the
-    // run idle passing, the locked cross, the mouse in the main window.
+    // Application shell: the main mode, the part code under the mouse, the run idle passing, the
+    // locked cross, the mouse in the main window. The current tool is asked of the stamp cursor's
+    // bag (model/stamps/stamp_cursor.h).
     Slot<short()> GetMainMode{"GetMainMode", [] { return short(0); }};
-    Slot<short()> nowTool{"gNowTool", [] { return short(0); }};
     Slot<short()> objHitPart{"gObjHitPart", [] { return short(0); }};
     Slot<bool()> passRunIdle{"gPassRunIdle", [] { return false; }};
     Slot<bool()> crossLocked{"aLockCross", [] { return false; }};

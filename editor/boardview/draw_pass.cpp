@@ -13,7 +13,9 @@
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/judge/code_reading.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/run/checks_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_info.h"
@@ -205,7 +207,7 @@ bool drawObj(CGrafPtr port) {
     const Point tc = centre(tv), zc = centre(gZoomRect);
     const short sh = short(tc.h - zc.h), sv = short(tc.v - zc.v);
     const bool liveWorld = viewHooks().boardWorldIsLiveFrame();
-    const bool lotAuto = passHooks().isLotAutoPreservationAvailable();
+    const bool lotAuto = inspection::codeReadingHooks().isLotAutoPreservationAvailable();
     const bool markingEdit = passHooks().getMarkingEdit();
     long count = 0;
     struct FieldShift {
@@ -373,7 +375,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
             drawKinds().drawVariationObjectFrame(port, bounds, o, r, angle, dh, dv);
         }
     }
-    if (mode != kDrawOtherField) drawKinds().EPEditView(port, o, r);
+    if (mode != kDrawOtherField) inspection::checksPort().EPEditView(port, o);
     PenPat(&kQDBlack);
 }
 

@@ -12,6 +12,7 @@
 #include "imaging/pixels/side_led.h"
 #include "imaging/pixels/world_copies.h"
 #include "inspection/cell_aid.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -27,7 +28,6 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
-Q7N_HOOK_BAG(q7n::boardview::FilterChainOps)
 Q7N_HOOK_BAG(q7n::boardview::FilterTestHooks)
 
 namespace q7n::boardview {
@@ -151,41 +151,40 @@ void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj) {
 
 void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
     if (!port || !obj || !*obj) return;
-    auto& ops = filterChainOps();
     PixMapHandle pixels = GetPortPixMap(port);
     const OBJ& o = **obj;
     const UInt32 flags = o.flags;
     const SInt16 level = o.filterParam72;
 
     if (flags & kChainFlagColorPickUp)
-        ops.PickUpColorEffect(port, area, prefs::read<SInt16>(kPrefColorPickUpParam), level);
+        ::PickUpColorEffect(port, area, prefs::read<SInt16>(kPrefColorPickUpParam), level, 0);
     if (o.kindByte102 != 0)
-        ops.EmphasisColor(port, area, o.kindByte102, o.kindByte103,
-                          prefs::read<SInt32>(kPrefColorEmphasisParam));
+        ::EmphasisColor(port, area, o.kindByte102, o.kindByte103,
+                        prefs::read<SInt32>(kPrefColorEmphasisParam));
 
     const bool plainHiContrast = (UInt32(o.filterParam62) >> 16) == 0xFFF1;
     if (plainHiContrast) {
-        ops.HiContrast(pixels, area, o.filterParam62);
+        ::HiContrast(pixels, area, 0, o.filterParam62);
     } else if (flags & kChainFlagLetterOrBW) {
         const SInt32 base = prefs::read<SInt32>(kPrefLetterBaseLevel);
         if (level == kChainLetterAveragingOnly)
-            ops.averaging(pixels, &area, 1001);
+            ::averaging(pixels, &area, 1001);
         else if (level != kChainLetterNoSearch && base != 0)
-            ops.moji(pixels, area, base - level);
+            ::moji(pixels, area, base - level);
         else if (gMMCBIs198_RGB && obj::get<UInt8>(obj, kChainObjMLBinarise) != 0)
-            ops.autoBW_forML(port, &area, gSideLedIsBlue ? 1 : 2);
+            ::autoBW_forML(port, &area, gSideLedIsBlue ? 1 : 2);
         else
-            ops.autoBW(pixels, &area, 0);
+            ::autoBW(pixels, &area, 0);
     }
-    if (flags & kChainFlagEdge) ops.Edge(pixels, &area);
-    if (flags & kChainFlagGradation) ops.doGrade(pixels, &area, obj);
+    if (flags & kChainFlagEdge) ::Edge(pixels, &area);
+    if (flags & kChainFlagGradation) doGrade(pixels, &area, obj);
     if (!(flags & kChainFlagBump) || plainHiContrast) return;
 
     const SInt8 bump = SInt8((**obj).filterByte76);
     if (bump <= 1) {
         // The object's own size comes back after the step.
         (**obj).filterByte76 = UInt8(SInt8(myConfig[kConfigBumpSize]));
-        ops.HiContrast2(pixels, nullptr, area, SInt8((**obj).filterByte76), (**obj).filterParam62);
+        ::HiContrast2(pixels, nullptr, area, SInt8((**obj).filterByte76), (**obj).filterParam62);
         (**obj).filterByte76 = UInt8(bump);
         return;
     }
@@ -194,8 +193,8 @@ void TestFilters2(CGrafPtr port, OBJ** obj, Rect area) {
     const short depth = gWorld ? GetPixDepth(GetGWorldPixMap(gWorld)) : (**pixels).pixelSize;
     if (NewGWorld(&relief, depth, &area, nullptr, nullptr, 0) != 0 || !relief) return;
     PixMapHandle reliefPixels = GetGWorldPixMap(relief);
-    ops.preparBump(reliefPixels, bump);
-    ops.HiContrast2(pixels, reliefPixels, area, bump, (**obj).filterParam62);
+    ::preparBump(reliefPixels, bump);
+    ::HiContrast2(pixels, reliefPixels, area, bump, (**obj).filterParam62);
     DisposeGWorld(relief);
 }
 
@@ -234,7 +233,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
 
     const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0;
     const bool twoWorlds = inspection::viewZoomState().twoWorlds;
-    const bool analysis = shell.analyzeFromVuzo();
+    const bool analysis = inspection::shellPort().analyzeFromVuzo();
     GWorldPtr source = (zoomed && twoWorlds) ? gVDWorld : gWorld;
     if (analysis && (**obj).worldNo != 0)
         source = zoomHooks().GetTargetWorld((**obj).worldNo, zoomed ? 1 : 0);

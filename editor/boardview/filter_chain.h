@@ -4,8 +4,8 @@
 // object's gradation code (low 4 bits the direction mode, the rest the level).
 //
 // The chain only decides which operator runs, in which order, on which area and with which
-// arguments; the operators themselves live in the imaging and matching layers and are reached
-// through FilterChainOps so that the order can be watched.
+// arguments; the operators themselves live in the imaging, colour and matching layers below and
+// are called directly.
 #pragma once
 
 #include "checks/color/pick_up_color.h"
@@ -22,53 +22,14 @@ namespace q7n::boardview {
 
 void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj);
 
-// The pixel operators of the chain, each filled with the real one.
-struct FilterChainOps {
-    static constexpr const char* kHookBag = "editor.filterChain";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level)> PickUpColorEffect{
-        "PickUpColorEffect", [](GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level) {
-            ::PickUpColorEffect(world, rect, parameter, level, 0);
-        }};
-    Slot<void(GWorldPtr world, Rect rect, UInt8 first, UInt8 second, SInt32 parameter)> EmphasisColor{
-        "EmphasisColor", [](GWorldPtr world, Rect rect, UInt8 first, UInt8 second, SInt32 parameter) {
-            ::EmphasisColor(world, rect, first, second, parameter);
-        }};
-    Slot<void(PixMapHandle pm, Rect rect, long code)> HiContrast{
-        "HiContrast", [](PixMapHandle pm, Rect rect, long code) { ::HiContrast(pm, rect, 0, code); }};
-    Slot<void(PixMapHandle pm, Rect* rect, short size)> averaging{
-        "averaging", [](PixMapHandle pm, Rect* rect, short size) { ::averaging(pm, rect, size); }};
-    Slot<void(PixMapHandle pm, Rect rect, long level)> moji{
-        "moji", [](PixMapHandle pm, Rect rect, long level) { ::moji(pm, rect, level); }};
-    Slot<void(CGrafPtr port, Rect* rect, long mode)> autoBW_forML{
-        "autoBW_forML", [](CGrafPtr port, Rect* rect, long mode) { ::autoBW_forML(port, rect, mode); }};
-    Slot<void(PixMapHandle pm, Rect* rect, long offset)> autoBW{
-        "autoBW", [](PixMapHandle pm, Rect* rect, long offset) { ::autoBW(pm, rect, offset); }};
-    Slot<void(PixMapHandle pm, const Rect* rect)> Edge{
-        "Edge", [](PixMapHandle pm, const Rect* rect) { ::Edge(pm, rect); }};
-    Slot<void(PixMapHandle pm, Rect* rect, OBJ** obj)> doGrade{
-        "doGrade", [](PixMapHandle pm, Rect* rect, OBJ** obj) { boardview::doGrade(pm, rect, obj); }};
-    Slot<void(PixMapHandle pm, short size)> preparBump{
-        "preparBump", [](PixMapHandle pm, short size) { ::preparBump(pm, size); }};
-    Slot<void(PixMapHandle image, PixMapHandle relief, Rect rect, long bump, long code)> HiContrast2{
-        "HiContrast2", [](PixMapHandle image, PixMapHandle relief, Rect rect, long bump, long code) {
-            ::HiContrast2(image, relief, rect, bump, code);
-        }};
-};
-
-inline FilterChainOps& filterChainOps() {
-    return hooks::Hooks<FilterChainOps>::get();
-}
-
 // What the live test asks of the application shell. Until it registers: picture 0 is current,
 // the editor is not in its analysis mode and the preview shows nothing.
 struct FilterTestHooks {
     static constexpr const char* kHookBag = "editor.filterTest";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The editor's analysis mode is asked of the inspection shell's port (inspection/shell_port.h).
     Slot<SInt16()> selPicNum{"gSelPicNum", [] { return SInt16(0); }};
-    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
     // Draws picture index of the object into the preview area, clipped to it.
     Slot<void(OBJ** obj, long index)> preViewPic{"preViewPic", [](OBJ**, long) {}};
 };
@@ -102,5 +63,4 @@ void TestFilters(WindowRef window, OBJ** obj);
 
 } // namespace q7n::boardview
 
-extern template class q7n::hooks::Hooks<q7n::boardview::FilterChainOps>;
 extern template class q7n::hooks::Hooks<q7n::boardview::FilterTestHooks>;

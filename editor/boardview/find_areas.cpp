@@ -11,6 +11,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/marks.h"
@@ -311,7 +312,8 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
     if (port) SetPort(port);
     ::drawCrossLine(p, area);
     auto& k = drawKinds();
-    if (!atCentre && passHooks().nowTool() == 3 && passHooks().objHitPart() == 0) {
+    if (!atCentre && hooks::Hooks<model::StampCursorHooks>::get().nowTool() == 3 &&
+        passHooks().objHitPart() == 0) {
         Rect s{};
         if (OBJ** stamp = k.getShapeRect(&s)) {
             const short w = short(s.right - s.left), h = short(s.bottom - s.top);

@@ -16,6 +16,7 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/quartz/quartz_drawing.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/stamp_copy.h"
 #include "platform/geometry/rect_geometry.h"
@@ -313,7 +314,7 @@ void bumpArea(CGrafPtr port, OBJ** o, Rect r, unsigned char mode) {
         FrameRect(&area);
     }
     const bool show =
-        hooks::Hooks<camera::LiveViewHooks>::get().findCommandJob() == 1 || drawKinds().Opened_C4Bump();
+        hooks::Hooks<machine::ShellHooks>::get().findCommandJob() == 1 || drawKinds().Opened_C4Bump();
     if ((**o).inspected == 1 && (**o).errPic && show) drawNGPicture(port, o, r);
 }
 

@@ -7,6 +7,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
@@ -145,7 +146,7 @@ void SetMovePoint(OBJ** obj, long x, long y) {
     if (!obj) return;
     (**obj).moveX = SInt32(x);
     (**obj).moveY = SInt32(y);
-    if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
+    if ((**obj).kind < 0) model::dupHooks().updateMarkerPosition(obj);
     if (isPack(obj)) SetMovePointForSymbolObj(obj, x, y);
 }
 
@@ -156,7 +157,7 @@ void OffsetMovePoint(OBJ** obj, long dx, long dy) {
     clearCachedBoardPosition(obj);
     (**obj).moveX = SInt32((**obj).moveX + dx);
     (**obj).moveY = SInt32((**obj).moveY + dy);
-    if ((**obj).kind < 0) viewHooks().updateMarkerPosition(obj);
+    if ((**obj).kind < 0) model::dupHooks().updateMarkerPosition(obj);
     if (isPack(obj)) OffsetMovePointForSymbolObj(obj, dx, dy);
     setCellAidReference(obj);
 }

@@ -10,6 +10,7 @@
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/geometry/units.h"
 #include "platform/log/message_strings.h"
@@ -97,7 +98,7 @@ bool showSelected(OBJ** obj, std::string& line) {
 
 void showTool() {
     std::string line;
-    switch (passHooks().nowTool()) {
+    switch (hooks::Hooks<model::StampCursorHooks>::get().nowTool()) {
     case 0:
         line = getCStrings(kKindNamesList, 3);
         break;

@@ -243,7 +243,7 @@ Boolean RepositionSelectObjs() {
             continue;
         if (refindIsGrouped(o) && ((**o).groupFlags & kRefindGroupMovedWithIt)) continue;
 
-        grab.SetTempCalibrate(o);
+        grab.SetTempCalibrateForObj(o);
         GWorldPtr world = zoomHooks().GetTargetWorld((**o).worldNo, (flags & kObjFlagZoomed) ? 1 : 0);
         const Rect r = refindIsGrouped(o) ? GetGroupObjRect(o) : (**o).rect;
         Point offset{short(std::min(32, r.bottom - r.top)), short(std::min(32, r.right - r.left))};

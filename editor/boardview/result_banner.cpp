@@ -12,7 +12,10 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/quartz/quartz_text.h"
 #include "inspection/run/run_arming.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/barcode_wait.h"
+#include "machine/loader_hooks.h"
 #include "machine/modem_line.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -178,7 +181,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
     auto& up = bannerHooks();
     abortOKNGScreen = false;
     const UInt32 start = time::ticks();
-    const short contRun = up.getContRun();
+    const short contRun = getContRun();
     const long effectiveTimeout = (timeout == 0 || contRun == 2) ? kBannerDefaultTimeout : timeout;
     const bool timeoutCounts = timeout != 0 || contRun == 2;
 
@@ -239,7 +242,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             } else if (up.isBarcodeSerialIn()) {
                 result = kBannerBarcode;
             } else {
-                up.RollPrintingThread();
+                inspection::serviceToolsPort().RollPrintingThread();
                 checkRemoteContol(prefs::read<SInt32>(kPrefRemoteControl));
                 if (TRXLW_inspectionStartTimeout()) {
                     result = kBannerLotTimeout;
@@ -253,7 +256,7 @@ short dispInspectResult(WindowRef window, short ok, long timeout, Boolean paintB
             if (pass % 8 == 0) {
                 doSGIdle(window, 6);
                 if (prefs::read<SInt32>(kPrefReviewLanLink) != 0 &&
-                    prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && up.lanConnected()) {
+                    prefs::read<SInt32>(kPrefLanRemoteKeys) != 0 && machine::loaderHooks().lanConnected()) {
                     if (const short key = up.GetTCPIPChar(); key != 0) {
                         up.setLanCommandKey(key);
                         result = kBannerLanKey;

@@ -41,14 +41,14 @@ inline constexpr short kBannerHeight = 78;
 inline constexpr short kBannerTextSize = 144;
 
 // What the banner asks of the layers above it and of services not yet built. Unset, there is no
-// continuous run, no serial barcode, no LAN key, no delayed run button, no roll printer, no overlay
-// window and the text is drawn in the world by the Quartz string drawing.
+// serial barcode, no LAN key, no delayed run button, no overlay window and the text is drawn in the
+// world by the Quartz string drawing. The continuous-run mode is the run's own
+// (inspection/run/run_state.h); the LAN link and the roll printer are asked of the loader's bag
+// (machine/loader_hooks.h) and the service tools' port (inspection/run/service_tools_port.h).
 struct BannerHooks {
     static constexpr const char* kHookBag = "boardview.banner";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The continuous-run mode of the run.
-    Slot<short()> getContRun{"getContRun", [] { return short(0); }};
     // A barcode arrived on the serial reader.
     Slot<bool()> isBarcodeSerialIn{"isBarcodeSerialIn", [] { return false; }};
     // Hands a key to the keyboard barcode reader.
@@ -56,12 +56,8 @@ struct BannerHooks {
     // The shell's run flag and LAN key.
     Slot<void()> clearNowRun{"clearNowRun", [] {}};
     Slot<void(SInt16 key)> setLanCommandKey{"setLanCommandKey", [](SInt16) {}};
-    // Whether the configured LAN link is connected.
-    Slot<bool()> lanConnected{"lanConnected", [] { return false; }};
     // Blocks the run button for a time in seconds.
     Slot<void(double seconds)> delayRunButton{"delayRunButton", [](double) {}};
-    // One turn of the roll printer's thread; true asks for more turns (no roll printer: false).
-    Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
     // The key that came over the LAN remote link (none: 0).
     Slot<short()> GetTCPIPChar{"GetTCPIPChar", [] { return short(0); }};
     // A four-character command to the overlay window ('show' when the banner's window is

@@ -3,6 +3,7 @@
 #include "editor/boardview/run_blocks.h"
 
 #include "camera/camera_hooks.h"
+#include "camera/live_view.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
@@ -237,7 +238,7 @@ short MarkerAdjustment::step() {
     auto& input = input::inputState();
     q7n::time::sleepTicks(1);
     viewHooks().requestCrossLine();
-    camera::liveCaptureHooks().doSGIdleIdle();
+    doSGIdleIdle();
     input.poll();
     if (!input.button()) return 0;
     Point mouse = input.mouse();

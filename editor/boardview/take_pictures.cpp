@@ -15,6 +15,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_view.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/filter_chain.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/iutil/rotation.h"
@@ -276,8 +277,7 @@ Boolean doCapture(WindowRef window, OBJ** o, short* counter) {
     if (counter) ++*counter;
     if (isFWVideo) (**o).kindByte194 = 1;
     if ((**o).kind == kKindBC39) (**o).flags &= ~kObjFlagZoomed;
-    if (window != noPreviewWindow())
-        pictureHooks().preViewPic(window ? window : gMainWin, o, short((**o).picNum - 1));
+    if (window != noPreviewWindow()) filterTestHooks().preViewPic(o, (**o).picNum - 1);
     return ok;
 }
 

@@ -41,8 +41,8 @@ struct ObjPictureHooks {
                                                           Q7N_NOT_YET("lightingSetUsesDOAL");
                                                           return false;
                                                       }};
-    // Application shell: shows picture n of the object in the window's preview area.
-    Slot<void(WindowRef window, OBJ** obj, short n)> preViewPic{"preViewPic", [](WindowRef, OBJ**, short) {}};
+    // Showing picture n of the object in the preview area is asked of the live test's bag
+    // (editor/boardview/filter_chain.h).
     // Application shell: the floating warning message, shown with a text, ended after a number of
     // ticks, whether one is shown, and closed. Without a main window no warning is shown.
     Slot<void(const char* text)> OpenWarningMessage{"OpenWarningMessage", [](const char*) {}};

@@ -58,14 +58,13 @@ struct BoardViewHooks {
                                                          Q7N_NOT_YET("Open_OptimizeBlock_Win");
                                                          return 0L;
                                                      }};
-    // Application shell: redraws the cell map.
-    Slot<void()> updateMap{"updateMap", [] {}};
+    // Redrawing the cell map is asked of the variation shell's bag (files/variation_menu.h).
     // Cell map: shades a block's rectangle (relative to the cell map) on its drawing layer.
     Slot<void(Rect r)> shadeCellMapBlock{"shadeCellMapBlock", [](Rect) {}};
     // Inspection run: the block marker's record follows its moved frame or move point.
     Slot<void(OBJ** marker)> resizeMarker{"resizeMarker", [](OBJ**) { Q7N_NOT_YET("resizeMarker"); }};
-    Slot<void(OBJ** marker)> updateMarkerPosition{"updateMarkerPosition",
-                                                  [](OBJ**) { Q7N_NOT_YET("updateMarkerPosition"); }};
+    // The marker's record following its object's move point is asked of DupHooks
+    // (model/objects/dup_hooks.h).
     // Application shell and cameras, for the manual marker adjustment: enlarge (1) or restore
     // (0) the live view over the TV picture; highlight a main-window button; redraw the window;
     // give buttons 6 and 7 their red mask or take it away; the main-window button under a global

@@ -9,6 +9,7 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "inspection/run/run_results.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -140,7 +141,7 @@ int FlipZoomAtt() {
             last = 0;
         }
         obj::set<UInt16>(o, kObjFilterState, UInt16(obj::get<UInt16>(o, kObjFilterState) | kFilterRenew));
-        if (obj::get<UInt8>(o, kObjResultByte)) zoomHooks().clearFinshInObj(o);
+        if (obj::get<UInt8>(o, kObjResultByte)) clearFinshInObj(o);
         disposePicHandle(o);
         zoomHooks().extenButton(o, 3);
         if ((**o).kind == kKindCHIP) zoomHooks().changeChipParamZoom(o, obj::undoPartner(o));

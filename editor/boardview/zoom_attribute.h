@@ -25,13 +25,13 @@ extern GWorldPtr gWorldZoomUnzoomBuffer;
 namespace q7n::boardview {
 
 // What a flip of the attribute asks of the parts above the board view. Until an owner registers,
-// results, extension buttons and chip parameters log their debt once, and the DOAL target world
-// is unknown (the plain world choice then applies).
+// extension buttons and chip parameters log their debt once, and the DOAL target world is unknown
+// (the plain world choice then applies). The object's results are cleared by the run's own
+// clearFinshInObj (inspection/run/run_results.h).
 struct ZoomAttributeHooks {
     static constexpr const char* kHookBag = "editor.zoomAttribute";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<void(OBJ** obj)> clearFinshInObj{"clearFinshInObj", [](OBJ**) { Q7N_NOT_YET("clearFinshInObj"); }};
     Slot<void(OBJ** obj, short code)> extenButton{"extenButton",
                                                   [](OBJ**, short) { Q7N_NOT_YET("extenButton"); }};
     // Chip checks: the chip parameters of obj converted to its new size; old still holds the

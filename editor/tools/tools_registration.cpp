@@ -23,7 +23,6 @@ void registerServices() {
 
     auto& load = hooks::Hooks<files::EditingFileHooks>::get();
     load.cleanupZData = [](unsigned long progress) { return CleanupZData(progress); };
-    load.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
 }
 
 } // namespace q7n::tools

@@ -24,6 +24,7 @@
 #include "files/panels/split_panes.h"
 #include "files/panels/variation_name_sheet.h"
 #include "files/variation_menu.h"
+#include "imaging/numeric/image_debug.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/text_encoding.h"
 #include "ui/panels/modal_window.h"
@@ -402,7 +403,7 @@ void ModelVariationEditor::jumpToObj(OBJ** obj) {
         s.refreshLiveView();
         return;
     }
-    s.Aptp((**obj).moveX, (**obj).moveY);
+    hooks::Hooks<numeric::ImageDebugHooks>::get().Aptp((**obj).moveX, (**obj).moveY);
     s.selObj(obj);
     s.setPackInObj(obj);
     s.refreshLiveView();

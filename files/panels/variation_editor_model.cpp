@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/program_save.h"
 #include "files/variation_csv.h"

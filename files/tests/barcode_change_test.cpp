@@ -12,6 +12,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -248,7 +249,7 @@ protected:
         line.inlineConveyor = [this] { return jm; };
         line.inlineLinkActive = [] { return true; };
         // Each frame with the number of alerts shown before it.
-        line.sendLoaderFrame = [this](const char* f) {
+        hooks::Hooks<ui::AlertServices>::get().sendLoaderFrame = [this](const char* f) {
             frames.emplace_back(std::string(f), presenter.messages.size());
             return true;
         };
@@ -269,6 +270,7 @@ protected:
     FakeClock clock;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
     hooks::Hooks<files::ProductCheckHooks>::Scoped restoreLine;
+    hooks::Hooks<ui::AlertServices>::Scoped restoreLoader;
     RecordingPresenter presenter;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/tests/program_fixture.h"
+#include "model/objects/dup_hooks.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_hooks.h"
@@ -583,6 +584,7 @@ struct VersionUpCase {
 class VersionUp : public Repair, public ::testing::WithParamInterface<VersionUpCase> {
 protected:
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
+    hooks::Hooks<model::DupHooks>::Scoped dupScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::MeasurementFileHooks>::Scoped measurementScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
@@ -591,7 +593,10 @@ protected:
 TEST_P(VersionUp, RunsTheStepsOfItsVersion) {
     const VersionUpCase& c = GetParam();
     std::vector<std::string> calls;
-    hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock = [&] { calls.push_back("arrangeBlock"); };
+    model::dupHooks().arrangeBlock = [&] {
+        calls.push_back("arrangeBlock");
+        return short(0);
+    };
     auto& inspection = hooks::Hooks<files::InspectionFileHooks>::get();
     inspection.markerObjVerUp25 = [&] { calls.push_back("markerObjVerUp25"); };
     inspection.upDateMarkerV2 = [&] { calls.push_back("upDateMarkerV2"); };

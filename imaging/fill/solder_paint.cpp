@@ -256,7 +256,7 @@ PaintParamHandle PaintSolderPat(CGrafPtr port, Rect rect, short colour, short sh
     if (MyNewGWorld(&work, (**map).pixelSize, &bounds) != noErr || !work) return nullptr;
     PixMapHandle second = GetGWorldPixMap(work);
     const bool depth16 = (**map).pixelSize == 16;
-    const auto prefs = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings();
+    const auto prefs = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().paintSettings();
 
     if (prefs.smoothingPasses > 0) {
         const short passes = short(std::min<SInt32>(prefs.smoothingPasses, 5));

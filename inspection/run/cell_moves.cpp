@@ -17,6 +17,7 @@
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/live_view.h"
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "imaging/filters/red_world.h"
@@ -79,7 +80,7 @@ bool zoomed(OBJ** o) {
 }
 
 void idleLiveView() {
-    q7n::camera::liveCaptureHooks().doSGIdleIdle();
+    doSGIdleIdle();
 }
 
 // The up-down camera's height for a cell whose Z focus did not settle in one step.

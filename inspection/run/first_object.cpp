@@ -311,7 +311,7 @@ long FirstObjectHooks::defaultEventOut(long event) {
     return ::eventOut(event);
 }
 void FirstObjectHooks::defaultLiveViewStep() {
-    q7n::camera::liveCaptureHooks().doSGIdleIdle();
+    doSGIdleIdle();
 }
 short FirstObjectHooks::defaultDZoom2(unsigned char level) {
     return q7n::camera::DZoom2(level);

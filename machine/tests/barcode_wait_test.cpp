@@ -8,6 +8,7 @@
 #include "machine/tests/loader_fixture.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/alert_services.h"
 
 namespace q7n::test {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(BarcodeWaitTest, MessageLineRunsAClock) {
 TEST_F(BarcodeWaitTest, StopClickCancelsTheWait) {
     prefs::write<SInt32>(1530, 3);
     setNeedDelayInspection(true);
-    hooks::Hooks<machine::ShellHooks>::get().idling = [this](short) {
+    hooks::Hooks<ui::AlertServices>::get().idling = [this](short) {
         return clock.monotonicMicros() - startMicros > 2'000'000 ? short(3) : short(0);
     };
     stopPressed = true;
@@ -120,7 +121,7 @@ TEST_F(BarcodeWaitTest, IdleResultsEndTheWait) {
     for (const auto& [idle, result] : cases) {
         alerts.clear();
         short answer = idle;
-        hooks::Hooks<machine::ShellHooks>::get().idling = [&answer](short) { return answer; };
+        hooks::Hooks<ui::AlertServices>::get().idling = [&answer](short) { return answer; };
         // A click or key away from the Stop button reads nothing: the wait runs to its time-out.
         EXPECT_EQ(WaitBarCodeReader(600), result) << idle;
         EXPECT_EQ(alerts.size(), result ? 1u : 0u) << idle;

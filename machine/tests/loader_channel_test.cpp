@@ -12,6 +12,7 @@
 #include "machine/loader_sequencer.h"
 #include "machine/tests/loader_fixture.h"
 #include "platform/log/message_strings.h"
+#include "platform/ui/alert_services.h"
 #include "sim/wire_text.h"
 
 namespace q7n::test {
@@ -181,7 +182,7 @@ TEST_F(LoaderTest, BoardInPlaceDuringTheBarcodeWaitStartsAfterIt) {
     prefs::write<SInt32>(1282, 1);
     prefs::write<SInt32>(1530, 3); // barcode from the loader, and wait for it
     // The idle pass of the wait reads the line; the serial reader delivers once the board is in.
-    hooks::Hooks<machine::ShellHooks>::get().idling = [](short) {
+    hooks::Hooks<ui::AlertServices>::get().idling = [](short) {
         GetModemLen();
         char line[257];
         GetModemLine(line);
@@ -330,7 +331,7 @@ TEST_F(LoaderTest, BoardOnTheLoaderAsksTheOperator) {
 TEST_F(LoaderTest, WaitsAfterALoaderCommand) {
     std::vector<short> modes;
     short idleResult = 0;
-    hooks::Hooks<machine::ShellHooks>::get().idling = [&](short mode) {
+    hooks::Hooks<ui::AlertServices>::get().idling = [&](short mode) {
         modes.push_back(mode);
         return idleResult;
     };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "files/barcode_change.h"
+#include "files/file_hooks.h"
 #include "machine/barcode_wait.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
@@ -22,10 +23,12 @@
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/alert_services.h"
 #include "sim/encoder_sim.h"
 #include "sim/loader_sim.h"
 #include "sim/machine_sim.h"
@@ -103,7 +106,9 @@ protected:
         auto& barcode = hooks::Hooks<files::BarcodeInputHooks>::get();
         barcode.setBoardBarcode = [this](const std::string& n) { printoutBarcode = n; };
         barcode.boardBarcode = [this] { return printoutBarcode; };
-        shell.drawMsg = [this](std::string_view t) { messageLine = std::string(t); };
+        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
+            messageLine = std::string(t);
+        };
         hooks::Hooks<machine::LineReceivers>::get().errorReport = [this](short code, const char* t) {
             errorReports.emplace_back(code, t);
             return short(1);
@@ -163,6 +168,9 @@ protected:
     std::unique_ptr<sim::SimEncoder> encoder;
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell;
+    hooks::Hooks<ui::AlertServices>::Scoped alertServices;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped editHooks;
+    hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionFiles;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKind;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportHooks;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventHooks;

@@ -274,7 +274,7 @@ TEST_F(ControllerLineTest, MonitorGetsOneRowPerWriteWithTheBytesReadBefore) {
     bool open = false;
     auto& m = hooks::Hooks<machine::SerialMonitorHooks>::get();
     m.open = [&] { return open = true; };
-    m.exists = [&] { return open; };
+    m.serialMonitorExists = [&] { return open; };
     m.addDatas = [&](std::string_view w, std::string_view r) { rows.emplace_back(w, r); };
     OpenSerialMonitorBrowaer();
     EXPECT_EQ(gSerialMonitorEnable, 1);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file_hooks.h"
 #include "machine/board_parameters.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
@@ -73,7 +74,7 @@ protected:
             markingUnit = kind;
             markingKinds.push_back(kind);
         };
-        hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam = [this](short t) { upDown = t; };
+        hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam = [this](short t) { upDown = t; };
     }
     void TearDown() override {
         CloseModemPort();
@@ -128,6 +129,7 @@ protected:
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
     hooks::Hooks<machine::IdentificationHooks>::Scoped identification;
+    hooks::Hooks<files::CameraFileHooks>::Scoped cameraFiles;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
     hooks::Hooks<machine::RunPort>::Scoped runHooks;
     std::vector<std::string> alerts;

@@ -91,9 +91,8 @@ struct ObjectEditHooks {
             Q7N_NOT_YET("doShapePaste");
             return nullptr;
         }};
-    // Board view: puts the records of the current side in block order; without a board view the
-    // lists keep their order.
-    Slot<void()> arrangeBlock{"arrangeBlock", [] {}};
+    // Putting the records of the current side in block order is asked of DupHooks
+    // (model/objects/dup_hooks.h).
     // Stamp parameter editors: the symbol input panel for an object.
     Slot<void(OBJ** obj, Point where)> inputObjSymbol{
         "inputObjSymbol", [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};

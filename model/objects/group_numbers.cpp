@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_names.h"
 #include "model/objects/group_record.h"
@@ -60,10 +61,9 @@ void ReGroupNumber() {
 
 void ReGroupNumber(const bool* grouped) {
     SInt16 maxGroup = 0, maxSub = 0;
-    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
-        edit.arrangeBlock();
+        q7n::model::dupHooks().arrangeBlock();
         // Sorting into blocks numbers only the groups there are: a side without any has nothing
         // to renumber, no names to drop and no member to repair.
         if (grouped && !grouped[side]) continue;

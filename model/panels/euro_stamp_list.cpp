@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "files/variation_menu.h"
 #include "imaging/formats/argb_images.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -286,7 +287,7 @@ void EuroStampList::open_EuroStampList(const QRect& frame) {
 void EuroStampList::closePanel() {
     if (isVisible()) {
         if (q7n::model::resetOnlyStampShapes() > 0)
-            q7n::hooks::Hooks<q7n::model::StampListHooks>::get().updateMap();
+            q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
         gIsEuroOnlyStampMode = 0;
         rows_.clear();
         table_->setRowCount(0);

@@ -2,7 +2,6 @@
 // window, the stamp list panel, the stamp information window and the NG-count settings window.
 #pragma once
 
-#include "model/panels/camera_port.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/panels/qfbs_set_window.h"
 #include "model/panels/stamp_dock.h"

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "files/variation_menu.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -94,7 +95,7 @@ void showCellAidsOfShown() {
 
 long showEverything() {
     resetOnlyStampShapes();
-    q7n::hooks::Hooks<StampListHooks>::get().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     return 0;
 }
 
@@ -185,7 +186,7 @@ long OnlySelectedStamp(std::vector<StampListRow>& rows, const std::vector<long>&
     }
     if (shown == 0) return showEverything();
     showCellAidsOfShown();
-    q7n::hooks::Hooks<StampListHooks>::get().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     return shown;
 }
 

@@ -66,8 +66,8 @@ struct StampListHooks {
     static constexpr const char* kHookBag = "model.stampList";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The whole-board map redrawn after the visible objects changed.
-    Slot<void()> updateMap{"updateMap", [] {}};
+    // The whole-board map redrawn after the visible objects changed is asked of the variation
+    // shell's bag (files/variation_menu.h).
     // The shell: stamps imported from a program file (true when some were loaded), the stamp of
     // the selected board object deleted, the main window's buttons redrawn.
     Slot<bool()> openStampFile{"openStampFile", [] {

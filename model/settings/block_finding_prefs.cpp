@@ -31,7 +31,7 @@ q7n::imaging::SolderPaintSettings solderPaintSettings() {
 }
 
 void registerSolderPaintSettings() {
-    q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings = solderPaintSettings;
+    q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().paintSettings = solderPaintSettings;
 }
 
 } // namespace q7n::model

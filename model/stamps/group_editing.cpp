@@ -319,7 +319,7 @@ void doRenewPicture(OBJ** obj) {
     for (OBJ** m : instanceOf(obj)) {
         // The capture fills an empty record; the old pictures wait aside until it succeeded.
         const Pictures old = takePictures(m);
-        if (!turns.capture(nullptr, m)) {
+        if (!turns.captureObject(nullptr, m)) {
             putPictures(m, old);
             break;
         }

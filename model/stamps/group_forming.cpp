@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/group_numbers.h"
@@ -168,7 +169,7 @@ short doGrouping() {
     }
     // The members become one run at the tail, in list order, before the blocks are arranged.
     for (OBJ** o : s.candidates) moveToTailObj(o);
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().arrangeBlock();
+    q7n::model::dupHooks().arrangeBlock();
     updatePrevious();
     OBJ** first = nullptr;
     for (OBJ** o = getHeadObj(); o && !first; o = next(o))
@@ -422,7 +423,7 @@ void AddObjToGroup() {
     }
     for (long s : {kSideA, kSideB}) {
         SideScope scope(s);
-        edit.arrangeBlock();
+        q7n::model::dupHooks().arrangeBlock();
         updatePrevious();
     }
     DisposeHandle(reinterpret_cast<Handle>(master));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -252,7 +253,7 @@ int SelObjsToSymbolObj() {
             copyPictureObj2Stamp(pack, stamp);
             (**stamp).flags |= kObjFlagStampPicLocked;
             UpdateSymbolPicture(stamp);
-            hooks.stampPalletUpDate();
+            q7n::model::groupHooks().stampPalletUpDate(1);
             upDateStampCus(stamp);
             disposePicHandle(pack);
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/stamps/pack_build.h"
@@ -77,7 +78,7 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
             setPlacedCenter(rec, i, Point{0, 0});
             char text[300];
             std::snprintf(text, sizeof text, "[%s] wasn't found.", name.c_str());
-            drawHooks().drawMsg(text, 12);
+            drawHooks().drawMsgAtSize(text, 12);
             DebugPrintfWithTime("[Q7N Exception] ReduceSymbolObj [%ld/%ld] name:%s z:%d in pack z:%d", i + 1,
                                 packEntries(rec), name.c_str(), int(stampNumber(rec, i)),
                                 int((**pack).stampNo));
@@ -252,7 +253,7 @@ void DrawSymbolChildFrame(CGrafPtr port, OBJ** pack, OBJ** child, long entry, un
     const Point pc = drawCentre(packView), fc = drawCentre(frame);
     const bool geometryMark = ((**pack).flags & kObjFlagPackGeometryMark) != 0;
     if (onlyNG && ((frame.right - frame.left) < 6 || (frame.bottom - frame.top) <= 5)) {
-        h.frameColor(1);
+        q7n::model::groupHooks().frameColor(1);
         FrameRect(&frame);
     } else {
         h.drawObjFrame2(port, child, frame, short(geometryMark ? 1 : 2), (**pack).rollAngle, pc.h - fc.h,

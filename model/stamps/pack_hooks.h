@@ -114,10 +114,10 @@ struct PackHooks {
     Slot<void(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) {}};
     Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // Board view: an object's frame in its state colours (style 1 or 2), turned by the angle about
-    // the point (dh, dv) from the frame's centre; the frame colours; the frame pen size.
+    // the point (dh, dv) from the frame's centre; the frame pen size. The frame colours are asked
+    // of the groups' bag (model/objects/group_hooks.h).
     Slot<void(CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv)> drawObjFrame2{
         "drawObjFrame2", [](CGrafPtr, OBJ**, Rect, short, int, int, int) {}};
-    Slot<void(short index)> frameColor{"frameColor", [](short) {}};
     Slot<short()> getFramePensize{"getFramePensize", [] { return short(1); }};
     Slot<void(short size)> setFramePensize{"setFramePensize", [](short) {}};
     // Window toolkit: a filled path of points (window coordinates) in a colour.
@@ -126,7 +126,7 @@ struct PackHooks {
     // Board view: the pack's placement changed, so the child it points at (gPackInObj) is stale.
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.
-    Slot<void(std::string_view text, short size)> drawMsg{"drawMsg", [](std::string_view, short) {}};
+    Slot<void(std::string_view text, short size)> drawMsgAtSize{"drawMsg", [](std::string_view, short) {}};
     // Window toolkit: the note alert with one text.
     Slot<void(std::string_view text)> noteX{"noteX", plainNoteX};
     // Board view: grabs the pack's picture from the live image (false without a camera); the
@@ -139,8 +139,8 @@ struct PackHooks {
                                               (**obj).inspected = 0;
                                               (**obj).flags &= ~UInt32(0x8);
                                           }};
-    // Stamp palette: redrawn with its updates enabled again.
-    Slot<void()> stampPalletUpDate{"stampPalletUpDate", [] {}};
+    // The stamp palette redrawn with its updates enabled again is asked of the groups' bag
+    // (model/objects/group_hooks.h).
     // Stamp creation: a new stamp made from an object under a name (null on failure).
     Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
     // Turning an object about a point by an angle in degrees; false when the pictures failed.

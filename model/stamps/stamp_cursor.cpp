@@ -757,5 +757,4 @@ void q7n::model::StampLifeHooks::defaultUpdateStampWd(OBJ** stamp) {
 
 void q7n::model::registerStampPaletteCalls() {
     groupHooks().stampPalletUpDate = [](short on) { ::StampPalletUpDate(on != 0 ? 1 : 0); };
-    Hooks<PackHooks>::get().stampPalletUpDate = [] { ::StampPalletUpDate(1); };
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/dup_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -24,7 +25,7 @@
 namespace q7n::model {
 
 GWorldPtr plainCellWorkWorld() {
-    const Rect bounds = cellTurnHooks().tvRect();
+    const Rect bounds = dupHooks().tvRect();
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
     return world;
@@ -127,8 +128,8 @@ private:
 
 class BusyCursor {
 public:
-    BusyCursor() { q7n::model::cellTurnHooks().progressCursor(true); }
-    ~BusyCursor() { q7n::model::cellTurnHooks().progressCursor(false); }
+    BusyCursor() { q7n::model::dupHooks().progressCursor(true); }
+    ~BusyCursor() { q7n::model::dupHooks().progressCursor(false); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
@@ -140,6 +141,8 @@ namespace ctl = q7n::cell_turn_local;
 
 short doRollCell(short degrees) {
     auto& hooks = q7n::model::cellTurnHooks();
+    // The board view's answers, asked of the duplicates' bag that serves the whole model.
+    auto& view = q7n::model::dupHooks();
     std::vector<OBJ**> cell;
     LongRect area{};
     ctl::dropStaleCellFlags();
@@ -156,7 +159,7 @@ short doRollCell(short degrees) {
         rollPoint4(cx, cy, degrees, &x, &y);
         (**o).moveX = SInt32(x);
         (**o).moveY = SInt32(y);
-        if ((**o).kind < 0) hooks.updateMarkerPosition(o);
+        if ((**o).kind < 0) view.updateMarkerPosition(o);
     }
     ctl::WorkWorld world;
     if (!world.made()) {
@@ -164,7 +167,7 @@ short doRollCell(short degrees) {
         return 0;
     }
     UpDateGroupCenter();
-    const Rect tv = hooks.tvRect();
+    const Rect tv = view.tvRect();
     const double vx = (tv.left + tv.right) * 0.5 + ((tv.right - tv.left) % 2 == 0 ? 0.5 : 0.0);
     const double vy = (tv.top + tv.bottom) * 0.5 + ((tv.bottom - tv.top) % 2 == 0 ? 0.5 : 0.0);
     const long lift = myConfig[2];
@@ -185,15 +188,15 @@ short doRollCell(short degrees) {
             // A quarter turn that leaves only at the top or bottom: the view moves instead.
             const UInt8 zoomBit = ((**o).flags & kObjFlagZoomed) ? 1 : 0;
             const long d = ref.top < clip.top ? ref.top - clip.top : ref.bottom - clip.bottom;
-            long s = hooks.toBoard(-d, zoomBit);
-            const long limit = std::min(hooks.toBoard(ctl::kMinLiftPixels, zoomBit), lift);
+            long s = view.toBoard(-d, zoomBit);
+            const long limit = std::min(view.toBoard(ctl::kMinLiftPixels, zoomBit), lift);
             if (std::labs(s) < limit) s = s < 0 ? -limit : limit;
-            p = short(hooks.toPixel(s, zoomBit));
+            p = short(view.toPixel(s, zoomBit));
             if (ref.top + p < clip.top || ref.bottom + p > clip.bottom) {
-                s = hooks.toBoard(-d, zoomBit);
+                s = view.toBoard(-d, zoomBit);
                 p = short(-d);
             }
-            hooks.offsetMovePoint(o, 0, s);
+            view.offsetMovePoint(o, 0, s);
         }
         // A picture that cannot be turned leaves the object half done: the whole job goes back.
         const UInt32 cellFlag = (**o).flags & kObjFlagActiveCell;
@@ -212,6 +215,8 @@ short doRollCell(short degrees) {
 
 short doMirrorCell(short code) {
     auto& hooks = q7n::model::cellTurnHooks();
+    // The board view's answers, asked of the duplicates' bag that serves the whole model.
+    auto& view = q7n::model::dupHooks();
     clearUndo(nullptr);
     std::vector<OBJ**> cell;
     LongRect area{};
@@ -228,9 +233,9 @@ short doMirrorCell(short code) {
             break;
         }
         if (code == 1)
-            hooks.offsetMovePoint(o, 0, 2 * (cy - (**o).moveY));
+            view.offsetMovePoint(o, 0, 2 * (cy - (**o).moveY));
         else
-            hooks.offsetMovePoint(o, 2 * (cx - (**o).moveX), 0);
+            view.offsetMovePoint(o, 2 * (cx - (**o).moveX), 0);
         if ((**o).kind == ctl::kKindPack) ++packs;
         if ((**o).kind == ctl::kKindHistogram) ++histograms;
     }
@@ -240,7 +245,7 @@ short doMirrorCell(short code) {
             ctl::undoJobNow();
             result = 0;
         } else {
-            const Rect tv = hooks.tvRect();
+            const Rect tv = view.tvRect();
             const short vh = short((tv.left + tv.right) / 2), vv = short((tv.top + tv.bottom) / 2);
             for (OBJ** o : cell) {
                 const Rect old = (**o).rect;

@@ -22,17 +22,10 @@ struct CellTurnHooks {
     static constexpr const char* kHookBag = "model.cellturns";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Board view: the camera frame; an object's clip (the frame, or the zoom view's bounds for
-    // a zoom object while a zoom view is shown); pixels and board units with the zoom bit.
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 480, 640}; }};
+    // Board view: an object's clip (the frame, or the zoom view's bounds for a zoom object while a
+    // zoom view is shown). The camera frame, the unit conversions, the move point, the progress
+    // cursor and the marker placement are asked of DupHooks (model/objects/dup_hooks.h).
     Slot<Rect(OBJ** obj)> clip{"GetVDClip", [](OBJ**) { return Rect{0, 0, 480, 640}; }};
-    Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
-    Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};
-    Slot<void(OBJ** obj, long dx, long dy)> offsetMovePoint{"OffsetMovePoint", [](OBJ** o, long dx, long dy) {
-                                                                (**o).moveX = SInt32((**o).moveX + dx);
-                                                                (**o).moveY = SInt32((**o).moveY + dy);
-                                                            }};
-    Slot<void(bool busy)> progressCursor{"progressCursor", [](bool) {}};
     // The offscreen world the pictures are redrawn through (null when memory is short).
     Slot<GWorldPtr()> workWorld{"workWorld", plainCellWorkWorld};
     // One object turned clockwise about the view centre, its pictures included; false when a
@@ -42,8 +35,6 @@ struct CellTurnHooks {
     // One object flipped from its old rectangle into the new one.
     Slot<bool(OBJ** obj, Rect newRect, Rect oldRect, short code)> mirrorObject{"doMirrorObj",
                                                                                plainCellMirrorObject};
-    // Markers: placing a marker record at its object's move point.
-    Slot<void(OBJ** marker)> updateMarkerPosition{"updateMarkerPosition", [](OBJ**) {}};
     // Alerts: a numbered error text; the error alert with a text.
     Slot<void(short list, short index)> error{"doError", plainCellError};
     Slot<void(std::string_view text)> errorText{"ErrorX", plainCellErrorText};

@@ -385,7 +385,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
     Rect view = tv;
     if (zoomShown && gVDWorld) GetPortBounds(gVDWorld, &view);
     if (!orWithin(turned, view)) {
-        if (!unCaptureNeed) hooks.error(128, 14);
+        if (!unCaptureNeed) doError(128, 14);
         return true;
     }
 
@@ -432,7 +432,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
                 return false;
             }
         } else {
-            hooks.capture(window, o);
+            hooks.captureObject(window, o);
         }
         (**o).flags = savedFlags;
         hooks.addGroupAngle(o, -degrees);

@@ -122,7 +122,7 @@ Boolean doMirrorObj(OBJ** obj, Rect newRect, Rect oldRect, WindowPtr window, sho
     if (!window || ((**obj).flags & kObjFlagStampPicLocked))
         doMirrorPicture(obj, &newRect, code);
     else
-        q7n::model::turnHooks().capture(window, obj);
+        q7n::model::turnHooks().captureObject(window, obj);
     (**obj).flags = savedFlags;
 
     if ((**obj).kind == kKindBC39) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/objects/dup_hooks.h"
+#include "model/objects/edit_hooks.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
@@ -16,18 +18,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
-
-namespace q7n::model {
-
-void ShapingHooks::plainShapingStopAlert(std::string_view text) {
-    Str255 p{};
-    const std::size_t n = std::min<std::size_t>(text.size(), 255);
-    p[0] = static_cast<unsigned char>(n);
-    std::memcpy(p + 1, text.data(), n);
-    doStopAlert2(p);
-}
-
-} // namespace q7n::model
 
 Q7N_HOOK_BAG(q7n::model::ShapingHooks)
 
@@ -147,7 +137,7 @@ void framePoints(const Point* pts, long n) {
 void showDegrees(long degrees) {
     char text[32];
     std::snprintf(text, sizeof text, "deg %ld", degrees);
-    q7n::model::shapingHooks().drawMsg(text);
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
 }
 
 Point mouseNow() {
@@ -158,6 +148,15 @@ Point mouseNow() {
 
 bool shiftHeld() {
     return checkKey(kShiftMask) != 0;
+}
+
+// The stop alert with a text.
+void stopAlert(std::string_view text) {
+    Str255 p{};
+    const std::size_t n = std::min<std::size_t>(text.size(), 255);
+    p[0] = static_cast<unsigned char>(n);
+    std::memcpy(p + 1, text.data(), n);
+    doStopAlert2(p);
 }
 
 } // namespace
@@ -241,11 +240,11 @@ PolyHandle slantPoly(PolyHandle poly, const Rect* r) {
 
 Boolean checkAbnormalRectPoly(PolyHandle poly) {
     if (!poly || !*poly) {
-        q7n::model::shapingHooks().stopAlert("Null Polygon");
+        shl::stopAlert("Null Polygon");
         return false;
     }
     if ((**poly).polySize == shl::kRectPolySize) return true;
-    q7n::model::shapingHooks().stopAlert("Abnormal RectPolygon");
+    shl::stopAlert("Abnormal RectPolygon");
     return false;
 }
 
@@ -509,10 +508,10 @@ Boolean stretchPoly(PolyHandle poly, short vertex, short angle, const Rect* limi
         FramePoly(poly);
     }
     tracker.finish();
-    const Rect tv = hooks.tvRect();
+    const Rect tv = q7n::model::dupHooks().tvRect();
     const Rect box = (**poly).polyBBox;
     if (!RectInRect(&box, &tv)) {
-        hooks.stopAlert("Error,Big Polygon");
+        shl::stopAlert("Error,Big Polygon");
         return false;
     }
     return limit ? PtInRect(last, limit) : true;
@@ -550,7 +549,7 @@ Rect expandPolyRect(OBJ** obj, PolyHandle poly, short) {
     shl::rebuildBox(poly);
     FitRect(&r);
     const Rect box = (**poly).polyBBox;
-    const Rect tv = q7n::model::shapingHooks().tvRect();
+    const Rect tv = q7n::model::dupHooks().tvRect();
     if (RectInRect(&box, &tv)) {
         Rect centred{};
         arrangeRect(&r, &box, &centred);
@@ -565,11 +564,11 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     const Rect upright = (**obj).rect2;
     const short angle = (**obj).rollAngle;
     const Point c = shl::intCentre(upright);
-    auto& hooks = q7n::model::shapingHooks();
-    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0 && hooks.zoomViewShown();
+    auto& view = q7n::model::dupHooks();
+    const bool zoomed = ((**obj).flags & kObjFlagZoomed) != 0 && view.zoomViewShown();
     // The outline is drawn where the view shows it.
     auto frame = [&](Rect r) {
-        if (zoomed) hooks.rectToViewRect(&r, obj);
+        if (zoomed) view.rectToViewRect(&r, obj);
         FrameRectAngle(r, angle);
     };
     const bool button = Button();
@@ -602,7 +601,7 @@ Rect stretchPolyRect(OBJ** obj, PolyHandle poly, short corner) {
     const Point target = shl::turned4(c, angle, rc);
     OffsetRect(&r, short(target.h - rc.h), short(target.v - rc.v));
     if (zoomed) {
-        hooks.rectToViewRect(&r, obj);
+        view.rectToViewRect(&r, obj);
         return r;
     }
     // Rounding may leave the opposite corner a pixel off: pull it back onto the outline's.

@@ -16,26 +16,16 @@
 
 namespace q7n::model {
 
-// Calls up to the main window and the alerts.
+// Calls up to the main window. The board view's camera frame, its zoom view and the conversion of
+// a zoom object's rectangle into it are asked of DupHooks (model/objects/dup_hooks.h), the
+// message line of ObjectEditHooks (model/objects/edit_hooks.h); the stop alert is the platform's.
 struct ShapingHooks {
     static constexpr const char* kHookBag = "model.shaping";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The camera frame of the board view.
-    Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 480, 640}; }};
-    // The message line of the main window.
-    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
-    // The stop alert with a text.
-    Slot<void(std::string_view text)> stopAlert{"doStopAlert", plainShapingStopAlert};
     // Grey guide lines through the points, in the camera frame (drawn twice they vanish).
     Slot<void(const Point* points, short count)> drawGuides{"drawGrayPoly_tvRect",
                                                             [](const Point*, short) {}};
-
-    // Board view: whether a zoom view is shown, and a rectangle of a zoom object converted to it.
-    Slot<bool()> zoomViewShown{"zoomViewShown", [] { return false; }};
-    Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};
-
-    static void plainShapingStopAlert(std::string_view text);
 };
 
 inline ShapingHooks& shapingHooks() {

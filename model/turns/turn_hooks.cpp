@@ -1,17 +1,12 @@
 // The "not configured" answers of the selection turns' upward calls.
 #include "model/turns/turn_hooks.h"
 
-#include "platform/system/alert_hook.h"
 #include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::model {
 
 bool plainShiftKeyDown() {
     return checkKey(1) != 0;
-}
-
-void plainTurnError(short list, short index) {
-    doError(list, index);
 }
 
 } // namespace q7n::model

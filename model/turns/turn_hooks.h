@@ -18,7 +18,6 @@ namespace q7n::model {
 
 // The "not configured" answers that take more than a line.
 bool plainShiftKeyDown();
-void plainTurnError(short list, short index);
 
 struct TurnHooks {
     static constexpr const char* kHookBag = "model.turns";
@@ -32,17 +31,15 @@ struct TurnHooks {
                                                              return std::vector<OBJ**>{};
                                                          }};
     // Board view: grabs the object's pictures from the live image anew (false when that fails).
-    Slot<bool(WindowPtr window, OBJ** obj)> capture{"doCapture", [](WindowPtr, OBJ**) {
-                                                        Q7N_NOT_YET("doCapture");
-                                                        return false;
-                                                    }};
+    Slot<bool(WindowPtr window, OBJ** obj)> captureObject{"doCapture", [](WindowPtr, OBJ**) {
+                                                              Q7N_NOT_YET("doCapture");
+                                                              return false;
+                                                          }};
     // Pack groups: adds a turn in degrees to the object's group angle.
     Slot<void(OBJ** obj, long degrees)> addGroupAngle{
         "AddGroupAngle", [](OBJ** obj, long degrees) { AddGroupAngle(obj, degrees); }};
     // Keyboard: whether the Shift key is held.
     Slot<bool()> shiftKeyDown{"shiftKeyDown", plainShiftKeyDown};
-    // Alerts: the error alert with a numbered text (list, index).
-    Slot<void(short list, short index)> error{"doError", plainTurnError};
 };
 
 inline TurnHooks& turnHooks() {

@@ -13,10 +13,13 @@
 
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/boardview_port.h"
+#include "files/variation_menu.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "model/stamps/pack_hooks.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
@@ -35,6 +38,9 @@ class AutoPasteTest : public StoreTest {
 protected:
     hooks::Hooks<matching::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<matching::AutoPasteHooks>::Scoped pasteScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;
+    hooks::Hooks<labelling::DrawToolHooks>::Scoped drawToolScope;
+    hooks::Hooks<model::PackHooks>::Scoped packScope;
     ScopedValue<GWorldPtr> board{gWorld, nullptr};
     ScopedValue<GWorldPtr> live{gVDWorld, nullptr};
     ScopedValue<SInt16> zoom{gNowDZoom2, 0};
@@ -54,10 +60,9 @@ TEST_F(AutoPasteTest, ACellPasteSeesTheLiveFrameUnzoomedAndLeavesTheBoardWorldAs
     const std::vector<std::uint8_t> before = pixelsOf(gWorld);
 
     auto& view = matching::boardViewPort();
-    view.getNowDZoom2 = [] { return short(1); };
-    view.DZoom2 = [&](unsigned char level) {
+    labelling::drawToolHooks().getNowDZoom2 = [] { return short(1); };
+    hooks::Hooks<model::PackHooks>::get().DZoom2 = [&](unsigned char level) {
         calls.push_back("DZoom2 " + std::to_string(level));
-        return short(level);
     };
     view.drawObj = [&](CGrafPtr port) {
         calls.push_back(port == gWorld ? "drawObj board" : "drawObj elsewhere");
@@ -95,7 +100,7 @@ TEST_F(AutoPasteTest, ABoardPastePastesAMarkedCopyAndSetsUndoUpAgain) {
         return 2L;
     };
     matching::autoPasteHooks().autoDeal = [&] { calls.push_back("autoDeal"); };
-    matching::autoPasteHooks().updateMap = [&] { calls.push_back("updateMap"); };
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { calls.push_back("updateMap"); };
     EXPECT_EQ(AutomaticPasteObjAll(stamp), 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"paste", "autoDeal", "updateMap"}));
     EXPECT_EQ(undoJob, matching::kUndoJobAutoPaste);
@@ -142,7 +147,7 @@ TEST_F(AutoPasteTest, SeveralStampsOnAWorkerThreadSkipNothingToPasteStopAtAFailu
             onMain("finished " + name(s) + (ok ? " ok" : " not"));
         };
         matching::autoPasteHooks().autoDeal = [&] { onMain("autoDeal"); };
-        matching::autoPasteHooks().updateMap = [&] { onMain("updateMap"); };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { onMain("updateMap"); };
         // The service runs on the worker: it sees copies, answered by the kind they carry.
         std::vector<int> served;
         nc.AutomaticPasteObj_ByGV = [&](OBJ** copy) {

@@ -13,6 +13,7 @@
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view.h"
+#include "machine/run_port.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
@@ -64,6 +65,7 @@ struct SimFrames {
     hooks::Hooks<matching::BoardViewPort>::Scoped keptViewPort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
     hooks::Hooks<matching::InspectionPort>::Scoped keptRun;
+    hooks::Hooks<machine::RunPort>::Scoped keptMachineRun;
 
     explicit SimFrames(Rect boardBounds) {
         keptPrefs = gPreH;
@@ -87,7 +89,7 @@ struct SimFrames {
             cut(into, at);
             return true;
         };
-        matching::inspectionPort().inspectBreak = [this] {
+        machine::runPort().inspectBreak = [this] {
             return short(breakAt >= 0 && captures > breakAt ? 1 : 0);
         };
     }

@@ -25,7 +25,7 @@ class BlocksTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        boardview::viewHooks().updateMap = [this] { ++mapRedraws; };
+        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapRedraws; };
         enableBlockSel(true);
     }
     void TearDown() override {

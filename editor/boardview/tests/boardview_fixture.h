@@ -10,6 +10,8 @@
 #include "camera/vd_video.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/view_hooks.h"
+#include "files/variation_menu.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/copy_bits.h"
@@ -61,6 +63,8 @@ protected:
     ScriptedCamera cam;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvHooks;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped savedViewHooks;
+    hooks::Hooks<files::VariationShellHooks>::Scoped savedShellHooks;
+    hooks::Hooks<model::DupHooks>::Scoped savedDupHooks;
 };
 
 } // namespace q7n::test

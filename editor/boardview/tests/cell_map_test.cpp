@@ -8,7 +8,9 @@
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/tests/boardview_fixture.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
 
@@ -64,10 +66,9 @@ protected:
         h.note = [this](short l, short i) {
             said.push_back("note " + std::to_string(l) + "/" + std::to_string(i));
         };
-        h.error = [this](short l, short i) {
-            said.push_back("error " + std::to_string(l) + "/" + std::to_string(i));
+        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
+            said.push_back("msg " + std::string(t));
         };
-        h.drawMsg = [this](std::string_view t) { said.push_back("msg " + std::string(t)); };
         h.drawNormalMsg = [this] { said.push_back("normal msg"); };
         gkSelectCellDraw = false;
         gStopNearMissMsg = false;
@@ -98,6 +99,7 @@ protected:
     const Rect farMark{1, 1, 25, 33};       // cell (4000, 2000): centre (17, 13)
     const Rect nearMark{76, 151, 100, 183}; // cell (0, 0): centre (167, 88)
     hooks::Hooks<CellMapHooks>::Scoped savedHooks;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     std::vector<std::string> said;
 };
 
@@ -193,7 +195,8 @@ TEST_F(CellMapTest, ExtraCodeReadersAreHiddenButTheLast) {
     std::vector<bool> hidden;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) hidden.push_back(((**o).flags & kObjFlagHidden) != 0);
     EXPECT_EQ(hidden, (std::vector<bool>{true, false}));
-    EXPECT_EQ(said, (std::vector<std::string>{"error 129/76"}));
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(presenter.messages, (std::vector<std::string>{alerts::numberedText(129, 76)}));
 }
 
 TEST_F(CellMapTest, SelectionShowsTheChosenCellsAndCountsThem) {

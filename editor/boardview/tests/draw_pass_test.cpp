@@ -19,6 +19,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "files/file_hooks.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/judge/code_reading.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
@@ -395,6 +396,7 @@ TEST_F(DrawPassTest, LengthMeasuredObjectGetsTheNeighbourColourWithoutItsFlag) {
 }
 
 TEST_F(DrawPassTest, RunningNumbersWithAndWithoutLotAutoPreservation) {
+    hooks::Hooks<inspection::CodeReadingHooks>::Scoped savedCodeReading;
     struct Item {
         SInt16 kind;
         SInt16 packCode;
@@ -409,7 +411,7 @@ TEST_F(DrawPassTest, RunningNumbersWithAndWithoutLotAutoPreservation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lotAuto);
         model::resetProgramState();
-        passHooks().isLotAutoPreservationAvailable = [&] { return c.lotAuto; };
+        inspection::codeReadingHooks().isLotAutoPreservationAvailable = [&] { return c.lotAuto; };
         std::vector<OBJ**> objs;
         for (const Item& it : items) {
             OBJ** o = object(it.kind, Rect{100, 100, 120, 120});

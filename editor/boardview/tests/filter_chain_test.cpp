@@ -14,10 +14,12 @@
 #include "imaging/filters/grade.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/side_led.h"
+#include "inspection/shell_port.h"
 #include "machine/controller_flags.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "tests/support/scoped_value.h"
@@ -147,31 +149,32 @@ TEST_F(FilterChainTest, FilletVariantWithColourPickUp) {
     }
 }
 
-// Every operator of the chain replaced by one that writes down its name and arguments.
-class ChainRecordingTest : public FilterChainTest {
+// The chain's steps seen in what they leave in the pixels: the chain over an area of a patterned
+// world against the operators it should run, applied directly in their order to the same picture.
+class ChainTest : public FilterChainTest {
 protected:
+    using Steps = std::function<void(CGrafPtr port, PixMapHandle pixels, Rect* area)>;
+
     void SetUp() override {
+        // The colour, letter and relief operators keep work buffers of their own once used: they
+        // are made before the handle count is taken.
+        direct([](CGrafPtr port, PixMapHandle pixels, Rect* area) {
+            ::PickUpColorEffect(port, *area, 9, 15, 0);
+            ::EmphasisColor(port, *area, 4, 2, 250);
+            ::HiContrast(pixels, *area, 0, 3);
+            ::averaging(pixels, area, 1001);
+            ::moji(pixels, *area, 15);
+            ::autoBW_forML(port, area, 1);
+            ::autoBW(pixels, area, 0);
+            ::Edge(pixels, area);
+            GWorldPtr relief = nullptr;
+            if (NewGWorld(&relief, (**pixels).pixelSize, area, nullptr, nullptr, 0) != noErr) return;
+            ::preparBump(GetGWorldPixMap(relief), 5);
+            ::HiContrast2(pixels, GetGWorldPixMap(relief), *area, 5, 3);
+            ::HiContrast2(pixels, nullptr, *area, 3, 7);
+            DisposeGWorld(relief);
+        });
         FilterChainTest::SetUp();
-        auto& ops = filterChainOps();
-        auto note = [this](std::string s) { calls.push_back(std::move(s)); };
-        ops.PickUpColorEffect = [=](GWorldPtr, Rect, SInt16 p, SInt16 l) {
-            note("pickUp " + std::to_string(p) + " " + std::to_string(l));
-        };
-        ops.EmphasisColor = [=](GWorldPtr, Rect, UInt8 a, UInt8 b, SInt32 p) {
-            note("emphasis " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(p));
-        };
-        ops.HiContrast = [=](PixMapHandle, Rect, long code) { note("hiContrast " + std::to_string(code)); };
-        ops.averaging = [=](PixMapHandle, Rect*, short size) { note("averaging " + std::to_string(size)); };
-        ops.moji = [=](PixMapHandle, Rect, long level) { note("moji " + std::to_string(level)); };
-        ops.autoBW_forML = [=](CGrafPtr, Rect*, long mode) { note("autoBW_forML " + std::to_string(mode)); };
-        ops.autoBW = [=](PixMapHandle, Rect*, long offset) { note("autoBW " + std::to_string(offset)); };
-        ops.Edge = [=](PixMapHandle, const Rect*) { note("edge"); };
-        ops.doGrade = [=](PixMapHandle, Rect*, OBJ**) { note("grade"); };
-        ops.preparBump = [=](PixMapHandle, short size) { note("preparBump " + std::to_string(size)); };
-        ops.HiContrast2 = [=](PixMapHandle, PixMapHandle relief, Rect, long bump, long code) {
-            note(std::string("hiContrast2 ") + (relief ? "relief " : "in-place ") + std::to_string(bump) +
-                 " " + std::to_string(code));
-        };
         prefs::write<SInt16>(kPrefColorPickUpParam, 9);
         prefs::write<SInt32>(kPrefColorEmphasisParam, 250);
         myConfig[kConfigBumpSize] = 3;
@@ -180,54 +183,94 @@ protected:
         myConfig[kConfigBumpSize] = 0;
         FilterChainTest::TearDown();
     }
-    std::vector<std::string> run(OBJ** o) {
-        calls.clear();
-        TestFilters2(world.w, o, Rect{10, 10, 50, 90});
-        return calls;
+    // The world after the object's chain.
+    std::vector<UInt16> chained(OBJ** o) const {
+        PixelWorld world(kBounds, [](int h, int v) { return smoothPattern(h, v, 5); });
+        TestFilters2(world.w, o, kArea);
+        return world.all();
+    }
+    // The world after the steps.
+    std::vector<UInt16> direct(const Steps& steps) const {
+        PixelWorld world(kBounds, [](int h, int v) { return smoothPattern(h, v, 5); });
+        Rect area = kArea;
+        steps(world.w, world.pixels(), &area);
+        return world.all();
+    }
+    // The picture before any step.
+    std::vector<UInt16> untouched() const {
+        return direct([](CGrafPtr, PixMapHandle, Rect*) {});
     }
 
-    PixelWorld world{Rect{0, 0, 100, 100}};
-    std::vector<std::string> calls;
-    hooks::Hooks<FilterChainOps>::Scoped savedOps;
+    static constexpr Rect kBounds{0, 0, 100, 100};
+    static constexpr Rect kArea{10, 10, 50, 90};
     ScopedValue<SInt32> rgb{gMMCBIs198_RGB, 0};
     ScopedValue<SInt32> blue{gSideLedIsBlue, 0};
 };
 
-using Calls = std::vector<std::string>;
-
-TEST_F(ChainRecordingTest, StepsRunInTheirOrder) {
+TEST_F(ChainTest, StepsRunInTheirOrder) {
     OBJ** o = object(0x200 | 0x400 | 0x800 | 0x1000 | 0x10000);
     (**o).filterParam72 = 15; // no letter search
     (**o).kindByte102 = 4;
     (**o).kindByte103 = 2;
     (**o).filterParam62 = 0x00020001;
     (**o).filterByte76 = 5;
-    EXPECT_EQ(run(o), (Calls{"pickUp 9 15", "emphasis 4 2 250", "autoBW 0", "edge", "grade", "preparBump 5",
-                             "hiContrast2 relief 5 131073"}));
+    const auto expected = direct([o](CGrafPtr port, PixMapHandle pixels, Rect* area) {
+        ::PickUpColorEffect(port, *area, 9, 15, 0);
+        ::EmphasisColor(port, *area, 4, 2, 250);
+        ::autoBW(pixels, area, 0);
+        ::Edge(pixels, area);
+        doGrade(pixels, area, o);
+        GWorldPtr relief = nullptr;
+        ASSERT_EQ(NewGWorld(&relief, (**pixels).pixelSize, area, nullptr, nullptr, 0), noErr);
+        ::preparBump(GetGWorldPixMap(relief), 5);
+        ::HiContrast2(pixels, GetGWorldPixMap(relief), *area, 5, 0x00020001);
+        DisposeGWorld(relief);
+    });
+    EXPECT_NE(expected, untouched());
+    EXPECT_EQ(chained(o), expected);
+    // The edge before the gradation: the other order leaves other pixels.
+    EXPECT_NE(direct([o](CGrafPtr, PixMapHandle pixels, Rect* area) {
+                  doGrade(pixels, area, o);
+                  ::Edge(pixels, area);
+              }),
+              direct([o](CGrafPtr, PixMapHandle pixels, Rect* area) {
+                  ::Edge(pixels, area);
+                  doGrade(pixels, area, o);
+              }));
 }
 
-TEST_F(ChainRecordingTest, PlainHighContrastLeavesOutOnlyTheBump) {
+TEST_F(ChainTest, PlainHighContrastLeavesOutOnlyTheBump) {
     OBJ** o = object(0x400 | 0x800 | 0x1000 | 0x10000);
     (**o).filterParam62 = SInt32(0xFFF10003);
     (**o).filterParam72 = -16;
-    EXPECT_EQ(run(o), (Calls{"hiContrast " + std::to_string(long(SInt32(0xFFF10003))), "edge", "grade"}));
+    const auto expected = direct([o](CGrafPtr, PixMapHandle pixels, Rect* area) {
+        ::HiContrast(pixels, *area, 0, long(SInt32(0xFFF10003)));
+        ::Edge(pixels, area);
+        doGrade(pixels, area, o);
+    });
+    EXPECT_NE(expected, untouched());
+    EXPECT_EQ(chained(o), expected);
 }
 
-TEST_F(ChainRecordingTest, LetterStepByLevelBaseAndBoard) {
+TEST_F(ChainTest, LetterStepByLevelBaseAndBoard) {
+    const Steps smoothing = [](CGrafPtr, PixMapHandle p, Rect* r) { ::averaging(p, r, 1001); };
+    const Steps letters = [](CGrafPtr, PixMapHandle p, Rect* r) { ::moji(p, *r, 15); };
+    const Steps blackWhite = [](CGrafPtr, PixMapHandle p, Rect* r) { ::autoBW(p, r, 0); };
+    const Steps blueLamp = [](CGrafPtr port, PixMapHandle, Rect* r) { ::autoBW_forML(port, r, 1); };
+    const Steps redLamp = [](CGrafPtr port, PixMapHandle, Rect* r) { ::autoBW_forML(port, r, 2); };
     struct Case {
         SInt16 level;
         SInt32 base;
         SInt32 rgbBoard;
         UInt8 mlByte;
         SInt32 blueLed;
-        const char* call;
+        const Steps* step;
     };
     const Case cases[] = {
-        {-16, 20, 0, 0, 0, "averaging 1001"}, // smoothing only, never a letter search
-        {5, 20, 0, 0, 0, "moji 15"},          {15, 20, 0, 0, 0, "autoBW 0"},
-        {5, 0, 0, 0, 0, "autoBW 0"},          {15, 0, 1, 1, 1, "autoBW_forML 1"},
-        {15, 0, 1, 1, 0, "autoBW_forML 2"},   {15, 0, 1, 0, 1, "autoBW 0"},
-        {15, 0, 0, 1, 1, "autoBW 0"},
+        {-16, 20, 0, 0, 0, &smoothing}, // smoothing only, never a letter search
+        {5, 20, 0, 0, 0, &letters},     {15, 20, 0, 0, 0, &blackWhite}, {5, 0, 0, 0, 0, &blackWhite},
+        {15, 0, 1, 1, 1, &blueLamp},    {15, 0, 1, 1, 0, &redLamp},     {15, 0, 1, 0, 1, &blackWhite},
+        {15, 0, 0, 1, 1, &blackWhite},
     };
     for (const Case& c : cases) {
         OBJ** o = object(0x10000);
@@ -236,17 +279,22 @@ TEST_F(ChainRecordingTest, LetterStepByLevelBaseAndBoard) {
         prefs::write<SInt32>(kPrefLetterBaseLevel, c.base);
         gMMCBIs198_RGB = c.rgbBoard;
         gSideLedIsBlue = c.blueLed;
-        EXPECT_EQ(run(o), Calls{c.call})
+        EXPECT_EQ(chained(o), direct(*c.step))
             << c.level << " " << c.base << " " << c.rgbBoard << " " << int(c.mlByte);
     }
+    // The steps the cases tell apart leave different pixels.
+    EXPECT_NE(direct(smoothing), direct(blackWhite));
+    EXPECT_NE(direct(letters), direct(blackWhite));
 }
 
-TEST_F(ChainRecordingTest, SmallBumpUsesTheConfiguredSizeInPlaceAndKeepsTheObjects) {
+TEST_F(ChainTest, SmallBumpUsesTheConfiguredSizeInPlaceAndKeepsTheObjects) {
+    const auto expected = direct(
+        [](CGrafPtr, PixMapHandle pixels, Rect* area) { ::HiContrast2(pixels, nullptr, *area, 3, 7); });
     for (SInt8 bump : {SInt8(1), SInt8(0), SInt8(-4)}) {
         OBJ** o = object(0x1000);
         (**o).filterParam62 = 7;
         (**o).filterByte76 = UInt8(bump);
-        EXPECT_EQ(run(o), Calls{"hiContrast2 in-place 3 7"}) << int(bump);
+        EXPECT_EQ(chained(o), expected) << int(bump);
         EXPECT_EQ(SInt8((**o).filterByte76), bump);
     }
 }
@@ -257,25 +305,16 @@ TEST_F(ChainRecordingTest, SmallBumpUsesTheConfiguredSizeInPlaceAndKeepsTheObjec
 namespace q7n::test {
 namespace {
 
-// The live test on a board world of a generated picture: the chain's steps are recorded, and its
-// edge step paints its area white so that what reaches the preview can be seen.
-class LiveFilterTest : public ChainRecordingTest {
+// The live test on a board world of a generated picture, with the object's chain the edge step
+// only: the picture test is seen in what reaches the preview, the live test in what reaches the
+// main window's port.
+class LiveFilterTest : public FilterChainTest {
 protected:
     void SetUp() override {
-        ChainRecordingTest::SetUp();
-        filterChainOps().Edge = [this](PixMapHandle pm, const Rect* r) {
-            calls.push_back("edge");
-            for (int v = r->top; v < r->bottom; ++v)
-                for (int h = r->left; h < r->right; ++h) {
-                    const Rect& b = (**pm).bounds;
-                    auto* p = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm)) +
-                              (v - b.top) * GetPixRowBytes(pm) + 2 * (h - b.left);
-                    p[0] = 0x7F, p[1] = 0xFF;
-                }
-        };
+        FilterChainTest::SetUp();
         auto& shell = filterTestHooks();
         shell.selPicNum = [this] { return selected; };
-        shell.analyzeFromVuzo = [this] { return analysis; };
+        inspection::shellPort().analyzeFromVuzo = [this] { return analysis; };
         shell.preViewPic = [this](OBJ** o, long index) {
             previews.push_back(index);
             // What the preview draws: the slot's picture, drawn into a world of the frame.
@@ -293,11 +332,14 @@ protected:
             screens.push_back(screen);
             return lighting.w;
         };
+        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) -> CGrafPtr {
+            return w == window ? shownLive.w : nullptr;
+        };
         gWorld = board.w;
     }
     void TearDown() override {
         gWorld = nullptr;
-        ChainRecordingTest::TearDown();
+        FilterChainTest::TearDown();
     }
     // An object over frame with n pictures of the board there.
     OBJ** withPictures(int n) {
@@ -308,51 +350,69 @@ protected:
         (**o).picNum = SInt16(n);
         return o;
     }
+    // The centre of the frame in the board picture, and after the edge step over the frame.
+    UInt16 boardCentre() const {
+        return board.get((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    }
+    UInt16 edgedCentre() const {
+        PixelWorld copy(Rect{0, 0, 200, 240}, [](int h, int v) { return smoothPattern(h, v, 9); });
+        Rect r = frame;
+        ::Edge(copy.pixels(), &r);
+        return copy.get((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    }
 
     const Rect frame{40, 50, 80, 110};
     PixelWorld board{Rect{0, 0, 200, 240}, [](int h, int v) { return smoothPattern(h, v, 9); }};
     PixelWorld lighting{Rect{0, 0, 200, 240}, [](int h, int v) { return smoothPattern(h, v, 11); }};
+    // The main window's port, blank until the live test shows its result there.
+    PixelWorld shownLive{Rect{0, 0, 600, 800}};
+    int windowTag = 0;
+    WindowRef window = reinterpret_cast<WindowRef>(&windowTag);
     SInt16 selected = 0;
     bool analysis = false;
     std::vector<long> previews;
     std::vector<short> screens;
     UInt16 previewCentre = 0;
     hooks::Hooks<FilterTestHooks>::Scoped savedShell;
+    hooks::Hooks<inspection::ShellPort>::Scoped savedInspectionShell;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    hooks::Hooks<qd::MainWindowHooks>::Scoped savedWindow;
     ScopedValue<GWorldPtr> savedBoardWorld{gWorld, nullptr};
 };
 
 TEST_F(LiveFilterTest, PictureTestOnlyForAnExistingCurrentPicture) {
+    ASSERT_NE(edgedCentre(), boardCentre()) << "the edge step shows in the frame's centre";
+    const auto blank = shownLive.all();
     struct Case {
         int pictures;
         SInt16 selected;
         bool analysis;
-        int chains;
+        bool live;
         bool preview;
     };
     const Case cases[] = {
-        {3, 1, false, 2, true},  // picture test and live test
-        {3, 3, false, 1, false}, // no picture 3: live test only
-        {0, 0, false, 1, false},
-        {3, 0, true, 1, true}, // analysis mode: no live test
+        {3, 1, false, true, true},  // picture test and live test
+        {3, 3, false, true, false}, // no picture 3: live test only
+        {0, 0, false, true, false},
+        {3, 0, true, false, true}, // analysis mode: no live test
     };
     for (const Case& c : cases) {
         OBJ** o = withPictures(c.pictures);
         selected = c.selected;
         analysis = c.analysis;
         previews.clear();
-        calls.clear();
+        for (int v = 0; v < 600; ++v)
+            for (int h = 0; h < 800; ++h) shownLive.set(h, v, 0);
         const auto boardBefore = board.all();
         const UInt32 own = c.pictures ? obj::picSlotId(o, c.selected % c.pictures) : 0;
 
-        TestFilters(nullptr, o);
-        EXPECT_EQ(int(calls.size()), c.chains) << c.pictures << " " << c.selected << " " << c.analysis;
+        TestFilters(window, o);
+        EXPECT_EQ(shownLive.all() != blank, c.live) << c.pictures << " " << c.selected << " " << c.analysis;
         EXPECT_EQ(previews.size(), c.preview ? 1u : 0u);
         if (c.preview) {
             EXPECT_EQ(previews.front(), c.selected);
-            EXPECT_EQ(previewCentre, 0x7FFF) << "the preview shows the filtered picture";
+            EXPECT_EQ(previewCentre, edgedCentre()) << "the preview shows the filtered picture";
             EXPECT_EQ(obj::picSlotId(o, c.selected), own) << "the slot gets its own picture back";
-            EXPECT_NE(board.get(80, 60), 0x7FFF);
         }
         EXPECT_EQ(board.all(), boardBefore) << "the chain works on copies";
     }

@@ -25,7 +25,7 @@ protected:
             disposed.push_back(o);
         };
         boardview::viewHooks().resizeMarker = [this](OBJ** o) { markerUpdates.push_back(o); };
-        boardview::viewHooks().updateMarkerPosition = [this](OBJ** o) { markerUpdates.push_back(o); };
+        model::dupHooks().updateMarkerPosition = [this](OBJ** o) { markerUpdates.push_back(o); };
     }
 
     // An object with a frame, a mask region, a rectangular polygon, find-area margins, a size

@@ -13,6 +13,7 @@
 #include "editor/boardview/tests/pixel_world.h"
 #include "files/file_hooks.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/group_hooks.h"
@@ -47,7 +48,7 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
 
     // The program load and the stamp code arrange the blocks: the object without a block first.
     OBJ** plain = newObj();
-    hooks::Hooks<files::BoardViewFileHooks>::get().arrangeBlock();
+    model::dupHooks().arrangeBlock();
     EXPECT_EQ(getHeadObj(), plain);
     (**plain).blockNo = 2;
     hooks::Hooks<model::StampHooks>::get().arrangeBoardBlocks();

@@ -14,6 +14,9 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/quartz/quartz.h"
 #include "inspection/run/run_arming.h"
+#include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
+#include "machine/loader_hooks.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
@@ -127,6 +130,9 @@ protected:
     ScriptedEvents events;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<BannerHooks>::Scoped bannerScope;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped serviceToolsScope;
+    hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
+    ScopedValue<SInt16> contRunScope{runContFlag, SInt16(0)};
     std::vector<std::string> commandMarks;
     std::vector<double> runButtonDelays;
     short result = 0;
@@ -202,7 +208,7 @@ TEST_F(ResultBannerTest, TimeOuts) {
         {0, 0, 1000, kBannerAborted}, // no time-out: only the abort ends it
     };
     for (const Case& c : cases) {
-        bannerHooks().getContRun = [&] { return c.contRun; };
+        runContFlag = c.contRun;
         events.start = time::ticks();
         events.abortAt = 1000;
         banner(1, c.timeout);
@@ -277,12 +283,12 @@ TEST_F(ResultBannerTest, TheLinksEndTheWaitAndThePrinterAndOverlayAreServed) {
     SInt16 handedOn = 0;
     bannerHooks().setLanCommandKey = [&](SInt16 key) { handedOn = key; };
     std::vector<UInt32> overlayCommands;
-    bannerHooks().RollPrintingThread = [&] { return ++printerTurns, false; };
+    inspection::serviceToolsPort().RollPrintingThread = [&] { return ++printerTurns, false; };
     bannerHooks().MessageSend_Command = [&](UInt32 command) { overlayCommands.push_back(command); };
     for (const Case& c : cases) {
         prefs::write<SInt32>(kPrefReviewLanLink, c.lanOn ? 1 : 0);
         prefs::write<SInt32>(kPrefLanRemoteKeys, c.lanOn ? 1 : 0);
-        bannerHooks().lanConnected = [&] { return c.connected; };
+        machine::loaderHooks().lanConnected = [&] { return c.connected; };
         bannerHooks().GetTCPIPChar = [&] { return c.lanKey; };
         hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton = [&] {
             return c.remoteButton;

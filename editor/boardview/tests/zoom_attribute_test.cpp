@@ -35,7 +35,6 @@ protected:
         gSide = kSideA;
         undoswitch = 1;
         zoomHooks().extenButton = [](OBJ**, short) {};
-        zoomHooks().clearFinshInObj = [this](OBJ** o) { cleared.push_back(o); };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         camera(0);
     }
@@ -67,7 +66,6 @@ protected:
         return o;
     }
 
-    std::vector<OBJ**> cleared;
     int beeps = 0;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
@@ -80,6 +78,9 @@ constexpr Rect kRight60{230, 360, 250, 400}; // 40 x 20, centred 60 right
 TEST_F(ZoomAttributeTest, FlipDoublesAboutTheTvCentreAndBack) {
     OBJ** o = object(kKindRECT, kRight30);
     set<UInt8>(o, kObjResultByte, 3);
+    (**o).inspected = 1;
+    (**o).ngCode = 7;
+    (**o).flags |= kObjFlagNG;
     EXPECT_EQ(FlipZoomAtt(), 1);
     EXPECT_TRUE((**o).flags & kObjFlagZoomed);
     EXPECT_EQ(frameOf((**o).rect), frameOf(kRight60));
@@ -88,7 +89,10 @@ TEST_F(ZoomAttributeTest, FlipDoublesAboutTheTvCentreAndBack) {
     EXPECT_EQ(get<UInt16>(o, kObjFindMargins), 0x0A0E);
     EXPECT_EQ(get<UInt16>(o, kObjFindMargins2), 0x0408);
     EXPECT_TRUE(get<UInt16>(o, kObjFilterState) & 0x80);
-    EXPECT_EQ(cleared, std::vector<OBJ**>{o});
+    // The object's last results went with its old size.
+    EXPECT_EQ((**o).inspected, 0);
+    EXPECT_EQ((**o).ngCode, 0);
+    EXPECT_FALSE((**o).flags & kObjFlagNG);
     EXPECT_EQ(cam.requests, std::vector<short>{1});
 
     EXPECT_EQ(FlipZoomAtt(), 1);

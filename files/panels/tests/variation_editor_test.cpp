@@ -15,6 +15,7 @@
 #include "files/panels/tests/variation_fixture.h"
 #include "files/panels/variation_editor.h"
 #include "files/panels/variation_name_sheet.h"
+#include "imaging/numeric/image_debug.h"
 
 namespace q7n::test {
 namespace {
@@ -338,7 +339,8 @@ TEST_F(VariationEditorTest, JumpHighlightsTheObjectForASecond) {
     std::vector<std::pair<long, long>> moves;
     std::vector<OBJ**> highlighted;
     auto& shell = hooks::Hooks<files::VariationShellHooks>::get();
-    shell.Aptp = [&](long x, long y) {
+    hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
+    hooks::Hooks<numeric::ImageDebugHooks>::get().Aptp = [&](long x, long y) {
         moves.emplace_back(x, y);
         return true;
     };

@@ -6,6 +6,7 @@
 
 #include "files/panels/tests/variation_fixture.h"
 #include "files/panels/variation_name_sheet.h"
+#include "model/stamps/pack_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -83,8 +84,7 @@ TEST_F(VariationMenuTest, MenuStaysEmptyWhereVariationsAreNotOffered) {
     const Case cases[] = {
         {"an untitled program", [] { gFs.name[0] = 0; }},
         {"programs kept in memory", [] { prefs::write<SInt32>(kPrefProgramsInMemory, 1); }},
-        {"pack editing",
-         [] { hooks::Hooks<files::VariationShellHooks>::get().mainMode = [] { return 3L; }; }},
+        {"pack editing", [] { hooks::Hooks<model::PackHooks>::get().mainMode = [] { return 3L; }; }},
         {"an unplaced object", [this] { (**object()).flags |= kObjFlagPlacementPoint; }},
         {"an object without a rectangle",
          [this] {
@@ -94,6 +94,7 @@ TEST_F(VariationMenuTest, MenuStaysEmptyWhereVariationsAreNotOffered) {
     for (const Case& c : cases) {
         const FSSpec program = gFs;
         hooks::Hooks<files::VariationShellHooks>::Scoped scope;
+        hooks::Hooks<model::PackHooks>::Scoped packScope;
         c.make();
         EXPECT_TRUE(menu().empty()) << c.what;
         EXPECT_FALSE(built) << c.what;

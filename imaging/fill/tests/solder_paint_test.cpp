@@ -352,7 +352,7 @@ TEST(SolderPaintPattern, BandTakesOneFromTheStreakAndJoinWords) {
         SCOPED_TRACE(c.name);
         PaintBag::Scoped paintScope;
         FinderBag::Scoped blockScope;
-        PaintBag::get().settings = [&] {
+        PaintBag::get().paintSettings = [&] {
             q7n::imaging::SolderPaintSettings s;
             s.longestStreak = c.longestStreak;
             s.joinDistance = c.joinDistance;
@@ -481,7 +481,7 @@ TEST(SolderPaintPattern, SmoothingRunsTheMeanOncePerPassOrTheBoxMeanWithout) {
             const Rect r{1, 2, 11, 13};
             {
                 Bag::Scoped scoped;
-                Bag::get().settings = [&] {
+                Bag::get().paintSettings = [&] {
                     q7n::imaging::SolderPaintSettings s;
                     s.smoothingPasses = c.passes;
                     return s;

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "model/panels/camera_port.h"
+#include "camera/camera_hooks.h"
 #include "model/panels/qfbs_set_window.h"
 #include "model/stamps/qfbs_rules.h"
 #include "model/stamps/tests/stamp_fixture.h"
@@ -70,9 +70,9 @@ TEST_F(QfbsSetWindowTest, ClosingCancelsAndKeepsTheSettings) {
 // Switching continuous NG while the window is shown redraws the live view once with the rule as
 // switched; the stored setting is back afterwards, and a cancel keeps it.
 TEST_F(QfbsSetWindowTest, SwitchingContinuousNGPreviewsItOnceAndRestoresTheSetting) {
-    hooks::Hooks<model::CameraPort>::Scoped restore;
+    hooks::Hooks<camera::LiveCaptureHooks>::Scoped restore;
     std::vector<SInt32> seen; // the rule as each live-view step saw it
-    model::cameraPort().doSGIdle = [&](WindowRef, short) {
+    camera::liveCaptureHooks().doSGIdle = [&](WindowRef, short) {
         seen.push_back(prefs::read<SInt32>(kPrefContinuousNGShown));
     };
     prefs::write<SInt32>(kPrefContinuousNGShown, 0);

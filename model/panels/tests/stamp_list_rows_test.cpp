@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/variation_menu.h"
 #include "model/objects/undo.h"
 #include "model/panels/stamp_list_rows.h"
 #include "model/stamps/tests/stamp_fixture.h"
@@ -57,8 +58,8 @@ TEST_F(StampListRows, TwoSelectedStampsShowOnlyTheirObjectsAndWholeGroups) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].ttl, 2); // the hidden one is left out when the panel opens
     int mapUpdates = 0;
-    hooks::Hooks<model::StampListHooks>::Scoped restore;
-    hooks::Hooks<model::StampListHooks>::get().updateMap = [&] { ++mapUpdates; };
+    hooks::Hooks<files::VariationShellHooks>::Scoped restore;
+    hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { ++mapUpdates; };
 
     const long shown = model::OnlySelectedStamp(rows, {0, 1});
     EXPECT_EQ(shown, 3); // a1, g2 and b1

@@ -62,14 +62,14 @@ TEST_F(BlockFindingPrefs, PastePatternWordsComeFromTheirWords) {
     q7n::prefs::write<SInt32>(kPrefPasteLongestStreak, 4);
     q7n::prefs::write<SInt32>(kPrefPasteJoinDistance, 6);
     q7n::model::registerSolderPaintSettings();
-    const auto s = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings();
+    const auto s = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().paintSettings();
     EXPECT_EQ(s.saturationBoost, 12);
     EXPECT_EQ(s.smoothingPasses, 3);
     EXPECT_EQ(s.longestStreak, 4);
     EXPECT_EQ(s.joinDistance, 6);
     // The words are read at each call, so a later change is seen.
     q7n::prefs::write<SInt32>(kPrefPasteJoinDistance, 2);
-    EXPECT_EQ(q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().settings().joinDistance, 2);
+    EXPECT_EQ(q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().paintSettings().joinDistance, 2);
     DisposeHandle(gPreH);
     gPreH = nullptr;
     EXPECT_EQ(q7n::model::solderPaintSettings().smoothingPasses, 0);

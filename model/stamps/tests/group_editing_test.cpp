@@ -69,7 +69,7 @@ TEST_F(GroupEditing, AFailedCaptureLeavesItsMembersPicturesInPlace) {
         ASSERT_TRUE(addPic(o, old.back()));
     }
     int calls = 0;
-    q7n::model::turnHooks().capture = [&](WindowPtr, OBJ** o) {
+    q7n::model::turnHooks().captureObject = [&](WindowPtr, OBJ** o) {
         ++calls;
         addPic(o, picture(40)); // the second capture fails after grabbing part of its pictures
         return calls != 2;

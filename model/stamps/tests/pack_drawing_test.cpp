@@ -49,7 +49,7 @@ protected:
         h.drawObjFrame2 = [this](CGrafPtr, OBJ** obj, Rect r, short style, int angle, int dh, int dv) {
             frames.push_back({obj, r, style, angle, dh, dv});
         };
-        h.frameColor = [this](short index) { colours.push_back(index); };
+        model::groupHooks().frameColor = [this](short index) { colours.push_back(index); };
         h.getFramePensize = [this] { return pen; };
         h.setFramePensize = [this](short size) {
             pen = size;

@@ -30,7 +30,7 @@ protected:
             return answer;
         };
         h.errorOut = [this](std::string_view t) { messages.emplace_back(t); };
-        h.drawMsg = [this](std::string_view t, short) { messages.emplace_back(t); };
+        h.drawMsgAtSize = [this](std::string_view t, short) { messages.emplace_back(t); };
         h.optionKeyDown = [this] { return option; };
         h.drawPackChild = [this](CGrafPtr, OBJ**, OBJ**, long, unsigned char) { ++drawn; };
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/group_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/stamps.h"
@@ -116,6 +117,7 @@ protected:
     }
 
     hooks::Hooks<model::PackHooks>::Scoped packHooksGuard;
+    hooks::Hooks<model::GroupHooks>::Scoped groupHooksGuard;
     std::vector<CheckCall> calls;
     std::map<SInt16, bool> ngOf;
     std::map<SInt16, ByteOffset> foundOf;

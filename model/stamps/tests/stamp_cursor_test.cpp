@@ -402,7 +402,7 @@ TEST_F(StampCursorTest, GroupAndPackBatchWorkSwitchesThePaletteUpdates) {
     EXPECT_EQ(gEnableStampPalletUpDate, 1);
     EXPECT_EQ(draws, 1) << "resuming redraws the palette";
     StampPalletUpDate(0);
-    q7n::hooks::Hooks<q7n::model::PackHooks>::get().stampPalletUpDate();
+    q7n::model::groupHooks().stampPalletUpDate(1);
     EXPECT_EQ(gEnableStampPalletUpDate, 1);
     EXPECT_EQ(draws, 2);
 }

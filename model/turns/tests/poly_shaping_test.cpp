@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "model/objects/dup_hooks.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/poly_shaping.h"
 #include "model/turns/turn_geometry.h"
@@ -45,9 +47,10 @@ class PolyShaping : public q7n::test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        q7n::model::shapingHooks().stopAlert = [this](std::string_view t) { alerts.emplace_back(t); };
-        q7n::model::shapingHooks().drawMsg = [this](std::string_view t) { messages.emplace_back(t); };
-        q7n::model::shapingHooks().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
+            messages.emplace_back(t);
+        };
+        q7n::model::dupHooks().tvRect = [] { return Rect{0, 0, 480, 640}; };
     }
     // A press at `from` (with Option when asked), the mouse at each of `path` two ticks apart
     // (Shift held from the first move when asked), the release two ticks after the last.
@@ -69,9 +72,10 @@ protected:
         const Point last = path.empty() ? from : path.back();
         script.at(t, [last](q7n::input::InputFeed& f) { f.buttonReleased(last); });
     }
-    std::vector<std::string> alerts;
     std::vector<std::string> messages;
     q7n::hooks::Hooks<q7n::model::ShapingHooks>::Scoped restore;
+    q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreView;
+    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restoreEdit;
 };
 
 TEST_F(PolyShaping, FrameShapesFollowTheirPointTables) {
@@ -135,7 +139,7 @@ TEST_F(PolyShaping, OnlyAThirtyBytePolygonIsARectanglePolygon) {
     const Rect r{0, 0, 10, 30};
     PolyHandle corner = cornerPoly(nullptr, &r, 0);
     EXPECT_FALSE(checkAbnormalRectPoly(corner));
-    EXPECT_EQ(alerts, (std::vector<std::string>{"Null Polygon", "Abnormal RectPolygon"}));
+    EXPECT_EQ(presenter.messages, (std::vector<std::string>{"Null Polygon", "Abnormal RectPolygon"}));
     KillPoly(rect);
     KillPoly(corner);
 }
@@ -261,7 +265,7 @@ TEST_F(PolyShaping, DraggingAVertexMovesItsTwinAndChecksTheLimits) {
         KillPoly(p);
     }
     for (const Case& c : cases) {
-        alerts.clear();
+        presenter.messages.clear();
         q7n::test::ScriptedInput script;
         PolyHandle p = rectOutline(Rect{20, 20, 40, 40});
         drag(script, Point{20, 20}, {Point{30, 30}, c.to}, false);
@@ -273,7 +277,9 @@ TEST_F(PolyShaping, DraggingAVertexMovesItsTwinAndChecksTheLimits) {
             EXPECT_EQ(text(pts[4]), text(c.to)) << c.name;
             EXPECT_EQ((**p).polyBBox, (Rect{5, 6, 40, 40})) << c.name;
         }
-        EXPECT_EQ(alerts, c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(presenter.messages,
+                  c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{})
+            << c.name;
         KillPoly(p);
     }
 }
@@ -368,8 +374,8 @@ TEST_F(PolyShaping, ShiftOnCornerTwoStretchesOnlyTheWidthOrOnlyTheHeight) {
     }
     // A zoom object in a zoom view gets its rectangle in the view's scale, not pulled back onto
     // the board outline.
-    q7n::model::shapingHooks().zoomViewShown = [] { return true; };
-    q7n::model::shapingHooks().rectToViewRect = [](Rect* r, OBJ**) {
+    q7n::model::dupHooks().zoomViewShown = [] { return true; };
+    q7n::model::dupHooks().rectToViewRect = [](Rect* r, OBJ**) {
         *r = Rect{short(r->top * 2), short(r->left * 2), short(r->bottom * 2), short(r->right * 2)};
     };
     q7n::test::ScriptedInput script;

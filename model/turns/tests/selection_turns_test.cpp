@@ -16,6 +16,7 @@
 #include "model/turns/turn_hooks.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -38,16 +39,13 @@ protected:
             }
             return selected;
         };
-        h.capture = [this](WindowPtr w, OBJ**) {
+        h.captureObject = [this](WindowPtr w, OBJ**) {
             calls.push_back("capture");
             captureWindows.push_back(w);
             return true;
         };
         h.addGroupAngle = [this](OBJ**, long d) { calls.push_back("group " + std::to_string(d)); };
         h.shiftKeyDown = [this] { return shift; };
-        h.error = [this](short list, short index) {
-            calls.push_back("error " + std::to_string(list) + "," + std::to_string(index));
-        };
         q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect = [this] { return tv; };
     }
     void TearDown() override {
@@ -122,11 +120,15 @@ TEST_F(SelectionTurns, AUnionTurnedOutOfTheViewTurnsNothing) {
     const std::vector<Rect> before = stSideRects();
     for (UInt8 quiet : {UInt8(0), UInt8(1)}) {
         calls.clear();
+        presenter.messages.clear();
         unCaptureNeed = quiet;
         EXPECT_TRUE(doRollObjs(window, 90)) << int(quiet);
         const std::vector<Rect> after = stSideRects();
         for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(stSame(after[i], before[i])) << i;
-        EXPECT_EQ(calls, quiet ? std::vector<std::string>{} : std::vector<std::string>{"error 128,14"});
+        EXPECT_TRUE(calls.empty());
+        // The error alert reaches the operator through the toolkit's panel.
+        EXPECT_EQ(presenter.messages, quiet ? std::vector<std::string>{}
+                                            : std::vector<std::string>{q7n::alerts::numberedText(128, 14)});
         EXPECT_EQ(undoJob, kUndoNone);
     }
 }
