@@ -13,6 +13,7 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/view_zoom.h"
 #include "machine/run_port.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -481,8 +482,8 @@ long ICLeadInFilletAdjust() {
             if ((**o).moveX == x && (**o).moveY == y) continue;
             if (std::labs((**o).moveX - x) > w || std::labs((**o).moveY - y) > h) continue;
             if (((**o).flags & kFlagZoomed) != zoom) continue;
-            const long dh = q7n::matching::boardViewPort().realToPixelZoom(x - (**o).moveX, zoom ? 1 : 0);
-            const long dv = q7n::matching::boardViewPort().realToPixelZoom(y - (**o).moveY, zoom ? 1 : 0);
+            const long dh = q7n::model::dupHooks().toPixel(x - (**o).moveX, zoom ? 1 : 0);
+            const long dv = q7n::model::dupHooks().toPixel(y - (**o).moveY, zoom ? 1 : 0);
             Rect r = (**o).rect;
             OffsetRect(&r, short(dh), short(dv));
             if (!meets(r, (**gap).rect)) continue;

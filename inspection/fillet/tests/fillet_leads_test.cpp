@@ -12,6 +12,7 @@
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/fillet/fillet_leads.h"
 #include "inspection/judge/dispatch.h"
+#include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/stamps/pack_judge.h"
@@ -224,12 +225,12 @@ namespace {
 // at most one per lead-gap object, never one already there, and the references are cleared first.
 TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
-    hooks::Hooks<matching::BoardViewPort>::Scoped matchingViewScope;
+    hooks::Hooks<model::DupHooks>::Scoped dupScope;
     auto& view = inspection::boardViewPort();
     int cleared = 0;
     view.ClearObjRefcon = [&] { ++cleared; };
     view.pixelToRealZoomLong = [](long a, unsigned char) { return a * 10; };
-    matching::boardViewPort().realToPixelZoom = [](long a, unsigned char) { return a / 10; };
+    model::dupHooks().toPixel = [](long a, UInt8) { return a / 10; };
     view.OffsetObj = [](OBJ** o, long dh, long dv) { OffsetRect(&(**o).rect, short(dh), short(dv)); };
     view.SetMovePoint = [](OBJ** o, long x, long y) {
         (**o).moveX = SInt32(x);
