@@ -613,10 +613,13 @@ TEST_F(SideCheckTest, MessagesAreNeverUsedAsFormats) {
 
 TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) {
     constexpr int kJudges = 1100;
+    // Judges share their positions, so that a collection needs few moves; a collection ends at
+    // the end of a position.
+    constexpr int kPerPosition = 32;
     std::vector<OBJ**> judges;
     for (int i = 0; i < kJudges; ++i) {
-        // Two judges share each position; positions run away from the stage's origin.
-        OBJ** o = add(kKindB_NB, 0, 10 * (i / 2), 0);
+        // Positions run away from the stage's origin.
+        OBJ** o = add(kKindB_NB, 0, 10 * (i / kPerPosition), 0);
         frames[o] = {SInt16(1 + i % 3), UInt8(1)};
         if (i % 100 == 0) ngObjects.insert(o);
         judges.push_back(o);
@@ -629,7 +632,7 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
     EXPECT_EQ(first(judges.front()), 1);
     EXPECT_EQ(judged.size(), kCollected);
     EXPECT_EQ(count("ErrorX TargetFrame is max 1024"), 1);
-    EXPECT_EQ(count("move"), long(kCollected / 2)) << "one move per position";
+    EXPECT_EQ(count("move"), long(kCollected / kPerPosition)) << "one move per position";
 
     OBJ** nextStart = nullptr;
     for (OBJ** o : judges)

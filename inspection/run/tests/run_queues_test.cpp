@@ -491,6 +491,7 @@ TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
     };
     // The fields the stage reached, as the capture reports them.
     long moves = 0;
+    constexpr long kJudgesPerField = 32;
     camera::shellPort().addPostionCorrespondence = [&](LongPoint, LongPoint) { ++moves; };
     for (long total : {1024L, 1100L}) {
         SCOPED_TRACE(total);
@@ -498,7 +499,10 @@ TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
         up.alerts.clear();
         judged = moves = 0;
         for (long i = 0; i < total; ++i) {
-            OBJ** j = add(132, SInt32(i % 50), SInt32(i / 50));
+            // Judges share their fields, so that a pass needs few moves; a pass ends at the end
+            // of a field.
+            const long field = i / kJudgesPerField;
+            OBJ** j = add(132, SInt32(field % 10), SInt32(field / 10));
             obj::set<SInt16>(j, kObjBadBlockLink, 1);
             obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
         }
@@ -519,7 +523,7 @@ TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
         }
         EXPECT_EQ(judged, total);
         EXPECT_EQ(passes, total > 1024 ? 2 : 1);
-        EXPECT_EQ(moves, total) << "every judge has a field of its own";
+        EXPECT_EQ(moves, (total + kJudgesPerField - 1) / kJudgesPerField) << "every field is reached once";
         for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
     }
     // A failed move stops the run: the judge's move point is beyond the stage's travel.
