@@ -58,6 +58,7 @@
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/objects/undo.h"
+#include "model/panels/stamp_dock.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
@@ -81,7 +82,6 @@
 #include "ui/dialog_routing.h"
 #include "ui/message_window.h"
 #include "ui/modal_state.h"
-#include "ui/services/program_services.h"
 
 SInt32 gNowRun = 0;
 SInt32 gPassSerial = 0;
@@ -326,18 +326,17 @@ bool barcodeStep(short& job) {
 void stampDockStep(bool active, short& job) {
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
                         job != kJobPause && !cameraPort().isOpendDOALWin() && getUserLevel() != 1;
-    auto& program = services::programServices();
     if (!wanted) {
-        if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
+        if (GetMyDockWindow()) OpenCloseMyDock(0);
         return;
     }
     static constexpr char kShortcuts[] = {'1', '4', '5', '6', '7'};
-    const short answer = program.OpenCloseMyDock(1);
+    const short answer = OpenCloseMyDock(1);
     if (answer >= 1 && answer <= 5)
         idleShell().shortCutKeys(kShortcuts[answer - 1], 0);
     else if (answer > 5)
-        program.switchStampMyDock(short(answer - 1));
-    if (program.GetMyDockWindow()) job = kJobDock;
+        switchStampMyDock(short(answer - 1));
+    if (GetMyDockWindow()) job = kJobDock;
 }
 
 void loaderStep(short job) {
@@ -496,8 +495,7 @@ void mainPart() {
             clearModemBuffer();
             if (shell.nextEventKind() == 4) job = kJobNone;
         }
-        auto& program = services::programServices();
-        if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
+        if (GetMyDockWindow()) OpenCloseMyDock(0);
         toRemoteAction = true;
     } else {
         stoppedLiveView(job);

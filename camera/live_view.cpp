@@ -176,6 +176,10 @@ void doSGIdle(WindowRef window, short job) {
     }
 }
 
+short doSGIdleJob() {
+    return gRememberedJob;
+}
+
 void doSGIdle() {
     doSGIdle(gMainWin, view().findCommandJob());
 }
