@@ -136,6 +136,7 @@ struct StepState {
     bool inPass = false;
 };
 StepState st;
+long passCount = 0;
 
 SInt32 prefWord(std::size_t offset) {
     return prefs::read<SInt32>(offset);
@@ -655,10 +656,15 @@ void passBody() {
 void CocoaMainWindowIdle() {
     if (st.inPass) return;
     st.inPass = true;
+    ++passCount;
     struct Leave {
         ~Leave() { st.inPass = false; }
     } leave;
     passBody();
+}
+
+long idlePassCount() {
+    return passCount;
 }
 
 void resetIdleStepState() {

@@ -158,13 +158,16 @@ TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
         ++nested;
         app::CocoaMainWindowIdle(); // a redraw that the pass caused runs the step
     });
+    const long before = app::idlePassCount();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+    EXPECT_EQ(app::idlePassCount(), before + 1) << "the pass entered inside is not counted";
     // And the step runs again afterwards.
     rec.calls.clear();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+    EXPECT_EQ(app::idlePassCount(), before + 2);
 }
 
 // What the command step did in the last pass: 6 ran the inspection step, 7 the lamp check.
