@@ -42,4 +42,5 @@
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/system_process.h"
+#include "app/unbuilt_port.h"
 #include "app/view_seams.h"
