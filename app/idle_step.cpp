@@ -58,6 +58,7 @@
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/objects/undo.h"
+#include "model/panels/stamp_dock.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
@@ -81,7 +82,6 @@
 #include "ui/dialog_routing.h"
 #include "ui/message_window.h"
 #include "ui/modal_state.h"
-#include "ui/services/program_services.h"
 #include "ui/shell_port.h"
 
 SInt32 gNowRun = 0;
@@ -137,6 +137,7 @@ struct StepState {
     bool inPass = false;
 };
 StepState st;
+long passCount = 0;
 
 SInt32 prefWord(std::size_t offset) {
     return prefs::read<SInt32>(offset);
@@ -327,18 +328,17 @@ bool barcodeStep(short& job) {
 void stampDockStep(bool active, short& job) {
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
                         job != kJobPause && !cameraPort().isOpendDOALWin() && getUserLevel() != 1;
-    auto& program = services::programServices();
     if (!wanted) {
-        if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
+        if (GetMyDockWindow()) OpenCloseMyDock(0);
         return;
     }
     static constexpr char kShortcuts[] = {'1', '4', '5', '6', '7'};
-    const short answer = program.OpenCloseMyDock(1);
+    const short answer = OpenCloseMyDock(1);
     if (answer >= 1 && answer <= 5)
         idleShell().shortCutKeys(kShortcuts[answer - 1], 0);
     else if (answer > 5)
-        program.switchStampMyDock(short(answer - 1));
-    if (program.GetMyDockWindow()) job = kJobDock;
+        switchStampMyDock(short(answer - 1));
+    if (GetMyDockWindow()) job = kJobDock;
 }
 
 void loaderStep(short job) {
@@ -497,8 +497,7 @@ void mainPart() {
             clearModemBuffer();
             if (shell.nextEventKind() == 4) job = kJobNone;
         }
-        auto& program = services::programServices();
-        if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
+        if (GetMyDockWindow()) OpenCloseMyDock(0);
         toRemoteAction = true;
     } else {
         stoppedLiveView(job);
@@ -658,10 +657,15 @@ void passBody() {
 void CocoaMainWindowIdle() {
     if (st.inPass) return;
     st.inPass = true;
+    ++passCount;
     struct Leave {
         ~Leave() { st.inPass = false; }
     } leave;
     passBody();
+}
+
+long idlePassCount() {
+    return passCount;
 }
 
 void resetIdleStepState() {

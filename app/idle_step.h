@@ -70,6 +70,9 @@ enum : short {
 
 // One pass of the central idle step.
 void CocoaMainWindowIdle();
+// The passes run since program start; a pass entered while one runs is not counted (it does not
+// run). What shows the idle timer's rate.
+long idlePassCount();
 
 // Puts the step's own memory (previous command, interlock time, remote-key poll time, loader
 // state, once-only marks) back to the state at program start (tests).

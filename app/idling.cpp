@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/idle_shell.h"
+#include "camera/live_view.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -18,7 +19,6 @@
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
-#include "ui/services/camera_services.h"
 
 SInt32 gPassMainIdle = 0;
 char gSerialIdling_ErrorMessage[256] = {};
@@ -86,7 +86,7 @@ short innerEventLoopCode(short code) {
             code = kIdlingClick;
         }
     }
-    services::cameraServices().doSGIdle(gMainWin, 1);
+    doSGIdle(gMainWin, 1);
     gPassMainIdle = 0;
     return code;
 }
@@ -98,7 +98,7 @@ short Idling3(short mode, char* copy, short detect) {
     if (mode == 2)
         code = innerEventLoopCode(code);
     else if (mode == 1)
-        services::cameraServices().doSGIdle(gMainWin, 1);
+        doSGIdle(gMainWin, 1);
 
     auto& tools = inspection::serviceToolsPort();
     if (tools.RollPrintingThread())

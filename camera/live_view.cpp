@@ -177,6 +177,10 @@ void doSGIdle(WindowRef window, short job) {
     }
 }
 
+short doSGIdleJob() {
+    return gRememberedJob;
+}
+
 void doSGIdle() {
     doSGIdle(gMainWin, q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob());
 }

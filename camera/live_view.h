@@ -27,6 +27,8 @@ extern double tvRect2Scale;
 
 // The full live-view step for a window and a job (-1: the previous job; 6: grab and copy only).
 void doSGIdle(WindowRef window, short job);
+// The job the last live-view step ran with (what job -1 repeats); 0 before the first.
+short doSGIdleJob();
 // The step for the main window with the active command's job; with job 1 while the stage moves.
 void doSGIdle();
 void doSGIdle_ForRobot();

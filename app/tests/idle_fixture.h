@@ -2,8 +2,8 @@
 // not built yet and the shell's own parts): each slot notes its name (and its whole-number and text
 // arguments) in one call list and answers the "nothing there" value, unless the test gives it an
 // answer. What the step calls plainly (the controller line, the loader sender, the inspection run,
-// the stamp dock, the system watch) runs for real and is judged by what it did. Time runs on a fake
-// clock, started well past the start-up wait.
+// the stamp dock, the live view, the system watch) runs for real and is judged by what it did. Time runs on a
+// fake clock, started well past the start-up wait.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,8 +33,6 @@
 #include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/program_services.h"
 
 namespace q7n::test {
 
@@ -162,8 +160,6 @@ private:
     hooks::Hooks<ui::AlertServices>::Scoped alerts_;
     hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResults_;
-    hooks::Hooks<services::ProgramServices>::Scoped program_;
-    hooks::Hooks<services::CameraServices>::Scoped cameraServices_;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReport_;
 };
 
@@ -243,13 +239,6 @@ inline void IdleRecorder::recordAll() {
     record(inspection::codeReadingHooks().SetTorvaOrderID);
     // The line events go through the machine's error-report port.
     record(hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent);
-
-    // The wait-loop idle's live view and the stamp dock, still reached through the switchboard.
-    record(services::cameraServices().doSGIdle);
-    auto& p = services::programServices();
-    record(p.GetMyDockWindow);
-    record(p.OpenCloseMyDock);
-    record(p.switchStampMyDock);
 
     auto& t = app::serviceToolsPort();
     record(t.SetBarCodeNumber_wildMatch);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
@@ -18,13 +19,18 @@
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "model/panels/stamp_dock.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/scoped_value.h"
 #include "ui/dialog_routing.h"
+#include "ui/window.h"
 
 namespace q7n::test {
 namespace {
@@ -296,50 +302,126 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
 
 struct DockCase {
     const char* name;
-    short answer;
-    Calls expected; // what the dock's answer led to
+    short cell;         // the cell clicked (1 to 5 the tools, 6 to 8 the stamps), 0 no click
+    Calls shortcuts;    // the program shortcuts the click led to
+    bool stampCellGone; // the clicked stamp cell, whose stamp no longer exists, was removed
 };
 
 void PrintTo(const DockCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class StampDock : public IdleSettingsTest, public ::testing::WithParamInterface<DockCase> {};
+// The stamp dock on a 1200 x 800 screen, brought up by its own step as the pointer resting at the
+// right edge brings it up, the pointer over a cell of the 66-pixel strip.
+class StampDockIdle : public IdleSettingsTest {
+protected:
+    StampDockIdle() {
+        ensureApplication();
+        ui::windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 800, 1200}; };
+        input::inputState().reset();
+        pointAt(600, 400);
+        OpenCloseMyDock(0);
+        prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
+        rec.answer(app::idleShell().mainWindowIsActive, true);
+    }
+    ~StampDockIdle() override {
+        pointAt(600, 400);
+        OpenCloseMyDock(0);
+        removeDockWin();
+        clearStampMyDock();
+        input::inputState().reset();
+    }
 
-TEST_P(StampDock, AnswerOfTheDock) {
-    prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
-    rec.answer(app::idleShell().mainWindowIsActive, true);
-    rec.answer(services::programServices().OpenCloseMyDock, GetParam().answer);
-    rec.answer(services::programServices().GetMyDockWindow, true);
+    static void pointAt(short h, short v) {
+        Point p{};
+        p.h = h;
+        p.v = v;
+        input::inputState().mouseMoved(p);
+    }
+    // Rests the pointer at the edge over the cell (1 to 8) until the dock shows, hovering it.
+    void openOver(short cell) {
+        pointAt(1199, short(66 * (cell - 1) + 33));
+        for (int ticks = 0; ticks < 60 && GetMyDockWindow() == nullptr; ticks += 2) {
+            clock.advanceMicros(2 * 1'000'000 / 60);
+            OpenCloseMyDock(1);
+        }
+        ASSERT_NE(GetMyDockWindow(), nullptr);
+    }
+    // Three stamp cells with pictures; the last names a stamp that no longer exists.
+    static void fillStampCells() {
+        const char* names[] = {"first", "second", "gone"};
+        for (int i = 0; i < 3; ++i) {
+            DockContent& cell = gDockContent[kDockFirstStampCell + i];
+            const Rect r{0, 0, 10, 10};
+            GWorldPtr world = nullptr;
+            ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+            cell.cellPicture = GWorld2PicHandle(world, &r);
+            DisposeGWorld(world);
+            cell.cellActive = 1;
+            std::snprintf(cell.cellName, sizeof cell.cellName, "%s", names[i]);
+        }
+    }
+    Calls shortcutsCalled() const {
+        Calls out;
+        for (const auto& c : rec.calls)
+            if (c.rfind("shortCutKeys", 0) == 0) out.push_back(c);
+        return out;
+    }
+
+    hooks::Hooks<ui::WindowFrameworkHooks>::Scoped screen_;
+};
+
+class StampDock : public StampDockIdle, public ::testing::WithParamInterface<DockCase> {};
+
+TEST_P(StampDock, ClickInTheDock) {
+    const DockCase& c = GetParam();
+    ASSERT_NE(gDockContent, nullptr);
+    fillStampCells();
+    openOver(c.cell == 0 ? 1 : c.cell);
+    if (c.cell != 0) gMyDockClick = 1;
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(between(rec.calls, "OpenCloseMyDock(1)", "GetMyDockWindow"), GetParam().expected);
-    // The dock open makes the working command 9, which sets the arrow cursor.
+    EXPECT_EQ(shortcutsCalled(), c.shortcuts);
+    bool gone = true;
+    for (int i = kDockFirstStampCell; i < kDockCellCount; ++i)
+        if (gDockContent[i].cellPicture && std::strcmp(gDockContent[i].cellName, "gone") == 0) gone = false;
+    EXPECT_EQ(gone, c.stampCellGone);
+    // The dock stays open under the pointer and makes the working command 9, which sets the arrow
+    // cursor.
+    EXPECT_NE(GetMyDockWindow(), nullptr);
     EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"),
               (Calls{"Is_VuzoHistDe_KeyWindow"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, StampDock,
-                         ::testing::Values(DockCase{"Nothing", 0, {}},
-                                           DockCase{"FirstShortcut", 1, {"shortCutKeys(49,0)"}},
-                                           DockCase{"SecondShortcut", 2, {"shortCutKeys(52,0)"}},
-                                           DockCase{"FifthShortcut", 5, {"shortCutKeys(55,0)"}},
-                                           DockCase{"Stamp", 8, {"switchStampMyDock(7)"}}),
+INSTANTIATE_TEST_SUITE_P(Clicks, StampDock,
+                         ::testing::Values(DockCase{"Nothing", 0, {}, false},
+                                           DockCase{"FirstShortcut", 1, {"shortCutKeys(49,0)"}, false},
+                                           DockCase{"SecondShortcut", 2, {"shortCutKeys(52,0)"}, false},
+                                           DockCase{"FifthShortcut", 5, {"shortCutKeys(55,0)"}, false},
+                                           DockCase{"Stamp", 8, {}, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(IdleSettingsTest, DockClosedForTheOperatorAndWhileStopped) {
-    prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
-    rec.answer(app::idleShell().mainWindowIsActive, true);
-    rec.answer(services::programServices().GetMyDockWindow, true);
+// The dock closes for the operator, while stopped and when a run starts, even with the pointer
+// resting over it.
+TEST_F(StampDockIdle, ClosedForTheOperatorWhileStoppedAndForARun) {
+    openOver(2);
     setUserLevel(1);
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
-    EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
-    rec.calls.clear();
+    EXPECT_EQ(GetMyDockWindow(), nullptr) << "operator";
     setUserLevel(2);
+
+    pointAt(600, 400);
+    OpenCloseMyDock(1); // the pointer leaves the edge before it comes back
+    openOver(2);
     rec.answer(app::idleShell().findCommandJob, 7);
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
-    EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
+    EXPECT_EQ(GetMyDockWindow(), nullptr) << "stopped";
+
+    pointAt(600, 400);
+    OpenCloseMyDock(1);
+    openOver(2);
+    rec.answer(app::idleShell().findCommandJob, 6);
+    app::CocoaMainWindowIdle();
+    EXPECT_EQ(GetMyDockWindow(), nullptr) << "run";
 }
 
 TEST_F(IdleSettingsTest, MessageLineClearedOnceTheBarcodeEraseCounterReaches6) {

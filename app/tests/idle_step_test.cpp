@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/tests/idle_fixture.h"
+#include "camera/live_view.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "machine/modem_line.h"
@@ -39,6 +40,7 @@ struct TraceCase {
     std::function<void(IdleRecorder&)> setUp;
     Calls expected;
     SInt16 serialEventsAdded = 0; // controller events the pass counted
+    short liveViewJob = 0;        // the job the live view last ran with in the pass; 0 it did not run
 };
 
 void PrintTo(const TraceCase& c, std::ostream* os) {
@@ -52,9 +54,11 @@ TEST_P(IdleTrace, PassCallsThePortsInOrder) {
     ScopedValue<SInt32> sensor{gPCBCheckSensorOn, 0};
     ScopedValue<SInt16> events{gSerialEvent, 0};
     GetParam().setUp(rec);
+    doSGIdle(nullptr, 0);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(rec.calls, GetParam().expected);
     EXPECT_EQ(gSerialEvent, GetParam().serialEventsAdded);
+    EXPECT_EQ(doSGIdleJob(), GetParam().liveViewJob);
 }
 
 const TraceCase kTraces[] = {
@@ -62,10 +66,10 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "mainWindowIsActive",
-            "isOpenedMarkerEditVuzo", "GetMyDockWindow", "RemoteControlReceiver_Action",
-            "doCheckLampLifeInterval(1)"},
+            "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
            kAfterCommand,
-           kClosing})},
+           kClosing}),
+     0, 7},
     {"StartsRun",
      [](IdleRecorder& r) {
          // The board sensor's start button turns the stopped machine's command into Run: the
@@ -81,18 +85,18 @@ const TraceCase kTraces[] = {
      join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
            {"serialButton(\"\x14G\",7)", "RemoteControlReceiver_SerialButton", "mouseInMainWindow",
-            "nextEventKind", "GetMyDockWindow", "RemoteControlReceiver_Action", "HS_isReviewAlive",
-            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
-            "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "nextEventKind", "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow",
+            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)",
+            "invalidateMainWindow"},
            kAfterCommand,
            kClosing}),
-     1},
+     1, 6},
     {"Running", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 6); },
      join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
-            "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
-            "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
+            "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"RunEnds",
@@ -102,13 +106,13 @@ const TraceCase kTraces[] = {
      },
      join({{"GetMainMode"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
-            "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
-            "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
+            "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
-     join({{"Stamp_palette_event(0)", "doSGIdle(_,1)", "RollPrintingThread"}, kClosing})},
+     join({{"Stamp_palette_event(0)", "RollPrintingThread"}, kClosing}), 0, 1},
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
      join({{"Stamp_palette_event(0)", "GetMainMode", "hasSideCamera"}, kClosing})},
     // The marker editor's idle is the live view's step without a window, which it asks of the
@@ -154,13 +158,16 @@ TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
         ++nested;
         app::CocoaMainWindowIdle(); // a redraw that the pass caused runs the step
     });
+    const long before = app::idlePassCount();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+    EXPECT_EQ(app::idlePassCount(), before + 1) << "the pass entered inside is not counted";
     // And the step runs again afterwards.
     rec.calls.clear();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+    EXPECT_EQ(app::idlePassCount(), before + 2);
 }
 
 // What the command step did in the last pass: 6 ran the inspection step, 7 the lamp check.

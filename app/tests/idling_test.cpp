@@ -13,6 +13,7 @@
 
 #include "app/ports_machine.h"
 #include "app/tests/idle_fixture.h"
+#include "camera/live_view.h"
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
@@ -164,6 +165,7 @@ TEST_P(InnerLoop, EventGivesItsCode) {
     SInt32 passDuringLoop = -1;
     rec.answerWith(app::idleShell().EventLoop2, [&](EventRecord& event) {
         passDuringLoop = gPassMainIdle;
+        doSGIdle(nullptr, 0);
         gCharCode = e.character;
         event.what = e.what;
         event.message = e.character;
@@ -182,8 +184,8 @@ TEST_P(InnerLoop, EventGivesItsCode) {
     if (e.code == app::kIdlingEscape) {
         EXPECT_EQ(gCharCode, 0);
     }
-    // The live view ran once, after the event.
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "doSGIdle(_,1)"), 1);
+    // The live view ran after the event, with the job of a moving stage.
+    EXPECT_EQ(doSGIdleJob(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
@@ -213,8 +215,12 @@ TEST_F(ControllerLineTest, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
     hooks::Hooks<ui::AlertServices>::get().idling = [](short mode) { return app::Idling(mode); };
     // Every turn ends with the roll printer's step; the board presses its stop key in the fourth.
     std::vector<std::int64_t> times;
+    int liveViews = 0; // turns in which the live view ran with the job of a moving stage
+    doSGIdle(nullptr, 0);
     rec.answerWith(inspection::serviceToolsPort().RollPrintingThread, [&] {
         times.push_back(clock.monotonicMicros());
+        if (doSGIdleJob() == 1) ++liveViews;
+        doSGIdle(nullptr, 0);
         if (times.size() == 4)
             board.send("\x14"
                        "C\r");
@@ -224,7 +230,7 @@ TEST_F(ControllerLineTest, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
     EXPECT_EQ(myAlert("m", "OK", "Cancel", ""), ui::kAlertClosedByIdle);
     ASSERT_EQ(times.size(), 5u);
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 100'000);
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "doSGIdle(_,1)"), 5); // mode 1 each time
+    EXPECT_EQ(liveViews, 5); // mode 1 each time
 }
 
 // Pause with an in-line loader on the machine simulator: one frame entering, one leaving, at least
