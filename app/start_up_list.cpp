@@ -1077,6 +1077,7 @@ void registerStartUp() {
     registerBoardSizeStartUp();
     registerVariationCommands();
     registerStampListStartUp();
+    registerUpperAnswersStartUp();
     registerModelVariations();
     registerPanelsPorts();
 }
