@@ -20,5 +20,8 @@ void registerMainWindowStartUp();
 void registerBoardSizeStartUp();
 // The stamp list panel, the loader's operator level and the continuous-NG count of the board view.
 void registerStampListStartUp();
+// What the machine, the file load, the board view, the run and the shaping ask of the layers above
+// them whose owners exist: identification, position aid, buttons, pictures, red world, view rectangle.
+void registerUpperAnswersStartUp();
 
 } // namespace q7n::app

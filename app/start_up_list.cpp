@@ -1049,6 +1049,7 @@ void registerStartUp() {
     registerBoardSizeStartUp();
     registerVariationCommands();
     registerStampListStartUp();
+    registerUpperAnswersStartUp();
     registerModelVariations();
 }
 

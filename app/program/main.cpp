@@ -25,7 +25,6 @@ constexpr Rect kFirstTvRect{20, 20, 500, 660};
 
 int vuzo_main(int argc, char** argv) {
     registerStartUp();
-    logUnsetHooks();
 
     bool good = false;
     SInt16 result = initAppl();
@@ -74,6 +73,9 @@ int vuzo_main(int argc, char** argv) {
     MainWinQ7NAppDelegate delegate;
     delegate.awakeFromNib();
     delegate.applicationDidFinishLaunching();
+    // The report of the unfilled slots waits until the toolkit and the main window have filled
+    // theirs: written earlier it would name their slots as debts.
+    logUnsetHooks();
     if (!applicationTerminated() && !quitWaitsForTopLevel()) application.exec();
     quitWatch.reset();
     pump.stop();

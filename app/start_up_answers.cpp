@@ -1,0 +1,47 @@
+// Answers of the layers above to the questions the start-up report named as unfilled although their
+// owner exists: the machine's identification, the file load's run state, the board view's buttons and
+// pictures, the run's red world and the shaping's view rectangle.
+#include "app/cell_buttons.h"
+#include "app/command_row.h"
+#include "app/program_commands.h"
+#include "app/start_up_areas.h"
+#include "editor/boardview/take_pictures.h"
+#include "editor/boardview/view_hooks.h"
+#include "editor/boardview/zoom_attribute.h"
+#include "files/file_hooks.h"
+#include "inspection/board_view_port.h"
+#include "inspection/markers/position_aid.h"
+#include "inspection/markers/robot_markers.h"
+#include "inspection/run/cell_order.h"
+#include "inspection/run/run_results.h"
+#include "inspection/view_zoom.h"
+#include "machine/loader_hooks.h"
+#include "machine/machine_hooks.h"
+#include "model/turns/poly_shaping.h"
+
+namespace q7n::app {
+
+void registerUpperAnswersStartUp() {
+    // The controller's identification hands the side priority and the lens distortion to the run.
+    auto& identification = hooks::Hooks<machine::IdentificationHooks>::get();
+    identification.setSidePriorityFastor = [](int factor) { setSidePriorityFastor(factor); };
+    identification.sendDistortionPrm = [] { ::sendDistortionPrm(); };
+    // A program load clears the run's position aid and its finish state.
+    auto& inspection = hooks::Hooks<files::InspectionFileHooks>::get();
+    inspection.clearPosAid = [] { ::clearPosAid(); };
+    inspection.clearFinsh = [] { ::clearFinsh(); };
+    // The loader lights the main window's group buttons.
+    machine::loaderHooks().hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
+    // The board view lights the main window's buttons and redraws the window.
+    auto& view = boardview::viewHooks();
+    view.hiliteButton = [](short button, short state) { hiliteButton(button, state); };
+    view.doUpdate = [](WindowRef window) { doUpdate(window); };
+    // The object pictures show their picture in the main window's preview.
+    boardview::pictureHooks().preViewPic = [](WindowRef, OBJ** obj, short n) { preViewPic(obj, n); };
+    // The run takes the red world of the board view's zoom.
+    inspection::boardViewPort().GetRedWorldPtr = [](OBJ** obj) { return boardview::GetRedWorldPtr(obj); };
+    // The shaping maps an object's rectangle into the view through the run's zoom.
+    model::shapingHooks().rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+}
+
+} // namespace q7n::app
