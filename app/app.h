@@ -36,7 +36,6 @@
 #include "app/ports_machine.h"
 #include "app/ports_run.h"
 #include "app/ports_run_shell.h"
-#include "app/ports_warning.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"

@@ -17,7 +17,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_hooks.h"
-#include "model/turns/poly_shaping.h"
+#include "model/objects/dup_hooks.h"
 
 namespace q7n::app {
 
@@ -29,19 +29,16 @@ void registerUpperAnswersStartUp() {
     // A program load clears the run's position aid and its finish state.
     auto& inspection = hooks::Hooks<files::InspectionFileHooks>::get();
     inspection.clearPosAid = [] { ::clearPosAid(); };
-    inspection.clearFinsh = [] { ::clearFinsh(); };
     // The loader lights the main window's group buttons.
     machine::loaderHooks().hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
     // The board view lights the main window's buttons and redraws the window.
     auto& view = boardview::viewHooks();
     view.hiliteButton = [](short button, short state) { hiliteButton(button, state); };
     view.doUpdate = [](WindowRef window) { doUpdate(window); };
-    // The object pictures show their picture in the main window's preview.
-    boardview::pictureHooks().preViewPic = [](WindowRef, OBJ** obj, short n) { preViewPic(obj, n); };
     // The run takes the red world of the board view's zoom.
     inspection::boardViewPort().GetRedWorldPtr = [](OBJ** obj) { return boardview::GetRedWorldPtr(obj); };
-    // The shaping maps an object's rectangle into the view through the run's zoom.
-    model::shapingHooks().rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
+    // The shaping and the duplicates map an object's rectangle into the view through the run's zoom.
+    model::dupHooks().rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
 }
 
 } // namespace q7n::app
