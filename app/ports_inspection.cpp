@@ -69,7 +69,6 @@ void registerInspectionPorts() {
     // The run's message line of the main window (mirrored on standard output without a display).
     auto& shell = inspection::shellPort();
     shell.messageLine = [](const char* text) { drawMsg(text ? text : ""); };
-    shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     // The operator's break of a waiting run, and the stop after a marking that ended with Stop.
     inspection::runPort().inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     marking::markingHooks().CommandOperationStopRunEject = [](short operation, short cmd) {

@@ -207,7 +207,7 @@ void registerInspectionRunServices() {
     shellSide.runMode = [] { return gRunMode; };
     // The operator broke a check off with the pause button.
     shellSide.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
-    shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    shellSide.analyzeFromVuzo = [] { return inspection::shellPort().analyzeFromVuzo(); };
     inspection::runResultHooks().clearPosAid = [] { ::clearPosAid(); };
     // What the cell aid reads of the run and of the live view.
     auto& cellAid = cellaid::cellAidRunHooks();
@@ -551,7 +551,7 @@ void registerRefinding() {
     };
     auto& test = boardview::filterTestHooks();
     test.selPicNum = [] { return gSelPicNum; };
-    test.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    test.analyzeFromVuzo = [] { return inspection::shellPort().analyzeFromVuzo(); };
     test.preViewPic = [](OBJ** obj, long index) { preViewPic(obj, index); };
 }
 
