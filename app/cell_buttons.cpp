@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "app/command_row.h"
 #include "app/main_keys.h"
@@ -18,10 +17,12 @@
 #include "app/message_line.h"
 #include "editor/boardview/cell_map.h"
 #include "inspection/run/run_results.h"
+#include "inspection/shell_port.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
@@ -30,11 +31,8 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
-#include "ui/services/board_map_services.h"
 
 SInt16 gSelPicNum = 0;
-
-Q7N_HOOK_BAG(q7n::app::CellButtonServices);
 
 namespace q7n::app {
 
@@ -50,6 +48,7 @@ constexpr short kCautionDeleteItem = 83;
 constexpr short kNoArrangementList = 151;
 constexpr short kNoArrangementItem = 3;
 constexpr const char* kUndecidedLimit = "Because an undecided limit remains, I cannot carry it out.";
+constexpr int kOptionKeyCode = 58;
 constexpr std::array<const char*, 9> kBlendTitles = {"NO",  "12%", "25%", "40%", "50%",
                                                      "60%", "75%", "90%", "100%"};
 
@@ -68,7 +67,7 @@ struct CellRegistry {
     std::unique_ptr<QObject> clicks;
 } cellReg;
 
-SInt32 stampBlendLevel = 1;
+SInt32 blendLevelNow = 1;
 long arrangementCount = 0;
 
 std::vector<CellRecord>* cellRecords() {
@@ -114,27 +113,8 @@ void cellSetHidden(short number, bool hidden) {
     if (QWidget* w = getButton2(number)) w->setHidden(hidden);
 }
 
-} // namespace
-
-// --- defaults ---
-
-OBJ** CellButtonServices::defaultSelectedObject() {
-    return gSelObj;
-}
-LongPoint CellButtonServices::defaultStagePosition() {
-    return getRealPos();
-}
-bool CellButtonServices::defaultButtonLock() {
-    return pushPopButtonFlag();
-}
-bool CellButtonServices::defaultIsRoboType() {
-    return app::isRoboType();
-}
-void CellButtonServices::defaultDebugOverlay(const char* text) {
-    xc_printf("%s", text);
-}
-Point CellButtonServices::defaultMouseGlobal() {
-    // Read with the main window's port current, then made global.
+// The mouse read with the main window's port current, then made global.
+Point mouseGlobal() {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
@@ -144,28 +124,27 @@ Point CellButtonServices::defaultMouseGlobal() {
     if (saved != nullptr) SetPort(saved);
     return p;
 }
-short CellButtonServices::defaultCautionAlert(short list, short item) {
-    return doCaution_vuzo(list, item);
-}
-void CellButtonServices::defaultNoteAlert(short list, short item) {
-    doNote_vuzo(list, item);
-}
-void CellButtonServices::defaultErrorText(const char* text) {
+
+void errorText(const char* text) {
     Str255 p{};
     CopyCStringToPascal(text, p);
     doError2_vuzo(p);
 }
-long CellButtonServices::defaultBlendLevel() {
-    return stampBlendLevel;
-}
-void CellButtonServices::defaultSetBlendLevel(long level) {
-    stampBlendLevel = SInt32(level);
-}
-void CellButtonServices::defaultRaisePrefsChange() {
+
+void raisePrefsChange() {
     prefs::setUpdateFlag(prefs::updateFlag() + 1);
 }
-void CellButtonServices::defaultMouseDownMain(Point global, short clicks) {
-    MainVuzoMouseDownMain(global, clicks);
+
+} // namespace
+
+// --- the map's blend level ---
+
+long stampBlendLevel() {
+    return blendLevelNow;
+}
+
+void setStampBlendLevel(long level) {
+    blendLevelNow = SInt32(level);
 }
 
 // --- the registry ---
@@ -320,9 +299,7 @@ void button2Action(QWidget* sender) {
 
 void moveSlider(double value) {
     cellReg.slider.value = std::clamp(value, 0.0, cellReg.slider.maximum);
-    auto& s = cellButtonServices();
-    if (OBJ** object = s.selectedObject(); object && *object)
-        preViewPic(object, long(cellReg.slider.value + 0.5));
+    if (OBJ** object = gSelObj; object && *object) preViewPic(object, long(cellReg.slider.value + 0.5));
 }
 
 // --- menus ---
@@ -344,27 +321,28 @@ void BlendLevelAction(QMenu* menu, QAction* chosen) {
             chosen->setChecked(true);
         }
     }
-    auto& s = cellButtonServices();
-    s.setBlendLevel(level);
-    s.raisePrefsChange();
+    setStampBlendLevel(level);
+    raisePrefsChange();
     updateMap();
 }
 
 namespace {
 
-void cellEditWithView(CellButtonServices& s, CellEdit edit) {
+void cellEditWithView(CellEdit edit) {
+    auto& s = cellEditPort();
     const bool checked = s.checkAllCells();
     const bool edited = s.editCells(edit);
     if (checked && edited) s.editGlobalView(edit);
     ++upeddata;
 }
 
-void arrangeAllCells(CellButtonServices& s) {
+void arrangeAllCells() {
+    auto& s = cellEditPort();
     if (!s.canArrangeCells()) {
-        s.errorText(kUndecidedLimit);
+        errorText(kUndecidedLimit);
         return;
     }
-    if (s.optionHeld()) {
+    if (input::inputState().keyDown(kOptionKeyCode)) {
         if (s.arrangeCells(2, 1) == -1) {
             s.outOfMemory();
             return;
@@ -372,7 +350,7 @@ void arrangeAllCells(CellButtonServices& s) {
     } else {
         arrangementCount = s.arrangeCells(1, 1);
         if (arrangementCount == 0) {
-            s.noteAlert(kNoArrangementList, kNoArrangementItem);
+            doNote_vuzo(kNoArrangementList, kNoArrangementItem);
             return;
         }
         if (arrangementCount == -1 || s.arrangeCells(1, 0) == -1) {
@@ -387,7 +365,7 @@ void arrangeAllCells(CellButtonServices& s) {
 } // namespace
 
 void CellMenuAction(const QString& represented) {
-    auto& s = cellButtonServices();
+    auto& s = cellEditPort();
     const auto simple = [&](CellEdit edit) {
         s.editCells(edit);
         ++upeddata;
@@ -395,13 +373,13 @@ void CellMenuAction(const QString& represented) {
     if (represented == QLatin1String("Multi duplicate"))
         simple(CellEdit::Duplicate);
     else if (represented == QLatin1String("Delete Cell")) {
-        if (s.cautionAlert(kCautionDeleteList, kCautionDeleteItem) == 1) simple(CellEdit::Delete);
+        if (doCaution_vuzo(kCautionDeleteList, kCautionDeleteItem) == 1) simple(CellEdit::Delete);
     } else if (represented == QLatin1String("Turn 180 Cell"))
-        cellEditWithView(s, CellEdit::Turn180);
+        cellEditWithView(CellEdit::Turn180);
     else if (represented == QLatin1String("Flip Horizontal Cell"))
-        cellEditWithView(s, CellEdit::FlipHorizontal);
+        cellEditWithView(CellEdit::FlipHorizontal);
     else if (represented == QLatin1String("Flip Vertical Cell"))
-        cellEditWithView(s, CellEdit::FlipVertical);
+        cellEditWithView(CellEdit::FlipVertical);
     else if (represented == QLatin1String("Turn +90 Cell"))
         simple(CellEdit::TurnPlus90);
     else if (represented == QLatin1String("Turn -90 Cell"))
@@ -409,27 +387,23 @@ void CellMenuAction(const QString& represented) {
     else if (represented == QLatin1String("Assign to Block"))
         simple(CellEdit::AssignBlock);
     else if (represented == QLatin1String("Cell optimization"))
-        arrangeAllCells(s);
+        arrangeAllCells();
     updateMap();
 }
 
 bool MapEditButton(Point where) {
-    auto& s = cellButtonServices();
     const short number = findButton2(where);
-    if (s.operationLog()) {
-        char line[64];
-        std::snprintf(line, sizeof line, "       MapEditButton() item:%d", number);
-        s.OutputOperationLog(line);
-    }
+    ::OutputOperationLog("       MapEditButton() item:%d", number);
     if (number == kBlendMenu) {
         hiliteButton2(kBlendMenu, true);
         Point global = where;
         LocalToGlobal(&global);
         FlushEvents(mDownMask | mUpMask, 0);
-        const short item = s.popUpBlendMenu(Point{global.v, short(global.h + 5)}, s.blendLevel());
+        const short item =
+            boardMapPort().popUpBlendMenu(Point{global.v, short(global.h + 5)}, stampBlendLevel());
         if (item != 0) {
-            s.setBlendLevel(item);
-            s.raisePrefsChange();
+            setStampBlendLevel(item);
+            raisePrefsChange();
             updateMap();
         }
         hiliteButton2(kBlendMenu, false);
@@ -437,7 +411,7 @@ bool MapEditButton(Point where) {
         hiliteButton2(kCellEditMenu, true);
         Rect r{};
         getButton2Rect(kCellEditMenu, &r);
-        if (s.popUpCellEditMenu(Point{r.bottom, where.h})) updateDropFrame(1);
+        if (cellEditPort().popUpCellEditMenu(Point{r.bottom, where.h})) updateDropFrame(1);
         hiliteButton2(kCellEditMenu, false);
     }
     return number != 0;
@@ -446,12 +420,11 @@ bool MapEditButton(Point where) {
 // --- map and preview ---
 
 void updateMap() {
-    auto& s = cellButtonServices();
-    if (s.isRoboType()) {
-        s.updateRoboTypeTable();
+    if (isRoboType()) {
+        serviceToolsPort().updateRoboTypeTable();
         return;
     }
-    s.drawMap();
+    drawOverviewMap();
 }
 
 namespace {
@@ -466,7 +439,6 @@ GWorldPtr overviewMapWorld() {
 }
 
 void drawOverviewMap() {
-    auto& s = cellButtonServices();
     const Rect map = dropsPicFrame;
     if (mapWorld.world && !EqualRect(&mapWorld.rect, &map)) {
         DisposeGWorld(mapWorld.world);
@@ -486,12 +458,12 @@ void drawOverviewMap() {
     EraseRect(&map);
     Rect inner = map;
     InsetRect(&inner, 1, 1);
-    const LongPoint where = s.stagePosition();
+    const LongPoint where = getRealPos();
 
     PenState pen{};
     GetPenState(&pen);
     PenSize(1, 1);
-    OBJ** selected = s.selectedObject();
+    OBJ** selected = gSelObj;
     PenPat(selected && *selected ? &kQDGray : &kQDBlack);
 
     Rect board = inner;
@@ -501,8 +473,7 @@ void drawOverviewMap() {
     ClipRect(&inner);
 
     LongRect inspected{};
-    if (getInspectRect(&inspected, 1, true) > 0)
-        services::boardMapServices().drawGlobalViewInMap(board, s.blendLevel());
+    if (getInspectRect(&inspected, 1, true) > 0) boardMapPort().drawGlobalViewInMap(board, stampBlendLevel());
     boardview::drawCellPoint(&board, where);
 
     SetPenState(&pen);
@@ -518,28 +489,27 @@ void drawOverviewMap() {
 }
 
 void updateDropFrame(short) {
-    auto& s = cellButtonServices();
-    if (s.buttonLock()) return;
+    if (pushPopButtonFlag()) return;
     updateMap();
-    OBJ** object = s.selectedObject();
-    s.updateCellButtons(object);
+    OBJ** object = gSelObj;
+    cellEditPort().updateCellButtons(object);
     if (!object || !*object) {
-        s.drawScreenMap();
+        cameraPort().drawScreenMap();
     } else if (((*object)->flags & 1u) == 0) {
-        const long count = s.pictureCount(object);
+        const long count = stampEditorPort().storedPictureCount(object);
         gSelPicNum = SInt16(std::clamp<long>(gSelPicNum, 0, std::max<long>(count, 0)));
         preViewPic(object, gSelPicNum);
         DrawPreviewPictureSlider(object, gSelPicNum);
     }
-    if (s.loaderWindowWanted()) s.openLoaderWindow();
+    if (machinePort().loaderWindowWanted()) machinePort().OpenCLoaderWindow();
 }
 
 void preViewPic(OBJ** object, long index) {
-    cellButtonServices().drawPreviewPicture(object, index);
+    stampEditorPort().drawPreviewPicture(object, index);
 }
 
 void DrawPreviewPictureSlider(OBJ** object, long index) {
-    const long count = object && *object ? cellButtonServices().pictureCount(object) : 0;
+    const long count = object && *object ? stampEditorPort().storedPictureCount(object) : 0;
     if (count == 1) {
         cellReg.slider.maximum = 0.01;
         cellReg.slider.tickMarks = 1;
@@ -596,8 +566,7 @@ const QImage& previewPictureWorld() {
 }
 
 void preViewPicWdPic(const QImage& image) {
-    auto& s = cellButtonServices();
-    if (s.analyzeFromVuzo()) return;
+    if (inspection::shellPort().analyzeFromVuzo()) return;
     const Rect area = gPreviewRect;
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return;
@@ -610,23 +579,22 @@ void preViewPicWdPic(const QImage& image) {
         const Rect local{0, 0, short(height), short(width)};
         const Rect source{0, 0, short(std::min(image.height(), 32767)),
                           short(std::min(image.width(), 32767))};
-        const Rect r = previewPictureRect(local, source, s.enlargeSmallPreviews());
+        const Rect r = previewPictureRect(local, source, stampEditorPort().enlargeSmallPreviews());
         QPainter painter(&world);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), image);
     }
-    s.copyPreviewToWindow(world, area);
+    boardViewPort().copyPreviewToWindow(world, area);
 }
 
 // --- the hand-over of clicks ---
 
 void send2gMainWin(short clickCount) {
-    auto& s = cellButtonServices();
     ++full_block_timer_idle;
-    s.debugOverlay(" +");
-    const Point mouse = s.mouseGlobal();
-    if (!s.carbonControlUnder(mouse))
-        s.mouseDownMain(mouse, clickCount > 0 ? short(clickCount - 1) : short(0));
+    xc_printf("%s", " +");
+    const Point mouse = mouseGlobal();
+    if (!boardViewPort().carbonControlUnder(mouse))
+        MainVuzoMouseDownMain(mouse, clickCount > 0 ? short(clickCount - 1) : short(0));
     if (full_block_timer_idle > 0) --full_block_timer_idle;
 }
 
@@ -640,8 +608,7 @@ void setRelativePosition2(const Rect& previewArea) {
 }
 
 void rePositionCellButtons() {
-    auto& s = cellButtonServices();
-    if (s.isRoboType()) return;
+    if (isRoboType()) return;
     const QPoint origin(gPreviewRect.left, gPreviewRect.top);
     for (auto& r : cellReg.records)
         if (r.buttonID >= kCellEditMenu && r.button && dynamic_cast<ui::MyToggleButton*>(r.button.data()))

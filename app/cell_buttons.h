@@ -5,7 +5,7 @@
 // the hand-over of clicks on the main window's views to its mouse-down handling.
 //
 // The registry belongs to the main window controller that built it, like the command row's.
-// Calls outward go through CellButtonServices. Main thread only.
+// What the subsystems not built yet answer comes through app/unbuilt_port.h. Main thread only.
 #pragma once
 
 #include <QImage>
@@ -15,10 +15,9 @@
 
 #include <vector>
 
+#include "app/unbuilt_port.h"
 #include "platform/base/mac_types.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 class QAction;
@@ -35,103 +34,6 @@ namespace q7n::app {
 void drawOverviewMap();
 // The map's world (null before the first drawing or without a map rectangle).
 GWorldPtr overviewMapWorld();
-
-// The edits of the cell-edit menu.
-enum class CellEdit {
-    Duplicate,
-    Delete,
-    Turn180,
-    FlipHorizontal,
-    FlipVertical,
-    TurnPlus90,
-    TurnMinus90,
-    AssignBlock
-};
-
-struct CellButtonServices {
-    static constexpr const char* kHookBag = "app.cellButtons";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    Slot<OBJ**()> selectedObject{"selectedObject", defaultSelectedObject};
-    // The object's stored picture count.
-    Slot<long(OBJ** object)> pictureCount{"pictureCount", [](OBJ**) { return 0L; }};
-    // Whether the command row's button lock is in force.
-    Slot<bool()> buttonLock{"pushPopButtonFlag", defaultButtonLock};
-    Slot<bool()> isRoboType{"isRoboType", defaultIsRoboType};
-    // The map's drawing (the robot layout refreshes its step table instead), the cell buttons of
-    // the selected object, the live view's screen map, the picture shown in the preview area.
-    Slot<void()> drawMap{"updateMap", [] { drawOverviewMap(); }};
-    // The stage's position in board units.
-    Slot<LongPoint()> stagePosition{"getRealPos", defaultStagePosition};
-    Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
-    Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
-    Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
-    Slot<void(OBJ** object, long index)> drawPreviewPicture{"preViewPic",
-                                                            [](OBJ**, long) { Q7N_NOT_YET("preViewPic"); }};
-    // The maker's in-line loader in use with window face 16: its window opens after a refresh.
-    Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
-    Slot<void()> openLoaderWindow{"openLoaderWindow", [] {}};
-    // The cell edits (true when done), the check of every cell, the same edit of the global view.
-    Slot<bool(CellEdit edit)> editCells{"editCells", [](CellEdit) {
-                                            Q7N_NOT_YET("editCells");
-                                            return false;
-                                        }};
-    Slot<bool()> checkAllCells{"checkAllCells", [] { return false; }};
-    Slot<void(CellEdit edit)> editGlobalView{"editGlobalView", [](CellEdit) {}};
-    // Automatic cell arrangement: whether possible, a pass (method 1 or 2, mode 1 counts, 0
-    // arranges; -1 out of memory), and the follow-up (lead fillets, stamp assignment, centres).
-    Slot<bool()> canArrangeCells{"canArrangeCells", [] { return false; }};
-    Slot<long(int method, int mode)> arrangeCells{"arrangeCells", [](int, int) { return 0L; }};
-    Slot<void()> afterArrangement{"afterArrangement", [] {}};
-    Slot<bool()> optionHeld{"optionHeld", [] { return false; }};
-    // Alerts: a caution (the button pressed), a note, out of memory, an error text.
-    Slot<short(short list, short item)> cautionAlert{"cautionAlert", defaultCautionAlert};
-    Slot<void(short list, short item)> noteAlert{"noteAlert", defaultNoteAlert};
-    Slot<void()> outOfMemory{"outOfMemory", [] {}};
-    Slot<void(const char* text)> errorText{"errorText", defaultErrorText};
-    // The blend level in the preference record and the record's change counter.
-    Slot<long()> blendLevel{"blendLevel", defaultBlendLevel};
-    Slot<void(long level)> setBlendLevel{"setBlendLevel", defaultSetBlendLevel};
-    Slot<void()> raisePrefsChange{"raisePrefsChange", defaultRaisePrefsChange};
-    // The operation log.
-    Slot<bool()> operationLog{"operationLog", [] { return false; }};
-    Slot<void(const char* line)> OutputOperationLog{"OutputOperationLog", [](const char*) {}};
-    // Pop-ups of the map-side buttons: the blend-level menu (the chosen item, 0 none) and the
-    // cell-edit menu (true when it changed something).
-    Slot<short(Point global, long current)> popUpBlendMenu{"popUpBlendMenu",
-                                                           [](Point, long) { return short(0); }};
-    Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
-    // Hand-over of clicks: the debug overlay, the mouse, the main window's own controls and its
-    // mouse-down handling.
-    // The image or picture preview: whether a stamp analysis of the editor runs, whether small
-    // previews are enlarged, and the copy of the drawn world onto the main window's preview area.
-    Slot<bool()> analyzeFromVuzo{"analyzeFromVuzo", [] { return false; }};
-    Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
-    Slot<void(const QImage& world, const Rect& area)> copyPreviewToWindow{
-        "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
-    Slot<void(const char* text)> debugOverlay{"debugOverlay", defaultDebugOverlay};
-    Slot<Point()> mouseGlobal{"mouseGlobal", defaultMouseGlobal};
-    Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
-    Slot<void(Point global, short clicks)> mouseDownMain{"MainVuzoMouseDownMain", defaultMouseDownMain};
-
-    static OBJ** defaultSelectedObject();
-    static LongPoint defaultStagePosition();
-    static bool defaultButtonLock();
-    static bool defaultIsRoboType();
-    static void defaultDebugOverlay(const char* text);
-    static Point defaultMouseGlobal();
-    static short defaultCautionAlert(short list, short item);
-    static void defaultNoteAlert(short list, short item);
-    static void defaultErrorText(const char* text);
-    static long defaultBlendLevel();
-    static void defaultSetBlendLevel(long level);
-    static void defaultRaisePrefsChange();
-    static void defaultMouseDownMain(Point global, short clicks);
-};
-
-inline CellButtonServices& cellButtonServices() {
-    return hooks::Hooks<CellButtonServices>::get();
-}
 
 // The preview slider's setting.
 struct PreviewSlider {
@@ -166,6 +68,9 @@ void moveSlider(double value);
 // The cell-edit menu's and the blend-level menu's choices (the item's represented object).
 void CellMenuAction(const QString& represented);
 void BlendLevelAction(QMenu* menu, QAction* chosen);
+// The map's stamp blend level (1 "NO" ... 9 "100%", 0 none chosen), kept while the program runs.
+long stampBlendLevel();
+void setStampBlendLevel(long level);
 // The blend level of a menu title: "NO" 1, "12%" 2 ... "100%" 9; 0 for any other.
 long blendLevelOfTitle(const QString& title);
 // A click on the map-side buttons in window coordinates; true when a cell button was there.
@@ -190,5 +95,3 @@ const QImage& previewPictureWorld();
 void send2gMainWin(short clickCount);
 
 } // namespace q7n::app
-
-extern template class q7n::hooks::Hooks<q7n::app::CellButtonServices>;

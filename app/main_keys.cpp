@@ -15,6 +15,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/log/debug_log.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/main_window.h"
@@ -67,11 +68,10 @@ bool inRect(Point p, const Rect& r) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-void logTrack(MainKeysServices& s, const char* format, short item) {
-    if (!s.operationLog()) return;
+void logTrack(const char* format, short item) {
     char line[96];
     std::snprintf(line, sizeof line, format, item);
-    s.OutputOperationLog(line);
+    ::OutputOperationLog("%s", line);
 }
 
 } // namespace
@@ -430,12 +430,12 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
         return;
     }
     if (!s.trackButton(button)) return;
-    logTrack(s, "-----> Main(mouseDown) trackButton item:%d", button);
+    logTrack("-----> Main(mouseDown) trackButton item:%d", button);
     if (button == kButtonMessageLine)
         clickOnMessageLine(s, local);
     else
         actOnButton(s, button, command);
-    logTrack(s, "<----- Main(mouseDown) trackButton item:%d", button);
+    logTrack("<----- Main(mouseDown) trackButton item:%d", button);
 }
 
 // --- supervisor window and user levels ---

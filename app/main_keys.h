@@ -92,8 +92,6 @@ struct MainKeysServices {
     Slot<bool(Point where)> ABContinuousCheckButton{"ABContinuousCheckButton", [](Point) { return false; }};
     Slot<bool(Point where)> ABABsequenceButton{"ABABsequenceButton", [](Point) { return false; }};
     Slot<void(short item)> ReConnectionLAN{"ReConnectionLAN", [](short) {}};
-    Slot<bool()> operationLog{"operationLog", [] { return false; }};
-    Slot<void(const char* line)> OutputOperationLog{"OutputOperationLog", [](const char*) {}};
     Slot<bool()> customerSafety{"PELVAR_Safety", [] { return false; }};
     Slot<void(short button, short command)> CommandOperationStopRunEject{
         "CommandOperationStopRunEject", [](short, short) { Q7N_NOT_YET("CommandOperationStopRunEject"); }};

@@ -63,7 +63,6 @@ void registerInspectionPorts() {
     // The run's message line of the main window (mirrored on standard output without a display).
     auto& shell = inspection::shellPort();
     shell.runMessageLine = [](const char* text) { drawMsg(text ? text : ""); };
-    shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     // The stop after a marking that ended with Stop (the operator's break of a waiting run is the
     // machine's run port, filled in app/ports_machine.cpp).
     marking::markingHooks().CommandOperationStopRunEject = [](short operation, short cmd) {

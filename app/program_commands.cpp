@@ -32,6 +32,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
+#include "platform/log/model_access.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -614,7 +615,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
     }
     s.setWildMatchBarcode("");
     if (r != 2 && (prefs::read<UInt8>(kPrefBarcodeFlags) & 0x3) == 0x3) s.setWildMatchBarcode(barcode);
-    if (s.operationLog()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
+    if (log::modelAccess().operationLogOn()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
     s.setHeldBarcode("");
     return r;
 }

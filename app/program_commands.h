@@ -128,7 +128,6 @@ struct ProgramCommandServices {
     Slot<std::string()> heldBarcode{"GetRollPrinterBarCodeNumber", defaultHeldBarcode};
     Slot<void(std::string_view text)> setHeldBarcode{"SetRollPrinterBarCodeNumber", defaultSetHeldBarcode};
     Slot<void(std::string_view text)> setWildMatchBarcode{"SetBarCodeNumber_wildMatch", defaultSetWildMatch};
-    Slot<bool()> operationLog{"operationLog", [] { return false; }};
     // The virtual screen opened from the Finder.
     Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
     Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};

@@ -26,9 +26,6 @@ void registerUpperAnswersStartUp() {
     auto& identification = hooks::Hooks<machine::IdentificationHooks>::get();
     identification.setSidePriorityFastor = [](int factor) { setSidePriorityFastor(factor); };
     identification.sendDistortionPrm = [] { ::sendDistortionPrm(); };
-    // A program load clears the run's position aid and its finish state.
-    auto& inspection = hooks::Hooks<files::InspectionFileHooks>::get();
-    inspection.clearPosAid = [] { ::clearPosAid(); };
     // The loader lights the main window's group buttons.
     machine::loaderHooks().hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
     // The board view lights the main window's buttons and redraws the window.

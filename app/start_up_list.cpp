@@ -206,7 +206,7 @@ void registerInspectionRunServices() {
     shellSide.runMode = [] { return gRunMode; };
     // The operator broke a check off with the pause button.
     shellSide.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
-    shellSide.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
+    shellSide.analyzeFromVuzo = [] { return inspection::shellPort().analyzeFromVuzo(); };
     hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] { ::clearPosAid(); };
     // What the cell aid reads of the run and of the live view.
     auto& cellAid = cellaid::cellAidRunHooks();

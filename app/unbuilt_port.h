@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
 struct OBJ;
 
 namespace q7n::app {
@@ -46,6 +47,9 @@ struct BoardMapPort {
     Slot<void(Rect area, long blendLevel)> drawGlobalViewInMap{"drawGlobalViewInMap", [](Rect, long) {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
+    // The blend-level pop-up beside the map at a global point: the chosen item (0 none).
+    Slot<short(Point global, long current)> popUpBlendMenu{"popUpBlendMenu",
+                                                           [](Point, long) { return short(0); }};
 };
 
 inline BoardMapPort& boardMapPort() {
@@ -68,6 +72,11 @@ struct BoardViewPort {
     // The selected object's stamp number and filter state; false when nothing is selected.
     Slot<bool(SInt16* stampNumber, SInt16* filterState)> selectedStampState{
         "selectedStampState", [](SInt16*, SInt16*) { return false; }};
+    // The copy of a drawn preview world onto the main window's preview area.
+    Slot<void(const QImage& world, const Rect& area)> copyPreviewToWindow{
+        "copyPreviewToWindow", [](const QImage&, const Rect&) { Q7N_NOT_YET("copyPreviewToWindow"); }};
+    // Whether a control of the main window's own lies under a global point (it takes the click).
+    Slot<bool(Point global)> carbonControlUnder{"carbonControlUnder", [](Point) { return false; }};
 };
 
 inline BoardViewPort& boardViewPort() {
@@ -110,10 +119,52 @@ struct CameraPort {
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
     // Whether the DOAL window is open (no DOAL window yet: never).
     Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
+    // The live view's screen map beside the board overview.
+    Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
 };
 
 inline CameraPort& cameraPort() {
     return hooks::Hooks<CameraPort>::get();
+}
+
+// The edits of the cell-edit menu.
+enum class CellEdit {
+    Duplicate,
+    Delete,
+    Turn180,
+    FlipHorizontal,
+    FlipVertical,
+    TurnPlus90,
+    TurnMinus90,
+    AssignBlock
+};
+
+struct CellEditPort {
+    static constexpr const char* kHookBag = "app.cellEdit";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+
+    // The cell buttons of the selected object.
+    Slot<void(OBJ** object)> updateCellButtons{"updateCellButtons", [](OBJ**) {}};
+    // The cell edits (true when done), the check of every cell, the same edit of the global view.
+    Slot<bool(CellEdit edit)> editCells{"editCells", [](CellEdit) {
+                                            Q7N_NOT_YET("editCells");
+                                            return false;
+                                        }};
+    Slot<bool()> checkAllCells{"checkAllCells", [] { return false; }};
+    Slot<void(CellEdit edit)> editGlobalView{"editGlobalView", [](CellEdit) {}};
+    // Automatic cell arrangement: whether possible, a pass (method 1 or 2, mode 1 counts, 0
+    // arranges; -1 out of memory), its out-of-memory report, and the follow-up (lead fillets,
+    // stamp assignment, centres).
+    Slot<bool()> canArrangeCells{"canArrangeCells", [] { return false; }};
+    Slot<long(int method, int mode)> arrangeCells{"arrangeCells", [](int, int) { return 0L; }};
+    Slot<void()> outOfMemory{"outOfMemory", [] {}};
+    Slot<void()> afterArrangement{"afterArrangement", [] {}};
+    // The cell-edit pop-up at a global point: true when it changed something.
+    Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
+};
+
+inline CellEditPort& cellEditPort() {
+    return hooks::Hooks<CellEditPort>::get();
 }
 
 struct ColorPort {
@@ -277,6 +328,8 @@ struct MachinePort {
                                               Q7N_NOT_YET("GetBarCodeFromSerialPort");
                                               return false;
                                           }};
+    // The maker's in-line loader in use with window face 16: its panel opens after a refresh.
+    Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
 };
 
 inline MachinePort& machinePort() {
@@ -390,6 +443,8 @@ struct ServiceToolsPort {
     // The robot's log-in and execution; false without a robot.
     Slot<bool()> RobotLogIn{"RobotLogIn", [] { return false; }};
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
+    // Refreshes the robot layout's step table (no robot layout: nothing).
+    Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
 };
 
 inline ServiceToolsPort& serviceToolsPort() {
@@ -409,6 +464,12 @@ struct StampEditorPort {
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
     // The filter editor's idle for the selected object.
     Slot<void()> Idle_EidtFilter{"Idle_EidtFilter", [] {}};
+    // The object's stored picture count; draws its picture of that index in the preview area;
+    // whether small previews are enlarged.
+    Slot<long(OBJ** object)> storedPictureCount{"storedPictureCount", [](OBJ**) { return 0L; }};
+    Slot<void(OBJ** object, long index)> drawPreviewPicture{"drawPreviewPicture",
+                                                            [](OBJ**, long) { Q7N_NOT_YET("preViewPic"); }};
+    Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
 };
 
 inline StampEditorPort& stampEditorPort() {
@@ -421,6 +482,7 @@ extern template class q7n::hooks::Hooks<q7n::app::BoardMapPort>;
 extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
+extern template class q7n::hooks::Hooks<q7n::app::CellEditPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;

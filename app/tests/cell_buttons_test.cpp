@@ -1,66 +1,96 @@
-// The cell buttons of the VGA main window, offscreen, with every call outward recorded.
+// The cell buttons of the VGA main window, offscreen, drawing the real overview map and showing
+// the real alerts to a scripted operator; what the subsystems not built yet were asked is recorded.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cell_buttons.h"
+#include "app/command_row.h"
+#include "app/command_row_services.h"
+#include "app/main_keys.h"
+#include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
 #include "app/tests/qt_application.h"
+#include "editor/boardview/cell_map.h"
+#include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/log/debug_log.h"
+#include "platform/log/model_access.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/tests/scripted_presenter.h"
+#include "tests/support/test_support.h"
 
 namespace q7n::app {
 namespace {
+
+constexpr int kOptionKeyCode = 58;
 
 class CellButtonsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ensureApplication();
-        auto& s = cellButtonServices();
-        s.selectedObject = [this] { return selected; };
-        s.pictureCount = [this](OBJ**) { return pictures; };
-        s.buttonLock = [this] { return locked; };
-        s.drawMap = [this] { note("drawMap"); };
-        s.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
-        s.drawScreenMap = [this] { note("drawScreenMap"); };
-        s.drawPreviewPicture = [this](OBJ**, long i) { note("preViewPic " + std::to_string(i)); };
-        s.editCells = [this](CellEdit e) {
+        model::resetProgramState();
+        savedPrefs = gPreH;
+        gPreH = NewHandleClear(long(kPrefersSize));
+        prefs::write<SInt32>(kPrefResolution, 500);
+        hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
+        boardview::cellMapHooks().note = [](short, short) {};
+        savedFrame = dropsPicFrame;
+        dropsPicFrame = Rect{10, 20, 110, 220};
+        savedSelection = gSelObj;
+        gSelObj = nullptr;
+        savedBlend = stampBlendLevel();
+        setStampBlendLevel(1);
+        savedMouse = input::inputState().mouse();
+
+        auto& stamps = stampEditorPort();
+        stamps.storedPictureCount = [this](OBJ**) { return pictures; };
+        stamps.drawPreviewPicture = [this](OBJ**, long i) { note("preViewPic " + std::to_string(i)); };
+        auto& cells = cellEditPort();
+        cells.updateCellButtons = [this](OBJ**) { note("updateCellButtons"); };
+        cells.editCells = [this](CellEdit e) {
             note("editCells " + std::to_string(int(e)));
             return editWorks;
         };
-        s.checkAllCells = [this] { return checkWorks; };
-        s.editGlobalView = [this](CellEdit e) { note("editGlobalView " + std::to_string(int(e))); };
-        s.cautionAlert = [this](short l, short i) {
-            note("caution " + std::to_string(l) + "/" + std::to_string(i));
-            return cautionAnswer;
-        };
-        s.noteAlert = [this](short l, short i) {
-            note("note " + std::to_string(l) + "/" + std::to_string(i));
-        };
-        s.outOfMemory = [this] { note("outOfMemory"); };
-        s.errorText = [this](const char* t) { note(std::string("error ") + t); };
-        s.blendLevel = [this] { return blend; };
-        s.setBlendLevel = [this](long l) { blend = l; };
-        s.raisePrefsChange = [this] { ++prefsChanges; };
-        s.mouseGlobal = [] { return Point{40, 50}; };
-        s.mouseDownMain = [this](Point, short clicks) {
+        cells.checkAllCells = [this] { return checkWorks; };
+        cells.editGlobalView = [this](CellEdit e) { note("editGlobalView " + std::to_string(int(e))); };
+        cells.outOfMemory = [this] { note("outOfMemory"); };
+        cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
+        // The main window's mouse-down handling in marker editing hands the click to the marker
+        // editor: there the click arrives as the main window received it.
+        auto& keys = mainKeysServices();
+        keys.mainMode = [] { return 2L; };
+        keys.MKHandleMouseDown = [this](Point where, short clicks) {
             note("mouseDown " + std::to_string(clicks) + " block " + std::to_string(full_block_timer_idle));
+            clickedAt = where;
         };
         savedUpeddata = upeddata;
         controller = std::make_unique<WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
         myMainWinQ7N = controller.get();
         initButtons2();
+        // The map's world exists from here on; markMap() shows whether it is drawn again.
+        updateMap();
+        ASSERT_NE(overviewMapWorld(), nullptr);
+        markMap();
         calls.clear();
     }
     void TearDown() override {
@@ -68,7 +98,15 @@ protected:
         controller.reset();
         myMainWinQ7N = nullptr;
         upeddata = savedUpeddata;
+        gSelObj = savedSelection;
+        setStampBlendLevel(savedBlend);
+        input::inputState().mouseMoved(savedMouse);
+        input::inputState().keyReleased(kOptionKeyCode);
         if (objectHandle) DisposeHandle(objectHandle);
+        dropsPicFrame = savedFrame;
+        model::resetProgramState();
+        DisposeHandle(gPreH);
+        gPreH = savedPrefs;
     }
 
     void note(const std::string& c) { calls.push_back(c); }
@@ -80,22 +118,48 @@ protected:
     QAbstractButton* button(short n) { return qobject_cast<QAbstractButton*>(getButton2(n)); }
     OBJ** select() {
         objectHandle = NewHandleClear(long(sizeof(OBJ)));
-        selected = reinterpret_cast<OBJ**>(objectHandle);
-        return selected;
+        gSelObj = reinterpret_cast<OBJ**>(objectHandle);
+        return gSelObj;
     }
+    // The top-left pixel of the map's world, which every drawing of the map erases to white.
+    static unsigned char* mapCorner() {
+        PixMapHandle pm = GetGWorldPixMap(overviewMapWorld());
+        return reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
+    }
+    static void markMap() { mapCorner()[1] = 0x12; }
+    // True when the map was drawn since the last mark (and marks it again).
+    static bool mapDrawn() {
+        const bool drawn = mapCorner()[1] != 0x12;
+        markMap();
+        return drawn;
+    }
+    SInt32 prefsChanges() const { return prefs::updateFlag(); }
 
-    hooks::Hooks<CellButtonServices>::Scoped scoped;
+    hooks::Hooks<StampEditorPort>::Scoped stampScope;
+    hooks::Hooks<CellEditPort>::Scoped cellScope;
+    hooks::Hooks<CameraPort>::Scoped cameraScope;
+    hooks::Hooks<BoardMapPort>::Scoped mapScope;
+    hooks::Hooks<BoardViewPort>::Scoped viewScope;
+    hooks::Hooks<ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<MachinePort>::Scoped machineScope;
+    hooks::Hooks<MainKeysServices>::Scoped keysScope;
+    hooks::Hooks<CommandRowServices>::Scoped rowScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped inspectionScope;
+    hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
+    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
+    test::FakeClock clock;
     std::unique_ptr<WinQ7NController> controller;
     std::vector<std::string> calls;
     Handle objectHandle = nullptr;
-    OBJ** selected = nullptr;
+    Handle savedPrefs = nullptr;
+    OBJ** savedSelection = nullptr;
+    Rect savedFrame{};
+    Point savedMouse{};
+    Point clickedAt{};
+    long savedBlend = 0;
     long pictures = 0;
-    bool locked = false;
     bool editWorks = true;
     bool checkWorks = true;
-    short cautionAnswer = 1;
-    long blend = 1;
-    int prefsChanges = 0;
     short savedUpeddata = 0;
 };
 
@@ -178,10 +242,14 @@ TEST_F(CellButtonsTest, ActiveItemsAreEnabledOnAndVisible) {
 }
 
 TEST_F(CellButtonsTest, RobotLayoutRefreshesOnlyItsStepTable) {
-    cellButtonServices().isRoboType = [] { return true; };
-    cellButtonServices().updateRoboTypeTable = [this] { note("stepTable"); };
+    // The main window without a map view has the robot layout.
+    delete controller->window()->findChild<MainMyView*>("mapView");
+    controller->assignMY_View();
+    ASSERT_TRUE(isRoboType());
+    serviceToolsPort().updateRoboTypeTable = [this] { note("stepTable"); };
     updateMap();
     EXPECT_EQ(calls, std::vector<std::string>{"stepTable"});
+    EXPECT_FALSE(mapDrawn());
 }
 
 TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
@@ -190,10 +258,10 @@ TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
         double maximum;
         int ticks;
     } cases[] = {{1, 0.01, 1}, {0, 0, 1}, {2, 1, 2}, {5, 4, 5}};
-    select();
+    OBJ** object = select();
     for (const auto& c : cases) {
         pictures = c.pictures;
-        DrawPreviewPictureSlider(selected, 0);
+        DrawPreviewPictureSlider(object, 0);
         EXPECT_DOUBLE_EQ(previewSlider().maximum, c.maximum) << c.pictures;
         EXPECT_EQ(previewSlider().tickMarks, c.ticks) << c.pictures;
     }
@@ -219,14 +287,24 @@ TEST_F(CellButtonsTest, RefreshClampsThePictureIndexBothWays) {
 }
 
 TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
-    locked = true;
+    auto& row = commandRowServices();
+    row.lockCellButtons = [](bool) {};
+    row.setMainWindowMovable = [](bool) {};
+    controller->assignMY_View();
+    initButtons1();
+    push_ButtonForRealCheck(0);
+    ASSERT_TRUE(pushPopButtonFlag());
     select();
     updateDropFrame(1);
     EXPECT_TRUE(calls.empty());
-    locked = false;
-    selected = nullptr;
+    EXPECT_FALSE(mapDrawn());
+
+    pop_ButtonForRealCheck(0);
+    gSelObj = nullptr;
     updateDropFrame(1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"drawMap", "updateCellButtons", "drawScreenMap"}));
+    EXPECT_TRUE(mapDrawn());
+    EXPECT_EQ(calls, (std::vector<std::string>{"updateCellButtons", "drawScreenMap"}));
+    releaseButtons();
 }
 
 TEST_F(CellButtonsTest, BlendLevelOfTheMenusTitles) {
@@ -247,49 +325,56 @@ TEST_F(CellButtonsTest, BlendLevelOfTheMenusTitles) {
     QAction* odd = menu.addAction("odd");
     odd->setData(QStringLiteral("odd"));
 
+    setStampBlendLevel(5);
     BlendLevelAction(&menu, none);
-    EXPECT_EQ(blend, 1);
+    EXPECT_EQ(stampBlendLevel(), 1);
     EXPECT_TRUE(none->isChecked());
     EXPECT_FALSE(half->isChecked());
-    EXPECT_EQ(prefsChanges, 1);
-    EXPECT_TRUE(called("drawMap"));
+    EXPECT_EQ(prefsChanges(), 1);
+    EXPECT_TRUE(mapDrawn());
 
     BlendLevelAction(&menu, odd);
-    EXPECT_EQ(blend, 0);
+    EXPECT_EQ(stampBlendLevel(), 0);
     EXPECT_FALSE(none->isChecked());
-    EXPECT_EQ(prefsChanges, 2);
+    EXPECT_EQ(prefsChanges(), 2);
 }
 
 TEST_F(CellButtonsTest, CellEditMenu) {
+    // The caution before a deletion: its first button (1) deletes, the second (2) keeps.
     struct Case {
         const char* what;
-        short answer;
+        int button;
         bool check;
         bool edit;
+        std::size_t cautions;
         std::vector<std::string> calls;
         int changes;
     } cases[] = {
-        {"Delete Cell", 2, true, true, {"caution 129/83", "drawMap"}, 0},
-        {"Delete Cell", 1, true, true, {"caution 129/83", "editCells 1", "drawMap"}, 1},
-        {"Turn 180 Cell", 1, true, true, {"editCells 2", "editGlobalView 2", "drawMap"}, 1},
-        {"Turn 180 Cell", 1, false, true, {"editCells 2", "drawMap"}, 1},
-        {"Flip Vertical Cell", 1, true, false, {"editCells 4", "drawMap"}, 1},
-        {"Turn -90 Cell", 1, true, true, {"editCells 6", "drawMap"}, 1},
-        {"unknown", 1, true, true, {"drawMap"}, 0},
+        {"Delete Cell", 1, true, true, 1, {}, 0},
+        {"Delete Cell", 0, true, true, 1, {"editCells 1"}, 1},
+        {"Turn 180 Cell", 0, true, true, 0, {"editCells 2", "editGlobalView 2"}, 1},
+        {"Turn 180 Cell", 0, false, true, 0, {"editCells 2"}, 1},
+        {"Flip Vertical Cell", 0, true, false, 0, {"editCells 4"}, 1},
+        {"Turn -90 Cell", 0, true, true, 0, {"editCells 6"}, 1},
+        {"unknown", 0, true, true, 0, {}, 0},
     };
     for (const auto& c : cases) {
         calls.clear();
+        test::ScriptedAlertPresenter presenter(clock);
+        presenter.answer(c.button);
         const short before = upeddata;
-        cautionAnswer = c.answer;
         checkWorks = c.check;
         editWorks = c.edit;
         CellMenuAction(QString::fromLatin1(c.what));
-        EXPECT_EQ(calls, c.calls) << c.what << " answer " << c.answer;
+        EXPECT_EQ(presenter.shown.size(), c.cautions) << c.what << " button " << c.button;
+        EXPECT_EQ(calls, c.calls) << c.what << " button " << c.button;
         EXPECT_EQ(upeddata - before, c.changes) << c.what;
+        EXPECT_TRUE(mapDrawn()) << c.what << ": the map follows every choice";
     }
 }
 
 TEST_F(CellButtonsTest, CellOptimization) {
+    constexpr const char* kUndecided = "Because an undecided limit remains, I cannot carry it out.";
     struct Case {
         const char* what;
         bool possible;
@@ -297,33 +382,36 @@ TEST_F(CellButtonsTest, CellOptimization) {
         long count;
         long second;
         std::vector<std::string> calls;
+        const char* error; // the error alert's text, or null
+        std::size_t alerts;
         int changes;
     } cases[] = {
-        {"impossible",
-         false,
-         false,
-         5,
-         5,
-         {"error Because an undecided limit remains, I cannot carry it out.", "drawMap"},
-         0},
-        {"nothing to arrange", true, false, 0, 5, {"arrange 1,1", "note 151/3", "drawMap"}, 0},
-        {"counting out of memory", true, false, -1, 5, {"arrange 1,1", "outOfMemory", "drawMap"}, 0},
+        {"impossible", false, false, 5, 5, {}, kUndecided, 1, 0},
+        {"nothing to arrange", true, false, 0, 5, {"arrange 1,1"}, nullptr, 1, 0},
+        {"counting out of memory", true, false, -1, 5, {"arrange 1,1", "outOfMemory"}, nullptr, 0, 0},
         {"arranging out of memory",
          true,
          false,
          4,
          -1,
-         {"arrange 1,1", "arrange 1,0", "outOfMemory", "drawMap"},
+         {"arrange 1,1", "arrange 1,0", "outOfMemory"},
+         nullptr,
+         0,
          0},
-        {"arranged", true, false, 4, 4, {"arrange 1,1", "arrange 1,0", "after", "drawMap"}, 1},
-        {"second method", true, true, 4, 4, {"arrange 2,1", "after", "drawMap"}, 1},
+        {"arranged", true, false, 4, 4, {"arrange 1,1", "arrange 1,0", "after"}, nullptr, 0, 1},
+        {"second method with the option key", true, true, 4, 4, {"arrange 2,1", "after"}, nullptr, 0, 1},
     };
-    auto& s = cellButtonServices();
+    auto& s = cellEditPort();
     for (const auto& c : cases) {
         calls.clear();
+        test::ScriptedAlertPresenter presenter(clock);
+        presenter.answer(0);
         const short before = upeddata;
+        if (c.option)
+            input::inputState().keyPressed(kOptionKeyCode);
+        else
+            input::inputState().keyReleased(kOptionKeyCode);
         s.canArrangeCells = [&] { return c.possible; };
-        s.optionHeld = [&] { return c.option; };
         s.arrangeCells = [&](int method, int mode) {
             note("arrange " + std::to_string(method) + "," + std::to_string(mode));
             return mode == 1 && method == 1 ? c.count : c.second;
@@ -331,7 +419,12 @@ TEST_F(CellButtonsTest, CellOptimization) {
         s.afterArrangement = [this] { note("after"); };
         CellMenuAction(QStringLiteral("Cell optimization"));
         EXPECT_EQ(calls, c.calls) << c.what;
+        ASSERT_EQ(presenter.shown.size(), c.alerts) << c.what;
+        if (c.error) {
+            EXPECT_EQ(presenter.shown[0].message, c.error) << c.what;
+        }
         EXPECT_EQ(upeddata - before, c.changes) << c.what;
+        EXPECT_TRUE(mapDrawn()) << c.what;
     }
 }
 
@@ -346,45 +439,60 @@ TEST_F(CellButtonsTest, ClicksHandedOverWithTheIdleBlockedMeanwhile) {
         {3, false, {"mouseDown 2 block 1"}},
         {1, true, {}},
     };
-    auto& s = cellButtonServices();
     const SInt32 saved = full_block_timer_idle;
     full_block_timer_idle = 0;
+    input::inputState().mouseMoved(Point{40, 50});
     for (const auto& c : cases) {
         calls.clear();
-        s.carbonControlUnder = [&](Point) { return c.control; };
+        clickedAt = Point{};
+        boardViewPort().carbonControlUnder = [&](Point) { return c.control; };
         send2gMainWin(c.clickCount);
         EXPECT_EQ(calls, c.calls) << c.clickCount;
         EXPECT_EQ(full_block_timer_idle, 0);
+        if (!c.control) {
+            EXPECT_TRUE(clickedAt.v == 40 && clickedAt.h == 50) << "at the mouse";
+        }
     }
     full_block_timer_idle = saved;
 }
 
 TEST_F(CellButtonsTest, MapEditButtonPopsTheMenusOfItsButtons) {
-    auto& s = cellButtonServices();
-    std::vector<std::string> logged;
-    s.operationLog = [] { return true; };
-    s.OutputOperationLog = [&](const char* line) { logged.emplace_back(line); };
-    s.popUpBlendMenu = [this](Point, long current) {
+    // The operation log on, written into a log folder of the test's own.
+    test::TempRoot root;
+    hooks::Hooks<log::ModelAccess>::Scoped logModel;
+    log::modelAccess().operationLogOn = [] { return true; };
+    Debug_Close();
+    boardMapPort().popUpBlendMenu = [this](Point, long current) {
         note("blendMenu " + std::to_string(current));
         return short(7);
     };
-    s.popUpCellEditMenu = [this](Point) {
+    cellEditPort().popUpCellEditMenu = [this](Point) {
         note("cellMenu");
         return false;
     };
     Rect r{};
     getButton2Rect(12, &r);
     EXPECT_TRUE(MapEditButton(Point{short(r.top + 2), short(r.left + 2)}));
-    EXPECT_EQ(blend, 7);
-    EXPECT_EQ(prefsChanges, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"blendMenu 1", "drawMap"}));
+    EXPECT_EQ(stampBlendLevel(), 7);
+    EXPECT_EQ(prefsChanges(), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"blendMenu 1"}));
+    EXPECT_TRUE(mapDrawn());
     EXPECT_FALSE(button(12)->isDown());
 
     calls.clear();
     EXPECT_FALSE(MapEditButton(Point{0, 0}));
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(logged,
-              (std::vector<std::string>{"       MapEditButton() item:12", "       MapEditButton() item:0"}));
+    EXPECT_FALSE(mapDrawn());
+    Debug_Close();
+    std::ifstream in(root.path() / "Library/Logs/LogQ7N.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string logged = text.str();
+    const auto twelve = logged.find("       MapEditButton() item:12\n");
+    const auto none = logged.find("       MapEditButton() item:0\n");
+    EXPECT_NE(twelve, std::string::npos) << logged;
+    EXPECT_NE(none, std::string::npos) << logged;
+    EXPECT_LT(twelve, none);
 }
 
 TEST_F(CellButtonsTest, PreviewPictureFitting) {
@@ -416,7 +524,7 @@ TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
     const Rect savedArea = gPreviewRect;
     gPreviewRect = Rect{100, 10, 265, 210};
     std::vector<Rect> copied;
-    cellButtonServices().copyPreviewToWindow = [&](const QImage& world, const Rect& area) {
+    boardViewPort().copyPreviewToWindow = [&](const QImage& world, const Rect& area) {
         EXPECT_EQ(world.size(), QSize(200, 165));
         copied.push_back(area);
     };
@@ -435,7 +543,7 @@ TEST_F(CellButtonsTest, ImagePreviewOnLightGrey) {
     EXPECT_EQ(world.pixel(left + 29, top + 19), qRgb(255, 0, 0));
     EXPECT_EQ(world.pixel(left + 30, top + 19), qRgb(0xDE, 0xDE, 0xDE));
 
-    cellButtonServices().analyzeFromVuzo = [] { return true; };
+    inspection::shellPort().analyzeFromVuzo = [] { return true; };
     preViewPicWdPic(red);
     EXPECT_EQ(copied.size(), 1u) << "nothing while the editor analyses a stamp";
     gPreviewRect = savedArea;

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "app/cell_buttons.h"
+#include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/tests/qt_application.h"
 #include "editor/boardview/cell_map.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
@@ -15,7 +18,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
-#include "ui/services/board_map_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::app {
 namespace {
@@ -28,13 +31,14 @@ protected:
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<SInt32>(kPrefResolution, 500);
         hooks::Hooks<qd::CopyBitsWindowHooks>::get().tvRect = [] { return Rect{0, 0, 480, 640}; };
-        auto& s = cellButtonServices();
-        s.stagePosition = [this] { return stage; };
-        s.selectedObject = [] { return static_cast<OBJ**>(nullptr); };
-        s.isRoboType = [this] { return robot; };
-        s.updateRoboTypeTable = [this] { ++tableRefreshes; };
-        s.blendLevel = [] { return 5L; };
-        services::boardMapServices().drawGlobalViewInMap = [this](Rect area, long level) {
+        savedStage = getRealPos();
+        setRealPos(LongPoint{4000, 2000});
+        savedSelection = gSelObj;
+        gSelObj = nullptr;
+        savedBlend = stampBlendLevel();
+        setStampBlendLevel(5);
+        serviceToolsPort().updateRoboTypeTable = [this] { ++tableRefreshes; };
+        boardMapPort().drawGlobalViewInMap = [this](Rect area, long level) {
             globalViews.push_back(area);
             blend = level;
         };
@@ -44,6 +48,9 @@ protected:
     }
     void TearDown() override {
         dropsPicFrame = savedFrame;
+        setRealPos(savedStage);
+        gSelObj = savedSelection;
+        setStampBlendLevel(savedBlend);
         model::resetProgramState();
         DisposeHandle(gPreH);
         gPreH = savedPrefs;
@@ -71,14 +78,15 @@ protected:
         return r;
     }
 
-    hooks::Hooks<CellButtonServices>::Scoped savedServices;
-    hooks::Hooks<services::BoardMapServices>::Scoped savedMapServices;
+    hooks::Hooks<ServiceToolsPort>::Scoped savedTools;
+    hooks::Hooks<BoardMapPort>::Scoped savedMapPort;
     hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
     Handle savedPrefs = nullptr;
     Rect savedFrame{};
-    LongPoint stage{4000, 2000};
-    bool robot = false;
+    LongPoint savedStage{};
+    OBJ** savedSelection = nullptr;
+    long savedBlend = 0;
     int tableRefreshes = 0;
     std::vector<Rect> globalViews;
     long blend = 0;
@@ -103,7 +111,7 @@ TEST_F(OverviewMapTest, CellsAndTheStageLandAtTheirScaledPlaces) {
     EXPECT_EQ(blend, 5);
 
     // The stage moved: its new cell is filled, the old one outlined.
-    stage = LongPoint{0, 0};
+    setRealPos(LongPoint{0, 0});
     updateMap();
     EXPECT_EQ(rgb(38, 24), 0xFFFFFFu);
     EXPECT_EQ(rgb(185, 97), 0x000000u);
@@ -112,7 +120,13 @@ TEST_F(OverviewMapTest, CellsAndTheStageLandAtTheirScaledPlaces) {
 TEST_F(OverviewMapTest, RobotLayoutOnlyRefreshesTheStepTable) {
     cell(0, 0);
     cell(4000, 2000);
-    robot = true;
+    // The main window without a map view has the robot layout.
+    test::ensureApplication();
+    WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    delete controller.window()->findChild<MainMyView*>("mapView");
+    test::ScopedValue<WinQ7NController*> mainWindow{myMainWinQ7N, &controller};
+    controller.assignMY_View();
     updateMap();
     EXPECT_EQ(tableRefreshes, 1);
     EXPECT_TRUE(globalViews.empty());

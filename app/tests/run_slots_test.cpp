@@ -243,10 +243,10 @@ const SlotList kNotBuiltYet = {
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The robot layout, the filter editor, the object picture preview, the analysis overlay window,
-    // the stamp debugger and the cell-aid area editor.
+    // the stamp debugger, the cell-aid area editor and the stamp editor's analysis.
     {"inspection.shell",
      {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
-      "hideOverlayTVWindow", "debuggingStamp", "Open_EditCellAidArea"}},
+      "hideOverlayTVWindow", "debuggingStamp", "Open_EditCellAidArea", "analyzeFromVuzo"}},
     // The marking settings panel (the Parts give no record offsets for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking",
