@@ -16,6 +16,7 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
 #include "app/message_line.h"
+#include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
 #include "inspection/run/run_results.h"
 #include "machine/stage_moves.h"
@@ -30,7 +31,6 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/toggle_button.h"
-#include "ui/services/board_map_services.h"
 
 SInt16 gSelPicNum = 0;
 
@@ -501,8 +501,7 @@ void drawOverviewMap() {
     ClipRect(&inner);
 
     LongRect inspected{};
-    if (getInspectRect(&inspected, 1, true) > 0)
-        services::boardMapServices().drawGlobalViewInMap(board, s.blendLevel());
+    if (getInspectRect(&inspected, 1, true) > 0) boardMapPort().drawGlobalViewInMap(board, s.blendLevel());
     boardview::drawCellPoint(&board, where);
 
     SetPenState(&pen);

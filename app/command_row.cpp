@@ -25,17 +25,19 @@
 #include "app/idle_shell.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/message_line.h"
+#include "editor/boardview/move_areas.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/toggle_button.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/line_services.h"
 
 SInt32 gNowTool = 0;
 char selectToolName[256] = {};
@@ -427,7 +429,7 @@ short trackButton(short number) {
         if (gEditMode != 1) services.sendStampPalette(true);
         break;
     case kButtonRunMode:
-        if (getHilite(kButtonRunMode) && services.isHiSpeedMode()) {
+        if (getHilite(kButtonRunMode) && ::isHiSpeedMode() != 0) {
             services.doError(128, 36);
             setStateOf(button, false);
         }
@@ -529,7 +531,7 @@ const char* getSelectToolName() {
 
 short setJobCus(short number) {
     if (!getHilite(number)) return 0;
-    commandRowServices().setCursor(number == kButtonDraw ? 150 : number == kButtonMove ? 128 : 0);
+    ::setCursor(number == kButtonDraw ? 150 : number == kButtonMove ? 128 : 0);
     return number;
 }
 
@@ -569,7 +571,7 @@ void displaySwitchSideButton() {
 
 void drawButton() {
     if (records() == nullptr) return;
-    commandRowServices().calcMoveButtonArea();
+    boardview::calcMoveButtonArea();
     DrawLANStatICon();
     drawMsg();
     idleShell().updateDropFrame(1);
@@ -585,7 +587,7 @@ void push_ButtonForRealCheck(short type) {
     }
     commandRowServices().lockCellButtons(true);
     reg.pushPopButtonFlag = true;
-    commandRowServices().setMainWindowMovable(false);
+    setMainWindowVuzoMoveable(false);
 }
 
 void pop_ButtonForRealCheck(short type) {
@@ -597,7 +599,7 @@ void pop_ButtonForRealCheck(short type) {
     }
     commandRowServices().lockCellButtons(false);
     reg.pushPopButtonFlag = false;
-    commandRowServices().setMainWindowMovable(true);
+    setMainWindowVuzoMoveable(true);
 }
 
 bool pushPopButtonFlag() {
@@ -619,7 +621,7 @@ void DrawLANStatICon() {
     if (icon == nullptr) return;
     if (prefs::read<SInt32>(kPrefReviewLanLink) != 0 && calls > 1) {
         icon->setVisible(true);
-        const bool connected = commandRowServices().lanConnected();
+        const bool connected = gConnected == 1;
         if (connected && stateOf(icon)) {
             setPictureNames(icon, QStringLiteral("168.png"), QString());
             setStateOf(icon, false);

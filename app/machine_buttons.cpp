@@ -16,7 +16,7 @@
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"
 #include "model/settings/prefers.h"
-#include "ui/services/inspection_run_services.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::app {
 
@@ -197,7 +197,7 @@ short serialButton(const char* line, short command) {
         // During a run the event stays pending for the run's own wait.
         if (command != kButtonRun) gSerialEvent = 0;
     }
-    s.setCursor(0);
+    ::setCursor(0);
     if (!enabled(gateOf(letter))) letter = 0;
     switch (letter) {
     case 'A':

@@ -8,11 +8,9 @@
 #include "model/objects/obj_record.h"
 #include "model/objects/unconfigured_check.h"
 #include "model/settings/prefers.h"
-#include "model/settings/system_levels.h"
 #include "model/shell_state.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
-#include "platform/cocoa/find_program_file.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/date_wrappers.h"
@@ -92,11 +90,6 @@ struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The white-LED, DOAL and DOAL restraint system levels (a stored 0 reads as 200, 255, 100).
-    Slot<long()> GetWLEDSysLevel{"GetWLEDSysLevel", [] { return ::GetWLEDSysLevel(); }};
-    Slot<long()> GetDOALSysLevel{"GetDOALSysLevel", [] { return ::GetDOALSysLevel(); }};
-    Slot<long()> GetDOALSysRestrainLevel{"GetDOALSysRestrainLevel",
-                                         [] { return ::GetDOALSysRestrainLevel(); }};
     // Closes the DOAL window.
     Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
     // The KP-FD32F camera's value offset, and the video digitizer's set-up.
@@ -134,9 +127,9 @@ struct ConfigPort {
 
     // Opens the supervisor configuration panel; true when it was confirmed.
     Slot<Boolean()> Open_HS_ConfigVuzo_Win{"Open_HS_ConfigVuzo_Win", [] {
-        Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
-        return Boolean(false);
-    }};
+                                               Q7N_NOT_YET("Open_HS_ConfigVuzo_Win");
+                                               return Boolean(false);
+                                           }};
     // The operator's log-in; false when it failed or was cancelled. Without an operator list no
     // log-in is asked and it succeeds.
     Slot<Boolean(Boolean flag)> UserLogin{"UserLogin", [](Boolean) { return Boolean(true); }};
@@ -281,7 +274,7 @@ struct MachinePort {
     Slot<void()> doShutDown{"doShutDown", [] {}};
     // Prepares the controller's parameters for the remote-control link; true on success.
     Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
-                                                                 [](short) { return true; }};
+                                                          [](short) { return true; }};
     // The stage position kind and whether an aging run is going on.
     // Whether the motion board steps in micro steps (else stage offsets go by 5 units).
     Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
@@ -291,9 +284,9 @@ struct MachinePort {
     Slot<void()> SuggestCalib_Idle{"SuggestCalib_Idle", [] {}};
     // The serial barcode reader: reads a code into the board barcode; true when one was read.
     Slot<bool()> GetBarCodeFromSerialPort{"GetBarCodeFromSerialPort", [] {
-                                                     Q7N_NOT_YET("GetBarCodeFromSerialPort");
-                                                     return false;
-                                                 }};
+                                              Q7N_NOT_YET("GetBarCodeFromSerialPort");
+                                              return false;
+                                          }};
 };
 
 inline MachinePort& machinePort() {
@@ -328,13 +321,6 @@ struct MeasurePort {
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
-    // The file-search window for a program file that moved, searching by the file's name: 1 with
-    // the chosen file in `file` (its name empty when no row was chosen), 2 when the operator
-    // cancelled, 0 when the window cannot be shown.
-    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec* file) {
-                                                     FindQ7NFile finder;
-                                                     return finder.openFindQ7NFileWin(file);
-                                                 }};
 };
 
 inline MeasurePort& measurePort() {
@@ -449,7 +435,8 @@ struct StampEditorPort {
     // Closes the filter editor (none open: nothing to do).
     Slot<void(short flag)> EditFilter_Close{"EditFilter_Close", [](short) {}};
     // Opens the find-symbol panel (null: no argument).
-    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol", [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
+    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol",
+                                                 [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
     // Refreshes the find-symbol panel (none open: nothing to do).
     Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
     // The filter editor's idle for the selected object.

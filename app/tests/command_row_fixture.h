@@ -55,11 +55,9 @@ protected:
         s.doError = [this](short l, short i) {
             calls.push_back("doError(" + std::to_string(l) + "," + std::to_string(i) + ")");
         };
-        s.setMainWindowMovable = [this](bool m) { calls.push_back(m ? "movable" : "unmovable"); };
         s.lockCellButtons = [this](bool l) { calls.push_back(l ? "lockCells" : "releaseCells"); };
         s.currentStampName = [this] { return stampName; };
         s.histogramSampling = [this] { return sampling; };
-        s.setCursor = [this](short n) { calls.push_back("setCursor(" + std::to_string(n) + ")"); };
         controller = std::make_unique<app::WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
         myMainWinQ7N = controller.get();

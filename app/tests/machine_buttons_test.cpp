@@ -17,7 +17,6 @@
 #include "machine/modem_line.h"
 #include "platform/system/clock.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -89,7 +88,6 @@ protected:
         s.someObjectInspected = [] { return false; };
         s.inspectedMarksDiffer = [] { return false; };
         s.PCBCheckAvailable = [](bool) { return true; };
-        s.setCursor = [](short) {};
         s.postShellEvent = [](long) {};
         s.StopTriggerSequence = [this] { note("StopTriggerSequence"); };
         s.postShellEvent = [](long) {};

@@ -29,8 +29,11 @@
 #include "ui/main_window.h"
 #include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
+#include "ui/services/calibration_services.h"
+#include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
 #include "ui/services/line_services.h"
+#include "ui/services/machine_services.h"
 #include "ui/services/service_tools_services.h"
 
 namespace q7n::test {
@@ -96,6 +99,9 @@ protected:
             lines.emplace_back("digital zoom");
             return SInt16(1);
         };
+        services::calibrationServices().setSideLamp = [this](long mode) {
+            lines.push_back("side lamp " + std::to_string(mode));
+        };
         services::boardMapServices().doCheckLampLife = [this](long flag) {
             lines.push_back("lamp life " + std::to_string(flag));
         };
@@ -146,6 +152,9 @@ protected:
 private:
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowBag_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertBag_;
+    hooks::Hooks<services::MachineServices>::Scoped machineBag_;
+    hooks::Hooks<services::CameraServices>::Scoped cameraBag_;
+    hooks::Hooks<services::CalibrationServices>::Scoped calibrationBag_;
     hooks::Hooks<services::InspectionRunServices>::Scoped runBag_;
     hooks::Hooks<services::BoardMapServices>::Scoped mapBag_;
     hooks::Hooks<services::ServiceToolsServices>::Scoped toolsBag_;
@@ -349,7 +358,7 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     nexim = true;
     resultServer = true;
     lineServer = true;
-    usb3 = true;
+    isUSB3Video = 1;
     doubleSide_.set(2);
     gHasSideLamp = 1;
     setPref(kPrefStopTableMove, 1);
@@ -357,16 +366,20 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     setPref(kPrefSideLedIsBlue, 1);
     prefs::write<UInt16>(kPrefResultServerPort, 5021);
     prefs::write<UInt8>(kPrefResultServerTimeout, 9);
+    openBoard();
 
     app::CMainVuzoWindow();
 
     EXPECT_EQ(gQuit, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"digital zoom", "controller type -1", "in-line type 0",
-                                               "controller reports", "lamp life 0", "loader window",
-                                               "hour meter open", "hour meter close", "A/B side",
-                                               "side lamp 0", "barcode port", "PWM,,200,7\r", "O20\r",
-                                               "video digitizer", "placement link open",
-                                               "result server 5021 9", "line server off", "line server on"}));
+    // The controller line is open, so the board is asked who it is.
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "digital zoom",       "controller type -1",  "in-line type 0",       "controller type 0",
+                  "controller reports", "controller type 1",   "controller reports",   "lamp life 0",
+                  "loader window",      "hour meter open",     "hour meter close",     "A/B side",
+                  "side lamp 0",        "barcode port",        "PWM,,200,7\r",         "O20\r",
+                  "video digitizer",    "placement link open", "result server 5021 9", "line server off",
+                  "line server on"}));
     EXPECT_EQ(gWinHight, 700);
     EXPECT_EQ(gWinHight2, 725);
     EXPECT_EQ(pref(kPrefFireWireWord946), 1);

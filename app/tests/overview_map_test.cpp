@@ -7,6 +7,7 @@
 
 #include "app/cell_buttons.h"
 #include "app/main_window_controller.h"
+#include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
@@ -15,7 +16,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
-#include "ui/services/board_map_services.h"
 
 namespace q7n::app {
 namespace {
@@ -34,7 +34,7 @@ protected:
         s.isRoboType = [this] { return robot; };
         s.updateRoboTypeTable = [this] { ++tableRefreshes; };
         s.blendLevel = [] { return 5L; };
-        services::boardMapServices().drawGlobalViewInMap = [this](Rect area, long level) {
+        boardMapPort().drawGlobalViewInMap = [this](Rect area, long level) {
             globalViews.push_back(area);
             blend = level;
         };
@@ -72,7 +72,7 @@ protected:
     }
 
     hooks::Hooks<CellButtonServices>::Scoped savedServices;
-    hooks::Hooks<services::BoardMapServices>::Scoped savedMapServices;
+    hooks::Hooks<BoardMapPort>::Scoped savedMapServices;
     hooks::Hooks<boardview::CellMapHooks>::Scoped savedCellMap;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped savedTv;
     Handle savedPrefs = nullptr;
