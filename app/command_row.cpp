@@ -27,6 +27,7 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
+#include "app/unbuilt_port.h"
 #include "editor/boardview/move_areas.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -440,7 +441,7 @@ short trackButton(short number) {
         services.postShellEvent(2);
         break;
     case kButtonGlobalView:
-        services.openGlobalView();
+        boardMapPort().openGlobalView();
         break;
     case kButtonSide:
         sideButtonDraw();

@@ -73,10 +73,6 @@ void CommandRowServices::defaultDoError(short list, short item) {
     doError_vuzo(list, item);
 }
 
-void CommandRowServices::defaultOpenGlobalView() {
-    boardMapPort().openGlobalView();
-}
-
 void CommandRowServices::defaultForwardToRemoteClient(char letter) {
     if (!inspection::linePort().IsRemoteControl_ClientConnected()) return;
     linePort().RemoteControl_SendPacketNoWait(kRemoteKeyPacket, 0, &letter, 1);
@@ -133,10 +129,6 @@ bool CommandRowServices::defaultCloseDoor() {
 
 long CommandRowServices::defaultUpDownCameraType() {
     return machine::upDownCameraType();
-}
-
-void CommandRowServices::defaultCloseGlobalView() {
-    boardMapPort().closeGlobalDp();
 }
 
 long CommandRowServices::defaultEventOut(long event) {

@@ -30,8 +30,6 @@ struct CommandRowServices {
     Slot<void(bool show)> sendStampPalette{"sendStampPalette", defaultSendStampPalette};
     // An error alert of a numbered list (list 128).
     Slot<void(short list, short item)> doError{"doError_vuzo", defaultDoError};
-    // Opens the global view.
-    Slot<void()> openGlobalView{"openGlobalView", defaultOpenGlobalView};
     // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
     Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
     // The current stamp's name (the stamp chosen for the stamp tool); empty when none.
@@ -72,8 +70,6 @@ struct CommandRowServices {
     Slot<void()> resetTempCalibration{"resetTempCalibration", [] {}};
     Slot<bool()> CloseDoor{"CloseDoor", defaultCloseDoor};
     Slot<long()> upDownCameraType{"upDownCameraType", defaultUpDownCameraType};
-    // Closes the global view.
-    Slot<void()> closeGlobalView{"closeGlobalView", defaultCloseGlobalView};
     // Machine events, the loader panel's start button, the put position and the origin.
     Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
     Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton", defaultActiveLoaderButton};
@@ -95,7 +91,6 @@ struct CommandRowServices {
     static void defaultStopTriggerSequence();
     static void defaultSendStampPalette(bool show);
     static void defaultDoError(short list, short item);
-    static void defaultOpenGlobalView();
     static void defaultForwardToRemoteClient(char letter);
     static short defaultDoSDXError(short code, const char* text);
     static long defaultGetModemLen();
@@ -110,7 +105,6 @@ struct CommandRowServices {
     static void defaultSetLightWorld(short world);
     static bool defaultCloseDoor();
     static long defaultUpDownCameraType();
-    static void defaultCloseGlobalView();
     static long defaultEventOut(long event);
     static void defaultActiveLoaderButton(short a, short b);
     static bool defaultMovePCBPutPosition();

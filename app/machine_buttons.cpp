@@ -12,6 +12,7 @@
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/message_line.h"
+#include "app/unbuilt_port.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"
@@ -97,7 +98,7 @@ short stopKey(short command) {
         }
     }
     s.clearContinuousRun();
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     return findCommandJob();
 }
 
@@ -152,7 +153,7 @@ short pauseKey(short command) {
     s.setLightWorld(0);
     activeStopButton();
     s.movePCBPutPosition();
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     s.sideCamView(6);
     return findCommandJob();
 }
@@ -164,7 +165,7 @@ short originKey(short command, bool fromRemote) {
     s.setLightWorld(0);
     activeStopButton();
     s.gotoOrigin(true);
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     return findCommandJob();
 }
 

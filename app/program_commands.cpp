@@ -418,7 +418,7 @@ void doFlush(WindowRef window) {
     s.selectTool(0);
     s.resetGlobalViewMemories();
     s.refreshObjectTypeList();
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     s.closeProgramEditors();
     s.refreshFindSymbol();
     s.hiliteButton(kSideButton, short(gSide));

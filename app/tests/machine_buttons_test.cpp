@@ -11,6 +11,7 @@
 
 #include "app/machine_buttons.h"
 #include "app/tests/command_row_fixture.h"
+#include "app/unbuilt_port.h"
 #include "inspection/run/run_state.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -69,7 +70,7 @@ protected:
             return true;
         };
         s.upDownCameraType = [] { return 0L; };
-        s.closeGlobalView = [this] { note("closeGlobalView"); };
+        app::boardMapPort().closeGlobalDp = [this] { note("closeGlobalView"); };
         s.eventOut = [this](long e) {
             note("eventOut " + std::to_string(e));
             return 1L;
@@ -103,6 +104,7 @@ protected:
     long loader = 0;
     long stageY = 0;
     std::vector<std::uint64_t> frameTimes;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     ScopedValue<SInt16> serialEvent{gSerialEvent, 0};
     ScopedValue<long> pendProm{gPendProm, '>'};
     ScopedValue<SInt32> flags{gMachineFlags, 0};
