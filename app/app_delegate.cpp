@@ -7,7 +7,6 @@
 #include "app/start_up.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/events.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::app {
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "inspection/shell_port.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::app {
 
@@ -46,14 +45,11 @@ void registerHeadlessResults(bool noDisplay) {
         writeOut(boardEndText(result));
     };
     // The run's message line still goes to the screen's line, and is written out as well.
-    const auto mirror = [](auto& messageLine) {
-        messageLine = [shown = messageLine](const char* text) {
-            shown(text);
-            writeOut(messageLineText(text ? text : ""));
-        };
+    auto& messageLine = inspection::shellPort().messageLine;
+    messageLine = [shown = messageLine](const char* text) {
+        shown(text);
+        writeOut(messageLineText(text ? text : ""));
     };
-    mirror(inspection::shellPort().messageLine);
-    mirror(services::runShellServices().messageLine);
 }
 
 } // namespace q7n::app

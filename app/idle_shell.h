@@ -44,10 +44,6 @@ struct IdleShell {
     Slot<bool(Point mouse)> PtInMainWin{"PtInMainWin", [](Point) { return false; }};
     // Invalidates the whole main window.
     Slot<void()> invalidateMainWindow{"invalidateMainWindow", [] {}};
-    // Whether the main window has the robot layout.
-    Slot<bool()> isRoboType{"isRoboType", [] { return false; }};
-    // The current user level (1 the operator).
-    Slot<long()> userLevel{"userLevel", defaultUserLevel};
     // A shortcut key of the program commands, and a menu shortcut.
     Slot<void(char key, UInt32 when)> shortCutKeys{"shortCutKeys", [](char, UInt32) {}};
     Slot<void(short key)> runShortcutMenuKey{"runShortcutMenuKey", [](short) {}};
@@ -55,23 +51,17 @@ struct IdleShell {
     // change the working command).
     Slot<bool(short* job, short flag)> doOpenFileFromBarcodeWithPcbWidth{"doOpenFileFromBarcodeWithPcbWidth",
                                                                          [](short*, short) { return false; }};
-    // Shows an error text.
-    Slot<void(const char* text)> ErrorX{"ErrorX", [](const char*) {}};
     // Frees the memory the program can spare.
     Slot<void()> freeMem{"freeMem", [] {}};
     // Writes the message line in a text kind; empty clears it.
     Slot<void(std::string_view text, short kind)> drawMsg{"drawMsg", defaultDrawMsg};
     // Redraws the LAN icon.
     Slot<void()> DrawLANStatICon{"DrawLANStatICon", [] {}};
-    // Re-opens the last program.
-    Slot<void()> loadFirstLoad{"loadFirstLoad", [] {}};
     // The inspection information window.
     Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
     Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};
     // Refreshes the preview.
     Slot<void(short flag)> updateDropFrame{"updateDropFrame", [](short) {}};
-    // The warning message's idle.
-    Slot<void()> WarningMessage_Idle{"WarningMessage_Idle", [] {}};
     // One event of the shell's own event loop; false when none came.
     Slot<bool(EventRecord& event)> EventLoop2{"EventLoop2", [](EventRecord&) { return false; }};
     // The main window's key handling.
@@ -80,7 +70,6 @@ struct IdleShell {
     static short defaultSerialButton(const char* line, short job);
     static short defaultFindCommandJob();
     static void defaultActivePauseButton();
-    static long defaultUserLevel();
     static void defaultDrawMsg(std::string_view text, short kind);
 };
 

@@ -1,7 +1,6 @@
-// The central idle step. Its calls out of the shell are plain calls of the layers below or go
-// through a services bag, so that a pass can be traced; controller lines come from the machine
-// layer's one line reader and loader frames go through its one sender, which alone keeps them
-// 28 ms apart.
+// The central idle step. Its calls out of the shell are plain calls of the layers below, or go
+// through the ports of subsystems not built yet; controller lines come from the machine layer's one
+// line reader and loader frames go through its one sender, which alone keeps them 28 ms apart.
 //
 // Invariants:
 //  - a pass never runs inside another (inPass): the live view's redraw may run the step;
@@ -17,56 +16,73 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
 
 #include "app/command_row.h"
 #include "app/idle_shell.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
+#include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
+#include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
+#include "camera/doal_worlds.h"
+#include "camera/live_view.h"
+#include "checks/led/lot_control.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_hit_test.h"
+#include "editor/boardview/result_banner.h"
+#include "files/barcode_change.h"
+#include "files/program_save.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "machine/command_channel.h"
+#include "machine/controller_events.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
+#include "machine/loader_channel.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/pcb_sensor.h"
+#include "machine/stage_moves.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/cocoa/progress_window.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/view_ports.h"
+#include "platform/services/system_watch.h"
 #include "platform/system/clock.h"
+#include "platform/system/hooks.h"
+#include "platform/system/system_info.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_forwarders.h"
+#include "platform/ui/alert_services.h"
+#include "platform/ui/alerts.h"
+#include "platform/ui/keyboard_mouse.h"
+#include "review/message_port.h"
+#include "ui/dialog_routing.h"
+#include "ui/message_window.h"
 #include "ui/modal_state.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/config_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/histogram_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/led_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/platform_services.h"
 #include "ui/services/program_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/services/stamp_editor_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 SInt32 gNowRun = 0;
 SInt32 gPassSerial = 0;
@@ -90,9 +106,6 @@ short IdleShell::defaultFindCommandJob() {
 }
 void IdleShell::defaultActivePauseButton() {
     app::activePauseButton();
-}
-long IdleShell::defaultUserLevel() {
-    return getUserLevel();
 }
 void IdleShell::defaultDrawMsg(std::string_view text, short) {
     app::drawMsg(text);
@@ -157,40 +170,54 @@ bool lanLinkConnected() {
     return prefWord(kPrefReviewLanLink) != 0 && gConnected == 1;
 }
 
+// The barcode read last, as the program's barcode reader leaves it with the roll printer's
+// number; true when a code was read.
+bool readBarcode(char* barcode) {
+    const bool read = ::GetBarCode() != 0;
+    const std::string code = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    const std::size_t n = std::min<std::size_t>(code.size(), 255);
+    std::memcpy(barcode, code.data(), n);
+    barcode[n] = 0;
+    return read;
+}
+
+// Whether a barcode number fits the loaded program (or the operator chose to go on).
+bool numberMatchesFile(const char* number) {
+    return ::MatchNumberOfFile(number) >= 0;
+}
+
 void arrowUnlessHistogramKey() {
-    if (!services::histogramServices().Is_VuzoHistDe_KeyWindow()) services::platformServices().setCursor(0);
+    if (!histogramPort().Is_VuzoHistDe_KeyWindow()) setCursor(0);
 }
 
 // Remote keys of the LAN link and the remote-control receiver.
 void pollRemoteKeys(short cmd, short& job) {
-    auto& line = services::lineServices();
     const bool lanKeys = prefWord(kPrefLanRemoteKeys) != 0 && lanLinkConnected();
-    if (!line.IsHandleRemoteControl() && !lanKeys) return;
+    if (!linePort().IsHandleRemoteControl() && !lanKeys) return;
     const UInt32 now = time::ticks();
     if (st.lanChecked && now - st.sLANCheckTick < kRemoteKeyPollTicks) return;
     st.lanChecked = true;
     st.sLANCheckTick = now;
-    short key = line.GetTCPIPChar();
+    short key = boardview::bannerHooks().GetTCPIPChar();
     if (key == 0) key = gLanCommandKey;
     if (key == 0) return;
     gLanCommandKey = 0;
     auto& shell = idleShell();
-    auto& run = services::inspectionRunServices();
     switch (key) {
     case kRemoteKeyStop:
         shell.activeStopButton();
-        job = run.CommandOperationStopRunEject(kJobStop, cmd);
+        job = ::CommandOperationStopRunEject(kJobStop, cmd);
         break;
     case kRemoteKeyPause:
         // Kept as the machine has always done it: the remote pause key presses Pause and then runs
         // the eject operation (4), not a pause.
         shell.activePauseButton();
-        job = run.CommandOperationStopRunEject(kJobEject, cmd);
+        job = ::CommandOperationStopRunEject(kJobEject, cmd);
         break;
     case kRemoteKeyRun:
-        if (run.canFlushWorld()) {
+        if (::canFlushWorld() != 0) {
             shell.activeRunButton();
-            job = run.CommandOperationStopRunEject(kJobRun, cmd);
+            job = ::CommandOperationStopRunEject(kJobRun, cmd);
         } else {
             shell.activeStopButton();
             job = kJobStop;
@@ -203,45 +230,44 @@ void pollRemoteKeys(short cmd, short& job) {
 
 void readControllerLine(short& job) {
     if (gPassSerial != 0 || CBulkTrigger::singleton->nowTriggerMode()) return;
-    auto& machine = services::machineServices();
     auto& shell = idleShell();
-    char line[257] = {};
-    if (machine.GetModemLine(line))
+    char line[ModemLine::kBytes] = {};
+    if (GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes)))
         job = shell.serialButton(line, job);
     else if (line[0] == '>')
         cutPrompt(line);
-    if (machine.PCBSensor_PushedStartButton()) {
-        machine.SerialEventOccurs();
+    if (PCBSensor_PushedStartButton()) {
+        SerialEventOccurs();
         job = shell.serialButton(kStartButtonLine, job);
     }
-    if (services::lineServices().RemoteControlReceiver_SerialButton()) shell.serialButton(nullptr, job);
+    if (hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton() != 0)
+        shell.serialButton(nullptr, job);
 }
 
 // No run request: the encoder, the live view and the board sensor's message.
 void stoppedLiveView(short job) {
-    auto& machine = services::machineServices();
-    const bool aging = machine.gAgingRunning();
+    const bool aging = hooks::Hooks<machine::ShellHooks>::get().gAgingRunning();
     bool written = false;
-    if (machine.gMyPosition() != 4 && !aging) written = machine.WriteEncoderCommand();
-    if (!aging) services::cameraServices().doSGIdle(gMainWin, job);
+    if (gMyPosition != 4 && !aging) written = WriteEncoderCommand();
+    if (!aging) doSGIdle(gMainWin, job);
     if (written) {
         short flag = 1;
         if (gDrawMsgDebugItem != 0 && input::inputState().keyDown(kKeyTab)) flag = 0;
         SetCameraOffsetWithReading(flag != 0);
     }
-    machine.PCBSensor_ShowPCBInspectionStartMessage();
+    PCBSensor_ShowPCBInspectionStartMessage();
 }
 
 void clearRollPrinterNumber(const char* logText) {
     OutputOperationLog("%s", logText);
-    services::serviceToolsServices().SetRollPrinterBarCodeNumber("");
+    inspection::serviceToolsPort().SetRollPrinterBarCodeNumber("");
 }
 
 void checkBarcodeWithMES(const char* barcode) {
-    auto& line = services::lineServices();
+    auto& line = inspection::linePort();
     if (gIsTorva > 1) return;
     if (!line.getMESEnable() || !line.getMESMode()) return;
-    auto& tools = services::serviceToolsServices();
+    auto& tools = inspection::serviceToolsPort();
     if (gIsTorva == 1) {
         char order[256] = {};
         const short result = line.checkTORVA(barcode, order);
@@ -262,8 +288,7 @@ void checkBarcodeWithMES(const char* barcode) {
 
 // The barcode steps; true when a program was opened and the rest of the pass is skipped.
 bool barcodeStep(short& job) {
-    auto& machine = services::machineServices();
-    auto& program = services::programServices();
+    auto& machine = machinePort();
     const SInt32 bits = prefWord(kPrefBarcodePort);
     const bool bits01 = (bits & 0x3) == 0x3;
     const bool bits02 = (bits & 0x5) == 0x5;
@@ -274,13 +299,12 @@ bool barcodeStep(short& job) {
             programChange = true;
         } else if ((bits & 0x8) == 0 && !machine.isOpenBarcodeReaderOffsetEdit()) {
             char barcode[257] = {};
-            if (program.GetBarCode(barcode)) {
+            if (readBarcode(barcode)) {
                 barcode[256] = 0;
                 checkBarcodeWithMES(barcode);
-                auto& tools = services::serviceToolsServices();
-                const std::string number = tools.GetRollPrinterBarCodeNumber();
-                if (!number.empty() && ((bits & 0x80) == 0 || program.MatchNumberOfFile(number.c_str())))
-                    tools.SetBarCodeNumber_wildMatch(number.c_str());
+                const std::string number = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+                if (!number.empty() && ((bits & 0x80) == 0 || numberMatchesFile(number.c_str())))
+                    serviceToolsPort().SetBarCodeNumber_wildMatch(number.c_str());
             }
             clearRollPrinterNumber("SetRollPrinterBarCodeNumber:15");
         }
@@ -290,21 +314,20 @@ bool barcodeStep(short& job) {
     if (programChange) {
         if (machine.isOpenBarcodeReaderOffsetEdit()) return false;
         char barcode[257] = {};
-        if (!program.GetBarCode(barcode)) return false;
+        if (!readBarcode(barcode)) return false;
         return idleShell().doOpenFileFromBarcodeWithPcbWidth(&job, 0);
     }
     if ((bits & 0x23) == 0x23) {
         char barcode[257] = {};
-        program.GetBarCode(barcode);
+        readBarcode(barcode);
     }
     return false;
 }
 
 void stampDockStep(bool active, short& job) {
-    auto& program = services::programServices();
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
-                        job != kJobPause && !services::cameraServices().isOpendDOALWin() &&
-                        idleShell().userLevel() != 1;
+                        job != kJobPause && !cameraPort().isOpendDOALWin() && getUserLevel() != 1;
+    auto& program = services::programServices();
     if (!wanted) {
         if (program.GetMyDockWindow()) program.OpenCloseMyDock(0);
         return;
@@ -319,35 +342,33 @@ void stampDockStep(bool active, short& job) {
 }
 
 void loaderStep(short job) {
-    auto& machine = services::machineServices();
-    if (job != st.lastButton && machine.GetVelkoraInlineType() != 0) {
+    if (job != st.lastButton && GetVelkoraInlineType() != 0) {
         if (job == kJobPause)
-            machine.sendLoaderFrame(kLoaderEnterPause);
+            machine::sendLoaderFrame(kLoaderEnterPause);
         else if (st.lastButton == kJobPause)
-            machine.sendLoaderFrame(kLoaderLeavePause);
+            machine::sendLoaderFrame(kLoaderLeavePause);
     }
     st.lastButton = job;
 }
 
 void editToolStep(short job, bool active, Point mouse) {
     auto& shell = idleShell();
-    auto& view = services::boardViewServices();
+    auto& view = boardViewPort();
     if (active && shell.frontIsMainWindow() && shell.PtInMainWin(mouse)) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
             short part = 0;
-            if (services::matchingServices().isOpenQRPicEdit() && view.selectedHasLightingWorld())
+            if (matchingPort().isOpenQRPicEdit() && view.selectedHasLightingWorld())
                 boardview::SwitchWorld(gSelObj, mouse);
             else
                 boardview::SwitchWorld(boardview::findObj(mouse, &part), mouse);
         }
     } else {
-        if (!services::histogramServices().Is_VuzoHistDe_KeyWindow() && gCursorUse == 0)
-            services::platformServices().setCursor(0);
+        if (!histogramPort().Is_VuzoHistDe_KeyWindow() && gCursorUse == 0) setCursor(0);
         gHitObj = nullptr;
     }
-    services::reviewServices().Is_VuzoShowHide_KeyWindow();
-    services::stampEditorServices().Idle_EidtFilter();
+    reviewPort().Is_VuzoShowHide_KeyWindow();
+    stampEditorPort().Idle_EidtFilter();
 }
 
 void showMemoryLimit() {
@@ -359,38 +380,36 @@ void showMemoryLimit() {
     const std::size_t n = std::strlen(text);
     pascal[0] = static_cast<unsigned char>(n);
     std::memcpy(pascal + 1, text, n);
-    services::platformServices().doErrorOut2(pascal);
+    doErrorOut2(pascal);
 }
 
 void runStep(short cmd) {
     auto& shell = idleShell();
-    if (shell.isRoboType()) {
-        auto& tools = services::serviceToolsServices();
+    if (isRoboType()) {
+        auto& tools = serviceToolsPort();
         if (tools.RobotLogIn() && tools.Robot_Execution()) return;
         shell.activeStopButton();
-        shell.ErrorX(kNoRobotText);
+        ErrorX(PascalString(kNoRobotText).p());
         return;
     }
-    auto& platform = services::platformServices();
-    platform.Close_progress_Win4WaitSideCam();
-    if (platform.gVirtual_size_Limit()) {
+    Close_progress_Win4WaitSideCam();
+    if (gVirtual_size_Limit != 0) {
         shell.activeStopButton();
         showMemoryLimit();
         shell.freeMem();
         return;
     }
-    auto& review = services::reviewServices();
+    auto& review = reviewPort();
     if (cmd != kJobRun && review.HS_isReviewAlive()) review.HS_control4View(6);
-    if (!services::histogramServices().Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
+    if (!histogramPort().Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
         gCursorUse = 0;
-        platform.setCursor(0);
+        setCursor(0);
     }
-    if (!services::machineServices().PCBCheckAvailable(1) || gPassRunIdle != 0) return;
-    auto& camera = services::cameraServices();
-    auto& run = services::inspectionRunServices();
+    if (!PCBCheckAvailable(true) || gPassRunIdle != 0) return;
+    auto& camera = cameraPort();
     gNowRun = 1;
     camera.toOffScreen(0);
-    if (run.setContRun_Busy()) platform.CallStackSymbols();
+    if (setContRun_Busy != 0) CallStackSymbols();
     if (checkingObj(gMainWin, cmd)) return;
     camera.toOnScreen();
     invalTv = 1;
@@ -409,7 +428,7 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
         runStep(cmd);
         break;
     case kJobStop:
-        services::boardMapServices().doCheckLampLifeInterval(1);
+        boardMapPort().doCheckLampLifeInterval(1);
         break;
     case kJobPause:
         break;
@@ -422,12 +441,10 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
 // Steps 6 to 31; false when a program opened by barcode ends the pass's main part early.
 void mainPart() {
     auto& shell = idleShell();
-    auto& machine = services::machineServices();
-    auto& camera = services::cameraServices();
+    auto& camera = cameraPort();
 
     if (gSleepWakeUp) gSleepWakeUp = false;
-    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 &&
-        !services::calibrationServices().IsOpenedFWCalib())
+    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 && !calibrationPort().IsOpenedFWCalib())
         switchForUseShutter();
 
     MainWindowPort port;
@@ -449,15 +466,14 @@ void mainPart() {
     }
     st.beforJob2 = job;
 
-    auto& line = services::lineServices();
+    auto& line = linePort();
     line.VoskTCPEvent();
-    line.TamoInterface_handleAction(5, nullptr);
-    if (prefWord(kPrefLanCellMode) != 0 && lanLinkConnected()) services::reviewServices().NewCellMode_Idle();
+    inspection::linePort().TamoInterface_handleAction(5, nullptr);
+    if (prefWord(kPrefLanCellMode) != 0 && lanLinkConnected()) reviewPort().NewCellMode_Idle();
 
     pollRemoteKeys(cmd, job);
 
-    if (services::platformServices().checkRemoteContol(prefWord(kPrefStampDockOptions)) == -41 &&
-        job == kJobRun)
+    if (checkRemoteContol(prefWord(kPrefStampDockOptions)) == -41 && job == kJobRun)
         shell.activePauseButton();
 
     readControllerLine(job);
@@ -475,10 +491,10 @@ void mainPart() {
         stoppedLiveView(job);
     } else if (job == kJobRun) {
         if (cmd != kJobRun) {
-            camera.doSGIdle(gMainWin, kJobRun);
-            machine.clearModemBuffer();
-            camera.doSGIdle(gMainWin, job);
-            machine.clearModemBuffer();
+            doSGIdle(gMainWin, kJobRun);
+            clearModemBuffer();
+            doSGIdle(gMainWin, job);
+            clearModemBuffer();
             if (shell.nextEventKind() == 4) job = kJobNone;
         }
         auto& program = services::programServices();
@@ -493,11 +509,10 @@ void mainPart() {
             port.restore();
             return;
         }
-        active = shell.mainWindowIsActive() || services::editToolServices().isOpenedMarkerEditVuzo();
+        active = shell.mainWindowIsActive() || markers::editorPort().isOpenedMarkerEditVuzo();
         stampDockStep(active, job);
-        if (const short key = services::programServices().getMenuShortcutKey(); key != 0)
-            shell.runShortcutMenuKey(key);
-        services::ledServices().TRXLW_inspectionStartTimeout();
+        if (const short key = short(getMenuShortcutKey()); key != 0) shell.runShortcutMenuKey(key);
+        TRXLW_inspectionStartTimeout();
     }
 
     line.RemoteControlReceiver_Action();
@@ -509,16 +524,17 @@ void mainPart() {
 
     commandStep(cmd, job, active, mouse);
 
-    if (machine.RollPrintingThread())
-        for (int i = 0; i < 3; ++i) machine.RollPrintingThread();
-    machine.writeErrorSignal(false);
+    auto& tools = inspection::serviceToolsPort();
+    if (tools.RollPrintingThread())
+        for (int i = 0; i < 3; ++i) tools.RollPrintingThread();
+    writeErrorSignal(false);
     if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0 && line.SetNewNGCellList2())
-        services::reviewServices().ErrorWorldListEdit();
-    services::boardMapServices().EscapeEuroStampList();
+        reviewPort().ErrorWorldListEdit();
+    boardMapPort().EscapeEuroStampList();
 }
 
 void connectLanLink() {
-    auto& line = services::lineServices();
+    auto& line = linePort();
     try {
         if (line.ConnectionLAN() == 0) return;
         gConnected = 0;
@@ -539,37 +555,38 @@ void connectLanLink() {
 
 void deferredStartUp() {
     auto& shell = idleShell();
-    auto& review = services::reviewServices();
-    auto& line = services::lineServices();
+    auto& review = reviewPort();
+    auto& line = linePort();
     shell.drawMsg("", 0);
-    services::cameraServices().setNumOfQTBuffersIs2();
+    cameraPort().setNumOfQTBuffersIs2();
     if (const long speed = review.hs_radientSpeedCheck(); speed == 0) {
         Write2LogPrintf("hs_radientSpeedCheck:%d\n", int(speed));
         review.HSShutDownMsg();
     }
     if (prefWord(kPrefReviewLanLink) != 0 && gConnected == -1) connectLanLink();
-    services::platformServices().CheckRemoteControlFuncInit();
+    CheckRemoteControlFuncInit();
     review.WriteOverLayWinParam();
     if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0) review.openOverLayWinQ7N_Window();
     if (prefWord(kPrefReopenLastProgram) != 0 && !st.autoOpenDone) {
         st.autoOpenDone = true;
-        shell.loadFirstLoad();
+        loadFirstLoad();
     }
-    review.has_iQ7N();
+    inspection::codeReadingHooks().has_iQ7N();
     if (shell.shouldShowInspectionInfo()) shell.ShowInspectionInfo(1);
-    services::ledServices().TRXLW_openLotControlWindow();
+    TRXLW_openLotControlWindow();
     line.WVD_Startup();
     line.VoskOpenController();
-    line.VoskEvent(1, nullptr);
+    inspection::linePort().VoskEvent(1, nullptr);
     line.showBarcodeReadingWindow();
-    services::cameraServices().SelectDOALWorld(gVDWorld);
-    services::measureServices().Send_Angle_Measure_WindowOrder(0);
+    SelectDOALWorld(gVDWorld);
+    measurePort().Send_Angle_Measure_WindowOrder(0);
 }
 
 // Step 32: the start-up wait, the pass count and what follows it.
 void startUpWaitAndCount() {
     auto& shell = idleShell();
-    if (st.hasartraycam < 0) st.hasartraycam = services::configServices().hasSideCamera() ? 1 : 0;
+    if (st.hasartraycam < 0)
+        st.hasartraycam = hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera() == 2 ? 1 : 0;
     gStartupWait = (st.hasartraycam != 0 && gUseAngleCam != 0) ? 60 : 90;
 
     const UInt32 now = time::ticks();
@@ -584,11 +601,11 @@ void startUpWaitAndCount() {
         shell.drawMsg(text, 12);
     }
     if (gExtraBarcodeEraceReserve >= 6) shell.drawMsg("", 0);
-    services::programServices().doAutoSave();
+    doAutoSave();
     if ((prefWord(kPrefReviewWaitOptions) & (1 << 12)) != 0 && gReviewWaitStart != 0 &&
         now > gReviewWaitStart) {
         gReviewWaitStart = 0;
-        services::platformServices().Close_progress_Win4WaitSideCam();
+        Close_progress_Win4WaitSideCam();
     }
     if (gIdleCount == 30 && !st.deferredDone) {
         st.deferredDone = true;
@@ -600,16 +617,15 @@ void startUpWaitAndCount() {
 void closingSteps() {
     if (gIdleCount == 29 && !st.measureLaunched) {
         st.measureLaunched = true;
-        services::measureServices().Launch_measurementq7n();
+        measurePort().Launch_measurementq7n();
     }
-    services::machineServices().SuggestCalib_Idle();
+    machinePort().SuggestCalib_Idle();
     auto& shell = idleShell();
-    shell.WarningMessage_Idle();
+    ui::WarningMessage_Idle();
 
     SInt16 stamp = 0;
     SInt16 filter = 0;
-    if (!services::boardViewServices().selectedStampState(&stamp, &filter) || gNowRun != 0 || stamp == 0)
-        return;
+    if (!boardViewPort().selectedStampState(&stamp, &filter) || gNowRun != 0 || stamp == 0) return;
     if (filter != 0 && gGoldStampDrawed == 0) {
         shell.updateDropFrame(1);
         gGoldStampDrawed = 1;
@@ -619,8 +635,8 @@ void closingSteps() {
 }
 
 void passBody() {
-    if (gNowRun == 0) services::editToolServices().Stamp_palette_event(0);
-    services::reviewServices().arrival_OLWQ7N_Flash();
+    if (gNowRun == 0) editToolPort().Stamp_palette_event(0);
+    review::arrival_OLWQ7N_Flash();
 
     if (gAlertDialogCount != 0) {
         gSerialReturnItem = Idling3(1, nullptr, 0);
@@ -631,7 +647,7 @@ void passBody() {
     if (mode == 2)
         MKIdle();
     else if (mode == 1)
-        services::boardViewServices().NCIdle();
+        boardViewPort().NCIdle();
     if (mode != 1 && mode != 2 && gPassMainIdle == 0) mainPart();
     startUpWaitAndCount();
     closingSteps();

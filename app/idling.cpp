@@ -1,20 +1,24 @@
-// The wait-loop idle. It reads controller lines only through the machine layer's services and its
-// one event-line reader, so that the idle step, the alerts and the command waits agree on what a
-// line means.
+// The wait-loop idle. It reads controller lines only through the machine layer's line reader and
+// its one event-line parser, so that the idle step, the alerts and the command waits agree on what
+// a line means.
 #include "app/idling.h"
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "app/idle_shell.h"
+#include "inspection/run/service_tools_port.h"
+#include "machine/command_channel.h"
 #include "machine/controller_events.h"
+#include "machine/doors_signals.h"
+#include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 
 SInt32 gPassMainIdle = 0;
 char gSerialIdling_ErrorMessage[256] = {};
@@ -24,7 +28,7 @@ namespace q7n::app {
 
 namespace {
 
-constexpr std::size_t kModemLineBytes = 257; // a complete line of at most 256 bytes and its end
+constexpr std::size_t kModemLineBytes = ModemLine::kBytes; // a complete line and its end
 
 void storeErrorMessage(std::string_view textAfterBang) {
     std::string_view message = "No message error event";
@@ -35,9 +39,8 @@ void storeErrorMessage(std::string_view textAfterBang) {
 }
 
 short controllerEventCode(char* copy, short detect) {
-    auto& machine = services::machineServices();
     char line[kModemLineBytes] = {};
-    if (!machine.GetModemLine(line)) return 0;
+    if (!GetModemLine(std::span<char, kModemLineBytes>(line, kModemLineBytes))) return 0;
     line[kModemLineBytes - 1] = 0;
     if (copy) std::snprintf(copy, kModemLineBytes, "%s", line);
 
@@ -47,9 +50,9 @@ short controllerEventCode(char* copy, short detect) {
     if (event.letter == '!') {
         code = short(-event.code);
         if (event.code == 20) storeErrorMessage(event.text);
-        if (machine.isEmergencyStopFromSerial())
+        if (isEmergencyStopFromSerial())
             code = kIdlingEmergencyStop;
-        else if (machine.isSafetyStopFromSerial())
+        else if (isSafetyStopFromSerial())
             code = kIdlingSafetyStop;
     } else if (code != 0 && detect == 1) {
         DetectPCB(code);
@@ -97,10 +100,10 @@ short Idling3(short mode, char* copy, short detect) {
     else if (mode == 1)
         services::cameraServices().doSGIdle(gMainWin, 1);
 
-    auto& machine = services::machineServices();
-    if (machine.RollPrintingThread())
-        for (int i = 0; i < 4; ++i) machine.RollPrintingThread();
-    machine.writeErrorSignal(false);
+    auto& tools = inspection::serviceToolsPort();
+    if (tools.RollPrintingThread())
+        for (int i = 0; i < 4; ++i) tools.RollPrintingThread();
+    writeErrorSignal(false);
     return code;
 }
 

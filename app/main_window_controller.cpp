@@ -17,11 +17,15 @@
 #include "app/main_window_shell_steps.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
+#include "app/unbuilt_port.h"
 #include "app/view_seams.h"
 #include "camera/camera_worlds.h"
+#include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/run/review_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
@@ -39,12 +43,6 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/qt_toolkit.h"
-#include "ui/services/color_services.h"
-#include "ui/services/config_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
 
 #include "ui_main_window_5m.h"
 #include "ui_main_window_fhd.h"
@@ -361,7 +359,7 @@ void WinQ7NController::startUpQ7N() {
                              nullptr, nullptr);
     }
     CMainVuzoWindow();
-    if (gQuit == 0 && !services::configServices().UserLogin(1)) gQuit = 1;
+    if (gQuit == 0 && !configPort().UserLogin(1)) gQuit = 1;
     CheckLogFileSize();
     if (gQuit != 0) {
         terminateApplication();
@@ -384,15 +382,16 @@ void WinQ7NController::startUpQ7N() {
         w->raise();
         w->activateWindow();
     }
-    if (gOSVersion == 101300) services::colorServices().rejectFocusRing_ColorPanel();
+    if (gOSVersion == 101300) colorPort().rejectFocusRing_ColorPanel();
     if (gIsDoubleSideModel == 2) SwitchSide2(1, 0);
     timerOpen();
 }
 
 void WinQ7NController::CheckRemote() {
-    if (!services::lineServices().IsHandleRemoteControl() || gQuit != 0) return;
-    auto& line = services::lineServices();
-    if (!services::machineServices().SetupMMCBParameterForFWEM_Open(1)) {
+    auto& line = linePort();
+    if (!line.IsHandleRemoteControl() || gQuit != 0) return;
+    unsigned char parameter = 0;
+    if (!SetupMMCBParameterForFWEM_Open(&parameter)) {
         gQuit = 1;
     } else if (gIsDoubleSideModel != 0) {
         if (line.IsRemoteControl_ServerMode()) {
@@ -560,16 +559,16 @@ bool WinQ7NController::isKeyWindow() const {
 }
 
 void WinQ7NController::activeCellModeWindow(bool show) {
-    auto& review = services::reviewServices();
-    if (review.openedOverLayWinQ7N() != 0) review.MessageSend_Command(show ? fourCC("show") : fourCC("hide"));
+    if (inspection::reviewPort().openedOverLayWinQ7N() != 0)
+        boardview::bannerHooks().MessageSend_Command(show ? fourCC("show") : fourCC("hide"));
 }
 
 void WinQ7NController::moveCellModeWindowRect() {
-    auto& review = services::reviewServices();
-    if (qtWindow_ == nullptr || review.openedOverLayWinQ7N() == 0) return;
+    if (qtWindow_ == nullptr || inspection::reviewPort().openedOverLayWinQ7N() == 0) return;
     const QRect frame = qtWindow_->frameGeometry();
-    review.MessageSend_Rect(Rect{short(frame.top()), short(frame.left()), short(frame.top() + frame.height()),
-                                 short(frame.left() + frame.width())});
+    reviewPort().MessageSend_Rect(Rect{short(frame.top()), short(frame.left()),
+                                       short(frame.top() + frame.height()),
+                                       short(frame.left() + frame.width())});
 }
 
 void WinQ7NController::timerLoop() {
@@ -593,13 +592,13 @@ void WinQ7NController::timerLoop() {
     if (gIdleCount > 30 && !tup_) {
         if (tt_ == 0) tt_ = now;
         if (now - tt_ > kReviewDelay) {
-            auto& review = services::reviewServices();
-            if (review.review_IsAvailable() != 0) review.review_SendMessage_ShowWin(1);
+            if (inspection::reviewPort().review_IsAvailable() != 0)
+                reviewPort().review_SendMessage_ShowWin(1);
             tup_ = true;
         }
     }
 
-    services::serviceToolsServices().CHourMeter_Idle();
+    serviceToolsPort().CHourMeter_Idle();
 
     const bool key = isKeyWindow();
     if (isKeyWindow_ == 2) {
@@ -618,7 +617,7 @@ void WinQ7NController::timerLoop() {
         if (buttonDown) {
             if (QGuiApplication::screens().size() >= 2) {
                 if (windowDragging_ == 1) {
-                    services::reviewServices().MessageSend_Command(fourCC("blow"));
+                    boardview::bannerHooks().MessageSend_Command(fourCC("blow"));
                     windowDragging_ = 2;
                 }
                 activeCellModeWindow(true);
@@ -631,8 +630,8 @@ void WinQ7NController::timerLoop() {
         runloop::RunLoop::main().addTimer(0, 0.15, false, [] {
             if (myMainWinQ7N != nullptr) myMainWinQ7N->activeCellModeWindow(true);
         });
-        if (services::reviewServices().openedOverLayWinQ7N() != 0)
-            services::reviewServices().MessageSend_Command(fourCC("BLOW"));
+        if (inspection::reviewPort().openedOverLayWinQ7N() != 0)
+            boardview::bannerHooks().MessageSend_Command(fourCC("BLOW"));
         return;
     }
 

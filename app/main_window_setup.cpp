@@ -4,13 +4,19 @@
 
 #include "app/lamps.h"
 #include "app/main_window_shell_steps.h"
+#include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
+#include "camera/digital_zoom.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/line_port.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
+#include "machine/loader_channel.h"
+#include "machine/machine_events.h"
 #include "machine/serial_ports.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/preference_files.h"
@@ -26,14 +32,6 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/main_window.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
 
 SInt16 gWinHight = 0;
 SInt16 gWinHight2 = 0;
@@ -87,17 +85,17 @@ void resetSideLamp() {
         if (isHMLOnRGBBoard())
             gSideLampFF_Mode = false;
         else
-            services::calibrationServices().setSideLamp(0);
+            hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
     }
     gHasSideLamp = 1;
 }
 
 // Steps 19 to 21: the customer line interfaces.
 void openLineInterfaces() {
-    auto& line = services::lineServices();
+    auto& line = linePort();
     if (line.NeximInterface_isAvailable()) line.NeximInterface_openInterface();
 
-    const bool tamo = line.TamoInterface_getInstance() || line.TamoInterface_create();
+    const bool tamo = inspection::linePort().TamoInterface_getInstance() || line.TamoInterface_create();
     if (tamo)
         line.TamoInterface_serverOpen(q7n::prefs::read<UInt16>(kPrefResultServerPort),
                                       q7n::prefs::read<UInt8>(kPrefResultServerTimeout));
@@ -110,14 +108,11 @@ void openLineInterfaces() {
 } // namespace
 
 short requiredMainWindowDepth() {
-    const bool sixteen = gOSVersion <= kLast16BitRelease && !services::cameraServices().hasVDWorld32();
+    const bool sixteen = gOSVersion <= kLast16BitRelease && !cameraPort().hasVDWorld32();
     return sixteen ? 16 : 32;
 }
 
 void CMainVuzoWindow() {
-    auto& machine = services::machineServices();
-    auto& camera = services::cameraServices();
-
     // The object lives until exitAppl deletes it through its virtual destructor.
     gMainWindowClass = std::make_unique<q7n::ui::CMainWindow>().release();
 
@@ -134,7 +129,7 @@ void CMainVuzoWindow() {
             q7n::prefs::write<SInt32>(kPrefFireWireWord946, 1);
             q7n::prefs::write<SInt32>(kPrefFireWireWord950, 1);
         }
-        camera.getNowDZoom2();
+        camera::getNowDZoom2();
     }
 
     if (gQuit == 0 && gOSVersion >= kFirstRefusedRelease) {
@@ -142,46 +137,46 @@ void CMainVuzoWindow() {
         gQuit = 1;
     }
 
-    machine.setControlerType(-1);
-    machine.SetVelkoraInlineType(0);
+    setControlerType(-1);
+    SetVelkoraInlineType(0);
     setCursor(0);
     // With its line open the controller board says who it is, at every start and not only on a
     // new preference record: a type left at -1 would keep every move of the stage simulated.
     // Without a line the machine works without controller at once, with no replies to wait for.
     if (rsOpenFlag != 0 && gQuit == 0) {
-        machine.setControlerType(0);
-        machine.setControlerType(machine.getControlerType());
+        setControlerType(0);
+        setControlerType(getControlerType());
     }
-    if (gNewPrefer && gQuit == 0) setControlersPrefer(machine.getControlerType());
+    if (gNewPrefer && gQuit == 0) setControlersPrefer(getControlerType());
 
     if (gQuit != 0) return;
 
     OpenMPTasks();
     applyUserLevel();
 
-    const long inlineType = machine.GetVelkoraInlineType();
+    const long inlineType = GetVelkoraInlineType();
     if (gContType == 2 && inlineType != 0) q7n::prefs::write<SInt32>(kPrefStopTableMove, 0);
 
     if (hasMarkingUnit() == 0) setHasMarkingUnit(0);
 
-    services::boardMapServices().doCheckLampLife(0);
+    boardMapPort().doCheckLampLife(0);
 
     if (inlineType != 0)
-        machine.OpenCLoaderWindow();
+        machinePort().OpenCLoaderWindow();
     else if (q7n::prefs::read<SInt32>(kPrefInlineOptions) != 0)
         q7n::prefs::write<SInt32>(kPrefInlineOptions, 0);
 
-    auto& tools = services::serviceToolsServices();
+    auto& tools = serviceToolsPort();
     tools.StartUpHourMeterWindow();
     tools.CloseHourMeterWindow();
     IdleAlertEnable = 1;
-    services::boardViewServices().StartUpABAB();
+    boardViewPort().StartUpABAB();
 
     resetSideLamp();
 
-    if (machine.isUSBSerial())
+    if (isUSBSerial())
         q7n::prefs::write<SInt32>(kPrefBarcodePort, q7n::prefs::read<SInt32>(kPrefBarcodePort) | 8);
-    machine.setBarcodePort();
+    machinePort().setBarcodePort();
     Switch2Roman();
     SetSleepQ();
     gSideLedIsBlue = q7n::prefs::read<SInt32>(kPrefSideLedIsBlue);

@@ -1,6 +1,7 @@
 #include "app/ports_inspection.h"
 
 #include "app/cell_buttons.h"
+#include "app/message_line.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/find_areas.h"
@@ -67,7 +68,7 @@ void registerInspectionPorts() {
     registerBoardViewPort();
     // The run's message line of the main window (mirrored on standard output without a display).
     auto& shell = inspection::shellPort();
-    shell.messageLine = [](const char* text) { services::runShellServices().messageLine(text); };
+    shell.messageLine = [](const char* text) { drawMsg(text ? text : ""); };
     shell.analyzeFromVuzo = [] { return cellButtonServices().analyzeFromVuzo(); };
     // The operator's break of a waiting run, and the stop after a marking that ended with Stop.
     inspection::runPort().inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };

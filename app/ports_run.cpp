@@ -26,7 +26,7 @@ namespace {
 
 // The board view's blocks, pictures, drawing and banner for the run (its conversions, geometry and
 // selection are filled with the rest of the inspection layer's, app/ports_inspection.cpp).
-void registerBoardViewPort() {
+void registerRunBoardViewPort() {
     using namespace boardview;
     auto& s = inspection::boardViewPort();
     s.pushBlock = [](long block, unsigned char on) { return pushBlock(block, on); };
@@ -77,7 +77,7 @@ void registerShellPort() {
 } // namespace
 
 void registerRunPorts() {
-    registerBoardViewPort();
+    registerRunBoardViewPort();
     registerLedPort();
     registerShellPort();
 }

@@ -11,7 +11,7 @@
 #include "files/file_hooks.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 namespace q7n::app {
 
@@ -53,12 +53,7 @@ void registerProgramCommands() {
     idle.doOpenFileFromBarcodeWithPcbWidth = [](short* job, short) {
         return doOpenFileFromBarcodeWithPcbWidth(job, 0) == 1;
     };
-    auto& shell = ui::shellHooks();
-    shell.functionKeyJob = [](short code) {
-        functionKeyJob(code);
-        return code;
-    };
-    shell.disableMenu = [](Boolean disable) { DisableMenu(disable ? 1 : 0); };
+    auto& shell = ui::shellPort();
     shell.adjustEjectMenu = [] { adjustEjectMenu(); };
 
     auto& menus = mainMenuServices();

@@ -7,6 +7,7 @@
 #include "app/lamps.h"
 #include "app/main_window_controller.h"
 #include "app/start_up.h"
+#include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
@@ -15,6 +16,8 @@
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/run_arming.h"
 #include "machine/modem_line.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
@@ -32,19 +35,6 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/main_window.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/color_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/histogram_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/services/stamp_editor_services.h"
 
 namespace q7n::app {
 
@@ -72,12 +62,12 @@ Boolean saveBeforeQuit() {
 } // namespace
 
 Boolean preQuitProgram(SInt16 code) {
-    if (gEditMode == 1 && services::boardMapServices().EscapeEuroStampList() == nullptr) {
+    if (gEditMode == 1 && boardMapPort().EscapeEuroStampList() == nullptr) {
         PascalString text("Cannot be quiting in the current situation");
         doStopAlert2(text.p());
         return false;
     }
-    const Boolean partnerShutDown = services::lineServices().RemoteControlReceiver_Shutdown();
+    const Boolean partnerShutDown = linePort().RemoteControlReceiver_Shutdown();
     if (upeddata != 0 || upedconfig != 0) {
         if (partnerShutDown) return saveBeforeQuit();
         // The question names shutting down only for code 2; every other code asks about quitting.
@@ -105,19 +95,19 @@ Boolean preQuitProgram(SInt16 code) {
 }
 
 void QuitProgram(SInt16 code) {
-    if (isRoboType()) services::serviceToolsServices().Quit_Robot();
-    auto& line = services::lineServices();
-    if (gIsDoubleSideModel != 0 && line.IsRemoteControl_ClientConnected())
+    if (isRoboType()) serviceToolsPort().Quit_Robot();
+    auto& line = linePort();
+    if (gIsDoubleSideModel != 0 && inspection::linePort().IsRemoteControl_ClientConnected())
         line.RemoteControl_SendPacketNoWait(kPartnerQuitPacket, code == 2 ? 4 : 2, nullptr, 0);
 
-    services::serviceToolsServices().closeSupervisorWindow();
-    services::reviewServices().close_iq7n();
-    services::matchingServices().closeOCRApp();
+    serviceToolsPort().closeSupervisorWindow();
+    reviewPort().close_iq7n();
+    matchingPort().closeOCRApp();
     line.BTQ_terminateBTQServer();
     line.NeximInterface_closeInterface();
-    services::measureServices().Send_Angle_Measure_WindowOrder(-1);
-    services::reviewServices().CloseOverLayWinQ7N();
-    services::inspectionRunServices().removeRobotParam();
+    measurePort().Send_Angle_Measure_WindowOrder(-1);
+    reviewPort().CloseOverLayWinQ7N();
+    removeRobotParam();
 
     gQuit = code;
     lightsAtQuit();
@@ -125,24 +115,24 @@ void QuitProgram(SInt16 code) {
 
 void exitAppl() {
     // 1. The stamp palette and the main window's object.
-    services::editToolServices().disposeStampPallet_();
+    editToolPort().disposeStampPallet_();
     delete gMainWindowClass;
     gMainWindowClass = nullptr;
 
     // 2. Editors, windows and analyses.
-    services::colorServices().CloseReplaceColorEditClass();
-    services::reviewServices().CloseOverLayWinQ7N();
-    services::stampEditorServices().EditFilter_Close(0);
-    services::boardMapServices().ClearBigGVWD();
-    services::boardMapServices().closeGlobalDp();
-    services::histogramServices().clear_HistDeAnalyze();
-    services::serviceToolsServices().disposeBlockBarCodeNumber();
-    services::serviceToolsServices().DisposeHourMeterWindow();
+    colorPort().CloseReplaceColorEditClass();
+    reviewPort().CloseOverLayWinQ7N();
+    stampEditorPort().EditFilter_Close(0);
+    boardMapPort().ClearBigGVWD();
+    boardMapPort().closeGlobalDp();
+    histogramPort().clear_HistDeAnalyze();
+    serviceToolsPort().disposeBlockBarCodeNumber();
+    serviceToolsPort().DisposeHourMeterWindow();
     RemoveSleepQ();
 
     // 3.
-    services::boardMapServices().DisposeVRWorlds();
-    services::measureServices().DisposeAreaMeasureClass();
+    boardMapPort().DisposeVRWorlds();
+    measurePort().DisposeAreaMeasureClass();
 
     // 4.
     doSavePrefer();
@@ -150,16 +140,16 @@ void exitAppl() {
     // 5. The lists, the LAN link, the objects and the paste buffer.
     DisposeProgListClass();
     DisposeRecentListClass();
-    services::lineServices().RemoveLAN();
+    inspection::linePort().RemoveLAN();
     hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
     clearPasteObj();
 
     // 6. Ports, the video path, the difference cells and the area-measure worlds.
     CloseModemPort();
-    services::machineServices().closePrinterPort();
+    machinePort().closePrinterPort();
     doCloseRecode();
     disposeDCell();
-    services::measureServices().DisposeAreaMeasureWorlds();
+    measurePort().DisposeAreaMeasureWorlds();
 
     // 7.
     if (getUserLevel() == 1) showMenuBar();
@@ -184,7 +174,7 @@ void exitAppl() {
     DebugPrintfWithTime("%s exitAppl(%d)", processName, int(gQuit));
 
     // 11.
-    if (gQuit == 2) services::machineServices().doShutDown();
+    if (gQuit == 2) machinePort().doShutDown();
 }
 
 } // namespace q7n::app

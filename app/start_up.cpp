@@ -2,6 +2,7 @@
 #include "app/start_up.h"
 
 #include "app/apple_events.h"
+#include "app/unbuilt_port.h"
 #include "platform/base/pascal_strings.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "files/program_file.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "inspection/diff_cell_grid.h"
 #include "inspection/marker_color.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
@@ -38,11 +40,6 @@
 #include "review/message_port.h"
 #include "service/print_session.h"
 #include "ui/drawing_state.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
 
 SInt32 gQTVersion = 0;
 SInt32 gAppearanceVersion = 0;
@@ -184,8 +181,8 @@ void preLoadResource() {
 }
 
 short initAppl2() {
-    services::serviceToolsServices().checkSupervisorMode();
-    gIsTorva = services::lineServices().getMESoperation();
+    serviceToolsPort().checkSupervisorMode();
+    gIsTorva = linePort().getMESoperation();
     return 1;
 }
 
@@ -275,7 +272,7 @@ SInt16 initAppl() {
     setupPrint();
 
     // 17. The difference cells, the position aid, the standard configuration.
-    if (!services::inspectionRunServices().iniDiffCell()) refuse("");
+    if (iniDiffCell() == nullptr) refuse("");
     iniPosAid();
     loadStdConfig();
 
@@ -296,8 +293,8 @@ SInt16 initAppl() {
     review::initMessagePort(kMessagePortName);
 
     // 22. The OCR add-in and the customer trace-system server.
-    services::matchingServices().hasOCRApp();
-    services::lineServices().BTQ_launchBTQServer();
+    matchingPort().hasOCRApp();
+    linePort().BTQ_launchBTQServer();
 
     // 23.
     return gQuit;

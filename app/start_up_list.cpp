@@ -30,7 +30,10 @@
 #include "app/ports_machine.h"
 #include "app/ports_panels.h"
 #include "app/ports_run.h"
+#include "app/ports_run_shell.h"
 #include "app/program_commands.h"
+#include "app/start_up_areas.h"
+#include "app/unbuilt_port.h"
 
 #include "app/app_delegate.h"
 #include "app/main_window_controller.h"
@@ -50,15 +53,8 @@
 #include "camera/vd_video.h"
 #include "camera/z_focus.h"
 #include "checks/color/pool_jobs.h"
-#include "checks/led/lot_control.h"
-#include "checks/led/lot_hooks.h"
-#include "checks/matching/auto_paste.h"
-#include "checks/matching/change_pic.h"
 #include "checks/matching/filters.h"
-#include "checks/matching/joint_tv.h"
-#include "checks/matching/panels/focus_bar_widget.h"
 #include "checks/matching/point_ops.h"
-#include "checks/matching/pool_jobs.h"
 #include "checks/matching/shape_class.h"
 #include "checks/matching/shape_profile_search.h"
 #include "database/stamp_rows.h"
@@ -70,13 +66,11 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/frame_colors.h"
-#include "editor/boardview/move_areas.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/take_pictures.h"
-#include "editor/boardview/temp_hide.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/tools/tools_registration.h"
@@ -87,7 +81,6 @@
 #include "files/panels/variation_frame.h"
 #include "files/program_file.h"
 #include "files/program_list.h"
-#include "files/program_records.h"
 #include "files/program_save.h"
 #include "files/recent_files.h"
 #include "files/stamp_identity.h"
@@ -96,8 +89,6 @@
 #include "imaging/cache/cache.h"
 #include "imaging/fill/solder_paint.h"
 #include "imaging/filters/binarise.h"
-#include "imaging/filters/contrast.h"
-#include "imaging/filters/red_world.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/labelling/labelling.h"
 #include "imaging/numeric/image_debug.h"
@@ -115,8 +106,6 @@
 #include "inspection/fillet/fillet_hooks.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "inspection/judge/code_reading.h"
-#include "inspection/judge/group_checks.h"
-#include "inspection/marker_color.h"
 #include "inspection/marker_kernels.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_picture.h"
@@ -130,10 +119,13 @@
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/filtering.h"
 #include "inspection/run/first_object.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/shell_port.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/board_parameters.h"
@@ -152,7 +144,6 @@
 #include "model/imaging_access.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/measure_rejects.h"
-#include "model/objects/move_area.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_record.h"
@@ -160,7 +151,6 @@
 #include "model/objects/store_hooks.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/panels/stamp_dock.h"
-#include "model/panels/update_stamp_window.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
@@ -168,7 +158,6 @@
 #include "model/shell_state.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
-#include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
@@ -186,8 +175,6 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
-#include "review/message_port.h"
-#include "service/print_session.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
@@ -195,18 +182,13 @@
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
-#include "ui/services/board_map_services.h"
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/config_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
 #include "ui/services/program_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
 
@@ -356,10 +338,8 @@ void registerLiveViewGeometry() {
 
 // The central idle step, for the toolkit's modal loops and the machine layer's waits.
 void registerIdleStep() {
-    ui::shellHooks().idleStep = [] { CocoaMainWindowIdle(); };
     // The older dialogs' filter runs the wait-loop idle and shows its error report.
-    ui::shellHooks().idling = [](short mode) { return Idling(mode); };
-    ui::shellHooks().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
+    ui::shellPort().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
     auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
     machineShell.isRunning = [] { return gNowRun != 0; };
     // The machine layer's waits read and set the button row as the idle step does.
@@ -407,14 +387,13 @@ void registerAlertServices() {
     alerts.DetectPCB = [](short code) { return ::DetectPCB(code); };
     // The line links are told that an alert is open.
     alerts.resultServerAction = [](unsigned action) {
-        services::lineServices().TamoInterface_handleAction(short(action), nullptr);
+        inspection::linePort().TamoInterface_handleAction(short(action), nullptr);
     };
-    alerts.lineControllerEvent = [](short event) { services::lineServices().VoskEvent(event, nullptr); };
+    alerts.lineControllerEvent = [](short event) { inspection::linePort().VoskEvent(event, nullptr); };
     // A critical alert pauses the machine: the pause button, live video, the loader's frames, the
     // error signal and the buzzer.
     alerts.activeCommandJob = [] { return findCommandJob(); };
     alerts.activePauseButton = [] { activePauseButton(); };
-    alerts.unpauseVideo = [] { ui::shellHooks().unpauseVideo(); };
     alerts.GetVelkoraInlineType = [] { return ::GetVelkoraInlineType(); };
     alerts.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
     alerts.MMCBErrorSignal = [](bool on) { return ::MMCBErrorSignal(on); };
@@ -423,7 +402,7 @@ void registerAlertServices() {
 
 // The older windows' event dispatch, for the toolkit's modal loops and the wait-loop idle.
 void registerEventDispatch() {
-    auto& shell = ui::shellHooks();
+    auto& shell = ui::shellPort();
     shell.eventPass = [](EventRecord& event) { dispatchEvent(event); };
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
     hooks::Hooks<IdleShell>::get().EventLoop2 = [](EventRecord& event) { return EventLoop2(event) != 0; };
@@ -625,10 +604,7 @@ void registerLightingWindows() {
 // The command row, the message line and the machine's button events, for the toolkit, the idle
 // step, the model's information line and the program loader.
 void registerCommandRow() {
-    auto& shell = ui::shellHooks();
-    shell.findCommandJob = [] { return findCommandJob(); };
-    shell.activePauseButton = [] { activePauseButton(); };
-    shell.drawMsg = [](std::string_view text) { drawMsg(text); };
+    auto& shell = ui::shellPort();
     shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
 
     auto& idle = hooks::Hooks<IdleShell>::get();
@@ -827,15 +803,13 @@ static void registerRecentFiles() {
 // shows the opened program's note until an inspection starts.
 static void registerBarcodeInput() {
     auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
-    in.boardBarcode = [] { return services::serviceToolsServices().GetRollPrinterBarCodeNumber(); };
+    in.boardBarcode = [] { return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber(); };
     in.setBoardBarcode = [](const std::string& code) {
-        services::serviceToolsServices().SetRollPrinterBarCodeNumber(code.c_str());
+        inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(code.c_str());
     };
-    in.addBlockBarcode = [](const std::string& code) {
-        services::lineServices().BarcodeReading_AddBarcode(code.c_str());
-    };
+    in.addBlockBarcode = [](const std::string& code) { linePort().BarcodeReading_AddBarcode(code.c_str()); };
     in.mesAccepts = [](const std::string& code) {
-        auto& line = services::lineServices();
+        auto& line = inspection::linePort();
         if (!line.getMESEnable() || !line.getMESMode()) return true;
         if (gIsTorva != 1) return line.checkMES(code.c_str()) != 0;
         char order[256] = {};
@@ -852,18 +826,16 @@ static void registerBarcodeInput() {
         }
         return false;
     };
-    in.readSerialBarcode = [] { return services::machineServices().GetBarCodeFromSerialPort(); };
-    in.qdmAvailable = [] { return services::lineServices().ZUREdorivInterface_isAvailable(); };
-    in.qdmRequestPermission = [] { services::lineServices().ZUREdorivInterface_GetCheckPermission(); };
-    in.exchangeFileFor = [](const std::string& code) {
-        return services::lineServices().xml_reading(code.c_str());
-    };
-    in.openKeyboardPanel = [] { return services::lineServices().Open_BarCodeKeyboard(); };
+    in.readSerialBarcode = [] { return machinePort().GetBarCodeFromSerialPort(); };
+    in.qdmAvailable = [] { return linePort().ZUREdorivInterface_isAvailable(); };
+    in.qdmRequestPermission = [] { linePort().ZUREdorivInterface_GetCheckPermission(); };
+    in.exchangeFileFor = [](const std::string& code) { return linePort().xml_reading(code.c_str()); };
+    in.openKeyboardPanel = [] { return linePort().Open_BarCodeKeyboard(); };
 
     auto& program = services::programServices();
     program.GetBarCode = [](char* barcode) {
         const bool read = ::GetBarCode() != 0;
-        const std::string code = services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+        const std::string code = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
         const std::size_t n = std::min<std::size_t>(code.size(), 255);
         std::memcpy(barcode, code.data(), n);
         barcode[n] = 0;
@@ -918,7 +890,7 @@ static void registerMarkingServices() {
     };
     auto& marking = marking::markingHooks();
     marking.getContRun = [] { return short(::getContRun()); };
-    marking.previewObject = [](OBJ** obj) { services::runShellServices().preViewPicWdPic(obj); };
+    marking.previewObject = [](OBJ** obj) { inspection::shellPort().preViewPicWdPic(obj); };
     marking.setScreenButtonIsStop = [](SInt16 stop) { isScreenButtonIsStop = stop; };
     // A remote-control key read during the marking goes to the machine-button handling.
     marking.machineButton = [](const char* line) { serialButton(line, -1); };
@@ -1048,37 +1020,13 @@ static void registerModelVariations() {
 }
 
 void registerStartUp() {
-    // Pool kernels, before the pool's first job (OpenMPTasks).
-    matching::registerPoolJobs();
-    matching::registerFocusBar();
-    // The stamp merge asks the operator through the stamp update window.
-    panels::registerUpDateStampWindow();
-    // Frame joining, bar-code and change-picture defaults of the settings.
-    matching::registerJointAndBarcodeDefaults();
-    matching::registerChangePicDefaults();
-    // The paste over the whole board redraws the map when it is done.
-    matching::autoPasteHooks().updateMap = [] { updateMap(); };
+    registerMatchingStartUp();
     camera::registerPoolJobs();
     color::registerPoolJobs();
     // The model's pack judgement checks each child with the run's per-object check.
     inspection::registerPackChecks();
     inspection::registerObjectChecks();
-    // The loader and the end of the board ask the configuration for the trace system's variant V.
-    machine::loaderHooks().IsBTQ_V_SettingFlag = [](long which) {
-        return services::configServices().IsBTQ_V_SettingFlag(which);
-    };
-    // Closing the member edit of a group instance rebuilds the group.
-    hooks::Hooks<model::ObjectEditHooks>::get().modifyGroup2 = [](OBJ** obj) { ModifyGroup2(obj); };
-    // The code reading learns an object's first picture with the run's picture service.
-    inspection::codeReadingHooks().GetObjectPicture = [](GWorldPtr world, OBJ** obj) {
-        return ::GetObjectPicture(world, obj);
-    };
-    // The hardest contrast curve is the run's band binarisation.
-    filters::contrastHooks().toBandWhite = toBandWhite;
-    // The colour-marker search's analysis is the run's.
-    inspection::installMarkerAnalysis();
-    // The red world's new frame is a grab of the live capture.
-    hooks::Hooks<filters::RedWorldHooks>::get().capture = [] { return Boolean(capture() == 1); };
+    registerJudgementStartUp();
     // Contexts over ports and the painters that let the newer views' routines draw into them.
     quartz::registerQuartz();
     // Services of the subsystems to the shell and the toolkit.
@@ -1089,39 +1037,13 @@ void registerStartUp() {
     registerLiveViewGeometry();
     registerUpDownCamera();
     registerDrawPassState();
-    led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
-    led::lotControlHooks().invalgMainRect = [] { boardview::invalgMainRect(); };
+    registerLotControlStartUp();
     boardview::registerServices();
     registerBoardviewPorts();
+    registerRunShellPorts();
     registerRefinding();
     registerResultTexts();
-    // The selection: the keys drop it, and a new selection shows its picture 0.
-    mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
-    mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
-    // The main window's message line, where the keys and the run show their short texts.
-    mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
-    // The board view shows again what the run hid for the moment; the printouts' record.
-    inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
-    services::serviceToolsServices().setupPrint = [] { ::setupPrint(); };
-    boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
-    // The companion message hub: its port, its drain, and what it hands to the main window.
-    services::reviewServices().initMessagePort = [](const char* name) { review::initMessagePort(name); };
-    services::reviewServices().arrival_OLWQ7N_Flash = [] { review::arrival_OLWQ7N_Flash(); };
-    auto& hub = review::messageHubHooks();
-    hub.overlayOpen = [] { return services::reviewServices().openedOverLayWinQ7N() != 0; };
-    hub.showMainWindow = [] {
-        if (gMainWin != nullptr) SelectWindow(gMainWin);
-    };
-    hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
-    hub.mouseGlobal = [] { return input::inputState().mouse(); };
-    hub.messageLine = [](const char* text) { drawMsg(text); };
-    boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
-    boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
-    boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
-    boardview::bannerHooks().delayRunButton = [](double seconds) {
-        // The Run button's timer holds an absolute time on the monotonic clock.
-        delayRunButton(double(time::microseconds()) / 1e6 + seconds);
-    };
+    registerMainWindowStartUp();
     // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
     // program load.
     tools::registerServices();
@@ -1152,40 +1074,9 @@ void registerStartUp() {
     registerPastePatternAndBinarise();
     registerMarkingServices();
     registerStampCursor();
-    // The move area of a side comes from its objects' move points.
-    services::boardMapServices().getMoveAreaRect = [](long side, LongRect* area) {
-        return ::getMoveAreaRect(side, area);
-    };
-    // A program opened on side A is checked against the machine's board size.
-    programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
+    registerBoardSizeStartUp();
     registerVariationCommands();
-    // The board size check writes a side's move area start into its global view.
-    hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
-        LongRect area{};
-        if (side < 0 || side >= kGlobalViewCount) return;
-        if (!::getMoveAreaRect(side, &area)) return;
-        gGView[side].moveMinX = area.left;
-        gGView[side].moveMinY = area.top;
-    };
-    // The loader asks for the operator's level before it repairs a program.
-    hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
-    // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
-    auto& stampList = hooks::Hooks<model::StampListHooks>::get();
-    stampList.updateMap = [] { updateMap(); };
-    stampList.openStampFile = [] { return openStampFile() > 0; };
-    stampList.delStamp = [] { doDelStamp(1, 1); };
-    stampList.drawButtons = [] { drawButton(); };
-    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
-    // Keys the stamp list does not use go to the main window's key handling.
-    hooks::Hooks<panels::EuroStampListHooks>::get().keyDownMainWin = [](QKeyEvent* event) {
-        if (myMainWinQ7N != nullptr && myMainWinQ7N->window() != nullptr)
-            QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
-    };
-    hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
-    inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
-    inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
-    // The board view draws an object's continuous-NG count.
-    boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
+    registerStampListStartUp();
     registerModelVariations();
     registerPanelsPorts();
 }

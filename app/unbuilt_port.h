@@ -8,9 +8,11 @@
 #include "model/objects/obj_record.h"
 #include "model/objects/unconfigured_check.h"
 #include "model/settings/prefers.h"
+#include "model/settings/system_levels.h"
 #include "model/shell_state.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/not_yet.h"
+#include "platform/cocoa/find_program_file.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/date_wrappers.h"
@@ -90,6 +92,11 @@ struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
+    // The white-LED, DOAL and DOAL restraint system levels (a stored 0 reads as 200, 255, 100).
+    Slot<long()> GetWLEDSysLevel{"GetWLEDSysLevel", [] { return ::GetWLEDSysLevel(); }};
+    Slot<long()> GetDOALSysLevel{"GetDOALSysLevel", [] { return ::GetDOALSysLevel(); }};
+    Slot<long()> GetDOALSysRestrainLevel{"GetDOALSysRestrainLevel",
+                                         [] { return ::GetDOALSysRestrainLevel(); }};
     // Closes the DOAL window.
     Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
     // The KP-FD32F camera's value offset, and the video digitizer's set-up.
@@ -101,6 +108,8 @@ struct CameraPort {
     Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
     // Two capture buffers; the DOAL world for a video world.
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
+    // Whether the DOAL window is open (no DOAL window yet: never).
+    Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
 };
 
 inline CameraPort& cameraPort() {
@@ -168,18 +177,6 @@ struct HistogramPort {
 
 inline HistogramPort& histogramPort() {
     return hooks::Hooks<HistogramPort>::get();
-}
-
-struct InspectionRunPort {
-    static constexpr const char* kHookBag = "app.inspectionRun";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Removes the robot parameters (none kept: nothing to do).
-    Slot<void()> removeRobotParam{"removeRobotParam", [] {}};
-};
-
-inline InspectionRunPort& inspectionRunPort() {
-    return hooks::Hooks<InspectionRunPort>::get();
 }
 
 struct LinePort {
@@ -264,20 +261,13 @@ struct MachinePort {
 
     // Opens the loader panel.
     Slot<void()> OpenCLoaderWindow{"OpenCLoaderWindow", [] {}};
-    // Whether the barcode reader is a USB-serial adapter; copies the two barcode setting words.
-    Slot<bool()> isUSBSerial{"isUSBSerial", [] { return false; }};
+    // Copies the two barcode setting words.
     Slot<void()> setBarcodePort{"setBarcodePort", [] {}};
     // Close the controller's serial port and the printer port (none open: nothing to do).
     Slot<void()> closePrinterPort{"closePrinterPort", [] {}};
     // Asks the system to shut the computer down after the program ended (no shut-down command
     // configured: nothing is asked).
     Slot<void()> doShutDown{"doShutDown", [] {}};
-    // Prepares the controller's parameters for the remote-control link; true on success.
-    Slot<bool(short flag)> SetupMMCBParameterForFWEM_Open{"SetupMMCBParameterForFWEM_Open",
-                                                          [](short) { return true; }};
-    // The stage position kind and whether an aging run is going on.
-    // Whether the motion board steps in micro steps (else stage offsets go by 5 units).
-    Slot<long()> gMyPosition{"gMyPosition", [] { return 0L; }};
     // Whether the barcode reader's offset editor is open.
     Slot<bool()> isOpenBarcodeReaderOffsetEdit{"isOpenBarcodeReaderOffsetEdit", [] { return false; }};
     // The calibration suggestions' idle.
@@ -321,39 +311,17 @@ struct MeasurePort {
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
+    // The file-search window for a program file that moved, searching by the file's name: 1 with
+    // the chosen file in `file` (its name empty when no row was chosen), 2 when the operator
+    // cancelled, 0 when the window cannot be shown.
+    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec* file) {
+                                                     FindQ7NFile finder;
+                                                     return finder.openFindQ7NFileWin(file);
+                                                 }};
 };
 
 inline MeasurePort& measurePort() {
     return hooks::Hooks<MeasurePort>::get();
-}
-
-struct PlatformPort {
-    static constexpr const char* kHookBag = "app.platform";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The watch over the system's page-outs with its preference word; -41 when they have grown
-    // (it showed its own message). Without the watch nothing grows.
-    Slot<long(long preference)> checkRemoteContol{"checkRemoteContol", [](long) { return 0L; }};
-    // Sets the remote-control functions up.
-    Slot<void()> CheckRemoteControlFuncInit{"CheckRemoteControlFuncInit", [] {}};
-    // Whether the memory the program uses approaches its limit.
-    Slot<bool()> gVirtual_size_Limit{"gVirtual_size_Limit", [] { return false; }};
-};
-
-inline PlatformPort& platformPort() {
-    return hooks::Hooks<PlatformPort>::get();
-}
-
-struct ProgramPort {
-    static constexpr const char* kHookBag = "app.program";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The auto save's turn.
-    Slot<void()> doAutoSave{"doAutoSave", [] {}};
-};
-
-inline ProgramPort& programPort() {
-    return hooks::Hooks<ProgramPort>::get();
 }
 
 struct ReviewPort {
@@ -457,13 +425,10 @@ extern template class q7n::hooks::Hooks<q7n::app::ColorPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::HistogramPort>;
-extern template class q7n::hooks::Hooks<q7n::app::InspectionRunPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MatchingPort>;
 extern template class q7n::hooks::Hooks<q7n::app::MeasurePort>;
-extern template class q7n::hooks::Hooks<q7n::app::PlatformPort>;
-extern template class q7n::hooks::Hooks<q7n::app::ProgramPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;

@@ -4,6 +4,7 @@
 // own hooks and cleared with them.
 #pragma once
 
+#include "platform/qd/cg_context.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/toolbox/quickdraw.h"
 

@@ -23,7 +23,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
-#include "ui/services/camera_services.h"
 
 Q7N_HOOK_BAG(q7n::camera::UpDownCamHooks)
 
@@ -164,12 +163,6 @@ UpDownCamHooks& upDownCamHooks() {
 }
 
 void registerUpDownCamHooks() {
-    // The stage controller's loader steps still ask the up-down camera through the shell's camera
-    // services; these two stay filled from here until the machine layer asks through a port of its
-    // own.
-    auto& services = q7n::services::cameraServices();
-    services.getHasUpDownCam = [] { return getHasUpDownCam(); };
-    services.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
     hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam = [](short type) {
         setHasUpDownCam(type);
     };

@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a source file includes a header of a higher layer.
+# Fails when a source file includes a header of a higher layer, or a file outside the application,
+# the window toolkit and the panels includes the toolkit.
 #
 # LAYERS is the order of the directories from the bottom up, as include lines name them from the
 # repository root (SOURCE_DIR). A file belongs to the longest directory of LAYERS that holds it and
@@ -12,6 +13,17 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR OR NOT LAYERS OR NOT LIBRARIES)
     message(FATAL_ERROR "CheckLayers needs SOURCE_DIR, LAYERS and LIBRARIES")
 endif()
+
+# The window toolkit (ui/) sits just below the application: only the application, the toolkit
+# itself and the panels of every subsystem (*/panels/), with their tests, include its headers.
+# The simulators' tests (sim/tests) may include the toolkit's panels too: they show a simulated
+# device's state in the panel the operator sees (the benchmarks under bench/, which time a panel's
+# drawing, are not among the layers checked). The switchboard (ui/services/) is left out of this
+# rule while the layers below still reach it; it has its own place in LAYERS.
+set(uiIncluders "^(app|ui)/|(^|/)panels/")
+# Files whose includes of the toolkit are being moved off onto their layers' own ports; the rule
+# and the upward check skip their ui/ includes until then.
+set(uiPending inspection/run/first_object.cpp inspection/run/run_arming.cpp editor/boardview/cell_capture.cpp)
 
 # The index of the longest entry of `list` that is `path` or a folder above it, or -1.
 function(longest_prefix path list out)
@@ -58,6 +70,15 @@ foreach(f ${files})
     file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+        if(inc MATCHES "^ui/" AND NOT inc MATCHES "^ui/services/")
+            if(f IN_LIST uiPending)
+                continue()
+            endif()
+            if(NOT f MATCHES "${uiIncluders}" AND NOT (f MATCHES "^sim/tests/" AND inc MATCHES "^ui/panels/"))
+                list(APPEND faults "${f} includes ${inc}: only app/, ui/ and the panels include the window toolkit")
+                continue()
+            endif()
+        endif()
         get_filename_component(idir ${inc} DIRECTORY)
         if(idir STREQUAL "")
             continue()
@@ -80,5 +101,5 @@ endforeach()
 
 if(faults)
     list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "upward includes:\n  ${text}")
+    message(FATAL_ERROR "upward includes and includes of the window toolkit:\n  ${text}")
 endif()

@@ -53,6 +53,11 @@ struct ShellPort {
     // it; whether the analysis was started from the stamp debugger panel. Without the window
     // there is nothing to hide.
     Slot<bool()> overlayTVWindowShown{"overlayTVWindowShown", [] { return false; }};
+    // The single transient warning of the shell: opened with a text, its stop time in ticks after
+    // it appeared, and closed. Without the shell no warning shows.
+    Slot<void(const char* text)> OpenWarningMessage{"OpenWarningMessage", [](const char*) {}};
+    Slot<void(long ticks)> SetStopMessageTick{"SetStopMessageTick", [](long) {}};
+    Slot<void()> CloseWarningMessage{"CloseWarningMessage", [] {}};
 };
 
 inline ShellPort& shellPort() {

@@ -8,13 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "machine/command_channel.h"
+#include "machine/controller_events.h"
+#include "machine/doors_signals.h"
+#include "machine/loader_channel.h"
+#include "machine/modem_line.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 #include "ui/window.h"
 
 Boolean redrawscreenFlagForModalDialogFilter = false;
@@ -212,21 +216,19 @@ AlertDialogFilter::~AlertDialogFilter() {
 }
 
 void alarmAlertOn() {
-    auto& m = services::machineServices();
-    if (m.GetVelkoraInlineType() != 0)
-        m.sendLoaderFrame("\x02"
-                          "RRB\r\n");
-    m.writeErrorSignal(true);
+    if (::GetVelkoraInlineType() != 0)
+        machine::sendLoaderFrame("\x02"
+                                 "RRB\r\n");
+    ::writeErrorSignal(true);
 }
 
 void alarmAlertOff() {
-    auto& m = services::machineServices();
-    if (m.GetVelkoraInlineType() != 0)
-        m.sendLoaderFrame("\x02"
-                          "RR0\r\n");
-    m.PatrolLightBuzzerOFF();
-    m.writeErrorSignal(false);
-    m.clearModemBuffer();
+    if (::GetVelkoraInlineType() != 0)
+        machine::sendLoaderFrame("\x02"
+                                 "RR0\r\n");
+    ::PatrolLightBuzzerOFF();
+    ::writeErrorSignal(false);
+    ::clearModemBuffer();
 }
 
 Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
@@ -282,12 +284,12 @@ Boolean MyStdDPFilter(DialogRef dialog, EventRecord* event, short* item) {
             *item = kFilterItemRedrawn;
             return true;
         }
-        shellHooks().eventPass(*event);
+        shellPort().eventPass(*event);
         break;
     default:
         break;
     }
-    const short r = shellHooks().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1);
+    const short r = hooks::Hooks<AlertServices>::get().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1);
     if (r == kFilterItemReturnCode || r < 0) {
         *item = r;
         return true;
@@ -312,7 +314,8 @@ Boolean MyModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
 }
 
 Boolean serialModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
-    if (shellHooks().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1) == kFilterItemReturnCode) {
+    if (hooks::Hooks<AlertServices>::get().idling(redrawscreenFlagForModalDialogFilter ? 0 : 1) ==
+        kFilterItemReturnCode) {
         if (item) *item = 1;
         return true;
     }
@@ -345,7 +348,7 @@ short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param t
                 Str255 s{};
                 if (e + 1 <= 255) GetIndString(s, kErrorStringList, short(e + 1));
                 std::string message = pascalText(s);
-                if (message.empty()) message = std::string(shellHooks().idlingErrorMessage().substr(0, 255));
+                if (message.empty()) message = std::string(shellPort().idlingErrorMessage().substr(0, 255));
                 setItemStr(dialog, textItem, message.c_str());
                 iconNumber = 1000;
                 plotCIcon2(iconNumber, &kIconRect);
@@ -381,7 +384,7 @@ short myCaution(short resourceNumber, ConstStr255Param text1, ConstStr255Param t
 }
 
 Boolean doGVResultSet() {
-    return services::editToolServices().setGVResultSet_Vuzo() != 0;
+    return shellPort().setGVResultSet_Vuzo() != 0;
 }
 
 } // namespace q7n::ui

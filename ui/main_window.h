@@ -1,5 +1,5 @@
 // The main window's object of the window framework. Its one instance is gMainWindowClass
-// (ui/services/shell_state.h), made by the main window set-up and deleted at exit.
+// (model/shell_state.h), made by the main window set-up and deleted at exit.
 #pragma once
 
 #include "platform/base/mac_types.h"

@@ -4,12 +4,13 @@
 
 #include <cstring>
 
+#include "machine/modem_line.h"
+#include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 q7n::ui::WarningMessage* gWarningMessageClass = nullptr;
 
@@ -58,7 +59,7 @@ CMessage::CMessage() : CWindowDummy(0) {
 }
 
 CMessage::~CMessage() {
-    shellHooks().drawMsg("");
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("");
 }
 
 void CMessage::Update(EventRecord&) {
@@ -66,7 +67,7 @@ void CMessage::Update(EventRecord&) {
 }
 
 void CMessage::Draw() {
-    shellHooks().drawMsgBlink(fText, 12);
+    shellPort().drawMsgBlink(fText, 12);
 }
 
 void CMessage::Idle() {
@@ -121,7 +122,7 @@ void WarningMessage::HandlePlayer(EventRecord& event) {
     default:
         break;
     }
-    if (fStopOnSerial && services::machineServices().GetModemLen() > 0) dropSelf(this);
+    if (fStopOnSerial && ::GetModemLen() > 0) dropSelf(this);
 }
 
 void WarningMessage::SetStopTick(long ticks) {

@@ -4,17 +4,19 @@
 
 #include <string>
 
+#include "machine/machine_hooks.h"
+#include "machine/pcb_sensor.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
 #include "ui/modal_state.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 SInt16 gAlertDialogResNo = 0;
 Point gAlertDialogPoint{0, 0};
@@ -189,9 +191,9 @@ void CModalDialog::SetParam(const unsigned char*, const unsigned char*, const un
 short CModalDialog::Loop() {
     for (;;) {
         if (fResult != 0) return fResult;
-        shellHooks().eventLoop2();
+        shellPort().eventLoop2();
         const short code = gSerialReturnItem;
-        if (code != 0 && (code == kFilterItemReturnCode || services::machineServices().DetectPCB(code))) {
+        if (code != 0 && (code == kFilterItemReturnCode || ::DetectPCB(code))) {
             fResult = kFilterItemReturnCode;
             return fResult;
         }
@@ -207,9 +209,10 @@ CIdleAlert::CIdleAlert() : CIdleAlert(1000, 2) {}
 CIdleAlert::CIdleAlert(short icon, short messageItem) : fIcon(icon), fMessageItem(messageItem) {
     InitCursor();
     if (!fWindow) return;
-    fCommand = shellHooks().findCommandJob();
-    if (fCommand == kRunCommand) shellHooks().activePauseButton();
-    shellHooks().unpauseVideo();
+    fCommand = hooks::Hooks<machine::ShellHooks>::get().findCommandJob();
+    auto& alerts = hooks::Hooks<AlertServices>::get();
+    if (fCommand == kRunCommand) alerts.activePauseButton();
+    alerts.unpauseVideo();
     SysBeep(1);
     alarmAlertOn();
     SelectWindow(fWindow);
@@ -285,7 +288,7 @@ void CIdleCaution22::SetParam(const unsigned char* text1, const unsigned char* t
 CIdleCaution3::CIdleCaution3() : CIdleCaution2(4) {}
 
 long SetMarkPenLiftUpStroke(OBJ** object) {
-    return services::machineServices().Open_SetMarkPenLiftUpStroke(object);
+    return shellPort().Open_SetMarkPenLiftUpStroke(object);
 }
 
 } // namespace q7n::ui

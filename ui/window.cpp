@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "machine/machine_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/resources/resources.h"
 #include "platform/system/display.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_routing.h"
-#include "ui/shell_hooks.h"
 #include "ui/window_host_impl.h"
 
 Q7N_HOOK_BAG(q7n::ui::WindowFrameworkHooks);
@@ -262,7 +262,7 @@ CDialog::CDialog(short dialogResource) : CWindow() {
     SelectWindow(fWindow);
     fWindow->windowClass = kInFrontOfFloating;
     fCounted = true;
-    if (++gDialogs == 1) shellHooks().disableMenu(true);
+    if (++gDialogs == 1) hooks::Hooks<machine::ShellHooks>::get().disableMenu(true);
 }
 
 CDialog::~CDialog() {
@@ -274,7 +274,7 @@ CDialog::~CDialog() {
     }
     // The menu comes back only when the last dialog has gone, not on the first close of two
     // nested ones.
-    if (fCounted && --gDialogs == 0) shellHooks().disableMenu(false);
+    if (fCounted && --gDialogs == 0) hooks::Hooks<machine::ShellHooks>::get().disableMenu(false);
 }
 
 namespace {

@@ -8,13 +8,12 @@
 #include <optional>
 
 #include "camera/digitiser_config.h"
+#include "machine/modem_line.h"
 #include "model/shell_state.h"
 #include "platform/log/hook_report.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/user_defaults.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::app {
 
@@ -42,7 +41,7 @@ int vuzo_main(int argc, char** argv) {
     if (result == 0) {
         // The controller line is open before anything asks the controller who it is; without a
         // port the machine runs as one without controller.
-        services::machineServices().openControllerLine();
+        newModemPort(kModemBufferSize, 0);
         // The camera makes its worlds around the live view, which the main window lays out only
         // later: until then the live view stands where every layout puts its top-left corner, at
         // the smallest layout's size, and the window's layout moves the worlds when it differs.
@@ -50,7 +49,7 @@ int vuzo_main(int argc, char** argv) {
         // A camera back end named in the user defaults (the simulated camera of the demo, a V4L2
         // camera) is opened; without one the live view shows the test picture.
         const bool cameraNamed = UserDefaults::standard().object(kCameraBackEndKey).has_value();
-        services::cameraServices().doSetUpRecode(nullptr, cameraNamed ? 0 : 1);
+        doSetUpRecode(nullptr, cameraNamed ? 0 : 1);
         good = gCameraOpenError == 0;
         if (good && isRenewalWindowFace == 1) {
             _Q7N_NSRunAlertPanel("Error", "未サポートです", "OK", nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include "app/app_delegate.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
+#include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/shell_state.h"
@@ -16,9 +17,6 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/service_tools_services.h"
 
 namespace {
 
@@ -39,13 +37,13 @@ TEST(AppDelegate, EachDisplayModeLoadsItsLayout) {
 }
 
 TEST(AppDelegate, AwakeningRunsTheSecondStepAndChoosesTheLayout) {
-    q7n::hooks::Hooks<q7n::services::LineServices>::Scoped lineScope;
-    q7n::hooks::Hooks<q7n::services::ServiceToolsServices>::Scoped toolsScope;
+    q7n::hooks::Hooks<q7n::app::LinePort>::Scoped lineScope;
+    q7n::hooks::Hooks<q7n::app::ServiceToolsPort>::Scoped toolsScope;
     q7n::test::ScopedValue<SInt32> face{isRenewalWindowFace, 3};
     q7n::test::ScopedValue<SInt32> torva{gIsTorva, 0};
     int supervisorChecks = 0;
-    q7n::services::serviceToolsServices().checkSupervisorMode = [&supervisorChecks] { ++supervisorChecks; };
-    q7n::services::lineServices().getMESoperation = [] { return SInt32(7); };
+    q7n::app::serviceToolsPort().checkSupervisorMode = [&supervisorChecks] { ++supervisorChecks; };
+    q7n::app::linePort().getMESoperation = [] { return SInt32(7); };
     {
         MainWinQ7NAppDelegate delegate;
         delegate.awakeFromNib();

@@ -22,7 +22,7 @@
 #include "model/shell_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 namespace q7n::test {
 
@@ -96,7 +96,7 @@ protected:
     bool sampling = false;
     std::unique_ptr<app::WinQ7NController> controller;
     hooks::Hooks<app::CommandRowServices>::Scoped rowScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<ui::ShellPort>::Scoped shellScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped fileScope;
 };

@@ -20,7 +20,7 @@
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 #include "ui/window.h"
 
 namespace q7n::app {
@@ -367,15 +367,15 @@ TEST_F(EventDispatchTest, ExitDeletesEveryObjectWhenOneTakesAnotherWithIt) {
 // The start-up list hands the wait-loop idle and the toolkit's modal loops this dispatch.
 TEST_F(EventDispatchTest, StartUpGivesTheWaitsTheDispatch) {
     hooks::Hooks<IdleShell>::Scoped shellScope;
-    hooks::Hooks<ui::ShellHooks>::Scoped toolkitScope;
+    hooks::Hooks<ui::ShellPort>::Scoped toolkitScope;
     registerStartUp();
     open("document", ui::kCWindowKind, Rect{100, 100, 300, 400});
     source.script = {key('q', 0x0C), key('r', 0x0F)};
     EventRecord e{};
     EXPECT_TRUE(hooks::Hooks<IdleShell>::get().EventLoop2(e));
     EXPECT_EQ(e.message & charCodeMask, UInt32('q'));
-    EXPECT_TRUE(ui::shellHooks().eventLoop2());
-    EXPECT_FALSE(ui::shellHooks().eventLoop2());
+    EXPECT_TRUE(ui::shellPort().eventLoop2());
+    EXPECT_FALSE(ui::shellPort().eventLoop2());
     EXPECT_EQ(calls, (Calls{"document key", "document key", "document idle"}));
     EXPECT_EQ(gPassRunIdle, 0);
 }

@@ -6,7 +6,6 @@
 
 #include "app/headless_results.h"
 #include "inspection/shell_port.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -41,27 +40,21 @@ TEST(HeadlessResults, TheEndOfABoardIsItsResultLineVerdictAndOneLinePerNgPlace) 
 }
 
 // The run's message line keeps reaching the screen's line; without a display each text is also
-// written out (the markers' offset is kept nowhere else), whether the run itself or the markers and
-// checks, which still share the shell's bag, show it.
+// written out once (the markers' offset is kept nowhere else).
 TEST(HeadlessResults, TheMessageLineIsStillShownAndWithoutADisplayWrittenOut) {
-    using Line = hooks::Slot<void(const char*)>;
     for (const bool noDisplay : {false, true}) {
-        for (const bool runsOwn : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "no display " << noDisplay << ", the run's own " << runsOwn);
-            hooks::Hooks<services::RunShellServices>::Scoped restoreShared;
-            hooks::Hooks<inspection::ShellPort>::Scoped restoreRun;
-            Line& line =
-                runsOwn ? inspection::shellPort().messageLine : services::runShellServices().messageLine;
-            std::vector<std::string> shown;
-            line = [&](const char* text) { shown.emplace_back(text); };
-            app::registerHeadlessResults(noDisplay);
-            testing::internal::CaptureStdout();
-            line("OFFSET X=0.45 Y=-0.30");
-            line("");
-            EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                      noDisplay ? "message: OFFSET X=0.45 Y=-0.30\nmessage: \n" : "");
-            EXPECT_EQ(shown, (std::vector<std::string>{"OFFSET X=0.45 Y=-0.30", ""}));
-        }
+        SCOPED_TRACE(::testing::Message() << "no display " << noDisplay);
+        hooks::Hooks<inspection::ShellPort>::Scoped restoreRun;
+        auto& line = inspection::shellPort().messageLine;
+        std::vector<std::string> shown;
+        line = [&](const char* text) { shown.emplace_back(text); };
+        app::registerHeadlessResults(noDisplay);
+        testing::internal::CaptureStdout();
+        line("OFFSET X=0.45 Y=-0.30");
+        line("");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  noDisplay ? "message: OFFSET X=0.45 Y=-0.30\nmessage: \n" : "");
+        EXPECT_EQ(shown, (std::vector<std::string>{"OFFSET X=0.45 Y=-0.30", ""}));
     }
 }
 

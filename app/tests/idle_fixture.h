@@ -1,7 +1,9 @@
-// Recording doubles of every services bag the central idle step and the wait-loop idle call: each
-// slot notes its name (and its whole-number and text arguments) in one call list and answers the
-// "nothing there" value, unless the test gives it an answer. Time runs on a fake clock, started
-// well past the start-up wait.
+// Recording doubles of the ports the central idle step and the wait-loop idle ask (the subsystems
+// not built yet and the shell's own parts): each slot notes its name (and its whole-number and text
+// arguments) in one call list and answers the "nothing there" value, unless the test gives it an
+// answer. What the step calls plainly (the controller line, the loader sender, the inspection run,
+// the stamp dock, the system watch) runs for real and is judged by what it did. Time runs on a fake
+// clock, started well past the start-up wait.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,29 +19,22 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/start_up.h"
+#include "app/unbuilt_port.h"
+#include "editor/boardview/result_banner.h"
+#include "inspection/judge/code_reading.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/run/line_port.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_hooks.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_state.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/config_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/histogram_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/led_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/platform_services.h"
 #include "ui/services/program_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/services/stamp_editor_services.h"
 
 namespace q7n::test {
 
@@ -143,86 +138,76 @@ private:
 
     void recordAll();
 
-    hooks::Hooks<services::MachineServices>::Scoped machine_;
-    hooks::Hooks<services::CameraServices>::Scoped camera_;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibration_;
-    hooks::Hooks<services::InspectionRunServices>::Scoped run_;
-    hooks::Hooks<services::MatchingServices>::Scoped matching_;
-    hooks::Hooks<services::HistogramServices>::Scoped histogram_;
-    hooks::Hooks<services::MeasureServices>::Scoped measure_;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardView_;
-    hooks::Hooks<services::BoardMapServices>::Scoped boardMap_;
-    hooks::Hooks<services::StampEditorServices>::Scoped stampEditor_;
-    hooks::Hooks<services::EditToolServices>::Scoped editTool_;
-    hooks::Hooks<services::ReviewServices>::Scoped review_;
-    hooks::Hooks<services::LineServices>::Scoped line_;
-    hooks::Hooks<services::ConfigServices>::Scoped config_;
-    hooks::Hooks<services::ServiceToolsServices>::Scoped tools_;
-    hooks::Hooks<services::ProgramServices>::Scoped program_;
-    hooks::Hooks<services::LedServices>::Scoped led_;
-    hooks::Hooks<services::PlatformServices>::Scoped platform_;
+    hooks::Hooks<app::BoardMapPort>::Scoped boardMap_;
+    hooks::Hooks<app::BoardViewPort>::Scoped boardView_;
+    hooks::Hooks<app::CalibrationPort>::Scoped calibration_;
+    hooks::Hooks<app::CameraPort>::Scoped camera_;
+    hooks::Hooks<app::EditToolPort>::Scoped editTool_;
+    hooks::Hooks<app::HistogramPort>::Scoped histogram_;
+    hooks::Hooks<app::LinePort>::Scoped line_;
+    hooks::Hooks<app::MachinePort>::Scoped machine_;
+    hooks::Hooks<app::MatchingPort>::Scoped matching_;
+    hooks::Hooks<app::MeasurePort>::Scoped measure_;
+    hooks::Hooks<app::ReviewPort>::Scoped review_;
+    hooks::Hooks<app::ServiceToolsPort>::Scoped tools_;
+    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor_;
     hooks::Hooks<app::IdleShell>::Scoped shell_;
     hooks::Hooks<inspection::LinePort>::Scoped runLine_;
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped runTools_;
+    hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
+    hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
+    hooks::Hooks<boardview::BannerHooks>::Scoped banner_;
+    hooks::Hooks<machine::ShellHooks>::Scoped machineShell_;
+    hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKind_;
+    hooks::Hooks<ui::AlertServices>::Scoped alerts_;
+    hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
+    hooks::Hooks<inspection::RunResultHooks>::Scoped runResults_;
+    hooks::Hooks<services::ProgramServices>::Scoped program_;
+    hooks::Hooks<services::CameraServices>::Scoped cameraServices_;
 };
 
 inline void IdleRecorder::recordAll() {
-    auto& m = services::machineServices();
-    record(m.GetModemLine);
-    record(m.clearModemBuffer);
-    record(m.SerialEventOccurs);
-    record(m.GetVelkoraInlineType);
-    record(m.writeErrorSignal);
-    record(m.sendLoaderFrame);
-    record(m.PCBSensor_PushedStartButton);
-    record(m.PCBSensor_ShowPCBInspectionStartMessage);
-    record(m.PCBCheckAvailable);
-    record(m.gMyPosition);
-    record(m.gAgingRunning);
-    record(m.WriteEncoderCommand);
-    record(m.isOpenBarcodeReaderOffsetEdit);
-    record(m.RollPrintingThread);
-    record(m.SuggestCalib_Idle);
-    record(m.isEmergencyStopFromSerial);
-    record(m.isSafetyStopFromSerial);
+    // The run's own answers start unfilled, whatever an earlier test registered.
+    inspection::armingHooks() = inspection::ArmingHooks{};
+    inspection::runResultHooks() = inspection::RunResultHooks{};
 
-    auto& c = services::cameraServices();
+    auto& m = app::machinePort();
+    record(m.isOpenBarcodeReaderOffsetEdit);
+    record(m.SuggestCalib_Idle);
+    record(hooks::Hooks<machine::ShellHooks>::get().gAgingRunning);
+    record(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera);
+    auto& tools = inspection::serviceToolsPort();
+    record(tools.RollPrintingThread);
+    record(tools.SetRollPrinterBarCodeNumber);
+    record(tools.GetRollPrinterBarCodeNumber);
+
+    auto& c = app::cameraPort();
     record(c.toOnScreen);
     record(c.toOffScreen);
-    record(c.doSGIdle);
     record(c.isOpendDOALWin);
     record(c.setNumOfQTBuffersIs2);
-    record(c.SelectDOALWorld);
 
-    record(services::calibrationServices().IsOpenedFWCalib);
-
-    auto& r = services::inspectionRunServices();
-    record(r.CommandOperationStopRunEject);
-    record(r.canFlushWorld);
-    record(r.setContRun_Busy);
-    record(r.checkingObj);
-
-    record(services::matchingServices().isOpenQRPicEdit);
-    record(services::histogramServices().Is_VuzoHistDe_KeyWindow);
-    auto& me = services::measureServices();
+    record(app::calibrationPort().IsOpenedFWCalib);
+    record(app::matchingPort().isOpenQRPicEdit);
+    record(app::histogramPort().Is_VuzoHistDe_KeyWindow);
+    auto& me = app::measurePort();
     record(me.Launch_measurementq7n);
     record(me.Send_Angle_Measure_WindowOrder);
 
-    auto& v = services::boardViewServices();
+    auto& v = app::boardViewPort();
     record(v.NCIdle);
     record(v.adjustObjCus);
     record(v.selectedHasLightingWorld);
     record(v.selectedStampState);
 
-    auto& bm = services::boardMapServices();
+    auto& bm = app::boardMapPort();
     record(bm.doCheckLampLifeInterval);
     record(bm.EscapeEuroStampList);
-    record(services::stampEditorServices().Idle_EidtFilter);
-    auto& et = services::editToolServices();
-    record(et.Stamp_palette_event);
-    record(et.isOpenedMarkerEditVuzo);
+    record(app::stampEditorPort().Idle_EidtFilter);
+    record(app::editToolPort().Stamp_palette_event);
+    record(markers::editorPort().isOpenedMarkerEditVuzo);
 
-    auto& rv = services::reviewServices();
-    record(rv.arrival_OLWQ7N_Flash);
+    auto& rv = app::reviewPort();
     record(rv.NewCellMode_Idle);
     record(rv.Is_VuzoShowHide_KeyWindow);
     record(rv.HS_isReviewAlive);
@@ -231,59 +216,43 @@ inline void IdleRecorder::recordAll() {
     record(rv.HSShutDownMsg);
     record(rv.WriteOverLayWinParam);
     record(rv.openOverLayWinQ7N_Window);
-    record(rv.has_iQ7N);
     record(rv.ErrorWorldListEdit);
+    record(inspection::codeReadingHooks().has_iQ7N);
 
-    auto& l = services::lineServices();
+    auto& l = app::linePort();
     record(l.VoskTCPEvent);
-    record(l.TamoInterface_handleAction);
     record(l.IsHandleRemoteControl);
-    record(l.GetTCPIPChar);
-    record(l.RemoteControlReceiver_SerialButton);
     record(l.RemoteControlReceiver_Action);
-    record(l.getMESEnable);
-    record(l.getMESMode);
-    record(l.checkTORVA);
-    record(l.setMESMode);
-    record(l.checkMES);
-    record(l.SetTorvaOrderID);
     record(l.SetNewNGCellList2);
     record(l.ConnectionLAN);
     record(l.ErrorTCPIPWindow);
     record(l.WVD_Startup);
     record(l.VoskOpenController);
-    record(l.VoskEvent);
-    // The run step tells the line of its start through its own port.
-    record(inspection::linePort().VoskEvent);
     record(l.showBarcodeReadingWindow);
+    record(boardview::bannerHooks().GetTCPIPChar);
+    record(hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton);
+    // The run's own line port: the MES checks, the customer interface and the line events.
+    auto& rl = inspection::linePort();
+    record(rl.TamoInterface_handleAction);
+    record(rl.getMESEnable);
+    record(rl.getMESMode);
+    record(rl.checkTORVA);
+    record(rl.setMESMode);
+    record(rl.checkMES);
+    record(rl.SetTorvaOrderID);
+    record(rl.VoskEvent);
 
-    record(services::configServices().hasSideCamera);
-    auto& t = services::serviceToolsServices();
-    record(t.SetRollPrinterBarCodeNumber);
-    record(t.GetRollPrinterBarCodeNumber);
-    record(t.SetBarCodeNumber_wildMatch);
-    record(t.RobotLogIn);
-    record(t.Robot_Execution);
-
+    // The wait-loop idle's live view and the stamp dock, still reached through the switchboard.
+    record(services::cameraServices().doSGIdle);
     auto& p = services::programServices();
     record(p.GetMyDockWindow);
     record(p.OpenCloseMyDock);
     record(p.switchStampMyDock);
-    record(p.GetBarCode);
-    record(p.MatchNumberOfFile);
-    record(p.getMenuShortcutKey);
-    record(p.doAutoSave);
-    auto& led = services::ledServices();
-    record(led.TRXLW_inspectionStartTimeout);
-    record(led.TRXLW_openLotControlWindow);
-    auto& pl = services::platformServices();
-    record(pl.checkRemoteContol);
-    record(pl.setCursor);
-    record(pl.Close_progress_Win4WaitSideCam);
-    record(pl.CallStackSymbols);
-    record(pl.doErrorOut2);
-    record(pl.CheckRemoteControlFuncInit);
-    record(pl.gVirtual_size_Limit);
+
+    auto& t = app::serviceToolsPort();
+    record(t.SetBarCodeNumber_wildMatch);
+    record(t.RobotLogIn);
+    record(t.Robot_Execution);
 
     auto& s = app::idleShell();
     record(s.GetMainMode);
@@ -300,20 +269,15 @@ inline void IdleRecorder::recordAll() {
     record(s.frontIsMainWindow);
     record(s.PtInMainWin);
     record(s.invalidateMainWindow);
-    record(s.isRoboType);
-    record(s.userLevel);
     record(s.shortCutKeys);
     record(s.runShortcutMenuKey);
     record(s.doOpenFileFromBarcodeWithPcbWidth);
-    record(s.ErrorX);
     record(s.freeMem);
     record(s.drawMsg);
     record(s.DrawLANStatICon);
-    record(s.loadFirstLoad);
     record(s.shouldShowInspectionInfo);
     record(s.ShowInspectionInfo);
     record(s.updateDropFrame);
-    record(s.WarningMessage_Idle);
     record(s.EventLoop2);
     record(s.MainVuzoKeyDownMain);
 }

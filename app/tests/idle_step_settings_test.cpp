@@ -10,9 +10,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/main_my_view.h"
+#include "app/main_window_controller.h"
 #include "app/tests/idle_fixture.h"
+#include "app/tests/qt_application.h"
+#include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "files/recent_files.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
+#include "model/settings/user_levels.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/tests/scripted_presenter.h"
+#include "tests/support/scoped_value.h"
+#include "ui/dialog_routing.h"
 
 namespace q7n::test {
 namespace {
@@ -58,15 +70,15 @@ TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     const LanCase& c = GetParam();
     prefs::write<SInt32>(kPrefReviewLanLink, 1);
     gIdleCount = 29;
-    rec.answer(services::reviewServices().hs_radientSpeedCheck, 1L);
+    rec.answer(app::reviewPort().hs_radientSpeedCheck, 1L);
     static const unsigned char kText[] = "\x0cHost unknown";
-    rec.answerWith(services::lineServices().ConnectionLAN, [&]() -> long {
+    rec.answerWith(app::linePort().ConnectionLAN, [&]() -> long {
         if (c.outcome == 2) throw kText;
         if (c.outcome == 3) throw std::runtime_error("socket closed");
         return c.outcome;
     });
     Calls shown;
-    rec.answerWith(services::lineServices().ErrorTCPIPWindow, [&](const unsigned char* text) {
+    rec.answerWith(app::linePort().ErrorTCPIPWindow, [&](const unsigned char* text) {
         shown.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
     });
     app::CocoaMainWindowIdle();
@@ -86,59 +98,75 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LanAtDeferredStartUp,
                                            LanCase{"ThrowsException", 3, 0, {"socket closed"}, 1}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The main window without a map view has the robot layout; no robot logs in here.
 TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
+    ensureApplication();
+    app::WinQ7NController controller("VGA");
+    ASSERT_TRUE(controller.loadWindowOnly());
+    delete controller.window()->findChild<MainMyView*>("mapView");
+    ScopedValue<app::WinQ7NController*> mainWindow{myMainWinQ7N, &controller};
+    controller.assignMY_View();
+    ScriptedAlertPresenter presenter(clock);
+    presenter.answer(0);
     rec.answer(app::idleShell().findCommandJob, 6);
-    rec.answer(app::idleShell().isRoboType, true);
-    Calls errors;
-    rec.answerWith(app::idleShell().ErrorX, [&](const char* text) { errors.emplace_back(text); });
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("activeStopButton"), 1u);
-    EXPECT_EQ(errors, Calls{"A robot was not connected, or  communication disorder happened."});
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].message, "A robot was not connected, or  communication disorder happened.");
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
 TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
     rec.answer(app::idleShell().findCommandJob, 6);
-    rec.answer(services::platformServices().gVirtual_size_Limit, true);
-    Calls errors;
-    rec.answerWith(services::platformServices().doErrorOut2, [&](const unsigned char* text) {
-        errors.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
-    });
+    ScopedValue<SInt32> limit{gVirtual_size_Limit, -1};
+    ScriptedAlertPresenter presenter(clock);
+    presenter.answer(0);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("activeStopButton"), 1u);
-    EXPECT_EQ(errors, Calls{"It approaches a limit of the memory that use is possible."});
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].message, "It approaches a limit of the memory that use is possible.");
     EXPECT_EQ(count("freeMem"), 1u);
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
-TEST_F(IdleSettingsTest, RunCancelledByAnEventOfThePassBecomesStop) {
+// A stop line read from the controller in the pass of a Run cancels it.
+TEST_F(ControllerLineTest, RunCancelledByAnEventOfThePassBecomesStop) {
+    IdleRecorder rec;
+    gIdleCount = 100;
     rec.answer(app::idleShell().findCommandJob, 6);
-    rec.answerWith(services::machineServices().GetModemLine, [](char* line) {
-        std::strcpy(line, "\x14"
-                          "C");
-        return true;
+    Calls lines;
+    rec.answerWith(app::idleShell().serialButton, [&](const char* line, short) {
+        lines.emplace_back(line ? line : "null");
+        return short(0);
     });
-    rec.answer(app::idleShell().serialButton, short(0));
     Calls numbers;
-    rec.answerWith(services::serviceToolsServices().SetRollPrinterBarCodeNumber,
+    rec.answerWith(inspection::serviceToolsPort().SetRollPrinterBarCodeNumber,
                    [&](const char* n) { numbers.emplace_back(n); });
+    board.send("\x14"
+               "C\r");
     app::CocoaMainWindowIdle();
+    const auto count = [&](const std::string& call) {
+        return std::count(rec.calls.begin(), rec.calls.end(), call);
+    };
+    EXPECT_EQ(lines, Calls{"\x14"
+                           "C"});
     EXPECT_EQ(invalTv, 1);
     EXPECT_EQ(numbers, Calls{""});
-    // Stopped: the live view goes on with 7 and the command step is the lamp-life check.
-    EXPECT_EQ(count("toOnScreen"), 1u);
-    EXPECT_EQ(count("activeStopButton"), 1u);
-    EXPECT_EQ(count("doSGIdle(_,7)"), 1u);
-    EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 1u);
+    // Stopped: the live view goes on and the command step is the lamp-life check.
+    EXPECT_EQ(count("toOnScreen"), 1);
+    EXPECT_EQ(count("activeStopButton"), 1);
+    EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 1);
+    EXPECT_EQ(count("VoskEvent(5,_)"), 0) << "no inspection step";
 }
 
 struct BarcodeCase {
     const char* name;
-    SInt32 settings;  // the barcode setting word
-    SInt32 mesKind;   // gIsTorva
-    short mesAnswer;  // checkTORVA's or checkMES's answer
-    bool fileMatches; // MatchNumberOfFile
-    Calls expected;   // the barcode calls of the pass, from the first barcode read on
+    SInt32 settings;    // the barcode setting word
+    SInt32 mesKind;     // gIsTorva
+    short mesAnswer;    // checkTORVA's or checkMES's answer
+    bool fileMatches;   // the board's number fits the loaded program
+    Calls expected;     // the barcode calls of the pass, from the first barcode read on
+    bool mismatchShown; // the operator was asked about a board that does not fit
 };
 
 void PrintTo(const BarcodeCase& c, std::ostream* os) {
@@ -151,81 +179,104 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
     const BarcodeCase& c = GetParam();
     prefs::write<SInt32>(kPrefBarcodePort, c.settings);
     gIsTorva = c.mesKind;
-    rec.answerWith(services::programServices().GetBarCode, [](char* b) {
-        std::strcpy(b, "PCB-42");
-        return true;
-    });
-    rec.answer(services::lineServices().getMESEnable, true);
-    rec.answer(services::lineServices().getMESMode, true);
-    rec.answerWith(services::lineServices().checkTORVA, [&](const char*, char* order) {
+    // The serial reader read a board's code, which the program keeps as the roll printer's number.
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped input;
+    auto& in = hooks::Hooks<files::BarcodeInputHooks>::get();
+    in.readSerialBarcode = [] { return true; };
+    in.boardBarcode = [] { return std::string("PCB-42"); };
+    auto& line = inspection::linePort();
+    rec.answer(line.getMESEnable, true);
+    rec.answer(line.getMESMode, true);
+    rec.answerWith(line.checkTORVA, [&](const char*, char* order) {
         std::strcpy(order, "ORDER-7");
         return c.mesAnswer;
     });
-    rec.answer(services::lineServices().checkMES, c.mesAnswer);
-    rec.answer(services::serviceToolsServices().GetRollPrinterBarCodeNumber, std::string("N-1"));
-    rec.answer(services::programServices().MatchNumberOfFile, c.fileMatches);
+    rec.answer(line.checkMES, c.mesAnswer);
+    rec.answer(inspection::serviceToolsPort().GetRollPrinterBarCodeNumber, std::string("PCB-42"));
+    // The loaded program and its product number: a board that does not fit it asks the operator,
+    // who stops.
+    DisposeRecentListClass();
+    RecentParamStruct program{};
+    std::strcpy(program.fullPath, "/p/Board");
+    std::strcpy(program.number, c.fileMatches ? "PCB-*" : "XY*");
+    AddRecentList(&program);
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped window;
+    hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [](WindowRef) {
+        return std::string("Board");
+    };
+    ScriptedAlertPresenter presenter(clock);
+    presenter.answer(0);
     app::CocoaMainWindowIdle();
     gIsTorva = 0;
-    EXPECT_EQ(between(rec.calls, "PCBSensor_ShowPCBInspectionStartMessage", "mainWindowIsActive"),
-              c.expected);
+    DisposeRecentListClass();
+    EXPECT_EQ(between(rec.calls, "gAgingRunning", "mainWindowIsActive"), c.expected);
+    EXPECT_EQ(presenter.shown.size(), c.mismatchShown ? 1u : 0u);
 }
 
 const BarcodeCase kBarcodes[] = {
-    {"Off", 0, 0, 0, false, {}},
+    {"Off", 0, 0, 0, false, {}, false},
     {"NumberToWildMatch",
      0x3,
      0,
      1,
      false,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
-      "GetRollPrinterBarCodeNumber", "SetBarCodeNumber_wildMatch(\"N-1\")",
-      "SetRollPrinterBarCodeNumber(\"\")"}},
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "getMESEnable", "getMESMode",
+      "checkMES(\"PCB-42\")", "GetRollPrinterBarCodeNumber", "SetBarCodeNumber_wildMatch(\"PCB-42\")",
+      "SetRollPrinterBarCodeNumber(\"\")"},
+     false},
     {"MESRefuses",
      0x3,
      0,
      0,
      false,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
-      "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
-      "SetBarCodeNumber_wildMatch(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "getMESEnable", "getMESMode",
+      "checkMES(\"PCB-42\")", "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
+      "SetBarCodeNumber_wildMatch(\"PCB-42\")", "SetRollPrinterBarCodeNumber(\"\")"},
+     false},
     {"NumberMustMatchAFile",
      0x83,
      0,
      1,
      false,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
-      "GetRollPrinterBarCodeNumber", "MatchNumberOfFile(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "getMESEnable", "getMESMode",
+      "checkMES(\"PCB-42\")", "GetRollPrinterBarCodeNumber", "SetRollPrinterBarCodeNumber(\"\")"},
+     true},
     {"CustomerMESOrder",
      0x3,
      1,
      1,
      true,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode",
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "getMESEnable", "getMESMode",
       "checkTORVA(\"PCB-42\",_)", "SetTorvaOrderID(\"ORDER-7\")", "GetRollPrinterBarCodeNumber",
-      "SetBarCodeNumber_wildMatch(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
+      "SetBarCodeNumber_wildMatch(\"PCB-42\")", "SetRollPrinterBarCodeNumber(\"\")"},
+     false},
     {"CustomerMESOff",
      0x3,
      1,
      2,
      true,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode",
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "getMESEnable", "getMESMode",
       "checkTORVA(\"PCB-42\",_)", "setMESMode(0)", "SetTorvaOrderID(\"\")", "GetRollPrinterBarCodeNumber",
-      "SetBarCodeNumber_wildMatch(\"N-1\")", "SetRollPrinterBarCodeNumber(\"\")"}},
-    {"UsbReaderLeavesTheNumber", 0xB, 0, 1, true, {}},
+      "SetBarCodeNumber_wildMatch(\"PCB-42\")", "SetRollPrinterBarCodeNumber(\"\")"},
+     false},
+    {"UsbReaderLeavesTheNumber", 0xB, 0, 1, true, {}, false},
     {"ReadOnceMore",
      0x23,
      0,
      1,
      true,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "getMESEnable", "getMESMode", "checkMES(\"PCB-42\")",
-      "GetRollPrinterBarCodeNumber", "SetBarCodeNumber_wildMatch(\"N-1\")",
-      "SetRollPrinterBarCodeNumber(\"\")", "GetBarCode(_)"}},
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "getMESEnable", "getMESMode",
+      "checkMES(\"PCB-42\")", "GetRollPrinterBarCodeNumber", "SetBarCodeNumber_wildMatch(\"PCB-42\")",
+      "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber"},
+     false},
     {"ProgramChange",
      0x5,
      0,
      1,
      true,
-     {"isOpenBarcodeReaderOffsetEdit", "GetBarCode(_)", "doOpenFileFromBarcodeWithPcbWidth(_,0)"}},
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber",
+      "doOpenFileFromBarcodeWithPcbWidth(_,0)"},
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, Barcodes, ::testing::ValuesIn(kBarcodes),
@@ -233,14 +284,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, Barcodes, ::testing::ValuesIn(kBarcodes),
 
 TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     prefs::write<SInt32>(kPrefBarcodePort, 0x5);
-    rec.answer(services::programServices().GetBarCode, true);
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped input;
+    hooks::Hooks<files::BarcodeInputHooks>::get().readSerialBarcode = [] { return true; };
     rec.answer(app::idleShell().doOpenFileFromBarcodeWithPcbWidth, true);
     app::CocoaMainWindowIdle();
     const Calls tail(std::find(rec.calls.begin(), rec.calls.end(), "doOpenFileFromBarcodeWithPcbWidth(_,0)") +
                          1,
                      rec.calls.end());
-    EXPECT_EQ(tail, (Calls{"hasSideCamera", "doAutoSave", "SuggestCalib_Idle", "WarningMessage_Idle",
-                           "selectedStampState(_,_)"}));
+    EXPECT_EQ(tail, (Calls{"hasSideCamera", "SuggestCalib_Idle", "selectedStampState(_,_)"}));
 }
 
 struct DockCase {
@@ -263,8 +314,8 @@ TEST_P(StampDock, AnswerOfTheDock) {
     app::CocoaMainWindowIdle();
     EXPECT_EQ(between(rec.calls, "OpenCloseMyDock(1)", "GetMyDockWindow"), GetParam().expected);
     // The dock open makes the working command 9, which sets the arrow cursor.
-    EXPECT_EQ(between(rec.calls, "GetVelkoraInlineType", "RollPrintingThread"),
-              (Calls{"Is_VuzoHistDe_KeyWindow", "setCursor(0)"}));
+    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"),
+              (Calls{"Is_VuzoHistDe_KeyWindow"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StampDock,
@@ -279,40 +330,16 @@ TEST_F(IdleSettingsTest, DockClosedForTheOperatorAndWhileStopped) {
     prefs::write<SInt32>(kPrefStampDockOptions, 0x4);
     rec.answer(app::idleShell().mainWindowIsActive, true);
     rec.answer(services::programServices().GetMyDockWindow, true);
-    rec.answer(app::idleShell().userLevel, 1L);
+    setUserLevel(1);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
     EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
     rec.calls.clear();
-    rec.answer(app::idleShell().userLevel, 2L);
+    setUserLevel(2);
     rec.answer(app::idleShell().findCommandJob, 7);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("OpenCloseMyDock(0)"), 1u);
     EXPECT_EQ(count("OpenCloseMyDock(1)"), 0u);
-}
-
-TEST_F(IdleSettingsTest, PauseFramesOnlyOnTheChangesOfPause) {
-    rec.answer(services::machineServices().GetVelkoraInlineType, 1L);
-    Calls frames;
-    rec.answerWith(services::machineServices().sendLoaderFrame, [&](const char* f) {
-        frames.emplace_back(f);
-        return true;
-    });
-    short command = 7;
-    rec.answerWith(app::idleShell().findCommandJob, [&] { return command; });
-    for (short c : {7, 8, 8, 7, 7, 1, 8, 6}) {
-        command = c;
-        app::CocoaMainWindowIdle();
-    }
-    EXPECT_EQ(frames, (Calls{"\x02RGB\r\n", "\x02RG0\r\n", "\x02RGB\r\n", "\x02RG0\r\n"}));
-    // Without a loader nothing is sent.
-    frames.clear();
-    rec.answer(services::machineServices().GetVelkoraInlineType, 0L);
-    for (short c : {7, 8, 7}) {
-        command = c;
-        app::CocoaMainWindowIdle();
-    }
-    EXPECT_TRUE(frames.empty());
 }
 
 TEST_F(IdleSettingsTest, MessageLineClearedOnceTheBarcodeEraseCounterReaches6) {

@@ -1,6 +1,7 @@
-// The central idle step against recording doubles of every service it calls: the call list of
-// each kind of pass, the run interlock, the remote keys and their polling rate, the start-up wait
-// and the passes that start the companions.
+// The central idle step against recording doubles of the ports it asks: the port calls of each
+// kind of pass and what the plain calls below did (the board sensor, the controller's event count,
+// the run's world flush), the run interlock, the remote keys and their polling rate, the start-up
+// wait and the passes that start the companions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,17 +11,22 @@
 #include <vector>
 
 #include "app/tests/idle_fixture.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "machine/modem_line.h"
+#include "machine/pcb_sensor.h"
+#include "machine/tests/controller_line_fixture.h"
+#include "model/settings/prefers.h"
+#include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
 
-const Calls kClosing = {"SuggestCalib_Idle", "WarningMessage_Idle", "selectedStampState(_,_)"};
-const Calls kAfterCommand = {"RollPrintingThread", "writeErrorSignal(0)", "EscapeEuroStampList",
-                             "hasSideCamera", "doAutoSave"};
-const Calls kUpToMouse = {
-    "findCommandJob",       "VoskTCPEvent",    "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl",
-    "checkRemoteContol(0)", "GetModemLine(_)", "PCBSensor_PushedStartButton"};
+const Calls kClosing = {"SuggestCalib_Idle", "selectedStampState(_,_)"};
+const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList", "hasSideCamera"};
+const Calls kUpToMouse = {"findCommandJob", "VoskTCPEvent", "TamoInterface_handleAction(5,_)",
+                          "IsHandleRemoteControl"};
 
 Calls join(std::initializer_list<Calls> parts) {
     Calls all;
@@ -32,6 +38,7 @@ struct TraceCase {
     const char* name;
     std::function<void(IdleRecorder&)> setUp;
     Calls expected;
+    SInt16 serialEventsAdded = 0; // controller events the pass counted
 };
 
 void PrintTo(const TraceCase& c, std::ostream* os) {
@@ -40,136 +47,96 @@ void PrintTo(const TraceCase& c, std::ostream* os) {
 
 class IdleTrace : public IdleStepTest, public ::testing::WithParamInterface<TraceCase> {};
 
-TEST_P(IdleTrace, PassCallsTheServicesInOrder) {
+TEST_P(IdleTrace, PassCallsThePortsInOrder) {
+    ScopedValue<SInt32> sensorFitted{gMMCBHasPCBCheckSensor, 0};
+    ScopedValue<SInt32> sensor{gPCBCheckSensorOn, 0};
+    ScopedValue<SInt16> events{gSerialEvent, 0};
     GetParam().setUp(rec);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(rec.calls, GetParam().expected);
+    EXPECT_EQ(gSerialEvent, GetParam().serialEventsAdded);
 }
 
 const TraceCase kTraces[] = {
     {"Stopped", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 7); },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode"},
+     join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "gMyPosition",
-            "WriteEncoderCommand", "doSGIdle(_,7)", "PCBSensor_ShowPCBInspectionStartMessage",
-            "mainWindowIsActive", "isOpenedMarkerEditVuzo", "GetMyDockWindow", "getMenuShortcutKey",
-            "TRXLW_inspectionStartTimeout", "RemoteControlReceiver_Action", "GetVelkoraInlineType",
+           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "mainWindowIsActive",
+            "isOpenedMarkerEditVuzo", "GetMyDockWindow", "RemoteControlReceiver_Action",
             "doCheckLampLifeInterval(1)"},
            kAfterCommand,
            kClosing})},
     {"StartsRun",
      [](IdleRecorder& r) {
-         // The board sensor's start button turns the stopped machine's command into Run.
+         // The board sensor's start button turns the stopped machine's command into Run: the
+         // sensor's pushed state is taken and counted as a controller event.
+         gMMCBHasPCBCheckSensor = 1;
+         gPCBCheckSensorOn = 6;
          r.answer(app::idleShell().findCommandJob, 7);
-         r.answer(services::machineServices().PCBSensor_PushedStartButton, true);
          r.answerWith(app::idleShell().serialButton, [](const char* line, short job) {
+             EXPECT_EQ(gPCBCheckSensorOn, 0) << "the push is taken before the line is handed on";
              return std::string(line) == "\x14G" ? short(6) : job;
          });
-         r.answer(services::machineServices().PCBCheckAvailable, true);
      },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode"},
+     join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
-           {"SerialEventOccurs",
-            "serialButton(\"\x14G\",7)",
-            "RemoteControlReceiver_SerialButton",
-            "mouseInMainWindow",
-            "doSGIdle(_,6)",
-            "clearModemBuffer",
-            "doSGIdle(_,6)",
-            "clearModemBuffer",
-            "nextEventKind",
-            "GetMyDockWindow",
-            "RemoteControlReceiver_Action",
-            "GetVelkoraInlineType",
-            "isRoboType",
-            "Close_progress_Win4WaitSideCam",
-            "gVirtual_size_Limit",
-            "HS_isReviewAlive",
-            "Is_VuzoHistDe_KeyWindow",
-            "PCBCheckAvailable(1)",
-            "toOffScreen(0)",
-            "setContRun_Busy",
-            "VoskEvent(5,_)",
-            "toOnScreen",
-            "findCommandJob",
-            "hiliteGpButton(1,1)",
-            "invalidateMainWindow"},
+           {"serialButton(\"\x14G\",7)", "RemoteControlReceiver_SerialButton", "mouseInMainWindow",
+            "nextEventKind", "GetMyDockWindow", "RemoteControlReceiver_Action", "HS_isReviewAlive",
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
+            "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
-           kClosing})},
-    {"Running",
-     [](IdleRecorder& r) {
-         r.answer(app::idleShell().findCommandJob, 6);
-         r.answer(services::machineServices().PCBCheckAvailable, true);
-     },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode"},
+           kClosing}),
+     1},
+    {"Running", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 6); },
+     join({{"Stamp_palette_event(0)", "GetMainMode"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
-            "RemoteControlReceiver_Action", "GetVelkoraInlineType", "isRoboType",
-            "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "Is_VuzoHistDe_KeyWindow",
-            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "VoskEvent(5,_)", "toOnScreen",
-            "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
+            "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
     {"RunEnds",
      [](IdleRecorder& r) {
          gNowRun = 1; // the previous pass ran a step: the palette is left alone
          r.answer(app::idleShell().findCommandJob, 6);
-         r.answer(services::machineServices().PCBCheckAvailable, true);
      },
-     join({{"arrival_OLWQ7N_Flash", "GetMainMode"},
+     join({{"GetMainMode"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "GetMyDockWindow",
-            "RemoteControlReceiver_Action", "GetVelkoraInlineType", "isRoboType",
-            "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "Is_VuzoHistDe_KeyWindow",
-            "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy", "VoskEvent(5,_)", "toOnScreen",
-            "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)",
+            "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"},
            kAfterCommand,
            kClosing})},
-    {"AlertOpen",
-     [](IdleRecorder& r) {
-         gAlertDialogCount = 1;
-         r.answerWith(services::machineServices().GetModemLine, [](char* line) {
-             std::snprintf(line, 257,
-                           "\x14"
-                           "C");
-             return true;
-         });
-     },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetModemLine(_)", "doSGIdle(_,1)",
-            "RollPrintingThread", "writeErrorSignal(0)"},
-           kClosing})},
+    {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
+     join({{"Stamp_palette_event(0)", "doSGIdle(_,1)", "RollPrintingThread"}, kClosing})},
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "hasSideCamera", "doAutoSave"},
-           kClosing})},
+     join({{"Stamp_palette_event(0)", "GetMainMode", "hasSideCamera"}, kClosing})},
     // The marker editor's idle is the live view's step without a window, which it asks of the
     // camera itself.
     {"MarkerEditing", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 2); },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "hasSideCamera", "doAutoSave"},
-           kClosing})},
+     join({{"Stamp_palette_event(0)", "GetMainMode", "hasSideCamera"}, kClosing})},
     {"NCTeaching", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 1); },
-     join({{"Stamp_palette_event(0)", "arrival_OLWQ7N_Flash", "GetMainMode", "NCIdle", "hasSideCamera",
-            "doAutoSave"},
-           kClosing})},
+     join({{"Stamp_palette_event(0)", "GetMainMode", "NCIdle", "hasSideCamera"}, kClosing})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, IdleTrace, ::testing::ValuesIn(kTraces),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(IdleStepTest, AlertPassStoresTheControllerCode) {
+// With an alert open, the pass reads the controller line itself and keeps its event's code for the
+// alert.
+TEST_F(ControllerLineTest, AlertPassStoresTheControllerCode) {
+    IdleRecorder rec;
+    gIdleCount = 100;
     gAlertDialogCount = 1;
-    rec.answerWith(services::machineServices().GetModemLine, [](char* line) {
-        std::snprintf(line, 257,
-                      "\x14"
-                      "C");
-        return true;
-    });
+    board.send("\x14"
+               "C\r");
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gSerialReturnItem, 67);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "findCommandJob"), 0) << "no main part";
 }
 
 TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
     rec.answer(app::idleShell().findCommandJob, 6);
-    rec.answer(services::machineServices().PCBCheckAvailable, true);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gNowRun, 1);
     // Another pass with an inner loop running starts no inspection step, and clears the mark.
@@ -183,9 +150,9 @@ TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
 TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
     rec.answer(app::idleShell().findCommandJob, 7);
     int nested = 0;
-    rec.answerWith(services::cameraServices().doSGIdle, [&](WindowRef, short) {
+    rec.answerWith(app::boardMapPort().doCheckLampLifeInterval, [&](long) {
         ++nested;
-        app::CocoaMainWindowIdle(); // the live view's redraw runs the step
+        app::CocoaMainWindowIdle(); // a redraw that the pass caused runs the step
     });
     app::CocoaMainWindowIdle();
     EXPECT_EQ(nested, 1);
@@ -207,7 +174,6 @@ short commandOfPass(const Calls& calls) {
 
 TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
     rec.answer(app::idleShell().findCommandJob, 6);
-    rec.answer(services::machineServices().PCBCheckAvailable, true);
     Calls prints;
     rec.answerWith(app::idleShell().xc_printf, [&](std::string_view text) { prints.emplace_back(text); });
     clearFinshed = 2;
@@ -248,44 +214,57 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A cleared preference record for the test's life.
+class KeyPreferenceRecord {
+public:
+    KeyPreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
+    ~KeyPreferenceRecord() {
+        DisposeHandle(gPreH);
+        gPreH = saved_;
+    }
+    KeyPreferenceRecord(const KeyPreferenceRecord&) = delete;
+    KeyPreferenceRecord& operator=(const KeyPreferenceRecord&) = delete;
+
+private:
+    Handle saved_;
+};
+
 class RemoteKeys : public IdleStepTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
     const KeyCase& k = GetParam();
-    rec.answer(services::lineServices().IsHandleRemoteControl, true);
-    rec.answer(services::lineServices().GetTCPIPChar, k.key);
-    rec.answer(services::inspectionRunServices().canFlushWorld, k.canFlush);
-    rec.answerWith(services::inspectionRunServices().CommandOperationStopRunEject,
-                   [](short operation, short) { return operation; });
-    rec.answer(services::machineServices().PCBCheckAvailable, true);
+    rec.answer(app::linePort().IsHandleRemoteControl, true);
+    rec.answer(boardview::bannerHooks().GetTCPIPChar, k.key);
+    // The run's world list: with the overlay's NG list on, worlds may be flushed only once the
+    // list's judgement is complete.
+    KeyPreferenceRecord prefers;
+    prefs::write<UInt8>(kPrefNGCellsToOverlay, k.canFlush ? 0 : 0x2);
+    hooks::Hooks<inspection::RunResultHooks>::Scoped runResults;
+    inspection::runResultHooks().canFlushWorldListEdit = [] { return false; };
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "checkRemoteContol(0)"), k.keyCalls);
-    EXPECT_EQ(between(rec.calls, "GetVelkoraInlineType", "RollPrintingThread"), k.commandCalls);
+    EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "RemoteControlReceiver_SerialButton"), k.keyCalls);
+    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"), k.commandCalls);
 }
 
 const KeyCase kKeys[] = {
+    // Stop tells the line of the stop.
     {"Stop",
      app::kRemoteKeyStop,
      true,
-     {"activeStopButton", "CommandOperationStopRunEject(7,0)"},
+     {"activeStopButton", "VoskEvent(6,_)"},
      {"doCheckLampLifeInterval(1)"}},
-    // Pause presses Pause and runs the eject operation.
-    {"Pause",
-     app::kRemoteKeyPause,
-     true,
-     {"activePauseButton", "CommandOperationStopRunEject(4,0)"},
-     {"Is_VuzoHistDe_KeyWindow", "setCursor(0)"}},
+    // Pause presses Pause and runs the eject operation, which leaves no run command: the arrow.
+    {"Pause", app::kRemoteKeyPause, true, {"activePauseButton"}, {"Is_VuzoHistDe_KeyWindow"}},
     {"RunWhenWorldsMayBeFlushed",
      app::kRemoteKeyRun,
      true,
-     {"canFlushWorld", "activeRunButton", "CommandOperationStopRunEject(6,0)"},
-     {"isRoboType", "Close_progress_Win4WaitSideCam", "gVirtual_size_Limit", "HS_isReviewAlive",
-      "Is_VuzoHistDe_KeyWindow", "PCBCheckAvailable(1)", "toOffScreen(0)", "setContRun_Busy",
-      "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"}},
+     {"activeRunButton"},
+     {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
+      "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
      false,
-     {"canFlushWorld", "activeStopButton"},
+     {"activeStopButton"},
      {"doCheckLampLifeInterval(1)"}},
 };
 
@@ -293,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, RemoteKeys, ::testing::ValuesIn(kKeys),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(IdleStepTest, RemoteKeysArePolledAtMostEvery31Ticks) {
-    rec.answer(services::lineServices().IsHandleRemoteControl, true);
+    rec.answer(app::linePort().IsHandleRemoteControl, true);
     std::vector<UInt32> polls;
-    rec.answerWith(services::lineServices().GetTCPIPChar, [&] {
+    rec.answerWith(boardview::bannerHooks().GetTCPIPChar, [&] {
         polls.push_back(time::ticks());
         return short(0);
     });
@@ -313,12 +292,14 @@ TEST_F(IdleStepTest, RemoteKeysArePolledAtMostEvery31Ticks) {
 }
 
 TEST_F(IdleStepTest, KeyReceivedOutsideTheStepIsTakenByTheNextPoll) {
-    rec.answer(services::lineServices().IsHandleRemoteControl, true);
+    rec.answer(app::linePort().IsHandleRemoteControl, true);
     gLanCommandKey = app::kRemoteKeyStop;
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gLanCommandKey, 0);
-    EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "checkRemoteContol(0)"),
-              (Calls{"activeStopButton", "CommandOperationStopRunEject(7,0)"}));
+    EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "RemoteControlReceiver_SerialButton"),
+              (Calls{"activeStopButton", "VoskEvent(6,_)"}));
+    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"),
+              (Calls{"doCheckLampLifeInterval(1)"}));
 }
 
 struct WaitCase {
@@ -343,7 +324,7 @@ protected:
 TEST_P(StartUpWait, PassesCountOnlyAfterTheWait) {
     const WaitCase& w = GetParam();
     clock.advanceSeconds(w.upSeconds);
-    rec.answer(services::configServices().hasSideCamera, w.sideCamera);
+    rec.answer(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera, w.sideCamera ? 2L : 0L);
     gUseAngleCam = w.angleCam;
     Calls messages;
     rec.answerWith(app::idleShell().drawMsg, [&](std::string_view text, short kind) {
@@ -370,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     gIdleCount = 27;
-    rec.answer(services::reviewServices().hs_radientSpeedCheck, 1L);
+    rec.answer(app::reviewPort().hs_radientSpeedCheck, 1L);
     for (int pass = 0; pass < 40; ++pass) app::CocoaMainWindowIdle();
     EXPECT_EQ(gIdleCount, 67);
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Launch_measurementq7n"), 1);
@@ -380,15 +361,14 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "setNumOfQTBuffersIs2");
     EXPECT_LT(launch, deferred);
     EXPECT_EQ(between(rec.calls, "setNumOfQTBuffersIs2", "SuggestCalib_Idle"),
-              (Calls{"hs_radientSpeedCheck", "CheckRemoteControlFuncInit", "WriteOverLayWinParam", "has_iQ7N",
-                     "shouldShowInspectionInfo", "TRXLW_openLotControlWindow", "WVD_Startup",
-                     "VoskOpenController", "VoskEvent(1,_)", "showBarcodeReadingWindow", "SelectDOALWorld(_)",
+              (Calls{"hs_radientSpeedCheck", "WriteOverLayWinParam", "has_iQ7N", "shouldShowInspectionInfo",
+                     "WVD_Startup", "VoskOpenController", "VoskEvent(1,_)", "showBarcodeReadingWindow",
                      "Send_Angle_Measure_WindowOrder(0)"}));
 }
 
 TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
     SInt16 filter = 1;
-    rec.answerWith(services::boardViewServices().selectedStampState, [&](SInt16* stamp, SInt16* f) {
+    rec.answerWith(app::boardViewPort().selectedStampState, [&](SInt16* stamp, SInt16* f) {
         *stamp = 5;
         *f = filter;
         return true;

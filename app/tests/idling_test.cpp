@@ -9,11 +9,14 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "app/ports_machine.h"
 #include "app/tests/idle_fixture.h"
 #include "machine/machine_registration.h"
+#include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
+#include "machine/tests/board_safety_fixture.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
@@ -38,23 +41,27 @@ void PrintTo(const LineCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A real controller line on a pseudo-terminal, with the machine layer's services registered.
-class IdlingLine : public ControllerLineTest, public ::testing::WithParamInterface<LineCase> {
+// The simulated board on the controller line: it sends the case's bytes and answers the status
+// queries of the emergency and safety stops.
+class IdlingLine : public BoardSafetyTest, public ::testing::WithParamInterface<LineCase> {
 protected:
-    void SetUp() override {
-        ControllerLineTest::SetUp();
-        app::registerMachineServices();
+    // Sends bytes and returns once they wait at the system's end of the line.
+    void deliver(const std::string& bytes) {
+        sim.send(bytes);
+        ASSERT_TRUE(sim.waitSent(std::chrono::seconds(2)));
+        for (int i = 0; i < 2000 && GetModemLens() < long(bytes.size()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(GetModemLens(), long(bytes.size()));
     }
-    IdleRecorder rec;
 };
 
 TEST_P(IdlingLine, CodeOfTheLine) {
     const LineCase& c = GetParam();
-    app::registerMachineServices(); // the recorder's doubles give way to the real line
-    rec.answer(services::machineServices().isEmergencyStopFromSerial, c.emergency);
-    rec.answer(services::machineServices().isSafetyStopFromSerial, c.safety);
+    IdleRecorder rec;
+    setStatus("/@08=5", c.emergency ? "1" : "0");
+    setStatus("/@08=6", c.safety ? "1" : "0");
     std::strcpy(gSerialIdling_ErrorMessage, "before");
-    board.send(c.bytes);
+    deliver(c.bytes);
     char copy[257] = "untouched";
     EXPECT_EQ(app::Idling2(0, copy), c.code);
     EXPECT_STREQ(gSerialIdling_ErrorMessage, c.errorMessage);
@@ -188,38 +195,36 @@ INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
                                            EventCase{"Click", mouseDown, 0, 3, {}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsksThenTheErrorSignal) {
+TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsks) {
     IdleRecorder rec;
     int turns = 0;
-    rec.answerWith(services::machineServices().RollPrintingThread, [&] { return ++turns == 1; });
+    rec.answerWith(inspection::serviceToolsPort().RollPrintingThread, [&] { return ++turns == 1; });
     app::Idling(0);
-    EXPECT_EQ(rec.calls,
-              (Calls{"GetModemLine(_)", "RollPrintingThread", "RollPrintingThread", "RollPrintingThread",
-                     "RollPrintingThread", "RollPrintingThread", "writeErrorSignal(0)"}));
+    EXPECT_EQ(rec.calls, (Calls{"RollPrintingThread", "RollPrintingThread", "RollPrintingThread",
+                                "RollPrintingThread", "RollPrintingThread"}));
 }
 
 // An alert that keeps the idle step running: the wait-loop idle runs in mode 1 every 0.1 s and
 // the controller's stop key closes the alert.
-TEST(IdlingAlert, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
-    TempRoot root;
-    FakeClock clock;
+TEST_F(ControllerLineTest, ExistingAlertRunsTheIdleAndClosesOnTheStopKey) {
     ScriptedAlertPresenter presenter(clock);
     IdleRecorder rec;
     hooks::Hooks<ui::AlertServices>::Scoped alertServices;
     hooks::Hooks<ui::AlertServices>::get().idling = [](short mode) { return app::Idling(mode); };
+    // Every turn ends with the roll printer's step; the board presses its stop key in the fourth.
     std::vector<std::int64_t> times;
-    rec.answerWith(services::machineServices().GetModemLine, [&](char* line) {
+    rec.answerWith(inspection::serviceToolsPort().RollPrintingThread, [&] {
         times.push_back(clock.monotonicMicros());
-        if (times.size() < 4) return false;
-        std::strcpy(line, "\x14"
-                          "C");
-        return true;
+        if (times.size() == 4)
+            board.send("\x14"
+                       "C\r");
+        return false;
     });
     presenter.answer(0, 50);
     EXPECT_EQ(myAlert("m", "OK", "Cancel", ""), ui::kAlertClosedByIdle);
-    ASSERT_EQ(times.size(), 4u);
+    ASSERT_EQ(times.size(), 5u);
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 100'000);
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "doSGIdle(_,1)"), 4); // mode 1 each time
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "doSGIdle(_,1)"), 5); // mode 1 each time
 }
 
 // Pause with an in-line loader on the machine simulator: one frame entering, one leaving, at least

@@ -21,10 +21,13 @@
 #include "app/program_commands.h"
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
+#include "editor/boardview/result_banner.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "inspection/run/review_port.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
@@ -42,12 +45,8 @@
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/color_services.h"
-#include "ui/services/config_services.h"
-#include "ui/services/line_services.h"
 #include "ui/services/machine_services.h"
-#include "ui/services/review_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 namespace q7n::test {
 namespace {
@@ -101,8 +100,8 @@ protected:
     }
 
     std::unique_ptr<app::WinQ7NController> controller_;
-    hooks::Hooks<ui::ShellHooks>::Scoped shellScope_;
-    hooks::Hooks<services::LineServices>::Scoped lineScope_;
+    hooks::Hooks<ui::ShellPort>::Scoped shellScope_;
+    hooks::Hooks<app::LinePort>::Scoped lineScope_;
     hooks::Hooks<services::MachineServices>::Scoped machineScope_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope_;
 };
@@ -308,10 +307,11 @@ TEST_F(TimerTest, OperatorClickReleasedOnTheTitleStripOpensTheMenu) {
 }
 
 TEST_F(TimerTest, ReviewWindowIsToldOnceTenSecondsAfterThe31stPass) {
-    hooks::Hooks<services::ReviewServices>::Scoped scope;
+    hooks::Hooks<inspection::ReviewPort>::Scoped runReviewScope;
+    hooks::Hooks<app::ReviewPort>::Scoped scope;
     int told = 0;
-    services::reviewServices().review_IsAvailable = [] { return 1L; };
-    services::reviewServices().review_SendMessage_ShowWin = [&](long flag) {
+    inspection::reviewPort().review_IsAvailable = [] { return 1L; };
+    app::reviewPort().review_SendMessage_ShowWin = [&](long flag) {
         EXPECT_EQ(flag, 1);
         ++told;
         return 0L;
@@ -330,10 +330,11 @@ TEST_F(TimerTest, ReviewWindowIsToldOnceTenSecondsAfterThe31stPass) {
 
 TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
-    hooks::Hooks<services::ReviewServices>::Scoped scope;
+    hooks::Hooks<inspection::ReviewPort>::Scoped scope;
+    hooks::Hooks<boardview::BannerHooks>::Scoped bannerScope;
     std::vector<std::string> sent;
-    services::reviewServices().openedOverLayWinQ7N = [] { return 1L; };
-    services::reviewServices().MessageSend_Command = [&](UInt32 code) {
+    inspection::reviewPort().openedOverLayWinQ7N = [] { return 1L; };
+    boardview::bannerHooks().MessageSend_Command = [&](UInt32 code) {
         const char text[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
         sent.emplace_back(text);
     };
@@ -355,11 +356,12 @@ TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
 }
 
 TEST_F(TimerTest, MinimisingHidesTheOverlayAndRestoringShowsIt) {
-    hooks::Hooks<services::ReviewServices>::Scoped scope;
+    hooks::Hooks<inspection::ReviewPort>::Scoped scope;
+    hooks::Hooks<boardview::BannerHooks>::Scoped bannerScope;
     std::vector<UInt32> sent;
     long open = 1;
-    services::reviewServices().openedOverLayWinQ7N = [&] { return open; };
-    services::reviewServices().MessageSend_Command = [&](UInt32 code) { sent.push_back(code); };
+    inspection::reviewPort().openedOverLayWinQ7N = [&] { return open; };
+    boardview::bannerHooks().MessageSend_Command = [&](UInt32 code) { sent.push_back(code); };
     controller_->window()->setWindowState(Qt::WindowMinimized);
     controller_->window()->setWindowState(Qt::WindowNoState);
     EXPECT_EQ(sent, (std::vector<UInt32>{0x68696465, 0x73686F77})) << "'hide', then 'show'";
@@ -515,14 +517,14 @@ TEST(ControllerStartUp, ShowsTheWindowLaysOutTheViewsAndStartsTheTimer) {
     ScopedValue<SInt32> face{isRenewalWindowFace, 0};
     ScopedValue<SInt16> quit{gQuit, 0};
     ScopedValue<SInt32> side{gIsDoubleSideModel, 0};
-    hooks::Hooks<services::ConfigServices>::Scoped configScope;
-    hooks::Hooks<services::ColorServices>::Scoped colorScope;
+    hooks::Hooks<app::ConfigPort>::Scoped configScope;
+    hooks::Hooks<app::ColorPort>::Scoped colorScope;
     std::vector<std::string> calls;
-    services::configServices().UserLogin = [&](Boolean flag) {
+    app::configPort().UserLogin = [&](Boolean flag) {
         calls.push_back("login " + std::to_string(int(flag)));
         return Boolean(true);
     };
-    services::colorServices().rejectFocusRing_ColorPanel = [&] { calls.emplace_back("focus ring"); };
+    app::colorPort().rejectFocusRing_ColorPanel = [&] { calls.emplace_back("focus ring"); };
     app::registerStartUp();
     {
         app::MainWinQ7NAppDelegate delegate;
@@ -657,7 +659,6 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
     struct Case {
         const char* name;
         bool handled;
-        bool setupOk;
         SInt32 doubleSide;
         bool server;
         SInt32 waitResult;
@@ -666,15 +667,15 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
         bool terminated;
         SInt16 quitAfter;
     };
+    // The controller's parameters for the link are always ready and mark the machine as
+    // double-sided, so that a single-sided machine taking remote control starts its link as well.
     const Case cases[] = {
-        {"remote control not handled", false, false, 1, false, 0, 1, false, false, 0},
-        {"parameters fail, Quit", true, false, 0, false, 0, 1, true, true, 1},
-        {"parameters fail, Continue", true, false, 0, false, 0, 0, true, false, 0},
-        {"single side, parameters ready", true, true, 0, false, 0, 1, false, false, 0},
-        {"client connects", true, true, 1, false, 3, 1, false, false, 0},
-        {"client waits in vain, Continue", true, true, 1, false, 2, 0, true, false, 0},
-        {"client waits in vain, Quit", true, true, 1, false, 0, 1, true, true, 1},
-        {"server starts", true, true, 1, true, 0, 1, false, false, 0},
+        {"remote control not handled", false, 0, false, 0, 1, false, false, 0},
+        {"single side becomes a client that connects", true, 0, false, 3, 1, false, false, 0},
+        {"client connects", true, 1, false, 3, 1, false, false, 0},
+        {"client waits in vain, Continue", true, 1, false, 2, 0, true, false, 0},
+        {"client waits in vain, Quit", true, 1, false, 0, 1, true, true, 1},
+        {"server starts", true, 1, true, 0, 1, false, false, 0},
     };
     Handle prefs = NewHandleClear(kPrefersSize);
     ScopedValue prefHandle(gPreH, prefs);
@@ -686,7 +687,7 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
         prefs::write<SInt32>(kPrefRemoteControl, 1);
         std::vector<std::string> calls;
         std::vector<ui::AlertPanel> panels;
-        auto& line = services::lineServices();
+        auto& line = app::linePort();
         line.IsHandleRemoteControl = [&] { return Boolean(c.handled); };
         line.IsRemoteControl_ServerMode = [&] { return Boolean(c.server); };
         line.IsRemoteControl_ClientMode = [&] { return Boolean(!c.server); };
@@ -695,10 +696,6 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
         line.RemoteControlClient_WaitServerConnected = [&] {
             calls.emplace_back("wait");
             return c.waitResult;
-        };
-        services::machineServices().SetupMMCBParameterForFWEM_Open = [&](short) {
-            calls.emplace_back("parameters");
-            return c.setupOk;
         };
         hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
             panels.push_back(panel);
@@ -719,9 +716,12 @@ TEST_F(ControllerTest, RemotePartnerThatCannotBeReachedAsksQuitOrContinue) {
         const bool continued = c.asks && !c.terminated;
         EXPECT_EQ(prefs::read<SInt32>(kPrefRemoteControl), continued ? 0 : 1)
             << "Continue switches remote control off";
-        if (c.handled && c.setupOk && c.doubleSide != 0) {
-            EXPECT_EQ(calls, c.server ? (std::vector<std::string>{"parameters", "server"})
-                                      : (std::vector<std::string>{"parameters", "client", "wait"}));
+        EXPECT_EQ(gIsDoubleSideModel, c.handled ? 1 : c.doubleSide);
+        if (c.handled) {
+            EXPECT_EQ(calls, c.server ? (std::vector<std::string>{"server"})
+                                      : (std::vector<std::string>{"client", "wait"}));
+        } else {
+            EXPECT_TRUE(calls.empty());
         }
     }
     app::resetApplicationTerminated();

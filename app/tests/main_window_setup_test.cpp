@@ -1,5 +1,6 @@
-// The main window's set-up: the screen and system checks that stop the start, the controller type
-// of a new preference record, the user level, and the order of the start-up steps.
+// The main window's set-up: the screen and system checks that stop the start, the controller's
+// identification on an open line (a simulated board) and the type a new preference record takes,
+// the user level, and the order of the start-up steps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,11 +9,17 @@
 
 #include "app/main_window_setup.h"
 #include "app/tests/lamp_fixture.h"
+#include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
+#include "imaging/pixels/live_view.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/line_port.h"
+#include "machine/loader_channel.h"
+#include "machine/machine_events.h"
 #include "machine/serial_ports.h"
+#include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/user_levels.h"
@@ -24,17 +31,10 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
+#include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/board_view_services.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/service_tools_services.h"
 
 namespace q7n::test {
 namespace {
@@ -59,6 +59,7 @@ protected:
     }
 
     void TearDown() override {
+        closeBoard();
         delete gMainWindowClass;
         gMainWindowClass = nullptr;
         gMainWin = nullptr;
@@ -75,44 +76,55 @@ protected:
         ASSERT_EQ(NewGWorld(&port_, depth, &kPortBounds, nullptr, nullptr, 0), QDErr(0));
     }
 
-    // Each neighbouring service the set-up calls writes its name into `lines`.
+    // The controller line to a simulated board of the named profile.
+    void openBoard(const char* profileName) {
+        resetControllerLineState();
+        resetIdentificationState();
+        machine::resetSerialDriverForTest();
+        const sim::BoardProfile* profile = sim::findBoardProfile(profileName);
+        ASSERT_NE(profile, nullptr) << profileName;
+        board_ = std::make_unique<sim::MachineSimulator>(*profile);
+        configureControllerPort("usbserial-FXLINEUP", board_->slavePath());
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
+    }
+    void closeBoard() {
+        if (!board_) return;
+        CloseModemPort();
+        machine::resetSerialDriverForTest();
+        resetControllerLineState();
+        resetIdentificationState();
+        board_.reset();
+    }
+    // Whether the board was asked who it is.
+    bool boardAsked() const {
+        if (!board_) return false;
+        for (const sim::ReceivedLine& l : board_->received())
+            if (l.text.find("VER") != std::string::npos) return true;
+        return false;
+    }
+
+    // Each neighbour not built yet that the set-up calls writes its name into `lines`.
     void recordSteps() {
         auto step = [this](const char* name) { return [this, name] { lines.emplace_back(name); }; };
-        auto& machine = services::machineServices();
-        machine.setControlerType = [this](long type) {
-            lines.push_back("controller type " + std::to_string(type));
-        };
-        machine.getControlerType = [this] {
-            lines.emplace_back("controller reports");
-            return controllerType;
-        };
-        machine.SetVelkoraInlineType = [this](long type) {
-            lines.push_back("in-line type " + std::to_string(type));
-        };
-        machine.GetVelkoraInlineType = [this] { return inlineType; };
+        auto& machine = app::machinePort();
         machine.OpenCLoaderWindow = step("loader window");
-        machine.isUSBSerial = [this] { return usbSerial; };
         machine.setBarcodePort = step("barcode port");
-        auto& camera = services::cameraServices();
-        camera.hasVDWorld32 = [this] { return vdWorld32; };
-        camera.getNowDZoom2 = [this] {
-            lines.emplace_back("digital zoom");
-            return SInt16(1);
-        };
-        services::calibrationServices().setSideLamp = [this](long mode) {
-            lines.push_back("side lamp " + std::to_string(mode));
-        };
-        services::boardMapServices().doCheckLampLife = [this](long flag) {
+        app::cameraPort().hasVDWorld32 = [this] { return vdWorld32; };
+        app::boardMapPort().doCheckLampLife = [this](long flag) {
             lines.push_back("lamp life " + std::to_string(flag));
         };
-        auto& tools = services::serviceToolsServices();
+        auto& tools = app::serviceToolsPort();
         tools.StartUpHourMeterWindow = step("hour meter open");
         tools.CloseHourMeterWindow = step("hour meter close");
-        services::boardViewServices().StartUpABAB = step("A/B side");
-        auto& line = services::lineServices();
+        app::boardViewPort().StartUpABAB = step("A/B side");
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long mode) {
+            lines.push_back("side lamp " + std::to_string(mode));
+        };
+        auto& line = app::linePort();
         line.NeximInterface_isAvailable = [this] { return nexim; };
         line.NeximInterface_openInterface = step("placement link open");
-        line.TamoInterface_getInstance = [] { return false; };
+        inspection::linePort().TamoInterface_getInstance = [] { return false; };
         line.TamoInterface_create = [this] { return resultServer; };
         line.TamoInterface_serverOpen = [this](UInt16 port, UInt8 timeout) {
             lines.push_back("result server " + std::to_string(port) + " " + std::to_string(timeout));
@@ -129,9 +141,6 @@ protected:
     }
 
     std::vector<std::string> alerts;
-    long controllerType = 1;
-    long inlineType = 0;
-    bool usbSerial = false;
     bool vdWorld32 = false;
     bool nexim = false;
     bool resultServer = false;
@@ -148,19 +157,25 @@ protected:
     ScopedValue<SInt32> doubleSide_{gIsDoubleSideModel, 0};
     ScopedValue<SInt16> winHeight_{gWinHight, SInt16(0)};
     ScopedValue<SInt16> winHeight2_{gWinHight2, SInt16(0)};
+    ScopedValue<OSType> usbSerial_{gIsUSBSerial, OSType(0)};
+    ScopedValue<SInt16> zoom_{gNowDZoom2, SInt16(0)};
 
 private:
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowBag_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertBag_;
-    hooks::Hooks<services::MachineServices>::Scoped machineBag_;
-    hooks::Hooks<services::CameraServices>::Scoped cameraBag_;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationBag_;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runBag_;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapBag_;
-    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsBag_;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewBag_;
-    hooks::Hooks<services::LineServices>::Scoped lineBag_;
+    hooks::Hooks<app::MachinePort>::Scoped machineBag_;
+    hooks::Hooks<app::CameraPort>::Scoped cameraBag_;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapBag_;
+    hooks::Hooks<app::ServiceToolsPort>::Scoped toolsBag_;
+    hooks::Hooks<app::BoardViewPort>::Scoped viewBag_;
+    hooks::Hooks<app::LinePort>::Scoped lineBag_;
+    hooks::Hooks<inspection::LinePort>::Scoped runLineBag_;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventsBag_;
+    hooks::Hooks<machine::LineReceivers>::Scoped receiversBag_;
+    hooks::Hooks<machine::IdentificationHooks>::Scoped identificationBag_;
+    hooks::Hooks<machine::RunPort>::Scoped machineRunBag_;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsBag_;
+    std::unique_ptr<sim::MachineSimulator> board_;
     GWorldPtr port_ = nullptr;
     WindowRef window_ = nullptr;
 };
@@ -208,8 +223,10 @@ TEST_P(ColourDepth, StopsTheStartOnTheWrongDepth) {
     // The next start does not switch the screen again.
     EXPECT_EQ(pref(kPrefDisplayMode), 0);
     EXPECT_EQ(prefs::updateFlag(), 4);
-    // The controller and in-line types are still set; nothing after them runs.
-    EXPECT_EQ(lines, (std::vector<std::string>{"controller type -1", "in-line type 0"}));
+    // The controller and in-line types are still reset; nothing after them runs.
+    EXPECT_EQ(gContType, -1);
+    EXPECT_EQ(GetVelkoraInlineType(), 0);
+    EXPECT_TRUE(lines.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ColourDepth, ::testing::ValuesIn(kDepths),
@@ -233,17 +250,21 @@ TEST_P(NewestSystem, IsRefusedFromMojaveOn) {
     const OsCase& c = GetParam();
     os_.set(c.osVersion);
     newPrefer_.set(true);
+    openBoard("SDX-INLINE");
     app::CMainVuzoWindow();
     if (!c.refused) {
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(gQuit, 0);
+        EXPECT_TRUE(boardAsked());
         EXPECT_TRUE(stepRan("line server off"));
         return;
     }
     EXPECT_EQ(alerts, std::vector<std::string>{"Request OS version 10.13 or less than."});
     EXPECT_EQ(gQuit, 1);
     // A refused start asks the controller nothing, not even its type for a new record.
-    EXPECT_EQ(lines, (std::vector<std::string>{"controller type -1", "in-line type 0"}));
+    EXPECT_FALSE(boardAsked());
+    EXPECT_EQ(gContType, -1);
+    EXPECT_TRUE(lines.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, NewestSystem, ::testing::ValuesIn(kSystems),
@@ -252,15 +273,16 @@ INSTANTIATE_TEST_SUITE_P(Systems, NewestSystem, ::testing::ValuesIn(kSystems),
 // Only a new preference record takes the controller's type (the stage settings that fit it).
 struct ControllerCase {
     const char* name;
+    const char* board;
     bool newPrefer;
     long type;
     SInt32 travelX;
 };
 
 const ControllerCase kControllers[] = {
-    {"NewRecordFixedSizes", true, 3, 33000},
-    {"NewRecordByMoveLimits", true, 2, 29500},
-    {"ExistingRecordKeepsItsSettings", false, 3, 1234},
+    {"NewRecordFixedSizes", "SDX-INLINE", true, 3, 33000},
+    {"NewRecordByMoveLimits", "MMCB", true, 2, 29500},
+    {"ExistingRecordKeepsItsSettings", "SDX-INLINE", false, 3, 1234},
 };
 
 class ControllerType : public MainWindowSetup, public ::testing::WithParamInterface<ControllerCase> {};
@@ -268,14 +290,14 @@ class ControllerType : public MainWindowSetup, public ::testing::WithParamInterf
 TEST_P(ControllerType, IsStoredOnlyInANewRecord) {
     const ControllerCase& c = GetParam();
     newPrefer_.set(c.newPrefer);
-    controllerType = c.type;
+    openBoard(c.board);
     hooks::Hooks<model::SettingsHooks>::get().readMMCBMoveLimit = [](short axis) {
         return axis == 0 ? 33500L : 30000L;
     };
     setPref(kPrefStageTravelX, 1234);
     app::CMainVuzoWindow();
+    EXPECT_EQ(gContType, c.type);
     EXPECT_EQ(pref(kPrefStageTravelX), c.travelX);
-    EXPECT_EQ(stepRan("controller reports"), c.newPrefer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ControllerType, ::testing::ValuesIn(kControllers),
@@ -286,30 +308,25 @@ INSTANTIATE_TEST_SUITE_P(Records, ControllerType, ::testing::ValuesIn(kControlle
 // nothing.
 struct LineCase {
     const char* name;
-    long openPort;
-    std::vector<std::string> steps;
+    const char* board; // null: no line
+    long type;
 };
 
 const LineCase kLines[] = {
-    {"OpenLineIdentifiesTheBoard",
-     3,
-     {"controller type -1", "in-line type 0", "controller type 0", "controller reports",
-      "controller type 2"}},
-    {"NoLineWorksWithoutController", 0, {"controller type -1", "in-line type 0"}},
+    {"OpenLineIdentifiesTheBoard", "MMCB", 2},
+    {"NoLineWorksWithoutController", nullptr, -1},
 };
 
 class ControllerLine : public MainWindowSetup, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(ControllerLine, DecidesWhetherTheBoardIsAsked) {
     const LineCase& c = GetParam();
-    ScopedValue<long> open(rsOpenFlag, c.openPort);
-    controllerType = 2;
+    if (c.board) openBoard(c.board);
+    contType_.set(3); // a type from before the start does not survive it
     setPref(kPrefStageTravelX, 1234);
     app::CMainVuzoWindow();
-    ASSERT_GE(lines.size(), c.steps.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(c.steps.size())),
-              c.steps);
-    EXPECT_EQ(stepRan("controller reports"), c.openPort != 0);
+    EXPECT_EQ(gContType, c.type);
+    EXPECT_EQ(boardAsked(), c.board != nullptr);
     // An existing record keeps its stage settings.
     EXPECT_EQ(pref(kPrefStageTravelX), 1234);
 }
@@ -352,13 +369,12 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     newPrefer_.set(true);
     ScopedValue<UInt8> fireWire{isFWVideo, 1};
     ScopedValue<SInt16> markingUnit{gHasMarkingUnit, 2};
-    inlineType = 2;
-    contType_.set(2);
-    usbSerial = true;
+    openBoard("MMCB-INLINE");
+    gNowDZoom2 = 1;
     nexim = true;
     resultServer = true;
     lineServer = true;
-    isUSB3Video = 1;
+    ScopedValue<SInt32> usb3Video{isUSB3Video, 1};
     doubleSide_.set(2);
     gHasSideLamp = 1;
     setPref(kPrefStopTableMove, 1);
@@ -366,27 +382,26 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     setPref(kPrefSideLedIsBlue, 1);
     prefs::write<UInt16>(kPrefResultServerPort, 5021);
     prefs::write<UInt8>(kPrefResultServerTimeout, 9);
-    openBoard();
 
     app::CMainVuzoWindow();
 
     EXPECT_EQ(gQuit, 0);
-    // The controller line is open, so the board is asked who it is.
+    EXPECT_EQ(gContType, 2);
+    EXPECT_NE(GetVelkoraInlineType(), 0);
+    // The FireWire camera's zoom level is read again: without an open camera there is none.
+    EXPECT_EQ(gNowDZoom2, -1);
+    // The identified board has the white-LED PWM extension and no side lamp of its own.
     EXPECT_EQ(lines,
-              (std::vector<std::string>{
-                  "digital zoom",       "controller type -1",  "in-line type 0",       "controller type 0",
-                  "controller reports", "controller type 1",   "controller reports",   "lamp life 0",
-                  "loader window",      "hour meter open",     "hour meter close",     "A/B side",
-                  "side lamp 0",        "barcode port",        "PWM,,200,7\r",         "O20\r",
-                  "video digitizer",    "placement link open", "result server 5021 9", "line server off",
-                  "line server on"}));
+              (std::vector<std::string>{"lamp life 0", "loader window", "hour meter open", "hour meter close",
+                                        "A/B side", "barcode port", "WPWM ,,200,,,,,\r\n", "O20\r",
+                                        "video digitizer", "placement link open", "result server 5021 9",
+                                        "line server off", "line server on"}));
     EXPECT_EQ(gWinHight, 700);
     EXPECT_EQ(gWinHight2, 725);
     EXPECT_EQ(pref(kPrefFireWireWord946), 1);
     EXPECT_EQ(pref(kPrefFireWireWord950), 1);
     EXPECT_EQ(pref(kPrefStopTableMove), 0);
     EXPECT_EQ(pref(kPrefInlineOptions), 1);
-    EXPECT_EQ(pref(kPrefBarcodePort) & 8, 8);
     EXPECT_EQ(gSideLedIsBlue, 1);
     EXPECT_EQ(IdleAlertEnable, 1);
     EXPECT_EQ(gHasSideLamp, 1);
@@ -394,11 +409,31 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     EXPECT_EQ(gHasMarkingUnit, 2) << "a fitted marking unit is kept";
 }
 
+// A fitted side lamp is switched off at the start, and stays counted as fitted.
+TEST_F(MainWindowSetup, AFittedSideLampGoesOff) {
+    gHasSideLamp = 1;
+    app::CMainVuzoWindow();
+    EXPECT_TRUE(stepRan("side lamp 0"));
+    EXPECT_EQ(gHasSideLamp, 1);
+}
+
+// A USB-serial adapter marks the barcode port's word (bit 8) before the port is set.
+TEST_F(MainWindowSetup, AUsbSerialAdapterMarksTheBarcodePort) {
+    gIsUSBSerial = 1;
+    setPref(kPrefBarcodePort, 1);
+    app::CMainVuzoWindow();
+    EXPECT_EQ(pref(kPrefBarcodePort), 9);
+    EXPECT_TRUE(stepRan("barcode port"));
+}
+
 TEST_F(MainWindowSetup, ClearsTheInlineOptionsWithoutAnInlineLoader) {
     setPref(kPrefStopTableMove, 1);
     setPref(kPrefInlineOptions, 1);
-    contType_.set(2);
+    openBoard("MMCB");
+    setPref(kPrefBarcodePort, 1);
     app::CMainVuzoWindow();
+    ASSERT_EQ(gContType, 2);
+    EXPECT_EQ(pref(kPrefBarcodePort), 1) << "the controller's pseudo-terminal is no USB-serial adapter";
     EXPECT_EQ(pref(kPrefInlineOptions), 0);
     EXPECT_EQ(pref(kPrefStopTableMove), 1);
     EXPECT_FALSE(stepRan("loader window"));

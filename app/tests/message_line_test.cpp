@@ -15,11 +15,14 @@
 #include "app/start_up_list.h"
 #include "app/tests/command_row_fixture.h"
 #include "machine/loader_channel.h"
+#include "machine/machine_hooks.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/info_line.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 #include "ui/modal_dialog.h"
 #include "ui/window.h"
@@ -42,7 +45,7 @@ TEST_F(MessageLineTest, ModelInformationLineAndLoaderMessagesReachTheMessageView
 
     hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine("Loading program");
     EXPECT_EQ(line(), "Loading program");
-    ui::shellHooks().drawMsg("from the toolkit");
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("from the toolkit");
     EXPECT_EQ(line(), "from the toolkit");
 }
 
@@ -193,6 +196,12 @@ TEST_F(MessageLineTest, AnIdleAlertPausesARunningInspection) {
     hooks::Hooks<ui::WindowFrameworkHooks>::Scoped framework;
     ui::windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 1000, 2000}; };
     ScopedValue<SInt16> dialog(gAlertDialogResNo, 200);
+    // The toolkit reads the row and presses its pause button through the machine's shell bag and
+    // the alert services, which the start-up list fills with the row's own functions.
+    hooks::Hooks<machine::ShellHooks>::Scoped machineShell;
+    hooks::Hooks<ui::AlertServices>::Scoped alerts;
+    hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return app::findCommandJob(); };
+    hooks::Hooks<ui::AlertServices>::get().activePauseButton = [] { app::activePauseButton(); };
     app::activeRunButton();
     {
         ui::CIdleAlert alert;

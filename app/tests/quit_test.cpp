@@ -10,9 +10,11 @@
 #include "app/app_delegate.h"
 #include "app/quit.h"
 #include "app/start_up.h"
+#include "app/unbuilt_port.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/run/line_port.h"
 #include "machine/lighting_state.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
@@ -23,18 +25,6 @@
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/color_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/histogram_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/machine_services.h"
-#include "ui/services/matching_services.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
-#include "ui/services/stamp_editor_services.h"
 
 namespace q7n::test {
 namespace {
@@ -43,7 +33,7 @@ using app::TerminateReply;
 using Calls = std::vector<std::string>;
 
 // The quit tests' program: two objects on side A, unsaved, named "board" in the test's folder;
-// the services bags record their calls.
+// the slots of the links and windows not built yet record their calls.
 class QuitTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -84,19 +74,19 @@ protected:
     void record(const char* name) { calls.push_back(name); }
 
     void recordServices() {
-        auto& tools = services::serviceToolsServices();
+        auto& tools = app::serviceToolsPort();
         tools.Quit_Robot = [this] { record("Quit_Robot"); };
         tools.closeSupervisorWindow = [this] { record("closeSupervisorWindow"); };
         tools.disposeBlockBarCodeNumber = [this] { record("disposeBlockBarCodeNumber"); };
         tools.DisposeHourMeterWindow = [this] { record("DisposeHourMeterWindow"); };
-        auto& review = services::reviewServices();
+        auto& review = app::reviewPort();
         review.close_iq7n = [this] { record("close_iq7n"); };
         review.CloseOverLayWinQ7N = [this] { record("CloseOverLayWinQ7N"); };
-        services::matchingServices().closeOCRApp = [this] { record("closeOCRApp"); };
-        auto& line = services::lineServices();
+        app::matchingPort().closeOCRApp = [this] { record("closeOCRApp"); };
+        auto& line = app::linePort();
         line.BTQ_terminateBTQServer = [this] { record("BTQ_terminateBTQServer"); };
         line.NeximInterface_closeInterface = [this] { record("NeximInterface::closeInterface"); };
-        line.RemoveLAN = [this] { record("RemoveLAN"); };
+        inspection::linePort().RemoveLAN = [this] { record("RemoveLAN"); };
         line.RemoteControl_SendPacketNoWait = [this](UInt16 type, SInt32 value, const void* data,
                                                      SInt32 length) {
             calls.push_back("RemoteControl_SendPacketNoWait " + std::to_string(type) + " " +
@@ -104,30 +94,27 @@ protected:
                             std::to_string(length));
             return OSErr(0);
         };
-        auto& measure = services::measureServices();
+        auto& measure = app::measurePort();
         measure.Send_Angle_Measure_WindowOrder = [this](short order) {
             calls.push_back("Send_Angle_Measure_WindowOrder " + std::to_string(order));
         };
         measure.DisposeAreaMeasureClass = [this] { record("DisposeAreaMeasureClass"); };
         measure.DisposeAreaMeasureWorlds = [this] { record("DisposeAreaMeasureWorlds"); };
-        auto& run = services::inspectionRunServices();
-        run.removeRobotParam = [this] { record("removeRobotParam"); };
-        services::editToolServices().disposeStampPallet_ = [this] { record("disposeStampPallet_"); };
-        services::colorServices().CloseReplaceColorEditClass = [this] {
+        app::editToolPort().disposeStampPallet_ = [this] { record("disposeStampPallet_"); };
+        app::colorPort().CloseReplaceColorEditClass = [this] {
             calls.push_back(gMainWindowClass ? "CloseReplaceColorEditClass with the main window"
                                              : "CloseReplaceColorEditClass");
         };
-        services::stampEditorServices().EditFilter_Close = [this](short flag) {
+        app::stampEditorPort().EditFilter_Close = [this](short flag) {
             calls.push_back("EditFilter_Close " + std::to_string(flag));
         };
-        auto& map = services::boardMapServices();
+        auto& map = app::boardMapPort();
         map.ClearBigGVWD = [this] { record("ClearBigGVWD"); };
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
-        services::histogramServices().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
-        auto& machine = services::machineServices();
-        machine.closePrinterPort = [this] { record("closePrinterPort"); };
-        machine.doShutDown = [this] { record("doShutDown"); };
+        app::histogramPort().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
+        app::machinePort().closePrinterPort = [this] { record("closePrinterPort"); };
+        app::machinePort().doShutDown = [this] { record("doShutDown"); };
         hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
         hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj = [this] {
             record("clearAllObj");
@@ -156,18 +143,18 @@ protected:
     ScopedValue<SInt32> mainLevel{gWLED_PWM, 0};
     ScopedValue<SInt32> mainSent{gWLED_PWM0, 0};
     ScopedValue<SInt32> fullField{gDOAL_FF_Stat, 0};
-    hooks::Hooks<services::ServiceToolsServices>::Scoped toolsScope;
-    hooks::Hooks<services::ReviewServices>::Scoped reviewScope;
-    hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
-    hooks::Hooks<services::LineServices>::Scoped lineScope;
-    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
-    hooks::Hooks<services::EditToolServices>::Scoped editScope;
-    hooks::Hooks<services::ColorServices>::Scoped colorScope;
-    hooks::Hooks<services::StampEditorServices>::Scoped stampEditorScope;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
-    hooks::Hooks<services::HistogramServices>::Scoped histogramScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
+    hooks::Hooks<app::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<app::ReviewPort>::Scoped reviewScope;
+    hooks::Hooks<app::MatchingPort>::Scoped matchingScope;
+    hooks::Hooks<app::LinePort>::Scoped lineScope;
+    hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
+    hooks::Hooks<app::MeasurePort>::Scoped measureScope;
+    hooks::Hooks<app::EditToolPort>::Scoped editScope;
+    hooks::Hooks<app::ColorPort>::Scoped colorScope;
+    hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
+    hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
+    hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
@@ -220,7 +207,7 @@ TEST_F(QuitTest, TerminationRequestAsksWhatTheQuitCodeNeeds) {
         presenter.messages.clear();
         presenter.answer = c.answer;
         idleBlockDuringQuestion.clear();
-        services::lineServices().RemoteControlReceiver_Shutdown = [&c] { return Boolean(c.partnerShutDown); };
+        app::linePort().RemoteControlReceiver_Shutdown = [&c] { return Boolean(c.partnerShutDown); };
         hooks::Hooks<files::VolumeFileHooks>::get().beforeWrite = [&c](std::uint64_t, std::size_t) {
             return c.saveFails ? OSErr(ioErr) : OSErr(noErr);
         };
@@ -269,7 +256,7 @@ TEST_F(QuitTest, OneStampViewQuitsOnlyWithTheStampList) {
     EXPECT_EQ(gQuit, 0);
 
     int list = 0;
-    services::boardMapServices().EscapeEuroStampList = [&list]() -> void* { return &list; };
+    app::boardMapPort().EscapeEuroStampList = [&list]() -> void* { return &list; };
     gQuit = 1;
     EXPECT_EQ(delegate.applicationShouldTerminate(), TerminateReply::Now);
 }
@@ -307,7 +294,7 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
         }
     } closeLine;
     gIsDoubleSideModel = 1;
-    services::lineServices().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
+    inspection::linePort().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
     gHasDOAL = 1;
     for (SInt16 code : {SInt16(1), SInt16(2)}) {
         SCOPED_TRACE(code);
@@ -326,7 +313,6 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
             "NeximInterface::closeInterface",
             "Send_Angle_Measure_WindowOrder -1",
             "CloseOverLayWinQ7N",
-            "removeRobotParam",
         };
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(gQuit, code);

@@ -18,6 +18,7 @@
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
 #include "camera/camera_hooks.h"
 #include "camera/live_capture.h"
 #include "camera/z_focus.h"
@@ -43,8 +44,6 @@
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/color_services.h"
-#include "ui/services/config_services.h"
 #include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
@@ -445,7 +444,7 @@ class RunSlots : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        services::configServices().UserLogin = [](Boolean) { return Boolean(true); };
+        app::configPort().UserLogin = [](Boolean) { return Boolean(true); };
         app::registerStartUp();
         app::registerWindowToolkit();
         delegate_.emplace();
@@ -465,8 +464,8 @@ protected:
     ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
     ScopedValue<SInt16> quit_{gQuit, 0};
     ScopedValue<SInt32> doubleSided_{gIsDoubleSideModel, 0};
-    hooks::Hooks<services::ConfigServices>::Scoped configScope_;
-    hooks::Hooks<services::ColorServices>::Scoped colorScope_;
+    hooks::Hooks<app::ConfigPort>::Scoped configScope_;
+    hooks::Hooks<app::ColorPort>::Scoped colorScope_;
     std::optional<app::MainWinQ7NAppDelegate> delegate_;
 };
 

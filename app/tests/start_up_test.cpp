@@ -67,7 +67,6 @@ protected:
         system.endProcess = [](int status) { throw StartEnded{status}; };
         system.cleanSharedMemory = [this] { ++sharedMemoryCleans; };
         system.release = [this] { return release; };
-        q7n::services::inspectionRunServices().iniDiffCell = [] { return true; };
         q7n::setProcessTableRoot(root.path() / "proc");
         addProcess("/opt/q7n/Q7NX_OLT"); // this process
     }
@@ -75,6 +74,7 @@ protected:
         shellSystem() = savedSystem_;
         q7n::setProcessTableRoot("/proc");
         q7n::input::inputState().reset();
+        disposeDCell();
         if (gPreH) {
             DisposeHandle(gPreH);
             gPreH = nullptr;
@@ -108,7 +108,6 @@ protected:
 
     q7n::test::TempRoot root;
     q7n::test::RecordingPresenter presenter;
-    q7n::hooks::Hooks<q7n::services::InspectionRunServices>::Scoped runScope;
     q7n::test::ScopedValue<SInt32> osVersion{gOSVersion, gOSVersion};
     q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
     q7n::test::ScopedValue<SInt16> depth{temp_depth, temp_depth};
@@ -232,13 +231,8 @@ TEST_F(StartUpTest, AGoodStartLogsItsLinesAndCleansTheSharedMemory) {
     EXPECT_NE(log.find(" Vers."), std::string::npos);
     EXPECT_NE(log.find(" build:"), std::string::npos);
     EXPECT_NE(log.find("gUseAngleCam : 0"), std::string::npos);
-}
-
-TEST_F(StartUpTest, DifferenceCellsThatCannotBeMadeEndTheStartWithoutText) {
-    q7n::services::inspectionRunServices().iniDiffCell = [] { return false; };
-    EXPECT_FALSE(start().has_value());
-    EXPECT_TRUE(endStatus.has_value());
-    EXPECT_TRUE(presenter.messages.empty());
+    // The run's difference cells are made before anything inspects.
+    EXPECT_NE(gDCellPtr, nullptr);
 }
 
 TEST_F(StartUpTest, MissingServicesOfThePlatformEndTheStart) {

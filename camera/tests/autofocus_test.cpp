@@ -26,7 +26,6 @@
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {

@@ -12,7 +12,6 @@
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::test {
 namespace {
@@ -336,8 +335,6 @@ TEST_F(UpDownCamTest, ExistenceTests) {
 }
 
 TEST_F(UpDownCamTest, RegisteredHooksReachTheCamera) {
-    setHasUpDownCam(3);
-    EXPECT_EQ(services::cameraServices().getHasUpDownCam(), 3);
     hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam(2);
     EXPECT_EQ(getHasUpDownCam(), 2);
     hooks::Hooks<machine::IdentificationHooks>::get().setHasUpDownCam(1);

@@ -26,9 +26,6 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/window.h"
 
 namespace q7n::boardview {
 
@@ -168,7 +165,7 @@ void FitAidPosoition(LongPoint* point, long range) {
     for (long dy = -range; dy <= range; ++dy)
         for (long dx = -range; dx <= range; ++dx) {
             LongPoint candidate{SInt32(point->h + dx), SInt32(point->v + dy)};
-            services::inspectionRunServices().aidPosoition(&candidate);
+            ::aidPosoition(&candidate);
             if (candidate.h == stage.h && candidate.v == stage.v) {
                 *point = LongPoint{SInt32(point->h + dx), SInt32(point->v + dy)};
                 return;
@@ -213,7 +210,7 @@ short SwitchWorld(OBJ** obj, Point where) {
     const std::uint32_t now = time::ticks();
     if (now - lastTick <= kSwitchWorldTicks) return 0;
     lastTick = now;
-    if (services::cameraServices().isOpendDOALWin()) return 0;
+    if (h.isOpendDOALWin()) return 0;
     if (obj) {
         short world = (**obj).kind == kKindDONUT ? 0 : (**obj).worldNo;
         if ((**obj).kind == kKindPACK && world == 0)

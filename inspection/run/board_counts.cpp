@@ -8,6 +8,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
+#include "camera/field_capture.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
@@ -33,7 +34,6 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::inspection {
 namespace {
@@ -359,8 +359,8 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
     }
     ::SwitchWorld(UInt8((**code).worldNo));
     const bool zoomed = ((**code).flags & kObjFlagZoomed) != 0;
-    if (!q7n::services::boardViewServices().moveAndCaptreZoom(
-            nullptr, gWorld, LongPoint{(**code).moveX, (**code).moveY}, Boolean(zoomed)))
+    if (!q7n::camera::moveAndCaptre(nullptr, gWorld, LongPoint{(**code).moveX, (**code).moveY},
+                                    Boolean(zoomed)))
         return logBarcodeChange(0);
     GWorldPtr target = GetTargetWorld((**code).worldNo, zoomed ? 1 : 0);
     if (!q7n::inspection::judgeHooks().checkObjOne(nullptr, target, code)) return logBarcodeChange(0);

@@ -36,7 +36,6 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "ui/services/board_view_services.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CellMoveHooks)
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
@@ -314,7 +315,7 @@ void turnGood(OBJ** o) {
 // Steps 1 and 2: what the checks report at the end, and the inversion test.
 void closeChecks() {
     auto& h = endOfBoardHooks();
-    q7n::inspection::runStepHooks().exitTriggerMode();
+    CBulkTrigger::singleton->exitTriggerMode();
     gWorkingTick2 = q7n::time::ticks();
     q7n::inspection::checksPort().Send_Angle_Measure_Result();
     if (::getHasUpDownCam() != 3)

@@ -10,6 +10,7 @@
 #include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_view.h"
+#include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "checks/matching/code39.h"
 #include "inspection/board_view_port.h"
@@ -39,8 +40,6 @@
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/board_view_services.h"
-#include "ui/window.h"
 
 namespace q7n::inspection {
 namespace {
@@ -162,7 +161,7 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
         q7n::obj::isHidden(mark))
         return 2;
     prepareZAndWorld(mark);
-    if (!h.moveAndCaptre(window, world, positionOf(mark), Boolean(zoomed(mark)))) return 0;
+    if (!q7n::camera::moveAndCaptre(window, world, positionOf(mark), Boolean(zoomed(mark)))) return 0;
     zFollows(mark);
     h.DZoom2(zoomed(mark) ? 1 : 0);
     idleTwice();
@@ -231,7 +230,7 @@ unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
         h.SwitchWorld((**o).worldNo);
         const LongPoint p = positionOf(o);
         if (first || p.h != last.h || p.v != last.v) {
-            if (!h.moveAndCaptre(window, world, p, Boolean(zoomed(o)))) {
+            if (!q7n::camera::moveAndCaptre(window, world, p, Boolean(zoomed(o)))) {
                 runContFlag = 0;
                 return 0;
             }
@@ -323,10 +322,6 @@ void FirstObjectHooks::defaultSwitchWorld(long kind) {
 bool FirstObjectHooks::defaultAptp(long x, long y) {
     return ::Aptp(x, y);
 }
-Boolean FirstObjectHooks::defaultMoveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target,
-                                               Boolean zoom) {
-    return q7n::services::boardViewServices().moveAndCaptreZoom(window, world, target, zoom);
-}
 long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
     return ::zFocusUpDownCell(cell, flags);
 }
@@ -334,7 +329,7 @@ void FirstObjectHooks::defaultShowWorld(GWorldPtr world) {
     if (world) gWorld2gMainWin(world);
 }
 void FirstObjectHooks::defaultRefreshWindow() {
-    approvalDebugBuffer();
+    q7n::camera::shellPort().approvalDebugBuffer();
     Button85();
 }
 GWorldPtr FirstObjectHooks::defaultZoomedWorld(OBJ** obj, GWorldPtr world) {
@@ -465,7 +460,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
                 return sideCheckMessage(6, startSide);
         }
         prepareZAndWorld(check);
-        if (!h.moveAndCaptre(window, world, positionOf(check), Boolean(zoomed(check)))) {
+        if (!q7n::camera::moveAndCaptre(window, world, positionOf(check), Boolean(zoomed(check)))) {
             runContFlag = 0;
             return 0;
         }

@@ -45,8 +45,6 @@ struct FirstObjectHooks {
     // Selects a lighting world (the object's DOAL world index; 0 the normal world), no capture.
     Slot<void(long kind)> SwitchWorld{"SwitchWorld", defaultSwitchWorld};
     Slot<bool(long x, long y)> Aptp{"Aptp", defaultAptp};
-    Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom)> moveAndCaptre{
-        "moveAndCaptre", defaultMoveAndCaptre};
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
     // The world shown in the main window; the debug buffer approved and the window's buttons
     // refreshed.
@@ -97,7 +95,6 @@ struct FirstObjectHooks {
     static short defaultDZoom2(unsigned char level);
     static void defaultSwitchWorld(long kind);
     static bool defaultAptp(long x, long y);
-    static Boolean defaultMoveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom);
     static long defaultZFocus(LongPoint cell, long flags);
     static void defaultShowWorld(GWorldPtr world);
     static void defaultRefreshWindow();

@@ -51,7 +51,6 @@
 #include "platform/toolbox/events.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/message_window.h"
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
@@ -195,8 +194,8 @@ void showNetworkCuts() {
     if (prefWord(1542) && (prefWord(1546) & 0x2)) {
         alerts::toolkitMessage(text, ui::AlertStyle::Critical);
     } else {
-        q7n::ui::OpenWarningMessage(text.c_str());
-        q7n::ui::SetStopMessageTick(600);
+        q7n::inspection::shellPort().OpenWarningMessage(text.c_str());
+        q7n::inspection::shellPort().SetStopMessageTick(600);
     }
 }
 
@@ -512,7 +511,7 @@ bool arm_(short mode) {
             return false;
         }
     }
-    q7n::ui::CloseWarningMessage();
+    q7n::inspection::shellPort().CloseWarningMessage();
     runContFlag = mode;
     if (mode == 1 && doCaution(129, 14) != 1) runContFlag = 0;
     if (h.isFW_GainOver() && (prefByte(898) & 0x1)) {

@@ -16,9 +16,6 @@ namespace q7n::inspection {
 unsigned char RunStepHooks::defaultFirstObject(OBJ** start, WindowRef window, GWorldPtr world) {
     return ::CheckFirstObject(start, window, world);
 }
-OBJ** RunStepHooks::defaultNoInspectArea() {
-    return ::getNoInspectArea();
-}
 signed char RunStepHooks::defaultMoveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** cellObj,
                                             LongPoint* cellPos, unsigned long loopCount) {
     return ::moveToCell(window, world, start, cellObj, cellPos, loopCount);
@@ -38,9 +35,6 @@ void RunStepHooks::defaultGainPending(long* count, int type) {
 void RunStepHooks::defaultBrevanderBlock(long* count, int type) {
     ::popBrevanderBlock(count, type);
 }
-Boolean RunStepHooks::defaultChangePictureEdit(GWorldPtr world, OBJ** obj, long mode) {
-    return ::doChangePictureEdit(world, obj, mode);
-}
 void RunStepHooks::defaultTargetFrames(OBJ** judge) {
     ::TragetFrames_NG_Job(judge);
 }
@@ -55,9 +49,6 @@ void RunStepHooks::defaultClearCellAid() {
 }
 void RunStepHooks::defaultSetCellAidNGFlag() {
     ::setCellAidNGFlag();
-}
-void RunStepHooks::defaultCellAidOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed) {
-    ::CellAid2ForOutImage(offsetObj, angleObj, zoomed);
 }
 void RunStepHooks::defaultEnableSubAid(short on) {
     ::enableSubAid(on);

@@ -20,8 +20,6 @@ struct RunStepHooks {
 
     Slot<unsigned char(OBJ** start, WindowRef window, GWorldPtr world)> CheckFirstObject{"CheckFirstObject",
                                                                                          defaultFirstObject};
-    // The first object still to inspect on the side, or none.
-    Slot<OBJ**()> getNoInspectArea{"getNoInspectArea", defaultNoInspectArea};
     // Chooses the next field, moves and captures: non-zero when captured, 0 when nothing is left
     // or the move failed.
     Slot<signed char(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** cellObj, LongPoint* cellPos,
@@ -34,8 +32,6 @@ struct RunStepHooks {
     Slot<void(long* count, int type)> CheckFwGainIndexPendeing{"CheckFwGainIndexPendeing",
                                                                defaultGainPending};
     Slot<void(long* count, int type)> popBrevanderBlock{"popBrevanderBlock", defaultBrevanderBlock};
-    Slot<Boolean(GWorldPtr world, OBJ** obj, long mode)> doChangePictureEdit{"doChangePictureEdit",
-                                                                             defaultChangePictureEdit};
     Slot<void(OBJ** judge)> TragetFrames_NG_Job{"TragetFrames_NG_Job", defaultTargetFrames};
     Slot<Boolean(WindowRef window)> endOfInspects{"endOfInspects", defaultEndOfInspects};
     Slot<long(long* total, long* ng, double* average, unsigned char mode)> getNGObj{"getNGObj",
@@ -43,13 +39,9 @@ struct RunStepHooks {
 
     Slot<void()> clearCellAid{"clearCellAid", defaultClearCellAid};
     Slot<void()> setCellAidNGFlag{"setCellAidNGFlag", defaultSetCellAidNGFlag};
-    Slot<void(OBJ** offsetObj, OBJ** angleObj, short zoomed)> CellAid2ForOutImage{"CellAid2ForOutImage",
-                                                                                  defaultCellAidOutImage};
     Slot<void(short on)> enableSubAid{"enableSubAid", defaultEnableSubAid};
     Slot<void(short block)> registSubAid{"registSubAid", defaultRegistSubAid};
 
-    // The bulk trigger leaves its trigger mode (none on this machine: nothing to leave).
-    Slot<void()> exitTriggerMode{"exitTriggerMode", [] {}};
     // The OCR lighting back to the inspection's (no OCR lighting set: nothing to reset).
     Slot<void()> OCR_ResetInspectionLighting{"OCR_ResetInspectionLighting", [] {}};
     // The OCR object's lighting for a camera setup index: 1 when it must wait for that setup
@@ -70,7 +62,6 @@ struct RunStepHooks {
     Slot<void()> redrawViewMapLayer{"redrawViewMapLayer", defaultRedrawViewMapLayer};
 
     static unsigned char defaultFirstObject(OBJ** start, WindowRef window, GWorldPtr world);
-    static OBJ** defaultNoInspectArea();
     static signed char defaultMoveToCell(WindowRef window, GWorldPtr world, OBJ** start, OBJ*** cellObj,
                                          LongPoint* cellPos, unsigned long loopCount);
     static void defaultPopZfocus(long* count);
@@ -78,13 +69,11 @@ struct RunStepHooks {
     static long defaultPopRetry();
     static void defaultGainPending(long* count, int type);
     static void defaultBrevanderBlock(long* count, int type);
-    static Boolean defaultChangePictureEdit(GWorldPtr world, OBJ** obj, long mode);
     static void defaultTargetFrames(OBJ** judge);
     static Boolean defaultEndOfInspects(WindowRef window);
     static long defaultGetNGObj(long* total, long* ng, double* average, unsigned char mode);
     static void defaultClearCellAid();
     static void defaultSetCellAidNGFlag();
-    static void defaultCellAidOutImage(OBJ** offsetObj, OBJ** angleObj, short zoomed);
     static void defaultEnableSubAid(short on);
     static void defaultRegistSubAid(short block);
     static CGContextRef defaultViewMapLayer();

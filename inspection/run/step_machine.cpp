@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
@@ -17,9 +18,11 @@
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_run.h"
+#include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/calibration_port.h"
+#include "inspection/run/cell_order.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
@@ -442,7 +445,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
         if ((**o).groupNo != 0) {
             forNGMembers(o, prefWord(834) != 0, write);
         } else {
-            if (pass.aidA || pass.aidB) steps().CellAid2ForOutImage(pass.aidA, pass.aidB, 0);
+            if (pass.aidA || pass.aidB) ::CellAid2ForOutImage(pass.aidA, pass.aidB, 0);
             write(o);
         }
     }
@@ -483,7 +486,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
         }
         ++pass.inspected;
         if (changeClass != 0) {
-            if (!steps().doChangePictureEdit(judgeWorld, o, long(changeClass))) {
+            if (!::doChangePictureEdit(judgeWorld, o, long(changeClass))) {
                 *answer = 0;
                 return LoopEnd::Return;
             }
@@ -579,7 +582,7 @@ Boolean checkingObj(WindowRef window, short command) {
     auto& h = steps();
     if (command == kCmdPause || sNgStop) {
         // Nothing left, nothing pending: the paused board is ended.
-        const bool noObject = h.getNoInspectArea() == nullptr;
+        const bool noObject = ::getNoInspectArea() == nullptr;
         const bool noBlock = noObject && (boardView().popBlock() == nullptr || gBrevanderblockRunCount != 0);
         if (noObject && noBlock && h.popRetryObj() == 0) {
             long pending = 0;
@@ -614,7 +617,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     OBJ** head = getHeadObj();
     if (!head) return 0;
 
-    OBJ** start = h.getNoInspectArea();
+    OBJ** start = ::getNoInspectArea();
     if (!start) start = bv.popBlock();
     if (start) {
         for (OBJ** o = start; o; o = q7n::obj::next(o)) {
@@ -729,7 +732,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
 
     // The tail: once no object of the side is left in other fields, the deferred queues in turn.
     if (remaining != 0) return 1;
-    h.exitTriggerMode();
+    CBulkTrigger::singleton->exitTriggerMode();
     long pending = 0;
     h.popZfocusObj(&pending);
     if (!pending) h.popZAutofocusObj(&pending);

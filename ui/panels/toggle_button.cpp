@@ -21,6 +21,7 @@
 #include "platform/resources/resources.h"
 #include "ui/panels/button_tints.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/shell_port.h"
 
 Q7N_HOOK_BAG(q7n::ui::ToggleButtonHooks);
 
@@ -127,7 +128,7 @@ void MyToggleButton::setShownState(bool on) {
 void MyToggleButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
     event->accept();
-    if (tagOf(this) == kEjectTag) toggleButtonHooks().adjustEjectMenu();
+    if (tagOf(this) == kEjectTag) shellPort().adjustEjectMenu();
 
     mouseLocation_ = event->globalPosition();
     draging_ = 0;

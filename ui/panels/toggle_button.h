@@ -43,9 +43,6 @@ struct ToggleButtonHooks {
     // alternating inspection is on).
     Slot<void(QPainter& painter, const QRectF& bounds)> DrawABABsequenceX_vuzo{
         "DrawABABsequenceX_vuzo", [](QPainter&, const QRectF&) {}};
-    // Brings the eject button's pop-up menu up to date before a press on it (no menu bar: nothing
-    // to update).
-    Slot<void()> adjustEjectMenu{"adjustEjectMenu", [] {}};
 };
 
 inline ToggleButtonHooks& toggleButtonHooks() {

@@ -1,29 +1,31 @@
 // The older dialogs' filter: what a click, a key or an idle turn reports, and the stop alert
-// that shows an idle error and raises the alarm for its whole life.
+// that shows an idle error and raises the machine's alarm for its whole life (on the simulated
+// controller board).
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "machine/command_channel.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
+#include "ui/tests/simulated_line.h"
 #include "ui/window.h"
 
 namespace {
 
 using namespace q7n::ui;
 using q7n::hooks::Hooks;
-using q7n::services::MachineServices;
 
 // A dialog window at content (100, 100)–(300, 400) with a 22-pixel title bar above it.
 struct FilterFixture : ::testing::Test {
-    Hooks<ShellHooks>::Scoped shell;
-    Hooks<MachineServices>::Scoped machine;
+    Hooks<ShellPort>::Scoped shell;
+    Hooks<AlertServices>::Scoped alerts;
     Hooks<WindowFrameworkHooks>::Scoped framework;
     std::deque<short> idleCodes;
     int idleTurns = 0;
@@ -33,7 +35,7 @@ struct FilterFixture : ::testing::Test {
         q7n::input::inputState().reset();
         dialog = newDialog(Rect{100, 100, 300, 400});
         SetWindowKind(dialogWindow(dialog), kDialogWindowKind);
-        shellHooks().idling = [this](short) {
+        Hooks<AlertServices>::get().idling = [this](short) {
             ++idleTurns;
             if (idleCodes.empty()) return short(0);
             short c = idleCodes.front();
@@ -163,7 +165,7 @@ TEST_F(FilterFixture, UpdateOfTheDialogReportsMinusOne) {
 
     // Another window's update goes to the shell's dispatch and the idle turn still runs.
     int passed = 0;
-    shellHooks().eventPass = [&](EventRecord&) { ++passed; };
+    shellPort().eventPass = [&](EventRecord&) { ++passed; };
     EventRecord other = event(kFilterUpdateEvent, {}, 1);
     item = 0;
     EXPECT_FALSE(MyStdDPFilter(dialog, &other, &item));
@@ -208,7 +210,7 @@ TEST_F(FilterFixture, SerialFilterAnswersItemOneForTheReturnCodeElseTheKeys) {
 
 TEST_F(FilterFixture, RedrawFlagChoosesTheIdleMode) {
     std::vector<short> modes;
-    shellHooks().idling = [&](short mode) {
+    Hooks<AlertServices>::get().idling = [&](short mode) {
         modes.push_back(mode);
         return short(0);
     };
@@ -229,7 +231,7 @@ TEST_F(FilterFixture, RedrawFlagChoosesTheIdleMode) {
 struct AlertFixture : FilterFixture {
     static inline std::deque<EventRecord> events;
     static inline std::vector<std::string> textsSeen;
-    std::vector<std::string> log;
+    q7n::test::SimulatedLine line;
 
     static void scriptedRun(ModalFilterProc filter, short* item) {
         while (!events.empty()) {
@@ -252,17 +254,8 @@ struct AlertFixture : FilterFixture {
         events.clear();
         textsSeen.clear();
         setModalDialogRunner(scriptedRun);
-        auto& m = q7n::services::machineServices();
-        m.GetVelkoraInlineType = [] { return 1L; };
-        m.sendLoaderFrame = [this](const char* f) {
-            log.push_back(std::string("frame ") + (f + 1));
-            return true;
-        };
-        m.writeErrorSignal = [this](bool on) {
-            log.push_back(on ? "error on" : "error off");
-            return true;
-        };
-        shellHooks().idlingErrorMessage = [] { return std::string_view("Board 3 jammed"); };
+        gVelkoraInlineType = 1; // the line puts it back
+        shellPort().idlingErrorMessage = [] { return std::string_view("Board 3 jammed"); };
     }
     void TearDown() override {
         setModalDialogRunner(nullptr);
@@ -280,7 +273,7 @@ TEST_F(AlertFixture, NegativeIdleCodeShowsItsTextAndEndsWith67) {
         {-20, "Board 3 jammed"},
     };
     for (const Case& c : cases) {
-        log.clear();
+        line.clear();
         textsSeen.clear();
         idleCodes = {c.code};
         events = {event(nullEvent), event(keyDown, {}, 13)};
@@ -289,7 +282,13 @@ TEST_F(AlertFixture, NegativeIdleCodeShowsItsTextAndEndsWith67) {
         ASSERT_EQ(textsSeen.size(), 2u);
         EXPECT_EQ(textsSeen[0], "Hello");
         EXPECT_EQ(textsSeen[1], c.text);
-        EXPECT_EQ(log, (std::vector<std::string>{"frame RRB\r\n", "error on", "frame RR0\r\n", "error off"}));
+        // The loader pauses while the alert is open; the error output marked when it opened goes
+        // to the board when it closes, and the loader hears of the error.
+        EXPECT_EQ(line.lines(4), (std::vector<std::string>{"\x02RRB", "\x02RR0", "B05",
+                                                           "\x02"
+                                                           "E"}))
+            << c.code;
+        EXPECT_FALSE(readErrorSignal());
     }
 }
 
@@ -315,10 +314,16 @@ TEST_F(AlertFixture, ButtonsAndReturnCodeEndTheAlert) {
     EXPECT_EQ(myCaution(902, a, a), 2);
 }
 
-TEST_F(AlertFixture, NoLoaderFramesWithoutTheInlineLoader) {
-    q7n::services::machineServices().GetVelkoraInlineType = [] { return 0L; };
-    { AlertDialogFilter alert(dialog); }
-    EXPECT_EQ(log, (std::vector<std::string>{"error on", "error off"}));
+TEST_F(AlertFixture, WithoutTheInlineLoaderTheBuzzerStopsInstead) {
+    gVelkoraInlineType = 0;
+    {
+        AlertDialogFilter alert(dialog);
+        EXPECT_TRUE(readErrorSignal());
+    }
+    EXPECT_EQ(line.lines(2), (std::vector<std::string>{"\x02"
+                                                       "BZOF",
+                                                       "B05"}));
+    EXPECT_FALSE(readErrorSignal());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/tests/controller_line_fixture.h"
+#include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
@@ -12,30 +14,32 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/message_window.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
 
 namespace {
 
 using namespace q7n::ui;
 using q7n::hooks::Hooks;
 
-// The main window's content starts at (50, 40); the mouse rests at (300, 500) in it.
-struct WarningFixture : ::testing::Test {
-    q7n::test::FakeClock clock;
-    Hooks<ShellHooks>::Scoped shell;
-    Hooks<q7n::services::MachineServices>::Scoped machine;
+// The main window's content starts at (50, 40); the mouse rests at (300, 500) in it. The
+// controller line is a pseudo-terminal whose board end the test plays; time runs on its fake clock.
+struct WarningFixture : q7n::test::ControllerLineTest {
+    Hooks<ShellPort>::Scoped shell;
+    Hooks<q7n::model::ObjectEditHooks>::Scoped edit;
     WindowRef main = newWindow(Rect{50, 40, 1050, 1640});
     q7n::test::ScopedValue<WindowRef> mainWin{gMainWin, main};
     std::vector<std::string> lines;
 
     void SetUp() override {
+        ControllerLineTest::SetUp();
         q7n::input::inputState().reset();
         moveMouseLocal(300, 500);
-        shellHooks().drawMsgBlink = [this](std::string_view t, short size) {
+        shellPort().drawMsgBlink = [this](std::string_view t, short size) {
             lines.push_back(std::string(t) + "@" + std::to_string(size));
         };
-        shellHooks().drawMsg = [this](std::string_view t) { lines.push_back("msg:" + std::string(t)); };
+        Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
+            lines.push_back("msg:" + std::string(t));
+        };
         gClassDeleted = false;
     }
     void TearDown() override {
@@ -43,6 +47,7 @@ struct WarningFixture : ::testing::Test {
         q7n::ui::disposeWindow(main);
         q7n::input::inputState().reset();
         gClassDeleted = false;
+        ControllerLineTest::TearDown();
     }
     void moveMouseLocal(int v, int h) {
         q7n::input::inputState().mouseMoved(Point{short(50 + v), short(40 + h)});
@@ -110,13 +115,11 @@ TEST_F(WarningFixture, SecondWarningReplacesTheFirstAndStopTickMovesTheEnd) {
 }
 
 TEST_F(WarningFixture, SerialStopEndsItWhenBytesWait) {
-    long waiting = 0;
-    q7n::services::machineServices().GetModemLen = [&] { return waiting; };
     WarningMessage* w = OpenWarningMessage("x");
     EventRecord idle{};
     w->HandlePlayer(idle);
     EXPECT_NE(IsVisibleWarningMessage(), nullptr);
-    waiting = 3;
+    board.send("6A\r\n");
     w->HandlePlayer(idle);
     EXPECT_NE(IsVisibleWarningMessage(), nullptr); // only with the flag set
     SetSerialStop();

@@ -1,5 +1,5 @@
 // The older modal dialogs: where nested and centred dialogs land, what ends Loop, and the idle
-// alerts' answers and alarm.
+// alerts' answers and alarm (on the simulated controller board).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,31 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "machine/command_channel.h"
+#include "machine/controller_flags.h"
+#include "machine/machine_hooks.h"
+#include "machine/pcb_sensor.h"
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_dialog.h"
 #include "ui/modal_state.h"
-#include "ui/services/machine_services.h"
-#include "ui/shell_hooks.h"
+#include "ui/shell_port.h"
+#include "ui/tests/simulated_line.h"
 #include "ui/text_alert.h"
 
 namespace {
 
 using namespace q7n::ui;
 using q7n::hooks::Hooks;
-using q7n::services::MachineServices;
 
 constexpr short kDialog = 200;
 
 // Dialog 200 at content (100, 100)–(300, 400): OK, Cancel, a message text, a second text.
 struct ModalFixture : ::testing::Test {
     q7n::test::TempRoot root;
-    Hooks<ShellHooks>::Scoped shell;
-    Hooks<MachineServices>::Scoped machine;
+    Hooks<ShellPort>::Scoped shell;
     Hooks<WindowFrameworkHooks>::Scoped framework;
     std::function<void()> pass; // what one event pass of Loop does
     int passes = 0;
@@ -49,7 +53,7 @@ struct ModalFixture : ::testing::Test {
             {"kind": 8, "rect": [70, 60, 120, 290], "text": ""}])";
         q7n::res::setFolder(folder);
         windowFrameworkHooks().mainScreen = [] { return Rect{0, 0, 1000, 2000}; };
-        shellHooks().eventLoop2 = [this] {
+        shellPort().eventLoop2 = [this] {
             // A loop that nothing ends would hang the test: end it with a code no case expects.
             if (++passes > 100) gSerialReturnItem = 67;
             if (pass) pass();
@@ -154,19 +158,24 @@ TEST_F(ModalFixture, ReturnEnterAndEscapeEndLoopWhateverTheItemAnswers) {
 }
 
 TEST_F(ModalFixture, ReturnCodeOrAcceptedBoardCodeEndsLoopWith67) {
+    // The board sensor waiting for a board (state 0) accepts the board-in letter 'A'; without the
+    // sensor no letter is accepted.
     const struct {
         short code;
-        bool boardAccepts;
+        SInt32 hasSensor;
         int passesNeeded;
+        SInt32 sensorAfter;
     } cases[] = {
-        {67, false, 1},
-        {'A', true, 1},
+        {67, 0, 1, 0},
+        {'A', 1, 1, 3},
         // Neither the return code nor accepted: the loop goes on until the key ends it.
-        {'A', false, 2},
-        {0, true, 2},
+        {'A', 0, 2, 0},
+        {'B', 1, 2, 0},
+        {0, 1, 2, 0},
     };
     for (const auto& c : cases) {
-        q7n::services::machineServices().DetectPCB = [&](short) { return short(c.boardAccepts); };
+        q7n::test::ScopedValue<SInt32> sensor{gMMCBHasPCBCheckSensor, c.hasSensor};
+        q7n::test::ScopedValue<SInt32> state{gPCBCheckSensorOn, 0};
         Silent dialog;
         passes = 0;
         pass = [&] {
@@ -180,6 +189,7 @@ TEST_F(ModalFixture, ReturnCodeOrAcceptedBoardCodeEndsLoopWith67) {
         };
         EXPECT_EQ(dialog.Loop(), c.passesNeeded == 1 ? 67 : 1) << c.code;
         EXPECT_EQ(passes, c.passesNeeded);
+        EXPECT_EQ(gPCBCheckSensorOn, c.sensorAfter) << c.code;
     }
 }
 
@@ -189,39 +199,41 @@ TEST_F(ModalFixture, ConstructionClearsTheStoredReturnCode) {
     EXPECT_EQ(gSerialReturnItem, 0);
 }
 
+// The command row runs (6) and its pause button is recorded; the machine's alarm goes to the
+// simulated board.
 struct IdleAlertFixture : ModalFixture {
-    std::vector<std::string> log;
+    q7n::test::SimulatedLine line;
+    Hooks<q7n::machine::ShellHooks>::Scoped machineShell;
+    Hooks<AlertServices>::Scoped alerts;
+    int pauses = 0;
     void SetUp() override {
         ModalFixture::SetUp();
-        auto& m = q7n::services::machineServices();
-        m.GetVelkoraInlineType = [] { return 1L; };
-        m.sendLoaderFrame = [this](const char* f) {
-            log.push_back(std::string("frame ") + (f + 1));
-            return true;
-        };
-        m.writeErrorSignal = [this](bool on) {
-            log.push_back(on ? "error on" : "error off");
-            return true;
-        };
-        shellHooks().findCommandJob = [] { return short(6); };
-        shellHooks().activePauseButton = [this] { log.push_back("pause"); };
+        gVelkoraInlineType = 1; // the line puts it back
+        Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
+        Hooks<AlertServices>::get().activePauseButton = [this] { ++pauses; };
     }
 };
 
 TEST_F(IdleAlertFixture, EveryEndingKeyAnswersItemOne) {
     for (char k : {char(13), char(3), char(27)}) {
-        log.clear();
+        line.clear();
+        pauses = 0;
         {
             CIdleAlert alert;
             EXPECT_EQ(alert.command(), 6);
+            EXPECT_EQ(pauses, 1);
+            EXPECT_TRUE(readErrorSignal());
             pass = [&] {
                 EventRecord e = key(k);
                 alert.HandleKeyDown(e);
             };
             EXPECT_EQ(alert.Loop(), 1) << int(k);
         }
-        EXPECT_EQ(log, (std::vector<std::string>{"pause", "frame RRB\r\n", "error on", "frame RR0\r\n",
-                                                 "error off"}));
+        EXPECT_EQ(line.lines(4), (std::vector<std::string>{"\x02RRB", "\x02RR0", "B05",
+                                                           "\x02"
+                                                           "E"}))
+            << int(k);
+        EXPECT_FALSE(readErrorSignal());
     }
 }
 

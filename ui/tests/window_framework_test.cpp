@@ -11,12 +11,12 @@
 #include <fstream>
 #include <vector>
 
+#include "machine/machine_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 #include "ui/qt/window_host_impl.h"
-#include "ui/shell_hooks.h"
 #include "ui/window.h"
 
 namespace {
@@ -85,10 +85,12 @@ class WindowFramework : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        ui::shellHooks().disableMenu = [this](Boolean disable) { menuCalls.push_back(disable != 0); };
+        hooks::Hooks<machine::ShellHooks>::get().disableMenu = [this](bool disable) {
+            menuCalls.push_back(disable);
+        };
         ui::windowFrameworkHooks().exitToShell = [this] { ++exits; };
     }
-    hooks::Hooks<ui::ShellHooks>::Scoped shellScope_;
+    hooks::Hooks<machine::ShellHooks>::Scoped shellScope_;
     hooks::Hooks<ui::WindowFrameworkHooks>::Scoped frameworkScope_;
     Resources resources_;
     std::vector<bool> menuCalls;

@@ -8,6 +8,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/markers/position_aid.h"
 #include "machine/lighting_state.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -15,8 +16,6 @@
 #include "model/settings/prefers.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -55,8 +54,6 @@ protected:
 
     int made = 0;
     hooks::Hooks<CellCaptureHooks>::Scoped cellScope;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
-    hooks::Hooks<services::CameraServices>::Scoped cameraScope;
     ScopedValue<GWorldPtr> world{gWorld, nullptr};
     ScopedValue<GWorldPtr> vdWorld{gVDWorld, nullptr};
 };
@@ -223,11 +220,12 @@ TEST_F(CellTest, TheFirstObjectOfTheFieldGivesItsMovePoint) {
 
 TEST_F(CellTest, FitAidPosoitionTakesTheFirstExactCandidateOrNone) {
     setRealPos({100, 100});
-    // The marker correction moves a point by (+2, -1).
-    services::inspectionRunServices().aidPosoition = [](LongPoint* p) {
-        p->h += 2;
-        p->v -= 1;
-    };
+    // The measured master marker moves every point of the side by (+2, -1).
+    AidParam offset{};
+    offset.word0 = 1;
+    offset.longs2[0] = 2;
+    offset.longs2[1] = -1;
+    ScopedValue<AidParam> aid{mainAid[markers::aidSide()], offset};
     LongPoint p{97, 102};
     FitAidPosoition(&p, 3);
     EXPECT_EQ(p.h, 98);
@@ -280,7 +278,7 @@ TEST_F(LightingTest, TheLightingWorldSwitchIsThrottledAndFollowsTheObject) {
     EXPECT_EQ(gDOAL_FF_Stat, 0);
     // States that hold the lighting.
     gWantsWorld = 0;
-    services::cameraServices().isOpendDOALWin = [] { return true; };
+    cellHooks().isOpendDOALWin = [] { return true; };
     clock.advanceMicros(1'000'000);
     EXPECT_EQ(SwitchWorld(lit, where), 0);
     cellHooks().isTempCalibEdit = [] { return true; };

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "model/model.h"
@@ -25,7 +27,6 @@
 #include "model/stamps/pack_record.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -61,11 +62,6 @@ protected:
             return openAnswer;
         };
         h.validLearn = [this](OBJ** o, short) { return validLearning.count(o) != 0; };
-        services::boardViewServices().moveAndCaptreZoom = [this](WindowRef, GWorldPtr, LongPoint p, Boolean) {
-            calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v) + " in world " +
-                            std::to_string(gWantsWorld));
-            return Boolean(moves);
-        };
         inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
             calls.push_back("judge " + std::to_string((**o).kind));
             return Boolean(judges);
@@ -118,7 +114,6 @@ protected:
 
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     // A DOAL machine in the plain world: the barcode's lighting world is switched on for its
     // capture and off again (no controller link: the lamp commands go nowhere).
@@ -133,7 +128,6 @@ protected:
     std::string barcode;
     short openAnswer = 0;
     bool armed = true;
-    bool moves = true;
     bool judges = true;
 };
 
@@ -408,13 +402,77 @@ TEST_F(BoardCountsTest, SwitchNextSide) {
     EXPECT_EQ(gSide, kSideA);
 }
 
-TEST_F(BoardCountsTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
+TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
+    std::string shown;
+    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
+    auto& h = inspection::boardCountHooks();
+    h.registPast = [this] { calls.push_back("registPast"); };
+    h.countUpQFBSObj = [this] { calls.push_back("countUpQFBSObj"); };
+    h.lightStopButton = [this] { calls.push_back("lightStopButton"); };
+    add(kKindRECT, kNG, true, 3000000);
+    add(kKindRECT, 0, true, 1000000);
+    ejectMoveTips();
+    EXPECT_EQ(calls, (std::vector<std::string>{"registPast", "countUpQFBSObj", "lightStopButton"}));
+    EXPECT_NE(shown.find("2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("NG:1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2.00"), std::string::npos) << shown;
+}
+
+// The program change by the barcode of the opposite side, with the barcode's field captured by
+// the field capture on the simulated stage and camera; the application and the judgement are
+// recording doubles.
+class BarcodeChangeTest : public RunOnSimulatorTest {
+protected:
+    void SetUp() override {
+        RunOnSimulatorTest::SetUp();
+        openFieldCamera();
+        auto& h = inspection::boardCountHooks();
+        h.eventOut = [this](long e) {
+            calls.push_back("eventOut " + std::to_string(e));
+            return 1L;
+        };
+        h.setContRun_ = [this](short mode) {
+            calls.push_back("setContRun_ " + std::to_string(mode));
+            return armed;
+        };
+        h.ErrorX = [this](const std::string& text) { calls.push_back("ErrorX " + text); };
+        h.barcodeNumber = [this] { return barcode; };
+        h.doOpenFileFromBarcode = [this] {
+            calls.push_back("doOpenFileFromBarcode in world " + std::to_string(gWantsWorld));
+            return openAnswer;
+        };
+        // A field the stage reached, as the capture reports it, with the lighting world wanted.
+        camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint p) {
+            calls.push_back("move " + std::to_string(p.h) + "," + std::to_string(p.v) + " in world " +
+                            std::to_string(gWantsWorld));
+        };
+        inspection::judgeHooks().checkObjOne = [this](WindowRef, GWorldPtr, OBJ** o) {
+            calls.push_back("judge " + std::to_string((**o).kind));
+            return Boolean(judges);
+        };
+    }
+
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    ScopedValue<UInt8> wanted{gWantsWorld, 0};
+    ScopedValue<UInt8> needBarcode{gNeedReadingBarcode, 0};
+    std::vector<std::string> calls;
+    std::string barcode;
+    short openAnswer = 0;
+    bool armed = true;
+    bool judges = true;
+};
+
+TEST_F(BarcodeChangeTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
     ScopedValue<long> side{gSide, kSideA};
     prefs::write<UInt8>(2049, 12);
-    pref(2122, 0x400);
+    prefs::write<SInt16>(2122, 0x400);
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(0), -3);
     EXPECT_EQ(calls, (std::vector<std::string>{"ErrorX Please create barcode stamp on opposite side"}));
-    EXPECT_TRUE(logged("[Vintaro] changeProgramWithBCSOnOppositeSide:-3"));
+    EXPECT_NE(readLog().find("[Vintaro] changeProgramWithBCSOnOppositeSide:-3"), std::string::npos);
 
     OBJ** code = nullptr;
     {
@@ -451,14 +509,18 @@ TEST_F(BoardCountsTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
     for (const Case& c : cases) {
         gNeedReadingBarcode = 0;
         calls.clear();
-        moves = c.moves;
+        // A move point beyond the stage's travel: the stage refuses the move.
+        (**code).moveX = c.moves ? 100 : -5'000'000;
         judges = c.judges;
         barcode = c.barcode;
         openAnswer = c.open;
         armed = c.armed;
         EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), c.answer) << c.name;
         EXPECT_EQ(bool(gNeedReadingBarcode), c.needsNoMore) << c.name;
-        EXPECT_EQ(calls.at(0), "move 100,200 in world 3") << c.name;
+        if (c.moves)
+            EXPECT_EQ(calls.at(0), "move 100,200 in world 3") << c.name;
+        else
+            EXPECT_TRUE(calls.empty()) << c.name << ": no field reached, nothing judged";
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"move 100,200 in world 3", "judge 204",
                                                "doOpenFileFromBarcode in world 3",
@@ -466,27 +528,11 @@ TEST_F(BoardCountsTest, ProgramChangeByTheBarcodeOnTheOppositeSide) {
     calls.clear();
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), 0) << "once per board";
     EXPECT_TRUE(calls.empty());
-    pref(2122, 0);
+    prefs::write<SInt16>(2122, 0);
     gNeedReadingBarcode = 0;
     EXPECT_EQ(changeProgramWithBCSOnOppositeSide(5), 0) << "not this line's rule";
     EXPECT_TRUE(calls.empty());
     (void)code;
-}
-
-TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
-    std::string shown;
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
-    auto& h = inspection::boardCountHooks();
-    h.registPast = [this] { calls.push_back("registPast"); };
-    h.countUpQFBSObj = [this] { calls.push_back("countUpQFBSObj"); };
-    h.lightStopButton = [this] { calls.push_back("lightStopButton"); };
-    add(kKindRECT, kNG, true, 3000000);
-    add(kKindRECT, 0, true, 1000000);
-    ejectMoveTips();
-    EXPECT_EQ(calls, (std::vector<std::string>{"registPast", "countUpQFBSObj", "lightStopButton"}));
-    EXPECT_NE(shown.find("2"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("NG:1"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("2.00"), std::string::npos) << shown;
 }
 
 } // namespace

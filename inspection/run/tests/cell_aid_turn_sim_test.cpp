@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "camera/field_capture.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
@@ -57,9 +58,6 @@
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::test {
 namespace cell_aid_turn {
@@ -87,12 +85,11 @@ protected:
         learnStage(kField);
 
         machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
-        services::boardViewServices().moveAndCaptre = [](WindowRef, GWorldPtr, LongPoint target) {
-            if (!Aptp(target.h, target.v)) return Boolean(false);
-            doSGIdleIdle();
-            return Boolean(true);
+        // The marker search still reaches the field capture through the shell's board-view
+        // services: the running application's fill.
+        services::boardViewServices().moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
+            return camera::moveAndCaptre(w, g, target);
         };
-        services::machineServices().isMicroStepMMCB = [] { return true; };
         inspection::shellPort().messageLine = [](const char*) {};
 
         prepareRunJudgement();
@@ -195,7 +192,7 @@ protected:
         return o;
     }
     void captureField() {
-        ASSERT_TRUE(services::boardViewServices().moveAndCaptre(nullptr, gWorld, kField));
+        ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, kField));
         ASSERT_NE(gVDWorld, nullptr);
     }
     int ngParts(bool withCellAid) {
@@ -215,7 +212,6 @@ protected:
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScopePort;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     OBJ** master = nullptr;
     OBJ** second = nullptr;

@@ -33,7 +33,6 @@
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -122,7 +121,6 @@ protected:
     std::string socket;
     std::unique_ptr<sim::SimCamera> fieldCamera;
     hooks::Hooks<q7n::camera::ShellPort>::Scoped cameraShell;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewHooks;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewHooksPort;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellHooks;

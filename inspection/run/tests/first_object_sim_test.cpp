@@ -32,7 +32,6 @@
 #include "platform/system/memory_budget.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace {
@@ -69,13 +68,6 @@ protected:
         // The field capture of the running application on the simulated camera; a field the stage
         // reached is recorded where the capture reports it.
         openFieldCamera();
-        auto& bv = services::boardViewServices();
-        bv.moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
-            return camera::moveAndCaptre(w, g, target);
-        };
-        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean zoom) {
-            return camera::moveAndCaptre(w, g, target, zoom);
-        };
         camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint target) {
             visited.push_back(target);
         };
@@ -161,7 +153,6 @@ protected:
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};

@@ -1,7 +1,8 @@
-// The first-object phase on small generated sides with recording doubles of the devices, the
-// judgements and the other parts: the prelude before a special start object, the barcode, the
-// markers, the side check with its two passes and messages, bad marks before their block, the
-// corner reference and the target-frame judges beyond one collection.
+// The first-object phase on small generated sides with recording doubles of the judgements and the
+// other parts, the field captures moving the simulated stage and grabbing from the simulated camera: the
+// prelude before a special start object, the barcode, the markers, the side check with its two passes and
+// messages, bad marks before their block, the corner reference and the target-frame judges beyond one
+// collection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,17 +13,18 @@
 #include <vector>
 
 #include "camera/live_capture.h"
+#include "camera/shell_port.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
 #include "model/model.h"
 #include "model/objects/obj_lists.h"
-#include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "tests/support/scoped_value.h"
 
@@ -32,12 +34,14 @@ namespace {
 constexpr UInt32 kNG = 0x8;
 constexpr UInt32 kFirstPhase = 0x400000;
 constexpr std::size_t kCollected = 1024;
+// A move point beyond the stage's travel: the stage refuses it and the capture fails.
+constexpr SInt32 kUnreachable = -5'000'000;
 
-class FirstObjectTest : public StoreTest {
+class FirstObjectTest : public RunOnSimulatorTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
-        gPreH = NewHandleClear(long(sizeof(Prefers)));
+        RunOnSimulatorTest::SetUp();
+        openFieldCamera();
         auto& h = inspection::firstObjectHooks();
         auto rec = [this](std::string s) { calls.push_back(std::move(s)); };
         h.waitPendingMove = [this, rec] {
@@ -61,9 +65,9 @@ protected:
             rec("Aptp " + std::to_string(x) + "," + std::to_string(y));
             return moves;
         };
-        h.moveAndCaptre = [this, rec](WindowRef, GWorldPtr, LongPoint p, Boolean) {
+        // A field the stage reached, as the capture reports it.
+        camera::shellPort().addPostionCorrespondence = [rec](LongPoint, LongPoint p) {
             rec("move " + std::to_string(p.h) + "," + std::to_string(p.v));
-            return Boolean(moves);
         };
         h.zFocusUpDownCell = [rec](LongPoint, long) {
             rec("zFocus");
@@ -141,11 +145,8 @@ protected:
             return short(1);
         };
     }
-    void TearDown() override {
-        DisposeHandle(gPreH);
-        gPreH = nullptr;
-        StoreTest::TearDown();
-    }
+    // Puts an object's move point beyond the stage's travel.
+    static void unreachable(OBJ** o) { (**o).moveX = (**o).moveY = kUnreachable; }
 
     OBJ** add(SInt16 kind, SInt16 block = 0, long x = 0, long y = 0) {
         OBJ** o = newObj();
@@ -247,7 +248,10 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"eventOut 9", "CheckRazuRuv"}, 0, 0},
         {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>', 0},
     };
-    // The camera path open in front of a scripted digitiser that counts its grabs.
+    // The camera path open in front of a scripted digitiser that counts its grabs, in place of the
+    // simulated camera.
+    closeSimulatedCameraPath();
+    fieldCamera.reset();
     auto owned = std::make_unique<ScriptedDigitiser>();
     ScriptedDigitiser* dig = owned.get();
     dig->width = 640;
@@ -383,8 +387,8 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
     for (const Case& c : cases) {
         calls.clear();
         ngObjects.clear();
-        moves = c.moves;
         OBJ** mark = add(kKindBADM, 7, 50, 60);
+        if (!c.moves) unreachable(mark);
         (**mark).blockFlags = c.exclusion;
         (**mark).inspected = c.finishedBefore;
         (**mark).worldNo = 1;
@@ -524,7 +528,7 @@ TEST_F(SideCheckTest, BrokenJudgementStopsTheRun) {
 }
 
 TEST_F(SideCheckTest, MoveFailureStops) {
-    moves = false;
+    unreachable(checkA);
     EXPECT_EQ(sideCheck(nullptr, nullptr, checkA), 0);
     EXPECT_EQ(runContFlag, 0);
 }
@@ -630,7 +634,7 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
 TEST_F(FirstObjectTest, TargetFrameMoveFailureStopsTheRun) {
     OBJ** o = add(kKindB_NB, 0, 5, 5);
     frames[o] = {1, 1};
-    moves = false;
+    unreachable(o);
     EXPECT_EQ(first(o), 0);
     EXPECT_EQ(runContFlag, 0);
     EXPECT_TRUE(judged.empty());

@@ -35,7 +35,6 @@
 #include "platform/system/memory_budget.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test::queue_sim {
 namespace {
@@ -85,13 +84,6 @@ protected:
         };
         // The field capture of the running application on the simulated camera.
         openFieldCamera();
-        auto& bv = services::boardViewServices();
-        bv.moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
-            return camera::moveAndCaptre(w, g, target);
-        };
-        bv.moveAndCaptreZoom = [](WindowRef w, GWorldPtr g, LongPoint target, Boolean zoom) {
-            return camera::moveAndCaptre(w, g, target, zoom);
-        };
         // The board view's pending blocks as it keeps them: exclusion bit 1 marks a block's objects
         // still to run; taking a block makes them walkable again. The plain block step takes
         // blocks without Z-focus order, the Z-focus block step the others.
@@ -183,7 +175,6 @@ protected:
 
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardViewScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     // The up-down camera whose Z-focus objects wait for the camera.
     ScopedValue<SInt32> upDownCamera{gHasUpDownCam, 3};

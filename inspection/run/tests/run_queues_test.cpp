@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
@@ -17,13 +18,13 @@
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
+#include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test::queue_steps {
 namespace {
@@ -92,7 +93,6 @@ protected:
     }
 
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
-    hooks::Hooks<services::BoardViewServices>::Scoped viewRestore;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewRestorePort;
     hooks::Hooks<inspection::CalibrationPort>::Scoped calibrationRestore;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsRestore;
@@ -418,65 +418,6 @@ TEST_F(RunQueuesTest, TargetFramesSkipEnclosedObjects) {
     EXPECT_NE((**ungrouped).flags & kNG, 0u) << "a judge without a group skips nothing";
 }
 
-// The target-frame judges of a side are judged in passes of at most 1,024; a side with more
-// reaches the rest on the next pass instead of judging the first 1,024 again for ever.
-TEST_F(RunQueuesTest, TargetFramePassesReachEveryJudge) {
-    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
-    long judged = 0;
-    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
-        ++judged;
-        if ((**o).moveX == 7) (**o).flags |= kNG;
-        return Boolean(true);
-    };
-    long moves = 0;
-    services::boardViewServices().moveAndCaptreZoom = [&](WindowRef, GWorldPtr, LongPoint, Boolean) {
-        ++moves;
-        return Boolean(true);
-    };
-    for (long total : {1024L, 1100L}) {
-        SCOPED_TRACE(total);
-        model::resetProgramState();
-        presenter.messages.clear();
-        judged = moves = 0;
-        for (long i = 0; i < total; ++i) {
-            OBJ** j = add(132, SInt32(i % 50), SInt32(i / 50));
-            obj::set<SInt16>(j, kObjBadBlockLink, 1);
-            obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
-        }
-        OBJ** off = add(132, 0, 0);
-        obj::set<SInt16>(off, kObjBadBlockLink, 1); // switch off: a block mark, not a frame judge
-        EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
-        EXPECT_EQ(judged, std::min(total, 1024L));
-        EXPECT_EQ(presenter.messages.size(), 1u) << "the pass was full";
-        long passes = 1;
-        // The step machine's next start object: another pass while it is a judge still to judge.
-        auto judgeLeft = [&] {
-            OBJ** start = getNoInspectArea();
-            return start && start != off && (**start).kind == 132;
-        };
-        while (judgeLeft() && passes < 5) {
-            EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
-            ++passes;
-        }
-        EXPECT_EQ(judged, total);
-        EXPECT_EQ(passes, total > 1024 ? 2 : 1);
-        EXPECT_EQ(moves, total) << "every judge has a field of its own";
-        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
-    }
-    // A failed move stops the run.
-    model::resetProgramState();
-    OBJ** j = add(132, 0, 0);
-    obj::set<SInt16>(j, kObjBadBlockLink, 1);
-    obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
-    services::boardViewServices().moveAndCaptreZoom = [](WindowRef, GWorldPtr, LongPoint, Boolean) {
-        return Boolean(false);
-    };
-    ScopedValue<SInt16> cont{runContFlag, 1};
-    EXPECT_EQ(TargetFramePass(nullptr, nullptr), 0);
-    EXPECT_EQ(runContFlag, 0);
-    EXPECT_FALSE((**j).inspected);
-}
-
 TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     OBJ** first = add(0);
     add(14);
@@ -514,6 +455,78 @@ TEST_F(RunQueuesTest, ChangePictureEditFinishesTheCellAndRepositions) {
     (**point).flags |= 0x100;
     EXPECT_FALSE(doChangePictureEdit(nullptr, custom, kFARP));
     EXPECT_EQ(presenter.messages.size(), 1u);
+}
+
+// The target-frame passes with every judge's field captured on the simulated stage and camera.
+class TargetFramePassTest : public RunOnSimulatorTest {
+protected:
+    void SetUp() override {
+        RunOnSimulatorTest::SetUp();
+        openFieldCamera();
+    }
+    OBJ** add(SInt16 kind, SInt32 x, SInt32 y) {
+        OBJ** o = newObj();
+        (**o).kind = kind;
+        (**o).moveX = x;
+        (**o).moveY = y;
+        (**o).rect = Rect{10, 10, 20, 20};
+        return o;
+    }
+    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
+};
+
+// The target-frame judges of a side are judged in passes of at most 1,024; a side with more
+// reaches the rest on the next pass instead of judging the first 1,024 again for ever.
+TEST_F(TargetFramePassTest, TargetFramePassesReachEveryJudge) {
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
+    long judged = 0;
+    inspection::judgeHooks().checkObjOne = [&](WindowRef, GWorldPtr, OBJ** o) {
+        ++judged;
+        if ((**o).moveX == 7) (**o).flags |= kNG;
+        return Boolean(true);
+    };
+    // The fields the stage reached, as the capture reports them.
+    long moves = 0;
+    camera::shellPort().addPostionCorrespondence = [&](LongPoint, LongPoint) { ++moves; };
+    for (long total : {1024L, 1100L}) {
+        SCOPED_TRACE(total);
+        model::resetProgramState();
+        up.alerts.clear();
+        judged = moves = 0;
+        for (long i = 0; i < total; ++i) {
+            OBJ** j = add(132, SInt32(i % 50), SInt32(i / 50));
+            obj::set<SInt16>(j, kObjBadBlockLink, 1);
+            obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+        }
+        OBJ** off = add(132, 0, 0);
+        obj::set<SInt16>(off, kObjBadBlockLink, 1); // switch off: a block mark, not a frame judge
+        EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
+        EXPECT_EQ(judged, std::min(total, 1024L));
+        EXPECT_EQ(up.alerts.size(), 1u) << "the pass was full";
+        long passes = 1;
+        // The step machine's next start object: another pass while it is a judge still to judge.
+        auto judgeLeft = [&] {
+            OBJ** start = getNoInspectArea();
+            return start && start != off && (**start).kind == 132;
+        };
+        while (judgeLeft() && passes < 5) {
+            EXPECT_EQ(TargetFramePass(nullptr, nullptr), 1);
+            ++passes;
+        }
+        EXPECT_EQ(judged, total);
+        EXPECT_EQ(passes, total > 1024 ? 2 : 1);
+        EXPECT_EQ(moves, total) << "every judge has a field of its own";
+        for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(+(**o).inspected, o == off ? 0 : 1);
+    }
+    // A failed move stops the run: the judge's move point is beyond the stage's travel.
+    model::resetProgramState();
+    OBJ** j = add(132, -5'000'000, -5'000'000);
+    obj::set<SInt16>(j, kObjBadBlockLink, 1);
+    obj::set<UInt8>(j, kObjBadBlockLinkKept, 1);
+    ScopedValue<SInt16> cont{runContFlag, 1};
+    EXPECT_EQ(TargetFramePass(nullptr, nullptr), 0);
+    EXPECT_EQ(runContFlag, 0);
+    EXPECT_FALSE((**j).inspected);
 }
 
 } // namespace

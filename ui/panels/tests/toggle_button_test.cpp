@@ -20,6 +20,7 @@
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"
 #include "ui/panels/toggle_button.h"
+#include "ui/shell_port.h"
 
 namespace q7n::ui {
 namespace {
@@ -265,9 +266,9 @@ TEST_F(ToggleFixture, SideButtonOnADoubleSidedMachineOnlyFires) {
 }
 
 TEST_F(ToggleFixture, EjectButtonBringsItsMenuUpToDateBeforeThePress) {
-    hooks::Hooks<ToggleButtonHooks>::Scoped scoped;
+    hooks::Hooks<ShellPort>::Scoped scoped;
     int adjusted = 0;
-    toggleButtonHooks().adjustEjectMenu = [&] { ++adjusted; };
+    shellPort().adjustEjectMenu = [&] { ++adjusted; };
     MyToggleButton* eject = addButton(104);
     MyToggleButton* other = addButton(101);
     QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(20, 20));

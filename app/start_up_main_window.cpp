@@ -1,0 +1,56 @@
+#include "app/cell_buttons.h"
+#include "app/command_row.h"
+#include "app/event_dispatch.h"
+#include "app/idle_step.h"
+#include "app/main_keys.h"
+#include "app/main_window_functions.h"
+#include "app/message_line.h"
+#include "app/start_up_areas.h"
+#include "editor/boardview/move_areas.h"
+#include "editor/boardview/obj_selection.h"
+#include "editor/boardview/result_banner.h"
+#include "editor/boardview/temp_hide.h"
+#include "inspection/run/review_port.h"
+#include "inspection/run/run_results.h"
+#include "model/shell_state.h"
+#include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/ui/dialog_items.h"
+#include "review/message_port.h"
+#include "service/print_session.h"
+#include "ui/services/review_services.h"
+#include "ui/services/service_tools_services.h"
+
+namespace q7n::app {
+
+void registerMainWindowStartUp() {
+    // The selection: the keys drop it, and a new selection shows its picture 0.
+    mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
+    mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
+    // The main window's message line, where the keys and the run show their short texts.
+    mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
+    // The board view shows again what the run hid for the moment; the printouts' record.
+    inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
+    services::serviceToolsServices().setupPrint = [] { ::setupPrint(); };
+    boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
+    // The companion message hub: its port, its drain, and what it hands to the main window.
+    services::reviewServices().initMessagePort = [](const char* name) { review::initMessagePort(name); };
+    services::reviewServices().arrival_OLWQ7N_Flash = [] { review::arrival_OLWQ7N_Flash(); };
+    auto& hub = review::messageHubHooks();
+    hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };
+    hub.showMainWindow = [] {
+        if (gMainWin != nullptr) SelectWindow(gMainWin);
+    };
+    hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
+    hub.mouseGlobal = [] { return input::inputState().mouse(); };
+    hub.messageLine = [](const char* text) { drawMsg(text); };
+    boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
+    boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
+    boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };
+    boardview::bannerHooks().delayRunButton = [](double seconds) {
+        // The Run button's timer holds an absolute time on the monotonic clock.
+        delayRunButton(double(time::microseconds()) / 1e6 + seconds);
+    };
+}
+
+} // namespace q7n::app

@@ -1,0 +1,65 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "app/cell_buttons.h"
+#include "app/command_row.h"
+#include "app/main_window_controller.h"
+#include "app/program_commands.h"
+#include "app/start_up_areas.h"
+#include "editor/boardview/draw_hooks.h"
+#include "files/file_hooks.h"
+#include "files/program_records.h"
+#include "inspection/run/run_results.h"
+#include "machine/controller_flags.h"
+#include "model/objects/move_area.h"
+#include "model/panels/euro_stamp_list.h"
+#include "model/panels/stamp_list_rows.h"
+#include "model/settings/user_levels.h"
+#include "model/shell_state.h"
+#include "model/stamps/qfbs_rules.h"
+#include "model/stamps/stamp_cursor.h"
+#include "ui/services/board_map_services.h"
+
+namespace q7n::app {
+
+void registerBoardSizeStartUp() {
+    // The move area of a side comes from its objects' move points.
+    services::boardMapServices().getMoveAreaRect = [](long side, LongRect* area) {
+        return ::getMoveAreaRect(side, area);
+    };
+    // A program opened on side A is checked against the machine's board size.
+    programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
+    // The board size check writes a side's move area start into its global view.
+    hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
+        LongRect area{};
+        if (side < 0 || side >= kGlobalViewCount) return;
+        if (!::getMoveAreaRect(side, &area)) return;
+        gGView[side].moveMinX = area.left;
+        gGView[side].moveMinY = area.top;
+    };
+}
+
+void registerStampListStartUp() {
+    // The loader asks for the operator's level before it repairs a program.
+    hooks::Hooks<files::ShellFileHooks>::get().userLevel = [] { return getUserLevel(); };
+    // The stamp list panel: what it asks of the shell, and who closes, recounts and asks it.
+    auto& stampList = hooks::Hooks<model::StampListHooks>::get();
+    stampList.updateMap = [] { updateMap(); };
+    stampList.openStampFile = [] { return openStampFile() > 0; };
+    stampList.delStamp = [] { doDelStamp(1, 1); };
+    stampList.drawButtons = [] { drawButton(); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
+    // Keys the stamp list does not use go to the main window's key handling.
+    hooks::Hooks<panels::EuroStampListHooks>::get().keyDownMainWin = [](QKeyEvent* event) {
+        if (myMainWinQ7N != nullptr && myMainWinQ7N->window() != nullptr)
+            QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
+    };
+    hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
+    inspection::runResultHooks().isEuroOnlyStampMode = [] { return gIsEuroOnlyStampMode != 0; };
+    inspection::runResultHooks().UpdateTTLEuroStampList = [] { UpdateTTLEuroStampList_mm(); };
+    // The board view draws an object's continuous-NG count.
+    boardview::drawKinds().drawContinuousNG = [](OBJ** obj, Rect r) { ::drawContinuousNG(obj, r); };
+}
+
+} // namespace q7n::app

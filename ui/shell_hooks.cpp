@@ -1,3 +1,0 @@
-#include "ui/shell_hooks.h"
-
-Q7N_HOOK_BAG(q7n::ui::ShellHooks);

@@ -1,0 +1,3 @@
+#include "ui/shell_port.h"
+
+Q7N_HOOK_BAG(q7n::ui::ShellPort);
