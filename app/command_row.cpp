@@ -33,6 +33,8 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
@@ -58,6 +60,15 @@ constexpr std::array<short, 6> kGroup = {1, 2, 3, 6, 7, 8};
 // The four-character code 'popM' of items the row adds to a menu at run time.
 constexpr int kPopMenuItemTag = 1886351437;
 constexpr int kImageScalingProportionally = 3;
+
+// The current stamp's name (the stamp chosen for the stamp tool); empty when none.
+std::string currentStampName() {
+    OBJ** stamp = getShapeObj(1);
+    if (!stamp) return std::string();
+    char name[kStampNameBufferSize] = {};
+    getStampNameText(stamp, name);
+    return std::string(name);
+}
 
 struct Registry {
     const WinQ7NController* owner = nullptr;
@@ -507,7 +518,7 @@ void drawTool(int tool) {
 }
 
 bool changeToTool(short tool) {
-    const std::string stamp = tool == 3 ? commandRowServices().currentStampName() : std::string();
+    const std::string stamp = tool == 3 ? currentStampName() : std::string();
     if (tool == 3 && stamp.empty()) return false;
     gNowTool = tool;
     selectToolName[0] = 0;
@@ -518,7 +529,7 @@ bool changeToTool(short tool) {
 }
 
 bool changeToStampTool() {
-    const std::string stamp = commandRowServices().currentStampName();
+    const std::string stamp = currentStampName();
     if (stamp.empty()) return false;
     changeToTool(3);
     hiliteButton(kButtonDraw, 1);

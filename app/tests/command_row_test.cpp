@@ -245,7 +245,7 @@ TEST_F(CommandRowFixture, ToolMenuGainsAndLosesTheStampItem) {
     EXPECT_EQ(app::getButton(2)->property("image").toString(), "VGA_T23.png");
     EXPECT_FALSE(app::changeToTool(3));
 
-    stampName = "R0603";
+    makeCurrentStamp("R0603");
     ASSERT_TRUE(app::changeToTool(3));
     ASSERT_EQ(toolMenu.actions().size(), 4);
     EXPECT_EQ(toolMenu.actions()[3]->text(), "R0603");
@@ -466,7 +466,7 @@ TEST_F(CommandRowFixture, ABCyclePictureIsDrawnCentredAtSixTenthsOpacityOnlyWhen
 
 TEST_F(CommandRowFixture, StampToolShowsTheStampsName) {
     EXPECT_FALSE(app::changeToStampTool());
-    stampName = "QFP-64";
+    makeCurrentStamp("QFP-64");
     EXPECT_TRUE(app::changeToStampTool());
     EXPECT_EQ(gNowTool, 3);
     EXPECT_STREQ(messageView()->char_Message, "QFP-64");
