@@ -169,11 +169,6 @@ bool CommandRowServices::defaultPCBCheckAvailable(bool show) {
     return ::PCBCheckAvailable(show);
 }
 
-std::string CommandRowServices::defaultCurrentStampName() {
-    Q7N_NOT_YET("getShapeObj");
-    return {};
-}
-
 long CommandRowServices::defaultStageY() {
     return realPos.v;
 }

@@ -5,7 +5,6 @@
 // record what a click or a button line did.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "platform/base/mac_types.h"
@@ -32,10 +31,6 @@ struct CommandRowServices {
     Slot<void(short list, short item)> doError{"doError_vuzo", defaultDoError};
     // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
     Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
-    // The current stamp's name (the stamp chosen for the stamp tool); empty when none.
-    Slot<std::string()> currentStampName{"currentStampName", defaultCurrentStampName};
-    // Whether histogram sampling is active (an icon of the message line).
-    Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
 
     // --- the machine's button events ---
     // The remote-control receiver's emulated key (0: none) and clearing it.
@@ -113,7 +108,6 @@ struct CommandRowServices {
     static bool defaultSomeObjectInspected();
     static bool defaultInspectedMarksDiffer();
     static bool defaultPCBCheckAvailable(bool show);
-    static std::string defaultCurrentStampName();
     static long defaultStageY();
     static long defaultBoardPutY();
 };
