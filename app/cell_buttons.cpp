@@ -15,6 +15,7 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
 #include "app/message_line.h"
+#include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
 #include "inspection/run/run_results.h"
 #include "inspection/shell_port.h"

@@ -25,17 +25,22 @@
 #include "app/idle_shell.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/message_line.h"
+#include "app/unbuilt_port.h"
+#include "editor/boardview/move_areas.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/toggle_button.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/line_services.h"
 
 SInt32 gNowTool = 0;
 char selectToolName[256] = {};
@@ -55,6 +60,15 @@ constexpr std::array<short, 6> kGroup = {1, 2, 3, 6, 7, 8};
 // The four-character code 'popM' of items the row adds to a menu at run time.
 constexpr int kPopMenuItemTag = 1886351437;
 constexpr int kImageScalingProportionally = 3;
+
+// The current stamp's name (the stamp chosen for the stamp tool); empty when none.
+std::string currentStampName() {
+    OBJ** stamp = getShapeObj(1);
+    if (!stamp) return std::string();
+    char name[kStampNameBufferSize] = {};
+    getStampNameText(stamp, name);
+    return std::string(name);
+}
 
 struct Registry {
     const WinQ7NController* owner = nullptr;
@@ -427,7 +441,7 @@ short trackButton(short number) {
         if (gEditMode != 1) services.sendStampPalette(true);
         break;
     case kButtonRunMode:
-        if (getHilite(kButtonRunMode) && services.isHiSpeedMode()) {
+        if (getHilite(kButtonRunMode) && ::isHiSpeedMode() != 0) {
             services.doError(128, 36);
             setStateOf(button, false);
         }
@@ -438,7 +452,7 @@ short trackButton(short number) {
         services.postShellEvent(2);
         break;
     case kButtonGlobalView:
-        services.openGlobalView();
+        boardMapPort().openGlobalView();
         break;
     case kButtonSide:
         sideButtonDraw();
@@ -504,7 +518,7 @@ void drawTool(int tool) {
 }
 
 bool changeToTool(short tool) {
-    const std::string stamp = tool == 3 ? commandRowServices().currentStampName() : std::string();
+    const std::string stamp = tool == 3 ? currentStampName() : std::string();
     if (tool == 3 && stamp.empty()) return false;
     gNowTool = tool;
     selectToolName[0] = 0;
@@ -515,7 +529,7 @@ bool changeToTool(short tool) {
 }
 
 bool changeToStampTool() {
-    const std::string stamp = commandRowServices().currentStampName();
+    const std::string stamp = currentStampName();
     if (stamp.empty()) return false;
     changeToTool(3);
     hiliteButton(kButtonDraw, 1);
@@ -529,7 +543,7 @@ const char* getSelectToolName() {
 
 short setJobCus(short number) {
     if (!getHilite(number)) return 0;
-    commandRowServices().setCursor(number == kButtonDraw ? 150 : number == kButtonMove ? 128 : 0);
+    ::setCursor(number == kButtonDraw ? 150 : number == kButtonMove ? 128 : 0);
     return number;
 }
 
@@ -569,7 +583,7 @@ void displaySwitchSideButton() {
 
 void drawButton() {
     if (records() == nullptr) return;
-    commandRowServices().calcMoveButtonArea();
+    boardview::calcMoveButtonArea();
     DrawLANStatICon();
     drawMsg();
     idleShell().updateDropFrame(1);
@@ -585,7 +599,7 @@ void push_ButtonForRealCheck(short type) {
     }
     commandRowServices().lockCellButtons(true);
     reg.pushPopButtonFlag = true;
-    commandRowServices().setMainWindowMovable(false);
+    setMainWindowVuzoMoveable(false);
 }
 
 void pop_ButtonForRealCheck(short type) {
@@ -597,7 +611,7 @@ void pop_ButtonForRealCheck(short type) {
     }
     commandRowServices().lockCellButtons(false);
     reg.pushPopButtonFlag = false;
-    commandRowServices().setMainWindowMovable(true);
+    setMainWindowVuzoMoveable(true);
 }
 
 bool pushPopButtonFlag() {
@@ -619,7 +633,7 @@ void DrawLANStatICon() {
     if (icon == nullptr) return;
     if (prefs::read<SInt32>(kPrefReviewLanLink) != 0 && calls > 1) {
         icon->setVisible(true);
-        const bool connected = commandRowServices().lanConnected();
+        const bool connected = gConnected == 1;
         if (connected && stateOf(icon)) {
             setPictureNames(icon, QStringLiteral("168.png"), QString());
             setStateOf(icon, false);

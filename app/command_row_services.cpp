@@ -5,10 +5,12 @@
 #include "app/cell_buttons.h"
 #include "app/event_dispatch.h"
 #include "app/main_window_functions.h"
+#include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
 #include "camera/doal_lighting.h"
 #include "editor/boardview/move_areas.h"
 #include "files/file_hooks.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "machine/command_channel.h"
@@ -30,10 +32,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/system/run_loop.h"
 #include "platform/ui/alert_panels.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/line_services.h"
-#include "ui/services/platform_services.h"
+#include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::app::CommandRowServices);
 
@@ -63,41 +62,20 @@ void CommandRowServices::defaultStopTriggerSequence() {
 }
 
 void CommandRowServices::defaultSendStampPalette(bool show) {
-    auto& tools = services::editToolServices();
+    auto& tools = editToolPort();
     if (show)
         tools.openStampPalette();
     else
         tools.hideStampPalette();
 }
 
-bool CommandRowServices::defaultIsHiSpeedMode() {
-    return ::isHiSpeedMode() != 0;
-}
-
 void CommandRowServices::defaultDoError(short list, short item) {
     doError_vuzo(list, item);
 }
 
-void CommandRowServices::defaultOpenGlobalView() {
-    services::boardMapServices().openGlobalView();
-}
-
-void CommandRowServices::defaultSetCursor(short number) {
-    services::platformServices().setCursor(number);
-}
-
-bool CommandRowServices::defaultLanConnected() {
-    return gConnected == 1;
-}
-
-void CommandRowServices::defaultSetMainWindowMovable(bool movable) {
-    setMainWindowVuzoMoveable(movable);
-}
-
 void CommandRowServices::defaultForwardToRemoteClient(char letter) {
-    auto& line = services::lineServices();
-    if (!line.IsRemoteControl_ClientConnected()) return;
-    line.RemoteControl_SendPacketNoWait(kRemoteKeyPacket, 0, &letter, 1);
+    if (!inspection::linePort().IsRemoteControl_ClientConnected()) return;
+    linePort().RemoteControl_SendPacketNoWait(kRemoteKeyPacket, 0, &letter, 1);
 }
 
 short CommandRowServices::defaultDoSDXError(short code, const char* text) {
@@ -153,10 +131,6 @@ long CommandRowServices::defaultUpDownCameraType() {
     return machine::upDownCameraType();
 }
 
-void CommandRowServices::defaultCloseGlobalView() {
-    services::boardMapServices().closeGlobalDp();
-}
-
 long CommandRowServices::defaultEventOut(long event) {
     return ::eventOut(event);
 }
@@ -193,15 +167,6 @@ bool CommandRowServices::defaultInspectedMarksDiffer() {
 
 bool CommandRowServices::defaultPCBCheckAvailable(bool show) {
     return ::PCBCheckAvailable(show);
-}
-
-std::string CommandRowServices::defaultCurrentStampName() {
-    Q7N_NOT_YET("getShapeObj");
-    return {};
-}
-
-void CommandRowServices::defaultCalcMoveButtonArea() {
-    boardview::calcMoveButtonArea();
 }
 
 long CommandRowServices::defaultStageY() {

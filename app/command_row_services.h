@@ -5,7 +5,6 @@
 // record what a click or a button line did.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "platform/base/mac_types.h"
@@ -28,26 +27,10 @@ struct CommandRowServices {
     Slot<void(int h, int v)> moveMouse{"moveMouse", [](int, int) {}};
     // Shows the stamp palette.
     Slot<void(bool show)> sendStampPalette{"sendStampPalette", defaultSendStampPalette};
-    // Whether the high-speed mode of the configuration table is on.
-    Slot<bool()> isHiSpeedMode{"isHiSpeedMode", defaultIsHiSpeedMode};
     // An error alert of a numbered list (list 128).
     Slot<void(short list, short item)> doError{"doError_vuzo", defaultDoError};
-    // Opens the global view.
-    Slot<void()> openGlobalView{"openGlobalView", defaultOpenGlobalView};
-    // Sets a cursor resource (0: the arrow).
-    Slot<void(short number)> setCursor{"setCursor", defaultSetCursor};
-    // Whether the LAN link is connected.
-    Slot<bool()> lanConnected{"lanConnected", defaultLanConnected};
     // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
     Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
-    // Lets the main window be moved (true) or not.
-    Slot<void(bool movable)> setMainWindowMovable{"setMainWindowMovable", defaultSetMainWindowMovable};
-    // The current stamp's name (the stamp chosen for the stamp tool); empty when none.
-    Slot<std::string()> currentStampName{"currentStampName", defaultCurrentStampName};
-    // Recomputes the eight move-button areas around the live view.
-    Slot<void()> calcMoveButtonArea{"calcMoveButtonArea", defaultCalcMoveButtonArea};
-    // Whether histogram sampling is active (an icon of the message line).
-    Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
 
     // --- the machine's button events ---
     // The remote-control receiver's emulated key (0: none) and clearing it.
@@ -82,8 +65,6 @@ struct CommandRowServices {
     Slot<void()> resetTempCalibration{"resetTempCalibration", [] {}};
     Slot<bool()> CloseDoor{"CloseDoor", defaultCloseDoor};
     Slot<long()> upDownCameraType{"upDownCameraType", defaultUpDownCameraType};
-    // Closes the global view.
-    Slot<void()> closeGlobalView{"closeGlobalView", defaultCloseGlobalView};
     // Machine events, the loader panel's start button, the put position and the origin.
     Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
     Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton", defaultActiveLoaderButton};
@@ -104,12 +85,7 @@ struct CommandRowServices {
     static void defaultSend2gMainWin(short flag);
     static void defaultStopTriggerSequence();
     static void defaultSendStampPalette(bool show);
-    static bool defaultIsHiSpeedMode();
     static void defaultDoError(short list, short item);
-    static void defaultOpenGlobalView();
-    static void defaultSetCursor(short number);
-    static bool defaultLanConnected();
-    static void defaultSetMainWindowMovable(bool movable);
     static void defaultForwardToRemoteClient(char letter);
     static short defaultDoSDXError(short code, const char* text);
     static long defaultGetModemLen();
@@ -124,7 +100,6 @@ struct CommandRowServices {
     static void defaultSetLightWorld(short world);
     static bool defaultCloseDoor();
     static long defaultUpDownCameraType();
-    static void defaultCloseGlobalView();
     static long defaultEventOut(long event);
     static void defaultActiveLoaderButton(short a, short b);
     static bool defaultMovePCBPutPosition();
@@ -133,8 +108,6 @@ struct CommandRowServices {
     static bool defaultSomeObjectInspected();
     static bool defaultInspectedMarksDiffer();
     static bool defaultPCBCheckAvailable(bool show);
-    static std::string defaultCurrentStampName();
-    static void defaultCalcMoveButtonArea();
     static long defaultStageY();
     static long defaultBoardPutY();
 };

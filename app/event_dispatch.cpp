@@ -10,6 +10,8 @@
 #include "app/main_menu.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"
+#include "app/unbuilt_port.h"
+#include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/services/system_watch.h"
@@ -20,10 +22,6 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/main_window.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/config_services.h"
-#include "ui/services/edit_tool_services.h"
-#include "ui/services/review_services.h"
 #include "ui/window.h"
 
 Boolean gInBackground = 0;
@@ -333,7 +331,7 @@ void handlePlayer(EventRecord& event) {
 
 void handlePostEvent(EventRecord& event) {
     if (event.what != kPostedCommandKind) return;
-    auto& tools = services::editToolServices();
+    auto& tools = editToolPort();
     switch (event.message) {
     case 1:
     case 2:
@@ -341,10 +339,10 @@ void handlePostEvent(EventRecord& event) {
             tools.openStampPalette();
         else
             tools.hideStampPalette();
-        if (hooks::Hooks<IdleShell>::get().GetMainMode() != 2) tools.closeMarkerEdit();
+        if (hooks::Hooks<IdleShell>::get().GetMainMode() != 2) markers::editorPort().closeMarkerEdit();
         break;
     case 4:
-        services::boardMapServices().openGlobalView();
+        boardMapPort().openGlobalView();
         break;
     default:
         break;
@@ -422,8 +420,8 @@ EventKind EventLoop3() {
 }
 
 void handleExitToShell() {
-    services::reviewServices().closeGroupJudge();
-    services::editToolServices().disposeStampPallet_();
+    reviewPort().closeGroupJudge();
+    editToolPort().disposeStampPallet_();
     // An object may take other windows with it (a palette, a child dialog), so the window behind
     // it is looked up again after each deletion rather than kept from before it.
     std::vector<ui::CWindow*> deleted;
@@ -440,7 +438,7 @@ void handleExitToShell() {
 }
 
 void doLoop() {
-    if (gQuit == 0 && !services::configServices().UserLogin(false)) gQuit = 1;
+    if (gQuit == 0 && !configPort().UserLogin(false)) gQuit = 1;
     CheckLogFileSize();
     hooks::Hooks<IdleShell>::get().invalidateMainWindow();
     while (gQuit == 0) EventLoop();

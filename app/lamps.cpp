@@ -9,15 +9,20 @@
 #include <cstdio>
 #include <string>
 
+#include "app/unbuilt_port.h"
+#include "camera/camera_kind.h"
 #include "camera/cl_emulation.h"
 #include "camera/doal_flags.h"
+#include "camera/doal_lighting.h"
+#include "camera/live_capture.h"
+#include "camera/up_down_cam.h"
+#include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
+#include "model/settings/system_levels.h"
 
 namespace q7n::app {
 
@@ -28,7 +33,12 @@ constexpr long kSleepLevel = 5;
 constexpr long kSleepLevelUpDownCam = 2;
 
 bool send(const std::string& command) {
-    return services::machineServices().sendToRobot(command);
+    return ::sendToRobot(command.c_str()) != 0;
+}
+
+// The side lamp belongs to the calibration tools, which the machine's events ask for it too.
+machine::MachineEventHooks& sideLamp() {
+    return hooks::Hooks<machine::MachineEventHooks>::get();
 }
 
 // One level command: the "WPWM" form on boards that take it, else the older form.
@@ -116,16 +126,14 @@ void channelToWorkingLevel(const HMLChannel& c) {
 
 // Takes the white-LED system level (and the DOAL one) into the wanted levels.
 void takeSystemLevels(bool withDOAL) {
-    auto& camera = services::cameraServices();
-    gWLED_PWM = SInt32(camera.GetWLEDSysLevel());
-    if (withDOAL) gDOAL_PWM = SInt32(camera.GetDOALSysLevel());
+    gWLED_PWM = SInt32(::GetWLEDSysLevel());
+    if (withDOAL) gDOAL_PWM = SInt32(::GetDOALSysLevel());
 }
 
 // The Hitachi camera of the 198 board: its value offset and the video digitizer.
 void setUpHitachiCamera() {
-    auto& camera = services::cameraServices();
-    camera.set_KP_FD32F_value_offset();
-    camera.setMyVD();
+    cameraPort().set_KP_FD32F_value_offset();
+    ::setMyVD();
 }
 
 // The level of the second DOAL output of the RGB board.
@@ -174,7 +182,7 @@ void setHMLBlueLevel(long level) {
 }
 
 void hmlRedToSleep() {
-    auto& calibration = services::calibrationServices();
+    auto& calibration = sideLamp();
     const long level = calibration.getSideLampLevel2();
     if (level == kSLEEP_R) return;
     gHML_RED_PWM2 = SInt32(level);
@@ -201,7 +209,7 @@ void hmlBlueToWorkingLevel() {
 void whiteLEDOn() {
     if (isHMLOnRGBBoard()) {
         send("O-20\r");
-        services::calibrationServices().setSideLamp(1);
+        sideLamp().setSideLamp(1);
         switchChannelFor(green(), 1);
         switchChannelFor(blue(), 1);
         return;
@@ -224,8 +232,7 @@ void doalOn() {
 }
 
 void lightsAtQuit() {
-    auto& camera = services::cameraServices();
-    auto& calibration = services::calibrationServices();
+    auto& calibration = sideLamp();
     const bool hml = isHMLOnRGBBoard();
 
     if (gMMCBIs198_RGB && !gHasDOAL2) {
@@ -250,11 +257,11 @@ void lightsAtQuit() {
         setMainLevel(kSleepLevel);
         gHasDOAL = 0;
     } else if (gHasDOAL) {
-        camera.closeDOALWin();
-        camera.SwitchWorld(0);
+        cameraPort().closeDOALWin();
+        ::SwitchWorld(0);
 
         gWLED_Sleep_PWM = kSleepLevel;
-        if (camera.getHasUpDownCam() == 1)
+        if (::getHasUpDownCam() == 1)
             gWLED_Sleep_PWM = kSleepLevelUpDownCam;
         else if (lampPrefWord(kPrefSleepLevelOption) == 1)
             gWLED_Sleep_PWM = 0;
@@ -295,7 +302,7 @@ void lightsAtQuit() {
         return;
     }
 
-    if (camera.isUSB3Video() && !gMMCBIs198_RGB) {
+    if (::isUSB3Video != 0 && !gMMCBIs198_RGB) {
         gHasDOAL = 1;
         setMainLevel(kSleepLevel);
         gHasDOAL = 0;
@@ -303,8 +310,7 @@ void lightsAtQuit() {
 }
 
 void lightsAtStart() {
-    auto& camera = services::cameraServices();
-    auto& calibration = services::calibrationServices();
+    auto& calibration = sideLamp();
     const bool hml = isHMLOnRGBBoard();
 
     if (gMMCBIs198_RGB && !gHasDOAL2) {
@@ -331,7 +337,7 @@ void lightsAtStart() {
 
     if (gHasDOAL) {
         takeSystemLevels(true);
-        gRestrainWhitePercent = SInt32(camera.GetDOALSysRestrainLevel());
+        gRestrainWhitePercent = SInt32(::GetDOALSysRestrainLevel());
 
         if (hml) {
             send("O25\r\n");
@@ -359,14 +365,14 @@ void lightsAtStart() {
 
         whiteLEDOn();
         send("O-19\r");
-    } else if (camera.isUSB3Video()) {
+    } else if (::isUSB3Video != 0) {
         if (!gMMCBIs198_RGB) {
             gHasDOAL = 1;
             takeSystemLevels(false);
             whiteLEDOn();
             gHasDOAL = 0;
         }
-        camera.setMyVD();
+        ::setMyVD();
     }
 }
 

@@ -12,11 +12,12 @@
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/message_line.h"
+#include "app/unbuilt_port.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"
 #include "model/settings/prefers.h"
-#include "ui/services/inspection_run_services.h"
+#include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::app {
 
@@ -97,7 +98,7 @@ short stopKey(short command) {
         }
     }
     s.clearContinuousRun();
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     return findCommandJob();
 }
 
@@ -152,7 +153,7 @@ short pauseKey(short command) {
     s.setLightWorld(0);
     activeStopButton();
     s.movePCBPutPosition();
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     s.sideCamView(6);
     return findCommandJob();
 }
@@ -164,7 +165,7 @@ short originKey(short command, bool fromRemote) {
     s.setLightWorld(0);
     activeStopButton();
     s.gotoOrigin(true);
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     return findCommandJob();
 }
 
@@ -197,7 +198,7 @@ short serialButton(const char* line, short command) {
         // During a run the event stays pending for the run's own wait.
         if (command != kButtonRun) gSerialEvent = 0;
     }
-    s.setCursor(0);
+    ::setCursor(0);
     if (!enabled(gateOf(letter))) letter = 0;
     switch (letter) {
     case 'A':

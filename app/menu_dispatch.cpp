@@ -12,6 +12,7 @@
 #include "app/main_keys.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
+#include "app/unbuilt_port.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/variation_menu.h"
 #include "machine/controller_flags.h"
@@ -24,7 +25,6 @@
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/keyboard_mouse.h"
-#include "ui/services/config_services.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
 Q7N_HOOK_BAG(q7n::app::MainMenuServices);
@@ -280,7 +280,7 @@ void MainMenuServices::defaultWorkerAction(long number) {
         mainMenuServices().toggleLoupeMode();
         break;
     case 3:
-        services::configServices().UserLogin(false); // without the quit button
+        configPort().UserLogin(false); // without the quit button
         break;
     case 4:
         if (mainKeysServices().masterPasswordTyped()) LeaveOperationMode();

@@ -14,6 +14,7 @@
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_shell_steps.h"
+#include "app/unbuilt_port.h"
 #include "camera/up_down_cam.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
@@ -21,6 +22,7 @@
 #include "files/program_list.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
+#include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
@@ -30,6 +32,7 @@
 #include "model/settings/sys_config.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
+#include "platform/cocoa/find_program_file.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/log/model_access.h"
@@ -43,8 +46,6 @@
 #include "ui/main_window.h"
 
 #include "model/shell_state.h"
-#include "ui/services/measure_services.h"
-#include "ui/services/service_tools_services.h"
 
 Q7N_HOOK_BAG(q7n::app::ProgramCommandServices);
 
@@ -253,15 +254,15 @@ Rect ProgramCommandServices::defaultTvRect() {
 }
 
 std::string ProgramCommandServices::defaultHeldBarcode() {
-    return services::serviceToolsServices().GetRollPrinterBarCodeNumber();
+    return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
 }
 
 void ProgramCommandServices::defaultSetHeldBarcode(std::string_view text) {
-    services::serviceToolsServices().SetRollPrinterBarCodeNumber(std::string(text).c_str());
+    inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(std::string(text).c_str());
 }
 
 void ProgramCommandServices::defaultSetWildMatch(std::string_view text) {
-    services::serviceToolsServices().SetBarCodeNumber_wildMatch(std::string(text).c_str());
+    serviceToolsPort().SetBarCodeNumber_wildMatch(std::string(text).c_str());
 }
 
 long ProgramCommandServices::defaultUserLevel() {
@@ -418,7 +419,7 @@ void doFlush(WindowRef window) {
     s.selectTool(0);
     s.resetGlobalViewMemories();
     s.refreshObjectTypeList();
-    s.closeGlobalView();
+    boardMapPort().closeGlobalDp();
     s.closeProgramEditors();
     s.refreshFindSymbol();
     s.hiliteButton(kSideButton, short(gSide));
@@ -498,7 +499,8 @@ bool searchMovedProgram(WindowRef window, const FSSpec& sought, const FSSpec& be
     const short choice = searchRecentFile(shown.c_str());
     if (choice == 3) {
         FSSpec chosen = sought;
-        const short found = services::measureServices().OpenFindQ7NFileWin(&chosen);
+        FindQ7NFile finder;
+        const short found = finder.openFindQ7NFileWin(&chosen);
         // Cancelled, no window, or no file chosen: nothing to load (an empty name would ask the
         // loader for its open dialog).
         if (found == 2 || found == 0 || chosen.name[0] == 0) {

@@ -58,7 +58,6 @@ struct ProgramCommandServices {
     Slot<bool()> stampPaletteVisible{"stampPaletteVisible", [] { return false; }};
     Slot<void(bool show)> showStampPalette{"showStampPalette", [](bool) {}};
     Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
-    Slot<void()> closeGlobalView{"closeGlobalView", [] {}};
     Slot<void()> redrawBoardMap{"redrawBoardMap", [] {}};
     // Program state around a change: the program state reset with all objects, the editors that
     // close, the object-type list, the find-symbol state, the review link's sent flags, the group

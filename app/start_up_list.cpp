@@ -132,12 +132,14 @@
 #include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
 #include "machine/extra_axis_unit.h"
+#include "machine/fixed_positions.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"
+#include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/stage_moves.h"
 #include "model/imaging_access.h"
@@ -239,11 +241,11 @@ void registerInspectionRunServices() {
     arming.isScreenButtonIsStop = [] { return short(isScreenButtonIsStop); };
     arming.clearScreenButtonIsStop = [] { isScreenButtonIsStop = 0; };
     arming.gEjectTool = [] { return gEjectTool; };
-    arming.gotoOrigin = [](long) { commandRowServices().gotoOrigin(true); };
+    arming.gotoOrigin = [](long) { ::gotoOrigin(true); };
     arming.unlightEjectButton = [] { hiliteButton(kButtonEject, 0); };
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
-    arming.movePCBPutPosition = [] { commandRowServices().movePCBPutPosition(); };
+    arming.movePCBPutPosition = [] { ::movePCBPutPosition(nullptr); };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
     arming.doOpenFileFromBarcode = [](const char*) {
         short command = 0;
@@ -886,13 +888,6 @@ void registerStampCursor() {
     // cursor.
     boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
     boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
-    commandRowServices().currentStampName = [] {
-        OBJ** stamp = getShapeObj(1);
-        if (!stamp) return std::string();
-        char name[kStampNameBufferSize] = {};
-        getStampNameText(stamp, name);
-        return std::string(name);
-    };
     // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
     auto& dock = services::programServices();
     dock.GetMyDockWindow = [] { return GetMyDockWindow() != nullptr; };

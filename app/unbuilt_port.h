@@ -224,6 +224,8 @@ struct HistogramPort {
     Slot<void()> clear_HistDeAnalyze{"clear_HistDeAnalyze", [] {}};
     // Whether the histogram editor is the key window.
     Slot<bool()> Is_VuzoHistDe_KeyWindow{"Is_VuzoHistDe_KeyWindow", [] { return false; }};
+    // Whether histogram sampling is active (an icon of the message line).
+    Slot<bool()> histogramSampling{"histogramSampling", [] { return false; }};
 };
 
 inline HistogramPort& histogramPort() {

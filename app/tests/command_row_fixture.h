@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,15 @@
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/obj_lists.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
 #include "ui/shell_port.h"
@@ -55,11 +61,8 @@ protected:
         s.doError = [this](short l, short i) {
             calls.push_back("doError(" + std::to_string(l) + "," + std::to_string(i) + ")");
         };
-        s.setMainWindowMovable = [this](bool m) { calls.push_back(m ? "movable" : "unmovable"); };
         s.lockCellButtons = [this](bool l) { calls.push_back(l ? "lockCells" : "releaseCells"); };
-        s.currentStampName = [this] { return stampName; };
-        s.histogramSampling = [this] { return sampling; };
-        s.setCursor = [this](short n) { calls.push_back("setCursor(" + std::to_string(n) + ")"); };
+        app::histogramPort().histogramSampling = [this] { return sampling; };
         controller = std::make_unique<app::WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
         myMainWinQ7N = controller.get();
@@ -67,6 +70,10 @@ protected:
         app::initButtons1();
     }
     void TearDown() override {
+        if (madeStamp_) {
+            clearNowStampObj();
+            model::resetProgramState();
+        }
         app::releaseButtons();
         controller.reset();
         myMainWinQ7N = nullptr;
@@ -90,14 +97,26 @@ protected:
         return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
     }
     MainMyView* messageView() { return controller->getMainMyView(1); }
+    // A stamp of that name in the program, current for the stamp tool.
+    void makeCurrentStamp(const std::string& name) {
+        madeStamp_ = true;
+        SideScope side(kSideStamp);
+        OBJ** stamp = newObj();
+        (**stamp).stampNo = 1;
+        Handle text = NewHandleClear(long(name.size()) + 1);
+        std::memcpy(*text, name.c_str(), name.size() + 1);
+        (**stamp).dataHandle = HandleToId(text);
+        gNowStampObj = stamp;
+    }
 
     ClearedPreferenceRecord preferences;
     FakeClock clock;
     std::vector<std::string> calls;
-    std::string stampName;
     bool sampling = false;
     std::unique_ptr<app::WinQ7NController> controller;
+    bool madeStamp_ = false;
     hooks::Hooks<app::CommandRowServices>::Scoped rowScope;
+    hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<ui::ShellPort>::Scoped shellScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped fileScope;

@@ -15,12 +15,13 @@
 #include "app/tests/command_row_fixture.h"
 #include "camera/live_capture.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/toggle_button.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/line_services.h"
 
 namespace q7n::test {
 namespace {
@@ -197,9 +198,10 @@ TEST_F(CommandRowFixture, FollowUpOfAClick) {
     button(10)->setEnabled(true);
 
     // The run-mode switch cannot go on in the high-speed mode.
+    const ScopedValue<SInt32> hiSpeed(myConfig[kConfigHiSpeed], 0);
     for (bool highSpeed : {false, true}) {
         calls.clear();
-        app::commandRowServices().isHiSpeedMode = [highSpeed] { return highSpeed; };
+        myConfig[kConfigHiSpeed] = highSpeed ? 1 : 0;
         onlyOn({1, 5});
         trackButton_item = 5;
         EXPECT_EQ(app::trackButton(5), 1);
@@ -243,7 +245,7 @@ TEST_F(CommandRowFixture, ToolMenuGainsAndLosesTheStampItem) {
     EXPECT_EQ(app::getButton(2)->property("image").toString(), "VGA_T23.png");
     EXPECT_FALSE(app::changeToTool(3));
 
-    stampName = "R0603";
+    makeCurrentStamp("R0603");
     ASSERT_TRUE(app::changeToTool(3));
     ASSERT_EQ(toolMenu.actions().size(), 4);
     EXPECT_EQ(toolMenu.actions()[3]->text(), "R0603");
@@ -281,6 +283,7 @@ TEST_F(CommandRowFixture, LockKeepsStopAndForMarkingPauseAndGivesTheStatesBack) 
         calls.clear();
         app::push_ButtonForRealCheck(c.type);
         EXPECT_TRUE(app::pushPopButtonFlag());
+        EXPECT_FALSE(controller->isMovable()) << "the window stays put while the row is locked";
         std::vector<short> enabled;
         for (const app::ButtonRecord& r : *app::myButtoms1())
             if (r.button->isEnabled()) enabled.push_back(short(r.buttonID));
@@ -289,7 +292,8 @@ TEST_F(CommandRowFixture, LockKeepsStopAndForMarkingPauseAndGivesTheStatesBack) 
         EXPECT_FALSE(app::pushPopButtonFlag());
         for (const app::ButtonRecord& r : *app::myButtoms1())
             EXPECT_EQ(r.button->isEnabled(), r.buttonID != 3) << r.buttonID;
-        EXPECT_EQ(calls, (std::vector<std::string>{"lockCells", "unmovable", "releaseCells", "movable"}));
+        EXPECT_TRUE(controller->isMovable());
+        EXPECT_EQ(calls, (std::vector<std::string>{"lockCells", "releaseCells"}));
     }
 }
 
@@ -307,8 +311,7 @@ TEST_F(CommandRowFixture, SideSwitchFollowsTheEditMode) {
 
 TEST_F(CommandRowFixture, LanIconHiddenOnTheFirstCallThenFollowsTheLink) {
     prefs::write<SInt32>(kPrefReviewLanLink, 1);
-    bool connected = false;
-    app::commandRowServices().lanConnected = [&] { return connected; };
+    ScopedValue<SInt32> connected(gConnected, 0);
     QWidget* icon = app::getButton(19);
     // The counter is the process's: make sure the first call has been spent.
     app::DrawLANStatICon();
@@ -316,7 +319,7 @@ TEST_F(CommandRowFixture, LanIconHiddenOnTheFirstCallThenFollowsTheLink) {
     EXPECT_FALSE(icon->isHidden());
     EXPECT_EQ(icon->property("image").toString(), "168_.png");
     EXPECT_EQ(app::getHilite(19), 1);
-    connected = true;
+    gConnected = 1;
     app::DrawLANStatICon();
     EXPECT_EQ(icon->property("image").toString(), "168.png");
     EXPECT_EQ(app::getHilite(19), 0);
@@ -326,12 +329,18 @@ TEST_F(CommandRowFixture, LanIconHiddenOnTheFirstCallThenFollowsTheLink) {
 }
 
 TEST_F(CommandRowFixture, CursorFollowsTheButtonThatIsOn) {
+    const ScopedValue<short> replacement(gReplacementOfArrow, short(0));
+    const ScopedValue<UInt8> reviewCursor(gReviewMouseCursorAssigned, UInt8(0));
     onlyOn({2});
     EXPECT_EQ(app::setJobCus(2), 2);
+    EXPECT_EQ(getCursorType(), 150);
+    setCursor(0);
     EXPECT_EQ(app::setJobCus(3), 0);
+    EXPECT_EQ(getCursorType(), 0) << "a button that is off leaves the cursor";
     onlyOn({3});
     EXPECT_EQ(app::setJobCus(3), 3);
-    EXPECT_EQ(calls, (std::vector<std::string>{"setCursor(150)", "setCursor(128)"}));
+    EXPECT_EQ(getCursorType(), 128);
+    setCursor(0);
 }
 
 } // namespace
@@ -457,7 +466,7 @@ TEST_F(CommandRowFixture, ABCyclePictureIsDrawnCentredAtSixTenthsOpacityOnlyWhen
 
 TEST_F(CommandRowFixture, StampToolShowsTheStampsName) {
     EXPECT_FALSE(app::changeToStampTool());
-    stampName = "QFP-64";
+    makeCurrentStamp("QFP-64");
     EXPECT_TRUE(app::changeToStampTool());
     EXPECT_EQ(gNowTool, 3);
     EXPECT_STREQ(messageView()->char_Message, "QFP-64");

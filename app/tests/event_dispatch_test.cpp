@@ -11,6 +11,8 @@
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/start_up_list.h"
+#include "app/unbuilt_port.h"
+#include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
@@ -18,8 +20,6 @@
 #include "platform/ui/dialog_items.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/services/board_map_services.h"
-#include "ui/services/edit_tool_services.h"
 #include "ui/shell_port.h"
 #include "ui/window.h"
 
@@ -266,15 +266,16 @@ TEST_F(EventDispatchTest, PostedCommands) {
         {"an unknown command does nothing", 4, 3, 0, {}},
         {"another kind carries no command", 3, 4, 0, {}},
     };
-    hooks::Hooks<services::EditToolServices>::Scoped toolScope;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
+    hooks::Hooks<EditToolPort>::Scoped toolScope;
+    hooks::Hooks<markers::EditorPort>::Scoped markerScope;
+    hooks::Hooks<BoardMapPort>::Scoped mapScope;
     hooks::Hooks<IdleShell>::Scoped shellScope;
     long mode = 0;
-    auto& tools = services::editToolServices();
+    auto& tools = editToolPort();
     tools.openStampPalette = [this] { calls.push_back("open palette"); };
     tools.hideStampPalette = [this] { calls.push_back("hide palette"); };
-    tools.closeMarkerEdit = [this] { calls.push_back("close marker"); };
-    services::boardMapServices().openGlobalView = [this] { calls.push_back("global view"); };
+    markers::editorPort().closeMarkerEdit = [this] { calls.push_back("close marker"); };
+    boardMapPort().openGlobalView = [this] { calls.push_back("global view"); };
     hooks::Hooks<IdleShell>::get().GetMainMode = [&mode] { return mode; };
     for (const Case& c : cases) {
         calls.clear();

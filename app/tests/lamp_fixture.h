@@ -1,35 +1,60 @@
-// A machine double for the lamp tests: the controller records every command line it gets, and
-// the calibration and camera services record their calls into the same list, so that a test sees
-// the exact order in which lamps were switched. The lighting globals and the board flags are put
-// back after each test, and a zeroed preference record stands behind gPreH.
+// A machine for the lamp tests: a simulated controller board on the controller line, whose monitor
+// records every command line as written, and the side lamp, the camera's unbuilt calls and the
+// digitiser's picture controls write into the same list,
+// so that a test sees the exact order in which lamps were switched. The lighting globals and the
+// board flags are put back after each test, and a zeroed preference record stands behind gPreH.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/unbuilt_port.h"
+#include "camera/camera_kind.h"
+#include "camera/digitiser.h"
+#include "camera/doal_lighting.h"
+#include "camera/live_hooks.h"
+#include "camera/tests/fake_digitiser.h"
+#include "camera/up_down_cam.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
+#include "machine/machine_hooks.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
-#include "ui/services/calibration_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
+#include "sim/machine_sim.h"
+#include "sim/wire_text.h"
 
 namespace q7n::test {
 
+// The camera as the lamp code reaches it: its picture controls set (brightness first) mark the
+// video digitizer's set-up in the list.
+class LampDigitiser final : public FakeDigitiser {
+public:
+    explicit LampDigitiser(std::function<void()> setUp) : setUp_(std::move(setUp)) {}
+    OSErr setPictureControl(camera::PictureControl c, UInt16 value) override {
+        if (c == camera::PictureControl::brightness) setUp_();
+        return FakeDigitiser::setPictureControl(c, value);
+    }
+
+private:
+    std::function<void()> setUp_;
+};
+
 class LampFixture : public ::testing::Test {
 public:
-    // What the doubles were told, in order.
+    // What the machine was told, in order.
     std::vector<std::string> lines;
-    // Command lines the controller refuses.
+    // Command lines the controller refuses (with an error report).
     std::set<std::string> refused;
     long sideLampLevel = 30;
-    bool usb3 = false;
-    long upDownCam = 0;
+    // The controller board on the line.
+    std::unique_ptr<sim::MachineSimulator> board;
 
 protected:
     void SetUp() override {
@@ -38,31 +63,36 @@ protected:
         gPreH = NewHandleClear(long(kPrefersSize));
         ASSERT_NE(gPreH, nullptr);
 
-        auto& machine = services::machineServices();
-        machine.sendToRobot = [this](std::string_view line) {
-            lines.emplace_back(line);
-            return refused.count(std::string(line)) == 0;
-        };
-        auto& calibration = services::calibrationServices();
-        calibration.setSideLamp = [this](long mode) { lines.push_back("side lamp " + std::to_string(mode)); };
-        calibration.setSideLampLevel = [this](long level) {
+        // The side lamp belongs to the calibration tools not built yet: the machine's events and
+        // the camera ask for it through their own bags.
+        auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
+        events.setSideLamp = [this](long mode) { record("side lamp " + std::to_string(mode)); };
+        events.setSideLampLevel = [this](long level) {
             sideLampLevel = level;
-            lines.push_back("side lamp level " + std::to_string(level));
+            record("side lamp level " + std::to_string(level));
         };
-        calibration.getSideLampLevel2 = [this] { return sideLampLevel; };
-        auto& camera = services::cameraServices();
-        camera.closeDOALWin = [this] { lines.emplace_back("close DOAL window"); };
-        camera.SwitchWorld = [this](long kind) { lines.push_back("world " + std::to_string(kind)); };
-        camera.set_KP_FD32F_value_offset = [this] { lines.emplace_back("camera value offset"); };
-        camera.setMyVD = [this] { lines.emplace_back("video digitizer"); };
-        camera.isUSB3Video = [this] { return usb3; };
-        camera.getHasUpDownCam = [this] { return upDownCam; };
+        events.getSideLampLevel2 = [this] { return sideLampLevel; };
+        hooks::Hooks<camera::PictureGrabHooks>::get().setSideLamp = [this](long mode) {
+            record("side lamp " + std::to_string(mode));
+        };
+        auto& camera = app::cameraPort();
+        camera.closeDOALWin = [this] { record("close DOAL window"); };
+        camera.set_KP_FD32F_value_offset = [this] { record("camera value offset"); };
+        camera::installDigitiser(std::make_unique<LampDigitiser>([this] { record("video digitizer"); }));
     }
 
     void TearDown() override {
+        camera::installDigitiser(nullptr);
+        if (board) {
+            CloseModemPort();
+            machine::resetSerialDriverForTest();
+            resetControllerLineState();
+            board.reset();
+        }
         DisposeHandle(gPreH);
         gPreH = nullptr;
         restoreGlobals();
+        Debug_Close();
     }
 
     static void setPref(std::size_t offset, SInt32 value) { prefs::write<SInt32>(offset, value); }
@@ -109,22 +139,74 @@ private:
     void saveGlobals() {
         for (const Global& g : globals()) saved_.push_back(*g.value);
         savedFFMode_ = gSideLampFF_Mode;
+        savedUsb3_ = isUSB3Video;
+        savedUpDown_ = gHasUpDownCam;
+        savedWantsWorld_ = gWantsWorld;
     }
     void resetGlobals() {
         for (const Global& g : globals()) *g.value = g.fresh;
         gSideLampFF_Mode = false;
+        isUSB3Video = 0;
+        gHasUpDownCam = 0;
+        gWantsWorld = 0;
     }
     void restoreGlobals() {
         auto all = globals();
         for (std::size_t i = 0; i < all.size(); ++i) *all[i].value = saved_[i];
         gSideLampFF_Mode = savedFFMode_;
+        isUSB3Video = savedUsb3_;
+        gHasUpDownCam = savedUpDown_;
+        gWantsWorld = savedWantsWorld_;
     }
 
-    hooks::Hooks<services::MachineServices>::Scoped machineBag_;
-    hooks::Hooks<services::CalibrationServices>::Scoped calibrationBag_;
-    hooks::Hooks<services::CameraServices>::Scoped cameraBag_;
+    void record(std::string line) { lines.push_back(std::move(line)); }
+
+protected:
+    // Opens the controller line to a board (a test without it has no line). The board answers every
+    // command with the prompt, a refused one with
+    // an error report, which the operator leaves unresolved. The line's monitor shows each command
+    // exactly as it was written, in the order of the calls.
+    void openBoard() {
+        Debug_Close(); // the log opens again under this test's root
+        const long contType = gContType;
+        resetControllerLineState();
+        machine::resetSerialDriverForTest();
+        board = std::make_unique<sim::MachineSimulator>(*sim::findBoardProfile("MMCB"));
+        board->addCommand("", [this](std::string_view text) {
+            if (refused.count(std::string(text) + "\r") == 0 &&
+                refused.count(std::string(text) + "\r\n") == 0)
+                return sim::Answer{};
+            std::string report = sim::errorLine(5);
+            report.resize(report.size() - 2); // the answer ends its lines itself
+            return sim::Answer{{report}, true};
+        });
+        hooks::Hooks<machine::LineReceivers>::get().errorReport = [](short, const char*) { return short(0); };
+        auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
+        monitor.exists = [] { return true; };
+        monitor.addDatas = [this](std::string_view written, std::string_view) {
+            record(std::string(written));
+        };
+        configureControllerPort("usbserial-FXLINEUP", board->slavePath());
+        gContType = 2;
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        gContType = contType; // the controller's type stays the test's
+        gIsUSBSerial = 0;     // a pseudo-terminal wants no extra CR after each command
+        gSerialMonitorEnable = 1;
+    }
+
+private:
+    TempRoot root_;
+    hooks::Hooks<machine::LineReceivers>::Scoped receivers_;
+    hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKinds_;
+    hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitor_;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped events_;
+    hooks::Hooks<camera::PictureGrabHooks>::Scoped grab_;
+    hooks::Hooks<app::CameraPort>::Scoped cameraPort_;
     std::vector<SInt32> saved_;
     Boolean savedFFMode_ = false;
+    SInt32 savedUsb3_ = 0;
+    SInt32 savedUpDown_ = 0;
+    UInt8 savedWantsWorld_ = 0;
 };
 
 } // namespace q7n::test

@@ -65,8 +65,8 @@ void doalOnly(LampFixture&) {
     gHasRedWhiteSideLED = 1;
 }
 
-void usb3Camera(LampFixture& f) {
-    f.usb3 = true;
+void usb3Camera(LampFixture&) {
+    isUSB3Video = 1;
 }
 
 template <class... F> std::function<void(LampFixture&)> all(F... steps) {
@@ -75,7 +75,7 @@ template <class... F> std::function<void(LampFixture&)> all(F... steps) {
 
 auto withWPWM = [](LampFixture&) { gHasMMCB_WPWM = 1; };
 auto sleepOption = [](LampFixture&) { prefs::write<SInt32>(kPrefSleepLevelOption, 1); };
-auto upDownCamera = [](LampFixture& f) { f.upDownCam = 1; };
+auto upDownCamera = [](LampFixture&) { gHasUpDownCam = 1; };
 
 const LampCase kCases[] = {
     {"RgbStart",
@@ -100,23 +100,26 @@ const LampCase kCases[] = {
      {"O25\r\n", "WPWM ,,,,,77,,\r\n", "side lamp level 40", "side lamp 1", "O22\r", "WPWM ,,,60,,,,\r\n",
       "WPWM ,,,,0,,,\r\n", "O-21\r", "O-23\r", "WPWM ,255,,,,,,\r\n", "O-19\r", "O-20\r", "side lamp 1",
       "O24\r", "O-19\r"}},
+    // At quit the lighting goes back to the white-light world first: on the HML board green and blue
+    // come on with the side lamp, elsewhere the white LED at its wanted level.
     {"HmlQuit",
      Sequence::Quit,
      rgbWithHMLBurning,
-     {"close DOAL window", "world 0", "side lamp level 5", "side lamp 1", "2PWM 5,,,7\r", "O24\r",
-      "2PWM ,5,,7\r", "O-21\r", "O-23\r", "O-19\r"}},
+     {"close DOAL window", "O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1",
+      "2PWM 5,,,7\r", "2PWM ,5,,7\r", "O-21\r", "O-23\r", "O-19\r"}},
     {"HmlQuitSleepOption",
      Sequence::Quit,
      all(rgbWithHMLBurning, sleepOption),
-     {"close DOAL window", "world 0", "side lamp level 5", "side lamp 1", "2PWM 5,,,7\r", "O24\r",
-      "2PWM ,5,,7\r", "O-21\r", "O-23\r", "O-19\r", "side lamp level 0", "side lamp 1", "2PWM 0,,,7\r",
-      "2PWM ,0,,7\r"}},
+     {"close DOAL window", "O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1",
+      "2PWM 5,,,7\r", "2PWM ,5,,7\r", "O-21\r", "O-23\r", "O-19\r", "side lamp level 0", "side lamp 1",
+      "2PWM 0,,,7\r", "2PWM ,0,,7\r"}},
+    // The 198 board takes its PWM commands with one field more.
     {"CLdeLEDStart",
      Sequence::Start,
      clWithLED,
-     {"PWM,,200,7\r", "O20\r", "camera value offset", "video digitizer"}},
-    {"CLdeLEDQuit", Sequence::Quit, clWithLED, {"PWM,,5,7\r"}},
-    {"CLdeLEDQuitSleepOption", Sequence::Quit, all(clWithLED, sleepOption), {"PWM,,5,7\r"}},
+     {"PWM,,200,7,0\r", "O20\r", "camera value offset", "video digitizer"}},
+    {"CLdeLEDQuit", Sequence::Quit, clWithLED, {"PWM,,5,7,0\r"}},
+    {"CLdeLEDQuitSleepOption", Sequence::Quit, all(clWithLED, sleepOption), {"PWM,,5,7,0\r"}},
     {"DoalStart",
      Sequence::Start,
      doalOnly,
@@ -128,16 +131,16 @@ const LampCase kCases[] = {
     {"DoalQuit",
      Sequence::Quit,
      doalOnly,
-     {"close DOAL window", "world 0", "PWM,,5,7\r", "O-21\r", "side lamp 0"}},
+     {"close DOAL window", "PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,5,7\r", "O-21\r", "side lamp 0"}},
     {"DoalQuitSleepOption",
      Sequence::Quit,
      all(doalOnly, sleepOption),
-     {"close DOAL window", "world 0", "PWM,,0,7\r", "O-21\r", "side lamp 0"}},
+     {"close DOAL window", "PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,0,7\r", "O-21\r", "side lamp 0"}},
     // The up-down camera's sleep level wins over the preference option.
     {"DoalQuitUpDownCamera",
      Sequence::Quit,
      all(doalOnly, sleepOption, upDownCamera),
-     {"close DOAL window", "world 0", "PWM,,2,7\r", "O-21\r", "side lamp 0"}},
+     {"close DOAL window", "PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,2,7\r", "O-21\r", "side lamp 0"}},
     {"Usb3Start", Sequence::Start, usb3Camera, {"PWM,,200,7\r", "O20\r", "video digitizer"}},
     {"Usb3StartWPWM",
      Sequence::Start,
@@ -153,7 +156,16 @@ const LampCase kCases[] = {
       "video digitizer"}},
 };
 
-class LampSequences : public LampFixture, public ::testing::WithParamInterface<LampCase> {};
+// The lamp fixture with its controller line open.
+class LampMachine : public LampFixture {
+protected:
+    void SetUp() override {
+        LampFixture::SetUp();
+        openBoard();
+    }
+};
+
+class LampSequences : public LampMachine, public ::testing::WithParamInterface<LampCase> {};
 
 TEST_P(LampSequences, SendsTheExactLines) {
     const LampCase& c = GetParam();
@@ -173,7 +185,7 @@ TEST_P(LampSequences, SendsTheExactLines) {
 INSTANTIATE_TEST_SUITE_P(Machines, LampSequences, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-using LampState = LampFixture;
+using LampState = LampMachine;
 
 TEST_F(LampState, StartOnHmlBoardKeepsWorkingLevelsAndRowShutter) {
     storeWorkingLevels();
@@ -276,7 +288,7 @@ const RepeatCase kRepeats[] = {
     {"BlueWPWM", app::setHMLBlueLevel, true, "WPWM ,,,,70,,,\r\n"},
 };
 
-class RepeatedLevels : public LampFixture, public ::testing::WithParamInterface<RepeatCase> {};
+class RepeatedLevels : public LampMachine, public ::testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(RepeatedLevels, AreSentOnce) {
     const RepeatCase& c = GetParam();

@@ -11,13 +11,13 @@
 
 #include "app/machine_buttons.h"
 #include "app/tests/command_row_fixture.h"
+#include "app/unbuilt_port.h"
 #include "inspection/run/run_state.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"
 #include "platform/system/clock.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -70,7 +70,7 @@ protected:
             return true;
         };
         s.upDownCameraType = [] { return 0L; };
-        s.closeGlobalView = [this] { note("closeGlobalView"); };
+        app::boardMapPort().closeGlobalDp = [this] { note("closeGlobalView"); };
         s.eventOut = [this](long e) {
             note("eventOut " + std::to_string(e));
             return 1L;
@@ -89,7 +89,6 @@ protected:
         s.someObjectInspected = [] { return false; };
         s.inspectedMarksDiffer = [] { return false; };
         s.PCBCheckAvailable = [](bool) { return true; };
-        s.setCursor = [](short) {};
         s.postShellEvent = [](long) {};
         s.StopTriggerSequence = [this] { note("StopTriggerSequence"); };
         s.postShellEvent = [](long) {};
@@ -105,6 +104,7 @@ protected:
     long loader = 0;
     long stageY = 0;
     std::vector<std::uint64_t> frameTimes;
+    hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     ScopedValue<SInt16> serialEvent{gSerialEvent, 0};
     ScopedValue<long> pendProm{gPendProm, '>'};
     ScopedValue<SInt32> flags{gMachineFlags, 0};

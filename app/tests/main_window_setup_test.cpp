@@ -3,6 +3,7 @@
 // the user level, and the order of the start-up steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +88,13 @@ protected:
         configureControllerPort("usbserial-FXLINEUP", board_->slavePath());
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
+        // The line's monitor shows each command exactly as it was written, among the steps.
+        auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
+        monitor.exists = [] { return true; };
+        monitor.addDatas = [this](std::string_view written, std::string_view) {
+            lines.emplace_back(written);
+        };
+        gSerialMonitorEnable = 1;
     }
     void closeBoard() {
         if (!board_) return;
@@ -374,7 +382,7 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     nexim = true;
     resultServer = true;
     lineServer = true;
-    usb3 = true;
+    ScopedValue<SInt32> usb3Video{isUSB3Video, 1};
     doubleSide_.set(2);
     gHasSideLamp = 1;
     setPref(kPrefStopTableMove, 1);
@@ -390,8 +398,10 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     EXPECT_NE(GetVelkoraInlineType(), 0);
     // The FireWire camera's zoom level is read again: without an open camera there is none.
     EXPECT_EQ(gNowDZoom2, -1);
-    // The identified board has the white-LED PWM extension and no side lamp of its own.
-    EXPECT_EQ(lines,
+    // The identified board has the white-LED PWM extension and no side lamp of its own. The
+    // identification's own questions come first; the steps follow them.
+    const auto steps = std::find(lines.begin(), lines.end(), std::string("lamp life 0"));
+    EXPECT_EQ(std::vector<std::string>(steps, lines.end()),
               (std::vector<std::string>{"lamp life 0", "loader window", "hour meter open", "hour meter close",
                                         "A/B side", "barcode port", "WPWM ,,200,,,,,\r\n", "O20\r",
                                         "video digitizer", "placement link open", "result server 5021 9",

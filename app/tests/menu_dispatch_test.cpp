@@ -10,8 +10,8 @@
 #include "app/main_menu.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
+#include "app/unbuilt_port.h"
 #include "tests/support/test_support.h"
-#include "ui/services/config_services.h"
 
 namespace q7n::test {
 namespace {
@@ -513,10 +513,10 @@ TEST_F(MainMenuTest, CommandKeysFindTheirMenuAndItem) {
 }
 
 TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
-    hooks::Hooks<services::ConfigServices>::Scoped config;
+    hooks::Hooks<app::ConfigPort>::Scoped config;
     hooks::Hooks<app::MainKeysServices>::Scoped keys;
     std::vector<int> logins;
-    services::configServices().UserLogin = [&](Boolean withQuit) {
+    app::configPort().UserLogin = [&](Boolean withQuit) {
         logins.push_back(withQuit);
         return Boolean(true);
     };

@@ -9,6 +9,7 @@
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
 #include "editor/boardview/cell_map.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"

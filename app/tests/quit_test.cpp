@@ -22,9 +22,9 @@
 #include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
+#include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::test {
 namespace {
@@ -115,11 +115,6 @@ protected:
         app::histogramPort().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
         app::machinePort().closePrinterPort = [this] { record("closePrinterPort"); };
         app::machinePort().doShutDown = [this] { record("doShutDown"); };
-        services::machineServices().sendToRobot = [this](std::string_view command) {
-            lightCommands.emplace_back(command);
-            quitCodeAtLights.push_back(gQuit);
-            return true;
-        };
         hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
         hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj = [this] {
             record("clearAllObj");
@@ -160,7 +155,6 @@ protected:
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope;
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardViewScope;
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;
@@ -276,6 +270,29 @@ TEST_F(QuitTest, CloseBoxQuitAsksNothingMore) {
 }
 
 TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
+    // The lights' commands go to a simulated controller board; the line's monitor shows them with
+    // the quit code stored at that moment.
+    sim::MachineSimulator board(*sim::findBoardProfile("MMCB"));
+    hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitorScope;
+    auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
+    monitor.exists = [] { return true; };
+    monitor.addDatas = [this](std::string_view written, std::string_view) {
+        lightCommands.emplace_back(written);
+        quitCodeAtLights.push_back(gQuit);
+    };
+    resetControllerLineState();
+    machine::resetSerialDriverForTest();
+    configureControllerPort("usbserial-FXLINEUP", board.slavePath());
+    ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+    gIsUSBSerial = 0;
+    gSerialMonitorEnable = 1;
+    struct CloseLine {
+        ~CloseLine() {
+            CloseModemPort();
+            machine::resetSerialDriverForTest();
+            resetControllerLineState();
+        }
+    } closeLine;
     gIsDoubleSideModel = 1;
     inspection::linePort().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
     gHasDOAL = 1;

@@ -20,14 +20,33 @@
 #include "machine/loader_channel.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/find_program_file.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/user_defaults.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/measure_services.h"
 
 namespace q7n::test {
 namespace {
+
+// The program search window as the operator answers it: the scripted button (1 OK, 2 Cancel),
+// with the first row of the results selected when a file is to be chosen.
+class AnsweredSearchWindow final : public cocoa::FindQ7NFileWindow {
+public:
+    AnsweredSearchWindow(int answer, bool chooseFirst) : answer_(answer), chooseFirst_(chooseFirst) {}
+    void setTitleText(const std::string&) override {}
+    void setDataSource(MyTableViewController*) override {}
+    void reloadData() override {}
+    int selectedRow() const override { return chooseFirst_ ? 0 : -1; }
+    int runModal() override { return answer_; }
+    void stopModal(int) override {}
+    void orderOut() override {}
+
+private:
+    int answer_;
+    bool chooseFirst_;
+};
 
 // Answers each alert with the button at the next scripted position (the first when none is left)
 // and keeps every message.
@@ -103,7 +122,7 @@ protected:
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
-    hooks::Hooks<services::MeasureServices>::Scoped measureScope;
+    hooks::Hooks<cocoa::DesktopHooks>::Scoped desktopScope;
     std::string title = "current";
     FSSpec dialogChoice{};
     int beeps = 0;
@@ -250,27 +269,34 @@ TEST_F(RecentOpenTest, AMovedProgramIsSearchedDroppedOrLeftAsTheOperatorChooses)
     const Case cases[] = {
         {"GoneA", 0, 2, nullptr, false, true}, {"GoneB", 1, 2, nullptr, false, false},
         {"GoneC", 2, 2, nullptr, false, true}, {"GoneF", 2, 1, nullptr, false, true},
-        {"GoneG", 2, 0, nullptr, false, true}, {"GoneD", 2, 1, "Renamed", true, false},
+        {"GoneG", 2, 0, nullptr, false, true}, {"GoneD", 2, 1, "goned", true, false},
         {"GoneE", 2, 1, "GoneE", true, true},
     };
+    // The search walks the folder the programs moved to; the files there carry no Finder type and
+    // are judged program files by their reader.
     std::filesystem::create_directories(dir() / "moved");
+    UserDefaults::standard().set(cocoa::kProgramSearchFoldersKey,
+                                 plist::Value(plist::Array{plist::Value((dir() / "moved").string())}));
+    struct ForgetSearchFolders {
+        ~ForgetSearchFolders() { UserDefaults::standard().remove(cocoa::kProgramSearchFoldersKey); }
+    } forget;
+    hooks::Hooks<cocoa::DesktopHooks>::get().programFileType = [](const std::filesystem::path&) {
+        return FOUR_CHAR_CODE("Q7D6");
+    };
     const FSSpec previous = program("Previous");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alerts.messages.clear();
         const FSSpec gone = program(c.name);
         AddRecentList(&gone);
-        FSSpec found{};
-        if (c.foundName != nullptr) {
-            const auto moved = dir() / "moved" / c.foundName;
-            std::filesystem::rename(dir() / c.name, moved);
-            ASSERT_EQ(fm::makeSpec(moved, &found), noErr);
-        } else {
+        if (c.foundName != nullptr)
+            std::filesystem::rename(dir() / c.name, dir() / "moved" / c.foundName);
+        else
             std::filesystem::remove(dir() / c.name);
-        }
-        services::measureServices().OpenFindQ7NFileWin = [&found, &c](FSSpec* file) {
-            *file = found;
-            return c.searchAnswer;
+        hooks::Hooks<cocoa::DesktopHooks>::get().loadFindQ7NFileWindow = [&c] {
+            return c.searchAnswer == 0
+                       ? std::unique_ptr<cocoa::FindQ7NFileWindow>()
+                       : std::make_unique<AnsweredSearchWindow>(c.searchAnswer, c.foundName != nullptr);
         };
         gFs = previous;
         title = "Previous";
