@@ -289,7 +289,6 @@ TEST_F(CellButtonsTest, RefreshClampsThePictureIndexBothWays) {
 TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
     auto& row = commandRowServices();
     row.lockCellButtons = [](bool) {};
-    row.setMainWindowMovable = [](bool) {};
     controller->assignMY_View();
     initButtons1();
     push_ButtonForRealCheck(0);

@@ -182,7 +182,7 @@ protected:
         });
         hooks::Hooks<machine::LineReceivers>::get().errorReport = [](short, const char*) { return short(0); };
         auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
-        monitor.exists = [] { return true; };
+        monitor.serialMonitorExists = [] { return true; };
         monitor.addDatas = [this](std::string_view written, std::string_view) {
             record(std::string(written));
         };

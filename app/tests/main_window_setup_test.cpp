@@ -90,7 +90,7 @@ protected:
         gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
         // The line's monitor shows each command exactly as it was written, among the steps.
         auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
-        monitor.exists = [] { return true; };
+        monitor.serialMonitorExists = [] { return true; };
         monitor.addDatas = [this](std::string_view written, std::string_view) {
             lines.emplace_back(written);
         };

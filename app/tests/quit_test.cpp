@@ -275,7 +275,7 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
     sim::MachineSimulator board(*sim::findBoardProfile("MMCB"));
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitorScope;
     auto& monitor = hooks::Hooks<machine::SerialMonitorHooks>::get();
-    monitor.exists = [] { return true; };
+    monitor.serialMonitorExists = [] { return true; };
     monitor.addDatas = [this](std::string_view written, std::string_view) {
         lightCommands.emplace_back(written);
         quitCodeAtLights.push_back(gQuit);
