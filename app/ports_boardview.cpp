@@ -31,7 +31,6 @@
 #include "model/shell_state.h"
 #include "ui/message_window.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/led_services.h"
 #include "ui/services/matching_services.h"
 
 namespace q7n::app {
@@ -64,18 +63,6 @@ void registerSearchServices() {
     s.UpdateReplacePicture = ::UpdateReplacePicture;
 }
 
-// The lot control's answers to the run arming, the end of a board, the idle step and the program
-// load.
-void registerLotControlServices() {
-    auto& led = services::ledServices();
-    led.TRXLW_inspectionStartTimeout = [] { return bool(TRXLW_inspectionStartTimeout()); };
-    led.TRXLW_openLotControlWindow = [] { TRXLW_openLotControlWindow(); };
-    led.TRXLW_canInspectionStart = [] { return bool(TRXLW_canInspectionStart()); };
-    led.TRXLW_checkNumberOfNG = [] { TRXLW_checkNumberOfNG(); };
-    led.TRXLW_AutoLotEndAction = [] { TRXLW_AutoLotEndAction(); };
-    led.TRXLW_SetLotAndOperatorNo = [] { TRXLW_SetLotAndOperatorNo(); };
-}
-
 // The field capture that the run's remaining callers and the joint check still ask through the
 // shell's board-view services.
 void registerBoardViewServices() {
@@ -102,7 +89,6 @@ void registerPictureWarnings() {
 void registerBoardviewPorts() {
     registerPictureWarnings();
     registerSearchServices();
-    registerLotControlServices();
     registerBoardViewServices();
     registerMatchingPorts();
 }

@@ -16,21 +16,6 @@ void registerCameraPorts() {
     // The global views keep no stage correspondences until they are built: the port's default.
     camera::shellPort().approvalDebugBuffer = [] { ::approvalDebugBuffer(); };
 
-    auto& s = services::cameraServices();
-    s.doSetUpRecode = [](WindowRef window, short flag) { doSetUpRecode(window, flag); };
-    s.doCloseRecode = [] { doCloseRecode(); };
-    s.doSGIdle = [](WindowRef window, short job) { doSGIdle(window, job); };
-    s.doSGPause = [] { doSGPause(); };
-    s.doSGUnPause = [](short grabs) { doSGUnPause(grabs); };
-    s.FWPtpWait = [] { return FWPtpWait(); };
-    s.setMyVD = [] { setMyVD(); };
-    s.isFWVideo = [] { return isFWVideo != 0; };
-    s.isUSB3Video = [] { return isUSB3Video != 0; };
-    s.getNowDZoom2 = [] { return gNowDZoom2; };
-    s.SwitchWorld = [](long kind) { SwitchWorld(UInt8(kind)); };
-    s.SelectDOALWorld = [](GWorldPtr world) { SelectDOALWorld(world); };
-    s.setDOAL_USE_MIX_RED = [] { setDOAL_USE_MIX_RED(); };
-    s.IsSideWLEDSimultaneousLighting = [] { return IsSideWLEDSimultaneousLighting() != 0; };
 }
 
 } // namespace q7n::app

@@ -68,10 +68,6 @@ void registerInspectionPorts() {
     marking::markingHooks().CommandOperationStopRunEject = [](short operation, short cmd) {
         return ::CommandOperationStopRunEject(operation, cmd);
     };
-    // The stage moves correct by the robot markers' corner tables.
-    auto& run = services::inspectionRunServices();
-    run.aidDistortion = [](LongPoint* p) { ::aidDistortion(p); };
-    run.UnAidDistortion = [](LongPoint* p) { ::UnAidDistortion(p); };
 }
 
 } // namespace q7n::app

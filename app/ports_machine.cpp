@@ -35,9 +35,7 @@
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "model/shell_state.h"
-#include "ui/services/calibration_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 
 namespace q7n::app {
 
@@ -78,70 +76,12 @@ void registerRunAnswers() {
     run.clearFinshed = [] { clearFinshed = 0; };
 }
 
-// The FireWire camera's mode choice, for the camera path's service bag.
-void registerCalibrationServices() {
-    services::calibrationServices().choiceFWModes = [](camera::Digitiser* digitiser) {
-        return choiceFWModes(digitiser);
-    };
-}
-
 } // namespace
-
-void registerMachineServices() {
-    auto& s = services::machineServices();
-    s.sendToRobot = [](std::string_view command) { return sendToRobot(std::string(command).c_str()) != 0; };
-    s.sendDatas = [](std::string_view text) { return sendDatas(std::string(text).c_str()); };
-    // The slot's callers hand over buffers of ModemLine::kBytes bytes, as the slot says.
-    s.GetModemLine = [](char* line) {
-        return GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes));
-    };
-    s.cutPrompt = [](const char* text) { cutPrompt(text); };
-    s.clearModemBuffer = [] { clearModemBuffer(); };
-    s.SerialEventOccurs = [] { SerialEventOccurs(); };
-    s.GetModemLen = [] { return GetModemLen(); };
-    s.GetModemLenLen = [] { return GetModemLenLen(); };
-    s.openControllerLine = [] { return newModemPort(kModemBufferSize, 0); };
-    s.CloseModemPort = [] { CloseModemPort(); };
-    s.SetVelkoraInlineType = [](long type) { SetVelkoraInlineType(type); };
-    s.GetVelkoraInlineType = [] { return GetVelkoraInlineType(); };
-    s.writeErrorSignal = [](bool on) { return writeErrorSignal(on); };
-    s.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
-    s.OpenDoor = [] { return OpenDoor(); };
-    s.CloseDoor = [] { return CloseDoor(); };
-    s.setCloseDoorAllowed = [](unsigned char allow) { CloseDoor(allow); };
-    s.sensor_I = [](short input) { return sensor_I(input); };
-    s.InspectionFinish = [] { InspectionFinish(); };
-    s.SetPCBSensor = [] { SetPCBSensor(); };
-    s.DetectPCB = [](short letter) { return DetectPCB(letter); };
-    s.PCBSensor_ShowPCBInspectionStartMessage = [] { PCBSensor_ShowPCBInspectionStartMessage(); };
-    s.PCBSensor_PushedStartButton = [] { return PCBSensor_PushedStartButton(); };
-    s.PCBCheckAvailable = [](bool show) { return PCBCheckAvailable(show); };
-    s.PCBSensor_IsWaitingInspection = [] { return PCBSensor_IsWaitingInspection(); };
-    s.PatrolLightBuzzerON = [] { PatrolLightBuzzerON(); };
-    s.PatrolLightBuzzerOFF = [] { PatrolLightBuzzerOFF(); };
-    s.signTower = [](bool on) { return signTower(on); };
-    s.MMCBReadySignal = [](bool on) { return MMCBReadySignal(on); };
-    s.MMCBErrorSignal = [](bool on) { return MMCBErrorSignal(on); };
-    s.isEmergencyStopFromSerial = [] { return isEmergencyStopFromSerial(); };
-    s.isSafetyStopFromSerial = [] { return isSafetyStopFromSerial(); };
-    s.isSafetyAreaSensorOn = [] { return isSafetyAreaSensorOn(); };
-    s.moveLoaderWidth = [](long width, bool check) { return moveLoaderWidth(width, check); };
-    s.ClearLastLoaderWidthMem = [] { ClearLastLoaderWidthMem(); };
-    s.setControlerType = [](long type) { setControlerType(type); };
-    s.getControlerType = [] { return getControlerType(); };
-    s.SIDE_WLED_PWM = [] { return SIDE_WLED_PWM(); };
-    s.SIDE_WLED_ON = [] { return SIDE_WLED_ON(); };
-    s.SIDE_WLED_FF_OFF = [] { return SIDE_WLED_FF_OFF(); };
-    s.WriteEncoderCommand = [] { return WriteEncoderCommand(); };
-    s.SetCameraOffsetWithReading = [](short apply) { SetCameraOffsetWithReading(apply != 0); };
-}
 
 void registerMachinePorts() {
     registerCameraAnswers();
     registerShellAnswers();
     registerRunAnswers();
-    registerMachineServices();
-    registerCalibrationServices();
 }
 
 } // namespace q7n::app

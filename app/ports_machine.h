@@ -5,11 +5,7 @@
 
 namespace q7n::app {
 
-// Fills the machine layer's ports and the machine's and calibration's services; start-up.
+// Fills the machine layer's ports; start-up.
 void registerMachinePorts();
-
-// The machine's answers to the shell's machine services alone (tests of the shell's idle step that
-// run against the real controller line).
-void registerMachineServices();
 
 } // namespace q7n::app

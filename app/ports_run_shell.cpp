@@ -15,9 +15,6 @@ void registerRunShellPorts() {
     shell.OpenWarningMessage = [](const char* text) { ui::OpenWarningMessage(text); };
     shell.SetStopMessageTick = [](long ticks) { ui::SetStopMessageTick(ticks); };
     shell.CloseWarningMessage = [] { ui::CloseWarningMessage(); };
-    auto& camera = services::cameraServices();
-    camera.getHasUpDownCam = [] { return getHasUpDownCam(); };
-    camera.setPosUpDownCam = [](long raised) { setPosUpDownCam(raised); };
 }
 
 } // namespace q7n::app

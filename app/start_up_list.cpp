@@ -186,7 +186,6 @@
 #include "ui/services/board_view_services.h"
 #include "ui/services/camera_services.h"
 #include "ui/services/inspection_run_services.h"
-#include "ui/services/machine_services.h"
 #include "ui/services/platform_services.h"
 #include "ui/services/program_services.h"
 #include "ui/shell_port.h"
@@ -257,7 +256,6 @@ void registerInspectionRunServices() {
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
     shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
     services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
-    services::machineServices().isMicroStepMMCB = [] { return isMicroStepMMCB(); };
     // The position aid from the fiducial markers, and the side's marker pair after a load.
     run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
     run.iniPosAid = [] { iniPosAid(); };

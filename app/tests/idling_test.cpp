@@ -105,7 +105,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, IdlingLine, ::testing::ValuesIn(kLines),
 
 TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
     IdleRecorder rec;
-    app::registerMachineServices();
     board.send(std::string(300, 'x'));
     EXPECT_EQ(app::Idling(0), 0);
     board.send("\x14"
@@ -117,7 +116,6 @@ TEST_F(ControllerLineTest, OverlongLineIsDroppedAndTheNextLineRead) {
 // sensor waiting for its board takes 'B' back to idle.
 TEST_F(ControllerLineTest, EventCodeGoesToTheBoardDetectionWhenAsked) {
     IdleRecorder rec;
-    app::registerMachineServices();
     ScopedValue<SInt32> sensorFitted{gMMCBHasPCBCheckSensor, 1};
     ScopedValue<SInt32> sensor{gPCBCheckSensorOn, 0};
     board.send("\x14"
@@ -248,7 +246,6 @@ TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
     gIsUSBSerial = 0;
     {
         IdleRecorder rec;
-        app::registerMachineServices();
         gVelkoraInlineType = 1;
         gIdleCount = 100;
         short command = 7;

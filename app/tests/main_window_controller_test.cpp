@@ -45,7 +45,6 @@
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/services/camera_services.h"
-#include "ui/services/machine_services.h"
 #include "ui/shell_port.h"
 
 namespace q7n::test {
@@ -102,7 +101,6 @@ protected:
     std::unique_ptr<app::WinQ7NController> controller_;
     hooks::Hooks<ui::ShellPort>::Scoped shellScope_;
     hooks::Hooks<app::LinePort>::Scoped lineScope_;
-    hooks::Hooks<services::MachineServices>::Scoped machineScope_;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope_;
 };
 
