@@ -17,7 +17,6 @@
 #include "app/main_window_controller.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
-#include "ui/services/camera_services.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
-#include "ui/services/camera_services.h"
 
 Q7N_HOOK_BAG(q7n::app::MainViewLayerHooks)
 

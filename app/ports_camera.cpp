@@ -7,7 +7,6 @@
 #include "camera/live_view.h"
 #include "camera/shell_port.h"
 #include "imaging/pixels/live_view.h"
-#include "ui/services/camera_services.h"
 #include "ui/window.h"
 
 namespace q7n::app {
@@ -15,7 +14,6 @@ namespace q7n::app {
 void registerCameraPorts() {
     // The global views keep no stage correspondences until they are built: the port's default.
     camera::shellPort().approvalDebugBuffer = [] { ::approvalDebugBuffer(); };
-
 }
 
 } // namespace q7n::app

@@ -19,7 +19,6 @@
 #include "inspection/shell_port.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::app {
 

@@ -35,7 +35,6 @@
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "model/shell_state.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::app {
 

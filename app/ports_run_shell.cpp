@@ -6,7 +6,6 @@
 #include "camera/up_down_cam.h"
 #include "inspection/shell_port.h"
 #include "ui/message_window.h"
-#include "ui/services/camera_services.h"
 
 namespace q7n::app {
 

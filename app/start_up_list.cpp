@@ -184,10 +184,6 @@
 #include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
-#include "ui/services/platform_services.h"
-#include "ui/services/program_services.h"
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
@@ -196,18 +192,9 @@ namespace q7n::app {
 
 namespace {
 
-// The inspection run's answers to what the shell asks of it.
+// What the inspection run, the cell aid, arming and the markers ask of the shell.
 void registerInspectionRunServices() {
-    auto& run = services::inspectionRunServices();
-    run.iniDiffCell = [] { return iniDiffCell() != nullptr; };
-    run.disposeDCell = [] { disposeDCell(); };
-    // The step machine answers true while the run goes on; the idle step asks whether it ended.
-    run.checkingObj = [](WindowRef window, short cmd) { return !checkingObj(window, cmd); };
-    auto& shellSide = services::runShellServices();
-    shellSide.runMode = [] { return gRunMode; };
-    // The operator broke a check off with the pause button.
-    shellSide.pauseButtonOn = [] { return getHilite(kButtonPause) != 0; };
-    shellSide.analyzeFromVuzo = [] { return inspection::shellPort().analyzeFromVuzo(); };
+    // A program load clears the run's position aid.
     hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] { ::clearPosAid(); };
     // What the cell aid reads of the run and of the live view.
     auto& cellAid = cellaid::cellAidRunHooks();
@@ -222,16 +209,7 @@ void registerInspectionRunServices() {
         drawCellType(obj, gWorld, r);
         SetPort(saved);
     };
-    // Clearing the last board, the world flush and the break poll of long judgements.
-    run.clearFinsh = [] { ::clearFinsh(); };
-    run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
-    // The run, stop and eject commands and the arming of a board, with what arming asks of the
-    // shell.
-    run.CommandOperationStopRunEject = [](short operation, short cmd) {
-        return ::CommandOperationStopRunEject(operation, cmd);
-    };
-    run.setContRun = [](short mode) { ::setContRun(mode); };
-    run.setContRun_Busy = [] { return ::setContRun_Busy != 0; };
+    // What arming a board asks of the shell.
     auto& arming = inspection::armingHooks();
     arming.xc_printf = [](const char* mark) { idleShell().xc_printf(mark); };
     arming.gStartupWait = [] { return long(gStartupWait); };
@@ -250,15 +228,9 @@ void registerInspectionRunServices() {
         short command = 0;
         return doOpenFileFromBarcode(&command);
     };
-    run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
-    shellSide.messageLine = [](const char* text) { hooks::Hooks<MainKeysServices>::get().messageLine(text); };
-    services::cameraServices().isDOALWorldWanted = [] { return gWantsWorld != 0; };
-    // The position aid from the fiducial markers, and the side's marker pair after a load.
-    run.aidPosoition = [](LongPoint* p) { aidPosoition(p); };
-    run.iniPosAid = [] { iniPosAid(); };
     // The bulk trigger's start position in board coordinates.
     camera::boardPositionHooks().unAidPosition = [](LongPoint* p) { ::unAidPosition(p); };
     // The side check shows the side it switched to on the side button.
@@ -372,7 +344,9 @@ void registerAlertServices() {
     alerts.resultServerAction = [](unsigned action) {
         inspection::linePort().TamoInterface_handleAction(short(action), nullptr);
     };
-    alerts.lineControllerEvent = [](short event) { hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(static_cast<unsigned long>(event), nullptr); };
+    alerts.lineControllerEvent = [](short event) {
+        hooks::Hooks<machine::ErrorReportHooks>::get().VoskEvent(static_cast<unsigned long>(event), nullptr);
+    };
     // A critical alert pauses the machine: the pause button, live video, the loader's frames, the
     // error signal and the buzzer.
     alerts.activeCommandJob = [] { return findCommandJob(); };
@@ -653,11 +627,6 @@ void unregisterWindowToolkit() {
 
 // The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and
 // the objects' pictures (column 0 the NG picture, column c picture c).
-// The shell's idle step closes the side camera's wait window when its start-up wait ends.
-static void registerWaitWindowService() {
-    services::platformServices().Close_progress_Win4WaitSideCam = [] { Close_progress_Win4WaitSideCam(); };
-}
-
 static void registerCellListServices() {
     auto& list = hooks::Hooks<ui::CellListHooks>::get();
     list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
@@ -809,16 +778,6 @@ static void registerBarcodeInput() {
     in.exchangeFileFor = [](const std::string& code) { return linePort().xml_reading(code.c_str()); };
     in.openKeyboardPanel = [] { return linePort().Open_BarCodeKeyboard(); };
 
-    auto& program = services::programServices();
-    program.GetBarCode = [](char* barcode) {
-        const bool read = ::GetBarCode() != 0;
-        const std::string code = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
-        const std::size_t n = std::min<std::size_t>(code.size(), 255);
-        std::memcpy(barcode, code.data(), n);
-        barcode[n] = 0;
-        return read;
-    };
-    program.getMenuShortcutKey = [] { return short(::getMenuShortcutKey()); };
     machine::loaderHooks().getBarCode_Keyboard = [] { return ::getBarCode_Keyboard(); };
     boardview::bannerHooks().SetBarCodeKeyCode = [](const EventRecord& event) {
         ::SetBarCodeKeyCode(std::uint8_t(event.message & charCodeMask), event.when);
@@ -851,10 +810,6 @@ static void registerBarcodeInput() {
 // The marking unit's flags and wait, the marking offsets kept up to date by the stamp code, and
 // what the bad-marking sequence asks of the run and the shell.
 static void registerMarkingServices() {
-    auto& run = services::inspectionRunServices();
-    run.hasMarkingUnit = [] { return long(::hasMarkingUnit()); };
-    run.setHasMarkingUnit = [](long flag) { ::setHasMarkingUnit(SInt16(flag)); };
-    run.setMarkingEdit = [](Boolean on) { ::setMarkingEdit(on); };
     boardview::passHooks().getMarkingEdit = [] { return ::getMarkingEdit() != 0; };
     hooks::Hooks<machine::MachineEventHooks>::get().getWaitBadMarkingTime = [] {
         return ::getWaitBadMarkingTime();
@@ -886,12 +841,7 @@ void registerStampCursor() {
     // cursor.
     boardview::selectionHooks().currentStamp = [] { return getShapeObj(1); };
     boardview::selectionHooks().sendStampPaletteObj = [](OBJ** obj) { sendStampPaletteObj(obj); };
-    // The idle step drives the stamp dock; a stamp picked in it takes the stamp tool.
-    auto& dock = services::programServices();
-    dock.GetMyDockWindow = [] { return GetMyDockWindow() != nullptr; };
-    dock.OpenCloseMyDock = [](short open) { return OpenCloseMyDock(open ? 1 : 0); };
-    dock.switchStampMyDock = [](short index) { switchStampMyDock(index); };
-    dock.addMyDock = [](const char* name) { addMyDock(name); };
+    // A stamp picked in the stamp dock takes the stamp tool.
     hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
 }
 
@@ -1024,7 +974,6 @@ void registerStartUp() {
     registerKeptPrograms();
     registerBarcodeInput();
     registerCellListServices();
-    registerWaitWindowService();
     registerAlertServices();
     registerEventDispatch();
     registerPictureWorldServices();

@@ -18,8 +18,6 @@
 #include "platform/ui/dialog_items.h"
 #include "review/message_port.h"
 #include "service/print_session.h"
-#include "ui/services/review_services.h"
-#include "ui/services/service_tools_services.h"
 
 namespace q7n::app {
 
@@ -29,13 +27,10 @@ void registerMainWindowStartUp() {
     mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
     // The main window's message line, where the keys and the run show their short texts.
     mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
-    // The board view shows again what the run hid for the moment; the printouts' record.
+    // The board view shows again what the run hid for the moment.
     inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
-    services::serviceToolsServices().setupPrint = [] { ::setupPrint(); };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
-    // The companion message hub: its port, its drain, and what it hands to the main window.
-    services::reviewServices().initMessagePort = [](const char* name) { review::initMessagePort(name); };
-    services::reviewServices().arrival_OLWQ7N_Flash = [] { review::arrival_OLWQ7N_Flash(); };
+    // What the companion message hub hands to the main window.
     auto& hub = review::messageHubHooks();
     hub.overlayOpen = [] { return inspection::reviewPort().openedOverLayWinQ7N() != 0; };
     hub.showMainWindow = [] {

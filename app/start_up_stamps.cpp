@@ -19,15 +19,10 @@
 #include "model/shell_state.h"
 #include "model/stamps/qfbs_rules.h"
 #include "model/stamps/stamp_cursor.h"
-#include "ui/services/board_map_services.h"
 
 namespace q7n::app {
 
 void registerBoardSizeStartUp() {
-    // The move area of a side comes from its objects' move points.
-    services::boardMapServices().getMoveAreaRect = [](long side, LongRect* area) {
-        return ::getMoveAreaRect(side, area);
-    };
     // A program opened on side A is checked against the machine's board size.
     programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
     // The board size check writes a side's move area start into its global view.

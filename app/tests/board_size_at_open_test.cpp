@@ -15,7 +15,6 @@
 #include "model/objects/dup_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/qfbs_rules.h"
-#include "ui/services/board_map_services.h"
 
 namespace q7n::test {
 namespace {
@@ -70,7 +69,6 @@ protected:
     }
 
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
-    hooks::Hooks<services::BoardMapServices>::Scoped mapScope;
     hooks::Hooks<model::BoardSizeHooks>::Scoped sizeScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;

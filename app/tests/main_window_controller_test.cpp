@@ -44,7 +44,6 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/services/camera_services.h"
 #include "ui/shell_port.h"
 
 namespace q7n::test {

@@ -19,7 +19,6 @@
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {

@@ -46,8 +46,6 @@
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/main_window.h"
-#include "ui/services/camera_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace {
@@ -112,10 +110,6 @@ const SlotList kRealFunctionSeams = {
     {"inspection.runResults", {"clearCheckResults"}},
     // The review editor's declared functions (the editor itself is not built yet).
     {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},
-    {"services.camera", {"GetWLEDSysLevel", "GetDOALSysLevel", "GetDOALSysRestrainLevel"}},
-    // The robot parameters are kept nowhere: their removal does nothing.
-    {"services.inspectionRun", {"removeRobotParam"}},
-    {"services.measure", {"OpenFindQ7NFileWin"}},
 };
 
 // "Not configured" answers of subsystems not built yet.
@@ -262,37 +256,9 @@ const SlotList kNotBuiltYet = {
       "FlushWorldListEdit", "overlayMessage", "ngListViewShown", "ngListViewTakeKey"}},
     // The OCR lighting.
     {"inspection.runSteps", {"OCR_ResetInspectionLighting", "OCR_SetInspectionLighting"}},
-    // The DOAL window, the KP-FD32F tables, the 32-bit video world, the play-through and the
-    // FireWire camera's buffers.
-    {"services.camera",
-     {"closeDOALWin", "isOpendDOALWin", "set_KP_FD32F_value_offset", "hasVDWorld32", "toOnScreen",
-      "toOffScreen", "setNumOfQTBuffersIs2"}},
-    // The chip and IC checks.
-    {"services.chip",
-     {"checkLegShort", "CheckChipParts", "Check_IC", "getBody_Color", "gleadRectList", "addShortPoint"}},
-    // The replace-colour editor, the colour panel and the solder bridge check.
-    {"services.color", {"CloseReplaceColorEditClass", "rejectFocusRing_ColorPanel", "CheckSolderBridge"}},
-    // The histogram and EP checks.
-    {"services.histogram",
-     {"clear_HistDeAnalyze", "Is_VuzoHistDe_KeyWindow", "HistDeCheck", "EPNoise", "RegistEP_ErrorPic",
-      "EPEditView"}},
-    // The LED package check.
-    {"services.led", {"gBubbleCheckItem", "gLEDItem", "gLED_Direction"}},
     // The OCR add-in and the QR picture editor.
     {"services.matching",
      {"hasOCRApp", "closeOCRApp", "isOpenQRPicEdit", "CheckOCR", "OCR_KeyInput", "OCR_SetToBarcode"}},
-    // The measurement checks.
-    {"services.measure",
-     {"Send_Angle_Measure_WindowOrder", "DisposeAreaMeasureClass", "DisposeAreaMeasureWorlds",
-      "Launch_measurementq7n", "InspectAreaMeasure", "HistogramCheckObj", "SloderBallCheck", "FlexiPCBCheck",
-      "RazuRuv_By_edge", "Send_Angle_Measure_Image", "Send_Angle_Measure_ImageOf",
-      "Send_Angle_Measure_Result", "Turn2RightAngle", "CheckPackJudgeVuzo", "VolumeCheck",
-      "hasLengthMeasureData", "CheckRazuRuv"}},
-    // The robot layout, the filter editor, the object picture preview, the analysis overlay window
-    // and the stamp debugger.
-    {"services.runShell",
-     {"setRoboTypeImage", "EidtFilter_Collection", "preViewPicWdPic", "overlayTVWindowShown",
-      "hideOverlayTVWindow", "debuggingStamp"}},
     // The line, MES, trace-system and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd",
@@ -347,10 +313,6 @@ const SlotList kNotBuiltYet = {
     // The NC placement state, the view map's rectangle and the re-check's hiding of NG area-type
     // objects.
     {"inspection.boardView", {"doDcideNCRect", "getViewMapRect", "PushTempHideForNGAreaType"}},
-    // The special stamps' checks.
-    {"services.specialStamp",
-     {"CheckDoughnut", "CheckSlitWidth", "CheckScratch", "CheckMatrix", "ThroughHole_Check",
-      "labeling_test"}},
 };
 
 // Owners that are built but not wired yet: the live view's overlays of the board view, the map
@@ -363,24 +325,18 @@ const SlotList kNotWiredYet = {
       "outlinePackOrSelection"}},
     {"inspection.arming", {"whiteLedOffAtEject"}},
     {"inspection.runResults", {"analysisButtonClicked"}},
-    // The shell's old end-of-board slot: the run hands its board result to its own shell port
-    // (inspection.shell showBoardEnd), and nothing calls this one any more.
-    {"services.runShell", {"showBoardEnd"}},
     // The board view's drawing of an ordinary check, its red world, its stamp paste and the main
     // window's buttons and rubber band for marker objects.
     {"inspection.boardView",
-     {"GetRedWorldPtr", "placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial",
-      "showTrialCursor", "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "StampPastes",
-      "mainButtonAt", "getGrayRect"}},
+     {"placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial", "showTrialCursor",
+      "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "StampPastes", "mainButtonAt",
+      "getGrayRect"}},
 };
 
 bool isRunBag(std::string_view bag) {
     for (std::string_view prefix : {"inspection.", "checks.", "camera.", "matching.", "color."})
         if (bag.starts_with(prefix)) return true;
-    for (std::string_view name : {"services.inspectionRun", "services.runShell", "services.matching",
-                                  "services.color", "services.histogram", "services.measure", "services.chip",
-                                  "services.specialStamp", "services.camera", "services.led"})
-        if (bag == name) return true;
+    if (bag == "services.matching") return true;
     return false;
 }
 

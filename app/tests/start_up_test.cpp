@@ -41,7 +41,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/inspection_run_services.h"
 #include "ui/services/matching_services.h"
 
 namespace {
@@ -309,18 +308,6 @@ TEST_F(StartUpTest, StoredDisplayModeIsAppliedAndLogged) {
     EXPECT_NE(logText().find("setMyScreenMode displayMode 125830200->67109632 "), std::string::npos);
     EXPECT_EQ(block_timer_idle, 0); // the second of the run loop ran with the idle blocked, then freed it
     q7n::display::setMainDisplay(nullptr);
-}
-
-TEST(StartUpList, RegistersTheRunsDifferenceCells) {
-    q7n::hooks::Hooks<q7n::services::InspectionRunServices>::Scoped scope;
-    q7n::app::registerStartUp();
-    auto& run = q7n::services::inspectionRunServices();
-    EXPECT_TRUE(run.iniDiffCell.isSet());
-    EXPECT_TRUE(run.disposeDCell.isSet());
-    ASSERT_TRUE(run.iniDiffCell());
-    EXPECT_NE(gDCellPtr, nullptr);
-    run.disposeDCell();
-    EXPECT_EQ(gDCellPtr, nullptr);
 }
 
 // The red world takes its new frame from the live capture instead of answering the previous one.

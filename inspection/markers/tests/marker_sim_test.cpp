@@ -44,7 +44,6 @@
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/inspection_run_services.h"
 
 namespace q7n::test {
 namespace marker_sim {
@@ -160,7 +159,6 @@ protected:
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-marker-board-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
-    hooks::Hooks<services::InspectionRunServices>::Scoped runScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<markers::EditorPort>::Scoped editorScope;
