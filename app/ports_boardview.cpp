@@ -48,19 +48,9 @@ void registerMatchingPorts() {
 void registerSearchServices() {
     auto& s = services::matchingServices();
     s.FindObjNew = ::FindObjNew;
-    s.ReadBarcode39 = ::ReadBarcode39;
     s.PicMatchRank = ::PicMatchRank;
-    s.PicMatchRankPlus = ::PicMatchRankPlus;
-    s.NoVecFind16 = ::NoVecFind16;
-    s.GetDiffWorld = ::GetDiffWorld;
-    s.VectorBlackWorld = ::VectorBlackWorld;
     s.ReplaceObjColor = ::ReplaceObjColor;
-    s.ReplaceMasterPicColor = ::ReplaceMasterPicColor;
-    s.doPaintMaster = ::doPaintMaster;
     s.doPaintMasterAll = ::doPaintMasterAll;
-    s.GetFlatNess = ::GetFlatNess;
-    s.ReplaceMakeInsideRect = ::ReplaceMakeInsideRect;
-    s.UpdateReplacePicture = ::UpdateReplacePicture;
 }
 
 // The field capture that the run's remaining callers and the joint check still ask through the

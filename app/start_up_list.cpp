@@ -239,12 +239,6 @@ void registerInspectionRunServices() {
     // the marker objects' conversions when programs are loaded and saved.
     markers::registerRobotMarkers();
     markers::registerMarkerObjects();
-    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture and the
-    // extension buttons updated for it.
-    services::boardViewServices().resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
-    services::boardViewServices().extenButton = [](OBJ** obj, short code) {
-        boardview::zoomHooks().extenButton(obj, code);
-    };
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);

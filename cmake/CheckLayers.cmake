@@ -21,9 +21,6 @@ endif()
 # drawing, are not among the layers checked). The switchboard (ui/services/) is left out of this
 # rule while the layers below still reach it; it has its own place in LAYERS.
 set(uiIncluders "^(app|ui)/|(^|/)panels/")
-# Files whose includes of the toolkit are being moved off onto their layers' own ports; the rule
-# and the upward check skip their ui/ includes until then.
-set(uiPending inspection/run/first_object.cpp inspection/run/run_arming.cpp editor/boardview/cell_capture.cpp)
 
 # The index of the longest entry of `list` that is `path` or a folder above it, or -1.
 function(longest_prefix path list out)
@@ -71,9 +68,6 @@ foreach(f ${files})
     foreach(line ${lines})
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
         if(inc MATCHES "^ui/" AND NOT inc MATCHES "^ui/services/")
-            if(f IN_LIST uiPending)
-                continue()
-            endif()
             if(NOT f MATCHES "${uiIncluders}" AND NOT (f MATCHES "^sim/tests/" AND inc MATCHES "^ui/panels/"))
                 list(APPEND faults "${f} includes ${inc}: only app/, ui/ and the panels include the window toolkit")
                 continue()

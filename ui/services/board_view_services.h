@@ -1,15 +1,11 @@
-// What the application shell asks of the board view and object editing. The board view fills the
-// bag at start-up; until then each entry answers as a board view without A/B side mode.
+// The field capture as the marker search and the joint check still reach it, until their tests
+// drive the simulated camera and the calls become plain calls to camera/field_capture.h.
 #pragma once
 
-#include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-struct DiffCell;
 
 namespace q7n::services {
 
@@ -17,189 +13,12 @@ struct BoardViewServices {
     static constexpr const char* kHookBag = "services.boardView";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Restores the A/B side mode at start.
-    Slot<void()> StartUpABAB{"StartUpABAB", [] {}};
-    // The NC teaching idle.
-    Slot<void()> NCIdle{"NCIdle", [] {}};
-    // Adjusts the cursor to the object under the mouse (local point) for an edit tool.
-    Slot<void(short job, Point mouse)> adjustObjCus{"adjustObjCus", [](short, Point) {}};
-    // Whether the selected object has a lighting world of its own (a selected object whose kind
-    // is neither 0 nor 32 and whose lighting-world byte is set).
-    Slot<bool()> selectedHasLightingWorld{"selectedHasLightingWorld", [] { return false; }};
-    // Switches the lighting world to the selected object, or to the object under the mouse.
-    Slot<void(Point mouse)> SwitchWorldSelected{"SwitchWorldSelected", [](Point) {}};
-    Slot<void(Point mouse)> SwitchWorldUnderMouse{"SwitchWorldUnderMouse", [](Point) {}};
-    // The selected object's stamp number and filter state; false when nothing is selected.
-    Slot<bool(SInt16* stampNumber, SInt16* filterState)> selectedStampState{
-        "selectedStampState", [](SInt16*, SInt16*) { return false; }};
-
-    // Blocks of the inspection run. Until the board view registers, a board has no blocks: the
-    // run inspects the whole list first (pushBlock answers the head), nothing is pending, no block
-    // is skipped and no block test applies.
-    Slot<OBJ**(long block, unsigned char on)> pushBlock{"pushBlock",
-                                                        [](long, unsigned char) -> OBJ** { return nullptr; }};
-    Slot<OBJ**()> popBlock{"popBlock", []() -> OBJ** { return nullptr; }};
-    Slot<OBJ**()> popZFocusWithBlock{"popZFocusWithBlock", []() -> OBJ** { return nullptr; }};
-    Slot<OBJ**()> getRemainBlock{"getRemainBlock", []() -> OBJ** { return nullptr; }};
-    Slot<void()> pushNGBlock{"pushNGBlock", [] {}};
-    Slot<OBJ**(short block)> popNGBlock{"popNGBlock", [](short) -> OBJ** { return nullptr; }};
-    Slot<short(short block, unsigned char on)> ignoreThisBlock{"ignoreThisBlock",
-                                                               [](short, unsigned char) { return short(0); }};
-    Slot<short(OBJ** mark)> blockInMark{"blockInMark", [](OBJ**) { return short(0); }};
-    Slot<short(OBJ** mark)> blockInMark2{"blockInMark2", [](OBJ**) { return short(0); }};
-    Slot<void(OBJ** mark, Rect* r)> setEnclosedBadMark{"setEnclosedBadMark", [](OBJ**, Rect*) {}};
-    Slot<OBJ**(short kind, OBJ** obj)> getMarkerInBlock{"getMarkerInBlock",
-                                                        [](short, OBJ**) -> OBJ** { return nullptr; }};
-    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
-    // The operator brings the marker under the cross lines: 6 accepted (where holds the pointed
-    // centre), 7 cancelled; cancelled until the board view registers.
-    Slot<short(WindowRef window, Point* where)> manualAdjustMarker{
-        "manualAdjustMarker", [](WindowRef, Point*) { return short(7); }};
-
-    // Digital zoom and the board conversions (no camera: level -1; the preference resolution).
-    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
-    Slot<short(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) { return short(-1); }};
-    Slot<long(long a)> realToPixel{"realToPixel", [](long) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> realToPixelZoom{"realToPixelZoom",
-                                                             [](long, unsigned char) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> pixelToRealZoom{"pixelToRealZoom",
-                                                             [](long, unsigned char) { return 0L; }};
-    Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
-                                                                    [](long, unsigned char) { return 0L; }};
-    Slot<short(OBJ** obj, Rect* r, short toZoomed)> GetInTvObjeFrame{
-        "GetInTvObjeFrame", [](OBJ**, Rect*, short) { return short(-1); }};
-
-    // The OK (ok non-zero) or NG result banner at the end of a board, held until something ends
-    // it; what ended it (1 key, 2 barcode, 3 click, 4 LAN key, 5 time-out, 6 serial data, 7 the
-    // lot's waiting time, 8 aborted, 9 quit, 10 delayed inspection). Without a board view there
-    // is no banner to wait on: it answers as a time-out.
-    Slot<short(WindowRef window, short ok, unsigned long ticks, unsigned char paintBlack)> dispInspectResult{
-        "dispInspectResult", [](WindowRef, short, unsigned long, unsigned char) { return short(5); }};
-
-    // Zoomed and un-zoomed pictures of a field and the selection: the buffer pictures grabbed at a
-    // field (0: none needed), the buffer matching an object copied into port (false: none), the
-    // world an object is judged in (null until the board view registers), selecting one object.
-    Slot<short(LongPoint field, CGrafPtr port)> CaptreZoomUnZoom{
-        "CaptreZoomUnZoom", [](LongPoint, CGrafPtr) { return short(0); }};
-    Slot<bool(OBJ** obj, CGrafPtr port)> SwitchZoomUnZoom{"SwitchZoomUnZoom",
-                                                          [](OBJ**, CGrafPtr) { return false; }};
-    Slot<GWorldPtr(OBJ** obj)> SwitchZoomUnZoomV3{"SwitchZoomUnZoomV3",
-                                                  [](OBJ**) -> GWorldPtr { return nullptr; }};
-    Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
-
-    // The drawing pass: the objects over the TV picture of port (false: skipped), one object's
-    // shape and marks, the frame colour of an index, the cross lines over an area. Until the
-    // board view registers nothing is drawn.
-    Slot<bool(CGrafPtr port)> drawObj{"drawObj", [](CGrafPtr) { return false; }};
-    Slot<void(CGrafPtr port, OBJ** obj, short kind, Rect r, unsigned char mode, int angle, int dh, int dv)>
-        DrawObjFrame{"DrawObjFrame", [](CGrafPtr, OBJ**, short, Rect, unsigned char, int, int, int) {}};
-    Slot<void(short index)> frameColor{"frameColor", [](short) {}};
-    Slot<void(CGrafPtr port, Rect* area, unsigned char atCentre)> drawCrossLine{
-        "drawCrossLine", [](CGrafPtr, Rect*, unsigned char) {}};
-
-    // Object geometry.
-    Slot<void()> ClearObjRefcon{"ClearObjRefcon", [] {}};
-    Slot<void(OBJ** obj, long dh, long dv)> OffsetObj{"OffsetObj", [](OBJ**, long, long) {}};
-    Slot<void(OBJ** obj, long dh, long dv)> OffsetObjExceptCash{"OffsetObjExceptCash",
-                                                                [](OBJ**, long, long) {}};
-    Slot<void(OBJ** obj, long x, long y)> SetMovePoint{"SetMovePoint", [](OBJ**, long, long) {}};
-    Slot<Boolean(OBJ** obj, Rect frame)> ReSizeObj{"ReSizeObj", [](OBJ**, Rect) -> Boolean { return false; }};
-
     // Capture at a move point. A move that fails answers false without a grab; the zoom form sets
     // the digital zoom first. Without the board view nothing moves and nothing is grabbed.
     Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target)> moveAndCaptre{
         "moveAndCaptre", [](WindowRef, GWorldPtr, LongPoint) -> Boolean { return false; }};
     Slot<Boolean(WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom)> moveAndCaptreZoom{
         "moveAndCaptreZoom", [](WindowRef, GWorldPtr, LongPoint, Boolean) -> Boolean { return false; }};
-    // The settling wait after a move, the live view kept running.
-    Slot<void(WindowRef window)> waitCaptreDelay{"waitCaptreDelay", [](WindowRef) {}};
-    // Repeats the idle grab until a grab is a new frame; how many repeats (0 to 6).
-    Slot<short(UInt32 lastMicros, float frameRate)> reCapture_Frame{"reCapture_Frame",
-                                                                    [](UInt32, float) { return short(0); }};
-    // The first object of the current side still to inspect, or none.
-    Slot<OBJ**()> HasNoFinishObj{"HasNoFinishObj", []() -> OBJ** { return nullptr; }};
-    // Cuts the object's area out of the world as a new picture (and the turned one); false when
-    // no picture was added.
-    Slot<Boolean(GWorldPtr world, OBJ** obj, Boolean with180)> addObjPicture{
-        "addObjPicture", [](GWorldPtr, OBJ**, Boolean) -> Boolean { return false; }};
-    // Moves every selected object onto its found place; false when stopped.
-    Slot<Boolean()> RepositionSelectObjs{"RepositionSelectObjs", []() -> Boolean { return false; }};
-    // Refines the frame's place in the searched world against the reference; the frame is left
-    // where it was when there is no board view.
-    Slot<void(GWorldPtr world, GWorldPtr reference, Rect* frame, Rect* refRect, long range, long halfWidth,
-              Boolean unused)>
-        doFindObj{"doFindObj", [](GWorldPtr, GWorldPtr, Rect*, Rect*, long, long, Boolean) {}};
-    // One gradation step by the object's settings, or by a code; nothing without the board view.
-    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade",
-                                                                   [](PixMapHandle, Rect*, OBJ**) {}};
-    Slot<void(PixMapHandle pixels, Rect* area, short code)> doGradeCode{"doGradeCode",
-                                                                        [](PixMapHandle, Rect*, short) {}};
-    // Hides the NG area-type objects for a re-check after the board: how many were hidden
-    // (none without the board view).
-    Slot<long()> PushTempHideForNGAreaType{"PushTempHideForNGAreaType", [] { return 0L; }};
-    // The view map's rectangle in the main window (empty without a main window).
-    Slot<Rect()> getViewMapRect{"getViewMapRect", [] { return Rect{0, 0, 0, 0}; }};
-    // Hands an object without a frame (an NC placement point) to the main window's NC placement
-    // state; false when there is no main window to take it.
-    Slot<Boolean(WindowRef window, OBJ** obj)> doDcideNCRect{"doDcideNCRect",
-                                                             [](WindowRef, OBJ**) { return Boolean(false); }};
-    // The drawing of the ordinary object check. In analysis the overlay window is placed over the
-    // live view (opened when there is none) and cleared; the found frame (corners curved, turned
-    // by the angle) and each picture's place of the coarse search are shown for the ticks; a
-    // trial is shown (the capture, with the cells, their frames or the picture by the
-    // preference word 72) for the ticks, true when the operator broke the check off; the cursor
-    // of the best position's direction. After a judgement: the score text in red at the object's
-    // view rectangle, and the result framed in the main window (blue good, red NG; a rotated shape
-    // by its polygon) unless the turbo switch is on or the global view is shown. Without the
-    // board view nothing is shown and nothing breaks the check off.
-    Slot<void()> placeAnalysisOverlay{"placeAnalysisOverlay", [] {}};
-    Slot<void(Rect found, short angle, unsigned long ticks)> showFoundFrame{
-        "showFoundFrame", [](Rect, short, unsigned long) {}};
-    Slot<void(Rect place, unsigned long ticks)> showSearchPlace{"showSearchPlace",
-                                                                [](Rect, unsigned long) {}};
-    Slot<bool(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, DiffCell* cells, long passMark,
-              unsigned long ticks)>
-        showTrial{"showTrial",
-                  [](OBJ**, GWorldPtr, GWorldPtr, Rect, DiffCell*, long, unsigned long) { return false; }};
-    Slot<void(short cursorId)> showTrialCursor{"showTrialCursor", [](short) {}};
-    Slot<void(OBJ** obj, const char* text)> drawScoreText{"drawScoreText", [](OBJ**, const char*) {}};
-    Slot<void(OBJ** obj, Boolean ng)> frameResult{"frameResult", [](OBJ**, Boolean) {}};
-    // The stamp debugger's analysis: the cell grid drawn over the best trial.
-    Slot<void(OBJ** obj, Rect best, DiffCell* cells)> drawDebugCells{"drawDebugCells",
-                                                                     [](OBJ**, Rect, DiffCell*) {}};
-    // In high-speed mode an NG object's rectangle framed in red in the main window (an object at
-    // an angle that is no rotated shape and not kind 15 by a frame turned by the negated angle);
-    // nothing without the board view.
-    Slot<void(OBJ** obj)> frameHighSpeedNG{"frameHighSpeedNG", [](OBJ**) {}};
-
-    // The red (fillet) world that fits the object's zoom; none without the fillet capture.
-    Slot<GWorldPtr(OBJ** obj)> GetRedWorldPtr{"GetRedWorldPtr", [](OBJ**) -> GWorldPtr { return nullptr; }};
-
-    // The full-automatic reposition panel: opened from the edit menu (without the board view
-    // there is no panel to open), whether it is open (never without the board view), and the
-    // progress of the repositioning shown in it (done of total, and a message; nothing to show
-    // while it is closed).
-    Slot<void()> Open_FullAutoRePos{"Open_FullAutoRePos", [] { Q7N_NOT_YET("Open_FullAutoRePos"); }};
-    Slot<bool()> isOpen_FullAutoRePos{"isOpen_FullAutoRePos", [] { return false; }};
-    Slot<void(int done, int total, const char* message)> _DrawProgress_FullAutoRePos{
-        "_DrawProgress_FullAutoRePos", [](int, int, const char*) {}};
-
-    // Stamp paste: a stamp, or every member of a group stamp, placed centred at a point of the
-    // current side (object coordinates unless inView) at the stamp cursor's angle; the first
-    // object pasted, or none.
-    Slot<OBJ**(OBJ** stamp, DoublePoint where, Boolean inView)> StampPastes{
-        "StampPastes", [](OBJ**, DoublePoint, Boolean) -> OBJ** {
-            Q7N_NOT_YET("StampPastes");
-            return nullptr;
-        }};
-    // Marker objects: the object's rectangle resized for the digital zoom, the main window's
-    // extension buttons updated for it, the main window's button under a point (-1 none), and the
-    // grey rubber-band rectangle dragged from a point (false: no drag). Without the board view
-    // nothing is resized, shown or dragged.
-    Slot<void(OBJ** obj)> resizeForZoom{"resizeForZoom", [](OBJ**) {}};
-    Slot<void(OBJ** obj, short code)> extenButton{"extenButton", [](OBJ**, short) {}};
-    Slot<short(Point where)> mainButtonAt{"mainButtonAt", [](Point) { return short(-1); }};
-    Slot<bool(Point from, Rect* r)> getGrayRect{"getGrayRect", [](Point, Rect*) { return false; }};
 };
 
 inline BoardViewServices& boardViewServices() {
@@ -207,5 +26,3 @@ inline BoardViewServices& boardViewServices() {
 }
 
 } // namespace q7n::services
-
-extern template class q7n::hooks::Hooks<q7n::services::BoardViewServices>;
