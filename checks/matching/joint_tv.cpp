@@ -1,9 +1,10 @@
-// Frame joining. Every capture goes through the board view's move-and-capture into the live frame
+// Frame joining. Every capture is the field capture's move and grab into the live frame
 // world; the joined world is painted black first so that parts no frame covers stay black.
 #include "checks/matching/joint_tv.h"
 
 #include <cstdlib>
 
+#include "camera/field_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
@@ -18,7 +19,6 @@
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::matching {
 
@@ -64,7 +64,7 @@ GWorldPtr newJoinedWorld(const Rect& bounds) {
 }
 
 bool capture(LongPoint at) {
-    return services::boardViewServices().moveAndCaptreZoom(nullptr, gVDWorld, at, false) != 0;
+    return camera::moveAndCaptre(nullptr, gVDWorld, at, false) != 0;
 }
 
 bool breakPending() {

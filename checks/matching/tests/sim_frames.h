@@ -1,24 +1,26 @@
-// A simulated camera over a whole-board picture for the joining and bar-code tests: the stage
-// position chooses which part of the board the live frame shows (image right and down are smaller
-// stage x and y, one pixel being 1,000 / resolution stage units), every visit is recorded, and a
-// capture can be made to fail.
+// A painted camera over a whole-board picture for the joining and bar-code tests, on the system's
+// own move and grab: the stage position chooses which part of the board the live frame shows (image
+// right and down are smaller stage x and y, one pixel being 1,000 / resolution stage units), the
+// place of every grab is noted, and a grab can be made to fail.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/tests/painted_camera.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/inspection_port.h"
 #include "imaging/pixels/live_view.h"
 #include "machine/run_port.h"
+#include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 
@@ -47,25 +49,23 @@ inline GWorldPtr newWorld16(Rect bounds, std::uint16_t fill) {
     return w;
 }
 
-// The loaded preference record, the live frame and the simulated camera for one test.
+// The loaded preference record, the live frame and the painted camera for one test.
 struct SimFrames {
     static constexpr SInt32 kResolution = 200;
     static constexpr LongPoint kStart{100000, 50000}; // stage position where tvRect shows the board at origin
 
     Rect tv{};
-    GWorldPtr board = nullptr; // board pixels; (0, 0) is at tv's top-left when the stage is at kStart
-    std::vector<LongPoint> visits;
-    int failAt = -1;  // the capture with this index fails (-1: none)
-    int breakAt = -1; // the break is pending from this capture on
-    int captures = 0;
-    LongPoint stage = kStart;
+    GWorldPtr board = nullptr;     // board pixels; (0, 0) is at tv's top-left when the stage is at kStart
+    std::vector<LongPoint> visits; // where the stage stood at each grab
+    int failAt = -1;               // the grab with this index fails (-1: none)
+    int breakAt = -1;              // the break is pending from this grab on
     Handle keptPrefs = nullptr;
-    GWorldPtr keptLive = nullptr;
-    hooks::Hooks<services::BoardViewServices>::Scoped keptView;
     hooks::Hooks<matching::BoardViewPort>::Scoped keptViewPort;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
     hooks::Hooks<matching::InspectionPort>::Scoped keptRun;
     hooks::Hooks<machine::RunPort>::Scoped keptMachineRun;
+    LongPoint stage{0, 0}; // where the stage stands for the grab under way
+    std::unique_ptr<PaintedCameraMachine> rig;
 
     explicit SimFrames(Rect boardBounds) {
         keptPrefs = gPreH;
@@ -74,28 +74,29 @@ struct SimFrames {
         q7n::prefs::write<SInt32>(986, kResolution); // the joining corrections are valid for it
         tv = hooks::Hooks<camera::LiveViewHooks>::get().tvRect();
         board = newWorld16(boardBounds, kWhite16);
-        keptLive = gVDWorld;
-        gVDWorld = newWorld16(tv, kBlack16);
-        auto& view = services::boardViewServices();
         matching::boardViewPort().realToPixel = [](long a) { return a * kResolution / 1000; };
         hooks::Hooks<model::ObjectEditHooks>::get().pixelToRealZoom = [](long a, UInt8) {
             return a * 1000 / kResolution;
         };
-        view.moveAndCaptreZoom = [this](WindowRef, GWorldPtr into, LongPoint at, Boolean) -> Boolean {
-            const int index = captures++;
-            visits.push_back(at);
-            if (index == failAt) return false;
-            stage = at;
-            cut(into, at);
-            return true;
+        rig = std::make_unique<PaintedCameraMachine>(LongPoint{200000, 100000});
+        PaintedDigitiser& camera = *rig->camera;
+        camera.beforeGrab = [this, &camera] {
+            stage = getRealPos();
+            visits.push_back(stage);
+            camera.failAt = failAt;
+        };
+        // The frame world starts at (0, 0): the upright frame's pixel is the frame world's.
+        camera.picture = [this](int x, int y) {
+            const int dh = int((kStart.h - stage.h) * kResolution / 1000),
+                      dv = int((kStart.v - stage.v) * kResolution / 1000);
+            return boardAt(x - tv.left + dh, y - tv.top + dv);
         };
         machine::runPort().inspectBreak = [this] {
-            return short(breakAt >= 0 && captures > breakAt ? 1 : 0);
+            return short(breakAt >= 0 && int(visits.size()) > breakAt ? 1 : 0);
         };
     }
     ~SimFrames() {
-        DisposeGWorld(gVDWorld);
-        gVDWorld = keptLive;
+        rig.reset();
         DisposeGWorld(board);
         DisposeHandle(gPreH);
         gPreH = keptPrefs;
@@ -108,13 +109,6 @@ struct SimFrames {
         const Rect b = (*GetGWorldPixMap(board))->bounds;
         if (h < b.left || h >= b.right || v < b.top || v >= b.bottom) return kBlack16;
         return pixel16(board, h, v);
-    }
-    void cut(GWorldPtr into, LongPoint at) const {
-        const int dh = int((kStart.h - at.h) * kResolution / 1000),
-                  dv = int((kStart.v - at.v) * kResolution / 1000);
-        for (int v = tv.top; v < tv.bottom; ++v)
-            for (int h = tv.left; h < tv.right; ++h)
-                setPixel16(into, h, v, boardAt(h - tv.left + dh, v - tv.top + dv));
     }
 };
 
