@@ -6,6 +6,7 @@
 
 #include "camera/camera_worlds.h"
 #include "camera/doal_lighting.h"
+#include "camera/field_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
@@ -33,7 +34,6 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
-#include "ui/services/board_view_services.h"
 
 MarkerRec* mkp = &marker[0];
 
@@ -395,7 +395,6 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
     if (!record || !world || !found || !centre) return kMarkerMoveFailed;
     MarkerRec& m = *record;
     OBJ** filterObj = markerFilterObject(m);
-    auto& board = q7n::hooks::Hooks<q7n::services::BoardViewServices>::get();
     auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
     const Rect view = q7n::inspection::viewZoomState().tvRect;
     if (world != gVDWorld) q7n::camera::setZoomRect(view);
@@ -408,13 +407,13 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
         if (sideLamp) q7n::markers::sideLampOffAfterSearch();
     };
     if (!gMMCBIsTHT) zFocusUpDownCell(target, 3);
-    if (!board.moveAndCaptre(window, world, target)) {
+    if (!q7n::camera::moveAndCaptre(window, world, target)) {
         lampOff();
         return kMarkerMoveFailed;
     }
     if (getHasUpDownCam() == 3) {
         if (zFocusUpDownCell(target, 1) > 0) {
-            if (!board.moveAndCaptre(window, world, target))
+            if (!q7n::camera::moveAndCaptre(window, world, target))
                 DebugPrintfWithTime("moveAndCaptre failed. at getMarker");
         } else if (!filterObj || !((**filterObj).blockFlags & kObjBlockFlagOwnZ)) {
             moveUpDownCam(0);

@@ -1,11 +1,16 @@
-// The position aid measured on a drawn board: each capture draws the camera's picture of a board
-// whose two round markers lie shifted and turned against their nominal places, as the stage
-// would show them after the move to the aided target.
+// The position aid measured on a drawn board: the camera paints the picture of a board whose two
+// round markers lie shifted and turned against their nominal places, as the stage shows them where
+// the system's own move (through the aid) has put it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "camera/live_hooks.h"
+#include "camera/tests/painted_camera.h"
 #include "checks/matching/boardview_port.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
@@ -14,19 +19,18 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/sub_aid.h"
 #include "inspection/view_zoom.h"
+#include "machine/run_port.h"
+#include "machine/stage_moves.h"
+#include "machine/stage_readback.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/toolbox/tests/qd_test_world.h"
-#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/board_view_services.h"
 
 namespace {
 
 namespace hooks = q7n::hooks;
-namespace services = q7n::services;
 namespace inspection = q7n::inspection;
 namespace markers = q7n::markers;
 namespace prefs = q7n::prefs;
@@ -48,7 +52,6 @@ void truePlace(LongPoint nominal, double& x, double& y) {
 class DrawnBoardAid : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(w.ok());
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         prefs::write<SInt32>(kPrefResolution, 500);
         hooks::Hooks<inspection::ViewZoomHooks>::get().viewZoomState = [] {
@@ -56,14 +59,15 @@ protected:
             s.tvRect = kView;
             return s;
         };
-        hooks::Hooks<services::BoardViewServices>::get().moveAndCaptre = [this](WindowRef, GWorldPtr world,
-                                                                                LongPoint target) {
-            moves.push_back(target);
-            LongPoint at = target;
-            aidPosoition(&at); // every stage move goes through the aid
-            capture(world, at);
-            return Boolean(true);
-        };
+        // The live view is the camera's frame: the board world the run judges is the frame world.
+        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
+        live.tvRect = [] { return kView; };
+        live.tvRect2 = [] { return kView; };
+        // Every stage move goes through the aid, as the application wires it.
+        q7n::machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
+        rig = std::make_unique<test::PaintedCameraMachine>();
+        rig->camera->beforeGrab = [this] { placeDiscs(getRealPos()); };
+        rig->camera->picture = [this](int x, int y) { return pictureAt(x, y); };
         savedSide = gSide;
         gSide = 0;
         mainAid[0] = subAid[0] = AidParam{};
@@ -75,6 +79,7 @@ protected:
         for (OBJ** o : {master, second}) disposeBlockMarkerHandle(o);
         setHeadObjSide(nullptr, 0);
         clearObj(head);
+        rig.reset();
         DisposeHandle(gPreH);
         gPreH = nullptr;
         gSide = savedSide;
@@ -100,41 +105,47 @@ protected:
     }
 
     // The camera's picture with the stage at `at`: each marker a bright disc of radius 12 pixels.
-    void capture(GWorldPtr, LongPoint at) {
-        std::vector<std::pair<double, double>> discs;
+    void placeDiscs(LongPoint at) {
+        discs.clear();
         for (LongPoint p : {kMaster, kSecond, thirdAt}) {
             double x, y;
             truePlace(p, x, y);
             discs.emplace_back(320 - (x - at.h) * kPxPerUnit, 240 - (y - at.v) * kPxPerUnit);
         }
-        w.forEach([&](int h, int v) {
-            bool in = false;
-            for (auto [ph, pv] : discs) in = in || std::hypot(h - ph, v - pv) <= 12;
-            w.setPx(h, v, in ? w.white() : 0xFF202020u);
-        });
+    }
+    std::uint16_t pictureAt(int h, int v) const {
+        for (auto [ph, pv] : discs)
+            if (std::hypot(h - ph, v - pv) <= 12) return 0x7FFF;
+        return 0x1084;
     }
 
+    // The stage's moves to a board point: the machine's history of move targets.
     long movesTo(LongPoint p) const {
         long n = 0;
-        for (LongPoint m : moves) n += m.h == p.h && m.v == p.v;
+        const long kept = std::min(movePointBufferCount(), 24L);
+        for (int i = 0; i < kept; ++i) {
+            const LongPoint m = movePointBufferEntry(i);
+            n += m.h == p.h && m.v == p.v;
+        }
         return n;
     }
 
-    test::TestWorld w{32, kView};
     hooks::Hooks<inspection::ViewZoomHooks>::Scoped zoomScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<q7n::machine::RunPort>::Scoped runScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<q7n::matching::BoardViewPort>::Scoped matchingViewScope;
     OBJ** head = nullptr;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
-    std::vector<LongPoint> moves;
-    LongPoint thirdAt{-100000, -100000}; // a third marker's place, far off unless set
+    std::unique_ptr<test::PaintedCameraMachine> rig;
+    std::vector<std::pair<double, double>> discs; // the markers' places in the frame being grabbed
+    LongPoint thirdAt{-100000, -100000};          // a third marker's place, far off unless set
     long savedSide = 0;
 };
 
 TEST_F(DrawnBoardAid, MeasuresShiftAndTurn) {
-    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 1));
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 1));
     const AidParam a = mainAid[0];
     EXPECT_EQ(a.word0, 2);
     const double angle = a.doubles18[2];
@@ -154,14 +165,14 @@ TEST_F(DrawnBoardAid, MeasuresShiftAndTurn) {
         EXPECT_NEAR(m.v, y, 10) << p.h << "," << p.v;
     }
     // Measured once per board.
-    EXPECT_TRUE(makePosAid(nullptr, w.world(), master, 1));
+    EXPECT_TRUE(makePosAid(nullptr, gWorld, master, 1));
     EXPECT_EQ(movesTo(kMaster), 1);
 }
 
 TEST_F(DrawnBoardAid, SecondMarkerBeyondTheLimitIsMeasuredTwiceAtMost) {
     // The turn puts the second marker some 40 pixels off its place: beyond a limit of 10.
     prefs::write<SInt32>(1126, 10);
-    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 0));
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 0));
     EXPECT_EQ(movesTo(kSecond), 2);
     EXPECT_EQ(movesTo(kMaster), 2);
     EXPECT_EQ(mainAid[0].word0, 2);
@@ -191,7 +202,7 @@ TEST_F(DrawnBoardAid, BlockSubAidAndAngles) {
 TEST_F(DrawnBoardAid, ThirdMarkerIsMeasuredWithItsOwnOffset) {
     OBJ** third = markerObject(-3, LongPoint{12000, 29000});
     thirdAt = LongPoint{12000, 29000};
-    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 0));
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 0));
     EXPECT_EQ(movesTo(LongPoint{12000, 29000}), 1);
     EXPECT_TRUE((**third).inspected);
     const AidParam own = reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(third))->aid;
@@ -211,7 +222,7 @@ TEST_F(DrawnBoardAid, MapRequestOfMarkersTooCloseIsDropped) {
     MarkerRec& m2 = reinterpret_cast<BlockMarker*>(*q7n::obj::blockMarker(second))->marker;
     markers::setField<UInt32>(m2, kMarkerFlags, markers::field<UInt32>(m2, kMarkerFlags) | 0x80);
     // 20 mm apart in x, level in y: too close for a map of two markers.
-    ASSERT_TRUE(makePosAid(nullptr, w.world(), master, 0));
+    ASSERT_TRUE(makePosAid(nullptr, gWorld, master, 0));
     EXPECT_EQ(markers::field<UInt32>(m2, kMarkerFlags) & 0x80, 0u);
     EXPECT_EQ(mainAid[0].word0, 2);
 }
@@ -233,8 +244,6 @@ TEST_F(DrawnBoardAid, RepositioningMovesEveryObjectOntoTheMeasuredBoard) {
         offsets.emplace_back(dh, dv);
     };
     q7n::matching::boardViewPort().realToPixel = [](long a) { return a / 2; };
-    q7n::test::ScopedValue<GWorldPtr> board{gWorld, w.world()};
-    q7n::test::FakeClock clock; // the stage's return waits for a controller that is not there
     ASSERT_EQ(autoRePositionObj(nullptr), 1);
     // Every marker object stands where it was measured; its record moved with it.
     for (OBJ** o : {master, second}) {

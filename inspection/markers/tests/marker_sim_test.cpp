@@ -43,7 +43,6 @@
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace marker_sim {
@@ -89,15 +88,8 @@ protected:
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
 
-        // Every stage move of the system goes through the aid; a move and grab leaves the frame in
-        // the board world.
+        // Every stage move of the system goes through the aid, as the application wires it.
         machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
-        services::boardViewServices().moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
-            moves.push_back(target);
-            if (!Aptp(target.h, target.v)) return Boolean(false);
-            doSGIdleIdle();
-            return Boolean(true);
-        };
         inspection::shellPort().runMessageLine = [this](const char* text) { messages.emplace_back(text); };
         savedSide = gSide;
         gSide = 0;
@@ -105,6 +97,7 @@ protected:
         master = markerObject(-1, kMaster);
         second = markerObject(-2, kSecond);
         setHeadObjSide(head, 0);
+        movesBefore = stage->moves().size();
     }
     void TearDown() override {
         for (OBJ** o : {master, second}) disposeBlockMarkerHandle(o);
@@ -149,16 +142,19 @@ protected:
         ASSERT_TRUE(cv::imwrite(boardPath.string(), img));
     }
 
+    // The stage's moves since the set-up that went to a board point: the aid moves a target by
+    // about 1 mm here, and the markers lie 100 mm and more apart.
     long movesTo(LongPoint p) const {
+        const std::vector<sim::StageMove> all = stage->moves();
         long n = 0;
-        for (LongPoint m : moves) n += m.h == p.h && m.v == p.v;
+        for (std::size_t i = movesBefore; i < all.size(); ++i)
+            n += std::abs(all[i].to.x - physicalX(p.h)) < 300 && std::abs(all[i].to.y - physicalY(p.v)) < 300;
         return n;
     }
 
     std::string socket = cameraSocket();
     std::filesystem::path boardPath =
         std::filesystem::temp_directory_path() / ("q7n-marker-board-" + std::to_string(::getpid()) + ".png");
-    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<markers::EditorPort>::Scoped editorScope;
@@ -167,7 +163,7 @@ protected:
     hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
     OBJ** master = nullptr;
     OBJ** second = nullptr;
-    std::vector<LongPoint> moves;
+    std::size_t movesBefore = 0;
     std::vector<std::string> messages;
     long savedSide = 0;
 };

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/tests/painted_camera.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/fillet/fillet_hooks.h"
@@ -19,6 +21,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -29,13 +32,11 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/test_support.h"
-#include "ui/services/board_view_services.h"
 
 namespace marker_steps {
 namespace {
 
 namespace hooks = q7n::hooks;
-namespace services = q7n::services;
 namespace markers = q7n::markers;
 namespace prefs = q7n::prefs;
 using q7n::markers::field;
@@ -43,6 +44,8 @@ using q7n::markers::setField;
 using q7n::test::TestWorld;
 
 constexpr Rect kView{0, 0, 200, 200};
+// A marker's x beyond the stage's travel: the move there is refused.
+constexpr SInt32 kBeyondTravel = 90000;
 
 // A patterned 32-bit value: a textured green ground.
 std::uint32_t ground(int h, int v) {
@@ -60,15 +63,18 @@ protected:
             s.tvRect = kView;
             return s;
         };
-        auto& board = services::boardViewServices();
-        board.moveAndCaptre = [this](WindowRef, GWorldPtr, LongPoint target) {
-            log.push_back("move " + std::to_string(target.h) + "," + std::to_string(target.v));
-            return Boolean(moveWorks);
-        };
+        // The search looks at the world it is given; the capture's frame goes to the camera's
+        // worlds, so that only the move's outcome and the light of the grab matter here.
+        auto& live = hooks::Hooks<q7n::camera::LiveViewHooks>::get();
+        live.tvRect = [] { return kView; };
+        live.tvRect2 = [] { return kView; };
+        rig = std::make_unique<q7n::test::PaintedCameraMachine>();
+        rig->camera->beforeGrab = [this] { lampAtGrabs.push_back(lampLit); };
         q7n::inspection::boardViewPort().drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) {
             log.push_back("cross");
         };
         hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp = [this](long mode) {
+            lampLit = int(mode);
             log.push_back("lamp " + std::to_string(mode));
         };
         auto& mh = markers::markerSearchHooks();
@@ -100,6 +106,7 @@ protected:
     void TearDown() override {
         for (PicHandle p : pictures) KillPicture(p);
         clearObj(head);
+        rig.reset();
         DisposeHandle(gPreH);
         gPreH = nullptr;
         myConfig[672] = 0;
@@ -146,7 +153,7 @@ protected:
     q7n::test::FakeClock clock;
     TestWorld w{32, kView};
     hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomScope;
-    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
+    hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;
     hooks::Hooks<q7n::inspection::fillet::FilletHooks>::Scoped filletScope;
@@ -157,35 +164,47 @@ protected:
     OBJ** object = nullptr;
     std::vector<PicHandle> pictures;
     std::vector<std::string> log;
-    bool moveWorks = true;
+    std::unique_ptr<q7n::test::PaintedCameraMachine> rig;
+    int lampLit = 0;              // the side lamp as last switched
+    std::vector<int> lampAtGrabs; // the side lamp as each frame was taken
     int filterRuns = 0;
 };
 
 TEST_F(MarkerSteps, LampMoveSearchAndDrawing) {
     struct Case {
-        bool sideLamp, moves;
-        short matchType;
+        bool sideLamp;
+        SInt32 x;
         short code;
+        int frameLamp; // the side lamp in every frame taken; -1: no frame taken
         std::vector<std::string> log;
     } cases[] = {
-        {false, true, 0, 0, {"move 5000,6000", "cross", "monitor -1"}},
-        {true, true, 0, 0, {"lamp 1", "move 5000,6000", "lamp 0", "cross", "monitor -1"}},
-        // The lamp goes off again when the move fails; nothing is searched or drawn.
-        {true, false, 0, 1, {"lamp 1", "move 5000,6000", "lamp 0"}},
+        {false, 5000, 0, 0, {"cross", "monitor -1"}},
+        // The frames are taken in the side lamp's light, which goes off after the search.
+        {true, 5000, 0, 1, {"lamp 1", "lamp 0", "cross", "monitor -1"}},
+        // The lamp goes off again when the move is refused; nothing is grabbed, searched or drawn.
+        {true, kBeyondTravel, 1, -1, {"lamp 1", "lamp 0"}},
     };
     for (const Case& c : cases) {
         drawGround();
         drawDisc(100, 100);
         log.clear();
-        moveWorks = c.moves;
-        MarkerRec m = record(c.matchType);
+        lampAtGrabs.clear();
+        setRealPos(LongPoint{0, 0});
+        MarkerRec m = record(0);
+        setField<SInt32>(m, kMarkerX, c.x);
         UInt32 flags = field<UInt32>(m, kMarkerFlags);
         if (c.sideLamp) flags |= markers::kMarkerFlagSideLamp;
         setField(m, kMarkerFlags, flags);
         Rect found{0, 0, 0, 0};
         Point centre{0, 0};
-        EXPECT_EQ(getMarker(&m, nullptr, w.world(), &found, &centre), c.code) << c.sideLamp << c.moves;
-        EXPECT_EQ(log, c.log) << c.sideLamp << c.moves;
+        EXPECT_EQ(getMarker(&m, nullptr, w.world(), &found, &centre), c.code) << c.sideLamp << c.x;
+        EXPECT_EQ(log, c.log) << c.sideLamp << c.x;
+        EXPECT_EQ(lampAtGrabs.empty(), c.frameLamp < 0) << c.sideLamp << c.x;
+        for (int lit : lampAtGrabs) EXPECT_EQ(lit, c.frameLamp) << c.sideLamp << c.x;
+        // The stage stands at the marker, or where it stood when the move was refused.
+        const LongPoint at = getRealPos();
+        EXPECT_EQ(at.h, c.code == 0 ? c.x : 0) << c.sideLamp << c.x;
+        EXPECT_EQ(at.v, c.code == 0 ? 6000 : 0) << c.sideLamp << c.x;
         if (c.code == 0) {
             EXPECT_NEAR(centre.h, 100, 1);
             EXPECT_NEAR(centre.v, 100, 1);
@@ -346,9 +365,6 @@ TEST_F(MarkerSteps, FailedSearchDuringARun) {
             *where = Point{90, 110};
             return c.pointedAnswer;
         };
-        services::boardViewServices().moveAndCaptre = [](WindowRef, GWorldPtr, LongPoint) {
-            return Boolean(true);
-        };
         MarkerRec m = record();
         AidParam a{};
         a.word0 = 5;
@@ -370,12 +386,17 @@ TEST_F(MarkerSteps, AbnormalResolutionRefusesTheMeasurement) {
         q7n::test::ScriptedOperator op(clock);
         op.answer(0);
         log.clear();
+        setRealPos(LongPoint{0, 0});
+        const int grabs = rig->camera->grabs;
         MarkerRec m = record();
         AidParam a{};
         EXPECT_FALSE(getMasterMarker(&m, nullptr, w.world(), resolution, &a));
         ASSERT_EQ(op.shown.size(), 1u);
         EXPECT_EQ(op.shown[0].message, "Abnormal Dot Par 1cm");
-        EXPECT_TRUE(log.empty()) << "no move";
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(rig->camera->grabs, grabs) << "no grab";
+        EXPECT_EQ(getRealPos().h, 0) << "no move";
+        EXPECT_EQ(getRealPos().v, 0) << "no move";
     }
 }
 
@@ -409,8 +430,8 @@ TEST_F(MarkerSteps, SideLampAfterTheSearchFollowsTheLightingBoard) {
         for (bool objectTest : {false, true}) {
             log.clear();
             gSideLampFF_Mode = true;
-            moveWorks = false;
             MarkerRec m = record();
+            setField<SInt32>(m, kMarkerX, kBeyondTravel);
             setField(m, kMarkerFlags, field<UInt32>(m, kMarkerFlags) | markers::kMarkerFlagSideLamp);
             Rect found{0, 0, 0, 0};
             Point centre{0, 0};

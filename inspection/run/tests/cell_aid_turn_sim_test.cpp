@@ -57,7 +57,6 @@
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
-#include "ui/services/board_view_services.h"
 
 namespace q7n::test {
 namespace cell_aid_turn {
@@ -85,11 +84,6 @@ protected:
         learnStage(kField);
 
         machine::runPort().aidPosoition = [](LongPoint* p) { aidPosoition(p); };
-        // The marker search still reaches the field capture through the shell's board-view
-        // services: the running application's fill.
-        services::boardViewServices().moveAndCaptre = [](WindowRef w, GWorldPtr g, LongPoint target) {
-            return camera::moveAndCaptre(w, g, target);
-        };
         inspection::shellPort().runMessageLine = [](const char*) {};
 
         prepareRunJudgement();
@@ -209,7 +203,6 @@ protected:
 
     std::string socket;
     std::filesystem::path taughtPath = tempFile("taught", ".png"), turnedPath = tempFile("turned", ".png");
-    hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScopePort;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
