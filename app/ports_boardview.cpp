@@ -2,8 +2,6 @@
 // the shell's own slots that the board view, the picture search and the lot control answer.
 #include "app/ports_boardview.h"
 
-#include "camera/field_capture.h"
-
 #include "checks/led/lot_control.h"
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
@@ -30,7 +28,6 @@
 #include "inspection/run/run_results.h"
 #include "model/shell_state.h"
 #include "ui/message_window.h"
-#include "ui/services/board_view_services.h"
 #include "ui/services/matching_services.h"
 
 namespace q7n::app {
@@ -53,18 +50,6 @@ void registerSearchServices() {
     s.doPaintMasterAll = ::doPaintMasterAll;
 }
 
-// The field capture that the run's remaining callers and the joint check still ask through the
-// shell's board-view services.
-void registerBoardViewServices() {
-    auto& s = services::boardViewServices();
-    s.moveAndCaptre = [](WindowRef window, GWorldPtr world, LongPoint target) {
-        return camera::moveAndCaptre(window, world, target);
-    };
-    s.moveAndCaptreZoom = [](WindowRef window, GWorldPtr world, LongPoint target, Boolean zoom) {
-        return camera::moveAndCaptre(window, world, target, zoom);
-    };
-}
-
 // The board view's questions to the shell: the floating warning message of the picture taking.
 void registerPictureWarnings() {
     auto& pictures = boardview::pictureHooks();
@@ -79,7 +64,6 @@ void registerPictureWarnings() {
 void registerBoardviewPorts() {
     registerPictureWarnings();
     registerSearchServices();
-    registerBoardViewServices();
     registerMatchingPorts();
 }
 

@@ -183,7 +183,6 @@
 #include "ui/panels/toggle_button.h"
 #include "ui/progress_windows.h"
 #include "ui/qt_toolkit.h"
-#include "ui/services/board_view_services.h"
 #include "ui/shell_port.h"
 #include "ui/small_controls.h"
 #include "ui/snapshot_panel.h"
