@@ -26,6 +26,7 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
@@ -642,7 +643,7 @@ void passBody() {
         closingSteps();
         return;
     }
-    const long mode = idleShell().GetMainMode();
+    const long mode = GetMainMode();
     if (mode == 2)
         MKIdle();
     else if (mode == 1)
