@@ -328,7 +328,7 @@ bool barcodeStep(short& job) {
 
 void stampDockStep(bool active, short& job) {
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
-                        job != kJobPause && !cameraPort().isOpendDOALWin() && getUserLevel() != 1;
+                        job != kJobPause && !boardview::cellHooks().isOpendDOALWin() && getUserLevel() != 1;
     if (!wanted) {
         if (GetMyDockWindow()) OpenCloseMyDock(0);
         return;
@@ -520,7 +520,7 @@ void mainPart() {
 
     gNowRun = 0;
     gSideCamWindowOpenDisable = 0;
-    if (gSideLampFF_Mode && !camera.isOpendDOALWin()) gNowRun = 1;
+    if (gSideLampFF_Mode && !boardview::cellHooks().isOpendDOALWin()) gNowRun = 1;
 
     commandStep(cmd, job, active, mouse);
 
