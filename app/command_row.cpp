@@ -38,6 +38,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_panels.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/toggle_button.h"
@@ -442,7 +443,7 @@ short trackButton(short number) {
         break;
     case kButtonRunMode:
         if (getHilite(kButtonRunMode) && ::isHiSpeedMode() != 0) {
-            services.doError(128, 36);
+            doError_vuzo(128, 36);
             setStateOf(button, false);
         }
         gRunMode = getHilite(kButtonRunMode);

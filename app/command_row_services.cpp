@@ -69,10 +69,6 @@ void CommandRowServices::defaultSendStampPalette(bool show) {
         tools.hideStampPalette();
 }
 
-void CommandRowServices::defaultDoError(short list, short item) {
-    doError_vuzo(list, item);
-}
-
 void CommandRowServices::defaultForwardToRemoteClient(char letter) {
     if (!inspection::linePort().IsRemoteControl_ClientConnected()) return;
     linePort().RemoteControl_SendPacketNoWait(kRemoteKeyPacket, 0, &letter, 1);
@@ -82,41 +78,8 @@ short CommandRowServices::defaultDoSDXError(short code, const char* text) {
     return ::doSDXError(code, text);
 }
 
-long CommandRowServices::defaultGetModemLen() {
-    return ::GetModemLen();
-}
-
-bool CommandRowServices::defaultGetModemLine(char* line) {
-    return ::GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes));
-}
-
-short CommandRowServices::defaultDetectPCB(short letter) {
-    return ::DetectPCB(letter);
-}
-
 long CommandRowServices::defaultInlineType() {
     return ::GetVelkoraInlineType();
-}
-
-bool CommandRowServices::defaultSendLoaderFrame(const char* frame) {
-    return machine::sendLoaderFrame(frame);
-}
-
-bool CommandRowServices::defaultWriteErrorSignal(bool on) {
-    return ::writeErrorSignal(on);
-}
-
-bool CommandRowServices::defaultClearFinsh() {
-    ::clearFinsh();
-    return true;
-}
-
-void CommandRowServices::defaultSetContRun(short mode) {
-    ::setContRun(mode);
-}
-
-bool CommandRowServices::defaultCanFlushWorld() {
-    return ::canFlushWorld() != 0;
 }
 
 void CommandRowServices::defaultSetLightWorld(short world) {
@@ -131,24 +94,8 @@ long CommandRowServices::defaultUpDownCameraType() {
     return machine::upDownCameraType();
 }
 
-long CommandRowServices::defaultEventOut(long event) {
-    return ::eventOut(event);
-}
-
 void CommandRowServices::defaultActiveLoaderButton(short, short) {
     Q7N_NOT_YET("ActiveLoaderButton");
-}
-
-bool CommandRowServices::defaultMovePCBPutPosition() {
-    return ::movePCBPutPosition(nullptr);
-}
-
-short CommandRowServices::defaultGotoOrigin(bool askLoader) {
-    return ::gotoOrigin(askLoader);
-}
-
-void CommandRowServices::defaultClearSelection() {
-    hooks::Hooks<files::InspectionFileHooks>::get().resetSelObj();
 }
 
 bool CommandRowServices::defaultSomeObjectInspected() {

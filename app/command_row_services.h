@@ -27,37 +27,19 @@ struct CommandRowServices {
     Slot<void(int h, int v)> moveMouse{"moveMouse", [](int, int) {}};
     // Shows the stamp palette.
     Slot<void(bool show)> sendStampPalette{"sendStampPalette", defaultSendStampPalette};
-    // An error alert of a numbered list (list 128).
-    Slot<void(short list, short item)> doError{"doError_vuzo", defaultDoError};
     // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
     Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
 
     // --- the machine's button events ---
-    // The remote-control receiver's emulated key (0: none) and clearing it.
-    Slot<char()> remoteKey{"remoteKey", [] { return char(0); }};
-    Slot<void()> clearRemoteKey{"clearRemoteKey", [] {}};
     // Forwards a key letter to a connected remote-control client (packet 3, 0, letter).
     Slot<void(char letter)> forwardToRemoteClient{"forwardToRemoteClient", defaultForwardToRemoteClient};
     // Reports a controller error to the operator and the LAN link; 0 when it stays unresolved.
     Slot<short(short code, const char* text)> doSDXError{"doSDXError", defaultDoSDXError};
-    // The serial layer holds received data; one whole line (false: none or a partial one).
-    Slot<long()> GetModemLen{"GetModemLen", defaultGetModemLen};
-    Slot<bool(char* line)> GetModemLine{"GetModemLine", defaultGetModemLine};
-    // The board-check sensor's letter.
-    Slot<short(short letter)> DetectPCB{"DetectPCB", defaultDetectPCB};
-    // The in-line loader type (0 none) and one loader frame through the machine's one sender.
+    // The in-line loader type (0 none).
     Slot<long()> inlineType{"GetVelkoraInlineType", defaultInlineType};
-    Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame", defaultSendLoaderFrame};
-    // The controller's error signal.
-    Slot<bool(bool on)> writeErrorSignal{"writeErrorSignal", defaultWriteErrorSignal};
     // The stage's Y and the board put position's Y, in stage units.
     Slot<long()> stageY{"stageY", defaultStageY};
     Slot<long()> boardPutY{"boardPutY", defaultBoardPutY};
-    // Clears the previous results (false when they cannot be cleared), the continuous-run flag
-    // and a fresh run, the world list's flush permission.
-    Slot<bool()> clearFinsh{"clearFinsh", defaultClearFinsh};
-    Slot<void(short mode)> setContRun{"setContRun", defaultSetContRun};
-    Slot<bool()> canFlushWorld{"canFlushWorld", defaultCanFlushWorld};
     // Clears the continuous-run flag (without the run layer there is none).
     Slot<void()> clearContinuousRun{"clearContinuousRun", [] {}};
     // The lighting world, the temporary camera calibration, the door, the up-down camera type.
@@ -65,15 +47,10 @@ struct CommandRowServices {
     Slot<void()> resetTempCalibration{"resetTempCalibration", [] {}};
     Slot<bool()> CloseDoor{"CloseDoor", defaultCloseDoor};
     Slot<long()> upDownCameraType{"upDownCameraType", defaultUpDownCameraType};
-    // Machine events, the loader panel's start button, the put position and the origin.
-    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
+    // The loader panel's start button.
     Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton", defaultActiveLoaderButton};
-    Slot<bool()> movePCBPutPosition{"movePCBPutPosition", defaultMovePCBPutPosition};
-    Slot<short(bool askLoader)> gotoOrigin{"gotoOrigin", defaultGotoOrigin};
     // The side-camera view control.
     Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
-    // Clears the object selection of the current side.
-    Slot<void()> clearSelection{"clearSelection", defaultClearSelection};
     // The inspected marks of the current side's objects: whether some object carries one, and
     // whether they differ between objects.
     Slot<bool()> someObjectInspected{"someObjectInspected", defaultSomeObjectInspected};
@@ -85,26 +62,13 @@ struct CommandRowServices {
     static void defaultSend2gMainWin(short flag);
     static void defaultStopTriggerSequence();
     static void defaultSendStampPalette(bool show);
-    static void defaultDoError(short list, short item);
     static void defaultForwardToRemoteClient(char letter);
     static short defaultDoSDXError(short code, const char* text);
-    static long defaultGetModemLen();
-    static bool defaultGetModemLine(char* line);
-    static short defaultDetectPCB(short letter);
     static long defaultInlineType();
-    static bool defaultSendLoaderFrame(const char* frame);
-    static bool defaultWriteErrorSignal(bool on);
-    static bool defaultClearFinsh();
-    static void defaultSetContRun(short mode);
-    static bool defaultCanFlushWorld();
     static void defaultSetLightWorld(short world);
     static bool defaultCloseDoor();
     static long defaultUpDownCameraType();
-    static long defaultEventOut(long event);
     static void defaultActiveLoaderButton(short a, short b);
-    static bool defaultMovePCBPutPosition();
-    static short defaultGotoOrigin(bool askLoader);
-    static void defaultClearSelection();
     static bool defaultSomeObjectInspected();
     static bool defaultInspectedMarksDiffer();
     static bool defaultPCBCheckAvailable(bool show);

@@ -26,6 +26,7 @@
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
@@ -327,7 +328,7 @@ bool barcodeStep(short& job) {
 
 void stampDockStep(bool active, short& job) {
     const bool wanted = active && (prefWord(kPrefStampDockOptions) & 0x4) != 0 && job != kJobStop &&
-                        job != kJobPause && !cameraPort().isOpendDOALWin() && getUserLevel() != 1;
+                        job != kJobPause && !boardview::cellHooks().isOpendDOALWin() && getUserLevel() != 1;
     if (!wanted) {
         if (GetMyDockWindow()) OpenCloseMyDock(0);
         return;
@@ -519,7 +520,7 @@ void mainPart() {
 
     gNowRun = 0;
     gSideCamWindowOpenDisable = 0;
-    if (gSideLampFF_Mode && !camera.isOpendDOALWin()) gNowRun = 1;
+    if (gSideLampFF_Mode && !boardview::cellHooks().isOpendDOALWin()) gNowRun = 1;
 
     commandStep(cmd, job, active, mouse);
 
@@ -642,7 +643,7 @@ void passBody() {
         closingSteps();
         return;
     }
-    const long mode = idleShell().GetMainMode();
+    const long mode = GetMainMode();
     if (mode == 2)
         MKIdle();
     else if (mode == 1)

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,19 @@
 #include "app/command_row_services.h"
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
+#include "editor/boardview/obj_selection.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
+#include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/fixed_positions.h"
+#include "machine/machine_events.h"
 #include "machine/modem_line.h"
+#include "machine/origin_return.h"
+#include "machine/pcb_sensor.h"
 #include "model/settings/prefers.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::app {
@@ -58,6 +68,15 @@ short gateOf(char letter) {
     return kButtonRun;
 }
 
+// The remote-control receiver, which emulates the machine's keys (it answers the alerts' watch
+// too); the key it holds, 0 none.
+ui::AlertServices& remoteReceiver() {
+    return hooks::Hooks<ui::AlertServices>::get();
+}
+char remoteButton() {
+    return char(remoteReceiver().RemoteControlReceiver_SerialButton());
+}
+
 bool enabled(short number) {
     QWidget* b = getButton(number);
     return b != nullptr && b->isEnabled();
@@ -76,9 +95,9 @@ short stopKey(short command) {
     s.forwardToRemoteClient('C');
     if (command == kButtonRun) {
         if (inlineLoader())
-            s.sendLoaderFrame(kLoaderStopDuringRun);
+            machine::sendLoaderFrame(kLoaderStopDuringRun);
         else
-            s.writeErrorSignal(true);
+            ::writeErrorSignal(true);
         activePauseButton();
     } else {
         // The desktop board without loader and with a door: a stop with the table out at the put
@@ -86,15 +105,14 @@ short stopKey(short command) {
         if (gMMCBIsMQ7NF != 0 && !inlineLoader() && (gMachineFlags & 0x50) == 0x40 &&
             s.stageY() >= s.boardPutY())
             return command;
-        if (s.clearFinsh()) {
-            activeStopButton();
-            s.setLightWorld(0);
-            s.resetTempCalibration();
-            if (inlineLoader()) s.sendLoaderFrame(kLoaderStopIdle);
-            if (s.upDownCameraType() != 2) {
-                drawMsg(gMMCBIs198 != 0 && gMMCBIsP2 == 0 ? "A table works." : "Close a door");
-                s.CloseDoor();
-            }
+        ::clearFinsh();
+        activeStopButton();
+        s.setLightWorld(0);
+        s.resetTempCalibration();
+        if (inlineLoader()) machine::sendLoaderFrame(kLoaderStopIdle);
+        if (s.upDownCameraType() != 2) {
+            drawMsg(gMMCBIs198 != 0 && gMMCBIsP2 == 0 ? "A table works." : "Close a door");
+            s.CloseDoor();
         }
     }
     s.clearContinuousRun();
@@ -109,13 +127,13 @@ short startKey(short command) {
         if (running) return kButtonRun;
         if (command == kButtonPause) {
             activeRunButton();
-            s.clearSelection();
-            s.eventOut(6);
-            s.eventOut(23);
+            boardview::resetSelObj();
+            ::eventOut(6);
+            ::eventOut(23);
             s.forwardToRemoteClient('G');
             if (s.someObjectInspected()) return kButtonPause;
-            s.clearFinsh();
-            s.setContRun(0);
+            ::clearFinsh();
+            ::setContRun(0);
             return kButtonPause;
         }
         s.ActiveLoaderButton(1, 1);
@@ -125,15 +143,15 @@ short startKey(short command) {
     activeRunButton();
     if (command == kButtonPause && (!barcodeNumberCheck() || s.inspectedMarksDiffer())) {
         // The paused run goes on where it stopped.
-        if (s.PCBCheckAvailable(false)) s.eventOut(6);
-        s.clearSelection();
+        if (s.PCBCheckAvailable(false)) ::eventOut(6);
+        boardview::resetSelObj();
         clearFinshed = 0;
         return findCommandJob();
     }
-    if (s.canFlushWorld()) {
+    if (::canFlushWorld()) {
         s.forwardToRemoteClient('G');
-        s.clearFinsh();
-        s.setContRun(0);
+        ::clearFinsh();
+        ::setContRun(0);
     } else {
         activeStopButton();
     }
@@ -152,7 +170,7 @@ short pauseKey(short command) {
     }
     s.setLightWorld(0);
     activeStopButton();
-    s.movePCBPutPosition();
+    ::movePCBPutPosition(nullptr);
     boardMapPort().closeGlobalDp();
     s.sideCamView(6);
     return findCommandJob();
@@ -164,7 +182,7 @@ short originKey(short command, bool fromRemote) {
     if (!fromRemote) s.forwardToRemoteClient('Z');
     s.setLightWorld(0);
     activeStopButton();
-    s.gotoOrigin(true);
+    ::gotoOrigin(true);
     boardMapPort().closeGlobalDp();
     return findCommandJob();
 }
@@ -175,10 +193,10 @@ short serialButton(const char* line, short command) {
     auto& s = commandRowServices();
     char letter = 0;
     bool fromRemote = false;
-    if (const char key = s.remoteKey(); key != 0) {
+    if (const char key = remoteButton(); key != 0) {
         letter = key;
         fromRemote = true;
-        s.clearRemoteKey();
+        remoteReceiver().RemoteControlReceiver_ClearSerialButton();
     } else {
         if (gSerialEvent == 0) {
             if (line != nullptr) drawMsg(line);
@@ -203,7 +221,7 @@ short serialButton(const char* line, short command) {
     switch (letter) {
     case 'A':
     case 'B':
-        s.DetectPCB(letter);
+        ::DetectPCB(letter);
         return command;
     case 'C':
         return stopKey(command);
@@ -222,15 +240,15 @@ char termEvent(SInt32* prompt) {
     auto& s = commandRowServices();
     char line[257] = {};
     bool whole = false;
-    if (const char key = s.remoteKey(); key != 0) {
+    if (const char key = remoteButton(); key != 0) {
         line[0] = '>';
         line[1] = kRemoteLead;
         line[2] = key;
         whole = true;
-        s.clearRemoteKey();
+        remoteReceiver().RemoteControlReceiver_ClearSerialButton();
     } else {
-        if (s.GetModemLen() == 0) return 0;
-        whole = s.GetModemLine(line);
+        if (::GetModemLen() == 0) return 0;
+        whole = ::GetModemLine(std::span<char, ModemLine::kBytes>(line));
         line[256] = 0;
     }
     std::string_view text(line);
@@ -256,9 +274,9 @@ char termEvent(SInt32* prompt) {
     case 'C':
         s.forwardToRemoteClient('C');
         if (inlineLoader())
-            s.sendLoaderFrame(kLoaderStopDuringRun);
+            machine::sendLoaderFrame(kLoaderStopDuringRun);
         else
-            s.writeErrorSignal(true);
+            ::writeErrorSignal(true);
         s.StopTriggerSequence();
         activePauseButton();
         if (prompt != nullptr && *prompt == '?') *prompt = 'C';

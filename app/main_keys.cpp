@@ -10,6 +10,8 @@
 #include "app/idling.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -127,10 +129,11 @@ bool MainKeysServices::defaultTrackButton(short number) {
     return app::trackButton(number) != 0;
 }
 bool MainKeysServices::defaultClearFinsh() {
-    return commandRowServices().clearFinsh();
+    ::clearFinsh();
+    return true;
 }
 void MainKeysServices::defaultSetContRun(short mode) {
-    commandRowServices().setContRun(mode);
+    ::setContRun(mode);
 }
 void MainKeysServices::defaultSwitchSideMain(short flag) {
     app::SwitchSideMain(flag);

@@ -117,8 +117,6 @@ struct CameraPort {
     Slot<void(short flag)> toOffScreen{"toOffScreen", [](short) {}};
     // Two capture buffers; the DOAL world for a video world.
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
-    // Whether the DOAL window is open (no DOAL window yet: never).
-    Slot<bool()> isOpendDOALWin{"isOpendDOALWin", [] { return false; }};
     // The live view's screen map beside the board overview.
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
 };

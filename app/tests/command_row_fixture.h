@@ -1,5 +1,5 @@
 // The main window of the VGA layout, offscreen, with its command row registered, the row's calls
-// outward recorded, and time on a fake clock.
+// outward and its alerts recorded, and time on a fake clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
 #include "ui/shell_port.h"
@@ -47,20 +48,23 @@ private:
     Handle saved_;
 };
 
-class CommandRowFixture : public ::testing::Test {
+// The row on whatever clock runs (the machine simulator needs the real one).
+class CommandRowBase : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        clock.advanceSeconds(1000);
+        // An error alert is answered at once with its first button; its text is noted.
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            calls.push_back("alert " + panel.message);
+            return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+        };
         auto& s = app::commandRowServices();
         s.postShellEvent = [this](long c) { calls.push_back("postShellEvent(" + std::to_string(c) + ")"); };
         s.send2gMainWin = [this](short) {
             calls.push_back("send2gMainWin item " + std::to_string(trackButton_item));
         };
         s.StopTriggerSequence = [this] { calls.push_back("StopTriggerSequence"); };
-        s.doError = [this](short l, short i) {
-            calls.push_back("doError(" + std::to_string(l) + "," + std::to_string(i) + ")");
-        };
         s.lockCellButtons = [this](bool l) { calls.push_back(l ? "lockCells" : "releaseCells"); };
         app::histogramPort().histogramSampling = [this] { return sampling; };
         controller = std::make_unique<app::WinQ7NController>("VGA");
@@ -110,16 +114,23 @@ protected:
     }
 
     ClearedPreferenceRecord preferences;
-    FakeClock clock;
     std::vector<std::string> calls;
     bool sampling = false;
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
     hooks::Hooks<app::CommandRowServices>::Scoped rowScope;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<ui::ShellPort>::Scoped shellScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped fileScope;
+};
+
+// The row with time on a fake clock.
+class CommandRowFixture : public CommandRowBase {
+protected:
+    CommandRowFixture() { clock.advanceSeconds(1000); }
+    FakeClock clock;
 };
 
 } // namespace q7n::test

@@ -19,6 +19,7 @@
 #include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
+#include "platform/ui/alert_panels.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/toggle_button.h"
@@ -207,8 +208,8 @@ TEST_F(CommandRowFixture, FollowUpOfAClick) {
         EXPECT_EQ(app::trackButton(5), 1);
         EXPECT_EQ(gRunMode, highSpeed ? 0 : 1);
         EXPECT_EQ(app::getHilite(5), highSpeed ? 0 : 1);
-        EXPECT_EQ(calls,
-                  highSpeed ? std::vector<std::string>{"doError(128,36)"} : std::vector<std::string>{});
+        EXPECT_EQ(calls, highSpeed ? std::vector<std::string>{"alert " + getSTR_ByID_ITEM(128, 36)}
+                                   : std::vector<std::string>{});
     }
     trackButton_item = 0;
 }

@@ -20,6 +20,7 @@
 #include "app/idling.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/result_banner.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/editor_port.h"
@@ -155,6 +156,7 @@ private:
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReading_;
     hooks::Hooks<markers::EditorPort>::Scoped markerEditor_;
     hooks::Hooks<boardview::BannerHooks>::Scoped banner_;
+    hooks::Hooks<boardview::CellCaptureHooks>::Scoped cellCapture_;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell_;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKind_;
     hooks::Hooks<ui::AlertServices>::Scoped alerts_;
@@ -181,7 +183,7 @@ inline void IdleRecorder::recordAll() {
     auto& c = app::cameraPort();
     record(c.toOnScreen);
     record(c.toOffScreen);
-    record(c.isOpendDOALWin);
+    record(boardview::cellHooks().isOpendDOALWin);
     record(c.setNumOfQTBuffersIs2);
 
     record(app::calibrationPort().IsOpenedFWCalib);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "machine/pcb_sensor.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
+#include "ui/main_window.h"
 
 namespace q7n::test {
 namespace {
@@ -41,6 +44,7 @@ struct TraceCase {
     Calls expected;
     SInt16 serialEventsAdded = 0; // controller events the pass counted
     short liveViewJob = 0;        // the job the live view last ran with in the pass; 0 it did not run
+    SInt32 mainMode = 0;          // the main window's mode (1 NC-data teaching, 2 marker editing)
 };
 
 void PrintTo(const TraceCase& c, std::ostream* os) {
@@ -53,6 +57,13 @@ TEST_P(IdleTrace, PassCallsThePortsInOrder) {
     ScopedValue<SInt32> sensorFitted{gMMCBHasPCBCheckSensor, 0};
     ScopedValue<SInt32> sensor{gPCBCheckSensorOn, 0};
     ScopedValue<SInt16> events{gSerialEvent, 0};
+    // The main window's object keeps the mode; its end clears gMainWindowClass again.
+    std::optional<ui::CMainWindow> mainWindow;
+    if (GetParam().mainMode != 0) {
+        mainWindow.emplace();
+        gMainWindowClass = &*mainWindow;
+        mainWindow->setMainMode(GetParam().mainMode);
+    }
     GetParam().setUp(rec);
     doSGIdle(nullptr, 0);
     app::CocoaMainWindowIdle();
@@ -63,7 +74,7 @@ TEST_P(IdleTrace, PassCallsThePortsInOrder) {
 
 const TraceCase kTraces[] = {
     {"Stopped", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 7); },
-     join({{"Stamp_palette_event(0)", "GetMainMode"},
+     join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "mainWindowIsActive",
             "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
@@ -82,7 +93,7 @@ const TraceCase kTraces[] = {
              return std::string(line) == "\x14G" ? short(6) : job;
          });
      },
-     join({{"Stamp_palette_event(0)", "GetMainMode"},
+     join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"serialButton(\"\x14G\",7)", "RemoteControlReceiver_SerialButton", "mouseInMainWindow",
             "nextEventKind", "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow",
@@ -92,7 +103,7 @@ const TraceCase kTraces[] = {
            kClosing}),
      1, 6},
     {"Running", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 6); },
-     join({{"Stamp_palette_event(0)", "GetMainMode"},
+     join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
             "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
@@ -104,8 +115,7 @@ const TraceCase kTraces[] = {
          gNowRun = 1; // the previous pass ran a step: the palette is left alone
          r.answer(app::idleShell().findCommandJob, 6);
      },
-     join({{"GetMainMode"},
-           kUpToMouse,
+     join({kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
             "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
             "hiliteGpButton(1,1)", "invalidateMainWindow"},
@@ -114,13 +124,13 @@ const TraceCase kTraces[] = {
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
      join({{"Stamp_palette_event(0)", "RollPrintingThread"}, kClosing}), 0, 1},
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
-     join({{"Stamp_palette_event(0)", "GetMainMode", "hasSideCamera"}, kClosing})},
+     join({{"Stamp_palette_event(0)", "hasSideCamera"}, kClosing})},
     // The marker editor's idle is the live view's step without a window, which it asks of the
     // camera itself.
-    {"MarkerEditing", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 2); },
-     join({{"Stamp_palette_event(0)", "GetMainMode", "hasSideCamera"}, kClosing})},
-    {"NCTeaching", [](IdleRecorder& r) { r.answer(app::idleShell().GetMainMode, 1); },
-     join({{"Stamp_palette_event(0)", "GetMainMode", "NCIdle", "hasSideCamera"}, kClosing})},
+    {"MarkerEditing", [](IdleRecorder&) {}, join({{"Stamp_palette_event(0)", "hasSideCamera"}, kClosing}), 0,
+     0, 2},
+    {"NCTeaching", [](IdleRecorder&) {},
+     join({{"Stamp_palette_event(0)", "NCIdle", "hasSideCamera"}, kClosing}), 0, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Passes, IdleTrace, ::testing::ValuesIn(kTraces),

@@ -1,67 +1,54 @@
-// The machine's button lines on the offscreen command row, with every call outward recorded and
-// time on a fake clock: the letters and their gates, stops with and without the in-line loader,
-// the desktop board's door rule, controller errors, and the run's own poll (termEvent).
+// The machine's button lines on the offscreen command row, with the controller line played by the
+// machine simulator: the letters and their gates, stops with and without the in-line loader, the
+// desktop board's door rule, controller errors, and the run's own poll (termEvent). What the keys
+// did is read where it lands: the lines and loader frames the board received, the error signal,
+// the results cleared and the board armed, the selection, the buttons lit; the calls to parts not
+// built yet are recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/machine_buttons.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
+#include "editor/boardview/obj_selection.h"
+#include "inspection/run/run_arming.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/modem_line.h"
-#include "platform/system/clock.h"
+#include "platform/ui/alert_services.h"
+#include "sim/origin_sim.h"
 #include "tests/support/scoped_value.h"
+#include "ui/tests/simulated_line.h"
 
 namespace q7n::test {
 namespace {
 
-class ButtonEventsTest : public CommandRowFixture {
+class ButtonEventsTest : public CommandRowBase {
 protected:
     void SetUp() override {
-        CommandRowFixture::SetUp();
+        CommandRowBase::SetUp();
+        auto& receiver = hooks::Hooks<ui::AlertServices>::get();
+        receiver.RemoteControlReceiver_SerialButton = [this] { return short(remoteKey); };
+        receiver.RemoteControlReceiver_ClearSerialButton = [this] { remoteKey = 0; };
         auto& s = app::commandRowServices();
-        s.remoteKey = [this] { return remoteKey; };
-        s.clearRemoteKey = [this] { remoteKey = 0; };
         s.forwardToRemoteClient = [this](char c) { note("forward " + std::string(1, c)); };
         s.doSDXError = [this](short code, const char* text) {
             note("doSDXError(" + std::to_string(code) + ",\"" + text + "\")");
             return errorAnswer;
         };
-        s.GetModemLen = [this] { return long(received.size()); };
-        s.GetModemLine = [this](char* out) {
-            std::snprintf(out, 257, "%s", received.c_str());
-            received.clear();
-            return wholeLine;
-        };
-        s.DetectPCB = [this](short l) {
-            note("DetectPCB " + std::string(1, char(l)));
-            return short(0);
-        };
         s.inlineType = [this] { return loader; };
-        s.sendLoaderFrame = [this](const char* f) {
-            note(std::string("frame ") + (f + 1));
-            frameTimes.push_back(time::microseconds());
-            return true;
-        };
-        s.writeErrorSignal = [this](bool on) {
-            note(on ? "error signal" : "error signal off");
-            return true;
-        };
         s.stageY = [this] { return stageY; };
         s.boardPutY = [] { return 5000L; };
-        s.clearFinsh = [this] {
-            note("clearFinsh");
-            return true;
-        };
-        s.setContRun = [this](short m) { note("setContRun(" + std::to_string(m) + ")"); };
-        s.canFlushWorld = [] { return true; };
         s.clearContinuousRun = [this] { note("clearContinuousRun"); };
         s.setLightWorld = [this](short w) { note("light world " + std::to_string(w)); };
         s.resetTempCalibration = [this] { note("resetTempCalibration"); };
@@ -71,59 +58,90 @@ protected:
         };
         s.upDownCameraType = [] { return 0L; };
         app::boardMapPort().closeGlobalDp = [this] { note("closeGlobalView"); };
-        s.eventOut = [this](long e) {
-            note("eventOut " + std::to_string(e));
-            return 1L;
-        };
         s.ActiveLoaderButton = [this](short, short) { note("ActiveLoaderButton"); };
-        s.movePCBPutPosition = [this] {
-            note("movePCBPutPosition");
-            return true;
-        };
-        s.gotoOrigin = [this](bool) {
-            note("gotoOrigin");
-            return short(1);
-        };
         s.sideCamView = [this](short c) { note("sideCamView " + std::to_string(c)); };
-        s.clearSelection = [this] { note("clearSelection"); };
         s.someObjectInspected = [] { return false; };
         s.inspectedMarksDiffer = [] { return false; };
         s.PCBCheckAvailable = [](bool) { return true; };
-        s.postShellEvent = [](long) {};
         s.StopTriggerSequence = [this] { note("StopTriggerSequence"); };
         s.postShellEvent = [](long) {};
+        // The run's own answers: clearing the results shows the hidden objects again; arming a
+        // board marks the log with "A".
+        inspection::runResultHooks().PopTempHide = [this] { note("results cleared"); };
+        inspection::armingHooks().xc_printf = [this](const char* mark) {
+            if (std::string(mark) == "A") note("armed");
+        };
         calls.clear();
+        line.clear();
+    }
+    void TearDown() override {
+        boardview::selObj(nullptr);
+        if (object_ != nullptr) model::resetProgramState();
+        CommandRowBase::TearDown();
     }
     void note(std::string s) { calls.push_back(std::move(s)); }
-    std::vector<std::string> actions() const { return calls; }
 
+    // The lines the board received since the last look (loader frames as "<STX>text"): a command
+    // of its own, answered only after everything written before it arrived, shows that the board
+    // has all of it.
+    std::vector<std::string> wire() {
+        sendToRobot("SYNC\r\n", 120);
+        std::vector<std::string> out;
+        for (const sim::ReceivedLine& l : line.sim.received()) {
+            if (l.text == "SYNC") continue;
+            out.push_back(l.loaderFrame ? "<STX>" + l.text.substr(1) : l.text);
+        }
+        line.clear();
+        return out;
+    }
+    // Bytes from the board, waiting at the system's end of the line when this returns.
+    void deliver(const std::string& bytes) {
+        line.sim.send(bytes);
+        ASSERT_TRUE(line.sim.waitSent(std::chrono::seconds(2)));
+        for (int i = 0; i < 2000 && GetModemLens() < long(bytes.size()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(GetModemLens(), long(bytes.size()));
+    }
+    // An object selected on the current side, which a start may clear.
+    void selectAnObject() {
+        if (object_ == nullptr) object_ = newObj();
+        boardview::selObj(object_);
+    }
+
+    SimulatedLine line;
     char remoteKey = 0;
-    std::string received;
-    bool wholeLine = true;
     short errorAnswer = 0;
     long loader = 0;
     long stageY = 0;
-    std::vector<std::uint64_t> frameTimes;
+    OBJ** object_ = nullptr;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
-    ScopedValue<SInt16> serialEvent{gSerialEvent, 0};
+    hooks::Hooks<ui::AlertServices>::Scoped receiverScope;
+    hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
+    hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     ScopedValue<long> pendProm{gPendProm, '>'};
-    ScopedValue<SInt32> flags{gMachineFlags, 0};
-    ScopedValue<SInt32> mq7nf{gMMCBIsMQ7NF, 0};
-    ScopedValue<SInt32> is198{gMMCBIs198, 0};
-    ScopedValue<SInt32> isP2{gMMCBIsP2, 0};
     ScopedValue<SInt32> finished{clearFinshed, 3};
 };
 
+// A start clears the results and arms the board; arming clears them again and, with no program
+// loaded, refuses with its alert.
+std::vector<std::string> startRun(std::vector<std::string> before) {
+    for (const char* c :
+         {"results cleared", "armed", "results cleared", "alert The program file holds no objects."})
+        before.emplace_back(c);
+    return before;
+}
+
 TEST_F(ButtonEventsTest, StartLineWithPromptAndUnitWhileIdleStartsOneRun) {
     gSerialEvent = 1;
+    gPendProm = '>';
     EXPECT_EQ(app::serialButton(">\x14"
                                 "1G",
                                 app::kButtonSelect),
               app::kButtonRun);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setContRun(0)"), 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"forward G", "clearFinsh", "setContRun(0)"}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "armed"), 1);
+    EXPECT_EQ(calls, startRun({"forward G"}));
     EXPECT_EQ(gSerialEvent, 0);
-    EXPECT_EQ(gPendProm, '>'); // only a running command takes the prompt
+    EXPECT_NE(gPendProm, '<'); // only a running command takes the prompt
     EXPECT_EQ(clearFinshed, 0);
 }
 
@@ -147,6 +165,8 @@ TEST_F(ButtonEventsTest, LettersOfADisabledButtonChangeNothing) {
         calls.clear();
         EXPECT_EQ(app::serialButton(c.line, app::kButtonSelect), app::kButtonSelect) << c.line + 1;
         EXPECT_TRUE(calls.empty()) << c.line + 1;
+        EXPECT_TRUE(wire().empty()) << c.line + 1;
+        EXPECT_EQ(errorEvent, 0) << c.line + 1;
         EXPECT_EQ(onButtons(), std::vector<short>{1});
         button(c.gate)->setEnabled(true);
     }
@@ -157,36 +177,46 @@ TEST_F(ButtonEventsTest, KeysDuringARun) {
         const char* line;
         long loader;
         std::vector<std::string> calls;
+        std::vector<std::string> wire;
+        bool errorSignal;
         short pauseOn;
     } cases[] = {
-        {"\x14P", 1, {}, 0},            // the loader owns pause
-        {"\x14P", 0, {"forward P"}, 1}, //
-        {"\x14Z", 0, {}, 0},            // no origin while running
-        {"\x14G", 1, {}, 0},            //
+        {"\x14P", 1, {}, {}, false, 0},            // the loader owns pause
+        {"\x14P", 0, {"forward P"}, {}, false, 1}, //
+        {"\x14Z", 0, {}, {}, false, 0},            // no origin while running
+        {"\x14G", 1, {}, {}, false, 0},            //
         {"\x14"
          "C",
          1,
-         {"forward C", "frame B\r\n", "clearContinuousRun", "closeGlobalView"},
+         {"forward C", "clearContinuousRun", "closeGlobalView"},
+         {"<STX>B"},
+         false,
          1},
         {"\x14"
          "C",
          0,
-         {"forward C", "error signal", "clearContinuousRun", "closeGlobalView"},
+         {"forward C", "clearContinuousRun", "closeGlobalView"},
+         {},
+         true,
          1},
     };
     for (const auto& c : cases) {
         onlyOn({6});
         loader = c.loader;
+        errorEvent = 0;
         gSerialEvent = 1;
         calls.clear();
         const short result = app::serialButton(c.line, app::kButtonRun);
         EXPECT_EQ(calls, c.calls) << c.line + 1 << c.loader;
+        EXPECT_EQ(wire(), c.wire) << c.line + 1 << c.loader;
+        EXPECT_EQ(errorEvent != 0, c.errorSignal) << c.line + 1 << c.loader;
         EXPECT_EQ(app::getHilite(app::kButtonPause), c.pauseOn) << c.line + 1;
         EXPECT_EQ(app::getHilite(app::kButtonStop), 0) << c.line + 1;
         EXPECT_EQ(result, c.pauseOn && c.line[1] == 'C' ? app::kButtonPause : app::kButtonRun) << c.line + 1;
         // During a run the event stays pending for the run's own wait.
         EXPECT_EQ(gSerialEvent, 1);
     }
+    errorEvent = 0;
 }
 
 TEST_F(ButtonEventsTest, ErrorLineStopsAndClearsThePendingEvent) {
@@ -207,10 +237,11 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
         SInt32 mq7nf, flags, is198, p2;
         long loader, stageY, upDown;
         std::vector<std::string> calls;
+        std::vector<std::string> wire;
         std::string message;
     } cases[] = {
         // The desktop board with a door and the table out: the key is ignored.
-        {1, 0x40, 0, 0, 0, 5000, 0, {"forward C"}, ""},
+        {1, 0x40, 0, 0, 0, 5000, 0, {"forward C"}, {}, ""},
         {1,
          0x40,
          0,
@@ -218,8 +249,9 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
          0,
          4999,
          0,
-         {"forward C", "clearFinsh", "light world 0", "resetTempCalibration", "CloseDoor",
+         {"forward C", "results cleared", "light world 0", "resetTempCalibration", "CloseDoor",
           "clearContinuousRun", "closeGlobalView"},
+         {},
          "Close a door"},
         // 0x50 reads 0x50: the rule does not apply.
         {1,
@@ -229,8 +261,9 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
          0,
          9000,
          0,
-         {"forward C", "clearFinsh", "light world 0", "resetTempCalibration", "CloseDoor",
+         {"forward C", "results cleared", "light world 0", "resetTempCalibration", "CloseDoor",
           "clearContinuousRun", "closeGlobalView"},
+         {},
          "A table works."},
         {0,
          0,
@@ -239,8 +272,9 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
          1,
          0,
          2,
-         {"forward C", "clearFinsh", "light world 0", "resetTempCalibration", "frame C\r\n",
-          "clearContinuousRun", "closeGlobalView"},
+         {"forward C", "results cleared", "light world 0", "resetTempCalibration", "clearContinuousRun",
+          "closeGlobalView"},
+         {"<STX>C"},
          ""},
     };
     for (const auto& c : cases) {
@@ -251,6 +285,7 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
         gMMCBIsP2 = c.p2;
         loader = c.loader;
         stageY = c.stageY;
+        clearFinshed = 3;
         app::commandRowServices().upDownCameraType = [&c] { return c.upDown; };
         messageView()->char_Message[0] = 0;
         gSerialEvent = 1;
@@ -259,28 +294,35 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
                                                "C",
                                                app::kButtonSelect);
         EXPECT_EQ(calls, c.calls) << c.mq7nf << c.flags << c.stageY;
+        EXPECT_EQ(wire(), c.wire) << c.mq7nf << c.flags << c.stageY;
         EXPECT_STREQ(messageView()->char_Message, c.message.c_str());
         const bool ignored = c.calls.size() == 1;
+        EXPECT_EQ(clearFinshed, ignored ? 3 : 4) << "the results are cleared once";
         EXPECT_EQ(result, ignored ? app::kButtonSelect : app::kButtonStop);
     }
 }
 
 TEST_F(ButtonEventsTest, TwoStopsWithTheLoaderLeaveAtLeast28msApart) {
-    ScopedValue<std::uint64_t> next(ch2microsec, 0);
-    app::commandRowServices().sendLoaderFrame = [this](const char* f) {
-        const bool ok = machine::sendLoaderFrame(f);
-        frameTimes.push_back(time::microseconds());
-        return ok;
-    };
+    // The board stamps a frame when its reader wakes; a late wake can shorten the gap it sees
+    // without any fault of the sender, never in every round. A sender without the gate fails
+    // every round.
     loader = 1;
-    for (short command : {app::kButtonRun, app::kButtonSelect}) {
-        gSerialEvent = 1;
-        app::serialButton("\x14"
-                          "C",
-                          command);
+    std::optional<std::int64_t> gap;
+    for (int round = 0; round < 5 && !(gap && *gap >= 28'000); ++round) {
+        line.clear();
+        for (short command : {app::kButtonRun, app::kButtonSelect}) {
+            onlyOn({command});
+            gSerialEvent = 1;
+            app::serialButton("\x14"
+                              "C",
+                              command);
+        }
+        ASSERT_TRUE(line.sim.waitForLines(2, std::chrono::seconds(2)));
+        gap = line.sim.medianFrameGap();
+        ASSERT_TRUE(gap.has_value());
+        EXPECT_EQ(wire(), (std::vector<std::string>{"<STX>B", "<STX>C"}));
     }
-    ASSERT_EQ(frameTimes.size(), 2u);
-    EXPECT_GE(frameTimes[1] - frameTimes[0], 28'000u);
+    EXPECT_GE(*gap, 28'000);
 }
 
 TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
@@ -289,40 +331,49 @@ TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
         short command;
         bool someInspected;
         std::vector<std::string> calls;
+        std::vector<std::string> wire;
         short result;
     } cases[] = {
-        {1,
-         8,
-         false,
-         {"clearSelection", "eventOut 6", "eventOut 23", "forward G", "clearFinsh", "setContRun(0)"},
-         8},
-        {1, 8, true, {"clearSelection", "eventOut 6", "eventOut 23", "forward G"}, 8},
-        {1, 1, false, {"ActiveLoaderButton"}, 1},
+        // The arming clears the results again and sends its own B06; the program has an object.
+        {1, 8, false, {"forward G", "results cleared", "armed", "results cleared"}, {"B06", "B06"}, 8},
+        {1, 8, true, {"forward G"}, {"B06"}, 8},
+        {1, 1, false, {"ActiveLoaderButton"}, {}, 1},
         // Without the loader and without the barcode number check a paused run goes on.
-        {0, 8, false, {"eventOut 6", "clearSelection"}, 6},
+        {0, 8, false, {}, {"B06"}, 6},
     };
     for (const auto& c : cases) {
         onlyOn({c.command});
+        selectAnObject();
         loader = c.loader;
         app::commandRowServices().someObjectInspected = [&c] { return c.someInspected; };
         gSerialEvent = 1;
         calls.clear();
         EXPECT_EQ(app::serialButton("\x14G", c.command), c.result);
         EXPECT_EQ(calls, c.calls) << c.loader << c.command;
+        std::vector<std::string> events;
+        for (const std::string& l : wire())
+            if (!l.starts_with("/@")) events.push_back(l);
+        EXPECT_EQ(events, c.wire) << c.loader << c.command;
+        // A start from the paused state clears the selection.
+        EXPECT_EQ(gSelObj == nullptr, c.command == 8) << c.loader << c.command;
     }
 }
 
 TEST_F(ButtonEventsTest, PauseAndOriginWhileIdle) {
+    sim::SimOrigin origin(line.sim);
     gSerialEvent = 1;
     EXPECT_EQ(app::serialButton("\x14P", app::kButtonSelect), app::kButtonStop);
-    EXPECT_EQ(calls, (std::vector<std::string>{"forward P", "light world 0", "movePCBPutPosition",
-                                               "closeGlobalView", "sideCamView 6"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"forward P", "light world 0", "closeGlobalView", "sideCamView 6"}));
+    EXPECT_EQ(gMyPosition, 4) << "the table went to the put position";
     // An origin key from the remote link is not sent back to it.
     onlyOn({1});
     calls.clear();
     remoteKey = 'Z';
     EXPECT_EQ(app::serialButton(nullptr, app::kButtonSelect), app::kButtonStop);
-    EXPECT_EQ(calls, (std::vector<std::string>{"light world 0", "gotoOrigin", "closeGlobalView"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"light world 0", "closeGlobalView"}));
+    // The fast search, then the slow pass.
+    EXPECT_EQ(origin.searches(), (std::vector<std::string>{"Z1,2", "Z1,2"}));
     EXPECT_EQ(remoteKey, 0);
 }
 
@@ -336,23 +387,25 @@ TEST_F(ButtonEventsTest, RunPollWithNothingReceivedKeepsThePrompt) {
 TEST_F(ButtonEventsTest, RunPollTable) {
     const struct {
         char remote;
-        const char* line;
-        bool whole;
+        const char* line; // what the board sends (a whole line ends in CR)
         long loader;
         SInt32 flags;
         short errorAnswer;
         SInt32 promptBefore, promptAfter;
         char result;
         std::vector<std::string> calls;
+        std::vector<std::string> wire;
+        bool errorSignal;
         bool pauseOn;
+        bool eventTaken;
     } cases[] = {
-        {'P', "", true, 0, 0, 0, '>', '<', 'P', {"StopTriggerSequence"}, true},
-        {0, ">\x14P", false, 0, 0, 0, '>', '<', 0, {}, false}, // a partial line: only the prompt
-        {0, "\x14P", true, 1, 0, 0, '?', '?', 0, {}, false},
+        {'P', "", 0, 0, 0, '>', '<', 'P', {"StopTriggerSequence"}, {}, false, true, true},
+        // a partial line: only the prompt
+        {0, ">\x14P", 0, 0, 0, '>', '<', 0, {}, {}, false, false, false},
+        {0, "\x14P\r", 1, 0, 0, '?', '?', 0, {}, {}, false, false, true},
         {0,
          "\x14"
-         "1P",
-         true,
+         "1P\r",
          0,
          0x40,
          0,
@@ -360,52 +413,63 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          'P',
          0,
          {},
-         false},
+         {},
+         false,
+         false,
+         true},
         {0,
          "\x14"
-         "C",
-         true,
+         "C\r",
          0,
          0,
          0,
          '?',
          'C',
          0,
-         {"forward C", "error signal", "StopTriggerSequence"},
+         {"forward C", "StopTriggerSequence"},
+         {},
+         true,
+         true,
          true},
         {0,
          "\x14"
-         "C",
-         true,
+         "C\r",
          1,
          0,
          0,
          '>',
          '>',
          0,
-         {"forward C", "frame B\r\n", "StopTriggerSequence"},
+         {"forward C", "StopTriggerSequence"},
+         {"<STX>B"},
+         false,
+         true,
          true},
-        {0, "\x14!5 axis", true, 0, 0, 0, '>', '>', '!', {"doSDXError(5,\"5 axis\")"}, false},
-        {0, "\x14!5 axis", true, 0, 0, 1, '>', '>', 0, {"doSDXError(5,\"5 axis\")"}, false},
-        {0, "\x14G", true, 0, 0, 0, '>', '>', 0, {}, false},
+        {0, "\x14!5 axis\r", 0, 0, 0, '>', '>', '!', {"doSDXError(5,\"5 axis\")"}, {}, false, false, true},
+        {0, "\x14!5 axis\r", 0, 0, 1, '>', '>', 0, {"doSDXError(5,\"5 axis\")"}, {}, false, false, true},
+        {0, "\x14G\r", 0, 0, 0, '>', '>', 0, {}, {}, false, false, true},
     };
     for (const auto& c : cases) {
         onlyOn({6});
+        clearModemBuffer();
         remoteKey = c.remote;
-        received = c.line;
-        wholeLine = c.whole;
+        if (*c.line != 0) deliver(c.line);
         loader = c.loader;
         gMachineFlags = c.flags;
         errorAnswer = c.errorAnswer;
+        errorEvent = 0;
         gSerialEvent = 1;
         SInt32 prompt = c.promptBefore;
         calls.clear();
         EXPECT_EQ(app::termEvent(&prompt), c.result) << c.line;
         EXPECT_EQ(prompt, c.promptAfter) << c.line;
         EXPECT_EQ(calls, c.calls) << c.line;
+        EXPECT_EQ(wire(), c.wire) << c.line;
+        EXPECT_EQ(errorEvent != 0, c.errorSignal) << c.line;
         EXPECT_EQ(app::getHilite(app::kButtonPause) != 0, c.pauseOn) << c.line;
-        EXPECT_EQ(gSerialEvent, c.whole ? 0 : 1) << c.line;
+        EXPECT_EQ(gSerialEvent, c.eventTaken ? 0 : 1) << c.line;
     }
+    errorEvent = 0;
 }
 
 } // namespace

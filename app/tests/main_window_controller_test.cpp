@@ -110,12 +110,9 @@ class TimerTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        // Each pass of the real idle step asks for the main mode once; the board-data teaching
-        // mode keeps the pass short.
-        app::idleShell().GetMainMode = [this] {
-            ++passes;
-            return 1L;
-        };
+        // The board-data teaching mode keeps each pass of the real idle step short.
+        gMainWindowClass = &mainWindowObject_;
+        mainWindowObject_.setMainMode(1);
         app::WinQ7NController& c = load("VGA");
         c.assignMY_View();
         c.window()->show();
@@ -130,6 +127,7 @@ protected:
 
     // Runs the run loop for that long on the fake clock, tick by tick of the idle timer.
     void runFor(double seconds) {
+        const long before = app::idlePassCount();
         const std::int64_t end = std::llround(elapsed_ + seconds * 1e6);
         while (elapsed_ < end) {
             const std::int64_t step = std::min<std::int64_t>(end - elapsed_, 1'000'000 / 240);
@@ -137,8 +135,10 @@ protected:
             elapsed_ += step;
             runloop::RunLoop::main().fireDueTimers();
         }
+        passes += int(app::idlePassCount() - before);
     }
 
+    ui::CMainWindow mainWindowObject_;
     FakeClock clock_;
     std::int64_t elapsed_ = 0;
     int passes = 0;
