@@ -4,14 +4,22 @@
 #include <cstdio>
 
 #include "app/command_row.h"
-#include "app/command_row_services.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
+#include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
+#include "app/message_line.h"
+#include "app/program_commands.h"
+#include "app/unbuilt_port.h"
+#include "camera/bulk_trigger.h"
+#include "camera/live_view.h"
+#include "editor/boardview/cell_capture.h"
+#include "editor/boardview/obj_selection.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -76,90 +84,22 @@ void logTrack(const char* format, short item) {
     ::OutputOperationLog("%s", line);
 }
 
+// Tells the preference panels that the preferences changed.
+void raisePrefsChange() {
+    prefs::setUpdateFlag(prefs::updateFlag() + 1);
+}
+
 } // namespace
 
 // --- defaults: the calls the shell makes today ---
 
-long MainKeysServices::defaultMainMode() {
-    return gMainWindowClass ? gMainWindowClass->mainMode() : 0;
-}
-Point MainKeysServices::defaultMouseInWindow() {
-    Point p{};
-    GetMouse(&p);
-    return p;
-}
-Point MainKeysServices::defaultGlobalToWindow(Point global) {
-    GlobalToLocal(&global);
-    return global;
-}
-long MainKeysServices::defaultUserLevel() {
-    return ::getUserLevel();
-}
-void MainKeysServices::defaultSetUserLevel(long level) {
-    ::setUserLevel(level);
-}
-OBJ** MainKeysServices::defaultSelectedObject() {
-    return gSelObj;
-}
-short MainKeysServices::defaultFindCommandJob() {
-    return app::findCommandJob();
-}
-short MainKeysServices::defaultFindCommandJobLast() {
-    return app::findCommandJob_Last();
-}
-short MainKeysServices::defaultGetHilite(short number) {
-    return app::getHilite(number);
-}
-void MainKeysServices::defaultHiliteButton(short number, short state) {
-    app::hiliteButton(number, state);
-}
-void MainKeysServices::defaultHiliteGpButton(short number, short state) {
-    app::hiliteGpButton(number, state);
-}
-short MainKeysServices::defaultFindButton(Point where) {
-    return app::findButton(where);
-}
-void MainKeysServices::defaultGetButtonRect(short number, Rect* r) {
-    app::getButtonRect(number, r);
-}
-bool MainKeysServices::defaultWorkerClickButton(Point where) {
-    return app::workerClickButton(&where);
-}
-bool MainKeysServices::defaultTrackButton(short number) {
-    return app::trackButton(number) != 0;
-}
-bool MainKeysServices::defaultClearFinsh() {
-    ::clearFinsh();
-    return true;
-}
-void MainKeysServices::defaultSetContRun(short mode) {
-    ::setContRun(mode);
-}
-void MainKeysServices::defaultSwitchSideMain(short flag) {
-    app::SwitchSideMain(flag);
-}
 bool MainKeysServices::defaultMasterPasswordTyped() {
     // The panel compares with the word it is given first and only then with the master word: an
     // empty word can never be typed, so only the master word gets through.
     return ui::CheckPassWordInput("") == ui::kPasswordNewOrMaster;
 }
-void MainKeysServices::defaultSetMenuBar(short layout) {
-    app::SetMenuBar_Vuzo(layout);
-}
 void MainKeysServices::defaultSetMainWindowMovable(bool movable) {
     setMainWindowVuzoMoveable(movable);
-}
-void MainKeysServices::defaultRaisePrefsChange() {
-    prefs::setUpdateFlag(prefs::updateFlag() + 1);
-}
-long MainKeysServices::defaultMagnifierMode() {
-    return prefs::read<SInt16>(kPrefMagnifierMode);
-}
-void MainKeysServices::defaultSetMagnifierMode(long mode) {
-    prefs::write<SInt16>(kPrefMagnifierMode, SInt16(mode));
-}
-long MainKeysServices::defaultPackOptions() {
-    return prefs::read<UInt8>(kPrefPackOptions);
 }
 
 // --- keys ---
@@ -196,24 +136,25 @@ UInt32 GetMenuCommandFromKey(UInt16 c) {
 short MainVuzoKeyDownMain(EventRecord* event) {
     if (!event) return 0;
     auto& s = mainKeysServices();
-    if (s.mainMode() == 1) return s.NCHandleKeyDown(*event);
+    if (GetMainMode() == 1) return s.NCHandleKeyDown(*event);
 
     const bool readerQuiet = s.BarCodeKeyCount() == 0;
     char c = char(event->message & charCodeMask);
     const UInt8 virtualKey = UInt8((event->message & keyCodeMask) >> 8);
-    OBJ** object = s.selectedObject();
+    OBJ** object = gSelObj;
     const bool command = (event->modifiers & cmdKey) != 0;
 
     if (command && c == kAtSign) {
-        const short job = s.findCommandJob();
+        const short job = findCommandJob();
         if (job == kButtonRun) return 0;
-        s.hiliteGpButton(kButtonRun, 1);
-        if (job == kButtonPause)
-            s.resetSelObj();
-        else if (s.clearFinsh())
-            s.setContRun(0);
-        else
-            s.hiliteGpButton(job, 1);
+        hiliteGpButton(kButtonRun, 1);
+        if (job == kButtonPause) {
+            boardview::resetSelObj();
+        } else {
+            // Clearing the finish marks always succeeds, so the run is armed at once.
+            ::clearFinsh();
+            ::setContRun(0);
+        }
         return 0;
     }
 
@@ -226,46 +167,46 @@ short MainVuzoKeyDownMain(EventRecord* event) {
     bool returnRan = false;
     if (c == kReturn && readerQuiet && object && *object) {
         const bool hidden = ((*object)->flags & kObjHidden) != 0;
-        if (!hidden && s.userLevel() != kOperatorLevel) {
+        if (!hidden && ::getUserLevel() != kOperatorLevel) {
             returnRan = true;
-            const short job = s.findCommandJob();
+            const short job = findCommandJob();
             if (job == kButtonDraw || job == kButtonMove) {
-                s.hiliteButton(kButtonSelect, 1);
-                s.doSGIdle();
+                hiliteButton(kButtonSelect, 1);
+                ::doSGIdle();
             }
             const bool passingEP = (*object)->kind == kKindEP && ((*object)->flags & kObjNG) != 0;
             if (!passingEP) {
                 s.editObjectFilter(object);
-                s.hiliteGpButton(job, 1);
+                hiliteGpButton(job, 1);
                 c = 0;
             }
         }
     }
 
     if (object && *object && (*object)->kind == kKindPack && (readerQuiet || returnRan) &&
-        ((*object)->flags & kObjHidden) == 0 && s.userLevel() != kOperatorLevel &&
-        (s.packOptions() & kPackAnchorKeys) != 0 && (event->modifiers & shiftKey) != 0 &&
+        ((*object)->flags & kObjHidden) == 0 && ::getUserLevel() != kOperatorLevel &&
+        (prefs::read<UInt8>(kPrefPackOptions) & kPackAnchorKeys) != 0 && (event->modifiers & shiftKey) != 0 &&
         (s.getSymbolObjFlag(object) & 1) != 0) {
         if (c == kEscape) s.SymObjectClearAnchorKey(object);
         if (c == kTab) s.SymObjectShiftAnchorKey(object);
     }
 
     if (c == kFunctionKey) {
-        s.functionKeyJob(short(UInt16(virtualKey) << 8));
+        functionKeyJob(short(UInt16(virtualKey) << 8));
     } else if (command) {
         if (c == 'M' || c == 'm') {
             s.setResetGrid();
-        } else if (c >= kFirstArrow && c <= kLastArrow && s.userLevel() != kOperatorLevel) {
+        } else if (c >= kFirstArrow && c <= kLastArrow && ::getUserLevel() != kOperatorLevel) {
             if (event->modifiers & shiftKey) {
-                s.clearSelection();
+                boardview::selObj(nullptr);
                 s.moveViewByArrowKey(c);
             } else {
                 s.moveRectByArrowKey(c);
             }
-            s.doSGIdle();
+            ::doSGIdle();
         }
     } else if ((virtualKey & 0x40) == 0 && c != 0 && !s.focusedControl()) {
-        s.shortCutKeys(c, event->when);
+        shortCutKeys(c, event->when);
     }
     return 0;
 }
@@ -283,31 +224,32 @@ namespace {
 
 void clickOnBoard(MainKeysServices& s, short command, Point global, Point local, short clicks) {
     if (s.doAdjustMarker(local)) return;
-    OBJ** selected = s.selectedObject();
+    OBJ** selected = gSelObj;
     const bool nothingSelected = !selected || !*selected;
     switch (command) {
     case kButtonSelect:
         if (s.walker(local) || s.moveRect(local, clicks)) return;
-        if (nothingSelected) s.SwitchWorld(local);
-        if (clicks == 2 && inRect(local, s.tvRect())) s.ffDZoom2();
+        // With nothing selected the lighting goes back to the board's own world.
+        if (nothingSelected) boardview::SwitchWorld(nullptr, local);
+        if (clicks == 2 && inRect(local, ::tvRect)) s.ffDZoom2();
         break;
     case kButtonDraw:
         if (s.walker(local)) return;
-        if (s.mainMode() == 3)
+        if (GetMainMode() == 3)
             s.moveRect(local, clicks);
         else if (s.putBlanceRect(local)) {
-            if (nothingSelected) s.SwitchWorld(local);
+            if (nothingSelected) boardview::SwitchWorld(nullptr, local);
         } else
             s.moveRect(local, clicks);
         break;
     case kButtonMove:
-        if (s.mainMode() == 3) {
-            s.hiliteButton(kButtonSelect, 1);
+        if (GetMainMode() == 3) {
+            hiliteButton(kButtonSelect, 1);
             break;
         }
-        s.resetSelObj();
+        boardview::resetSelObj();
         if (s.walker(local)) return;
-        if (inRect(local, s.tvRect()))
+        if (inRect(local, ::tvRect))
             s.walkRound(local, (s.modifiersNow() & optionKey) != 0);
         else
             s.jumpToCell(local);
@@ -315,13 +257,13 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
     case kButtonRun:
     case kButtonPause:
         s.sysbeep();
-        s.hiliteButton(kButtonSelect, 1);
-        s.StopTriggerSequence();
+        hiliteButton(kButtonSelect, 1);
+        ::StopTriggerSequence();
         break;
     case kButtonStop:
         if (s.jumpToCell(local)) return;
         s.sysbeep();
-        s.hiliteButton(kButtonSelect, 1);
+        hiliteButton(kButtonSelect, 1);
         break;
     default:
         break;
@@ -330,11 +272,11 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
 }
 
 void clickOnMessageLine(MainKeysServices& s, Point local) {
-    if (const long mode = s.magnifierMode(); mode != 0) {
+    if (const SInt16 mode = prefs::read<SInt16>(kPrefMagnifierMode); mode != 0) {
         Rect r{};
-        s.getButtonRect(kButtonMessageLine, &r);
+        getButtonRect(kButtonMessageLine, &r);
         const Rect icon{r.top, r.left, short(r.top + kMagnifierIcon), short(r.left + kMagnifierIcon)};
-        if (inRect(local, icon)) s.setMagnifierMode(mode == 1 ? 2 : 0);
+        if (inRect(local, icon)) prefs::write<SInt16>(kPrefMagnifierMode, mode == 1 ? 2 : 0);
     }
     if ((s.modifiersNow() & optionKey) && s.debugCamera()) s.SelectDrawMsgDebugItem();
     s.dispInfo(contentsOfPack);
@@ -343,7 +285,7 @@ void clickOnMessageLine(MainKeysServices& s, Point local) {
     if (barcode.empty()) return;
     if (ExtraBarcodeDisp == 2) {
         const std::string line = " " + barcode;
-        s.messageLine(line.c_str());
+        drawMsg(line);
     } else {
         s.dispInfo(ExtraBarcodeDisp);
     }
@@ -355,11 +297,11 @@ void actOnButton(MainKeysServices& s, short button, short command) {
     case kButtonEject:
     case kButtonRun:
         if (s.customerSafety()) {
-            s.hiliteButton(command, 1);
+            hiliteButton(command, 1);
             return;
         }
         if (button == kButtonRun) idleShell().xc_printf("D");
-        s.CommandOperationStopRunEject(button, command);
+        ::CommandOperationStopRunEject(button, command);
         break;
     case kButtonStop:
         if (command == kButtonStop && gNowRun) {
@@ -370,22 +312,22 @@ void actOnButton(MainKeysServices& s, short button, short command) {
         } else {
             stop_clicks = 0;
         }
-        s.CommandOperationStopRunEject(button, command);
+        ::CommandOperationStopRunEject(button, command);
         break;
     case kButtonGlobalView:
-        if (s.getHilite(kButtonGlobalView)) {
-            s.doGlobalView();
-            s.hiliteButton(kButtonSelect, 1);
-            s.hiliteButton(kButtonGlobalView, 0);
+        if (getHilite(kButtonGlobalView)) {
+            boardMapPort().openGlobalView();
+            hiliteButton(kButtonSelect, 1);
+            hiliteButton(kButtonGlobalView, 0);
             s.invalidateWindow();
         }
         break;
     case kButtonSide:
-        if (s.mainMode() == 3) {
-            s.hiliteButton(kButtonSelect, 1);
+        if (GetMainMode() == 3) {
+            hiliteButton(kButtonSelect, 1);
         } else {
-            s.eraseGlobalDp();
-            s.SwitchSideMain(1);
+            hooks::Hooks<machine::ErrorReportHooks>::get().eraseGlobalDp();
+            SwitchSideMain(1);
         }
         break;
     default:
@@ -397,7 +339,7 @@ void actOnButton(MainKeysServices& s, short button, short command) {
 
 void MainVuzoMouseDownMain(Point where, short clicks) {
     auto& s = mainKeysServices();
-    const long mode = s.mainMode();
+    const long mode = GetMainMode();
     if (mode == 2) {
         s.MKHandleMouseDown(where, clicks);
         return;
@@ -406,18 +348,23 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
         s.NCHandleMouseDown(where, clicks);
         return;
     }
-    if (s.userLevel() == kOperatorLevel && !s.workerClickButton(s.globalToWindow(where))) return;
+    if (::getUserLevel() == kOperatorLevel) {
+        Point inWindow = where;
+        GlobalToLocal(&inWindow);
+        if (!workerClickButton(&inWindow)) return;
+    }
     if (gPassMainIdle) return;
 
     CrossLock lock;
-    const Point local = s.mouseInWindow();
+    Point local{};
+    GetMouse(&local);
     if (s.mouseUpDownCamButton(local)) s.swicthUpDownCam();
 
-    short command = s.findCommandJob();
-    if ((s.getHilite(kButtonRunMode) || s.getHilite(kButtonRun)) && s.findCommandJobLast() == kButtonPause)
+    short command = findCommandJob();
+    if ((getHilite(kButtonRunMode) || getHilite(kButtonRun)) && findCommandJob_Last() == kButtonPause)
         command = kButtonPause;
 
-    const short button = s.findButton(local);
+    const short button = findButton(local);
     if (button == -1) return;
     if (button == 0) {
         clickOnBoard(s, command, where, local, clicks);
@@ -432,7 +379,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
         s.ReConnectionLAN(kButtonLan);
         return;
     }
-    if (!s.trackButton(button)) return;
+    if (trackButton(button) == 0) return;
     logTrack("-----> Main(mouseDown) trackButton item:%d", button);
     if (button == kButtonMessageLine)
         clickOnMessageLine(s, local);
@@ -456,36 +403,34 @@ void EngineerMenuAction() {
 }
 
 void LeaveOperationMode() {
-    auto& s = mainKeysServices();
-    if (s.userLevel() != kOperatorLevel) return;
-    s.SetMenuBar_Vuzo(0);
-    s.setMainWindowMovable(true);
-    s.setUserLevel(gLastProtectMode);
-    s.raisePrefsChange();
+    if (::getUserLevel() != kOperatorLevel) return;
+    SetMenuBar_Vuzo(0);
+    mainKeysServices().setMainWindowMovable(true);
+    ::setUserLevel(gLastProtectMode);
+    raisePrefsChange();
 }
 
 void ChangeProtectMode(short type) {
-    auto& s = mainKeysServices();
-    const long level = s.userLevel();
+    const long level = ::getUserLevel();
     switch (type) {
     case 1:
         if (level == kOperatorLevel) return;
         gLastProtectMode = SInt32(level);
-        s.hiliteGpButton(kButtonSelect, 1);
-        s.SetMenuBar_Vuzo(2);
-        s.setMainWindowMovable(false);
-        s.setUserLevel(kOperatorLevel);
-        s.raisePrefsChange();
+        hiliteGpButton(kButtonSelect, 1);
+        SetMenuBar_Vuzo(2);
+        mainKeysServices().setMainWindowMovable(false);
+        ::setUserLevel(kOperatorLevel);
+        raisePrefsChange();
         break;
     case 2:
         if (level == 2) return;
         LeaveOperationMode();
-        s.setUserLevel(2);
+        ::setUserLevel(2);
         break;
     case 3:
         if (level == 0) return;
         LeaveOperationMode();
-        s.setUserLevel(0);
+        ::setUserLevel(0);
         break;
     default:
         break;

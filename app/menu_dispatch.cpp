@@ -19,6 +19,7 @@
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
@@ -796,7 +797,8 @@ bool MainMenus::workerModeMenu() {
         if (number == 7) item.state = s.loupeMode() ? 1 : 0;
     }
     s.popUpContextMenu(*mainMenu3_);
-    if (s.userLevel() != 1) s.setMainWindowMovable(true);
+    // Outside operator mode the title strip may be dragged again.
+    if (::getUserLevel() != 1) mainKeysServices().setMainWindowMovable(true);
     workerTitlesLocalised_ = true;
     return true;
 }

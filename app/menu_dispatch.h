@@ -101,8 +101,7 @@ struct MainMenuServices {
         "CocoaOpenFromRecentList", defaultOpenFromRecentList};
     Slot<void(const ScratchMenu& menu, short item, const std::string& text)> switchRamFile{
         "CocoaSwicth_RAM_File", defaultSwitchRamFile};
-    // The main window's title (UTF-8), read and set; the inspection name of the main window.
-    Slot<std::string()> mainWindowTitle{"mainWindowTitle", [] { return std::string(); }};
+    // The main window's title (UTF-8) set; the inspection name of the main window.
     Slot<void(std::string_view title)> setMainWindowTitle{"setMainWindowTitle", [](std::string_view) {}};
     Slot<std::string(short mode)> inspectionName{"GetInspectionName", [](short) { return std::string(); }};
     // The menu bar shown: 0 the main menu, 1 the second menu, -1 hidden; the Qt menu bar follows.
@@ -112,12 +111,10 @@ struct MainMenuServices {
         "mainWindowFrame", []() -> std::optional<ScreenFrame> { return std::nullopt; }};
     Slot<ScreenFrame()> screenFrame{"screenFrame", [] { return ScreenFrame{}; }};
     Slot<void(double x, double y)> moveMainWindow{"moveMainWindow", [](double, double) {}};
-    // The operator's menu: the menu popped up (the chosen item's action runs from it), the user
-    // level, the title strip made movable again, the actions of its entries.
+    // The operator's menu: the menu popped up (the chosen item's action runs from it), the actions
+    // of its entries.
     Slot<void(Menu& menu)> popUpContextMenu{"popUpContextMenu", [](Menu&) {}};
     Slot<bool()> leftButtonDown{"leftButtonDown", [] { return false; }};
-    Slot<long()> userLevel{"userLevel", [] { return 0L; }};
-    Slot<void(bool movable)> setMainWindowMovable{"setMainWindowMovable", [](bool) {}};
     Slot<void(long number)> workerAction{"workerAction", defaultWorkerAction};
 
     static std::optional<std::string> defaultLocalize(std::string_view key);

@@ -4,7 +4,6 @@
 #include "app/app_delegate.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
-#include "app/main_keys.h"
 #include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
@@ -40,9 +39,6 @@ void registerProgramCommands() {
     hooks::Hooks<files::InspectionFileHooks>::get().nowRun = [] { return long(gNowRun); };
     hooks::Hooks<files::BoardViewFileHooks>::get().editMode = [] { return gEditMode != 0; };
 
-    auto& keys = mainKeysServices();
-    keys.functionKeyJob = [](short code) { functionKeyJob(code); };
-    keys.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
     auto& idle = hooks::Hooks<IdleShell>::get();
     idle.GetMainMode = [] { return GetMainMode(); };
     idle.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
@@ -55,9 +51,7 @@ void registerProgramCommands() {
 
     auto& menus = mainMenuServices();
     menus.inspectionName = [](short mode) { return GetInspectionName(gMainWin, mode); };
-    menus.mainWindowTitle = [] { return programCommandServices().windowTitle(gMainWin); };
     menus.setMainWindowTitle = [](std::string_view title) { titleWindow(gMainWin, title); };
-    menus.userLevel = [] { return mainKeysServices().userLevel(); };
 }
 
 } // namespace q7n::app

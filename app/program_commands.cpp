@@ -30,6 +30,7 @@
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/find_program_file.h"
@@ -266,7 +267,7 @@ void ProgramCommandServices::defaultSetWildMatch(std::string_view text) {
 }
 
 long ProgramCommandServices::defaultUserLevel() {
-    return mainKeysServices().userLevel();
+    return ::getUserLevel();
 }
 
 void ProgramCommandServices::defaultSysbeep() {

@@ -2,7 +2,6 @@
 #include "app/command_row.h"
 #include "app/event_dispatch.h"
 #include "app/idle_step.h"
-#include "app/main_keys.h"
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/start_up_areas.h"
@@ -22,11 +21,6 @@
 namespace q7n::app {
 
 void registerMainWindowStartUp() {
-    // The selection: the keys drop it, and a new selection shows its picture 0.
-    mainKeysServices().resetSelObj = [] { boardview::resetSelObj(); };
-    mainKeysServices().clearSelection = [] { boardview::selObj(nullptr); };
-    // The main window's message line, where the keys and the run show their short texts.
-    mainKeysServices().messageLine = [](const char* text) { drawMsg(text ? text : ""); };
     // The board view shows again what the run hid for the moment.
     inspection::runResultHooks().PopTempHide = [] { boardview::PopTempHide(); };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
@@ -39,6 +33,7 @@ void registerMainWindowStartUp() {
     hub.handleKeyDown = [](EventRecord& event) { handleKeyDown(event); };
     hub.mouseGlobal = [] { return input::inputState().mouse(); };
     hub.messageLine = [](const char* text) { drawMsg(text); };
+    // A new selection shows its picture 0.
     boardview::selectionHooks().resetSelPicNum = [] { gSelPicNum = 0; };
     boardview::bannerHooks().clearNowRun = [] { gNowRun = 0; };
     boardview::bannerHooks().setLanCommandKey = [](SInt16 key) { gLanCommandKey = key; };

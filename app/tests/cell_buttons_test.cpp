@@ -37,6 +37,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/test_support.h"
+#include "ui/main_window.h"
 
 namespace q7n::app {
 namespace {
@@ -76,8 +77,11 @@ protected:
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
         // The main window's mouse-down handling in marker editing hands the click to the marker
         // editor: there the click arrives as the main window received it.
+        savedMainWindow = gMainWindowClass;
+        mainWindow = std::make_unique<ui::CMainWindow>();
+        gMainWindowClass = mainWindow.get();
+        mainWindow->setMainMode(2);
         auto& keys = mainKeysServices();
-        keys.mainMode = [] { return 2L; };
         keys.MKHandleMouseDown = [this](Point where, short clicks) {
             note("mouseDown " + std::to_string(clicks) + " block " + std::to_string(full_block_timer_idle));
             clickedAt = where;
@@ -107,6 +111,8 @@ protected:
         model::resetProgramState();
         DisposeHandle(gPreH);
         gPreH = savedPrefs;
+        mainWindow.reset();
+        gMainWindowClass = savedMainWindow;
     }
 
     void note(const std::string& c) { calls.push_back(c); }
@@ -148,6 +154,9 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
     test::FakeClock clock;
+    // The main window's object, in marker editing.
+    std::unique_ptr<ui::CMainWindow> mainWindow;
+    ui::CMainWindow* savedMainWindow = nullptr;
     std::unique_ptr<WinQ7NController> controller;
     std::vector<std::string> calls;
     Handle objectHandle = nullptr;

@@ -1,76 +1,56 @@
-// The main window's keys, clicks and user levels with every call outward recorded.
+// The main window's keys, clicks and user levels on the VGA main window offscreen: the command
+// row, the selection, the main mode, the user level, the preferences and the message line are the
+// real ones; what the parts of the machine not built yet were asked is recorded.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/main_keys.h"
+#include "app/message_line.h"
+#include "app/tests/command_row_fixture.h"
+#include "inspection/run/run_state.h"
 #include "model/objects/obj_record.h"
+#include "model/settings/prefers.h"
+#include "model/settings/user_levels.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "ui/main_window.h"
 
 namespace q7n::app {
 namespace {
 
 constexpr SInt16 kPackKind = 14;
 constexpr SInt16 kEPKind = 206;
+// A point of the window on no button and off the message line: the board.
+constexpr Point kOnTheBoard{5, 5};
 
-class MainKeysTest : public ::testing::Test {
+class MainKeysTest : public test::CommandRowFixture {
 protected:
     void SetUp() override {
+        CommandRowFixture::SetUp();
         resetMainClickState();
         gNowRun = 0;
         gPassMainIdle = 0;
         gLastProtectMode = 0;
+        savedSelection = gSelObj;
+        gSelObj = nullptr;
+        savedMainWindow = gMainWindowClass;
+        mainWindow = std::make_unique<ui::CMainWindow>();
+        gMainWindowClass = mainWindow.get();
+        savedMouse = input::inputState().mouse();
         auto& s = mainKeysServices();
-        s.mainMode = [this] { return mode; };
-        s.userLevel = [this] { return level; };
-        s.setUserLevel = [this](long l) {
-            level = l;
-            note("setUserLevel " + std::to_string(l));
-        };
-        s.selectedObject = [this] { return selected; };
-        s.findCommandJob = [this] { return job; };
-        s.findCommandJobLast = [] { return short(0); };
-        s.getHilite = [this](short n) { return short(n == hilited ? 1 : 0); };
-        s.hiliteButton = [this](short n, short on) {
-            note("hilite " + std::to_string(n) + "," + std::to_string(on));
-        };
-        s.hiliteGpButton = [this](short n, short on) {
-            note("hiliteGp " + std::to_string(n) + "," + std::to_string(on));
-        };
-        s.findButton = [this](Point) {
-            EXPECT_EQ(aLockCross, 1) << "the cross lines stay locked while the click is handled";
-            return buttonUnderMouse;
-        };
-        s.workerClickButton = [this](Point) { return operatorMayClick(buttonUnderMouse); };
-        s.globalToWindow = [](Point p) { return p; };
-        s.mouseInWindow = [this] { return mouse; };
-        s.trackButton = [](short) { return true; };
-        s.getButtonRect = [](short, Rect* r) { *r = Rect{100, 200, 120, 600}; };
-        s.modifiersNow = [] { return EventModifiers(0); };
-        s.BarCodeKeyCount = [] { return 0L; };
-        s.clearFinsh = [this] { return canClear; };
-        s.setContRun = [this](short m) { note("setContRun " + std::to_string(m)); };
-        s.resetSelObj = [this] { note("resetSelObj"); };
         s.doCut = [this](OBJ**) { note("doCut"); };
-        s.editObjectFilter = [this](OBJ**) { note("editObjectFilter"); };
-        s.shortCutKeys = [this](char c, UInt32) { note("shortCutKeys " + std::to_string(int(c))); };
-        s.CommandOperationStopRunEject = [this](short b, short c) {
-            note("operation " + std::to_string(b) + "," + std::to_string(c));
-        };
+        s.editObjectFilter = [this](OBJ**) { note("editObjectFilter with " + onText()); };
         s.ReConnectionLAN = [this](short i) { note("ReConnectionLAN " + std::to_string(i)); };
-        s.SwitchSideMain = [this](short) { note("SwitchSideMain"); };
-        s.SetMenuBar_Vuzo = [this](short l) { note("menuBar " + std::to_string(l)); };
         s.setMainWindowMovable = [this](bool m) { note(m ? "movable" : "fixed"); };
-        s.raisePrefsChange = [this] { ++prefsChanges; };
-        s.magnifierMode = [this] { return magnifier; };
-        s.setMagnifierMode = [this](long m) { magnifier = m; };
         s.dispInfo = [this](long i) { note("dispInfo " + std::to_string(i)); };
         s.extraBarcode = [this] { return barcode; };
-        s.messageLine = [this](const char* t) { note(std::string("message") + t); };
-        s.isSupervisorMode = [] { return false; };
         s.openSupervisorWindow = [this] { note("openSupervisorWindow"); };
         s.keyHeld = [this](int code) {
             for (int k : held)
@@ -81,57 +61,80 @@ protected:
             note("askPassword");
             return masterTyped;
         };
+        // The cross lines are asked about first thing after the lock is taken.
+        s.mouseUpDownCamButton = [this](Point) {
+            lockedWhileHandled = aLockCross == 1;
+            return false;
+        };
+        calls.clear();
     }
     void TearDown() override {
         if (objectHandle) DisposeHandle(objectHandle);
+        gSelObj = savedSelection;
+        input::inputState().mouseMoved(savedMouse);
+        mainWindow.reset();
+        gMainWindowClass = savedMainWindow;
+        CommandRowFixture::TearDown();
     }
 
-    static bool operatorMayClick(short button) {
-        for (short b : {6, 7, 9, 10, 11, 19})
-            if (b == button) return true;
+    void note(const std::string& call) { calls.push_back(call); }
+    bool called(const std::string& call) const {
+        for (const auto& c : calls)
+            if (c == call) return true;
         return false;
     }
-    void note(const std::string& call) { calls.push_back(call); }
-    OBJ& select(SInt16 kind, UInt32 flags = 0) {
-        objectHandle = NewHandleClear(long(sizeof(OBJ)));
-        selected = reinterpret_cast<OBJ**>(objectHandle);
-        (*selected)->kind = kind;
-        (*selected)->flags = flags;
-        return **selected;
+    // The buttons on now, as text.
+    std::string onText() {
+        std::string text;
+        for (short n : onButtons()) text += (text.empty() ? "" : ",") + std::to_string(n);
+        return text;
     }
-    EventRecord key(char c, EventModifiers modifiers = 0, UInt8 virtualKey = 0) {
+    OBJ& select(SInt16 kind, UInt32 flags = 0) {
+        if (objectHandle) DisposeHandle(objectHandle);
+        objectHandle = NewHandleClear(long(sizeof(OBJ)));
+        gSelObj = reinterpret_cast<OBJ**>(objectHandle);
+        (*gSelObj)->kind = kind;
+        (*gSelObj)->flags = flags;
+        return **gSelObj;
+    }
+    static EventRecord key(char c, EventModifiers modifiers = 0, UInt8 virtualKey = 0) {
         EventRecord e{};
         e.what = keyDown;
         e.message = UInt32(UInt8(c)) | (UInt32(virtualKey) << 8);
         e.modifiers = modifiers;
         return e;
     }
-    void click(short button, short clicks = 0) {
-        buttonUnderMouse = button;
-        MainVuzoMouseDownMain(Point{300, 300}, clicks);
+    // The mouse over a point of the main window, as the window's port sees it.
+    static Point mouseAt(Point local) {
+        Point origin{0, 0};
+        GlobalToLocal(&origin);
+        const Point global{short(local.v - origin.v), short(local.h - origin.h)};
+        input::inputState().mouseMoved(global);
+        return global;
     }
-    bool called(const std::string& call) const {
-        for (const auto& c : calls)
-            if (c == call) return true;
-        return false;
+    // A click on a button of the row (0: on the board), after the row took it.
+    void click(short button, short clicks = 0) {
+        trackButton_item = button;
+        const Point where = mouseAt(button == 0 ? kOnTheBoard : centreOf(button));
+        lockedWhileHandled = false;
+        MainVuzoMouseDownMain(where, clicks);
+    }
+    static std::string messageLine() {
+        const char* text = getDrawMsgNamePtr();
+        return text ? std::string(text) : std::string();
     }
 
     hooks::Hooks<MainKeysServices>::Scoped scoped;
-    std::vector<std::string> calls;
-    long mode = 0;
-    long level = 2;
-    short job = 1;
-    short hilited = 0;
-    short buttonUnderMouse = 0;
-    Point mouse{300, 300};
-    bool canClear = true;
-    long magnifier = 0;
+    hooks::Hooks<BoardMapPort>::Scoped mapScope;
+    std::unique_ptr<ui::CMainWindow> mainWindow;
+    ui::CMainWindow* savedMainWindow = nullptr;
+    OBJ** savedSelection = nullptr;
+    Point savedMouse{};
     std::string barcode;
     std::vector<int> held;
     bool masterTyped = false;
-    int prefsChanges = 0;
+    bool lockedWhileHandled = false;
     Handle objectHandle = nullptr;
-    OBJ** selected = nullptr;
 };
 
 // --- keys ---
@@ -144,13 +147,11 @@ TEST_F(MainKeysTest, BackspaceAndDeleteCutTheSelectedObjectUnlessItsKindHasTheTo
     } cases[] = {{8, 3, true}, {127, 3, true}, {8, SInt16(0x8001), false}, {127, -2, false}};
     for (const auto& c : cases) {
         calls.clear();
-        if (objectHandle) DisposeHandle(objectHandle);
         select(c.kind);
         EventRecord e = key(c.key);
         EXPECT_EQ(MainVuzoKeyDownMain(&e), 0);
         EXPECT_EQ(called("doCut"), c.cuts) << int(c.key) << " kind " << c.kind;
         EXPECT_TRUE(e.modifiers & cmdKey) << "the key counts as a command key";
-        EXPECT_FALSE(called("shortCutKeys 8") || called("shortCutKeys 127"));
     }
 }
 
@@ -161,70 +162,79 @@ TEST_F(MainKeysTest, ReturnOpensTheEditorByLevelAndKind) {
         SInt16 kind;
         UInt32 flags;
         bool editor;
-        bool shortcut;
     } cases[] = {
-        {"programmer", 2, 3, 0, true, false},
-        {"supervisor", 0, 3, 0, true, false},
-        {"operator goes on to the short-cut keys", 1, 3, 0, false, true},
-        {"hidden object goes on", 2, 3, 1u << 0, false, true},
-        {"EP with its NG flag lets it pass", 2, kEPKind, 1u << 3, false, true},
-        {"EP without the NG flag opens the editor", 2, kEPKind, 0, true, false},
+        {"programmer", 2, 3, 0, true},
+        {"supervisor", 0, 3, 0, true},
+        {"operator", 1, 3, 0, false},
+        {"hidden object", 2, 3, 1u << 0, false},
+        {"EP with its NG flag lets it pass", 2, kEPKind, 1u << 3, false},
+        {"EP without the NG flag opens the editor", 2, kEPKind, 0, true},
     };
     for (const auto& c : cases) {
         calls.clear();
-        if (objectHandle) DisposeHandle(objectHandle);
-        level = c.level;
+        ::setUserLevel(c.level);
         select(c.kind, c.flags);
         EventRecord e = key(13);
         MainVuzoKeyDownMain(&e);
-        EXPECT_EQ(called("editObjectFilter"), c.editor) << c.what;
-        EXPECT_EQ(called("shortCutKeys 13"), c.shortcut) << c.what;
+        EXPECT_EQ(called("editObjectFilter with 1"), c.editor) << c.what;
     }
 }
 
-TEST_F(MainKeysTest, ReturnWithTheDrawingToolSwitchesToSelectionFirst) {
+TEST_F(MainKeysTest, ReturnWithTheDrawingToolEditsUnderTheSelectionToolAndGivesTheToolBack) {
     select(3);
-    job = 2;
+    onlyOn({2});
     EventRecord e = key(13);
     MainVuzoKeyDownMain(&e);
-    EXPECT_EQ(calls, (std::vector<std::string>{"hilite 1,1", "editObjectFilter", "hiliteGp 2,1"}));
+    EXPECT_EQ(calls, std::vector<std::string>{"editObjectFilter with 1"});
+    EXPECT_EQ(onButtons(), std::vector<short>{2});
 }
 
 TEST_F(MainKeysTest, CommandAtSignStartsARunFromTheKeyboard) {
     struct Case {
         const char* what;
         short job;
-        bool canClear;
-        std::vector<std::string> calls;
+        bool finishCleared;
+        bool selectionKept;
     } cases[] = {
-        {"already running", 6, true, {}},
-        {"finish state cleared", 1, true, {"hiliteGp 6,1", "setContRun 0"}},
-        {"finish state kept", 1, false, {"hiliteGp 6,1", "hiliteGp 1,1"}},
-        {"from pause", 8, true, {"hiliteGp 6,1", "resetSelObj"}},
+        {"already running", 6, false, true},
+        {"from the selection tool the finish marks go and the run is armed", 1, true, true},
+        {"from pause the selection goes", 8, false, false},
     };
     for (const auto& c : cases) {
-        calls.clear();
-        job = c.job;
-        canClear = c.canClear;
+        select(3);
+        onlyOn({c.job});
+        const long before = clearFinshed;
         EventRecord e = key('@', cmdKey);
         MainVuzoKeyDownMain(&e);
-        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(getHilite(kButtonRun), 1) << c.what;
+        EXPECT_EQ(clearFinshed - before, c.finishCleared ? 1 : 0) << c.what;
+        EXPECT_EQ(gSelObj != nullptr, c.selectionKept) << c.what;
     }
 }
 
-TEST_F(MainKeysTest, KeypadKeysAndFocusedControlsKeepKeysFromTheShortCuts) {
-    EventRecord keypad = key('5', 0, 0x53);
-    MainVuzoKeyDownMain(&keypad);
-    EXPECT_TRUE(calls.empty());
-    mainKeysServices().focusedControl = [] { return true; };
-    EventRecord plain = key('a');
-    MainVuzoKeyDownMain(&plain);
-    EXPECT_TRUE(calls.empty());
+TEST_F(MainKeysTest, ShortCutKeysSwitchTheToolUnlessTheKeypadOrAFocusedControlHasTheKey) {
+    struct Case {
+        const char* what;
+        UInt8 virtualKey;
+        bool focused;
+        short tool;
+    } cases[] = {
+        {"the digit 3 of the main keys", 0x14, false, kButtonMove},
+        {"the keypad's 3", 0x55, false, kButtonSelect},
+        {"a control with the keyboard focus", 0x14, true, kButtonSelect},
+    };
+    for (const auto& c : cases) {
+        onlyOn({kButtonSelect});
+        mainKeysServices().focusedControl = [&c] { return c.focused; };
+        EventRecord e = key('3', 0, c.virtualKey);
+        MainVuzoKeyDownMain(&e);
+        EXPECT_EQ(onButtons(), std::vector<short>{c.tool}) << c.what;
+    }
 }
 
 TEST_F(MainKeysTest, PackAnchorKeysNeedEveryCondition) {
     auto& s = mainKeysServices();
-    s.packOptions = [] { return 2L; };
+    prefs::write<UInt8>(kPrefPackOptions, 2);
     s.getSymbolObjFlag = [](OBJ**) { return 1L; };
     s.SymObjectClearAnchorKey = [this](OBJ**) { note("clearAnchor"); };
     s.SymObjectShiftAnchorKey = [this](OBJ**) { note("shiftAnchor"); };
@@ -238,9 +248,13 @@ TEST_F(MainKeysTest, PackAnchorKeysNeedEveryCondition) {
     calls.clear();
     EventRecord noShift = key(27);
     MainVuzoKeyDownMain(&noShift);
-    level = 1;
+    ::setUserLevel(1);
     EventRecord operatorKey = key(27, shiftKey);
     MainVuzoKeyDownMain(&operatorKey);
+    ::setUserLevel(2);
+    prefs::write<UInt8>(kPrefPackOptions, 0);
+    EventRecord optionOff = key(27, shiftKey);
+    MainVuzoKeyDownMain(&optionOff);
     EXPECT_FALSE(called("clearAnchor"));
 }
 
@@ -261,7 +275,7 @@ TEST_F(MainKeysTest, MenuCommandsOfKeys) {
 }
 
 TEST_F(MainKeysTest, NCTeachingTakesTheKeyInItsMode) {
-    mode = 1;
+    mainWindow->setMainMode(1);
     mainKeysServices().NCHandleKeyDown = [this](EventRecord&) {
         note("NC");
         return short(7);
@@ -275,30 +289,31 @@ TEST_F(MainKeysTest, NCTeachingTakesTheKeyInItsMode) {
 // --- clicks ---
 
 TEST_F(MainKeysTest, OperatorClicksReachOnlyTheOperatorsButtons) {
-    level = 1;
-    for (short button : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19}) {
-        bool reached = false;
-        mainKeysServices().mouseUpDownCamButton = [&](Point) {
-            reached = true;
-            return false;
-        };
-        click(button);
-        EXPECT_EQ(reached, operatorMayClick(button)) << button;
+    ::setUserLevel(1);
+    const struct {
+        short number;
+        bool reached;
+    } cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}, {6, true},
+                 {7, true},  {8, false}, {10, true}, {11, true}, {19, true}, {9, true}};
+    for (const auto& c : cases) {
+        click(c.number);
+        EXPECT_EQ(lockedWhileHandled, c.reached) << c.number;
         EXPECT_EQ(aLockCross, 0);
     }
 }
 
 TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
     mainKeysServices().doubleSided = [] { return true; };
-    for (short button : {-1, 0, 4, 6, 7, 9, 10, 11, 19, 12}) {
+    for (short button : {0, 4, 6, 7, 9, 10, 11, 19}) {
         click(button);
+        EXPECT_TRUE(lockedWhileHandled) << button;
         EXPECT_EQ(aLockCross, 0) << button;
     }
     EXPECT_TRUE(called("ReConnectionLAN 19"));
 }
 
 TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
-    job = 7;
+    onlyOn({7});
     gNowRun = 1;
     click(7);
     click(7);
@@ -306,13 +321,13 @@ TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
     click(7);
     EXPECT_EQ(gNowRun, 0);
 
-    // Another click between them starts the count again.
+    // A click under another command between them starts the count again.
     gNowRun = 1;
     click(7);
     click(7);
-    job = 1;
+    onlyOn({1});
     click(7);
-    job = 7;
+    onlyOn({7});
     click(7);
     click(7);
     EXPECT_EQ(gNowRun, 1);
@@ -321,33 +336,44 @@ TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
 }
 
 TEST_F(MainKeysTest, MagnifierStepsOnlyFromItsIcon) {
+    Rect line{};
+    getButtonRect(kButtonMessageLine, &line);
     struct Case {
-        long from;
-        Point mouse;
-        long to;
+        SInt16 from;
+        Point offset; // from the line's top left
+        SInt16 to;
     } cases[] = {
-        {1, {101, 201}, 2}, {2, {115, 215}, 0}, {0, {101, 201}, 0}, {1, {116, 201}, 1}, {1, {101, 216}, 1},
+        {1, {1, 1}, 2}, {2, {15, 15}, 0}, {0, {1, 1}, 0}, {1, {16, 1}, 1}, {1, {1, 16}, 1},
     };
     for (const auto& c : cases) {
-        magnifier = c.from;
-        mouse = c.mouse;
-        click(9);
-        EXPECT_EQ(magnifier, c.to) << c.from << " at " << c.mouse.v << "," << c.mouse.h;
+        prefs::write<SInt16>(kPrefMagnifierMode, c.from);
+        trackButton_item = kButtonMessageLine;
+        MainVuzoMouseDownMain(mouseAt(Point{short(line.top + c.offset.v), short(line.left + c.offset.h)}), 0);
+        EXPECT_EQ(prefs::read<SInt16>(kPrefMagnifierMode), c.to)
+            << c.from << " at " << c.offset.v << "," << c.offset.h;
     }
 }
 
 TEST_F(MainKeysTest, ExtraBarcodeStepsThroughItsDisplays) {
     barcode = "LOT42";
-    for (int i = 0; i < 4; ++i) click(9);
-    EXPECT_EQ(calls, (std::vector<std::string>{"dispInfo 0", "message LOT42", "dispInfo 1", "dispInfo 0",
-                                               "dispInfo 0", "dispInfo 1", "dispInfo 1", "message LOT42"}));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) {
+        drawMsg("");
+        click(9);
+        lines.push_back(messageLine());
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"dispInfo 0", "dispInfo 1", "dispInfo 0", "dispInfo 0",
+                                               "dispInfo 1", "dispInfo 1"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{" LOT42", "", "", " LOT42"}));
 }
 
 TEST_F(MainKeysTest, RunUnderTheSafetyOptionOnlySwitchesTheCommandBack) {
     mainKeysServices().customerSafety = [] { return true; };
-    job = 1;
+    onlyOn({1});
+    const long before = clearFinshed;
     click(6);
-    EXPECT_EQ(calls, std::vector<std::string>{"hilite 1,1"});
+    EXPECT_EQ(onButtons(), std::vector<short>{1});
+    EXPECT_EQ(clearFinshed, before) << "no run was armed";
 }
 
 // --- supervisor window and user levels ---
@@ -377,21 +403,24 @@ TEST_F(MainKeysTest, SupervisorWindowOpensWithTheKeysOrTheMasterPassword) {
 }
 
 TEST_F(MainKeysTest, EnteringOperatorModeTwiceKeepsTheFirstRememberedLevel) {
-    level = 0;
+    ::setUserLevel(0);
+    onlyOn({3});
+    const SInt32 flag = prefs::updateFlag();
     ChangeProtectMode(1);
-    EXPECT_EQ(level, 1);
+    EXPECT_EQ(::getUserLevel(), 1);
     EXPECT_EQ(gLastProtectMode, 0);
-    EXPECT_EQ(prefsChanges, 1);
+    EXPECT_EQ(prefs::updateFlag(), flag + 1);
+    EXPECT_EQ(onButtons(), std::vector<short>{1}) << "the operator starts with the selection tool";
     ChangeProtectMode(1);
     EXPECT_EQ(gLastProtectMode, 0);
-    EXPECT_EQ(prefsChanges, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"hiliteGp 1,1", "menuBar 2", "fixed", "setUserLevel 1"}));
+    EXPECT_EQ(prefs::updateFlag(), flag + 1);
+    EXPECT_EQ(calls, std::vector<std::string>{"fixed"});
 
     calls.clear();
     ChangeProtectMode(2);
-    EXPECT_EQ(calls, (std::vector<std::string>{"menuBar 0", "movable", "setUserLevel 0", "setUserLevel 2"}));
-    EXPECT_EQ(level, 2);
-    EXPECT_EQ(prefsChanges, 2);
+    EXPECT_EQ(calls, std::vector<std::string>{"movable"});
+    EXPECT_EQ(::getUserLevel(), 2);
+    EXPECT_EQ(prefs::updateFlag(), flag + 2);
 }
 
 TEST_F(MainKeysTest, LevelChangesOutsideOperatorMode) {
@@ -400,13 +429,14 @@ TEST_F(MainKeysTest, LevelChangesOutsideOperatorMode) {
         short type;
         long to;
     } cases[] = {{2, 3, 0}, {0, 2, 2}, {0, 3, 0}, {2, 2, 2}, {2, 0, 2}, {2, 4, 2}};
+    const SInt32 flag = prefs::updateFlag();
     for (const auto& c : cases) {
-        level = c.from;
+        ::setUserLevel(c.from);
         ChangeProtectMode(c.type);
-        EXPECT_EQ(level, c.to) << c.from << " type " << c.type;
+        EXPECT_EQ(::getUserLevel(), c.to) << c.from << " type " << c.type;
     }
-    EXPECT_EQ(prefsChanges, 0);
-    EXPECT_FALSE(called("menuBar 0"));
+    EXPECT_EQ(prefs::updateFlag(), flag);
+    EXPECT_FALSE(called("movable"));
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 #include "app/unbuilt_port.h"
+#include "model/settings/prefers.h"
+#include "model/settings/user_levels.h"
+#include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -19,6 +22,21 @@ namespace {
 using app::Menu;
 using app::MenuItem;
 using app::MenuTarget;
+
+// A cleared preference record (user level programmer) while it lives.
+class PreferenceRecord {
+public:
+    PreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
+    ~PreferenceRecord() {
+        DisposeHandle(gPreH);
+        gPreH = saved_;
+    }
+    PreferenceRecord(const PreferenceRecord&) = delete;
+    PreferenceRecord& operator=(const PreferenceRecord&) = delete;
+
+private:
+    Handle saved_;
+};
 
 constexpr const char* kHandlerNames[9] = {"file", "edit", "setting", "stamp", "window",
                                           "zoom", "help", "file2",   "edit2"};
@@ -472,6 +490,10 @@ TEST_F(MainMenuTest, PreparationHidesTheTableStopAndDelegatesFourMenus) {
 }
 
 TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
+    const PreferenceRecord preferences;
+    hooks::Hooks<app::MainKeysServices>::Scoped keys;
+    std::vector<bool> movable;
+    app::mainKeysServices().setMainWindowMovable = [&](bool m) { movable.push_back(m); };
     bool buttonDown = true;
     int shown = 0;
     std::vector<long> performed;
@@ -484,6 +506,11 @@ TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
     buttonDown = false;
     EXPECT_TRUE(menus().workerModeMenu());
     EXPECT_EQ(shown, 1);
+    // Outside operator mode the title strip is made movable again; in it, it stays fixed.
+    EXPECT_EQ(movable, std::vector<bool>{true});
+    ::setUserLevel(1);
+    EXPECT_TRUE(menus().workerModeMenu());
+    EXPECT_EQ(movable, std::vector<bool>{true});
     Menu& worker = *menus().mainMenu3();
     long n = 0;
     for (MenuItem& i : worker.items) {
@@ -522,21 +549,19 @@ TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
     };
     app::MainMenuServices::defaultWorkerAction(3);
     EXPECT_EQ(logins, std::vector<int>{0});
+    const PreferenceRecord preferences;
     auto& k = app::mainKeysServices();
-    long level = 1;
     bool typed = false;
+    ::setUserLevel(1);
     gLastProtectMode = 2;
-    k.userLevel = [&] { return level; };
-    k.setUserLevel = [&](long l) { level = l; };
-    k.SetMenuBar_Vuzo = [](short) {};
     k.setMainWindowMovable = [](bool) {};
-    k.raisePrefsChange = [] {};
     k.masterPasswordTyped = [&] { return typed; };
     app::MainMenuServices::defaultWorkerAction(4); // a wrong password leaves operator mode on
-    EXPECT_EQ(level, 1);
+    EXPECT_EQ(::getUserLevel(), 1);
     typed = true;
     app::MainMenuServices::defaultWorkerAction(4);
-    EXPECT_EQ(level, 2);
+    EXPECT_EQ(::getUserLevel(), 2);
+    gLastProtectMode = 0;
 }
 
 TEST(MenuDefinitions, DamagedFilesGiveAnErrorAndNoMenus) {
