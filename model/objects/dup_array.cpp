@@ -147,8 +147,8 @@ long dupArrayObjSub(long n, double pitchX, double pitchY, const Rect* stop, UInt
             ArrayFit fit = ArrayFit::Moved;
             // A copy that can never fit would otherwise wrap for ever.
             for (int round = 0; round < kArrayFitRounds && fit == ArrayFit::Moved; ++round) {
-                if (hooks.stopRequested(stop)) {
-                    hooks.stopAlert("User stoped");
+                if (q7n::model::plainDupStopRequested(stop)) {
+                    q7n::model::plainDupStopAlert("User stoped");
                     stopped = true;
                     break;
                 }
@@ -187,7 +187,7 @@ long dupArrayObjSub(long n, double pitchX, double pitchY, const Rect* stop, UInt
         char text[96];
         std::snprintf(text, sizeof text, "%ld copies never fitted the camera frame and were skipped.",
                       skipped);
-        hooks.stopAlert(text);
+        q7n::model::plainDupStopAlert(text);
     }
     return 1;
 }

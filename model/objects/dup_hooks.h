@@ -15,19 +15,10 @@
 
 namespace q7n::model {
 
-// The "not configured" answers that take more than a line.
-OBJ** plainDupNewObj(Rect r, OBJ** from);
-void plainDupMemError(short list, short index);
-void plainDupStopAlert(const char* text);
-bool plainDupStopRequested(const Rect* stop);
-
 struct DupHooks {
     static constexpr const char* kHookBag = "model.duplicates";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Board view: appends to the current side a copy of the record with its own pictures, data
-    // and marker cleared, at rectangle r; null when memory is short.
-    Slot<OBJ**(Rect r, OBJ** from)> dupNewObj{"dupNewObj", plainDupNewObj};
     // Board view: places and moves an object's move point.
     Slot<void(OBJ** obj, long x, long y)> setMovePoint{"SetMovePoint", [](OBJ** o, long x, long y) {
                                                            (**o).moveX = SInt32(x);
@@ -83,11 +74,6 @@ struct DupHooks {
                                             [](OBJ**) { Q7N_NOT_YET("setCellAidMovePoint"); }};
     // Symbol editor: gives a copy its automatic symbol.
     Slot<void(OBJ** obj)> autoSymbol{"SetSymbolNameAutomatically", [](OBJ**) {}};
-    // The operator's stop: the button held with the mouse inside the rectangle.
-    Slot<bool(const Rect* stop)> stopRequested{"stopRequested", plainDupStopRequested};
-    // Alerts.
-    Slot<void(short list, short index)> memError{"doMemError", plainDupMemError};
-    Slot<void(const char* text)> stopAlert{"doStopAlert2", plainDupStopAlert};
     // The duplicate panels of the program editing tools.
     Slot<short(OBJ** obj)> cellPanel{"dupCell", [](OBJ**) {
                                          Q7N_NOT_YET("dupCell");

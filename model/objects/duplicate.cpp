@@ -39,10 +39,6 @@ OBJ** plainDupNewObj(Rect r, OBJ** from) {
     return copy;
 }
 
-void plainDupMemError(short list, short index) {
-    doMemError(list, index);
-}
-
 void plainDupStopAlert(const char* text) {
     Str255 p{};
     const std::size_t n = std::min<std::size_t>(std::strlen(text), 255);
@@ -210,10 +206,10 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
     if (!obj) return nullptr;
     auto& hooks = q7n::model::dupHooks();
     if (!hooks.checkMoveLimit(position, dpl::kStageMargin)) {
-        hooks.memError(dpl::kMsgList, dpl::kMsgOutsideTravel);
+        doMemError(dpl::kMsgList, dpl::kMsgOutsideTravel);
         return nullptr;
     }
-    OBJ** copy = hooks.dupNewObj((**obj).rect, obj);
+    OBJ** copy = q7n::model::plainDupNewObj((**obj).rect, obj);
     if (!copy) return nullptr;
     (**copy).refCon = kRefDupCopy;
     (**copy).flags = (**obj).flags & ~UInt32(kObjFlagActiveCell);
@@ -247,7 +243,7 @@ OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short bl
     if (!member) return nullptr;
     auto& hooks = q7n::model::dupHooks();
     if (!hooks.checkMoveLimit(position, dpl::kStageMargin)) {
-        hooks.memError(dpl::kMsgList, dpl::kMsgOutsideTravel);
+        doMemError(dpl::kMsgList, dpl::kMsgOutsideTravel);
         return nullptr;
     }
     OBJ** first = nullptr;
@@ -334,7 +330,7 @@ void makeTestObj(OBJ** obj) {
     OffsetRect(&r, 0, h);
     for (Rect row = r; row.bottom < area.bottom; OffsetRect(&row, 0, h)) {
         for (Rect tile = row; tile.right < area.right; OffsetRect(&tile, w, 0)) {
-            OBJ** copy = hooks.dupNewObj(tile, obj);
+            OBJ** copy = q7n::model::plainDupNewObj(tile, obj);
             if (!copy) return;
             disposeUniversalType(copy, kLengthMeasureTypeUniversal);
             (**copy).flags = (**obj).flags & ~UInt32(kObjFlagActiveCell);

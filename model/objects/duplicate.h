@@ -10,6 +10,18 @@
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
 
+namespace q7n::model {
+
+// Appends to the current side a copy of the record with its own pictures, data and marker
+// cleared, at rectangle r; null when memory is short.
+OBJ** plainDupNewObj(Rect r, OBJ** from);
+// The error panel with the text of a C string.
+void plainDupStopAlert(const char* text);
+// The operator's stop: the button held with the mouse inside the rectangle.
+bool plainDupStopRequested(const Rect* stop);
+
+} // namespace q7n::model
+
 // Reference values (+88) of the copies.
 constexpr SInt32 kRefDupCopy = 2;
 constexpr SInt32 kRefDragCopy = -1;

@@ -273,17 +273,14 @@ void openDockWindow() {
     gMyDockClick = 0;
 }
 
-} // namespace
-
-void q7n::model::StampDockHooks::plainStampSelect(OBJ** stamp) {
-    selectShape(stamp);
-}
-
-long q7n::model::StampDockHooks::plainClearMenu(QWidget* window) {
+// The pop-up menu of the Control-click ("Clear stamp info"); the chosen item (1) or -1.
+long clearMenu(QWidget* window) {
     static const char* const kItems[] = {"Clear stamp info", nullptr};
     q7n::ui::MyDITL menu;
     return menu.doPopUpMenuVuzo(window, kItems, -1);
 }
+
+} // namespace
 
 short OpenCloseMyDock(unsigned char active) {
     if (!q7n::ui::menuBarVisible()) return 0;
@@ -322,7 +319,7 @@ short OpenCloseMyDock(unsigned char active) {
     if (gMyDockWin && gMyDockClick) {
         gMyDockClick = 0;
         if (checkKey(kKeyMaskControl)) {
-            if (Hooks<StampDockHooks>::get().clearMenu(gMyDockWin) == 1) clearStampMyDock();
+            if (clearMenu(gMyDockWin) == 1) clearStampMyDock();
             return 0;
         }
         // After a click at the edge the dock stays shut until the pointer has left the edge once.
@@ -358,9 +355,9 @@ void switchStampMyDock(short index) {
     DockContent& cell = gDockContent[index];
     if (!cell.cellPicture) return;
     if (OBJ** stamp = findStampName(cell.cellName)) {
-        auto& hooks = Hooks<StampDockHooks>::get();
-        hooks.selectStampTool();
-        hooks.stampSelect(stamp);
+        Hooks<StampDockHooks>::get().selectStampTool();
+        // The stamp made current for placing.
+        selectShape(stamp);
         return;
     }
     const std::string gone = cell.cellName;

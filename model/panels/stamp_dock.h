@@ -54,19 +54,13 @@ long InputNum(long value, Point where, const unsigned char* title);
 
 namespace q7n::model {
 
-// Calls from the dock up to the shell, the board view and the calibration panels.
+// Calls from the dock up to the shell and the calibration panels.
 struct StampDockHooks {
     static constexpr const char* kHookBag = "model.stampDock";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Shell: the stamp tool chosen as its keyboard shortcut would.
     Slot<void()> selectStampTool{"shortCutKeys('7')", [] {}};
-    // Board view: the stamp made current for placing; without a board view the model's own
-    // selection.
-    Slot<void(OBJ** stamp)> stampSelect{"stampSelect", plainStampSelect};
-    // Panel base class: the pop-up menu of the Control-click ("Clear stamp info"); the chosen
-    // item (1) or -1.
-    Slot<long(QWidget* window)> clearMenu{"doPopUpMenuVuzo", plainClearMenu};
     // Calibration: the number-entry panel under a title; true with the number entered, false
     // when cancelled. Until the panel is built it cannot be shown, as if cancelled.
     Slot<bool(long* value, const char* title)> inputNumVuzoWithTitle{"inputNumVuzoWithTitle",
@@ -74,9 +68,6 @@ struct StampDockHooks {
                                                                          Q7N_NOT_YET("inputNumVuzoWithTitle");
                                                                          return false;
                                                                      }};
-
-    static void plainStampSelect(OBJ** stamp);
-    static long plainClearMenu(QWidget* window);
 };
 
 } // namespace q7n::model

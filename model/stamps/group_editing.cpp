@@ -20,7 +20,6 @@
 #include "model/stamps/stamp_change.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
-#include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_geometry.h"
 #include "model/turns/turn_hooks.h"
@@ -274,7 +273,7 @@ void ModifyGroup(OBJ** obj) {
         for (const auto& run : runsOfGroup(G))
             for (OBJ** o : run) takeDefinition(o, run);
     }
-    if (stampsDisposed > 0) q7n::hooks::Hooks<q7n::model::StampLifeHooks>::get().updateShapeMenu();
+    if (stampsDisposed > 0) ::updateShapeMenu();
     if (OBJ** stamp = getShapeObj2((**obj).stampNo)) upDateStampCus(stamp);
 }
 

@@ -26,6 +26,7 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
+#include "model/turns/obj_rolls.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
@@ -183,8 +184,8 @@ int SelObjsToSymbolObj() {
         if ((**o).flags204 & (0x80 | 0x500)) continue;
         if (kind == kKindPACK) {
             if ((**o).rollAngle != 0 && (**o).rollRectFlag == 0) {
-                hooks.errorX("It can't be added to Pack that angle designation is given.\r"
-                             "Operate it to Pack without an angle.");
+                q7n::model::plainErrorX("It can't be added to Pack that angle designation is given.\r"
+                                        "Operate it to Pack without an angle.");
                 for (OBJ** r = getHeadObj(); r; r = q7n::obj::next(r)) (**r).refCon = 0;
                 return 0;
             }
@@ -321,7 +322,7 @@ OBJ** AddSymbolObj(OBJ** pack, Rect area) {
             buildUnite(&before, &any, buildZoomRect(o));
             DoublePoint c = pc;
             if (!buildZoomed(o)) buildHooks().zoomToUnZoomPoint(&c);
-            buildHooks().doRollObj(o, a, c.h, c.v);
+            ::doRollObj(o, a, c.h, c.v);
         }
         area = before;
         rollRect(pc.h, pc.v, short(-a), &area);

@@ -127,7 +127,7 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
         if ((**child).flagBytes262[1] & kObjCheckWarning) warned = true;
         if (keptHidden) (**child).flags |= kObjFlagHidden | kObjFlagHiddenForMoment;
         if (drawing && !refused && !((**child).flags & kObjFlagHidden))
-            drawHooks().drawPackChild(port, pack, child, i, zoomMode);
+            q7n::model::plainDrawPackChild(port, pack, child, i, zoomMode);
     }
 
     // 5. Refit the rectangle to the children, but not for a difference of a few pixels.

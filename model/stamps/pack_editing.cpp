@@ -26,6 +26,7 @@
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/turns/obj_rolls.h"
 #include "model/turns/pict_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rotation.h"
@@ -360,7 +361,7 @@ int ReNewSymbolObj(OBJ** pack) {
         if (a != 0) {
             DoublePoint cc = c;
             if (!editZoomed(o)) editHooks().zoomToUnZoomPoint(&cc);
-            editHooks().doRollObj(o, a, cc.h, cc.v);
+            ::doRollObj(o, a, cc.h, cc.v);
         }
         const SInt16 bits = (**o).changeBits;
         if (bits != 0)
@@ -601,7 +602,7 @@ int CheckSymbolEditingBeforeSave() {
         }
     }
     if (!first) return 0;
-    const short answer = editHooks().askSaveWhilePackEditing(
+    const short answer = q7n::model::plainAskSaveWhilePackEditing(
         "It can't be save because there is an object that a pack is edited.");
     if (answer != 2) {
         DebugPrintfWithTime("pack editing caution -> \"OK\"");
@@ -620,6 +621,6 @@ OBJ** isCanCutChildrenObj(OBJ** obj, unsigned char tell) {
         if (o == obj || !((**o).flags204 & kObjFlags204EditChild) || editPackOf(o) != pack) continue;
         if (!editHidden(o) && !((**o).flags & kObjFlagSelected)) return obj;
     }
-    if (tell) editHooks().errorOut("At least one is necessary. It can't be deleted.");
-    return editHooks().optionKeyDown() ? obj : nullptr;
+    if (tell) q7n::model::plainErrorOut("At least one is necessary. It can't be deleted.");
+    return q7n::model::plainOptionKeyDown() ? obj : nullptr;
 }

@@ -364,7 +364,7 @@ long PackHaveToZoom(long formatFlags, long* convertedOut) {
     if (removals > 0) {
         char text[100];
         std::snprintf(text, sizeof text, "%ld found PackInPack, and it was modified.", removals);
-        geoHooks().errorX(text);
+        q7n::model::plainErrorX(text);
     }
     if (convertedOut) *convertedOut = converted;
     return zoomed;

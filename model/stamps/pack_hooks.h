@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "model/objects/obj_record.h"
-#include "model/turns/obj_rolls.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
@@ -26,22 +25,28 @@ void plainZoomToUnZoomRect(Rect* r);
 void plainUnZoomToZoomRect(Rect* r);
 Handle plainMakeErrPic(GWorldPtr world, Rect r);
 void plainDrawJpegPicture(Handle jpeg, Rect at);
-void plainDrawGroupBox(Rect frame);
-void plainErrorX(std::string_view text);
-short plainAskSaveWhilePackEditing(std::string_view text);
-void plainErrorOut(std::string_view text);
 void plainNoteX(std::string_view text);
 void plainClearSelection();
 void plainDoError(short list, short index);
-bool plainOptionKeyDown();
 // The model's own stamp creation (stamp_life.h).
 OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
 
 // The plain model move of an object that the default offsetObj uses: rectangle, second
 // rectangle, polygon and mask region; a pack's instances move with it.
 void plainOffsetObj(OBJ** obj, long dh, long dv);
-// The model's drawing of one child's frame (pack_drawing.h).
+// The model's drawing of one child's frame (pack_drawing.h): frame placement, NG-only mode,
+// parent triangle, through the board-view slots below.
 void plainDrawPackChild(CGrafPtr port, OBJ** pack, OBJ** child, long entry, unsigned char zoomMode);
+
+// The window toolkit's panels and keys as the pack code uses them: the secondary group box of a
+// frame; the error alert with one text; the caution shown when a save meets an open pack (1 for
+// "OK", refusing the save, 2 for "completes it"); the message of a refused deletion; the Option
+// key held.
+void plainDrawGroupBox(Rect frame);
+void plainErrorX(std::string_view text);
+short plainAskSaveWhilePackEditing(std::string_view text);
+void plainErrorOut(std::string_view text);
+bool plainOptionKeyDown();
 
 struct PackHooks {
     static constexpr const char* kHookBag = "model.pack";
@@ -80,29 +85,15 @@ struct PackHooks {
     Slot<void(OBJ** old, OBJ** replacement)> stereoReplaceSymbolObject{"stereoReplaceSymbolObject",
                                                                        [](OBJ**, OBJ**) {}};
     // Window toolkit: the rectangle of a world as a JPEG NG picture (null on failure); a JPEG
-    // picture drawn into the current port at a rectangle; the secondary group box of a frame;
-    // the error alert with one text.
+    // picture drawn into the current port at a rectangle.
     Slot<Handle(GWorldPtr world, Rect r)> makeErrPic{"makeErrPic", plainMakeErrPic};
     Slot<void(Handle jpeg, Rect at)> drawJpegPicture{"drawJpegPicture", plainDrawJpegPicture};
-    Slot<void(Rect frame)> drawGroupBox{"drawGroupBox", plainDrawGroupBox};
-    Slot<void(std::string_view text)> errorX{"errorX", plainErrorX};
     // Application shell: the main window's mode (3 while packs are edited), 0 without one.
     Slot<long()> mainMode{"mainMode", [] { return 0L; }};
     // Application shell: sets the main window's mode (3 while a pack is edited, 0 after).
     Slot<void(long mode)> setMainMode{"setMainMode", [](long) {}};
     // Whole-board map: closes the list of view objects before a pack is opened.
     Slot<void()> closeViewList{"closeViewList", [] {}};
-    // Window toolkit: the caution shown when a save meets an open pack; 1 for "OK" (refuse the
-    // save), 2 for "completes it".
-    Slot<short(std::string_view text)> askSaveWhilePackEditing{"askSaveWhilePackEditing",
-                                                               plainAskSaveWhilePackEditing};
-    // Window toolkit: the message of a refused deletion; the Option key held.
-    Slot<void(std::string_view text)> errorOut{"errorOut", plainErrorOut};
-    Slot<bool()> optionKeyDown{"optionKeyDown", plainOptionKeyDown};
-    // Draws one child's frame of a pack being drawn into a port (frame placement, NG-only mode,
-    // parent triangle); the model's own drawing through the board-view slots below.
-    Slot<void(CGrafPtr port, OBJ** pack, OBJ** child, long entry, unsigned char zoomMode)> drawPackChild{
-        "drawPackChild", plainDrawPackChild};
     // Inspection run: an object's rectangle converted to the live view for its zoom flag; with
     // `boardViewAsZoom` the board view rectangle stands for the zoom rectangle, so the zoomed view
     // adds no shift. Without a live view the rectangle stays as it is.
@@ -143,10 +134,6 @@ struct PackHooks {
     // (model/objects/group_hooks.h).
     // Stamp creation: a new stamp made from an object under a name (null on failure).
     Slot<OBJ**(OBJ** obj, char* name)> newShapeObjWithName{"newShapeObjWithName", plainNewShapeObjWithName};
-    // Turning an object about a point by an angle in degrees; false when the pictures failed.
-    Slot<bool(OBJ** obj, short angle, double cx, double cy)> doRollObj{
-        "doRollObj",
-        [](OBJ** obj, short angle, double cx, double cy) { return ::doRollObj(obj, angle, cx, cy) != 0; }};
     // Stamp identity: renews a stamp's time stamp (flag non-zero: with the logged-in operator); the
     // application registers it, and until then the time stamp stays as it is.
     Slot<void(OBJ** stamp, long flag)> setTimeStamp{"setTimeStamp", [](OBJ**, long) {}};

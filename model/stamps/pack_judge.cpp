@@ -20,6 +20,7 @@
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
+#include "model/turns/obj_rolls.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
@@ -167,7 +168,7 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     short turn = short(-(total + (**stamp).rollAngle));
     if (normalizeTurnAngle(turn) != 0) {
         DoublePoint cc = centreOf((**copy).rect);
-        hooks.doRollObj(copy, turn, cc.h, cc.v);
+        ::doRollObj(copy, turn, cc.h, cc.v);
     }
     DoublePoint cc = centreOf((**copy).rect);
     if ((**stamp).rollAngle != 0)
@@ -448,7 +449,7 @@ private:
         }
         Scope scope(world_);
         EraseRect(&bounds_);
-        q7n::hooks::Hooks<q7n::model::PackHooks>::get().drawGroupBox(bounds_);
+        q7n::model::plainDrawGroupBox(bounds_);
         return true;
     }
 
@@ -539,7 +540,7 @@ long SymObject(OBJ** pack, long op, void* param) {
             std::string name(stampName(rec, j));
             std::snprintf(text, sizeof text, "Error message : There is StampPack in StampPack. [%s]",
                           name.c_str());
-            hooks.errorX(text);
+            q7n::model::plainErrorX(text);
             setStampName(rec, j, std::string(32, ' '));
             eraseInstance(rec, j);
             return r;

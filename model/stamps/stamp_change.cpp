@@ -192,7 +192,7 @@ short doChangeShape(OBJ** obj, OBJ** stamp) {
     }
     ReNewSymbolObjStamp(stamp, UInt8(takeOutline | answer.animate | answer.dropPictures), SInt16(s));
     if (notFitted) doMemError(kErrors, kErrNotFitted);
-    life.updateShapeMenu();
+    ::updateShapeMenu();
     life.redrawPreview();
     return 2;
 }
@@ -289,7 +289,6 @@ void RollStampAll(OBJ** obj, short angle) {
         ErrorX(q7n::PascalString(text).p());
         return;
     }
-    auto& life = Hooks<StampLifeHooks>::get();
     clearUndo(nullptr);
     if (!makeClone(stamp)) return;
     turnKeepingFlags(stamp, angle);
@@ -315,7 +314,7 @@ void RollStampAll(OBJ** obj, short angle) {
     }
     Hooks<StampHooks>::get().setTimeStamp(stamp, 0);
     if (stamp == gNowStampObj) upDateStampCus(stamp);
-    life.updateShapeMenu();
+    ::updateShapeMenu();
 }
 
 short changeAllStampFilter(OBJ** obj) {
@@ -339,12 +338,11 @@ short changeAllStampFilter(OBJ** obj) {
             (**o).changeBits = SInt16((**o).changeBits & ~kObjChangeFilter);
         }
     }
-    Hooks<StampLifeHooks>::get().updateShapeMenu();
+    ::updateShapeMenu();
     return 1;
 }
 
 short setStampLock(OpaqueMenuRef* /*menu*/, OBJ** obj, unsigned char lock) {
-    auto& life = Hooks<StampLifeHooks>::get();
     if (obj && (**obj).kind == kKindPACK) return 0;
     if (obj)
         Write2LogPrintf("setStampLock z:%d type:%d numPic:%d set:%d flag:%u", (**obj).stampNo, (**obj).kind,
@@ -353,7 +351,7 @@ short setStampLock(OpaqueMenuRef* /*menu*/, OBJ** obj, unsigned char lock) {
     if (obj) {
         stamp = getShapeObj2((**obj).stampNo);
     } else {
-        life.refreshStampCursor();
+        ::refreshStampCursor();
         stamp = gNowStampObj;
     }
     if (!stamp) return 0;
@@ -415,7 +413,7 @@ short setStampLock(OpaqueMenuRef* /*menu*/, OBJ** obj, unsigned char lock) {
         if ((f & kObjFlagStampPicLocked) && (f & kObjFlagSelected) && !((**o).changeBits & kObjChangeOutline))
             copyStampPic(o);
     });
-    if (stamp == gNowStampObj) life.updateStampWd(stamp);
+    if (stamp == gNowStampObj) ::updateStampWd(stamp);
     return 1;
 }
 
@@ -431,8 +429,7 @@ void SetUseStampPickAllObj(OBJ** obj) {
 }
 
 short setStamp180Flag(OpaqueMenuRef* /*menu*/, unsigned char set) {
-    auto& life = Hooks<StampLifeHooks>::get();
-    life.refreshStampCursor();
+    ::refreshStampCursor();
     OBJ** stamp = gNowStampObj;
     if (!stamp && gSelObj && (**gSelObj).stampNo != 0) stamp = getShapeObj2((**gSelObj).stampNo);
     if (!stamp) return 0;

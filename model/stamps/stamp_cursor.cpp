@@ -1,8 +1,6 @@
 // The stamp cursor's state, its turns and the one-stamp display filter.
 #include "model/stamps/stamp_cursor.h"
 
-#include "model/stamps/stamp_life_hooks.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +161,10 @@ void upDateStampCus(OBJ** stamp) {
     updateStampWd(stamp);
     setCursorBoxFrom(stamp);
     setgNowStampObj(aLastStampObj);
+}
+
+void refreshStampCursor() {
+    upDateStampCus(getShapeObj(1));
 }
 
 void upDateStampCus2(OBJ** stamp) {
@@ -743,16 +745,6 @@ void doResetShowShape() {
     forShowShapeSides([](OBJ** o) {
         if ((**o).flags & kShowShapeMark) (**o).flags &= ~(kObjFlagHidden | kShowShapeMark);
     });
-}
-
-void q7n::model::StampLifeHooks::defaultUpdateShapeMenu() {
-    ::updateShapeMenu();
-}
-void q7n::model::StampLifeHooks::defaultRefreshStampCursor() {
-    upDateStampCus(getShapeObj(1));
-}
-void q7n::model::StampLifeHooks::defaultUpdateStampWd(OBJ** stamp) {
-    ::updateStampWd(stamp);
 }
 
 void q7n::model::registerStampPaletteCalls() {

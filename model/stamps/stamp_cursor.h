@@ -31,6 +31,8 @@ OBJ** getShapeObj(unsigned char setBox);
 // Rebuilds the cursor image from the stamp, sets gCusBox from it, then makes aLastStampObj the
 // current stamp.
 void upDateStampCus(OBJ** stamp);
+// The cursor brought up to date with the current stamp (getShapeObj(1)).
+void refreshStampCursor();
 // upDateStampCus when the stamp is the current stamp.
 void upDateStampCus2(OBJ** stamp);
 // No current stamp; the cursor state follows.

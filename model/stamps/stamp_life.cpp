@@ -103,7 +103,7 @@ bool packNamesNumber(OBJ** pack, SInt16 n) {
 }
 
 void stampMenuAndPalette() {
-    Hooks<StampLifeHooks>::get().updateShapeMenu();
+    ::updateShapeMenu();
 }
 
 std::string lifeLocalized(const char* key) {
@@ -443,12 +443,12 @@ short doDelShape(OBJ** obj, unsigned char killUnused, unsigned char useCurrent) 
     }
     if (killUnused) {
         const short r = doKillNoUseStamp();
-        if (r == 2) life.refreshStampCursor();
+        if (r == 2) ::refreshStampCursor();
         return r;
     }
     OBJ** stamp = nullptr;
     if (obj && useCurrent) {
-        life.refreshStampCursor();
+        ::refreshStampCursor();
         stamp = gNowStampObj ? gNowStampObj : getShapeObj2((**obj).stampNo);
     } else if (obj) {
         stamp = getShapeObj2((**obj).stampNo);
@@ -499,7 +499,7 @@ short doDelShape(OBJ** obj, unsigned char killUnused, unsigned char useCurrent) 
         delOneStamp(stamp, answer == 3);
     }
     CleanupZData(0);
-    life.refreshStampCursor();
+    ::refreshStampCursor();
     return answer;
 }
 

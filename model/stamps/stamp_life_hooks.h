@@ -1,10 +1,11 @@
 // Calls from stamp creation, renaming and deletion up to subsystems above the model: the stamp
-// parameter editors' and editing tools' dialogs, the stamp palette and cursor, the recognition
-// subsystem, the board view and the window toolkit's text documents.
+// parameter editors' and editing tools' dialogs, the recognition subsystem, the board view, the
+// main window and the window toolkit's text documents. (The stamp palette and cursor are the
+// model's own: model/stamps/stamp_cursor.h.)
 //
-// Each slot is filled by its owner at start-up. Until then a dialog answers cancel, the palette
-// and cursor have nothing to redraw, no name is recommended, no symbol is set automatically, no
-// pack is laid out again, and the text document logs its debt.
+// Each slot is filled by its owner at start-up. Until then a dialog answers cancel, the preview
+// has nothing to redraw, no name is recommended, no symbol is set automatically, no pack is laid
+// out again, and the text document logs its debt.
 #pragma once
 
 #include <string_view>
@@ -51,22 +52,12 @@ struct StampLifeHooks {
     // Board view: the pixel length of 100 length units at full zoom; the selected object.
     Slot<long()> pixelLength100{"pixelLength100", [] { return 0L; }};
     Slot<OBJ**()> selectedObject{"selectedObject", []() -> OBJ** { return nullptr; }};
-    // Stamp palette and cursor: the stamp menu and palette redrawn; the cursor brought up to
-    // date with the current stamp (getShapeObj(1)).
-    Slot<void()> updateShapeMenu{"updateShapeMenu", defaultUpdateShapeMenu};
-    Slot<void()> refreshStampCursor{"refreshStampCursor", defaultRefreshStampCursor};
     // Window toolkit: a new text document of that name and text in the text editor.
     Slot<void(std::string_view name, std::string_view text)> launchTextEdit{
         "launchTextEdit",
         [](std::string_view, std::string_view) { Q7N_NOT_YET("LaunchTextEditAndNewDocument"); }};
-    // Main window and stamp cursor: the picture preview redrawn; the cursor image rebuilt.
+    // Main window: the picture preview redrawn.
     Slot<void()> redrawPreview{"redrawPreview", [] {}};
-    Slot<void(OBJ** stamp)> updateStampWd{"updateStampWd", defaultUpdateStampWd};
-
-    // The stamp cursor's own functions (model/stamps/stamp_cursor.h).
-    static void defaultUpdateShapeMenu();
-    static void defaultRefreshStampCursor();
-    static void defaultUpdateStampWd(OBJ** stamp);
 };
 
 } // namespace q7n::model

@@ -12,6 +12,7 @@
 #include "model/objects/undo.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_renumber.h"
@@ -422,5 +423,5 @@ void doStampToStamp(unsigned char hideIgnore, unsigned char useTable) {
     hooks.clearFinishedMarks();
     hooks.resetCursor();
     if (pushed) doError(128, 31);
-    Hooks<q7n::model::StampLifeHooks>::get().refreshStampCursor();
+    ::refreshStampCursor();
 }

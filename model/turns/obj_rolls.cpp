@@ -12,6 +12,7 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
@@ -356,7 +357,7 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
 
 Boolean doRollObjs(WindowPtr window, short degrees) {
     auto& hooks = q7n::model::turnHooks();
-    const bool keepPictures = hooks.shiftKeyDown() || unCaptureNeed != 0;
+    const bool keepPictures = q7n::model::plainShiftKeyDown() || unCaptureNeed != 0;
     Rect all{};
     const std::vector<OBJ**> list = hooks.selectionList(&all);
     if (list.empty()) return false;
@@ -435,7 +436,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
             hooks.captureObject(window, o);
         }
         (**o).flags = savedFlags;
-        hooks.addGroupAngle(o, -degrees);
+        AddGroupAngle(o, -degrees);
     }
     return true;
 }

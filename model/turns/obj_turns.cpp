@@ -381,7 +381,7 @@ Boolean turnCopyPict(OBJ** from, OBJ** to, short codeOrAngle) {
 Boolean doMirrorObj(WindowPtr window, short code) {
     auto& hooks = q7n::model::turnHooks();
     // With Shift held the pictures are flipped with the objects: no window to capture through.
-    WindowPtr through = hooks.shiftKeyDown() ? nullptr : window;
+    WindowPtr through = q7n::model::plainShiftKeyDown() ? nullptr : window;
     clearUndo(nullptr);
     Rect all{};
     const std::vector<OBJ**> list = hooks.selectionList(&all);

@@ -1,4 +1,4 @@
-// The "not configured" answers of the selection turns' upward calls.
+// The Shift key as the selection turns read it, and the bag of their upward calls.
 #include "model/turns/turn_hooks.h"
 
 #include "platform/ui/keyboard_mouse.h"

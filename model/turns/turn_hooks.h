@@ -1,10 +1,9 @@
-// Calls from the selection turns and flips up to the board view, the keyboard, the pack groups
-// and the alerts.
+// Calls from the selection turns and flips up to the board view.
 //
 // The model may not include the board view, so each call is a slot that its owner fills at
 // start-up (the board view fills the selection list). Until then a slot answers as the machine
-// does without that feature: nothing is selected, no capture is made and no group angle moves
-// (each of these logs its debt); the Shift key and the error alert are the platform's own.
+// does without that feature: nothing is selected and no capture is made (each of these logs its
+// debt). The Shift key, the pack groups' angle and the error alert are called directly.
 #pragma once
 
 #include <vector>
@@ -16,7 +15,7 @@
 
 namespace q7n::model {
 
-// The "not configured" answers that take more than a line.
+// Whether the Shift key is held.
 bool plainShiftKeyDown();
 
 struct TurnHooks {
@@ -35,11 +34,6 @@ struct TurnHooks {
                                                               Q7N_NOT_YET("doCapture");
                                                               return false;
                                                           }};
-    // Pack groups: adds a turn in degrees to the object's group angle.
-    Slot<void(OBJ** obj, long degrees)> addGroupAngle{
-        "AddGroupAngle", [](OBJ** obj, long degrees) { AddGroupAngle(obj, degrees); }};
-    // Keyboard: whether the Shift key is held.
-    Slot<bool()> shiftKeyDown{"shiftKeyDown", plainShiftKeyDown};
 };
 
 inline TurnHooks& turnHooks() {

@@ -15,6 +15,7 @@
 #include "model/objects/tests/object_images.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/rect_compare.h"
 
@@ -32,8 +33,6 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         auto& h = q7n::model::dupHooks();
-        h.memError = [this](short list, short index) { memErrors.emplace_back(list, index); };
-        h.stopAlert = [this](const char* text) { stopAlerts.emplace_back(text); };
         h.selection = [this] { return selected; };
         h.arrangeBlock = [this] {
             ++arranged;
@@ -48,8 +47,6 @@ protected:
         return o;
     }
     std::vector<OBJ**> selected;
-    std::vector<std::pair<short, short>> memErrors;
-    std::vector<std::string> stopAlerts;
     std::vector<Rect> frames;
     int arranged = 0;
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restore;
@@ -200,7 +197,8 @@ TEST_F(Duplicates, ACopyOutsideTheStageTravelIsRefused) {
     EXPECT_EQ(dupObj(src, LongPoint{20000, 0}, 1, 0, 0), nullptr);
     EXPECT_EQ(dupGroupObj(src, LongPoint{20000, 0}, 1, 0, 0), nullptr);
     EXPECT_EQ(countObj(short(gSide)), before);
-    EXPECT_EQ(memErrors, (std::vector<std::pair<short, short>>{{128, 3}, {128, 3}}));
+    // Each refusal shows the numbered "outside the travel" error.
+    EXPECT_EQ(presenter.messages, std::vector<std::string>(2, q7n::alerts::numberedText(128, 3)));
 }
 
 TEST_F(Duplicates, AGroupCopyIsANewInstanceWithoutIds) {
@@ -375,28 +373,32 @@ TEST_F(Duplicates, ACopyThatNeverFitsIsSkippedAndReportedQuickly) {
     EXPECT_EQ(dupArrayObjSub(2, 10.0, 0.0, nullptr, 1), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(q7n::obj::next(o), nullptr); // nothing was made
-    ASSERT_EQ(stopAlerts.size(), 1u);
-    EXPECT_NE(stopAlerts[0].find("2 copies"), std::string::npos);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_NE(presenter.messages[0].find("2 copies"), std::string::npos);
     EXPECT_EQ(arranged, 1);
 }
 
 TEST_F(Duplicates, TheStopRectangleEndsTheArrayWithItsEndSteps) {
-    selected = {placed(Rect{100, 100, 120, 120}, 5)};
-    q7n::model::dupHooks().stopRequested = [](const Rect*) { return true; };
     const Rect stop{0, 0, 10, 10};
-    EXPECT_EQ(dupArrayObjSub(3, 0.1, 0.0, &stop, 1), 1);
-    EXPECT_EQ(stopAlerts, std::vector<std::string>{"User stoped"});
-    EXPECT_EQ(q7n::obj::next(selected[0]), nullptr);
-    EXPECT_EQ(arranged, 1);
-    // The press itself, inside the rectangle and beside it.
-    q7n::model::dupHooks().stopRequested = q7n::model::plainDupStopRequested;
+    // The operator holds the button inside the stop rectangle, or beside it.
     for (Point press : {Point{5, 5}, Point{50, 50}}) {
+        q7n::model::resetProgramState();
+        presenter.messages.clear();
+        arranged = 0;
+        selected = {placed(Rect{100, 100, 120, 120}, 5)};
         q7n::test::ScriptedInput script;
         script.at(0, [press](q7n::input::InputFeed& f) {
             f.mouseMoved(press);
             f.buttonPressed(press);
         });
-        EXPECT_EQ(bool(q7n::model::plainDupStopRequested(&stop)), press.v == 5);
+        const bool inside = press.v == 5;
+        EXPECT_EQ(dupArrayObjSub(3, 0.1, 0.0, &stop, 1), 1);
+        EXPECT_EQ(presenter.messages,
+                  inside ? std::vector<std::string>{"User stoped"} : std::vector<std::string>{});
+        long copies = 0;
+        for (OBJ** c = q7n::obj::next(selected[0]); c; c = q7n::obj::next(c)) ++copies;
+        EXPECT_EQ(copies, inside ? 0 : 3);
+        EXPECT_EQ(arranged, 1);
     }
 }
 

@@ -2,6 +2,8 @@
 // answers, how placed stamps fill the stamp cells, and the number entry beside it.
 #include "model/panels/stamp_dock.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/stamps/stamp_store.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
@@ -153,12 +156,10 @@ TEST_F(StampDockTest, PickingAStampCellSelectsItsStampOrRemovesACellWhoseStampIs
     addMyDock("s2");
     addMyDock("s3");
     int tools = 0;
-    OBJ** selected = nullptr;
     auto& dock = hooks::Hooks<model::StampDockHooks>::get();
     dock.selectStampTool = [&] { ++tools; };
-    dock.stampSelect = [&](OBJ** s) { selected = s; };
     switchStampMyDock(7);
-    EXPECT_EQ(selected, s1);
+    EXPECT_EQ(gNowStampObj, s1) << "the stamp is the current one for placing";
     EXPECT_EQ(tools, 1);
 
     setName(s2, "renamed away");
@@ -181,22 +182,26 @@ TEST_F(StampDockTest, PickingAStampCellSelectsItsStampOrRemovesACellWhoseStampIs
 TEST_F(StampDockTest, AControlClickOffersToClearTheStampCells) {
     pictured(1, "s1");
     addMyDock("s1");
-    long offered = 0;
-    hooks::Hooks<model::StampDockHooks>::get().clearMenu = [&](QWidget* w) {
-        ++offered;
-        EXPECT_EQ(w, GetMyDockWindow());
-        return 1L;
-    };
     pointAt(600, 100);
     stepAfter(1);
     pointAt(1199, 100);
     stay(18);
     ASSERT_NE(GetMyDockWindow(), nullptr);
+    // The operator picks the one item of the pop-up menu.
+    std::vector<std::string> offered;
+    whenReady(GetMyDockWindow(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return false;
+        for (QAction* item : menu->actions()) offered.push_back(item->text().toStdString());
+        menu->actions().at(0)->trigger();
+        menu->close();
+        return true;
+    });
     input::inputState().keyPressed(kControlKey);
     gMyDockClick = 1;
     EXPECT_EQ(stepAfter(1), 0) << "the click is consumed";
     input::inputState().keyReleased(kControlKey);
-    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(offered, std::vector<std::string>{"Clear stamp info"});
     EXPECT_EQ(stampCells(), (std::vector<std::string>{"", "", ""}));
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "model/objects/group_hooks.h"
-#include "model/stamps/stamp_life_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
@@ -222,12 +222,15 @@ TEST_F(BusyGrouping, TheBusyCursorShowsAfterThreeSeconds) {
     for (const Case& c : cases) {
         q7n::test::FakeClock clock;
         q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped restore;
-        q7n::hooks::Hooks<q7n::model::StampLifeHooks>::Scoped lifeRestore;
+        q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::Scoped paletteRestore;
         std::vector<short> palette;
         q7n::model::groupHooks().stampPalletUpDate = [&](short on) { palette.push_back(on); };
-        // Each stamp made takes its time.
-        q7n::hooks::Hooks<q7n::model::StampLifeHooks>::get().updateShapeMenu = [&] {
+        // Each stamp made reloads the editing tools' palette, which takes its time.
+        auto& tools = q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get();
+        tools.exists = [] { return true; };
+        tools.loadStamp = [&] {
             clock.advanceMicros(std::int64_t(c.ticksPerStamp) * 1'000'000 / 60);
+            return short(1);
         };
         std::vector<short> cursors;
         q7n::input::inputState().reset();

@@ -117,10 +117,8 @@ TEST_F(PackBuildTest, MakingFromTheSelectionTakesOnlyTheFirstMark) {
 }
 
 TEST_F(PackBuildTest, MakingFromTheSelectionRefusesWhatCannotBePacked) {
-    std::vector<std::string> alerts;
     int errors = 0;
     auto& h = hooks::Hooks<model::PackHooks>::get();
-    h.errorX = [&](std::string_view t) { alerts.emplace_back(t); };
     h.doError = [&](short list, short index) { errors += (list == 128 && index == 68) ? 1 : 100; };
     SideScope side(kSideA);
     OBJ** loose = newObj(); // no stamp
@@ -134,8 +132,9 @@ TEST_F(PackBuildTest, MakingFromTheSelectionRefusesWhatCannotBePacked) {
     (**turned).flags |= kObjFlagSelected;
     (**turned).rollAngle = 30;
     EXPECT_EQ(SelObjsToSymbolObj(), 0);
-    EXPECT_EQ(alerts, std::vector<std::string>{"It can't be added to Pack that angle designation is given.\r"
-                                               "Operate it to Pack without an angle."});
+    EXPECT_EQ(presenter.messages,
+              std::vector<std::string>{"It can't be added to Pack that angle designation is given.\r"
+                                       "Operate it to Pack without an angle."});
     EXPECT_EQ(count(rec(turned)), 1);
 }
 
@@ -381,6 +380,19 @@ TEST_F(PackBuildTest, AMovePointReachesTheInstancesButNotThePixelFields) {
     EXPECT_EQ(SInt32((**child(pack, 0)).moveY), -70020);
 }
 
+TEST_F(PackBuildTest, AnInstanceOfATurnedStampIsTurnedBackByTheRealTurn) {
+    // A stamp 40 wide and 20 high kept at a quarter turn: its instance in a pack at no angle is
+    // the stamp's object turned back, 20 wide and 40 high.
+    OBJ** turned = makeStamp("T", BR(0, 0, 20, 40));
+    (**turned).rollAngle = 90;
+    OBJ** pack = makePack(BR(100, 100, 160, 160), {{turned, {0, 0}}});
+    OBJ** copy = PrepareCopyobj(pack, 0, turned);
+    ASSERT_NE(copy, nullptr);
+    const Rect r = (**copy).rect;
+    EXPECT_EQ(r.right - r.left, 20);
+    EXPECT_EQ(r.bottom - r.top, 40);
+}
+
 TEST_F(PackBuildTest, RemovingAnInnerPack) {
     OBJ** a = makeStamp("A", BR(0, 0, 10, 10));
     OBJ** inner = makeStamp("Inner", BR(0, 0, 20, 20), kKindPACK);
@@ -417,9 +429,10 @@ protected:
         PackBuildTest::SetUp();
         auto& h = hooks::Hooks<model::PackHooks>::get();
         h.noteX = [this](std::string_view t) { notes.emplace_back(t); };
-        h.errorX = [this](std::string_view t) { errors.emplace_back(t); };
     }
-    std::vector<std::string> notes, errors;
+    // The error panels shown.
+    const std::vector<std::string>& errors() const { return presenter.messages; }
+    std::vector<std::string> notes;
 };
 
 TEST_F(PackRepairTest, WithoutTheConversionFlagOnlyZoomEditReferencesAndInnerPacks) {
@@ -443,7 +456,7 @@ TEST_F(PackRepairTest, WithoutTheConversionFlagOnlyZoomEditReferencesAndInnerPac
     ASSERT_EQ(count(rec(pack)), 1);
     EXPECT_EQ(stampName(rec(pack), 0), "H");
     ASSERT_EQ(count(record(outerStamp)), 1);
-    EXPECT_EQ(errors, std::vector<std::string>{"2 found PackInPack, and it was modified."});
+    EXPECT_EQ(errors(), std::vector<std::string>{"2 found PackInPack, and it was modified."});
 }
 
 TEST_F(PackRepairTest, TheConversionTurnsAPackToItsHistogramChild) {
@@ -466,7 +479,7 @@ TEST_F(PackRepairTest, TheConversionTurnsAPackToItsHistogramChild) {
     EXPECT_NEAR(offsetX(rec(pack), 0), 10 * std::cos(30 * M_PI / 180), 1e-9);
     EXPECT_NEAR(offsetY(rec(pack), 0), 10 * std::sin(30 * M_PI / 180), 1e-9);
     EXPECT_EQ(notes, std::vector<std::string>{"To Pack with the angle"}) << "no translation: the key";
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors().empty());
 }
 
 } // namespace

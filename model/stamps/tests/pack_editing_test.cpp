@@ -8,6 +8,7 @@
 
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/pictures.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 
 namespace q7n::test {
@@ -25,14 +26,9 @@ protected:
         PackTest::SetUp();
         auto& h = hooks::Hooks<model::PackHooks>::get();
         h.setMainMode = [this](long m) { mode = m; };
-        h.askSaveWhilePackEditing = [this](std::string_view) {
-            ++asked;
-            return answer;
-        };
-        h.errorOut = [this](std::string_view t) { messages.emplace_back(t); };
         h.drawMsgAtSize = [this](std::string_view t, short) { messages.emplace_back(t); };
-        h.optionKeyDown = [this] { return option; };
-        h.drawPackChild = [this](CGrafPtr, OBJ**, OBJ**, long, unsigned char) { ++drawn; };
+        // A child's frame drawn goes to the board view.
+        h.drawObjFrame2 = [this](CGrafPtr, OBJ**, Rect, short, int, int, int) { ++drawn; };
     }
     // A pack of two children at fractional offsets around its centre, instances made.
     OBJ** twoChildPack(Rect at = ER(100, 100, 140, 180)) {
@@ -62,11 +58,11 @@ protected:
 
     OBJ** a = nullptr;
     OBJ** b = nullptr;
+    // The panels asked about a save that meets an open pack.
+    int asked() const { return alerts("a pack is edited"); }
+
     long mode = 0;
-    short answer = 1;
-    int asked = 0;
     int drawn = 0;
-    bool option = false;
     std::vector<std::string> messages;
 };
 
@@ -141,17 +137,17 @@ TEST_F(PackEditingTest, ASaveDuringEditingIsRefusedUnlessTheEditIsCompleted) {
     OBJ** pack = twoChildPack();
     SideScope side(kSideA);
     ASSERT_GT(SymbolEdit(pack), 0);
-    answer = 1; // "OK"
+    presenter.answer = 1; // "OK", the default button
     EXPECT_EQ(CheckSymbolEditingBeforeSave(), -1);
     EXPECT_TRUE((**pack).flags204 & kObjFlags204PackEdit);
-    answer = 2; // "completes it"
+    presenter.answer = 0; // "completes it", the second button
     EXPECT_EQ(CheckSymbolEditingBeforeSave(), 0);
     EXPECT_FALSE((**pack).flags204 & kObjFlags204PackEdit);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked(), 2);
     EXPECT_EQ(count(record(pack)), 2);
     SymbolEdit_OUT();
     EXPECT_EQ(CheckSymbolEditingBeforeSave(), 0) << "nothing open: no question";
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked(), 2);
 }
 
 // The save's guard walks the board only once this process has marked an object for editing, so
@@ -173,8 +169,8 @@ TEST_F(PackEditingTest, EveryWayOfMarkingMakesTheSaveGuardLook) {
                 OBJ** pack = twoChildPack();
                 SideScope side(kSideA);
                 c.mark(pack);
-                answer = 1; // "OK": the save is refused
-                _exit(CheckSymbolEditingBeforeSave() == -1 && asked == 1 ? 0 : 1);
+                presenter.answer = 1; // "OK": the save is refused
+                _exit(CheckSymbolEditingBeforeSave() == -1 && asked() == 1 ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");
     }
@@ -187,12 +183,14 @@ TEST_F(PackEditingTest, TheLastShownChildCannotBeDeletedWithoutOption) {
     auto temps = temporaries();
     ASSERT_EQ(temps.size(), 2u);
     EXPECT_EQ(isCanCutChildrenObj(temps[0], 1), temps[0]) << "the other child stays";
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(presenter.messages.empty());
     (**temps[1]).flags |= kObjFlagSelected; // both would go
     EXPECT_EQ(isCanCutChildrenObj(temps[0], 1), nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{"At least one is necessary. It can't be deleted."});
-    option = true;
+    EXPECT_EQ(presenter.messages,
+              std::vector<std::string>{"At least one is necessary. It can't be deleted."});
+    input::inputState().keyPressed(58); // Option
     EXPECT_EQ(isCanCutChildrenObj(temps[0], 0), temps[0]);
+    input::inputState().reset();
     EXPECT_EQ(isCanCutChildrenObj(pack, 1), pack) << "not an edit child";
 }
 

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "model/objects/tests/store_fixture.h"
-#include "model/stamps/pack_hooks.h"
 #include "model/turns/obj_rolls.h"
 #include "platform/toolbox/regions.h"
 
@@ -159,15 +158,6 @@ TEST_F(ObjRoll, MaskRegionTurnsWithTheObject) {
     RgnHandle empty = NewRgn();
     EXPECT_EQ(doRollRgn(empty, 90), nullptr);
     DisposeRgn(empty);
-}
-
-TEST_F(ObjRoll, PacksTurnTheirObjectsThroughTheRealTurn) {
-    OBJ** o = newObj();
-    (**o).rect = Rect{10, 10, 30, 50};
-    // The slot's own answer, as packs find it when nothing else is registered.
-    q7n::model::PackHooks fresh;
-    EXPECT_TRUE(fresh.doRollObj(o, 90, 30.5, 20.5));
-    EXPECT_EQ((**o).rect.right - (**o).rect.left, 20);
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "model/objects/universal_handle.h"
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
 #include "model/turns/tests/picture_probe.h"
@@ -17,12 +19,15 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
 
 using q7n::turns_test::pictureColourAt;
+
+constexpr int kShiftKey = 56;
 
 class SelectionTurns : public q7n::test::StoreTest {
 protected:
@@ -44,12 +49,11 @@ protected:
             captureWindows.push_back(w);
             return true;
         };
-        h.addGroupAngle = [this](OBJ**, long d) { calls.push_back("group " + std::to_string(d)); };
-        h.shiftKeyDown = [this] { return shift; };
         q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get().tvRect = [this] { return tv; };
     }
     void TearDown() override {
         unCaptureNeed = 0;
+        q7n::input::inputState().reset();
         StoreTest::TearDown();
     }
 
@@ -92,7 +96,6 @@ protected:
     std::vector<OBJ**> selected;
     std::vector<std::string> calls;
     std::vector<WindowPtr> captureWindows;
-    bool shift = false;
     Rect tv{0, 0, 1000, 1000};
     char windowStandIn_ = 0;
     WindowPtr window = reinterpret_cast<WindowPtr>(&windowStandIn_);
@@ -140,11 +143,18 @@ TEST_F(SelectionTurns, TwoObjectsTurnAboutTheUnionCentreWithUndoCopies) {
     OBJ** b = stObj(Rect{130, 150, 150, 170});
     (**a).flags |= 0x20; // cleared by the turn, given back afterwards
     const UInt32 flagsA = (**a).flags;
+    // The first object is a group instance of its own: its record's angle turns with it.
+    (**a).groupNo = 4;
+    UniObj** group = NewGroupObjHandle(a, 4);
+    ASSERT_NE(group, nullptr);
+    addUniversalHandleTypes(a, group);
     EXPECT_TRUE(doRollObjs(window, 90));
     EXPECT_TRUE(stSame((**a).rect, Rect{120, 110, 160, 130}));
     EXPECT_TRUE(stSame((**b).rect, Rect{90, 140, 110, 160}));
     EXPECT_EQ(UInt32((**a).flags), flagsA);
-    EXPECT_EQ(calls, (std::vector<std::string>{"capture", "group -90", "capture", "group -90"}));
+    ASSERT_NE(getGroupRecord(a), nullptr);
+    EXPECT_EQ(groupAngleOf(getGroupRecord(a)), -90);
+    EXPECT_EQ(calls, (std::vector<std::string>{"capture", "capture"}));
     EXPECT_EQ(captureWindows, (std::vector<WindowPtr>{window, window}));
     EXPECT_EQ(undoJob, kUndoClone);
     EXPECT_EQ(countObj(kSideUndo), 2);
@@ -180,7 +190,7 @@ TEST_F(SelectionTurns, InAZoomViewUnzoomedObjectsTurnAboutAPointHalfwayToTheView
     EXPECT_TRUE(stSame((**a).rect, Rect{90, 105, 130, 125}));
     EXPECT_TRUE(stSame((**b).rect, Rect{90, 140, 110, 160}));
     // Only the unzoomed object is converted into the zoom view for the union.
-    EXPECT_EQ(calls, (std::vector<std::string>{"unzoom", "capture", "group -90", "capture", "group -90"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unzoom", "capture", "capture"}));
 }
 
 TEST_F(SelectionTurns, RotationFlagMovesOneQuarterAgainstTheTurnAndTogglesItsTopBit) {
@@ -225,7 +235,7 @@ TEST_F(SelectionTurns, AFailedUndoCopyRestoresEveryObjectAndClearsTheUndoList) {
             EXPECT_TRUE(stSame(after[i], before[i])) << round << " " << i;
         EXPECT_EQ(undoJob, kUndoNone);
         EXPECT_EQ(getHeadObjSide(kSideUndo), nullptr);
-        EXPECT_EQ(calls.size(), round == 0 ? 2u : 1u) << "one object turned before the failure";
+        EXPECT_EQ(calls.size(), 1u) << "one object turned before the failure";
         // The undo exchanged the first record with its copy: the side's list is selected again.
         selected.clear();
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) selected.push_back(o);
@@ -263,7 +273,7 @@ TEST_F(SelectionTurns, FlipMirrorsEveryObjectAboutTheUnionCentre) {
 TEST_F(SelectionTurns, ShiftKeepsAndTurnsThePicturesInsteadOfCapturing) {
     OBJ** o = stObj(Rect{100, 100, 120, 140});
     stGivePicture(o);
-    shift = true;
+    q7n::input::inputState().keyPressed(kShiftKey);
     // Flip left to right: the black quarter moves to the top right.
     EXPECT_TRUE(doMirrorObj(window, 0));
     EXPECT_TRUE(captureWindows.empty());
@@ -273,7 +283,7 @@ TEST_F(SelectionTurns, ShiftKeepsAndTurnsThePicturesInsteadOfCapturing) {
     EXPECT_EQ(pictureColourAt(p, 2, 2), 0xFFFFFFu);
 
     // A quarter turn with unCaptureNeed (Shift up) turns the picture with the object.
-    shift = false;
+    q7n::input::inputState().keyReleased(kShiftKey);
     unCaptureNeed = 1;
     EXPECT_TRUE(doRollObjs(window, 90));
     EXPECT_TRUE(captureWindows.empty());
