@@ -341,10 +341,10 @@ bool fpSearchPass(FindPic& f, const FpPass& p, Point* best) {
     const short depth = f.depth;
     const GWorldPtr workWorld = f.workWorld, workMaskWorld = f.workMaskWorld;
     const Rect a = p.area;
-    int cols = a.right - p.tw - a.left, rows = a.bottom - p.th - a.top;
-    if (cols < 0 || rows < 0) return false;
-    if (cols == 0) cols = 1;
-    if (rows == 0) rows = 1;
+    // The template fits at every top-left from the area's corner up to its far edge less the
+    // template's size, that last place included.
+    const int cols = a.right - a.left - p.tw + 1, rows = a.bottom - a.top - p.th + 1;
+    if (cols <= 0 || rows <= 0) return false;
     const long n = long(cols) * rows;
     const int colEnd = a.left + cols, rowEnd = a.top + rows;
     const PixMapHandle ipm = fppmOf(p.image), tpm = fppmOf(workWorld);

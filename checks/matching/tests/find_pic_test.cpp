@@ -65,6 +65,33 @@ TEST(FindPic, FindsAtTheStartAndTellsWhatDoesNotFit) {
     }
 }
 
+// The last place where the picture still fits, against the area's far edge, is a place like any
+// other: a part lying there is found, not the best place one pixel short of it.
+TEST(FindPic, FindsAgainstTheFarEdgeOfTheArea) {
+    struct Case {
+        const char* name;
+        Rect search, truth;
+    } cases[] = {
+        {"the far corner of a large area", {10, 10, 110, 150}, {78, 118, 110, 150}},
+        {"one column right in an area one column wider", {40, 50, 72, 83}, {40, 51, 72, 83}},
+        {"one row down in an area one row higher", {40, 50, 73, 82}, {41, 50, 73, 82}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (short depth : {short(16), short(32)}) {
+            for (UInt8 sse : {UInt8(0), UInt8(1)}) {
+                SseSwitch sw(sse);
+                FpWorld image(depth, 7);
+                FindPic f;
+                f.NewFindPic(image.w, image.w, c.search, c.truth, 1, 0);
+                Rect place{40, 50, 72, 82};
+                EXPECT_DOUBLE_EQ(f.Find(&place), 100) << depth << " bits, vector " << int(sse);
+                EXPECT_TRUE(sameRect(place, c.truth)) << depth << " bits, vector " << int(sse);
+            }
+        }
+    }
+}
+
 TEST(FindPic, EqualSumsGoToTheNearerRingThenTheEarlierClockwise) {
     struct Case {
         const char* name;
