@@ -200,7 +200,6 @@ void registerInspectionRunServices() {
     auto& cellAid = cellaid::cellAidRunHooks();
     cellAid.nowRetry = [] { return gNowReTry != 0; };
     cellAid.moreMoreSlowCapture = [] { return gMoreMoreSlowCapture != 0; };
-    cellAid.tvWidth = [] { return short(gTVWidth); };
     // The board view draws cell-aid objects with the cell aid's own symbol, in the port it gives.
     boardview::drawKinds().drawCellType = [](CGrafPtr port, OBJ** obj, Rect r, short, int, int, int) {
         GrafPtr saved = nullptr;
