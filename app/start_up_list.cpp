@@ -221,12 +221,7 @@ void registerInspectionRunServices() {
     arming.unlightEjectButton = [] { hiliteButton(kButtonEject, 0); };
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
-    arming.movePCBPutPosition = [] { ::movePCBPutPosition(nullptr); };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
-    arming.doOpenFileFromBarcode = [](const char*) {
-        short command = 0;
-        return doOpenFileFromBarcode(&command);
-    };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };
