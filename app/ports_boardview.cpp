@@ -50,13 +50,11 @@ void registerSearchServices() {
     s.doPaintMasterAll = ::doPaintMasterAll;
 }
 
-// The board view's questions to the shell: the floating warning message of the picture taking.
+// The board view's questions to the shell: whether the floating warning message of the picture
+// taking is shown (opening and closing it are the inspection shell port's, filled with the run's).
 void registerPictureWarnings() {
     auto& pictures = boardview::pictureHooks();
-    pictures.OpenWarningMessage = [](const char* text) { ui::OpenWarningMessage(text); };
-    pictures.SetStopMessageTick = [](long ticks) { ui::SetStopMessageTick(ticks); };
     pictures.IsVisibleWarningMessage = [] { return ui::IsVisibleWarningMessage() != nullptr; };
-    pictures.CloseWarningMessage = [] { ui::CloseWarningMessage(); };
 }
 
 } // namespace

@@ -49,10 +49,9 @@ void registerBoardViewPort() {
     view.addObjPicture = [](GWorldPtr world, OBJ** obj, Boolean with180) {
         return boardview::addObjPicture(world, obj, with180);
     };
-    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture and the
-    // extension buttons updated for it.
+    // A new marker taking the digital zoom: its rectangle converted to the zoomed picture (its
+    // extension buttons are the editing tools', not built yet).
     view.resizeForZoom = [](OBJ** obj) { boardview::ReSizeObj(obj, 1); };
-    view.extenButton = [](OBJ** obj, short code) { boardview::zoomHooks().extenButton(obj, code); };
 }
 
 } // namespace

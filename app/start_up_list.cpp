@@ -199,7 +199,6 @@ void registerInspectionRunServices() {
     auto& cellAid = cellaid::cellAidRunHooks();
     cellAid.nowRetry = [] { return gNowReTry != 0; };
     cellAid.moreMoreSlowCapture = [] { return gMoreMoreSlowCapture != 0; };
-    cellAid.tvWidth = [] { return short(gTVWidth); };
     // The board view draws cell-aid objects with the cell aid's own symbol, in the port it gives.
     boardview::drawKinds().drawCellType = [](CGrafPtr port, OBJ** obj, Rect r, short, int, int, int) {
         GrafPtr saved = nullptr;
@@ -221,12 +220,7 @@ void registerInspectionRunServices() {
     arming.unlightEjectButton = [] { hiliteButton(kButtonEject, 0); };
     arming.lightCommandButton = [](short command) { hiliteButton(command, 1); };
     arming.runButtonTimer = [] { return getButtonTimer(kButtonRun) != 0 ? 1L : 0L; };
-    arming.movePCBPutPosition = [] { ::movePCBPutPosition(nullptr); };
     arming.switchForUseShutter = [] { switchForUseShutter(); };
-    arming.doOpenFileFromBarcode = [](const char*) {
-        short command = 0;
-        return doOpenFileFromBarcode(&command);
-    };
     hooks::Hooks<model::PackHooks>::get().analysisMode = [] { return long(Analysis); };
     boardview::cellMapHooks().drawNormalMsg = [] { drawMsg(); };
     boardview::cellMapHooks().finishedCellsJudged = [] { return gDrawCellByBlueAtLeastOneFinsh != 0; };

@@ -21,6 +21,7 @@
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "inspection/shell_port.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -76,14 +77,14 @@ void openNote(short index) {
     Str255 text{};
     GetIndString(text, kNotesList, index);
     const std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
-    pictureHooks().OpenWarningMessage(s.c_str());
-    pictureHooks().SetStopMessageTick(kWarningTicks);
+    q7n::inspection::shellPort().OpenWarningMessage(s.c_str());
+    q7n::inspection::shellPort().SetStopMessageTick(kWarningTicks);
 }
 
 // Warns when a colour pick-up picture holds too little or too much red.
 void warnAboutRed(GWorldPtr copy, const Rect& r) {
     const long red = pictureHooks().FilletRedPercent(copy, r);
-    if (pictureHooks().IsVisibleWarningMessage()) pictureHooks().CloseWarningMessage();
+    if (pictureHooks().IsVisibleWarningMessage()) q7n::inspection::shellPort().CloseWarningMessage();
     if (red <= 19)
         openNote(kTooLittleRed);
     else if (red >= 81)

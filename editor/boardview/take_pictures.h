@@ -43,12 +43,10 @@ struct ObjPictureHooks {
                                                       }};
     // Showing picture n of the object in the preview area is asked of the live test's bag
     // (editor/boardview/filter_chain.h).
-    // Application shell: the floating warning message, shown with a text, ended after a number of
-    // ticks, whether one is shown, and closed. Without a main window no warning is shown.
-    Slot<void(const char* text)> OpenWarningMessage{"OpenWarningMessage", [](const char*) {}};
-    Slot<void(long ticks)> SetStopMessageTick{"SetStopMessageTick", [](long) {}};
+    // Application shell: whether the floating warning message is shown. Without a main window no
+    // warning is shown. Opening it, its stop time and closing it are the inspection shell port's
+    // slots (inspection/shell_port.h).
     Slot<bool()> IsVisibleWarningMessage{"IsVisibleWarningMessage", [] { return false; }};
-    Slot<void()> CloseWarningMessage{"CloseWarningMessage", [] {}};
 
     static PicHandle plainCopyObjPic(OBJ** obj, int n);
 };

@@ -9,6 +9,7 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/run_results.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
@@ -143,7 +144,7 @@ int FlipZoomAtt() {
         obj::set<UInt16>(o, kObjFilterState, UInt16(obj::get<UInt16>(o, kObjFilterState) | kFilterRenew));
         if (obj::get<UInt8>(o, kObjResultByte)) clearFinshInObj(o);
         disposePicHandle(o);
-        zoomHooks().extenButton(o, 3);
+        q7n::inspection::boardViewPort().extenButton(o, 3);
         if ((**o).kind == kKindCHIP) zoomHooks().changeChipParamZoom(o, obj::undoPartner(o));
         ++count;
     }

@@ -32,8 +32,8 @@ struct ZoomAttributeHooks {
     static constexpr const char* kHookBag = "editor.zoomAttribute";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<void(OBJ** obj, short code)> extenButton{"extenButton",
-                                                  [](OBJ**, short) { Q7N_NOT_YET("extenButton"); }};
+    // The main window's extension buttons updated for a flipped object are the run's board view
+    // port's slot (inspection/board_view_port.h).
     // Chip checks: the chip parameters of obj converted to its new size; old still holds the
     // geometry before the flip.
     Slot<void(OBJ** obj, OBJ** old)> changeChipParamZoom{

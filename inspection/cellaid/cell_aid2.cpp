@@ -31,6 +31,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -352,7 +353,7 @@ bool attachedCellAid(OBJ** obj, GWorldPtr world) {
 } // namespace q7n::cellaid
 
 short CellAidNew(OBJ** obj, GWorldPtr world) {
-    const short width = q7n::cellaid::cellAidRunHooks().tvWidth();
+    const short width = q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::get().tvWidth();
     if (gCellAid2Inset == 24 && width <= 511) gCellAid2Inset = 16;
     if (gCellAid2Inset == 16 && width >= 601) gCellAid2Inset = 24;
     UniObj** att = attachmentOf(obj);

@@ -54,8 +54,7 @@ struct CellAidRunHooks {
     Slot<bool()> nowRetry{"gNowReTry", [] { return false; }};
     // A re-taught cell is being captured again (no run: never).
     Slot<bool()> moreMoreSlowCapture{"gMoreMoreSlowCapture", [] { return false; }};
-    // The live view's width in pixels; without a main window the camera's standard 640.
-    Slot<short()> tvWidth{"gTVWidth", [] { return short(640); }};
+    // The live view's width in pixels is the snapshots' slot (platform/qd/snapshot_files.h).
 };
 CellAidRunHooks& cellAidRunHooks();
 

@@ -208,9 +208,6 @@ void BoardCountHooks::defaultSideLampOff() {
 void BoardCountHooks::defaultLightStopButton() {
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activeStopButton();
 }
-void BoardCountHooks::defaultSetContRun(short mode) {
-    ::setContRun(mode);
-}
 bool BoardCountHooks::defaultSetContRunSteps(short mode) {
     return ::setContRun_(mode) != 0;
 }
@@ -295,7 +292,7 @@ Boolean SwitchNextSide() {
         h.SwitchSide(1);
         clearFinsh();
         h.lightRunButton();
-        h.setContRun(0);
+        ::setContRun(0);
         clearFinshed = 0;
         goesOn = true;
     }

@@ -72,8 +72,7 @@ struct BoardCountHooks {
     // The toolbar's run and stop buttons lit.
     Slot<void()> lightRunButton{"lightRunButton", [] {}};
     Slot<void()> lightStopButton{"lightStopButton", defaultLightStopButton};
-    // Arms the run (from the command row, and the arming steps themselves: true when armed).
-    Slot<void(short mode)> setContRun{"setContRun", defaultSetContRun};
+    // The arming steps themselves (true when armed); arming the run is the run's own setContRun.
     Slot<bool(short mode)> setContRun_{"setContRun_", defaultSetContRunSteps};
     Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
     // The learning of an EP object after the board: true when it is valid.
@@ -81,8 +80,9 @@ struct BoardCountHooks {
                                                      Q7N_NOT_YET("validLearn");
                                                      return false;
                                                  }};
-    // The past-result record and the line-stop counts of the board.
-    Slot<void()> registPast{"registPast", [] { Q7N_NOT_YET("registPast"); }};
+    // The past-result record and the line-stop counts of the board. Without the past records (the
+    // service tools) nothing is registered: every board's end asks, so the answer is quiet.
+    Slot<void()> registPast{"registPast", [] {}};
     Slot<void()> countUpQFBSObj{"countUpQFBSObj", [] { ::countUpQFBSObj(); }};
     // The board number the barcode stamp's judgement read (empty: none).
     Slot<std::string()> barcodeNumber{"barcodeNumber", defaultBarcodeNumber};
@@ -97,7 +97,6 @@ struct BoardCountHooks {
     static void defaultSwitchSide(short side);
     static void defaultSideLampOff();
     static void defaultLightStopButton();
-    static void defaultSetContRun(short mode);
     static bool defaultSetContRunSteps(short mode);
     static long defaultEventOut(long event);
     static std::string defaultBarcodeNumber();

@@ -79,6 +79,13 @@ UInt8 gHaveToDataPrint = 0;
 
 Q7N_HOOK_BAG(q7n::inspection::EndOfBoardHooks)
 
+namespace {
+// A controller event, asked of the board counts' slot (the machine's own by default).
+long controllerEvent(long event) {
+    return q7n::inspection::boardCountHooks().eventOut(event);
+}
+} // namespace
+
 namespace q7n::inspection {
 
 Boolean EndOfBoardHooks::defaultDoBadMarking2(WindowRef window, short mode) {
@@ -96,15 +103,6 @@ void EndOfBoardHooks::defaultResetSubAid() {
 }
 bool EndOfBoardHooks::defaultHasBarcodeReader() {
     return gHasBarcodeReader != 0;
-}
-bool EndOfBoardHooks::defaultCountUpQFBSObj() {
-    return ::countUpQFBSObj() != 0;
-}
-long EndOfBoardHooks::defaultEventOut(long event) {
-    return ::eventOut(event);
-}
-bool EndOfBoardHooks::defaultSendLoaderFrame(const char* frame) {
-    return q7n::machine::sendLoaderFrame(frame);
 }
 bool EndOfBoardHooks::defaultMovePCBPutPosition() {
     return ::movePCBPutPosition(nullptr);
@@ -371,7 +369,7 @@ void countAndShow(BoardEnd& b) {
     b.resultLine = q7n::inspection::makeResultLine(b.total, b.ng, b.average, elapsed,
                                                    getExtraBarcodeReaded() ? barcodeNumber() : std::string());
     showResultLine(b);
-    q7n::inspection::serviceToolsPort().registPast();
+    q7n::inspection::boardCountHooks().registPast();
 }
 
 // Step 4: the per-side counters and the objects' own totals.
@@ -570,7 +568,7 @@ void readBarcodeObject(const BoardEnd& b) {
 void lineStopAndEject(BoardEnd& b) {
     auto& h = endOfBoardHooks();
     RemoveFlagsForInspectionEnd();
-    bool stop = prefWord(kPrefLineStopCount) != 0 && h.countUpQFBSObj();
+    bool stop = prefWord(kPrefLineStopCount) != 0 && ::countUpQFBSObj() != 0;
     if (h.countUpTendencyNG()) {
         Str255 text;
         CopyCStringToPascal("NG number limit reached", text);
@@ -592,7 +590,7 @@ void lineStopAndEject(BoardEnd& b) {
 
     b.q = h.ABContinuousCheckSide();
     b.hold = b.q == 0 ? 1 : b.ngEject;
-    if (b.q == -1) h.eventOut(kEventABSide);
+    if (b.q == -1) controllerEvent(kEventABSide);
 }
 
 // Step 16: NG bad marks make a good board NG unless the preference keeps it good.
@@ -634,10 +632,10 @@ bool inLineResult(BoardEnd& b) {
         return false;
     const bool lanSkip = reviewLanUp() && prefBit(kPrefLanSkip, 6);
     if (b.ngEject == 1) {
-        if (h.movePCBPutPositionForNG_Y()) h.eventOut(kEventNGPosition);
+        if (h.movePCBPutPositionForNG_Y()) controllerEvent(kEventNGPosition);
     } else if (b.ngEject == 2) {
-        h.sendLoaderFrame("\x02P\r\n");
-        h.eventOut(kEventPut);
+        q7n::machine::sendLoaderFrame("\x02P\r\n");
+        controllerEvent(kEventPut);
         h.movePCBPutPosition();
     }
     if (gVelkoraInlineType & 0x2) delay(6);
@@ -654,18 +652,18 @@ bool inLineResult(BoardEnd& b) {
         h.writeHoldViewTitle();
         sendMES(ok);
         if (!ok) doSound(kSoundNG);
-        h.eventOut(resultEvent(!ok));
+        controllerEvent(resultEvent(!ok));
         delay(8);
-        h.eventOut(kEventPut);
+        controllerEvent(kEventPut);
         if (!lanSkip) {
             const char answer = h.WaitVelkoraInlineCommandForEject("OUT", kEjectWaitTicks);
             if (answer == 'E' || answer == 'e' || answer == 'C') {
-                h.eventOut(kEventEjected);
+                controllerEvent(kEventEjected);
                 placement.handlePlacementAction(5);
             } else {
                 if (answer == 1) showResultLine(b);
                 if ((answer == 'P' || answer == 1) && b.ngEject != 0) h.movePCBPutPosition();
-                h.eventOut(kEventEjected);
+                controllerEvent(kEventEjected);
                 placement.handlePlacementAction(4);
             }
         }
@@ -716,7 +714,7 @@ void signalPlc(bool ng) {
     auto& h = endOfBoardHooks();
     const char* word = ng ? "INSPNG" : "INSPOK";
     Write2Log(word);
-    h.sendLoaderFrame((std::string("\x02") + word + "\r\n").c_str());
+    q7n::machine::sendLoaderFrame((std::string("\x02") + word + "\r\n").c_str());
     const short answer = h.WaitVelkoraInlineCommandForBTQ_V(kPlcWaitSeconds);
     Write2LogPrintf("plcresult:%d", answer);
     if (answer != 2) return;
@@ -739,7 +737,7 @@ void signalResult(BoardEnd& b) {
     doSound(ng ? kSoundNG : kSoundOK);
     long event = resultEvent(ng);
     if (ng && b.lineStop != 0 && (b.controllerType == 3 || inLine())) event = kEventLineStop;
-    endOfBoardHooks().eventOut(event);
+    controllerEvent(event);
     signalPlc(ng);
     sendMES(!ng);
 }
@@ -913,7 +911,7 @@ Boolean goodBoardEnd(BoardEnd& b) {
             }
         }
         closeOutputs(b);
-        if (b.lineStop == 2 && (b.controllerType == 3 || inLine())) h.eventOut(kEventLineStop);
+        if (b.lineStop == 2 && (b.controllerType == 3 || inLine())) controllerEvent(kEventLineStop);
         if (b.falseNGFinal) h.Draw_FalseNG_final(b.overLimit);
         if (b.q < 0 && globalViewWish) {
             clearNotesWhenConfigured();

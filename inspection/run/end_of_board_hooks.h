@@ -48,10 +48,6 @@ struct EndOfBoardHooks {
     Slot<void()> SendImageBuffer{"SendImageBuffer", [] {}};
     Slot<bool()> countUpTendencyNG{"countUpTendencyNG", [] { return false; }};
     Slot<void(long overLimit)> Draw_FalseNG_final{"Draw_FalseNG_final", [](long) {}};
-    // The line-stop objects counted (only with line-stop counting on); true once a line-stop limit
-    // was passed.
-    Slot<bool()> countUpQFBSObj{"countUpQFBSObj", defaultCountUpQFBSObj};
-
     // A barcode reader is attached (the machine's flag); the barcode object's code read, false
     // when it cannot be read.
     Slot<bool()> hasBarcodeReader{"hasBarcodeReader", defaultHasBarcodeReader};
@@ -69,12 +65,11 @@ struct EndOfBoardHooks {
     // The board printout (Part of the board view).
     Slot<void(WindowRef window, short mode)> doPrint{"doPrint", [](WindowRef, short) {}};
 
-    // Devices: a machine event; a loader frame (STX, the word, CR LF); the board moved to the put position or
+    // Devices (a machine event is the board counts' slot, a loader frame the machine's own, the
+    // line-stop count the model's): the board moved to the put position or
     // the NG position; the waits for the PLC after a result frame (2 time-out or emergency stop) and for the
     // loader's "OUT"; the barcode reader's answer; the delayed inspection; the loader stopped and its message
     // set by the line-stop state.
-    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
-    Slot<bool(const char* frame)> sendLoaderFrame{"sendLoaderFrame", defaultSendLoaderFrame};
     Slot<bool()> movePCBPutPosition{"movePCBPutPosition", defaultMovePCBPutPosition};
     Slot<bool()> movePCBPutPositionForNG_Y{"movePCBPutPositionForNG_Y", defaultMovePCBPutPositionForNG};
     Slot<short(long seconds)> WaitVelkoraInlineCommandForBTQ_V{"WaitVelkoraInlineCommandForBTQ_V",
@@ -89,11 +84,8 @@ struct EndOfBoardHooks {
     static Boolean defaultDoBadMarking2(WindowRef window, short mode);
     static Boolean defaultDoBadMarking(WindowRef window, short kind);
     static bool defaultReadBarCode(OBJ** obj);
-    static bool defaultCountUpQFBSObj();
     static bool defaultHasBarcodeReader();
     static void defaultResetSubAid();
-    static long defaultEventOut(long event);
-    static bool defaultSendLoaderFrame(const char* frame);
     static bool defaultMovePCBPutPosition();
     static bool defaultMovePCBPutPositionForNG();
     static short defaultWaitForBTQ_V(long seconds);

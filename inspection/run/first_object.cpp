@@ -93,15 +93,15 @@ bool badMarksFirst() {
     return (q7n::prefs::read<UInt8>(1826) & 0x4) != 0;
 }
 void idleTwice() {
-    hooks().liveViewStep();
-    hooks().liveViewStep();
+    doSGIdleIdle();
+    doSGIdleIdle();
 }
 
 // The Z axis and the object's DOAL world before a bad mark or a side check is captured: the Z
 // axis goes first unless it follows the move.
 void prepareZAndWorld(OBJ** o) {
     if (!gMMCBIsTHT) hooks().zFocusUpDownCell(positionOf(o), 1);
-    hooks().SwitchWorld((**o).worldNo);
+    ::SwitchWorld(UInt8((**o).worldNo));
 }
 void zFollows(OBJ** o) {
     if (gMMCBIsTHT) hooks().zFocusUpDownCell(positionOf(o), 1);
@@ -124,23 +124,23 @@ unsigned char prelude(OBJ** start, SInt16* k) {
     }
     if (gMyPosition == 4) {
         gMyPosition = 9;
-        h.eventOut(9);
+        ::eventOut(9);
     }
     const long lamp = h.sideLampState();
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         capture();
         capture();
-        h.liveViewStep();
+        doSGIdleIdle();
     }
     return 1;
 }
 
 unsigned char barcode(OBJ** start, WindowRef) {
     auto& h = hooks();
-    h.DZoom2(0);
-    h.SwitchWorld((**start).worldNo);
-    if (!h.Aptp((**start).moveX, (**start).moveY)) return 0;
+    q7n::camera::DZoom2(0);
+    ::SwitchWorld(UInt8((**start).worldNo));
+    if (!::Aptp((**start).moveX, (**start).moveY)) return 0;
     std::string text;
     const bool read = h.ReadBarcode39(start, &text);
     if (read) q7n::inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(text.c_str());
@@ -149,7 +149,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
     if (!read) {
         if (h.errorSignalUp()) return 0;
         if (prefWord(970) != 0) {
-            h.eventOut(5);
+            ::eventOut(5);
             h.doErrorOut2("Barcode read error!");
         }
         return 0;
@@ -166,16 +166,16 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
     prepareZAndWorld(mark);
     if (!q7n::camera::moveAndCaptre(window, world, positionOf(mark), Boolean(zoomed(mark)))) return 0;
     zFollows(mark);
-    h.DZoom2(zoomed(mark) ? 1 : 0);
+    q7n::camera::DZoom2(zoomed(mark) ? 1 : 0);
     idleTwice();
     h.showWorld(world);
     GWorldPtr judged = h.zoomedWorld(mark, world);
     // A judgement the operator broke off stops the tick, as in the field loop.
     if (!h.checkObjects(window, judged, mark)) return 0;
     (**mark).inspected = 1;
-    h.SwitchWorld(0);
+    ::SwitchWorld(0);
     if (isNG(mark)) {
-        h.registErrorPic(mark, judged);
+        ::registErrorPic(mark, judged);
         q7n::inspection::boardViewPort().ignoreThisBlock((**mark).blockNo, 1);
         (**mark).flags204 = UInt16((**mark).flags204 | kSkippedByBadMark);
         (**mark).flags &= ~kFlagNG;
@@ -215,7 +215,6 @@ unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
 }
 
 unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
-    auto& h = hooks();
     std::vector<OBJ**> judges;
     for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
         SInt16 group = 0;
@@ -230,7 +229,7 @@ unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
     bool first = true;
     LongPoint last{};
     for (OBJ** o : judges) {
-        h.SwitchWorld((**o).worldNo);
+        ::SwitchWorld(UInt8((**o).worldNo));
         const LongPoint p = positionOf(o);
         if (first || p.h != last.h || p.v != last.v) {
             if (!q7n::camera::moveAndCaptre(window, world, p, Boolean(zoomed(o)))) {
@@ -242,7 +241,7 @@ unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
         first = false;
         last = p;
         (**o).flags |= kFlagFirstPhase;
-        if (!h.checkObjOne(o)) return 0;
+        if (!::checkObjOne(o)) return 0;
         if (isNG(o)) runStepHooks().TragetFrames_NG_Job(o);
         (**o).inspected = 1;
     }
@@ -261,7 +260,7 @@ unsigned char afterSideCheck(WindowRef window, GWorldPtr world) {
         if (!n) return 0;
     }
     if ((**n).kind != kKindMarker1) return 1;
-    if (hooks().inspectBreak(window)) return 0;
+    if (::inspectBreak(window)) return 0;
     return masterMarker(n, window, world);
 }
 
@@ -271,9 +270,9 @@ unsigned char sideCheckMessage(short index, long startSide) {
     auto& h = hooks();
     const std::string text = sideMessage(index, gSide);
     gSide = startSide;
-    h.switchMarker(startSide);
+    ::switchMarker(startSide);
     h.showSideButton(startSide);
-    h.clearFinsh();
+    ::clearFinsh();
     runContFlag = 0;
     if (prefWord(2066) & 0x20) {
         for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
@@ -307,21 +306,6 @@ bool FirstObjectHooks::defaultWaitPendingMove() {
     ModemLine line;
     return ::waitPromptOnly(line, getAptpWiatTime(), delayPromAndSGIdle) == 1;
 }
-long FirstObjectHooks::defaultEventOut(long event) {
-    return ::eventOut(event);
-}
-void FirstObjectHooks::defaultLiveViewStep() {
-    doSGIdleIdle();
-}
-short FirstObjectHooks::defaultDZoom2(unsigned char level) {
-    return q7n::camera::DZoom2(level);
-}
-void FirstObjectHooks::defaultSwitchWorld(long kind) {
-    ::SwitchWorld(UInt8(kind));
-}
-bool FirstObjectHooks::defaultAptp(long x, long y) {
-    return ::Aptp(x, y);
-}
 long FirstObjectHooks::defaultZFocus(LongPoint cell, long flags) {
     return ::zFocusUpDownCell(cell, flags);
 }
@@ -353,14 +337,8 @@ void FirstObjectHooks::defaultDoErrorOut2(const std::string& text) {
     const q7n::PascalString p(text);
     ::doErrorOut2(p.p());
 }
-long FirstObjectHooks::defaultCheckObjOne(OBJ** obj) {
-    return ::checkObjOne(obj);
-}
 OBJ** FirstObjectHooks::defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     return ::checkObjects(window, world, obj);
-}
-Boolean FirstObjectHooks::defaultRegistErrorPic(OBJ** obj, GWorldPtr world) {
-    return ::registErrorPic(obj, world);
 }
 Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master,
                                             UInt8 showOffset) {
@@ -369,20 +347,8 @@ Boolean FirstObjectHooks::defaultMakePosAid(WindowRef window, GWorldPtr world, O
 bool FirstObjectHooks::defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on) {
     return ::targetFrameOf(obj, group, on);
 }
-bool FirstObjectHooks::defaultInspectBreak(WindowRef window) {
-    return ::inspectBreak(window);
-}
-void FirstObjectHooks::defaultSwitchMarker(long side) {
-    ::switchMarker(side);
-}
-void FirstObjectHooks::defaultClearPosAid() {
-    ::clearPosAid();
-}
 void FirstObjectHooks::defaultCleanUpStartTimeObjs() {
     ::CleanUpStartTimeObjs();
-}
-void FirstObjectHooks::defaultClearFinsh() {
-    ::clearFinsh();
 }
 
 } // namespace q7n::inspection
@@ -455,12 +421,12 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         (**check).flags |= kFlagFirstPhase;
         idleTwice();
         const auto before = q7n::time::microseconds();
-        h.liveViewStep();
+        doSGIdleIdle();
         q7n::camera::reCapture_Frame(UInt32(q7n::time::microseconds() - before), float(gFrameRate));
         h.showWorld(world);
         h.refreshWindow();
         (**check).inspected = 0;
-        if (!h.checkObjOne(check)) {
+        if (!::checkObjOne(check)) {
             q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg("User stop");
             runContFlag = 0;
             return 1;
@@ -469,12 +435,12 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (prefWord(1106) != 0) return sideCheckMessage(passes > 0 ? 6 : 7, startSide);
         if (q7n::inspection::endOfBoardHooks().ABContinuousCheckSide() >= 0 && gSide == kSideB)
             return sideCheckMessage(5, startSide);
-        h.clearFinsh();
+        ::clearFinsh();
         gSide = gSide == kSideA ? kSideB : kSideA;
-        h.switchMarker(gSide);
-        h.clearPosAid();
+        ::switchMarker(gSide);
+        ::clearPosAid();
         h.showSideButton(gSide);
-        h.clearFinsh();
+        ::clearFinsh();
         h.CleanUpStartTimeObjs();
         check = getHeadObj();
         if (check && (**check).kind == kKindKADO) {

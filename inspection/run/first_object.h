@@ -3,9 +3,11 @@
 //
 // The phase looks only at the tick's start object (the first object still to be inspected, or the
 // first of the next pending block), so these objects act when they come first: at the start of a
-// board and at the start of each block. The devices, the judgements and the services of other
-// parts are reached through FirstObjectHooks; each slot starts as the real call, or as the machine
-// answers without that part.
+// board and at the start of each block. The stage, the lighting worlds, the zoom, the live view,
+// the controller events, the one-object judgement, the markers and the last board's results are
+// called directly; the other devices, judgements and services are reached through
+// FirstObjectHooks, each slot starting as the real call, or as the machine answers without that
+// part.
 #pragma once
 
 #include <string>
@@ -33,18 +35,11 @@ struct FirstObjectHooks {
 
     // The prompt of the pipelined move, awaited for the move time; false when it did not come.
     Slot<bool()> waitPendingMove{"waitPendingMove", defaultWaitPendingMove};
-    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
     // The side lamp's state (0 off, 1 steady, 2 flip-flop; no side lamp: off); switching it is the
     // machine events' slot (machine/machine_events.h).
     Slot<long()> sideLampState{"sideLampState", [] { return 0L; }};
     // The type of the side camera (none: 0).
     Slot<long()> sideCameraType{"sideCameraType", [] { return 0L; }};
-    // One step of the live view.
-    Slot<void()> liveViewStep{"doSGIdleIdle", defaultLiveViewStep};
-    Slot<short(unsigned char level)> DZoom2{"DZoom2", defaultDZoom2};
-    // Selects a lighting world (the object's DOAL world index; 0 the normal world), no capture.
-    Slot<void(long kind)> SwitchWorld{"SwitchWorld", defaultSwitchWorld};
-    Slot<bool(long x, long y)> Aptp{"Aptp", defaultAptp};
     Slot<long(LongPoint cell, long flags)> zFocusUpDownCell{"zFocusUpDownCell", defaultZFocus};
     // The world shown in the main window; the debug buffer approved and the window's buttons
     // refreshed.
@@ -62,32 +57,22 @@ struct FirstObjectHooks {
     // the A-B continuous check's side the end of board's, the roll printer's number the service
     // tools port's.
     Slot<void(const std::string& text)> doErrorOut2{"doErrorOut2", defaultDoErrorOut2};
-    // Judges one object outside the field loop (non-zero to go on), or with its group.
-    Slot<long(OBJ** obj)> checkObjOne{"checkObjOne", defaultCheckObjOne};
+    // Judges one object with its group (one object outside the field loop is judged by the run's
+    // own checkObjOne).
     Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjects{"checkObjects",
                                                                            defaultCheckObjects};
-    Slot<Boolean(OBJ** obj, GWorldPtr world)> registErrorPic{"registErrorPic", defaultRegistErrorPic};
     // The position aid from the markers, starting at the master marker.
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset)> makePosAid{
         "makePosAid", defaultMakePosAid};
     // The target-frame group and switch of a target-frame judge; false when it carries none.
     Slot<bool(OBJ** obj, SInt16* group, UInt8* on)> targetFrameOf{"targetFrameOf", defaultTargetFrameOf};
-    // The operator's break; true when the run is to stop.
-    Slot<bool(WindowRef window)> inspectBreak{"inspectBreak", defaultInspectBreak};
-    // The side's markers, the position aid cleared, the toolbar's side button.
-    Slot<void(long side)> switchMarker{"switchMarker", defaultSwitchMarker};
-    Slot<void()> clearPosAid{"clearPosAid", defaultClearPosAid};
+    // The toolbar's side button (the side's markers, the position aid and the last board's results
+    // are the run's own to switch and clear).
     Slot<void(long side)> showSideButton{"showSideButton", [](long) {}};
-    // The results of the last board cleared, and the start-time objects of the run cleaned up.
-    Slot<void()> clearFinsh{"clearFinsh", defaultClearFinsh};
+    // The start-time objects of the run cleaned up.
     Slot<void()> CleanUpStartTimeObjs{"CleanUpStartTimeObjs", defaultCleanUpStartTimeObjs};
 
     static bool defaultWaitPendingMove();
-    static long defaultEventOut(long event);
-    static void defaultLiveViewStep();
-    static short defaultDZoom2(unsigned char level);
-    static void defaultSwitchWorld(long kind);
-    static bool defaultAptp(long x, long y);
     static long defaultZFocus(LongPoint cell, long flags);
     static void defaultShowWorld(GWorldPtr world);
     static void defaultRefreshWindow();
@@ -96,15 +81,9 @@ struct FirstObjectHooks {
     static bool defaultErrorSignalUp();
     static bool defaultWriteErrorSignal(bool on);
     static void defaultDoErrorOut2(const std::string& text);
-    static long defaultCheckObjOne(OBJ** obj);
     static OBJ** defaultCheckObjects(WindowRef window, GWorldPtr world, OBJ** obj);
-    static Boolean defaultRegistErrorPic(OBJ** obj, GWorldPtr world);
     static Boolean defaultMakePosAid(WindowRef window, GWorldPtr world, OBJ** master, UInt8 showOffset);
     static bool defaultTargetFrameOf(OBJ** obj, SInt16* group, UInt8* on);
-    static bool defaultInspectBreak(WindowRef window);
-    static void defaultSwitchMarker(long side);
-    static void defaultClearPosAid();
-    static void defaultClearFinsh();
     static void defaultCleanUpStartTimeObjs();
 };
 

@@ -78,10 +78,6 @@ void ArmingHooks::defaultAngleCamAlert(short number) {
     alerts::toolkitMessage(text, ui::AlertStyle::Critical);
 }
 
-long ArmingHooks::defaultEventOut(long event) {
-    return ::eventOut(event);
-}
-
 } // namespace q7n::inspection
 
 namespace q7n::inspection::arming {
@@ -130,6 +126,14 @@ machine::ShellHooks& machineShell() {
 }
 inspection::BoardViewPort& view() {
     return inspection::boardViewPort();
+}
+// The line's list of block barcodes; the board's own barcode goes in as well.
+files::BarcodeInputHooks& blockBarcodes() {
+    return hooks::Hooks<files::BarcodeInputHooks>::get();
+}
+// A controller event; 1 when it succeeded.
+long controllerEvent(long event) {
+    return inspection::boardCountHooks().eventOut(event);
 }
 inspection::ServiceToolsPort& tools() {
     return inspection::serviceToolsPort();
@@ -440,7 +444,7 @@ bool barcodeReady() {
         h.clearBarcodeSheetString();
     }
     h.setABABPanelBarcode();
-    if (const std::string code = barcodeNumber(); !code.empty()) h.addBlockBarcode(-1, code.c_str());
+    if (const std::string code = barcodeNumber(); !code.empty()) blockBarcodes().addBlockBarcode(code);
 
     if ((prefs::read<UInt32>(2122) & 0x1) && (prefByte(1531) & 0x2)) {
         std::string code, fixture;
@@ -448,7 +452,8 @@ bool barcodeReady() {
         if (r == 0) return false;
         if (r == -1 && !fixture.empty()) setBarcodeNumber(fixture);
         if (r == 1) {
-            if (programChangeByBarcode() && h.doOpenFileFromBarcode(code.c_str()) == 2) return false;
+            if (programChangeByBarcode() && q7n::inspection::boardCountHooks().doOpenFileFromBarcode() == 2)
+                return false;
             q7n::markers::markerSearchHooks().activeRunButton();
             if (barcodeRequired() && barcodeNumber().empty()) refillBarcode();
             if (!code.empty()) setBarcodeNumber(code);
@@ -466,7 +471,7 @@ bool barcodeReady() {
                 if (!::MatchNumberOfFile(code.c_str())) return false;
                 last = code;
             }
-            if (!last.empty()) h.addBlockBarcode(-1, last.c_str());
+            if (!last.empty()) blockBarcodes().addBlockBarcode(last);
         } else {
             DebugPrintfWithTime("[BTQ_isEnabledBTQJM] no multi barcode");
         }
@@ -551,8 +556,8 @@ bool arm_(short mode) {
     }
     h.arrangeForSloderBallType();
     ClearOffsets_for_start();
-    if (!h.eventOut(25)) return false;
-    h.eventOut(23);
+    if (!controllerEvent(25)) return false;
+    controllerEvent(23);
     h.closeEditorsAfterEvents();
     if (gTryCount != 0) gTryCountForAreaCheck = prefWord(1398);
     gSolderAreaResult = 0;
@@ -569,7 +574,7 @@ bool arm_(short mode) {
     if (gExtraBarcodeEraceReserve == 0) q7n::inspection::shellPort().runMessageLine("");
     ++gRunCount;
 
-    if (h.eventOut(6) != 1) return false;
+    if (controllerEvent(6) != 1) return false;
     if (userSetup > 0) events.SetTempCalibrate(userSetup);
     bool markerFinished = false;
     forSide([&](OBJ** o) {
@@ -725,7 +730,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             break;
         default:
             q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 80);
-            h.movePCBPutPosition();
+            q7n::inspection::endOfBoardHooks().movePCBPutPosition();
             break;
         }
         h.unlightEjectButton();
@@ -791,7 +796,8 @@ short CommandOperationStopRunEject(short command, short previous) {
             h.clearScreenButtonIsStop();
             return command;
         }
-        if ((prefWord(2046) & 0x8) && !h.possibleAutoDeal()) {
+        if ((prefWord(2046) & 0x8) &&
+            !q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().possibleAutoDeal()) {
             bool anyFinished = false;
             forSide([&](OBJ** o) {
                 if (!hidden(o) && (**o).inspected) anyFinished = true;

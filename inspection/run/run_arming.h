@@ -8,7 +8,10 @@
 // and tells the controller (events 25, 23 and 6) and the line that the board is inspected.
 //
 // What arming asks of the shell, of the line links and of the subsystems not built here goes
-// through ArmingHooks; each slot answers as a machine without that feature.
+// through ArmingHooks; each slot answers as a machine without that feature. The controller events
+// and the move to the put position are the board counts' and the end of board's slots, the
+// program opened by barcode the board counts' and the automatic handling check the variation
+// menu's.
 #pragma once
 
 #include <string>
@@ -44,7 +47,7 @@ struct ArmingHooks {
 
     // The shell: the one-character trace mark, the start-up wait (seconds), the command buttons
     // (the run button is the marker search's slot, markers/marker_picture.h),
-    // the last-run and screen-stop marks, the run button's timer, the eject tool and its moves.
+    // the last-run and screen-stop marks, the run button's timer, the eject tool and its move to the origin.
     Slot<void(const char* mark)> xc_printf{"xc_printf", [](const char*) {}};
     Slot<long()> gStartupWait{"gStartupWait", [] { return 0L; }};
     Slot<void()> unlightEjectButton{"unlightEjectButton", [] {}};
@@ -56,7 +59,6 @@ struct ArmingHooks {
     Slot<long()> runButtonTimer{"runButtonTimer", [] { return 1L; }};
     Slot<SInt32()> gEjectTool{"gEjectTool", [] { return SInt32(0); }};
     Slot<void(long mode)> gotoOrigin{"gotoOrigin", [](long) {}};
-    Slot<void()> movePCBPutPosition{"movePCBPutPosition", [] {}};
     Slot<void()> switchForUseShutter{"switchForUseShutter", [] {}};
     // Editors and panels closed when a board is armed (none open: nothing).
     Slot<void()> closeEditorsForArming{"closeEditorsForArming", [] {}};
@@ -64,10 +66,6 @@ struct ArmingHooks {
     // The customer result display reset, the inspection-area window hidden (none: nothing).
     Slot<void()> resetCustomerDisplay{"resetCustomerDisplay", [] {}};
     Slot<void()> GetInspect_AT_hide{"GetInspect_AT_hide", [] {}};
-    // Automatic board handling possible (no editing tools: never).
-    Slot<bool()> possibleAutoDeal{"possibleAutoDeal", [] { return false; }};
-    Slot<short(const char* code)> doOpenFileFromBarcode{"doOpenFileFromBarcode",
-                                                        [](const char*) { return short(0); }};
 
     // Lighting at eject: the white LED is to be switched off (not switched off: the plain world
     // is selected).
@@ -93,7 +91,8 @@ struct ArmingHooks {
     Slot<long(std::string* code, std::string* fixtureId)> xml_read_autostart{
         "xml_read_autostart", [](std::string*, std::string*) { return -1L; }};
     // The board barcode's other sources: the wild-match number, the multi-barcode set, an extra
-    // barcode read, the last number, the sheet string, several block barcodes and their list.
+    // barcode read, the last number, the sheet string, several block barcodes and their list (a
+    // code is added to that list through the barcode input's slot, files/barcode_change.h).
     Slot<std::string()> wildMatchNumber{"wildMatchNumber", [] { return std::string(); }};
     Slot<void()> clearWildMatchNumber{"clearWildMatchNumber", [] {}};
     Slot<std::string()> multiBarcodeNumber{"setRollPrinterBarcodeNumber_multiBarcode",
@@ -102,7 +101,6 @@ struct ArmingHooks {
     Slot<void()> clearLastBarcodeNumber{"clearLastBarcodeNumber", [] {}};
     Slot<void()> clearBarcodeSheetString{"clearBarcodeSheetString", [] {}};
     Slot<void()> clearBlockBarcodes{"clearBlockBarcodes", [] {}};
-    Slot<void(short block, const char* code)> addBlockBarcode{"addBlockBarcode", [](short, const char*) {}};
     Slot<void()> addMultiBlockBarcode{"addMultiBlockBarcode", [] {}};
     Slot<long(short block, std::string* code)> blockBarcode{"blockBarcode",
                                                             [](short, std::string*) { return 0L; }};
@@ -124,11 +122,8 @@ struct ArmingHooks {
                                                               defaultChangeProgramOnOppositeSide};
     static long defaultChangeProgramOnOppositeSide(short mode);
     Slot<bool()> sideCameraInspection{"sideCameraInspection", [] { return false; }};
-    // A controller event (the machine's own by default); true when it succeeded.
-    Slot<long(long event)> eventOut{"eventOut", defaultEventOut};
 
     static void defaultAngleCamAlert(short number);
-    static long defaultEventOut(long event);
 };
 
 inline ArmingHooks& armingHooks() {

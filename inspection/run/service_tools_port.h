@@ -32,12 +32,11 @@ struct ServiceToolsPort {
         doPrintToRollPaper{"doPrintToRollPaper", [](WindowRef, short, long, long, const DateTimeRec*) {}};
     Slot<bool()> hasUSBminPrinter{"hasUSBminPrinter", [] { return false; }};
     Slot<void(OBJ** head)> reWriteOKPast{"reWriteOKPast", [](OBJ**) {}};
-    // The board's results: registered in the past records, rewritten after review, whether OK
-    // results are printed, the hour meter's lap (run, inspection and lamp times), the result
-    // printout (kind 1 roll printout, 2 LAN printout; a null date for none), the board printout on
-    // the USB mini printer, the roll printer's sheet string. Without printer or reports nothing is
-    // written or printed.
-    Slot<void()> registPast{"registPast", [] {}};
+    // The board's results: rewritten in the past records after review (registering them is the
+    // board counts' slot, board_counts.h), whether OK results are printed, the hour meter's lap
+    // (run, inspection and lamp times), the result printout (kind 1 roll printout, 2 LAN printout; a
+    // null date for none), the board printout on the USB mini printer, the roll printer's sheet
+    // string. Without printer or reports nothing is written or printed.
     Slot<void(long ng)> setIncludeOKNGForPrint{"setIncludeOKNGForPrint", [](long) {}};
     Slot<bool()> RollPrintingThread{"RollPrintingThread", [] { return false; }};
 };

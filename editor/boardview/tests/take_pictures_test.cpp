@@ -13,6 +13,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/toolbox/pictures.h"
@@ -84,10 +85,10 @@ protected:
         pictureHooks().setReferStampPicNoUpdate = [](Boolean) {};
         pictureHooks().FilletRedPercent = [this](GWorldPtr, Rect) { return red; };
         // The shell's warning message: the text shown, until it is closed.
-        pictureHooks().OpenWarningMessage = [this](const char* text) { warning = text; };
-        pictureHooks().SetStopMessageTick = [this](long ticks) { warningTicks = ticks; };
+        inspection::shellPort().OpenWarningMessage = [this](const char* text) { warning = text; };
+        inspection::shellPort().SetStopMessageTick = [this](long ticks) { warningTicks = ticks; };
         pictureHooks().IsVisibleWarningMessage = [this] { return warning.has_value(); };
-        pictureHooks().CloseWarningMessage = [this] { warning.reset(); };
+        inspection::shellPort().CloseWarningMessage = [this] { warning.reset(); };
     }
     void TearDown() override {
         DisposeGWorld(board);
@@ -113,6 +114,7 @@ protected:
     std::optional<std::string> warning;
     long warningTicks = 0;
     hooks::Hooks<ObjPictureHooks>::Scoped pictureScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<ZoomAttributeHooks>::Scoped zoomScope;
     ScopedValue<UInt8> tempSize{gIsTempSizeChange, 0};
 };

@@ -8,6 +8,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view.h"
+#include "inspection/board_view_port.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
@@ -34,7 +35,7 @@ protected:
         BoardViewTest::SetUp();
         gSide = kSideA;
         undoswitch = 1;
-        zoomHooks().extenButton = [](OBJ**, short) {};
+        inspection::boardViewPort().extenButton = [](OBJ**, short) {};
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         camera(0);
     }
@@ -68,6 +69,7 @@ protected:
 
     int beeps = 0;
     hooks::Hooks<ZoomAttributeHooks>::Scoped savedZoom;
+    hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardView;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
 };
 
@@ -147,7 +149,7 @@ TEST_F(ZoomAttributeTest, AFailedUndoCopyRestoresEveryObject) {
             q7n::memory::ProcessMemory{std::uint64_t(kBudget - now), std::uint64_t(kBudget - now)});
     });
     std::vector<OBJ**> flipped;
-    zoomHooks().extenButton = [&](OBJ** o, short) { flipped.push_back(o); };
+    inspection::boardViewPort().extenButton = [&](OBJ** o, short) { flipped.push_back(o); };
     EXPECT_EQ(FlipZoomAtt(), 0);
     setFreeMemory(free);
     EXPECT_EQ(flipped, std::vector<OBJ**>{a}) << "the first object was flipped before the failure";

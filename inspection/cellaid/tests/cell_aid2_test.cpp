@@ -23,6 +23,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/qd/pictures.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/resources/resources.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/quickdraw.h"
@@ -110,6 +111,8 @@ protected:
         gCellAid2Inset = 24;
         gCellAid2MoreOffset = 0;
         q7n::prefs::write<SInt32>(kPrefRetryMode, 0);
+        // The camera's standard live view, which keeps the inset of 24.
+        q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::get().tvWidth = [] { return short(640); };
     }
     void TearDown() override {
         for (OBJ** o : objects) {
@@ -164,6 +167,7 @@ protected:
     GWorldPtr savedWorld = nullptr, savedVDWorld = nullptr, savedWorld2 = nullptr, savedVDWorld2 = nullptr;
     long savedSide = 0;
     Handle savedPrefs = nullptr;
+    q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::Scoped snapshotScope;
 };
 
 TEST_F(CellAid2Test, AShiftedCellIsMeasuredAndTheBoardWorldMovedBack) {

@@ -13,6 +13,7 @@
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/board_counts.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/tests/run_sim_fixture.h"
@@ -49,7 +50,6 @@ protected:
             gSide = side;
         };
         h.sideLampOff = [this] { calls.push_back("sideLampOff"); };
-        h.setContRun = [this](short mode) { calls.push_back("setContRun " + std::to_string(mode)); };
         h.setContRun_ = [this](short mode) {
             calls.push_back("setContRun_ " + std::to_string(mode));
             return armed;
@@ -390,9 +390,12 @@ TEST_F(BoardCountsTest, SwitchNextSide) {
         newObj();
     }
     clearFinshed = 3;
+    ScopedValue<SInt32> runs{gRunCount, 0};
     EXPECT_TRUE(SwitchNextSide());
-    EXPECT_EQ(calls, (std::vector<std::string>{"sideLampOff", "SwitchSide 1", "lightRunButton",
-                                               "setContRun 0", "eventOut 32"}));
+    // Side B is armed as a board of its own: the controller hears its arming events.
+    EXPECT_EQ(calls, (std::vector<std::string>{"sideLampOff", "SwitchSide 1", "lightRunButton", "eventOut 25",
+                                               "eventOut 23", "eventOut 6", "eventOut 32"}));
+    EXPECT_EQ(gRunCount, 1);
     EXPECT_EQ(gSide, kSideB);
     EXPECT_EQ(clearFinshed, 0);
 

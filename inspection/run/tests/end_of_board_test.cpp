@@ -14,6 +14,7 @@
 
 #include "inspection/board_view_port.h"
 #include "inspection/marking/bad_marking.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/end_of_board.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"
@@ -68,14 +69,12 @@ protected:
         };
 
         auto& h = inspection::endOfBoardHooks();
-        h.eventOut = [this](long e) {
+        auto& counts = inspection::boardCountHooks();
+        counts.eventOut = [this](long e) {
             rec("event " + std::to_string(e));
             return 1L;
         };
-        h.sendLoaderFrame = [this](const char* f) {
-            rec("frame " + std::string(f));
-            return true;
-        };
+        counts.registPast = [this] { rec("registPast"); };
         h.movePCBPutPosition = [this] {
             rec("put");
             return moves;
@@ -99,7 +98,6 @@ protected:
         };
         h.StopLoader = [this] { rec("stop loader"); };
         h.countUpTendencyNG = [this] { return tendencyLimit; };
-        h.countUpQFBSObj = [] { return false; };
         h.ABContinuousCheckSide = [this] { return abSide; };
         h.doBadMarking2 = [this](WindowRef, short m) {
             rec("review " + std::to_string(m));
@@ -121,7 +119,6 @@ protected:
         auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
         tools.SetRollPrinterBarCodeNumber = [this](const char* t) { barcode = t; };
-        tools.registPast = [this] { rec("registPast"); };
         tools.doPrintToRollPaper = [this](WindowRef, short kind, long, long, const DateTimeRec*) {
             rec("roll print " + std::to_string(kind));
         };
@@ -179,6 +176,7 @@ protected:
 
     FakeClock clock;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
@@ -275,9 +273,9 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
         const char* frame;
         const char* caution; // nullptr: none
     } cases[] = {
-        {true, 0, "frame \x02INSPNG\r\n", nullptr},
-        {true, 2, "frame \x02INSPNG\r\n", "Send NG Timeout"},
-        {false, 2, "frame \x02INSPOK\r\n", "Send OK Timeout"},
+        {true, 0, "\x02INSPNG\r\n", nullptr},
+        {true, 2, "\x02INSPNG\r\n", "Send NG Timeout"},
+        {false, 2, "\x02INSPOK\r\n", "Send OK Timeout"},
     };
     btqV = true;
     // The patrol light and buzzer are commands on the controller line, played here by a terminal.
@@ -286,20 +284,20 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
     ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
     ScopedValue<OSType> adapter{gIsUSBSerial, 0};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.frame + 7, 6) + " " + std::to_string(c.plc));
+        SCOPED_TRACE(std::string(c.frame + 1, 6) + " " + std::to_string(c.plc));
         model::resetProgramState();
         calls.clear();
         presenter.messages.clear();
         plcAnswer = c.plc;
         judged(kKindRECT, c.ng);
         endOfInspects(nullptr);
-        const std::vector<std::string> expected{c.frame, "wait PLC 10"};
-        std::vector<std::string> plc = starting("frame");
-        const auto waits = starting("wait PLC");
-        plc.insert(plc.end(), waits.begin(), waits.end());
-        EXPECT_EQ(plc, expected);
+        EXPECT_EQ(starting("wait PLC"), std::vector<std::string>{"wait PLC 10"});
         EXPECT_TRUE(logged("plcresult:" + std::to_string(c.plc)));
         const std::string sent = controller.received();
+        // The result frame went out once, ahead of the buzzer.
+        const std::size_t result = sent.find(c.frame);
+        ASSERT_NE(result, std::string::npos) << sent;
+        EXPECT_EQ(sent.find(c.frame, result + 1), std::string::npos) << sent;
         const std::size_t on = sent.find("\x02"
                                          "BZON\r\n"),
                           off = sent.find("\x02"
@@ -309,6 +307,7 @@ TEST_F(EndOfBoardTest, TraceSystemVariantVFramesTheResultAndWarnsOnPlcTimeOut) {
             ASSERT_NE(on, std::string::npos) << sent;
             ASSERT_NE(off, std::string::npos) << sent;
             EXPECT_LT(on, off) << "the buzzer sounds while the caution is shown";
+            EXPECT_LT(result, on) << sent;
         } else {
             EXPECT_TRUE(presenter.messages.empty());
             EXPECT_EQ(on, std::string::npos) << sent;

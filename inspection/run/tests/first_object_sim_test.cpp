@@ -1,7 +1,8 @@
 // Whole boards through the step machine and the first-object phase with the real field order and
 // stage moves on the simulated controller board. The judgements, the marker measurement and the
 // block list of the board view are recording doubles; every capture at a move point moves the
-// simulated stage. Shown: a board of markers only goes to its end right after them; a board that
+// simulated stage; the markers of a side, the position aid and the last board's results are the
+// run's own. Shown: a board of markers only goes to its end right after them; a board that
 // shows its other side is inspected with that side's program; a board NG on both sides stops with
 // the side it started on (or ends as NG when the preference asks); a bad mark found before its
 // block skips the block and leaves no NG; 1,100 target-frame judges are all judged and the board
@@ -18,6 +19,7 @@
 #include "camera/shell_port.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
@@ -88,22 +90,10 @@ protected:
             return short(1);
         };
         auto& f = inspection::firstObjectHooks();
-        f.checkObjOne = [this](OBJ** o) { return long(judge(o)); };
         f.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) { return judge(o) ? o : nullptr; };
         f.zFocusUpDownCell = [](LongPoint, long) { return 0L; };
-        f.liveViewStep = [] {};
         f.refreshWindow = [] {};
-        f.inspectBreak = [](WindowRef) { return false; };
         f.CleanUpStartTimeObjs = [] {};
-        f.clearFinsh = [this] {
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-                (**o).inspected = 0;
-                (**o).flags &= ~kNG;
-            }
-            ++clears;
-        };
-        f.switchMarker = [](long) {};
-        f.clearPosAid = [] {};
         f.doErrorOut2 = [this](const std::string& t) { errors.push_back(t); };
         // The markers: the stage visits each marker of the run of markers and finishes it.
         f.makePosAid = [this](WindowRef, GWorldPtr, OBJ** master, UInt8) {
@@ -164,13 +154,15 @@ protected:
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
     ScopedValue<SInt32> tour{myConfig[kConfigShortestTour], 0};
     ScopedValue<long> side{gSide, kSideA};
+    ScopedValue<SInt32> cleared{clearFinshed, 0};
+    ScopedValue<MarkerRec*> currentMarkers{mkp, &::marker[0]};
 
     std::vector<OBJ**> judged;
     std::set<OBJ**> ngObjects;
     std::vector<LongPoint> visited;
     std::vector<short> skippedBlocks;
     std::vector<std::string> errors;
-    int ends = 0, clears = 0, framesApplied = 0;
+    int ends = 0, framesApplied = 0;
 };
 
 TEST_F(FirstObjectSimTest, ABoardOfMarkersOnlyEndsRightAfterThem) {

@@ -1,8 +1,9 @@
 // The first-object phase on small generated sides with recording doubles of the judgements and the
-// other parts, the field captures moving the simulated stage and grabbing from the simulated camera: the
-// prelude before a special start object, the barcode, the markers, the side check with its two passes and
-// messages, bad marks before their block, the corner reference and the target-frame judges beyond one
-// collection.
+// other parts; the stage moves, the lighting worlds and the controller events go to the simulated
+// controller board, the field captures grab from the simulated camera, and the markers and the last
+// board's results are the run's own: the prelude before a special start object, the barcode, the
+// markers, the side check with its two passes and messages, bad marks before their block, the corner
+// reference and the target-frame judges beyond one collection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "camera/shell_port.h"
 #include "camera/tests/scripted_digitiser.h"
 #include "inspection/board_view_port.h"
+#include "inspection/check_one.h"
+#include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_search.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
+#include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
 #include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
@@ -55,25 +61,11 @@ protected:
             rec("waitPendingMove");
             return promptComes;
         };
-        h.eventOut = [rec](long e) {
-            rec("eventOut " + std::to_string(e));
-            return 1L;
-        };
         h.sideLampState = [this] { return lampState; };
         hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [rec](long m) {
             rec("setSideLamp " + std::to_string(m));
         };
         h.sideCameraType = [this] { return sideCamera; };
-        h.liveViewStep = [this] { ++idles; };
-        h.DZoom2 = [rec](unsigned char l) {
-            rec("DZoom2 " + std::to_string(l));
-            return short(0);
-        };
-        h.SwitchWorld = [rec](long w) { rec("SwitchWorld " + std::to_string(w)); };
-        h.Aptp = [this, rec](long x, long y) {
-            rec("Aptp " + std::to_string(x) + "," + std::to_string(y));
-            return moves;
-        };
         // A field the stage reached, as the capture reports it.
         camera::shellPort().addPostionCorrespondence = [rec](LongPoint, LongPoint p) {
             rec("move " + std::to_string(p.h) + "," + std::to_string(p.v));
@@ -102,21 +94,19 @@ protected:
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
             rec("message " + std::string(t));
         };
-        h.checkObjOne = [this](OBJ** o) {
+        // The judgement of one object, in the lighting world wanted when it was judged.
+        inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             judged.push_back(o);
-            if (broken.count(o)) return 0L;
+            judgedInWorld.push_back(gWantsWorld);
+            if (broken.count(o)) return Boolean(false);
             if (ngObjects.count(o))
                 (**o).flags |= kNG;
             else
                 (**o).flags &= ~kNG;
-            return 1L;
-        };
-        h.checkObjects = [this](WindowRef, GWorldPtr, OBJ** o) -> OBJ** {
-            return inspection::firstObjectHooks().checkObjOne(o) ? o : nullptr;
-        };
-        h.registErrorPic = [rec](OBJ**, GWorldPtr) {
-            rec("registErrorPic");
             return Boolean(true);
+        };
+        h.checkObjects = [](WindowRef, GWorldPtr, OBJ** o) -> OBJ** {
+            return ::checkObjOne(o) ? o : nullptr;
         };
         h.makePosAid = [this, rec](WindowRef, GWorldPtr, OBJ** master, UInt8 show) {
             rec("makePosAid show " + std::to_string(show));
@@ -137,12 +127,8 @@ protected:
             *on = it->second.second;
             return true;
         };
-        h.inspectBreak = [](WindowRef) { return false; };
         inspection::endOfBoardHooks().ABContinuousCheckSide = [this] { return short(abSide); };
-        h.switchMarker = [rec](long s) { rec("switchMarker " + std::to_string(s)); };
-        h.clearPosAid = [rec] { rec("clearPosAid"); };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
-        h.clearFinsh = [rec] { rec("clearFinsh"); };
         h.CleanUpStartTimeObjs = [rec] { rec("CleanUpStartTimeObjs"); };
         auto& steps = inspection::runStepHooks();
         steps.enableSubAid = [rec](short on) { rec("enableSubAid " + std::to_string(on)); };
@@ -181,8 +167,16 @@ protected:
         return std::count_if(calls.begin(), calls.end(),
                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     }
+    // Whether the controller board received a command since the last clearRecord().
+    bool sent(const std::string& command) {
+        const auto c = commands();
+        return std::find(c.begin(), c.end(), command) != c.end();
+    }
+    // The marker table of a side is the current one.
+    static bool markersOf(long onSide) { return mkp == &::marker[2 * onSide]; }
 
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
+    hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
@@ -198,16 +192,18 @@ protected:
     ScopedValue<SInt32> tht{gMMCBIsTHT, 0};
     ScopedValue<SInt32> rgb{gMMCBIs198_RGB, 0};
     ScopedValue<long> side{gSide, kSideA};
+    ScopedValue<SInt32> cleared{clearFinshed, 0};
+    ScopedValue<MarkerRec*> currentMarkers{mkp, &::marker[0]};
 
     std::vector<std::string> calls;
     std::vector<OBJ**> judged;
+    std::vector<UInt8> judgedInWorld;
     std::set<OBJ**> ngObjects, broken;
     std::map<OBJ**, std::pair<SInt16, UInt8>> frames;
     OBJ** pendingBlock = nullptr;
     std::string barcode;
     long lampState = 0, sideCamera = 0, abSide = -1;
-    int idles = 0;
-    bool promptComes = true, moves = true, errorSignal = false, aidMade = true, cornerFound = true;
+    bool promptComes = true, errorSignal = false, aidMade = true, cornerFound = true;
 };
 
 TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {
@@ -237,7 +233,8 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         unsigned char answer;
         std::vector<std::string> calls;
         long promptAfter;
-        int grabs; // frames the camera gave
+        int grabs;      // frames the camera gave
+        bool outOfHome; // the controller was told the board leaves the put position
     } cases[] = {
         {"pending prompt awaited",
          kKindKADO,
@@ -249,10 +246,11 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
          1,
          {"waitPendingMove", "CheckRazuRuv"},
          0,
-         0},
-        {"prompt never came", kKindKADO, '>', false, 0, 0, 0, 0, {"waitPendingMove"}, '>', 0},
-        {"another prompt is not awaited", kKindKADO, 'E', true, 1, 0, 0, 1, {"CheckRazuRuv"}, 'E', 0},
-        {"lamp on: off, two grabs, a step",
+         0,
+         false},
+        {"prompt never came", kKindKADO, '>', false, 0, 0, 0, 0, {"waitPendingMove"}, '>', 0, false},
+        {"another prompt is not awaited", kKindKADO, 'E', true, 1, 0, 0, 1, {"CheckRazuRuv"}, 'E', 0, false},
+        {"lamp on: off, two grabs, a live-view step",
          kKindKADO,
          0,
          true,
@@ -262,10 +260,11 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
          1,
          {"setSideLamp 0", "CheckRazuRuv"},
          0,
-         2},
-        {"the RGB board keeps its lamp", kKindKADO, 0, true, 1, 1, 0, 1, {"CheckRazuRuv"}, 0, 0},
-        {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"eventOut 9", "CheckRazuRuv"}, 0, 0},
-        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>', 0},
+         3, // the live-view step grabs a frame of its own
+         false},
+        {"the RGB board keeps its lamp", kKindKADO, 0, true, 1, 1, 0, 1, {"CheckRazuRuv"}, 0, 0, false},
+        {"put position left", kKindKADO, 0, true, 0, 0, 4, 1, {"CheckRazuRuv"}, 0, 0, true},
+        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>', 0, false},
     };
     // The camera path open in front of a scripted digitiser that counts its grabs, in place of the
     // simulated camera.
@@ -280,6 +279,7 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
     ASSERT_TRUE(cameraPathOpen());
     for (const Case& c : cases) {
         calls.clear();
+        sim.clearRecord();
         const int grabsBefore = dig->grabs;
         gPendProm = c.prompt;
         promptComes = c.comes;
@@ -291,6 +291,7 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(dig->grabs - grabsBefore, c.grabs) << c.name;
         EXPECT_EQ(gPendProm, c.promptAfter) << c.name;
+        EXPECT_EQ(sent("O-4"), c.outOfHome) << c.name;
         if (c.position == 4 && c.kind != kKindRECT) {
             EXPECT_EQ(gMyPosition, 9) << c.name;
         }
@@ -301,6 +302,9 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
 }
 
 TEST_F(FirstObjectTest, Barcode) {
+    // A DOAL machine: the barcode is read in its own lighting world.
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    ScopedValue<UInt8> wanted{gWantsWorld, 0};
     struct Case {
         const char* name;
         bool moves;
@@ -308,30 +312,38 @@ TEST_F(FirstObjectTest, Barcode) {
         bool errorSignal;
         SInt16 pref970;
         unsigned char answer;
-        std::vector<std::string> tail;
+        std::vector<std::string> calls;
+        bool errorEvent; // the controller was told of an error (unread, or a move beyond the travel)
     } cases[] = {
-        {"read", true, "LOT42", false, 0, 1, {"rollPrinter LOT42", "message LOT42"}},
-        {"unreadable, silent", true, "", false, 0, 0, {}},
-        {"unreadable, told", true, "", false, 1, 0, {"eventOut 5", "doErrorOut2 Barcode read error!"}},
-        {"unreadable with the error signal up", true, "", true, 1, 0, {}},
-        {"move failed", false, "LOT42", false, 1, 0, {}},
+        {"read", true, "LOT42", false, 0, 1, {"rollPrinter LOT42", "message LOT42"}, false},
+        {"unreadable, silent", true, "", false, 0, 0, {}, false},
+        {"unreadable, told", true, "", false, 1, 0, {"doErrorOut2 Barcode read error!"}, true},
+        {"unreadable with the error signal up", true, "", true, 1, 0, {}, false},
+        {"move failed", false, "LOT42", false, 1, 0, {}, true},
     };
     for (const Case& c : cases) {
         calls.clear();
-        moves = c.moves;
+        sim.clearRecord();
+        gWantsWorld = 0;
+        realPos = {0, 0};
         barcode = c.text;
         errorSignal = c.errorSignal;
         prefs::write<SInt16>(970, c.pref970);
         OBJ** o = add(kKindBC39, 0, 300, 400);
+        if (!c.moves) unreachable(o);
         (**o).worldNo = 2;
         (**o).flags = kNG;
         EXPECT_EQ(first(o), c.answer) << c.name;
-        std::vector<std::string> want{"DZoom2 0", "SwitchWorld 2", "Aptp 300,400"};
-        want.insert(want.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(calls, want) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(gWantsWorld, 2) << c.name << ": the object's lighting world, before the move";
+        EXPECT_EQ(sent("B05"), c.errorEvent) << c.name;
         if (c.moves) {
+            EXPECT_EQ(realPos.h, 300) << c.name;
+            EXPECT_EQ(realPos.v, 400) << c.name;
             EXPECT_EQ((**o).inspected, 1) << c.name;
             EXPECT_EQ((**o).flags & (kNG | kFirstPhase), kFirstPhase) << c.name;
+        } else {
+            EXPECT_EQ((**o).inspected, 0) << c.name;
         }
         disposeObj(o);
     }
@@ -386,6 +398,9 @@ TEST_F(FirstObjectTest, MastersAndFollowingMarkers) {
 }
 
 TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
+    // A DOAL machine: the mark is judged in its own lighting world, the plain world follows.
+    ScopedValue<SInt32> doal{gHasDOAL, 1};
+    ScopedValue<UInt8> wanted{gWantsWorld, 0};
     prefs::write<UInt8>(1826, 0x4);
     struct Case {
         const char* name;
@@ -406,6 +421,7 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
     for (const Case& c : cases) {
         calls.clear();
         ngObjects.clear();
+        judgedInWorld.clear();
         OBJ** mark = add(kKindBADM, 7, 50, 60);
         if (!c.moves) unreachable(mark);
         (**mark).blockFlags = c.exclusion;
@@ -419,7 +435,8 @@ TEST_F(FirstObjectTest, BadMarksBeforeTheirBlock) {
         if (c.answer == 1) {
             EXPECT_EQ((**mark).inspected, 1) << c.name;
             EXPECT_EQ(calls.front(), "zFocus") << c.name << ": the Z axis goes first";
-            EXPECT_TRUE(called("SwitchWorld 0")) << c.name;
+            EXPECT_EQ(judgedInWorld, std::vector<UInt8>{1}) << c.name;
+            EXPECT_EQ(gWantsWorld, 0) << c.name << ": the plain world after the mark";
         }
         disposeObj(mark);
     }
@@ -480,7 +497,8 @@ TEST_F(SideCheckTest, RightSideGoesOnWithTheNextObject) {
     EXPECT_EQ(judged, (std::vector<OBJ**>{checkA}));
     EXPECT_EQ((**checkA).inspected, 1);
     EXPECT_TRUE((**checkA).flags & kFirstPhase);
-    EXPECT_FALSE(called("clearFinsh"));
+    EXPECT_EQ(clearFinshed, 0) << "the last board's results stay";
+    EXPECT_TRUE(markersOf(kSideA));
 }
 
 TEST_F(SideCheckTest, WrongSideFlipsToTheSideTheBoardShows) {
@@ -489,10 +507,10 @@ TEST_F(SideCheckTest, WrongSideFlipsToTheSideTheBoardShows) {
     EXPECT_EQ(gSide, kSideB);
     EXPECT_EQ(judged, (std::vector<OBJ**>{checkA, checkB}));
     EXPECT_EQ((**checkB).inspected, 1) << "the new side's head is finished";
-    EXPECT_TRUE(called("switchMarker 1"));
+    EXPECT_TRUE(markersOf(kSideB));
     EXPECT_TRUE(called("sideButton 1"));
     EXPECT_TRUE(called("CleanUpStartTimeObjs"));
-    EXPECT_EQ(count("clearFinsh"), 2);
+    EXPECT_EQ(clearFinshed, 2) << "cleared on the side left and on the side taken";
     EXPECT_EQ(runContFlag, 1);
 }
 
@@ -520,13 +538,14 @@ TEST_F(SideCheckTest, NoRightSideRestoresTheStartingSide) {
         (**checkA).inspected = (**checkB).inspected = 0;
         runContFlag = 1;
         gSide = c.startSide;
+        mkp = nullptr;
         abSide = c.ab;
         prefs::write<SInt16>(2066, c.endAsNG);
         prefs::write<SInt16>(1106, c.noSwitch);
         EXPECT_EQ(first(c.startSide == kSideA ? checkA : checkB), c.answer) << c.name;
         EXPECT_EQ(gSide, c.startSide) << c.name;
         EXPECT_EQ(runContFlag, 0) << c.name;
-        EXPECT_TRUE(called("switchMarker " + std::to_string(c.startSide))) << c.name;
+        EXPECT_TRUE(markersOf(c.startSide)) << c.name;
         EXPECT_TRUE(called("sideButton " + std::to_string(c.startSide))) << c.name;
         if (c.answer == 0) {
             EXPECT_TRUE(called("doErrorOut2 " + c.text)) << c.name;

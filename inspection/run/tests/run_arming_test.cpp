@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "files/barcode_change.h"
 #include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
+#include "inspection/run/board_counts.h"
+#include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_queues.h"
@@ -54,17 +57,21 @@ protected:
         h.HS_AngleCamErrorAlert = [this](short n) {
             calls.push_back("side-camera alert " + std::to_string(n));
         };
-        h.eventOut = [this](long e) {
+        inspection::boardCountHooks().eventOut = [this](long e) {
             calls.push_back("event " + std::to_string(e));
             return e == 25 ? long(event25) : 1L;
+        };
+        inspection::endOfBoardHooks().movePCBPutPosition = [this] {
+            calls.push_back("put position");
+            return true;
         };
         inspection::codeReadingHooks().RemoteControl_SendPacket = [this](short type, short code) {
             calls.push_back("packet " + std::to_string(type) + "," + std::to_string(code));
         };
         h.JobIsLastRun = [] { return SInt32(0); };
         h.isScreenButtonIsStop = [] { return short(0); };
-        h.addBlockBarcode = [this](short block, const char* code) {
-            calls.push_back("block barcode " + std::to_string(block) + " " + code);
+        hooks::Hooks<files::BarcodeInputHooks>::get().addBlockBarcode = [this](const std::string& code) {
+            calls.push_back("block barcode " + code);
         };
         auto& tools = inspection::serviceToolsPort();
         tools.GetRollPrinterBarCodeNumber = [this] { return barcode; };
@@ -122,6 +129,9 @@ protected:
 
     FakeClock clock;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
+    hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
+    hooks::Hooks<files::BarcodeInputHooks>::Scoped barcodeInputScope;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReadingScope;
     hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
@@ -211,7 +221,7 @@ TEST_F(ArmingTest, RequiredBarcodeIsTypedAndTheNextRequestStarts) {
     EXPECT_TRUE(setContRun(0));
     EXPECT_FALSE(called("barcode keyboard"));
     EXPECT_TRUE(called("event 25") && called("event 23") && called("event 6"));
-    EXPECT_TRUE(called("block barcode -1 PCB-0042")) << "the typed number names the board";
+    EXPECT_TRUE(called("block barcode PCB-0042")) << "the typed number names the board";
 
     // Nothing typed: still refused, and asked again next time.
     barcode.clear();
@@ -315,7 +325,6 @@ TEST_F(ArmingTest, EjectByTool) {
     };
     auto& h = inspection::armingHooks();
     h.gotoOrigin = [this](long) { calls.push_back("origin"); };
-    h.movePCBPutPosition = [this] { calls.push_back("put position"); };
     h.unlightEjectButton = [this] { calls.push_back("eject unlit"); };
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     for (const Case& c : cases) {
