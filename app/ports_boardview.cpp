@@ -8,8 +8,6 @@
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
 #include "checks/matching/inspection_port.h"
-#include "checks/matching/picture_search.h"
-#include "checks/matching/replace_color.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
@@ -31,7 +29,6 @@
 #include "model/shell_state.h"
 #include "ui/message_window.h"
 #include "ui/services/board_view_services.h"
-#include "ui/services/matching_services.h"
 
 namespace q7n::app {
 
@@ -42,15 +39,6 @@ void registerMatchingPorts() {
     auto& view = matching::boardViewPort();
     view.realToPixel = [](long a) { return boardview::realToPixel(a); };
     view.drawObj = [](CGrafPtr port) { return boardview::drawObj(port); };
-}
-
-// The run reaches the picture search and the colour replacement through the matching services.
-void registerSearchServices() {
-    auto& s = services::matchingServices();
-    s.FindObjNew = ::FindObjNew;
-    s.PicMatchRank = ::PicMatchRank;
-    s.ReplaceObjColor = ::ReplaceObjColor;
-    s.doPaintMasterAll = ::doPaintMasterAll;
 }
 
 // The field capture that the run's remaining callers and the joint check still ask through the
@@ -78,7 +66,6 @@ void registerPictureWarnings() {
 
 void registerBoardviewPorts() {
     registerPictureWarnings();
-    registerSearchServices();
     registerBoardViewServices();
     registerMatchingPorts();
 }
