@@ -6,8 +6,6 @@
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/code39.h"
 #include "checks/matching/inspection_port.h"
-#include "checks/matching/picture_search.h"
-#include "checks/matching/replace_color.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
@@ -28,7 +26,6 @@
 #include "inspection/run/run_results.h"
 #include "model/shell_state.h"
 #include "ui/message_window.h"
-#include "ui/services/matching_services.h"
 
 namespace q7n::app {
 
@@ -39,15 +36,6 @@ void registerMatchingPorts() {
     auto& view = matching::boardViewPort();
     view.realToPixel = [](long a) { return boardview::realToPixel(a); };
     view.drawObj = [](CGrafPtr port) { return boardview::drawObj(port); };
-}
-
-// The run reaches the picture search and the colour replacement through the matching services.
-void registerSearchServices() {
-    auto& s = services::matchingServices();
-    s.FindObjNew = ::FindObjNew;
-    s.PicMatchRank = ::PicMatchRank;
-    s.ReplaceObjColor = ::ReplaceObjColor;
-    s.doPaintMasterAll = ::doPaintMasterAll;
 }
 
 // The board view's questions to the shell: whether the floating warning message of the picture
@@ -61,7 +49,6 @@ void registerPictureWarnings() {
 
 void registerBoardviewPorts() {
     registerPictureWarnings();
-    registerSearchServices();
     registerMatchingPorts();
 }
 

@@ -41,7 +41,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
-#include "ui/services/matching_services.h"
 
 namespace {
 
@@ -375,17 +374,6 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
 }
 
 } // namespace
-
-// The basic check reaches the picture search and the colour replacement through the matching
-// services; start-up fills them with the matching library's own functions.
-TEST(StartUpList, RunReachesPictureSearchThroughTheMatchingServices) {
-    q7n::hooks::Hooks<q7n::services::MatchingServices>::Scoped scope;
-    q7n::app::registerStartUp();
-    auto& m = q7n::services::matchingServices();
-    for (const q7n::hooks::SlotBase* slot : std::initializer_list<const q7n::hooks::SlotBase*>{
-             &m.FindObjNew, &m.PicMatchRank, &m.ReplaceObjColor, &m.doPaintMasterAll})
-        EXPECT_TRUE(slot->isSet()) << slot->name();
-}
 
 // The comment line of an object's result is shown on the main window's message line and the
 // message that stood there comes back into its buffer afterwards.

@@ -30,10 +30,11 @@ Rect FindObjSearchArea(OBJ** obj, const Rect& given, GWorldPtr world);
 // there; the caller disposes of it.
 RgnHandle FindObjSearchMask(OBJ** obj, const Rect& given);
 
-// Searches the count pictures of pictures around *r. On return *count holds the best picture's
-// index, *r its found rectangle (unchanged when nothing scored above 0), *angle 0; offsets[i]
-// (v = found top - top, h = found left - left) is written for every picture scoring above level.
-// Answers the best score.
+// Searches the count pictures of pictures around *r; each picture is read at *r in its own
+// coordinates, so it is a world laid over the searched one at the object's place. On return *count
+// holds the best picture's index, *r its found rectangle (unchanged when nothing scored above 0),
+// *angle 0; offsets[i] (v = found top - top, h = found left - left) is written for every picture
+// scoring above level. Answers the best score.
 long FindObjNew(OBJ** obj, GWorldPtr world, GWorldPtr* pictures, Point* offsets, short* count, Rect* r,
                 long level, short* angle);
 

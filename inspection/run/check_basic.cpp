@@ -51,7 +51,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/matching_services.h"
 
 namespace q7n::inspection::basic {
 
@@ -218,6 +217,42 @@ private:
     Rect rect{};
 };
 
+// The picture search reads each picture at the object's place in the coordinates of the world it
+// searches, while the trials' pictures lie at their own origin: the search is handed copies laid
+// at the object's rectangle. A copy that cannot be made is searched as absent.
+class PlacedPictures {
+public:
+    PlacedPictures(const std::vector<GWorldPtr>& pictures, const Rect& rect) {
+        for (GWorldPtr p : pictures) {
+            GWorldPtr w = nullptr;
+            PixMapHandle pm = p ? GetGWorldPixMap(p) : nullptr;
+            if (pm && NewGWorld(&w, (**pm).pixelSize, &rect, nullptr, nullptr, 0) == noErr && w)
+                copyRows(pm, GetGWorldPixMap(w));
+            else
+                w = nullptr;
+            placed.push_back(w);
+        }
+    }
+    ~PlacedPictures() {
+        for (GWorldPtr w : placed)
+            if (w) DisposeGWorld(w);
+    }
+    PlacedPictures(const PlacedPictures&) = delete;
+    PlacedPictures& operator=(const PlacedPictures&) = delete;
+    GWorldPtr* data() { return placed.data(); }
+
+private:
+    // The bytes as they are, row by row; both maps have the same size and depth.
+    static void copyRows(PixMapHandle src, PixMapHandle dst) {
+        const Rect b = (**src).bounds;
+        const auto length = std::size_t((b.right - b.left) * ((**src).pixelSize / 8));
+        for (long v = 0; v < b.bottom - b.top; ++v)
+            std::memcpy((**dst).baseAddr + v * (**dst).rowBytes, (**src).baseAddr + v * (**src).rowBytes,
+                        length);
+    }
+    std::vector<GWorldPtr> placed;
+};
+
 // The colour replacement of the capture before the trials; true when it was weak (a replaced
 // share below 50 where the world was replaced once).
 bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pics, SavedArea& saved) {
@@ -240,10 +275,10 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
             if (done) continue; // the earlier picture's replacement serves this one
             Rect r = rect;
             OffsetRect(&r, f.h, f.v);
-            q7n::services::matchingServices().ReplaceObjColor(world, obj, r);
+            ::ReplaceObjColor(world, obj, r);
         }
     } else {
-        weak = q7n::services::matchingServices().ReplaceObjColor(world, obj, found) < 50;
+        weak = ::ReplaceObjColor(world, obj, found) < 50;
     }
     SInt32 paintMaster = 0;
     std::memcpy(&paintMaster, *reinterpret_cast<Handle>(list) + q7n::replace::kPaintMaster,
@@ -252,8 +287,7 @@ bool replaceColours(GWorldPtr world, OBJ** obj, const Rect& rect, PictureSet& pi
         std::vector<GWorldPtr> worlds;
         for (TrialPicture& p : pics.list) worlds.push_back(p.world);
         const Rect picBounds = (**GetGWorldPixMap(pics.list[0].world)).bounds;
-        q7n::services::matchingServices().doPaintMasterAll(worlds.data(), obj, picBounds,
-                                                           short(worlds.size()));
+        ::doPaintMasterAll(worlds.data(), obj, picBounds, short(worlds.size()));
     }
     return weak;
 }
@@ -399,8 +433,8 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         short best = short(pics.list.size());
         short angle = 0;
         Rect found = rect;
-        const long score = q7n::services::matchingServices().FindObjNew(
-            obj, world, worlds.data(), points.data(), &best, &found, 3, &angle);
+        PlacedPictures placed(worlds, rect);
+        const long score = ::FindObjNew(obj, world, placed.data(), points.data(), &best, &found, 3, &angle);
         q7n::obj::set<UInt16>(obj, kObjAxisRange, prm.axisRange);
         if (best < 0 || best >= short(pics.list.size())) best = 0;
         const Point off = points[std::size_t(best)];
@@ -439,8 +473,9 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         short best = short(pics.list.size());
         short angle = 0;
         Rect found = rect;
-        const long score = q7n::services::matchingServices().FindObjNew(
-            obj, world, worlds.data(), points.data(), &best, &found, level, &angle);
+        PlacedPictures placed(worlds, rect);
+        const long score =
+            ::FindObjNew(obj, world, placed.data(), points.data(), &best, &found, level, &angle);
         if (score > level) {
             for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
             bestFound = best;

@@ -18,7 +18,6 @@
 #include "model/turns/pict_turns.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "ui/services/matching_services.h"
 
 namespace q7n::inspection::basic {
 
@@ -145,8 +144,7 @@ void rankPictures(GWorldPtr world, const Rect& rect, PictureSet& set, bool cache
         worlds.push_back(set.list[i].world);
         order.push_back(short(i));
     }
-    q7n::services::matchingServices().PicMatchRank(capture, worlds.data(), nullptr, order.data(), bounds,
-                                                   short(n));
+    ::PicMatchRank(capture, worlds.data(), nullptr, order.data(), bounds, short(n));
     DisposeGWorld(capture);
     std::vector<TrialPicture> list;
     std::vector<short> index;

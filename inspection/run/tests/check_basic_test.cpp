@@ -1,19 +1,23 @@
 // The ordinary object check reached through the judgement of one object, on generated boards: a
-// textured part taught at its place, then found in place, shifted, missing or recoloured, and
-// searched with side limits (the picture search answering as a recording double).
+// textured part taught at its place, then found in place, shifted, missing or recoloured, searched
+// by the picture search (with side limits, for NG samples, in analysis) on captures with sensor
+// noise, its pictures ranked and its colours replaced by the matching library's own functions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "checks/matching/picture_search.h"
+#include "checks/matching/replace_color.h"
 #include "checks/matching/template_diff.h"
 #include "editor/tools/stamp_reference_pictures.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/pixels/live_view.h"
+#include "imaging/pixels/picture_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/judge/basic_judge.h"
@@ -39,7 +43,6 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "ui/services/matching_services.h"
 
 namespace q7n::test {
 namespace {
@@ -54,9 +57,10 @@ constexpr Rgb kDark{30, 30, 40};
 constexpr Rgb kWarm{200, 150, 150};
 constexpr Rgb kCool{150, 150, 200};
 
-// A texture of 2 x 2 blocks without a period, so that no shift of the part looks like another.
-bool textured(int h, int v) {
-    const unsigned x = unsigned(h / 2) * 73856093u ^ unsigned(v / 2) * 19349663u;
+// A texture of grain x grain blocks without a period, so that no shift of the part looks like
+// another.
+bool textured(int h, int v, int grain = 2) {
+    const unsigned x = unsigned(h / grain) * 73856093u ^ unsigned(v / grain) * 19349663u;
     return ((x * 2654435761u) >> 13) & 1;
 }
 
@@ -107,13 +111,37 @@ protected:
         p[2] = c.g;
         p[3] = c.b;
     }
-    // The board with the part's top-left corner at (left, top); a negative left leaves it out.
+    // The board with the part's top-left corner at (left, top); a negative left leaves it out. A
+    // noise seed other than 0 adds the camera's noise of a few levels to every channel.
     void board(int left, int top, Rgb light) {
         for (int v = 0; v < 160; ++v)
-            for (int h = 0; h < 160; ++h) set(h, v, kBoard);
+            for (int h = 0; h < 160; ++h) set(h, v, noisy(kBoard, h, v));
         if (left < 0) return;
         for (int v = 0; v < 24; ++v)
-            for (int h = 0; h < 24; ++h) set(left + h, top + v, textured(h, v) ? kDark : light);
+            for (int h = 0; h < 24; ++h)
+                set(left + h, top + v, noisy(textured(h, v, grain) ? kDark : light, left + h, top + v));
+    }
+    // The part taught again from a clean board. The picture search compares copies reduced by up to
+    // four pixels before its fine pass, so a part it is to find has features of that size, as a
+    // camera sees one: a grain of 2 pixels would alias in the reduced copies.
+    void teachCoarse() {
+        grain = 4;
+        const unsigned kept = noise;
+        noise = 0;
+        board(44, 44, kWarm);
+        noise = kept;
+        DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+        obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
+    }
+    Rgb noisy(Rgb c, int h, int v) const {
+        if (noise == 0) return c;
+        const auto shade = [&](UInt8 channel, unsigned k) {
+            const unsigned x =
+                (unsigned(h) * 2246822519u ^ unsigned(v) * 3266489917u ^ noise * 668265263u ^ k) *
+                2654435761u;
+            return UInt8(std::clamp(int(channel) + int((x >> 16) % 7) - 3, 0, 255));
+        };
+        return Rgb{shade(c.r, 1), shade(c.g, 2), shade(c.b, 3)};
     }
     Boolean judge() {
         (**obj).inspected = 0;
@@ -122,13 +150,14 @@ protected:
     bool ng() const { return ((**obj).flags & kObjFlagNG) != 0; }
 
     const Rect rect{40, 40, 72, 72};
+    unsigned noise = 0; // the seed of the capture's noise, 0 none
+    int grain = 2;      // the part's texture
     GWorldPtr world = nullptr;
     GWorldPtr savedWorld = nullptr;
     GWorldPtr savedVDWorld = nullptr;
     OBJ** obj = nullptr;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
-    hooks::Hooks<services::MatchingServices>::Scoped matchingScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped matchingScopePort;
 };
 
@@ -168,39 +197,53 @@ TEST_F(CheckBasicTest, InvertedJudgementSwapsTheVerdict) {
     EXPECT_LE(good, 0 + 100 - 80); // the good score turned round
 }
 
+// The search with side limits looks for the part over its rectangle grown by each side's limit and
+// 8 pixels more; the place found is the measurement offset, and beyond a limit it makes the object
+// NG with that side's code at once. The search answers upright places only, so the angle limit is
+// never what decides here.
 TEST_F(CheckBasicTest, SearchWithSideLimits) {
+    teachCoarse();
     (**obj).flags |= kBasicSearchWithLimits;
     obj::set<UInt16>(obj, kObjSideRange, UInt16(3 << 8 | 2)); // 3 along the (square, so wide) width, 2 across
     obj::set<SInt16>(obj, kObjAngleLimit, 5);
     struct Case {
-        long score;
-        Point found; // v, h
-        short angle;
+        const char* name;
+        int dh, dv; // the part's shift on the board
         bool ng;
         SInt16 code;
     };
     const Case cases[] = {
-        {0, {0, 0}, 0, true, 24},   {50, {3, 4}, 0, true, 23}, {50, {0, 4}, 0, true, 21},
-        {50, {-3, 0}, 0, true, 22}, {50, {0, 3}, 6, true, 26}, {50, {2, 3}, 5, false, 0},
+        {"in place", 0, 0, false, 0},
+        {"at both limits", 3, 2, false, 0},
+        {"beyond both limits", 4, 3, true, 23},
+        {"beyond the width's limit", 4, 0, true, 21},
+        {"beyond the height's limit", 0, -3, true, 22},
+        {"far beyond the limit, inside the grown area", 10, 0, true, 21},
+        {"far beyond the limit, inside the grown area upwards", 0, -9, true, 22},
     };
-    UInt16 rangeSeen = 0;
     for (const Case& c : cases) {
-        services::matchingServices().FindObjNew = [&](OBJ** o, GWorldPtr, GWorldPtr*, Point* offsets,
-                                                      short* best, Rect*, long level, short* angle) {
-            EXPECT_EQ(level, 3);
-            rangeSeen = obj::get<UInt16>(o, kObjAxisRange);
-            offsets[0] = c.found;
-            *best = 0;
-            *angle = c.angle;
-            return c.score;
-        };
-        board(44 + c.found.h, 44 + c.found.v, kWarm);
-        EXPECT_TRUE(judge()) << c.code;
-        EXPECT_EQ(ng(), c.ng) << c.code;
-        EXPECT_EQ((**obj).ngCode, c.code);
-        EXPECT_EQ(rangeSeen, UInt16((2 + 8) << 8 | (3 + 8))) << c.code;
-        EXPECT_EQ(obj::get<UInt16>(obj, kObjAxisRange), 0) << "the range is put back";
+        noise = unsigned(7 + c.dh * 16 + c.dv);
+        board(44 + c.dh, 44 + c.dv, kWarm);
+        EXPECT_TRUE(judge()) << c.name;
+        EXPECT_EQ(ng(), c.ng) << c.name << " score " << long((**obj).score);
+        EXPECT_EQ((**obj).ngCode, c.code) << c.name;
+        const auto offset = UInt16(obj::get<SInt16>(obj, kObjMeasureOffset));
+        EXPECT_EQ(SInt8(offset >> 8), c.dh) << c.name;
+        EXPECT_EQ(SInt8(offset & 0xFF), c.dv) << c.name;
+        EXPECT_EQ(obj::get<UInt16>(obj, kObjAxisRange), 0) << c.name << ": the range is put back";
     }
+    // A part shifted beyond the grown area is not found at its place.
+    board(44 + 14, 44, kWarm);
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng());
+    EXPECT_NE(SInt8(UInt16(obj::get<SInt16>(obj, kObjMeasureOffset)) >> 8), 14);
+    // A blue label over the place: nothing is found.
+    board(-1, 0, kWarm);
+    for (int v = 20; v < 100; ++v)
+        for (int h = 20; h < 100; ++h) set(h, v, noisy(Rgb{0, 0, 255}, h, v));
+    EXPECT_TRUE(judge());
+    EXPECT_TRUE(ng());
+    EXPECT_EQ((**obj).ngCode, 24) << "score " << long((**obj).score);
 }
 
 TEST_F(CheckBasicTest, ParametersOfTheObject) {
@@ -336,35 +379,29 @@ TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
     EXPECT_EQ(cache::cacheOf(obj), nullptr);
 }
 
-// Ranking keeps the k best pictures for the search and the trials, except for a fresh set that must
-// reach the image cache whole.
+// Ranking keeps the k best pictures for the trials, except for a fresh set that must reach the
+// image cache whole. Slot 0 holds the part taught 2 pixels aside, which the trials pass by moving;
+// slot 1 the part in a cool colour, closer to the capture where it lies but NG: keeping one picture
+// keeps the cool one alone.
 TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
-    twoPictures(obj, pictureOfBoard(-1, 0, kWarm));
-    (**obj).flags |= kBasicSearchWithLimits;
-    services::matchingServices().PicMatchRank = ::PicMatchRank;
-    short searched = 0;
-    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
-                                                  Rect*, long, short* angle) {
-        searched = *best;
-        for (short i = 0; i < searched; ++i) offsets[i] = Point{0, 0};
-        *best = 0;
-        *angle = 0;
-        return 50L;
-    };
+    twoPictures(obj, pictureOfBoard(46, 45, kWarm));
+    DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 1)));
+    obj::setPicSlot(obj, 1, pictureOfBoard(44, 44, kCool));
     struct Case {
         SInt16 keep;
         SInt32 cache;
-        short searched;
+        bool ng; // only the cool picture was kept
     };
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
     model::installImagingAccess();
-    for (const Case& c : {Case{0, 0, 2}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 1, 2}}) {
+    for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 0, false}, Case{1, 1, false}}) {
         prefs::write<SInt16>(1558, c.keep);
         prefs::write<SInt32>(kPrefImageCache, c.cache);
+        noise = unsigned(3 + c.keep);
         board(44, 44, kWarm);
         EXPECT_TRUE(judge());
-        EXPECT_EQ(searched, c.searched) << "keep " << c.keep << " cache " << c.cache;
-        EXPECT_FALSE(ng()) << "keep " << c.keep;
+        EXPECT_EQ(ng(), c.ng) << "keep " << c.keep << " cache " << c.cache << " score "
+                              << long((**obj).score);
     }
     prefs::write<SInt32>(kPrefImageCache, 0);
     prefs::write<SInt16>(1558, 0);
@@ -411,78 +448,112 @@ TEST_F(CheckBasicMoreTest, TurnedObjectIsJudgedUpright) {
 }
 
 // The colour replacement works on the capture before the trials and is undone afterwards; a weak
-// replacement adds bit 9 to the NG code and leaves the verdict alone.
+// replacement adds bit 9 to the NG code and leaves the verdict alone. The part has a plain body in
+// its middle, taught warm; its list accepts a cool body, replaced by the list's master colour.
 TEST_F(CheckBasicMoreTest, ColourReplacementBeforeTheTrials) {
-    ASSERT_NE(newUniversalHandleTypes(obj, ReplaceColorTypeUniversal), nullptr);
-    std::vector<Rect> replaced;
-    short percent = 0;
-    bool paint = false;
-    services::matchingServices().ReplaceObjColor = [&](GWorldPtr w, OBJ**, Rect r) {
-        replaced.push_back(r);
-        if (paint) {
-            GWorldPtr saved = world;
-            world = w;
-            for (int v = r.top; v < r.bottom; ++v)
-                for (int h = r.left; h < r.right; ++h) set(h, v, Rgb{0, 0, 0});
-            world = saved;
-        }
-        return percent;
+    constexpr Rgb kGreen{90, 160, 90};
+    const auto capture = [&](const Rgb* body) {
+        board(body ? 44 : -1, 44, kWarm);
+        if (body)
+            for (int v = 46; v < 66; ++v)
+                for (int h = 46; h < 66; ++h) set(h, v, noisy(*body, h, v));
     };
+    capture(&kWarm);
+    DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+    obj::setPicSlot(obj, 0, GWorld2PicHandle(world, &rect));
+    Handle list = reinterpret_cast<Handle>(newUniversalHandleTypes(obj, ReplaceColorTypeUniversal));
+    ASSERT_NE(list, nullptr);
+    SetHandleSize(list, Size(replace::kEntries + replace::kEntrySize));
+    const auto put = [&](std::size_t offset, SInt32 value) { std::memcpy(*list + offset, &value, 4); };
+    const auto colour = [&](std::size_t offset, Rgb c) {
+        const UInt16 words[3] = {UInt16(c.r * 257), UInt16(c.g * 257), UInt16(c.b * 257)};
+        std::memcpy(*list + offset, words, sizeof words);
+    };
+    put(replace::kSampleSize, replace::kDefaultSampleSize);
+    put(replace::kColorLimit, replace::kDefaultColorLimit);
+    put(replace::kInsidePercent, replace::kDefaultInsidePercent);
+    put(replace::kEntryCount, 1);
+    const UInt16 listed = 1;
+    std::memcpy(*list + replace::kEntries + replace::kEntryFlag, &listed, 2);
+    colour(replace::kEntries + replace::kEntryColor, kCool);
     struct Case {
         const char* name;
-        short percent;
-        bool paint;
+        const Rgb* body; // the captured body, none for a missing part
+        Rgb master;
+        SInt32 paintMaster; // the pictures take the master colour too
         bool ng;
         SInt16 code;
     };
     const Case cases[] = {
-        {"full replacement", 80, false, false, 0},
-        {"weak replacement of a good part", 30, false, false, 0x200},
-        {"the trials see the replaced capture", 30, true, true, 0x201},
+        {"a listed colour becomes the taught one", &kCool, kWarm, 0, false, 0},
+        {"an unlisted colour is left alone, weak", &kWarm, kWarm, 0, false, 0x200},
+        {"a missing part, weak", nullptr, kWarm, 0, true, 0x201},
+        {"a master colour unlike the pictures", &kCool, kGreen, 0, true, 1},
+        {"the pictures painted with the master colour", &kCool, kGreen, 1, false, 0},
     };
     for (const Case& c : cases) {
-        board(44, 44, kWarm);
+        colour(replace::kMasterColor, c.master);
+        put(replace::kPaintMaster, c.paintMaster);
+        noise = 11;
+        capture(c.body);
         PixMapHandle pm = GetGWorldPixMap(world);
         const std::vector<char> before((**pm).baseAddr, (**pm).baseAddr + 160 * (**pm).rowBytes);
-        replaced.clear();
-        percent = c.percent;
-        paint = c.paint;
         EXPECT_TRUE(judge()) << c.name;
-        EXPECT_EQ(ng(), c.ng) << c.name;
+        EXPECT_EQ(ng(), c.ng) << c.name << " score " << long((**obj).score);
         EXPECT_EQ((**obj).ngCode, c.code) << c.name;
-        ASSERT_EQ(replaced.size(), 1u) << c.name;
-        EXPECT_TRUE(EqualRect(&replaced[0], &rect)) << c.name;
         const auto diff = std::mismatch(before.begin(), before.end(), (**pm).baseAddr);
         EXPECT_TRUE(diff.first == before.end())
             << c.name << ": world put back, differs at " << (diff.first - before.begin());
     }
-    // several pictures with the fine-search switch: each place replaced once, no weak mark
-    twoPictures(obj, pictureOfBoard(44, 44, kWarm));
+    // several pictures with the fine-search switch: the places are replaced, never marked weak
+    colour(replace::kMasterColor, kWarm);
+    put(replace::kPaintMaster, 0);
+    capture(&kWarm);
+    twoPictures(obj, GWorld2PicHandle(world, &rect));
     myConfig[5] = 1;
-    board(44, 44, kWarm);
-    replaced.clear();
-    percent = 30;
-    paint = false;
-    EXPECT_TRUE(judge());
-    EXPECT_EQ((**obj).ngCode, 0);
-    EXPECT_EQ(replaced.size(), 1u) << "the second picture lies at the first's place";
+    for (const Rgb* body : {&kWarm, &kCool}) {
+        capture(body);
+        EXPECT_TRUE(judge());
+        EXPECT_FALSE(ng()) << (body == &kWarm ? "warm" : "cool");
+        EXPECT_EQ((**obj).ngCode, 0) << (body == &kWarm ? "warm" : "cool");
+    }
     myConfig[5] = 0;
 }
 
-// A picture search that finds nothing says so on the message line, except in high-speed mode.
+// A picture search that finds nothing says so on the message line with its best count, except in
+// high-speed mode. The object searches 8 pixels around its place.
 TEST_F(CheckBasicMoreTest, NoMatchOnTheMessageLine) {
+    teachCoarse();
     (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange;
+    obj::set<UInt16>(obj, kObjAxisRange, 0x0808);
     prefs::write<SInt32>(1066, 1);
-    prefs::write<SInt32>(1070, 40);
+    prefs::write<SInt32>(1070, 70);
     std::vector<std::string> lines;
     inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
-    board(44, 44, kWarm);
-    EXPECT_TRUE(judge());
-    EXPECT_FALSE(ng()) << "judged at the taught place";
-    EXPECT_EQ(lines, std::vector<std::string>{"No match 0"});
-    myConfig[kConfigHiSpeed] = 1;
-    EXPECT_TRUE(judge());
-    EXPECT_EQ(lines.size(), 1u);
+    struct Case {
+        const char* name;
+        int left; // the part's place, -1 missing
+        SInt32 hiSpeed;
+        bool said;
+    };
+    const Case cases[] = {
+        {"found 3 pixels off", 47, 0, false},
+        {"missing", -1, 0, true},
+        {"missing at high speed", -1, 1, false},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        myConfig[kConfigHiSpeed] = c.hiSpeed;
+        noise = 5;
+        board(c.left, 45, kWarm);
+        EXPECT_TRUE(judge()) << c.name;
+        EXPECT_EQ(ng(), c.left < 0) << c.name << " score " << long((**obj).score);
+        ASSERT_EQ(lines.size(), c.said ? 1u : 0u) << c.name;
+        if (c.said) {
+            EXPECT_EQ(lines[0].rfind("No match ", 0), 0u) << lines[0];
+            EXPECT_LE(std::stol(lines[0].substr(9)), 71) << lines[0];
+        }
+    }
     myConfig[kConfigHiSpeed] = 0;
     prefs::write<SInt32>(1066, 0);
 }
@@ -588,40 +659,47 @@ namespace {
 
 // A taught NG sample found by the picture search with a count above one more than the least level
 // makes the object NG at once with the search count as its score; otherwise (or in analysis) the
-// trials decide, and a good trial on the sample is NG too.
+// trials decide, and a good trial on the sample is NG too. The levels are set around the count the
+// search answers for the sample on this board.
 TEST_F(CheckBasicMoreTest, NGSampleFoundBySearch) {
+    teachCoarse();
     PicHandle sample = obj::picSlot(obj, 0);
     ASSERT_GT(GetHandleSize(reinterpret_cast<Handle>(sample)), 39);
     (*reinterpret_cast<Handle>(sample))[39] |= 1; // the header's last reserved byte
     (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange;
+    obj::set<UInt16>(obj, kObjAxisRange, 0x0808);
     prefs::write<SInt32>(1066, 1);
-    prefs::write<SInt32>(1070, 40); // a match needs 41
+    noise = 9;
+    board(45, 43, kWarm);
     long count = 0;
-    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
-                                                  Rect*, long level, short* angle) {
-        EXPECT_EQ(level, 41);
-        offsets[0] = Point{0, 0};
-        *best = 0;
-        *angle = 0;
-        return count;
-    };
+    {
+        GWorldPtr placed = GetPictureWorld(sample, rect, 32);
+        ASSERT_NE(placed, nullptr);
+        Point offset{0, 0};
+        short best = 1, angle = 0;
+        Rect found = rect;
+        count = FindObjNew(obj, world, &placed, &offset, &best, &found, 0, &angle);
+        DisposeGWorld(placed);
+        EXPECT_EQ(offset.h, 1);
+        EXPECT_EQ(offset.v, -1);
+    }
+    ASSERT_GT(count, 50);
     struct Case {
-        long count;
+        long below; // the least level's distance below the count
         SInt16 analysis;
         bool atOnce;
     };
-    for (const Case& c : {Case{43, 0, true}, Case{42, 0, false}, Case{41, 0, false}, Case{43, 1, false}}) {
-        count = c.count;
+    for (const Case& c : {Case{3, 0, true}, Case{2, 0, false}, Case{1, 0, false}, Case{3, 1, false}}) {
+        prefs::write<SInt32>(1070, count - c.below);
         Analysis = c.analysis;
-        board(44, 44, kWarm);
-        EXPECT_TRUE(judge()) << c.count;
-        EXPECT_TRUE(ng()) << c.count;
-        EXPECT_EQ((**obj).ngCode, 20) << c.count;
+        EXPECT_TRUE(judge()) << c.below;
+        EXPECT_TRUE(ng()) << c.below;
+        EXPECT_EQ((**obj).ngCode, 20) << c.below;
         if (c.atOnce)
-            EXPECT_EQ(long((**obj).score), c.count);
+            EXPECT_EQ(long((**obj).score), count);
         else
             EXPECT_GT(long((**obj).score), 80)
-                << c.count << " analysis " << c.analysis << ": the trial's score";
+                << c.below << " analysis " << c.analysis << ": the trial's score";
     }
     Analysis = 0;
     prefs::write<SInt32>(1066, 0);
@@ -755,6 +833,7 @@ TEST_F(CheckBasicFinishTest, VolumeCheckOfAGoodObject) {
 // good picture moved to the front, the NG sample's place in the list when a sample matched, the
 // best picture of a search with limits.
 TEST_F(CheckBasicFinishTest, ReferenceFieldNamesTheDecidingPicture) {
+    teachCoarse();
     const auto reference = [&] { return obj::get<SInt32>(obj, obj::judge::kReferenceField); };
     board(44, 44, kWarm);
     (**obj).refCon = 7;
@@ -776,15 +855,8 @@ TEST_F(CheckBasicFinishTest, ReferenceFieldNamesTheDecidingPicture) {
     (*reinterpret_cast<Handle>(sample))[39] &= ~1;
     (**obj).flags |= kBasicSearchWithLimits;
     obj::set<UInt16>(obj, kObjSideRange, 0x0303);
-    services::matchingServices().FindObjNew = [](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
-                                                 Rect*, long, short* angle) {
-        offsets[0] = offsets[1] = Point{0, 0};
-        offsets[1].h = 10;
-        *best = 1;
-        *angle = 0;
-        return 90L;
-    };
-    board(44, 44, kWarm);
+    noise = 4;
+    board(44 + 5, 44, kWarm);
     (**obj).refCon = 0;
     EXPECT_TRUE(judge());
     EXPECT_EQ((**obj).ngCode, 21);
@@ -840,8 +912,9 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheTrials) {
 }
 
 // In analysis the found place of a search is shown for 30 ticks: the picture search's frame with
-// its angle, or each picture's place of the coarse search.
+// its angle (upright, the search turns nothing), or each picture's place of the coarse search.
 TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
+    teachCoarse();
     Analysis = 1;
     (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange; // asks for a search
     std::vector<std::pair<Rect, short>> foundFrames;
@@ -857,21 +930,14 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
     };
     Rect found = rect;
     OffsetRect(&found, 2, 1);
-    services::matchingServices().FindObjNew = [&](OBJ**, GWorldPtr, GWorldPtr*, Point* offsets, short* best,
-                                                  Rect* r, long, short* angle) {
-        offsets[0].h = 2;
-        offsets[0].v = 1;
-        *best = 0;
-        *r = found;
-        *angle = 3;
-        return 90L;
-    };
+    obj::set<UInt16>(obj, kObjAxisRange, 0x0808);
+    noise = 6;
     board(46, 45, kWarm);
     prefs::write<SInt32>(1066, 1); // the picture search
     EXPECT_TRUE(judge());
     ASSERT_EQ(foundFrames.size(), 1u);
     EXPECT_TRUE(EqualRect(&foundFrames[0].first, &found));
-    EXPECT_EQ(foundFrames[0].second, 3);
+    EXPECT_EQ(foundFrames[0].second, 0);
     EXPECT_TRUE(places.empty());
 
     foundFrames.clear();
