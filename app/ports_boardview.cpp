@@ -1,11 +1,7 @@
-// Fills the ports of the board view and the matching checks with the subsystems above them, and
-// the shell's own slots that the board view, the picture search and the lot control answer.
+// Fills the ports of the board view and the matching checks with the subsystems above them.
 #include "app/ports_boardview.h"
 
-#include "checks/led/lot_control.h"
 #include "checks/matching/boardview_port.h"
-#include "checks/matching/code39.h"
-#include "checks/matching/inspection_port.h"
 #include "editor/boardview/board_blocks.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"

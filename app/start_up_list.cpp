@@ -72,7 +72,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
-#include "editor/tools/tools_registration.h"
+#include "files/stamp_reference_registration.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/model_variation.h"
@@ -948,7 +948,7 @@ void registerStartUp() {
     registerMainWindowStartUp();
     // The editing tools: borrowed stamp pictures for the object store, the stamp code and the
     // program load.
-    tools::registerServices();
+    files::registerStampReferencePictures();
     registerInspectionRunServices();
     registerInspectionPorts();
     registerEndOfBoard();

@@ -18,8 +18,7 @@ endif()
 # itself and the panels of every subsystem (*/panels/), with their tests, include its headers.
 # The simulators' tests (sim/tests) may include the toolkit's panels too: they show a simulated
 # device's state in the panel the operator sees (the benchmarks under bench/, which time a panel's
-# drawing, are not among the layers checked). The switchboard (ui/services/) is left out of this
-# rule while the layers below still reach it; it has its own place in LAYERS.
+# drawing, are not among the layers checked).
 set(uiIncluders "^(app|ui)/|(^|/)panels/")
 
 # The index of the longest entry of `list` that is `path` or a folder above it, or -1.
@@ -67,7 +66,7 @@ foreach(f ${files})
     file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
-        if(inc MATCHES "^ui/" AND NOT inc MATCHES "^ui/services/")
+        if(inc MATCHES "^ui/")
             if(NOT f MATCHES "${uiIncluders}" AND NOT (f MATCHES "^sim/tests/" AND inc MATCHES "^ui/panels/"))
                 list(APPEND faults "${f} includes ${inc}: only app/, ui/ and the panels include the window toolkit")
                 continue()

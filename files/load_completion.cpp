@@ -21,6 +21,7 @@
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/base/pascal_strings.h"
@@ -150,7 +151,7 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         }
     }
 
-    if (Hooks<EditingFileHooks>::get().cleanupZData(1) != 0) zdataCorrectFlag = true;
+    if (CleanupZData(1) != 0) zdataCorrectFlag = true;
     CleanupStampSideBlockNo();
     if (rescueFalseMask(stampsFlagged, boardFlagged)) ++upeddata;
 

@@ -17,7 +17,7 @@
 #include "camera/doal_worlds.h"
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/local_offset.h"
-#include "editor/tools/stamp_reference_pictures.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_judge.h"

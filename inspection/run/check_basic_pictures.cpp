@@ -5,7 +5,7 @@
 
 #include "checks/color/fillet_red.h"
 #include "checks/matching/picture_search.h"
-#include "editor/tools/stamp_reference_pictures.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"

@@ -13,7 +13,7 @@
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "checks/matching/template_diff.h"
-#include "editor/tools/stamp_reference_pictures.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/cache/cache_world.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/pixels/live_view.h"

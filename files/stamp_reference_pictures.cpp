@@ -3,7 +3,7 @@
 // The tables are handles held by id in 32-bit record fields, as every handle inside a record is:
 // +422 the reference-picture table (72 picture ids), +426 the first-priority table (24 bytes),
 // +436 the picture-analysis block. Whoever frees a table clears its field in the same step.
-#include "editor/tools/stamp_reference_pictures.h"
+#include "files/stamp_reference_pictures.h"
 
 #include <algorithm>
 #include <cstdint>

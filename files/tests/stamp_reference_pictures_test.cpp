@@ -3,10 +3,12 @@
 
 #include <cstring>
 
-#include "editor/tools/tools.h"
 #include "files/file_hooks.h"
+#include "files/stamp_reference_pictures.h"
+#include "files/stamp_reference_registration.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "model/stamps/stamp_renumber.h"
 #include "model/turns/obj_turns.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/pictures.h"
@@ -21,7 +23,7 @@ class BorrowedPictures : public StampTest {
 protected:
     void SetUp() override {
         StampTest::SetUp();
-        tools::registerServices();
+        files::registerStampReferencePictures();
     }
     // A real w x h picture.
     static PicHandle picture(short w, short h) {
@@ -166,7 +168,7 @@ TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
         disposeObj(s);
     }
     stamp(4, "A");
-    EXPECT_EQ(hooks::Hooks<files::EditingFileHooks>::get().cleanupZData(0), 1);
+    EXPECT_EQ(CleanupZData(0), 1);
 }
 
 TEST_F(BorrowedPictures, TheWholeProgramPassGivesOutdatedChildrenTheirNumberAndPacksBorrow) {

@@ -1,15 +1,13 @@
-// The editing tools' entries in the hook bags of the model and the program load.
-#include "editor/tools/tools_registration.h"
+// The borrowed stamp pictures' entries in the object store's and the stamp code's hook bags.
+#include "files/stamp_reference_registration.h"
 
-#include "editor/tools/stamp_reference_pictures.h"
-#include "files/file_hooks.h"
+#include "files/stamp_reference_pictures.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/stamp_hooks.h"
-#include "model/stamps/stamp_renumber.h"
 
-namespace q7n::tools {
+namespace q7n::files {
 
-void registerServices() {
+void registerStampReferencePictures() {
     auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
     store.releaseReferStampPics = [](OBJ** obj) { release_referStampPics(obj); };
     store.setReferStampPics = [](OBJ** obj) { set_referStampPics(obj); };
@@ -20,9 +18,6 @@ void registerServices() {
     stamps.fillBorrowedPictures = [](OBJ** obj) { fillBorrowedPictures(obj); };
     stamps.refreshBorrowedPictures = [](OBJ** stamp) { update_copyobjPic(stamp); };
     stamps.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
-
-    auto& load = hooks::Hooks<files::EditingFileHooks>::get();
-    load.cleanupZData = [](unsigned long progress) { return CleanupZData(progress); };
 }
 
-} // namespace q7n::tools
+} // namespace q7n::files
