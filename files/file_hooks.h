@@ -218,12 +218,13 @@ struct VariationFileHooks {
         "saveVariationFile", [](const FSSpec&, const FSSpec&) {}};
 };
 
-// The editing tools: the size check of a turn and the
+// The editing tools: stamp renumbering (the count of changes), the size check of a turn and the
 // object rebuilt from its stamp for the turned-picture repair, the borrowed stamp pictures, the
 // stamp search list by number (the default is the stamp store's lookup) and the turned copy of a
 // mask (the default is the model's own).
 struct EditingFileHooks {
     static constexpr const char* kHookBag = "files.editingTools";
+    Slot<long(unsigned long progress)> cleanupZData{"cleanupZData", [](unsigned long) { return 0L; }};
     Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
         "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
     Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ** stamp, OBJ** obj) {

@@ -22,6 +22,8 @@
 #include "files/stamp_dictionary.h"
 #include "files/stamp_identity.h"
 #include "files/stamp_library.h"
+#include "files/stamp_reference_pictures.h"
+#include "files/stamp_reference_registration.h"
 #include "files/uuid_dict_file.h"
 #include "files/variation_csv.h"
 #include "files/variation_menu.h"

@@ -21,7 +21,6 @@
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_hooks.h"
-#include "model/stamps/stamp_renumber.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/base/pascal_strings.h"
@@ -151,7 +150,7 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
         }
     }
 
-    if (CleanupZData(1) != 0) zdataCorrectFlag = true;
+    if (Hooks<EditingFileHooks>::get().cleanupZData(1) != 0) zdataCorrectFlag = true;
     CleanupStampSideBlockNo();
     if (rescueFalseMask(stampsFlagged, boardFlagged)) ++upeddata;
 

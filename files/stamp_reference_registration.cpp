@@ -1,9 +1,12 @@
-// The borrowed stamp pictures' entries in the object store's and the stamp code's hook bags.
+// The borrowed stamp pictures' entries in the object store's and the stamp code's hook bags, and
+// the stamp renumbering the program load asks for.
 #include "files/stamp_reference_registration.h"
 
+#include "files/file_hooks.h"
 #include "files/stamp_reference_pictures.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_renumber.h"
 
 namespace q7n::files {
 
@@ -18,6 +21,9 @@ void registerStampReferencePictures() {
     stamps.fillBorrowedPictures = [](OBJ** obj) { fillBorrowedPictures(obj); };
     stamps.refreshBorrowedPictures = [](OBJ** stamp) { update_copyobjPic(stamp); };
     stamps.setReferStampPicsAll = [](long flag) { set_referStampPics_all(flag); };
+
+    auto& load = hooks::Hooks<EditingFileHooks>::get();
+    load.cleanupZData = [](unsigned long progress) { return CleanupZData(progress); };
 }
 
 } // namespace q7n::files

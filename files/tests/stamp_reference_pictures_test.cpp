@@ -168,7 +168,7 @@ TEST_F(BorrowedPictures, RegistrationReachesTheStoreAndTheLoad) {
         disposeObj(s);
     }
     stamp(4, "A");
-    EXPECT_EQ(CleanupZData(0), 1);
+    EXPECT_EQ(hooks::Hooks<files::EditingFileHooks>::get().cleanupZData(0), 1);
 }
 
 TEST_F(BorrowedPictures, TheWholeProgramPassGivesOutdatedChildrenTheirNumberAndPacksBorrow) {
