@@ -11,12 +11,12 @@
 #include "files/variation_menu.h"
 #include "inspection/board_position.h"
 #include "inspection/board_view_port.h"
+#include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "machine/command_channel.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
@@ -181,7 +181,7 @@ void ClearOffsets() {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
     q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearPosAid();
-    q7n::inspection::runStepHooks().clearCellAid();
+    ::clearCellAid();
     forSide([](OBJ** o) {
         if (!((**o).kind & 0x8000)) return;
         Handle record = obj::blockMarker(o);
