@@ -80,7 +80,6 @@ const SlotList kRealFunctionSeams = {
     {"inspection.filtering", {"averaging"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     {"inspection.judge", {"checkObjGroupFind", "checkObjGroup"}},
-    {"inspection.runResults", {"clearCheckResults"}},
     // The review editor's declared functions (the editor itself is not built yet).
     {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},
 };

@@ -133,7 +133,7 @@ long loopCaptureFrom(unsigned long setting) {
 // The angle measurement's offset belongs to the board just judged. The judgement counter's byte
 // (+194) is left alone: the same byte marks the objects that count as set up (0) and the pictures
 // taken by a FireWire camera, which a new board must not undo.
-void q7n::inspection::RunResultHooks::clearJudgeResults(OBJ** o) {
+void q7n::inspection::clearJudgeResults(OBJ** o) {
     if (!o || !*o) return;
     q7n::obj::set<SInt16>(o, q7n::obj::judge::kAngleMeasureOffset, 0);
 }
@@ -160,7 +160,7 @@ void clearFinshInObj(OBJ** o) {
     disposePointMemHandle(o);
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
     obj::set<SInt16>(o, kObjCellAidTheta, 0);
-    runResultHooks().clearCheckResults(o);
+    q7n::inspection::clearJudgeResults(o);
     if ((**o).kind == kKindPerRunAttachment) disposeUniversalType(o, kUniversalPerRun);
 }
 
