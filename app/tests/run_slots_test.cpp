@@ -79,7 +79,6 @@ const SlotList kRealFunctionSeams = {
     {"inspection.arming", {"changeProgramWithBCSOnOppositeSide", "eventOut"}},
     {"inspection.filtering", {"averaging"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
-    {"inspection.judge", {"checkObjGroupFind", "checkObjGroup"}},
     // The review editor's declared functions (the editor itself is not built yet).
     {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},
 };

@@ -778,8 +778,8 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
 OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     auto& judge = q7n::inspection::judgeHooks();
     if ((**obj).groupNo == 0) return judge.checkObjOneInWorld(window, world, obj) ? obj : nullptr;
-    OBJ** found = judge.checkObjGroupFind(window, world, obj);
-    if (found == obj) return judge.checkObjGroup(window, world, obj);
+    OBJ** found = ::checkObjGroupFind(window, world, obj);
+    if (found == obj) return ::checkObjGroup(window, world, obj);
     return found;
 }
 
