@@ -158,7 +158,7 @@ void selObj(OBJ** obj) {
         showTool();
     }
     selectionHooks().sendStampPaletteObj(toPalette);
-    selectionHooks().disposeExpHandleGroup(sel);
+    ::disposeExpHandleGroup(sel);
 }
 
 void selOneObj(OBJ** obj) {
