@@ -11,6 +11,7 @@
 #include "camera/vd_video.h"
 #include "editor/boardview/view_hooks.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/view_placing.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -103,7 +104,7 @@ short ffDZoom2() {
     if (!video) return -1;
     video->ffDZoom2();
     short level = getNowDZoom2();
-    if (level == 1 && gSelObj && !viewHooks().boardWorldIsLiveFrame()) viewHooks().ShowZoomObjFrame(gSelObj);
+    if (level == 1 && gSelObj && !viewHooks().boardWorldIsLiveFrame()) ::ShowZoomObjFrame(gSelObj);
     return level;
 }
 

@@ -6,6 +6,7 @@
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/view_hooks.h"
+#include "inspection/view_placing.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
@@ -87,7 +88,7 @@ bool showSelected(OBJ** obj, std::string& line) {
         if (viewHooks().boardWorldIsLiveFrame())
             DZoom2(((**obj).flags & kObjFlagZoomed) ? 1 : 0);
         else
-            viewHooks().ShowZoomObjFrame(obj);
+            ::ShowZoomObjFrame(obj);
     }
     if (stampNo != 0 && getShapeObj2(stampNo) == nullptr && !((**obj).flags & kObjFlagPlacementPoint)) {
         (**obj).stampNo = 0;
@@ -157,7 +158,7 @@ void selObj(OBJ** obj) {
         showTool();
     }
     selectionHooks().sendStampPaletteObj(toPalette);
-    selectionHooks().disposeExpHandleGroup(sel);
+    ::disposeExpHandleGroup(sel);
 }
 
 void selOneObj(OBJ** obj) {

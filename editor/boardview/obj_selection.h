@@ -29,10 +29,6 @@ struct SelectionHooks {
     // Stamp palette: the selected object (null: nothing selected); without a palette nothing.
     Slot<void(OBJ** obj)> sendStampPaletteObj{"sendStampPaletteObj",
                                               [](OBJ** obj) { ::sendStampPaletteObj(obj); }};
-    // Image buffers: drops the image caches of an object and of its group (null: none). A slot so
-    // that tests can keep the caches.
-    Slot<void(OBJ** obj)> disposeExpHandleGroup{"disposeExpHandleGroup",
-                                                [](OBJ** obj) { ::disposeExpHandleGroup(obj); }};
 };
 
 inline SelectionHooks& selectionHooks() {

@@ -11,6 +11,7 @@
 #include "imaging/pixels/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/run_results.h"
+#include "inspection/view_placing.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -134,7 +135,7 @@ int FlipZoomAtt() {
             last = 1;
             if (!viewHooks().boardWorldIsLiveFrame()) {
                 DZoom2(1);
-                viewHooks().ShowZoomObjFrame(o);
+                ::ShowZoomObjFrame(o);
             }
         } else {
             ReSizeObj(o, 0);

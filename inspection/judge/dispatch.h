@@ -24,8 +24,7 @@ void resetSolderAreaResult(OBJ** obj);
 
 namespace q7n::inspection {
 
-// The judgements as the run and the one-object check reach them; each slot starts as the real
-// function and the tests put recorders in its place. The judgement of one object sits in the run's
+// The judgement of one object as the run and the one-object check reach it. It sits in the run's
 // library above this one: until the run registers it (registerObjectChecks), a judgement is
 // broken off, so that no object passes unjudged.
 struct JudgeHooks {
@@ -36,10 +35,6 @@ struct JudgeHooks {
     // checkObjOne judges in the current image world).
     Slot<Boolean(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjOneInWorld{
         "checkObjOneInWorld", [](WindowRef, GWorldPtr, OBJ**) { return Boolean(false); }};
-    Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroupFind{
-        "checkObjGroupFind", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjGroupFind(w, g, o); }};
-    Slot<OBJ**(WindowRef window, GWorldPtr world, OBJ** obj)> checkObjGroup{
-        "checkObjGroup", [](WindowRef w, GWorldPtr g, OBJ** o) { return ::checkObjGroup(w, g, o); }};
 };
 
 inline JudgeHooks& judgeHooks() {

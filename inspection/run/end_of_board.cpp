@@ -35,7 +35,6 @@
 #include "inspection/run/run_arming.h" // gSpentTime
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_wait.h"
@@ -361,8 +360,7 @@ void countAndShow(BoardEnd& b) {
     auto& h = endOfBoardHooks();
     h.resetSubAid();
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
-    q7n::inspection::runStepHooks().getNGObj(&b.total, &b.ng, &b.average,
-                                             prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
+    ::getNGObj(&b.total, &b.ng, &b.average, prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
     if (!passWithoutInspection()) q7n::inspection::serviceToolsPort().setIncludeOKNGForPrint(b.ng);
     const UInt32 elapsed = q7n::time::ticks() - gWorkingTick;
     gSpentTime = SInt32(elapsed / 60);
@@ -860,7 +858,7 @@ Boolean ngBoardEnd(BoardEnd& b) {
             clearNotesWhenConfigured();
             long total = 0, ng = 0;
             double average = 0;
-            q7n::inspection::runStepHooks().getNGObj(&total, &ng, &average, 2);
+            ::getNGObj(&total, &ng, &average, 2);
             const std::string text = listText(133, 8, b.ng);
             if (b.hold) q7n::inspection::boardCountHooks().eraseGlobalView();
             h.doGlobalView(b.window, text.c_str(), 0);

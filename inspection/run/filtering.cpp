@@ -21,37 +21,8 @@ Q7N_HOOK_BAG(q7n::inspection::FilteringOps)
 
 namespace q7n::inspection {
 
-void FilteringOps::defaultTmpGamma(GWorldPtr world, Rect* rect, int type) {
-    ::HS_tmpGamma(world, rect, type);
-}
-void FilteringOps::defaultPickUpColorEffect(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level) {
-    ::PickUpColorEffect(world, rect, parameter, level, 0);
-}
-void FilteringOps::defaultEmphasisColor(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range,
-                                        SInt32 parameter) {
-    ::EmphasisColor(world, rect, colour, range, parameter);
-}
 void FilteringOps::defaultAveraging(PixMapHandle pm, Rect* rect, short size) {
     ::averaging(pm, rect, size);
-}
-void FilteringOps::defaultMoji(PixMapHandle pm, Rect rect, long contrast) {
-    ::moji(pm, rect, contrast);
-}
-void FilteringOps::defaultAutoBWForML(CGrafPtr port, Rect* rect, long lamp) {
-    ::autoBW_forML(port, rect, lamp);
-}
-void FilteringOps::defaultAutoBW(PixMapHandle pm, Rect* rect, long offset) {
-    ::autoBW(pm, rect, offset);
-}
-void FilteringOps::defaultHiContrast(PixMapHandle pm, Rect rect, long averaging, long code) {
-    ::HiContrast(pm, rect, averaging, code);
-}
-void FilteringOps::defaultEdge(PixMapHandle pm, const Rect* rect) {
-    ::Edge(pm, rect);
-}
-void FilteringOps::defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
-                                      long code) {
-    ::HiContrast2(image, reference, rect, averaging, code);
 }
 
 } // namespace q7n::inspection
@@ -79,7 +50,6 @@ long sideLampCode() {
 
 void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averaging) {
     if (!world || !o || !*o) return;
-    auto& ops = filteringOps();
     PixMapHandle pm = GetGWorldPixMap(world);
     const GWorldFlags pixelsState = GetPixelsState(pm); // the caller's lock is given back as found
     LockPixels(pm);
@@ -87,38 +57,38 @@ void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averagi
     const SInt16 gamma = obj::get<SInt16>(o, kObjFilterGamma);
     if (gamma != 0 && (isPCIVideo == kGammaCaptureBoard || (isRenewalWindowFace & kGammaWindowFace)) &&
         !(gHasDOAL2 && gMMCBIs198_RGB))
-        ops.HS_tmpGamma(world, &rect, gamma);
+        ::HS_tmpGamma(world, &rect, gamma);
 
     const UInt32 flags = (**o).flags;
     const SInt16 level = obj::get<SInt16>(o, kObjFilterLevel);
     if (flags & kObjFilterRedScale)
-        ops.PickUpColorEffect(world, rect, q7n::prefs::read<SInt16>(kPrefRedScaleLevel), level);
+        ::PickUpColorEffect(world, rect, q7n::prefs::read<SInt16>(kPrefRedScaleLevel), level, 0);
 
     const UInt8 colour = obj::get<UInt8>(o, kObjFilterEmphasis);
     if (colour != 0)
-        ops.EmphasisColor(world, rect, colour, obj::get<UInt8>(o, kObjFilterEmphasis + 1),
-                          q7n::prefs::read<SInt32>(kPrefEmphasisParameter));
+        ::EmphasisColor(world, rect, colour, obj::get<UInt8>(o, kObjFilterEmphasis + 1),
+                        q7n::prefs::read<SInt32>(kPrefEmphasisParameter));
 
     const SInt32 white = obj::get<SInt32>(o, kObjFilterWhiteLevel);
     bool averaged = false;
     if (SInt16(UInt32(white) >> 16) == kFilterHighContrast) {
-        ops.HiContrast(pm, rect, averaging, white);
+        ::HiContrast(pm, rect, averaging, white);
         averaged = true; // the high contrast took the averaging in
     } else if (flags & kObjFilterBW) {
         const SInt32 threshold = q7n::prefs::read<SInt32>(kPrefCharacterThreshold);
         if (level == kFilterAveragingOnly)
-            ops.averaging(pm, &rect, 1001);
+            ::averaging(pm, &rect, 1001);
         else if (level != kFilterAutomaticBW && threshold != 0)
-            ops.moji(pm, rect, threshold - level);
+            ::moji(pm, rect, threshold - level);
         else if (gMMCBIs198_RGB && obj::get<UInt8>(o, kObjFilterMLBinarise) != 0)
-            ops.autoBW_forML(world, &rect, sideLampCode());
+            ::autoBW_forML(world, &rect, sideLampCode());
         else
-            ops.autoBW(pm, &rect, 0);
+            ::autoBW(pm, &rect, 0);
     }
 
-    if (flags & kObjFilterEdge) ops.Edge(pm, &rect);
+    if (flags & kObjFilterEdge) ::Edge(pm, &rect);
     if (flags & kObjFilterGrade) q7n::inspection::boardViewPort().doGrade(pm, &rect, o);
 
-    if (!averaged) ops.HiContrast2(pm, work ? GetGWorldPixMap(work) : nullptr, rect, averaging, white);
+    if (!averaged) ::HiContrast2(pm, work ? GetGWorldPixMap(work) : nullptr, rect, averaging, white);
     SetPixelsState(pm, pixelsState);
 }

@@ -4,8 +4,7 @@
 // and always in that order.
 //
 // The chain only decides which operator runs with which arguments; the operators belong to the
-// imaging, matching and colour layers (and the board view's gradation step) and are reached
-// through FilteringOps, so that the order can be watched. Main thread only.
+// imaging, matching and colour layers (and the board view's gradation step). Main thread only.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -14,36 +13,14 @@
 
 namespace q7n::inspection {
 
+// The averaging operator, as the basic judgement's smoothing of a solder area reaches it.
 struct FilteringOps {
     static constexpr const char* kHookBag = "inspection.filtering";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    Slot<void(GWorldPtr world, Rect* rect, int type)> HS_tmpGamma{"HS_tmpGamma", defaultTmpGamma};
-    Slot<void(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level)> PickUpColorEffect{
-        "PickUpColorEffect", defaultPickUpColorEffect};
-    Slot<void(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range, SInt32 parameter)> EmphasisColor{
-        "EmphasisColor", defaultEmphasisColor};
     Slot<void(PixMapHandle pm, Rect* rect, short size)> averaging{"averaging", defaultAveraging};
-    Slot<void(PixMapHandle pm, Rect rect, long contrast)> moji{"moji", defaultMoji};
-    Slot<void(CGrafPtr port, Rect* rect, long lamp)> autoBW_forML{"autoBW_forML", defaultAutoBWForML};
-    Slot<void(PixMapHandle pm, Rect* rect, long offset)> autoBW{"autoBW", defaultAutoBW};
-    Slot<void(PixMapHandle pm, Rect rect, long averaging, long code)> HiContrast{"HiContrast",
-                                                                                 defaultHiContrast};
-    Slot<void(PixMapHandle pm, const Rect* rect)> Edge{"Edge", defaultEdge};
-    Slot<void(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging, long code)> HiContrast2{
-        "HiContrast2", defaultHiContrast2};
 
-    static void defaultTmpGamma(GWorldPtr world, Rect* rect, int type);
-    static void defaultPickUpColorEffect(GWorldPtr world, Rect rect, SInt16 parameter, SInt16 level);
-    static void defaultEmphasisColor(GWorldPtr world, Rect rect, UInt8 colour, UInt8 range, SInt32 parameter);
     static void defaultAveraging(PixMapHandle pm, Rect* rect, short size);
-    static void defaultMoji(PixMapHandle pm, Rect rect, long contrast);
-    static void defaultAutoBWForML(CGrafPtr port, Rect* rect, long lamp);
-    static void defaultAutoBW(PixMapHandle pm, Rect* rect, long offset);
-    static void defaultHiContrast(PixMapHandle pm, Rect rect, long averaging, long code);
-    static void defaultEdge(PixMapHandle pm, const Rect* rect);
-    static void defaultHiContrast2(PixMapHandle image, PixMapHandle reference, Rect rect, long averaging,
-                                   long code);
 };
 
 inline FilteringOps& filteringOps() {

@@ -18,6 +18,7 @@
 #include "inspection/check_one.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
+#include "inspection/markers/sub_aid.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/checks_port.h"
@@ -26,7 +27,6 @@
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
 #include "machine/calibration_port.h"
@@ -185,12 +185,11 @@ unsigned char badMarkFirst(OBJ** mark, WindowRef window, GWorldPtr world) {
 }
 
 unsigned char masterMarker(OBJ** marker, WindowRef window, GWorldPtr world) {
-    auto& steps = runStepHooks();
-    steps.enableSubAid(0);
+    ::enableSubAid(0);
     if (!hooks().makePosAid(window, world, marker, UInt8(turboSw == 0 ? 1 : 0))) return 0;
     if (isNG(marker)) return 4;
     const SInt16 block = (**marker).blockNo;
-    steps.registSubAid(block);
+    ::registSubAid(block);
     OBJ** n = q7n::obj::next(marker);
     if (!n) return 3;
     auto& bv = q7n::inspection::boardViewPort();
@@ -242,7 +241,7 @@ unsigned char targetFramesPass(WindowRef window, GWorldPtr world) {
         last = p;
         (**o).flags |= kFlagFirstPhase;
         if (!::checkObjOne(o)) return 0;
-        if (isNG(o)) runStepHooks().TragetFrames_NG_Job(o);
+        if (isNG(o)) ::TragetFrames_NG_Job(o);
         (**o).inspected = 1;
     }
     return 1;

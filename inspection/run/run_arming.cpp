@@ -30,7 +30,6 @@
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
 #include "machine/barcode_wait.h"
@@ -528,7 +527,7 @@ bool arm_(short mode) {
     }
     if (prefWord(1498) && h.reviewLinkUp() && !q7n::inspection::reviewPort().openedOverLayWinQ7N())
         h.Send_013();
-    inspection::runStepHooks().moveUpDownCam(0);
+    ::moveUpDownCam(0);
     gDOAL_Demo_Mode = (mode == 2 && shiftHeld() && gHasDOAL != 0) ? 1 : 0;
     h.closeEditorsForArming();
     hooks::Hooks<files::VariationShellHooks>::get().selObj(nullptr);

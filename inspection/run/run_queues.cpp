@@ -17,10 +17,12 @@
 
 #include "camera/live_view.h"
 #include "camera/up_down_cam.h"
+#include "checks/matching/change_pic.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/sub_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -120,7 +122,7 @@ void registerNextBlock() {
     auto& bv = q7n::inspection::boardViewPort();
     OBJ** b = bv.popBlock();
     if (!b) b = bv.popZFocusWithBlock();
-    if (b) steps().registSubAid((**b).blockNo);
+    if (b) ::registSubAid((**b).blockNo);
 }
 
 // Children of a pack with a camera setup other than the normal one.
@@ -210,11 +212,11 @@ long retryStep() {
     });
     if (count == 0) return 0;
     gNowReTry = 1;
-    steps().enableSubAid(0);
+    ::enableSubAid(0);
     bv.pushNGBlock();
     if (const short block = (**first).blockNo; block != 0) {
         bv.popNGBlock(block);
-        steps().registSubAid(block);
+        ::registSubAid(block);
     }
     forSide([](OBJ** o) {
         if ((**o).refCon != 1) return;
@@ -316,7 +318,7 @@ void brevanderStep(long* count, int type) {
     if (!found) return;
     *count += found;
     const long height = (**first).zMovePoint;
-    if (height >= steps().getCurrentMovePointZ()) steps().moveUpDownCam(height == 0 ? 1 : height);
+    if (height >= ::getCurrentMovePointZ()) ::moveUpDownCam(height == 0 ? 1 : height);
     loadRetrySetting();
     q7n::machine::calibrationPort().ResetTempCalibrate();
     ::doSGIdle(nullptr, 0);
@@ -391,7 +393,7 @@ Boolean changePictureEdit(OBJ** obj, long mode) {
         ++all;
         if ((**o).inspected) ++done;
     });
-    steps().DrawProgress_FullAutoRePos(done, all, name.c_str());
+    ::DrawProgress_FullAutoRePos(int(done), int(all), name.c_str());
     q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(nullptr);
     gTryCount = 0;
     return result;

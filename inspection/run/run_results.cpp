@@ -11,12 +11,12 @@
 #include "files/variation_menu.h"
 #include "inspection/board_position.h"
 #include "inspection/board_view_port.h"
+#include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "machine/command_channel.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
@@ -133,7 +133,7 @@ long loopCaptureFrom(unsigned long setting) {
 // The angle measurement's offset belongs to the board just judged. The judgement counter's byte
 // (+194) is left alone: the same byte marks the objects that count as set up (0) and the pictures
 // taken by a FireWire camera, which a new board must not undo.
-void q7n::inspection::RunResultHooks::clearJudgeResults(OBJ** o) {
+void q7n::inspection::clearJudgeResults(OBJ** o) {
     if (!o || !*o) return;
     q7n::obj::set<SInt16>(o, q7n::obj::judge::kAngleMeasureOffset, 0);
 }
@@ -160,7 +160,7 @@ void clearFinshInObj(OBJ** o) {
     disposePointMemHandle(o);
     (**o).groupFlags = SInt16(UInt16((**o).groupFlags) & ~kGroupFlagsCleared);
     obj::set<SInt16>(o, kObjCellAidTheta, 0);
-    runResultHooks().clearCheckResults(o);
+    q7n::inspection::clearJudgeResults(o);
     if ((**o).kind == kKindPerRunAttachment) disposeUniversalType(o, kUniversalPerRun);
 }
 
@@ -181,7 +181,7 @@ void ClearOffsets() {
     gRazuRuvOffsetX = 0;
     gRazuRuvOffsetY = 0;
     q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearPosAid();
-    q7n::inspection::runStepHooks().clearCellAid();
+    ::clearCellAid();
     forSide([](OBJ** o) {
         if (!((**o).kind & 0x8000)) return;
         Handle record = obj::blockMarker(o);

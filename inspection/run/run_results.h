@@ -35,11 +35,6 @@ struct RunResultHooks {
     // (model/stamps/pack_hooks.h), the board map the variation menu's (files/variation_menu.h),
     // clearing the position aid the file layer's inspection port (files/file_hooks.h).
     Slot<void()> PopTempHide{"PopTempHide", [] {}};
-    // Results of the checks kept in the object record: by default those of the judgement record
-    // (clearJudgeResults); the checks that keep further results of their own (length measurement,
-    // OCR, decoded codes) clear them here too once they exist.
-    Slot<void(OBJ** obj)> clearCheckResults{"clearCheckResults", clearJudgeResults};
-    static void clearJudgeResults(OBJ** obj);
     // The stamp-list-only mode of the stamp list window, and its totals.
     Slot<bool()> isEuroOnlyStampMode{"gIsEuroOnlyStampMode", [] { return false; }};
     Slot<void()> UpdateTTLEuroStampList{"UpdateTTLEuroStampList", [] {}};
@@ -63,6 +58,10 @@ struct RunResultHooks {
 inline RunResultHooks& runResultHooks() {
     return hooks::Hooks<RunResultHooks>::get();
 }
+
+// Results of the checks kept in the object record, those of the judgement record, cleared for the
+// next board.
+void clearJudgeResults(OBJ** obj);
 
 // The run setting of the board (configuration entry 41): retries in its last two decimal digits,
 // loop captures in the hundreds.

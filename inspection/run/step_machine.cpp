@@ -23,7 +23,11 @@
 #include "inspection/cellaid/cell_aid_worlds.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/sub_aid.h"
+#include "inspection/run/board_counts.h"
 #include "inspection/run/cell_order.h"
+#include "inspection/run/end_of_board.h"
+#include "inspection/run/first_object.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/review_port.h"
 #include "inspection/run/run_queues.h"
@@ -46,6 +50,7 @@
 #include "model/stamps/pack_judge.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/cg_context.h"
+#include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
@@ -57,8 +62,6 @@
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
 namespace {
-
-using q7n::inspection::RunStepHooks;
 
 constexpr UInt32 kFlagNG = 0x8;
 constexpr UInt32 kFlagBit7 = 0x80;
@@ -90,7 +93,7 @@ std::size_t sNGCellCount = 0;
 std::array<OBJ**, kLinkedListMax> sLinkedList{};
 std::size_t sLinkedCount = 0;
 
-RunStepHooks& steps() {
+q7n::inspection::RunStepHooks& steps() {
     return q7n::inspection::runStepHooks();
 }
 q7n::inspection::BoardViewPort& boardView() {
@@ -198,7 +201,7 @@ void afterBoardEnded() {
 }
 
 Boolean endBoard(WindowRef window) {
-    const Boolean r = steps().endOfInspects(window);
+    const Boolean r = ::endOfInspects(window);
     afterBoardEnded();
     return r;
 }
@@ -229,8 +232,8 @@ long takeBlock(OBJ** first) {
         return 0;
     }
     const short block = (**first).blockNo;
-    steps().enableSubAid(0);
-    steps().registSubAid(block);
+    ::enableSubAid(0);
+    ::registSubAid(block);
     return block;
 }
 
@@ -244,7 +247,7 @@ void enterBrevanderPass() {
 void showProgress() {
     long total = 0, ng = 0;
     double average = 0;
-    const long counted = steps().getNGObj(&total, &ng, &average, (prefWord(2030) & 1) ? 2 : 0);
+    const long counted = ::getNGObj(&total, &ng, &average, (prefWord(2030) & 1) ? 2 : 0);
     const long elapsed = long((q7n::time::ticks() - getWorkingTick()) / 60);
     Str255 text{};
     GetIndString(text, 138, 29);
@@ -264,7 +267,7 @@ void showProgress() {
 void drawFieldOnViewMap(const Rect& viewRect, bool hadNG, bool brevander) {
     const Rect previous = lastViewCellRect;
     lastViewCellRect = viewRect;
-    CGContextRef c = steps().viewMapLayer();
+    CGContextRef c = ::getCGImageContext(3);
     if (c) {
         const Rect map = boardView().getViewMapRect();
         const double height = double(CGBitmapContextGetHeight(c));
@@ -291,7 +294,7 @@ void drawFieldOnViewMap(const Rect& viewRect, bool hadNG, bool brevander) {
         CGContextRelease(c);
     }
     lastCellIsBrevanderBlock = brevander ? 1 : 0;
-    steps().redrawViewMapLayer();
+    ::drawLayerItem(3);
 }
 
 // The window's clip while an object is judged: clipped to the live view, restored after it.
@@ -372,7 +375,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     if (kind == kKindTargetFrame && frameOn) {
         markSkipped(o, 0);
         registErrorPic2(o, world);
-        steps().TragetFrames_NG_Job(o);
+        ::TragetFrames_NG_Job(o);
     } else if (kind == kKindBadMark || kind == kKindTargetFrame) {
         markSkipped(o, 0);
         registErrorPic2(o, world);
@@ -414,7 +417,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     }
     if (kind == kKindBadMark) return LoopEnd::Done; // skipped above: never an NG of the field
     ++pass.ng;
-    if (myConfig[3] != 0 && !gNowReTry) steps().setCellAidNGFlag();
+    if (myConfig[3] != 0 && !gNowReTry) ::setCellAidNGFlag();
     if (ngCellListOn()) {
         forNGMembers(o, false, [&](OBJ** m) {
             if (prefWord(834) != 0 && m != o && (**o).groupNo != 0) return;
@@ -517,7 +520,7 @@ LoopEnd objectLoop(WindowRef window, GWorldPtr world, LongPoint cell, unsigned l
             lastCellIsBrevanderBlock = 0;
             runContFlag = 0;
             gPendProm = 0;
-            steps().clearCellAid();
+            ::clearCellAid();
             *answer = 0;
             return LoopEnd::Return;
         }
@@ -582,21 +585,20 @@ Boolean checkingObj(WindowRef window, short command) {
     CGrafPtr savedPort = nullptr;
     GDHandle savedDevice = nullptr;
     GetGWorld(&savedPort, &savedDevice);
-    auto& h = steps();
     if (command == kCmdPause || sNgStop) {
         // Nothing left, nothing pending: the paused board is ended.
         const bool noObject = ::getNoInspectArea() == nullptr;
         const bool noBlock = noObject && (boardView().popBlock() == nullptr || gBrevanderblockRunCount != 0);
-        if (noObject && noBlock && h.popRetryObj() == 0) {
+        if (noObject && noBlock && ::popRetryObj() == 0) {
             long pending = 0;
-            if (gBrevanderblockRunCount == 0) h.CheckFwGainIndexPendeing(&pending, 1);
-            if (!pending) h.popBrevanderBlock(&pending, 1);
+            if (gBrevanderblockRunCount == 0) ::CheckFwGainIndexPendeing(&pending, 1);
+            if (!pending) ::popBrevanderBlock(&pending, 1);
             if (!pending) {
                 enterBrevanderPass();
-                h.CheckFwGainIndexPendeing(&pending, 2);
+                ::CheckFwGainIndexPendeing(&pending, 2);
             }
             if (!pending) {
-                const Boolean ended = h.endOfInspects(window);
+                const Boolean ended = ::endOfInspects(window);
                 SetGWorld(savedPort, savedDevice);
                 return ended;
             }
@@ -609,7 +611,6 @@ Boolean checkingObj(WindowRef window, short command) {
 }
 
 unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop) {
-    auto& h = steps();
     auto& bv = boardView();
     const UInt32 changeClass = ::GetCChangePicClass();
     gZoomRect = q7n::inspection::viewZoomState().tvRect;
@@ -643,7 +644,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
         hasFirstMovePoint |= 1;
         if (doalCheckByPicture()) setHS_DOALCheckMode(1);
 
-        const unsigned char phase = h.CheckFirstObject(start, window, world);
+        const unsigned char phase = ::CheckFirstObject(start, window, world);
         if (phase == 4) return endBoard(window);
         if (phase != 2 && phase != 3) return phase;
         if (phase == 2) {
@@ -651,12 +652,12 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                 passWithoutInspection();
             } else {
                 OBJ** cellObj = nullptr;
-                const signed char moved = h.moveToCell(window, world, start, &cellObj, &cell, loopCount);
+                const signed char moved = ::moveToCell(window, world, start, &cellObj, &cell, loopCount);
                 if (moved == 0) {
                     if (q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCmdPause)
                         return 0; // the operator paused
                 } else {
-                    h.clearCellAid();
+                    ::clearCellAid();
                     const short zoomNoted = gNowDZoom2;
                     sNGCellCount = 0;
                     sNGCellList[0] = nullptr;
@@ -700,7 +701,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                             --loopCount;
                             if (doalCheckByPicture() && getHS_DOALCheckMode() == 0) setHS_DOALCheckMode(1);
                             OBJ** again = nullptr;
-                            if (h.moveToCell(window, world, pass.loopObj, &again, &cell, loopCount) != 0) {
+                            if (::moveToCell(window, world, pass.loopObj, &again, &cell, loopCount) != 0) {
                                 if (pass.aidA) (**pass.aidA).inspected = 0;
                                 gRechekStart10 = gRechekStart20 = 1;
                                 continue;
@@ -737,21 +738,21 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     if (remaining != 0) return 1;
     CBulkTrigger::singleton->exitTriggerMode();
     long pending = 0;
-    h.popZfocusObj(&pending);
-    if (!pending) h.popZAutofocusObj(&pending);
+    ::popZfocusObj(&pending);
+    if (!pending) ::popZAutofocusObj(&pending);
     if (!pending) pending = takeBlock(bv.popBlock());
     if (!pending) pending = takeBlock(bv.popZFocusWithBlock());
     if (gTryCount != 0 && !pending) {
         gPendProm = 0;
-        pending = h.popRetryObj();
+        pending = ::popRetryObj();
         gRechekStart20 = gRechekStart10 = 1;
     }
-    if (!pending) h.OCR_ResetInspectionLighting();
-    if (gBrevanderblockRunCount == 0 && !pending) h.CheckFwGainIndexPendeing(&pending, 1);
-    if (!pending) h.popBrevanderBlock(&pending, 1);
+    if (!pending) steps().OCR_ResetInspectionLighting();
+    if (gBrevanderblockRunCount == 0 && !pending) ::CheckFwGainIndexPendeing(&pending, 1);
+    if (!pending) ::popBrevanderBlock(&pending, 1);
     if (!pending) {
         enterBrevanderPass();
-        h.CheckFwGainIndexPendeing(&pending, 2);
+        ::CheckFwGainIndexPendeing(&pending, 2);
     }
     if (pending) return 1;
 
@@ -777,8 +778,8 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
 OBJ** checkObjects(WindowRef window, GWorldPtr world, OBJ** obj) {
     auto& judge = q7n::inspection::judgeHooks();
     if ((**obj).groupNo == 0) return judge.checkObjOneInWorld(window, world, obj) ? obj : nullptr;
-    OBJ** found = judge.checkObjGroupFind(window, world, obj);
-    if (found == obj) return judge.checkObjGroup(window, world, obj);
+    OBJ** found = ::checkObjGroupFind(window, world, obj);
+    if (found == obj) return ::checkObjGroup(window, world, obj);
     return found;
 }
 

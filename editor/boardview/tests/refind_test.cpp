@@ -359,7 +359,6 @@ protected:
         viewHooks().boardWorldIsLiveFrame = [this] { return live; };
         realPos = LongPoint{1500, 2000};
         selectionHooks().sendStampPaletteObj = [](OBJ**) {};
-        selectionHooks().disposeExpHandleGroup = [](OBJ**) {};
     }
     void TearDown() override {
         realPos = LongPoint{0, 0};

@@ -29,7 +29,6 @@ protected:
     void SetUp() override {
         BoardViewTest::SetUp();
         selectionHooks().sendStampPaletteObj = [this](OBJ** o) { palette.push_back(o); };
-        selectionHooks().disposeExpHandleGroup = [](OBJ**) {};
         auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
         edit.updateDropFrame = [this](bool) { ++refreshes; };
         edit.drawMsg = [this](std::string_view t) { lines.emplace_back(t); };

@@ -21,7 +21,6 @@
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/shell_port.h"
 #include "machine/controller_flags.h"
@@ -54,19 +53,6 @@ protected:
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         for (std::size_t i = kConfigLogFirst; i <= kConfigLogLast; ++i) myConfig[i] = 0;
-
-        // The counts of the board as the objects carry them.
-        inspection::runStepHooks().getNGObj = [](long* total, long* ng, double* average, unsigned char) {
-            *total = *ng = 0;
-            for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-                const SInt16 k = (**o).kind;
-                if (obj::isHidden(o) || k < 0 || k > 31 || k == kKindBADM) continue;
-                ++*total;
-                if ((**o).flags & kNG) ++*ng;
-            }
-            *average = 0.002;
-            return *total;
-        };
 
         auto& h = inspection::endOfBoardHooks();
         auto& counts = inspection::boardCountHooks();
@@ -177,7 +163,6 @@ protected:
     FakeClock clock;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<inspection::BoardCountHooks>::Scoped countsScope;
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
@@ -254,7 +239,8 @@ TEST_F(EndOfBoardTest, GoodAndNGBoardsRaiseTheirEventsAndCountPerSide) {
 }
 
 TEST_F(EndOfBoardTest, ResultLineOfAnExtraBarcodeIsCutToEndInDots) {
-    judged(kKindRECT, false);
+    // One object, judged in 2 ms.
+    (**judged(kKindRECT, false)).inspectTime = 2000;
     gExtraBarcodeReaded = 1;
     barcode = std::string(40, '7');
     endOfInspects(nullptr);

@@ -1,12 +1,22 @@
-// The object filter chain: which operators run, with which arguments and in which order, for the
-// object's settings, with recording doubles of the operators.
+// The object filter chain: for the object's settings, the picture the chain leaves is the one its
+// operators leave when run by hand with the chain's arguments in the chain's order; the board
+// view's gradation step marks the picture where it runs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "camera/camera_kind.h"
+#include "checks/color/pick_up_color.h"
+#include "checks/matching/color_emphasis.h"
+#include "imaging/filters/binarise.h"
+#include "imaging/filters/colour_stats.h"
+#include "imaging/filters/contrast.h"
+#include "imaging/filters/edges.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/side_led.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/filtering.h"
@@ -22,39 +32,19 @@ namespace {
 
 using namespace inspection;
 
+// One step of the chain run by hand on a world.
+using Step = std::function<void(GWorldPtr world, Rect rect)>;
+
 class FilteringTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gPreH = NewHandleClear(long(sizeof(Prefers)));
-        const Rect bounds{0, 0, 20, 20};
-        ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+        world = textured();
         o = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
-        auto& ops = filteringOps();
-        ops.HS_tmpGamma = [this](GWorldPtr, Rect*, int type) { note("gamma " + std::to_string(type)); };
-        ops.PickUpColorEffect = [this](GWorldPtr, Rect, SInt16 p, SInt16 l) {
-            note("redScale " + std::to_string(p) + "," + std::to_string(l));
-        };
-        ops.EmphasisColor = [this](GWorldPtr, Rect, UInt8 c, UInt8 r, SInt32 p) {
-            note("emphasis " + std::to_string(c) + "," + std::to_string(r) + "," + std::to_string(p));
-        };
-        ops.averaging = [this](PixMapHandle, Rect*, short size) {
-            note("averaging " + std::to_string(size));
-        };
-        ops.moji = [this](PixMapHandle, Rect, long c) { note("moji " + std::to_string(c)); };
-        ops.autoBW_forML = [this](CGrafPtr, Rect*, long lamp) {
-            note("autoBW_forML " + std::to_string(lamp));
-        };
-        ops.autoBW = [this](PixMapHandle, Rect*, long) { note("autoBW"); };
-        ops.HiContrast = [this](PixMapHandle, Rect, long a, long code) {
-            note("HiContrast " + std::to_string(a) + "," + std::to_string(code));
-        };
-        ops.Edge = [this](PixMapHandle, const Rect*) { note("Edge"); };
-        inspection::boardViewPort().doGrade = [this](PixMapHandle, Rect*, OBJ** g) {
-            note(g == o ? "doGrade" : "doGrade other");
-        };
-        ops.HiContrast2 = [this](PixMapHandle, PixMapHandle ref, Rect, long a, long code) {
-            note(std::string("HiContrast2 ") + (ref ? "work " : "") + std::to_string(a) + "," +
-                 std::to_string(code));
+        // The gradation step leaves a mark in the rectangle's corner, so that its place in the
+        // order shows in the picture.
+        inspection::boardViewPort().doGrade = [this](PixMapHandle pm, Rect* r, OBJ** g) {
+            if (g == o) grade(pm, *r);
         };
     }
     void TearDown() override {
@@ -63,13 +53,88 @@ protected:
         DisposeHandle(gPreH);
         gPreH = nullptr;
     }
-    void note(std::string s) { calls.push_back(std::move(s)); }
+    // A 20 × 20 world of gradients in every channel.
+    static GWorldPtr textured() {
+        GWorldPtr w = nullptr;
+        const Rect bounds{0, 0, 20, 20};
+        EXPECT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), noErr);
+        PixMapHandle pm = GetGWorldPixMap(w);
+        auto* base = reinterpret_cast<UInt8*>((**pm).baseAddr);
+        const long rowBytes = (**pm).rowBytes & 0x3FFF;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                UInt8* p = base + y * rowBytes + 4 * x;
+                p[0] = 255, p[1] = UInt8(12 * x), p[2] = UInt8(12 * y),
+                p[3] = UInt8(6 * (x + y) + 7 * (x % 3));
+            }
+        return w;
+    }
+    static void grade(PixMapHandle pm, Rect r) {
+        UInt8* p =
+            reinterpret_cast<UInt8*>((**pm).baseAddr) + r.top * ((**pm).rowBytes & 0x3FFF) + 4 * r.left;
+        p[1] = 1, p[2] = 2, p[3] = 3;
+    }
+    static std::vector<UInt8> pixels(GWorldPtr w) {
+        PixMapHandle pm = GetGWorldPixMap(w);
+        const auto* base = reinterpret_cast<const UInt8*>((**pm).baseAddr);
+        return std::vector<UInt8>(base, base + 20 * ((**pm).rowBytes & 0x3FFF));
+    }
+    // The picture the steps leave on a fresh textured world.
+    static std::vector<UInt8> byHand(const std::vector<Step>& steps, Rect rect) {
+        GWorldPtr w = textured();
+        for (const Step& s : steps) s(w, rect);
+        std::vector<UInt8> out = pixels(w);
+        DisposeGWorld(w);
+        return out;
+    }
+    // The chain on a fresh textured world.
+    std::vector<UInt8> chain(Rect rect, bool withWork, long averaging) {
+        DisposeGWorld(world);
+        world = textured();
+        filtering(world, rect, withWork ? world : nullptr, o, averaging);
+        return pixels(world);
+    }
 
-    hooks::Hooks<FilteringOps>::Scoped scope;
+    static PixMapHandle map(GWorldPtr w) { return GetGWorldPixMap(w); }
+    static Step redScale(SInt16 parameter, SInt16 level) {
+        return [=](GWorldPtr w, Rect r) { ::PickUpColorEffect(w, r, parameter, level, 0); };
+    }
+    static Step emphasis(UInt8 colour, UInt8 range, SInt32 parameter) {
+        return [=](GWorldPtr w, Rect r) { ::EmphasisColor(w, r, colour, range, parameter); };
+    }
+    static Step moji(long contrast) {
+        return [=](GWorldPtr w, Rect r) { ::moji(map(w), r, contrast); };
+    }
+    static Step averagingOf(short size) {
+        return [=](GWorldPtr w, Rect r) { ::averaging(map(w), &r, size); };
+    }
+    static Step autoBW() {
+        return [](GWorldPtr w, Rect r) { ::autoBW(map(w), &r, 0); };
+    }
+    static Step autoBWForML(long lamp) {
+        return [=](GWorldPtr w, Rect r) { ::autoBW_forML(w, &r, lamp); };
+    }
+    static Step hiContrast(long averaging, long code) {
+        return [=](GWorldPtr w, Rect r) { ::HiContrast(map(w), r, averaging, code); };
+    }
+    static Step edge() {
+        return [](GWorldPtr w, Rect r) { ::Edge(map(w), &r); };
+    }
+    static Step graded() {
+        return [](GWorldPtr w, Rect r) { grade(map(w), r); };
+    }
+    static Step hiContrast2(bool withWork, long averaging, long code) {
+        return [=](GWorldPtr w, Rect r) {
+            ::HiContrast2(map(w), withWork ? map(w) : nullptr, r, averaging, code);
+        };
+    }
+    static Step gamma(int type) {
+        return [=](GWorldPtr w, Rect r) { ::HS_tmpGamma(w, &r, type); };
+    }
+
     hooks::Hooks<inspection::BoardViewPort>::Scoped gradeScope;
     GWorldPtr world = nullptr;
     OBJ** o = nullptr;
-    std::vector<std::string> calls;
 };
 
 TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
@@ -81,11 +146,11 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
         SInt32 white;
         UInt8 ml;
         SInt32 rgb;
-        std::vector<std::string> expected;
+        std::vector<Step> expected;
     };
     const SInt32 highContrast = SInt32(0xFFF10003u);
     const Case cases[] = {
-        {"nothing set: only the averaging", 0, 0, 0, 0x20000, 0, 0, {"HiContrast2 3,131072"}},
+        {"nothing set: only the averaging", 0, 0, 0, 0x20000, 0, 0, {hiContrast2(false, 3, 0x20000)}},
         {"everything after the gamma",
          kObjFilterRedScale | kObjFilterBW | kObjFilterEdge | kObjFilterGrade,
          4,
@@ -93,7 +158,7 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          0,
          0,
          0,
-         {"redScale 7,4", "emphasis 5,9,250", "moji 96", "Edge", "doGrade", "HiContrast2 3,0"}},
+         {redScale(7, 4), emphasis(5, 9, 250), moji(96), edge(), graded(), hiContrast2(false, 3, 0)}},
         {"high contrast takes the averaging in",
          kObjFilterBW | kObjFilterEdge,
          4,
@@ -101,7 +166,7 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          highContrast,
          0,
          0,
-         {"HiContrast 3," + std::to_string(highContrast), "Edge"}},
+         {hiContrast(3, highContrast), edge()}},
         {"averaging only",
          kObjFilterBW,
          kFilterAveragingOnly,
@@ -109,8 +174,15 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          0,
          0,
          0,
-         {"averaging 1001", "HiContrast2 3,0"}},
-        {"automatic level", kObjFilterBW, kFilterAutomaticBW, 0, 0, 0, 0, {"autoBW", "HiContrast2 3,0"}},
+         {averagingOf(1001), hiContrast2(false, 3, 0)}},
+        {"automatic level",
+         kObjFilterBW,
+         kFilterAutomaticBW,
+         0,
+         0,
+         0,
+         0,
+         {autoBW(), hiContrast2(false, 3, 0)}},
         {"automatic on an RGB machine with the learned binarisation",
          kObjFilterBW,
          kFilterAutomaticBW,
@@ -118,7 +190,7 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          0,
          1,
          1,
-         {"autoBW_forML 2", "HiContrast2 3,0"}},
+         {autoBWForML(2), hiContrast2(false, 3, 0)}},
         {"learned binarisation needs the RGB machine",
          kObjFilterBW,
          kFilterAutomaticBW,
@@ -126,12 +198,14 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
          0,
          1,
          0,
-         {"autoBW", "HiContrast2 3,0"}},
+         {autoBW(), hiContrast2(false, 3, 0)}},
     };
     prefs::write<SInt32>(44, 100);
     prefs::write<SInt16>(1490, 7);
     prefs::write<SInt32>(1830, 250);
     ScopedValue<SInt32> lamp{gSideLedIsBlue, 0};
+    const Rect rect{2, 2, 12, 12};
+    const std::vector<UInt8> untouched = pixels(world);
     for (const Case& c : cases) {
         ScopedValue<SInt32> rgb{gMMCBIs198_RGB, c.rgb};
         (**o).flags = c.flags;
@@ -140,18 +214,16 @@ TEST_F(FilteringTest, StepsRunInTheirOrderByTheObjectsSettings) {
         obj::set<UInt8>(o, kObjFilterEmphasis + 1, 9);
         obj::set<SInt32>(o, kObjFilterWhiteLevel, c.white);
         obj::set<UInt8>(o, kObjFilterMLBinarise, c.ml);
-        calls.clear();
-        filtering(world, Rect{2, 2, 12, 12}, nullptr, o, 3);
-        EXPECT_EQ(calls, c.expected) << c.name;
+        const std::vector<UInt8> filtered = chain(rect, false, 3);
+        EXPECT_NE(filtered, untouched) << c.name;
+        EXPECT_EQ(filtered, byHand(c.expected, rect)) << c.name;
     }
     // Without a character threshold a level other than 15 binarises automatically.
     prefs::write<SInt32>(44, 0);
     (**o).flags = kObjFilterBW;
     obj::set<SInt16>(o, kObjFilterLevel, 4);
     obj::set<SInt32>(o, kObjFilterWhiteLevel, 0);
-    calls.clear();
-    filtering(world, Rect{2, 2, 12, 12}, world, o, -2);
-    EXPECT_EQ(calls, (std::vector<std::string>{"autoBW", "HiContrast2 work -2,0"}));
+    EXPECT_EQ(chain(rect, true, -2), byHand({autoBW(), hiContrast2(true, -2, 0)}, rect));
 }
 
 TEST_F(FilteringTest, GammaOnlyOnTheGammaBoardOrFaceAndNotOnRGBDOAL2) {
@@ -164,16 +236,22 @@ TEST_F(FilteringTest, GammaOnlyOnTheGammaBoardOrFaceAndNotOnRGBDOAL2) {
         {3, 8, 0, 0, 0, true},  {3, 0, 8, 0, 0, true}, {3, 0, 0, 0, 0, false}, {0, 8, 8, 0, 0, false},
         {3, 8, 0, 1, 1, false}, {3, 8, 0, 1, 0, true}, {3, 0, 2, 0, 0, false},
     };
+    // The capture board's gamma table of type 3: an inverting one, so that the gamma shows.
+    hooks::Hooks<labelling::DrawToolHooks>::Scoped tablesScope;
+    std::array<UInt8, 768> inverting{};
+    for (std::size_t i = 0; i < inverting.size(); ++i) inverting[i] = UInt8(255 - i % 256);
+    labelling::drawToolHooks().getGPGammaTable = [&](float) -> const UInt8* { return inverting.data(); };
+    const Rect rect{0, 0, 10, 10};
+    const std::vector<UInt8> withGamma = byHand({gamma(3), hiContrast2(false, 1, 0)}, rect);
+    const std::vector<UInt8> withoutGamma = byHand({hiContrast2(false, 1, 0)}, rect);
+    ASSERT_NE(withGamma, withoutGamma) << "the gamma shows in the picture";
     for (const Case& c : cases) {
         ScopedValue<SInt32> board{isPCIVideo, c.board};
         ScopedValue<SInt32> face{isRenewalWindowFace, c.face};
         ScopedValue<SInt32> doal2{gHasDOAL2, c.doal2};
         ScopedValue<SInt32> rgb{gMMCBIs198_RGB, c.rgb};
         obj::set<SInt16>(o, kObjFilterGamma, c.gamma);
-        calls.clear();
-        filtering(world, Rect{0, 0, 10, 10}, nullptr, o, 1);
-        ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.front() == "gamma 3", c.applied) << c.board << " " << c.face;
+        EXPECT_EQ(chain(rect, false, 1), c.applied ? withGamma : withoutGamma) << c.board << " " << c.face;
     }
 }
 

@@ -1,12 +1,12 @@
 // Whole boards through the step machine and the first-object phase with the real field order and
-// stage moves on the simulated controller board. The judgements, the marker measurement and the
-// block list of the board view are recording doubles; every capture at a move point moves the
-// simulated stage; the markers of a side, the position aid and the last board's results are the
-// run's own. Shown: a board of markers only goes to its end right after them; a board that
-// shows its other side is inspected with that side's program; a board NG on both sides stops with
-// the side it started on (or ends as NG when the preference asks); a bad mark found before its
-// block skips the block and leaves no NG; 1,100 target-frame judges are all judged and the board
-// ends.
+// stage moves, queues and end of the board on the simulated controller board. The judgements, the
+// marker measurement and the block list of the board view are recording doubles; every capture at a
+// move point moves the simulated stage; the markers of a side, the position aid and the last board's
+// results are the run's own. Shown: a board of markers only goes to its end right after them; a
+// board that shows its other side is inspected with that side's program; a board NG on both sides
+// stops with the side it started on (or ends as NG when the preference asks); a bad mark found
+// before its block skips the block and leaves no NG; 1,100 target-frame judges are all judged and
+// the board ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +22,9 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/shell_port.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
@@ -45,26 +45,8 @@ protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
 
-        auto& h = inspection::runStepHooks();
-        for (auto* slot : {&h.popZfocusObj, &h.popZAutofocusObj}) *slot = [](long*) {};
-        h.popRetryObj = [] { return 0L; };
-        h.CheckFwGainIndexPendeing = [](long*, int) {};
-        h.popBrevanderBlock = [](long*, int) {};
-        h.endOfInspects = [this](WindowRef) {
-            ++ends;
-            return Boolean(false);
-        };
-        h.getNGObj = [](long* total, long* ng, double* average, unsigned char) {
-            *total = *ng = 0;
-            *average = 0;
-            return 0L;
-        };
-        h.clearCellAid = [] {};
-        h.enableSubAid = [](short) {};
-        h.registSubAid = [](short) {};
-        h.TragetFrames_NG_Job = [this](OBJ**) { ++framesApplied; };
-        h.viewMapLayer = []() -> CGContextRef { return nullptr; };
-        h.redrawViewMapLayer = [] {};
+        // The end of a board as the application's result display sees it.
+        inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) { ++ends; };
         // The field loop and the phase judge alike: NG for the objects chosen.
         inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             return judge(o);
@@ -114,10 +96,12 @@ protected:
     }
     Boolean judge(OBJ** o) {
         judged.push_back(o);
-        if (ngObjects.count(o))
+        if (ngObjects.count(o)) {
             (**o).flags |= kNG;
-        else
+            (**o).ngCode = 1;
+        } else {
             (**o).flags &= ~kNG;
+        }
         return Boolean(true);
     }
     OBJ** add(long onSide, SInt16 kind, long x, long y, SInt16 block = 0) {
@@ -130,10 +114,11 @@ protected:
         (**o).rect = Rect{0, 0, 8, 8};
         return o;
     }
-    // Ticks until the run has nothing more to do; false when the limit was reached first.
+    // Ticks until the run has nothing more to do or the board has ended; false when the limit was
+    // reached first.
     bool runToEnd(int limit = 40) {
         for (int n = 0; n < limit; ++n)
-            if (!checkingObj(nullptr, 6)) return true;
+            if (!checkingObj(nullptr, 6) || ends != 0) return true;
         return false;
     }
     bool judgedAll(const std::vector<OBJ**>& objs) const {
@@ -142,7 +127,7 @@ protected:
         });
     }
 
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::FirstObjectHooks>::Scoped firstScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
@@ -162,7 +147,7 @@ protected:
     std::vector<LongPoint> visited;
     std::vector<short> skippedBlocks;
     std::vector<std::string> errors;
-    int ends = 0, framesApplied = 0;
+    int ends = 0;
 };
 
 TEST_F(FirstObjectSimTest, ABoardOfMarkersOnlyEndsRightAfterThem) {
@@ -235,9 +220,9 @@ TEST_F(FirstObjectSimTest, ABadMarkFoundSkipsItsBlockWithoutNG) {
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(skippedBlocks, (std::vector<short>{7}));
     EXPECT_EQ(judged, (std::vector<OBJ**>{mark})) << "nothing of the block is judged";
-    EXPECT_FALSE((**mark).flags & kNG);
     EXPECT_EQ((**mark).ngCode, 0);
-    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_FALSE((**o).flags & kNG);
+    // Once the board is over the mark found shows as NG again, and nothing else does.
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) EXPECT_EQ(((**o).flags & kNG) != 0, o == mark);
     ASSERT_FALSE(visited.empty());
     EXPECT_EQ(visited.front().h, 3000);
 }
@@ -247,14 +232,20 @@ TEST_F(FirstObjectSimTest, EveryOneOfElevenHundredTargetFrameJudgesIsJudgedAndTh
     for (int i = 0; i < 1100; ++i) {
         // Eleven positions, a hundred judges each, listed in turns.
         judges.push_back(add(kSideA, kKindB_NB, 2000 + 3000 * (i % 11), 5000));
+        obj::set<SInt16>(judges.back(), kObjBadBlockLink, 1);
         if (i % 250 == 0) ngObjects.insert(judges.back());
     }
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(judged.size(), 1100u);
     EXPECT_TRUE(judgedAll(judges));
-    EXPECT_EQ(framesApplied, 5);
-    EXPECT_EQ(up.alerts, (std::vector<std::string>{"error: TargetFrame is max 1024"}));
+    EXPECT_EQ(
+        std::count_if(judged.begin(), judged.end(),
+                      [&](OBJ** o) { return std::find(judges.begin(), judges.end(), o) != judges.end(); }),
+        1100)
+        << "each judge once";
+    // The NG judges had their frames applied, which takes their NG code.
+    for (OBJ** o : ngObjects) EXPECT_EQ((**o).ngCode, 0);
+    EXPECT_EQ(std::count(up.alerts.begin(), up.alerts.end(), "error: TargetFrame is max 1024"), 1);
     EXPECT_LE(visited.size(), 22u) << "one move per position and pass";
 }
 

@@ -21,14 +21,15 @@
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/run/checks_port.h"
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/controller_flags.h"
@@ -130,10 +131,6 @@ protected:
         inspection::endOfBoardHooks().ABContinuousCheckSide = [this] { return short(abSide); };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
         h.CleanUpStartTimeObjs = [rec] { rec("CleanUpStartTimeObjs"); };
-        auto& steps = inspection::runStepHooks();
-        steps.enableSubAid = [rec](short on) { rec("enableSubAid " + std::to_string(on)); };
-        steps.registSubAid = [rec](short b) { rec("registSubAid " + std::to_string(b)); };
-        steps.TragetFrames_NG_Job = [rec](OBJ** o) { rec("frames NG " + std::to_string((**o).moveX)); };
         auto& bv = inspection::boardViewPort();
         bv.popBlock = [this, rec]() -> OBJ** {
             rec("popBlock");
@@ -183,7 +180,9 @@ protected:
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
     hooks::Hooks<inspection::ChecksPort>::Scoped checksScope;
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    ScopedValue<AidParam> subAidA{subAid[0], AidParam{}};
+    ScopedValue<AidParam> subAidB{subAid[1], AidParam{}};
+    ScopedValue<short> subAidBlock{myBlockNo, 0};
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     ScopedValue<SInt16> contFlag{runContFlag, 1};
     ScopedValue<long> pendProm{gPendProm, 0};
@@ -382,11 +381,20 @@ TEST_F(FirstObjectTest, MastersAndFollowingMarkers) {
             if (c.ng.count(int(i))) ngObjects.insert(objs.back());
         }
         pendingBlock = c.pending ? objs.back() : nullptr;
+        // A block master carries its block's sub aid; the sub aid of the side is on from the
+        // board before.
+        if (c.blocks[0] != 0) {
+            ASSERT_NE(newBlockMarker(objs.front()), nullptr) << c.name;
+            markers::blockMarkerOf(objs.front())->aid.word0 = 7;
+        }
+        subAid[markers::aidSide()].word0 = 1;
+        myBlockNo = 0;
         EXPECT_EQ(first(objs.front()), c.answer) << c.name;
-        EXPECT_EQ(calls.at(0), "enableSubAid 0") << c.name;
-        EXPECT_EQ(calls.at(1), "makePosAid show 1") << c.name;
-        EXPECT_EQ(called("registSubAid " + std::to_string(c.blocks[0])), c.aid && c.ng.count(0) == 0)
-            << c.name;
+        EXPECT_EQ(calls.at(0), "makePosAid show 1") << c.name;
+        // The sub aid is switched off, and a block master's made the side's once the aid stands.
+        const bool registered = c.aid && c.ng.count(0) == 0 && c.blocks[0] != 0;
+        EXPECT_EQ(subAid[markers::aidSide()].word0, registered ? 7 : 0) << c.name;
+        EXPECT_EQ(myBlockNo, registered ? c.blocks[0] : 0) << c.name;
         EXPECT_EQ(called("popBlock"), c.popsBlock) << c.name;
         for (OBJ** o : objs) disposeObj(o);
     }
@@ -640,6 +648,7 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
         // Positions run away from the stage's origin.
         OBJ** o = add(kKindB_NB, 0, 10 * (i / kPerPosition), 0);
         frames[o] = {SInt16(1 + i % 3), UInt8(1)};
+        obj::set<SInt16>(o, kObjBadBlockLink, SInt16(1 + i % 3));
         if (i % 100 == 0) ngObjects.insert(o);
         judges.push_back(o);
     }
@@ -664,7 +673,12 @@ TEST_F(FirstObjectTest, TargetFramesBeyondOneCollectionAreReachedOnTheNextTick) 
     EXPECT_EQ(judged.size(), std::size_t(kJudges));
     for (OBJ** o : judges) EXPECT_EQ((**o).inspected, 1);
     EXPECT_EQ(count("ErrorX"), 1);
-    EXPECT_EQ(count("frames NG"), kJudges / 100);
+    // Each NG judge has its frames' objects skipped and is itself no NG any more.
+    for (int i = 0; i < kJudges; ++i) {
+        const bool ng = i % 100 == 0;
+        EXPECT_EQ(((**judges[std::size_t(i)]).flags204 & 0x10) != 0, ng) << i;
+        EXPECT_EQ((**judges[std::size_t(i)]).flags & kNG, 0u) << i;
+    }
     EXPECT_EQ((**switchedOff).inspected, 0);
     EXPECT_EQ((**noGroup).inspected, 0);
     std::set<OBJ**> unique(judged.begin(), judged.end());

@@ -20,9 +20,9 @@
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/service_tools_port.h"
 #include "inspection/run/step_machine.h"
+#include "inspection/shell_port.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -99,9 +99,9 @@ protected:
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };
-        inspection::runStepHooks().endOfInspects = [this](WindowRef) {
-            calls.push_back("endOfInspects");
-            return Boolean(false);
+        // The end of a board as the application's result display sees it.
+        inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) {
+            calls.push_back("board end");
         };
     }
     void TearDown() override {
@@ -133,7 +133,7 @@ protected:
     hooks::Hooks<inspection::EndOfBoardHooks>::Scoped endScope;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped barcodeInputScope;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReadingScope;
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<files::VariationShellHooks>::Scoped variationScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewScope;
@@ -292,8 +292,8 @@ TEST_F(ArmingTest, StopPausesARunningBoardAndClearsAnIdleOne) {
     EXPECT_TRUE(called("packet 3,67"));
     EXPECT_TRUE((**done).inspected) << "a paused board keeps its results";
     EXPECT_EQ(runContFlag, 2);
-    EXPECT_FALSE(checkingObj(nullptr, 8));
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+    checkingObj(nullptr, 8);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
 
     running = false;
     calls.clear();

@@ -1,10 +1,11 @@
 // The deferred queues on the simulated controller board: a generated program whose objects wait,
 // as an armed board leaves them, for the Z focus, the autofocus, a pending block, a Z-focus block,
-// a repeat, camera setups 3 and 6, two Brevander blocks (a type-3 up-down camera: one block per
-// step), a Brevander-block object with camera setup 2, and the area re-check. The real step
-// machine, field order, stage moves and queue steps run; the judgement, the board view's block
-// list and the devices the machine lacks are recording doubles. Shown: one queue step per tick,
-// each re-opened object judged on the next tick, in the queues' order, then the end once.
+// a repeat, camera setups 3 and 6, two Brevander blocks (a type-3 up-down camera on a simulated Z
+// axis: one block per step), a Brevander-block object with camera setup 2, and the area re-check.
+// The real step machine, field order, stage moves, queue steps, camera heights and end of the
+// board run; the judgement, the board view's block list and the calibrations are recording
+// doubles. Shown: one queue step per tick, each re-opened object judged on the next tick, in the
+// queues' order, then the end once; the Brevander blocks one per step at their heights.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,10 +22,11 @@
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/shell_port.h"
 #include "machine/calibration_port.h"
+#include "machine/extra_axis_unit.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
@@ -33,6 +35,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/memory_budget.h"
+#include "sim/extra_axis_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 
@@ -50,27 +53,17 @@ protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
 
-        auto& h = inspection::runStepHooks();
-        h.CheckFirstObject = [](OBJ**, WindowRef, GWorldPtr) { return static_cast<unsigned char>(2); };
-        h.endOfInspects = [this](WindowRef) {
-            devices.push_back("endOfInspects");
-            return Boolean(false);
-        };
-        h.getNGObj = [](long* total, long* ng, double* average, unsigned char) {
-            *total = *ng = 0;
-            *average = 0;
-            return 0L;
-        };
-        h.clearCellAid = [] {};
-        h.enableSubAid = [](short) {};
-        h.registSubAid = [this](short b) { devices.push_back("registSubAid " + std::to_string(b)); };
-        h.viewMapLayer = []() -> CGContextRef { return nullptr; };
-        h.redrawViewMapLayer = [] {};
-        h.getCurrentMovePointZ = [] { return 0L; };
-        h.moveUpDownCam = [this](long z) {
-            devices.push_back("moveUpDownCam " + std::to_string(z));
-            return UInt8(1);
-        };
+        // The up-down camera of type 3 on the Z axis of an extra-axis unit (fast, so that moves
+        // take milliseconds).
+        machine::resetExtraAxesForTest();
+        camera::resetUpDownCamForTest();
+        zUnit = std::make_unique<sim::SimExtraAxisUnit>(sim);
+        zUnit->configureAxis(kZAxis, kExtraAxisKindZ);
+        zUnit->setParameter(kZAxis, kAxisParamSpeed, 1'000'000);
+        ePI04M_AddAxis(kExtraAxisKindZ, kZAxis);
+        setHasUpDownCam(3);
+        // The end of a board as the application's result display sees it.
+        inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) { note("board end"); };
         inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             ticks.back().push_back(names[o]);
             // The repeat object is NG on its first judgement only.
@@ -93,7 +86,7 @@ protected:
                 if (!zFocusOrder && obj::get<UInt8>(o, kObjZFocusOrder) != 0) continue;
                 for (OBJ** m = getHeadObj(); m; m = obj::next(m))
                     if ((**m).blockNo == (**o).blockNo) (**m).blockFlags &= ~kPendingBlock;
-                devices.push_back("take block " + std::to_string((**o).blockNo));
+                note("take block " + std::to_string((**o).blockNo));
                 return o;
             }
             return nullptr;
@@ -110,12 +103,26 @@ protected:
             (**areaObj).inspected = 0;
             return 1L;
         };
-        machine::calibrationPort().ResetTempCalibrate = [this] { devices.push_back("ResetTempCalibrate"); };
+        machine::calibrationPort().ResetTempCalibrate = [this] { note("ResetTempCalibrate"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
-            devices.push_back("SetTempCalibrate " + std::to_string(n));
+            note("SetTempCalibrate " + std::to_string(n));
         };
         hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [] {};
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
+    }
+    void TearDown() override {
+        machine::resetExtraAxesForTest();
+        camera::resetUpDownCamForTest();
+        zUnit.reset();
+        RunOnSimulatorTest::TearDown();
+    }
+    // A device event, after the height the up-down camera was raised to since the last one.
+    void note(const std::string& event) {
+        if (const long z = getCurrentMovePointZ(); z != noted) {
+            devices.push_back("Z " + std::to_string(z));
+            noted = z;
+        }
+        devices.push_back(event);
     }
     // One object per field, 2,000 stage units apart along a row.
     OBJ** add(const std::string& name) {
@@ -166,16 +173,15 @@ protected:
         while (n < limit) {
             ++n;
             ticks.emplace_back();
-            if (!checkingObj(nullptr, 6)) break;
+            if (!checkingObj(nullptr, 6) || std::count(devices.begin(), devices.end(), "board end") != 0)
+                break;
         }
         return n;
     }
 
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
-    // The up-down camera whose Z-focus objects wait for the camera.
-    ScopedValue<SInt32> upDownCamera{gHasUpDownCam, 3};
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
@@ -201,6 +207,9 @@ protected:
     bool judgedRetry = false;
     std::vector<std::vector<std::string>> ticks;
     std::vector<std::string> devices;
+    static constexpr int kZAxis = 1;
+    std::unique_ptr<sim::SimExtraAxisUnit> zUnit;
+    long noted = 0;
 };
 
 TEST_F(QueueOrderSimTest, EachQueueStepReopensItsObjectsForTheNextTickInTheQueuesOrder) {
@@ -230,22 +239,61 @@ TEST_F(QueueOrderSimTest, EachQueueStepReopensItsObjectsForTheNextTickInTheQueue
     // walked again.
     ASSERT_GE(ticks.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ticks[i].size(), 1u) << i;
-    EXPECT_EQ(std::count(devices.begin(), devices.end(), "endOfInspects"), 1);
-    EXPECT_EQ(devices.back(), "endOfInspects");
+    EXPECT_EQ(std::count(devices.begin(), devices.end(), "board end"), 1);
+    EXPECT_EQ(devices.back(), "board end");
     // The devices and blocks the steps drive, in order: the pending block, the Z-focus block, the
     // setups' calibrations, each Brevander block at its own height with its block taken, then the
     // Brevander-block object's setup and block.
     std::vector<std::string> driven;
     for (const auto& d : devices) {
-        if (d == "endOfInspects") break;
-        if (!d.starts_with("registSubAid") && !d.starts_with("ResetTempCalibrate")) driven.push_back(d);
+        if (d == "board end") break;
+        if (!d.starts_with("ResetTempCalibrate")) driven.push_back(d);
     }
     const std::vector<std::string> expectedDriven{
-        "take block 1", "take block 2",      "SetTempCalibrate 3", "SetTempCalibrate 6", "moveUpDownCam 500",
-        "take block 3", "moveUpDownCam 700", "take block 4",       "SetTempCalibrate 2", "take block 3"};
+        "take block 1", "take block 2", "SetTempCalibrate 3", "SetTempCalibrate 6", "Z 500",
+        "take block 3", "Z 700",        "take block 4",       "SetTempCalibrate 2", "take block 3"};
     ASSERT_GE(driven.size(), expectedDriven.size());
     EXPECT_EQ(std::vector<std::string>(driven.begin(), driven.begin() + long(expectedDriven.size())),
               expectedDriven);
+}
+
+// With a type-3 up-down camera the Brevander blocks run one per step, the camera raised to the
+// height of the block's first object but never lowered for a block below it.
+TEST_F(QueueOrderSimTest, BrevanderBlocksOfATypeThreeCameraOnePerStepAtTheirHeights) {
+    auto block = [&](const std::string& name, short blockNo, SInt32 z, SInt16 gainSet) {
+        OBJ** o = held(add(name));
+        (**o).blockNo = blockNo;
+        (**o).blockFlags = kBrevander | kWaitingZ;
+        (**o).zMovePoint = z;
+        (**o).gainSet = gainSet;
+        return o;
+    };
+    OBJ** a1 = block("a1", 1, 300, 0);
+    OBJ** a2 = block("a2", 1, 300, 0);
+    OBJ** b1 = block("b1", 2, 0, 0);
+    OBJ** withSetup = block("with setup", 2, 0, 4);
+    gBrevanderBlockCount = 3;
+
+    long n = 0;
+    popBrevanderBlock(&n, 1);
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(!(**a1).inspected && !(**a2).inspected);
+    EXPECT_TRUE((**b1).inspected);
+    EXPECT_EQ(gBrevanderBlockCount, 1);
+    EXPECT_EQ((**a1).blockFlags & kWaitingZ, 0);
+    EXPECT_EQ(getCurrentMovePointZ(), 300);
+
+    n = 0;
+    popBrevanderBlock(&n, 1);
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE((**b1).inspected);
+    EXPECT_TRUE((**withSetup).inspected) << "it waits for its camera setup";
+    EXPECT_EQ(gBrevanderBlockCount, 0);
+    EXPECT_EQ(getCurrentMovePointZ(), 300) << "a block below the present height is not moved to";
+
+    n = 0;
+    popBrevanderBlock(&n, 1);
+    EXPECT_EQ(n, 0);
 }
 
 } // namespace

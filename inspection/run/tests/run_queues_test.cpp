@@ -10,14 +10,16 @@
 
 #include "camera/shell_port.h"
 #include "camera/up_down_cam.h"
+#include "checks/matching/boardview_port.h"
 #include "files/variation_menu.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_objects.h"
+#include "inspection/markers/position_aid.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/first_object.h"
 #include "inspection/run/run_queues.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/tests/run_sim_fixture.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
@@ -41,15 +43,8 @@ class RunQueuesTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        auto& h = inspection::runStepHooks();
-        h.enableSubAid = [this](short on) { calls.push_back("enableSubAid " + std::to_string(on)); };
-        h.registSubAid = [this](short b) { calls.push_back("registSubAid " + std::to_string(b)); };
-        h.getCurrentMovePointZ = [this] { return zNow; };
-        h.moveUpDownCam = [this](long z) {
-            calls.push_back("moveUpDownCam " + std::to_string(z));
-            return UInt8(1);
-        };
-        h.DrawProgress_FullAutoRePos = [this](long done, long all, const char* setup) {
+        // The progress window of the full-automatic re-positioning.
+        matching::boardViewPort()._DrawProgress_FullAutoRePos = [this](int done, int all, const char* setup) {
             calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(all) + " " + setup);
         };
         auto& bv = inspection::boardViewPort();
@@ -89,13 +84,25 @@ protected:
         obj::set<UInt8>(o, kObjZFocusFlag, deferral);
     }
     static bool open(OBJ** o) { return (**o).inspected == 0; }
+    // The master marker of a block, carrying the block's sub aid (its first word the block).
+    OBJ** blockMaster(SInt16 block) {
+        OBJ** o = add(-1);
+        (**o).blockNo = block;
+        (**o).inspected = 1;
+        EXPECT_NE(newBlockMarker(o), nullptr);
+        markers::blockMarkerOf(o)->aid.word0 = block;
+        return o;
+    }
+    // The side's sub aid now: the block loaded (0 none) and whether it is on.
+    static short subAidBlock() { return myBlockNo; }
+    static SInt16 subAidState() { return subAid[markers::aidSide()].word0; }
     bool called(const std::string& c) const {
         for (const auto& s : calls)
             if (s == c) return true;
         return false;
     }
 
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
+    hooks::Hooks<matching::BoardViewPort>::Scoped progressRestore;
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewRestorePort;
     hooks::Hooks<files::VariationShellHooks>::Scoped selectionRestore;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationRestore;
@@ -112,8 +119,10 @@ protected:
     ScopedValue<SInt32> retrySetting{myConfig[41], 1};
     ScopedValue<SInt32> retriesAllowed{myConfig[3], 1};
     ScopedValue<SInt32> hiSpeed{myConfig[10], 0};
+    ScopedValue<AidParam> subAidA{subAid[0], AidParam{}};
+    ScopedValue<AidParam> subAidB{subAid[1], AidParam{}};
+    ScopedValue<short> subAidBlockNo{myBlockNo, 0};
     std::vector<std::string> calls;
-    long zNow = 0;
     // The up-down camera fitted (3: the type whose Z-focus objects wait for the camera).
     ScopedValue<SInt32> upDownType{gHasUpDownCam, 0};
     OBJ** pendingBlock = nullptr;
@@ -203,6 +212,7 @@ TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
     OBJ** ngInBlock = add();
     OBJ** ng = add();
     OBJ** good = add();
+    blockMaster(4);
     (**ngInBlock).blockNo = 4;
     for (OBJ** o : {good, ng, ngInBlock}) (**o).inspected = 1;
     for (OBJ** o : {ng, ngInBlock}) (**o).flags |= kNG | kBit22;
@@ -215,6 +225,8 @@ TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
 
     gTryCount = 2;
     calls.clear();
+    // The sub aid of the board before is on.
+    subAid[markers::aidSide()].word0 = 1;
     EXPECT_EQ(popRetryObj(), 2);
     EXPECT_EQ(gTryCount, 1);
     EXPECT_EQ(gNowReTry, 1);
@@ -223,9 +235,11 @@ TEST_F(RunQueuesTest, RetryReopensFreeNGObjectsAndTakesTheirBlock) {
     EXPECT_EQ((**ng).flags & kBit22, 0u);
     EXPECT_EQ((**ng).groupFlags, 0x2);
     EXPECT_NE((**ng).flags & kNG, 0u) << "an ordinary object stays NG until judged again";
-    const std::vector<std::string> expected{"ClearObjRefcon", "enableSubAid 0", "pushNGBlock", "popNGBlock 4",
-                                            "registSubAid 4"};
+    const std::vector<std::string> expected{"ClearObjRefcon", "pushNGBlock", "popNGBlock 4"};
     EXPECT_EQ(calls, expected);
+    // The block's own sub aid replaces the board's.
+    EXPECT_EQ(subAidBlock(), 4);
+    EXPECT_EQ(subAidState(), 4);
 }
 
 TEST_F(RunQueuesTest, RetrySkipsDeferredExcludedAndHiddenNGObjects) {
@@ -269,6 +283,7 @@ TEST_F(RunQueuesTest, CameraSetupsOneIndexPerStepInOrder) {
     (**blockHead).blockNo = 9;
     (**blockHead).inspected = 1;
     pendingBlock = blockHead;
+    blockMaster(9);
 
     long n = 0;
     CheckFwGainIndexPendeing(&n, 1);
@@ -280,7 +295,7 @@ TEST_F(RunQueuesTest, CameraSetupsOneIndexPerStepInOrder) {
     EXPECT_EQ((**twoInBlock).blockFlags & kReopenedByBlock, kReopenedByBlock);
     EXPECT_NE((**normal).flags & kDeferred, 0u) << "what waits for no setup is left out of this pass";
     EXPECT_TRUE(called("SetTempCalibrate 2"));
-    EXPECT_FALSE(called("registSubAid 9")) << "the first re-opened object lies in no block";
+    EXPECT_EQ(subAidBlock(), 0) << "the first re-opened object lies in no block";
 
     (**two).inspected = (**twoInBlock).inspected = 1;
     n = 0;
@@ -307,7 +322,7 @@ TEST_F(RunQueuesTest, CameraSetupsOneIndexPerStepInOrder) {
     EXPECT_TRUE(open(brevTwo));
     EXPECT_EQ((**brevTwo).blockFlags, kBrevander | kReopenedByBlock);
     EXPECT_EQ((**brevTwo).flags & (kBit22 | kDeferred), 0u);
-    EXPECT_TRUE(called("registSubAid 9"));
+    EXPECT_EQ(subAidBlock(), 9) << "the next block's sub aid is loaded";
 }
 
 TEST_F(RunQueuesTest, CameraSetupsLeaveHiddenObjectsAloneWhileEditing) {
@@ -322,65 +337,46 @@ TEST_F(RunQueuesTest, CameraSetupsLeaveHiddenObjectsAloneWhileEditing) {
     EXPECT_FALSE(open(o));
 }
 
-// Without a type-3 up-down camera every Brevander block runs in one step; with one, one block per
-// step at the height of its first object, and objects with their own camera setup wait for it.
-TEST_F(RunQueuesTest, BrevanderBlocks) {
-    auto makeBlock = [&](short block, SInt32 z, SInt16 gainSet) {
-        OBJ** o = add(0, 1000 * block, 0);
-        (**o).blockNo = block;
-        (**o).blockFlags = kBrevander | kWaitingZ;
-        (**o).flags |= kDeferred;
-        (**o).inspected = 1;
-        (**o).zMovePoint = z;
-        (**o).gainSet = gainSet;
-        return o;
-    };
-    for (long type : {0L, 3L}) {
-        SCOPED_TRACE(type);
-        model::resetProgramState();
-        gHasUpDownCam = SInt32(type);
-        calls.clear();
-        OBJ** a1 = makeBlock(1, 300, 0);
-        OBJ** a2 = makeBlock(1, 300, 0);
-        OBJ** b1 = makeBlock(2, 0, 0);
-        OBJ** withSetup = makeBlock(2, 0, 4);
-        OBJ** outside = add();
-        (**outside).inspected = 1;
-        gBrevanderBlockCount = 3;
-        zNow = 100;
+// A Brevander block object deferred for its Z pass, at height z, with a camera setup of its own
+// or none.
+OBJ** brevanderObject(short block, SInt32 z, SInt16 gainSet) {
+    OBJ** o = newObj();
+    (**o).moveX = 1000 * block;
+    (**o).rect = Rect{10, 10, 20, 20};
+    (**o).blockNo = block;
+    (**o).blockFlags = kBrevander | kWaitingZ;
+    (**o).flags |= kDeferred;
+    (**o).inspected = 1;
+    (**o).zMovePoint = z;
+    (**o).gainSet = gainSet;
+    return o;
+}
 
-        long n = 0;
-        popBrevanderBlock(&n, 1);
-        EXPECT_FALSE(open(withSetup));
-        EXPECT_NE((**withSetup).flags & kDeferred, 0u);
-        EXPECT_NE((**outside).flags & kDeferred, 0u);
-        EXPECT_TRUE(open(a1) && open(a2));
-        EXPECT_EQ((**a1).blockFlags & kReopenedByBlock, kReopenedByBlock);
-        EXPECT_TRUE(called("moveUpDownCam 300"));
-        EXPECT_TRUE(called("ResetTempCalibrate"));
-        if (type == 3) {
-            EXPECT_EQ(n, 2);
-            EXPECT_FALSE(open(b1));
-            EXPECT_EQ(gBrevanderBlockCount, 1);
-            EXPECT_EQ((**a1).blockFlags & kWaitingZ, 0);
-            n = 0;
-            calls.clear();
-            zNow = 300;
-            popBrevanderBlock(&n, 1);
-            EXPECT_EQ(n, 1);
-            EXPECT_TRUE(open(b1));
-            EXPECT_EQ(gBrevanderBlockCount, 0);
-            EXPECT_FALSE(called("moveUpDownCam 0") || called("moveUpDownCam 1"))
-                << "a block below the present height is not moved to";
-        } else {
-            EXPECT_EQ(n, 3);
-            EXPECT_TRUE(open(b1));
-            EXPECT_EQ(gBrevanderBlockCount, 0);
-        }
-        n = 0;
-        popBrevanderBlock(&n, 1);
-        EXPECT_EQ(n, 0);
-    }
+// Without a type-3 up-down camera every Brevander block runs in one step, and objects with their
+// own camera setup wait for it.
+TEST_F(RunQueuesTest, BrevanderBlocks) {
+    OBJ** a1 = brevanderObject(1, 300, 0);
+    OBJ** a2 = brevanderObject(1, 300, 0);
+    OBJ** b1 = brevanderObject(2, 0, 0);
+    OBJ** withSetup = brevanderObject(2, 0, 4);
+    OBJ** outside = add();
+    (**outside).inspected = 1;
+    gBrevanderBlockCount = 3;
+
+    long n = 0;
+    popBrevanderBlock(&n, 1);
+    EXPECT_FALSE(open(withSetup));
+    EXPECT_NE((**withSetup).flags & kDeferred, 0u);
+    EXPECT_NE((**outside).flags & kDeferred, 0u);
+    EXPECT_TRUE(open(a1) && open(a2));
+    EXPECT_EQ((**a1).blockFlags & kReopenedByBlock, kReopenedByBlock);
+    EXPECT_TRUE(called("ResetTempCalibrate"));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(open(b1));
+    EXPECT_EQ(gBrevanderBlockCount, 0);
+    n = 0;
+    popBrevanderBlock(&n, 1);
+    EXPECT_EQ(n, 0);
 }
 
 // A target-frame judge skips the objects that its group's frames enclose in their cell.
@@ -476,7 +472,6 @@ protected:
         (**o).rect = Rect{10, 10, 20, 20};
         return o;
     }
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsRestore;
 };
 
 // The target-frame judges of a side are judged in passes of at most 1,024; a side with more

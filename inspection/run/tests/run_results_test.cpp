@@ -353,7 +353,6 @@ protected:
 TEST_F(PackResultsTest, ClearingABoardReopensThePacksMembers) {
     runResultHooks().PopTempHide = [] {};
     hooks::Hooks<files::InspectionFileHooks>::get().clearPosAid = [] {};
-    runResultHooks().clearCheckResults = [](OBJ**) {};
     OBJ** a = makeStamp("A", Rect{0, 0, 20, 20});
     OBJ** b = makeStamp("B", Rect{0, 0, 20, 20});
     OBJ** pack = makePack(Rect{100, 100, 200, 200}, {{a, {-20, 0}}, {b, {20, 0}}});

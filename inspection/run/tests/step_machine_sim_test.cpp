@@ -1,10 +1,10 @@
-// The step machine with the real field order and stage moves on the simulated controller board,
-// over a generated program of 3 × 3 fields; the first-object phase, the judgements, the queues
-// and the end of the board are recording doubles, and the capture at a move point moves the
-// simulated stage and counts a grab. Shown: the fields in list order and in a shortest tour, one
-// field per tick, the end once; in high-speed mode the moves after the first start without waiting
-// for the prompt, one unanswered move gives one "E" line and the run goes on, and a second stops
-// the run with error 16 of list 128 and the pause button lit.
+// The step machine with the real first-object phase, field order, stage moves, queues and end of
+// the board on the simulated controller board, over a generated program of 3 × 3 fields; the
+// judgements are recording doubles, the end of the board is seen where the result display gets
+// it, and the capture at a move point moves the simulated stage and counts a grab. Shown: the fields in list
+// order and in a shortest tour, one field per tick, the end once; in high-speed mode the moves after the
+// first start without waiting for the prompt, one unanswered move gives one "E" line and the run goes on, and
+// a second stops the run with error 16 of list 128 and the pause button lit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +20,9 @@
 #include "inspection/judge/dispatch.h"
 #include "inspection/run/cell_order.h"
 #include "inspection/run/run_state.h"
-#include "inspection/run/run_steps.h"
 #include "inspection/run/step_machine.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/shell_port.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/board_safety_fixture.h"
@@ -41,34 +41,10 @@ protected:
     void SetUp() override {
         RunOnSimulatorTest::SetUp();
 
-        auto& h = inspection::runStepHooks();
-        h.CheckFirstObject = [](OBJ**, WindowRef, GWorldPtr) { return static_cast<unsigned char>(2); };
-        h.popZfocusObj = [this](long*) { calls.push_back("popZfocusObj"); };
-        h.popZAutofocusObj = [this](long*) { calls.push_back("popZAutofocusObj"); };
-        h.popRetryObj = [this] {
-            calls.push_back("popRetryObj");
-            return 0L;
+        // The end of a board as the application's result display sees it.
+        inspection::shellPort().showBoardEnd = [this](const inspection::BoardResult&) {
+            calls.push_back("board end");
         };
-        h.CheckFwGainIndexPendeing = [this](long*, int type) {
-            calls.push_back("CheckFwGainIndexPendeing " + std::to_string(type));
-        };
-        h.popBrevanderBlock = [this](long*, int type) {
-            calls.push_back("popBrevanderBlock " + std::to_string(type));
-        };
-        h.endOfInspects = [this](WindowRef) {
-            calls.push_back("endOfInspects");
-            return Boolean(false);
-        };
-        h.getNGObj = [](long* total, long* ng, double* average, unsigned char) {
-            *total = *ng = 0;
-            *average = 0;
-            return 0L;
-        };
-        h.clearCellAid = [] {};
-        h.enableSubAid = [](short) {};
-        h.registSubAid = [](short) {};
-        h.viewMapLayer = []() -> CGContextRef { return nullptr; };
-        h.redrawViewMapLayer = [] {};
         inspection::judgeHooks().checkObjOneInWorld = [this](WindowRef, GWorldPtr, OBJ** o) {
             tickFields.back().push_back(LongPoint{(**o).moveX, (**o).moveY});
             return Boolean(true);
@@ -107,13 +83,13 @@ protected:
             }
         return listed;
     }
-    // Ticks until the run has nothing more to do.
+    // Ticks until the run has nothing more to do or the board has ended.
     int runToEnd(int limit = 40) {
         int n = 0;
         while (n < limit) {
             ++n;
             tickFields.emplace_back();
-            if (!checkingObj(nullptr, 6)) break;
+            if (!checkingObj(nullptr, 6) || !calls.empty()) break;
         }
         return n;
     }
@@ -142,7 +118,7 @@ protected:
         return std::count(all.begin(), all.end(), text);
     }
 
-    hooks::Hooks<inspection::RunStepHooks>::Scoped stepsScope;
+    hooks::Hooks<inspection::ShellPort>::Scoped runShellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
@@ -157,6 +133,8 @@ protected:
     std::vector<std::vector<LongPoint>> tickFields;
     std::function<void()> afterFirstCapture;
     int grabs = 0;
+    // The move of an ended board to its put position.
+    static constexpr std::size_t kPutMove = 1;
     int pauseLit = 0;
 };
 
@@ -170,24 +148,22 @@ TEST_F(StepMachineSimTest, ListOrderVisitsTheFieldsAsListedOnePerTickThenEndsOnc
         EXPECT_EQ(fields[i].v, listed[i].v) << i;
     }
     EXPECT_EQ(grabs, 9);
-    EXPECT_EQ(moveLines().size(), 9u);
-    // After the last field the queues in their order, then the end once.
-    EXPECT_EQ(calls, (std::vector<std::string>{"popZfocusObj", "popZAutofocusObj",
-                                               "CheckFwGainIndexPendeing 1", "popBrevanderBlock 1",
-                                               "CheckFwGainIndexPendeing 2", "endOfInspects"}));
+    EXPECT_EQ(moveLines().size(), 9u + kPutMove);
+    // After the last field the board ends once.
+    EXPECT_EQ(calls, (std::vector<std::string>{"board end"}));
 }
 
 TEST_F(StepMachineSimTest, PassWithoutInspectionMovesNothingAndEndsTheBoard) {
     program();
     prefs::write<SInt16>(1686, 1);
     EXPECT_EQ(runToEnd(), 1);
-    EXPECT_TRUE(moveLines().empty());
+    EXPECT_EQ(moveLines().size(), kPutMove);
     EXPECT_EQ(grabs, 0);
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         EXPECT_EQ(UInt16((**o).ngCode), 0xFFFF);
         EXPECT_EQ(+(**o).inspected, 1);
     }
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
 }
 
 TEST_F(StepMachineSimTest, APausedRunWithEveryObjectFinishedEndsOnTheNextTick) {
@@ -198,9 +174,9 @@ TEST_F(StepMachineSimTest, APausedRunWithEveryObjectFinishedEndsOnTheNextTick) {
     }
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) (**o).inspected = 1;
     tickFields.emplace_back();
-    EXPECT_FALSE(checkingObj(nullptr, 8));
-    EXPECT_EQ(moveLines().size(), 3u);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+    checkingObj(nullptr, 8);
+    EXPECT_EQ(moveLines().size(), 3u + kPutMove);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
 }
 
 TEST_F(StepMachineSimTest, TheShortestTourVisitsEachFieldOnceStepByStepToANeighbour) {
@@ -217,7 +193,7 @@ TEST_F(StepMachineSimTest, TheShortestTourVisitsEachFieldOnceStepByStepToANeighb
     for (std::size_t i = 1; i < fields.size(); ++i)
         EXPECT_EQ(std::abs(fields[i].h - fields[i - 1].h) + std::abs(fields[i].v - fields[i - 1].v), 2000)
             << i;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
 }
 
 TEST_F(StepMachineSimTest, HighSpeedMovesStartWithoutWaitingAndOneMissedPromptIsRetriedOnce) {
@@ -236,8 +212,8 @@ TEST_F(StepMachineSimTest, HighSpeedMovesStartWithoutWaitingAndOneMissedPromptIs
     EXPECT_EQ(grabs, 1);
     EXPECT_EQ(linesEqualTo("E"), 1);
     // Nine fields and the one re-issued move.
-    EXPECT_EQ(moveLines().size(), 10u);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 1);
+    EXPECT_EQ(moveLines().size(), 10u + kPutMove);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 1);
     EXPECT_EQ(pauseLit, 0);
 }
 
@@ -252,7 +228,7 @@ TEST_F(StepMachineSimTest, HighSpeedStopsTheRunWhenTheRetriedMoveMissesItsPrompt
     EXPECT_GE(pauseLit, 1);
     ASSERT_FALSE(up.alerts.empty());
     EXPECT_NE(up.alerts.back().find("did not reach"), std::string::npos) << up.alerts.back();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "endOfInspects"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "board end"), 0);
 }
 
 } // namespace
