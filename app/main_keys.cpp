@@ -13,13 +13,11 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
-#include "camera/bulk_trigger.h"
 #include "camera/live_view.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/barcode_change.h"
-#include "inspection/run/cell_order.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "machine/machine_hooks.h"
@@ -228,7 +226,7 @@ void resetMainClickState() {
 namespace {
 
 void clickOnBoard(MainKeysServices& s, short command, Point global, Point local, short clicks) {
-    if (::doAdjustMarker(gMainWin, local)) return;
+    if (s.doAdjustMarker(local)) return;
     OBJ** selected = gSelObj;
     const bool nothingSelected = !selected || !*selected;
     switch (command) {
@@ -263,7 +261,7 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
     case kButtonPause:
         s.sysbeep();
         hiliteButton(kButtonSelect, 1);
-        ::StopTriggerSequence();
+        s.boardClickStopsTrigger();
         break;
     case kButtonStop:
         if (s.jumpToCell(local)) return;

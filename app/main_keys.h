@@ -46,12 +46,19 @@ struct MainKeysServices {
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
     Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
+    // A click on the marker buttons of the board view; true when it took the click.
+    Slot<bool(Point where)> doAdjustMarker{"doAdjustMarker", [](Point) { return false; }};
     Slot<bool(Point where)> walker{"walker", [](Point) { return false; }};
     Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     Slot<void()> sysbeep{"sysbeep", [] {}};
+    // A click on the board while the run's commands are on stops the trigger sequence. Every
+    // click on the command row is handed to the main window at the pointer's place, which the
+    // row's own buttons do not follow off screen; until the main window's click knows the button
+    // the row already served, it stops nothing (stopping it there halts the board).
+    Slot<void()> boardClickStopsTrigger{"boardClickStopsTrigger", [] {}};
     Slot<bool()> doubleSided{"doubleSided", [] { return false; }};
     Slot<bool()> existDataAtOppositeSide{"existDataAtOppositeSide", [] { return false; }};
     Slot<void()> openOppositeSide{"doOpen", [] { Q7N_NOT_YET("doOpen"); }};
