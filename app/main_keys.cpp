@@ -13,13 +13,15 @@
 #include "app/message_line.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
-#include "camera/bulk_trigger.h"
 #include "camera/live_view.h"
+#include "editor/boardview/board_coords.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
+#include "files/barcode_change.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "machine/machine_hooks.h"
+#include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -138,7 +140,8 @@ short MainVuzoKeyDownMain(EventRecord* event) {
     auto& s = mainKeysServices();
     if (GetMainMode() == 1) return s.NCHandleKeyDown(*event);
 
-    const bool readerQuiet = s.BarCodeKeyCount() == 0;
+    // A Return that ends a code the keyboard barcode reader is typing belongs to the reader.
+    const bool readerQuiet = ::BarCodeKeyCount() == 0;
     char c = char(event->message & charCodeMask);
     const UInt8 virtualKey = UInt8((event->message & keyCodeMask) >> 8);
     OBJ** object = gSelObj;
@@ -195,11 +198,11 @@ short MainVuzoKeyDownMain(EventRecord* event) {
         functionKeyJob(short(UInt16(virtualKey) << 8));
     } else if (command) {
         if (c == 'M' || c == 'm') {
-            s.setResetGrid();
+            boardview::setResetGrid();
         } else if (c >= kFirstArrow && c <= kLastArrow && ::getUserLevel() != kOperatorLevel) {
             if (event->modifiers & shiftKey) {
                 boardview::selObj(nullptr);
-                s.moveViewByArrowKey(c);
+                ::moveMinimalPichByArrowKey(c);
             } else {
                 s.moveRectByArrowKey(c);
             }
@@ -231,7 +234,7 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
         if (s.walker(local) || s.moveRect(local, clicks)) return;
         // With nothing selected the lighting goes back to the board's own world.
         if (nothingSelected) boardview::SwitchWorld(nullptr, local);
-        if (clicks == 2 && inRect(local, ::tvRect)) s.ffDZoom2();
+        if (clicks == 2 && inRect(local, ::tvRect)) boardview::ffDZoom2();
         break;
     case kButtonDraw:
         if (s.walker(local)) return;
@@ -258,7 +261,7 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
     case kButtonPause:
         s.sysbeep();
         hiliteButton(kButtonSelect, 1);
-        ::StopTriggerSequence();
+        s.boardClickStopsTrigger();
         break;
     case kButtonStop:
         if (s.jumpToCell(local)) return;
@@ -396,10 +399,13 @@ void EngineerMenuAction() {
         s.openSupervisorWindow();
         return;
     }
-    bool controlAlone = s.keyHeld(kControlKeyCode);
+    auto& keys = input::inputState();
+    keys.poll();
+    bool controlAlone = keys.keyDown(kControlKeyCode);
     for (int code = kFirstModifierCode; controlAlone && code <= kLastModifierCode; ++code)
-        if (code != kControlKeyCode && s.keyHeld(code)) controlAlone = false;
-    if ((controlAlone && s.keyHeld(14) && s.keyHeld(3)) || s.masterPasswordTyped()) s.openSupervisorWindow();
+        if (code != kControlKeyCode && keys.keyDown(code)) controlAlone = false;
+    if ((controlAlone && keys.keyDown(14) && keys.keyDown(3)) || s.masterPasswordTyped())
+        s.openSupervisorWindow();
 }
 
 void LeaveOperationMode() {

@@ -30,17 +30,14 @@ struct MainKeysServices {
 
     // The modifier keys held now.
     Slot<EventModifiers()> modifiersNow{"modifiersNow", [] { return EventModifiers(0); }};
-    // Keys: the NC teaching, the keyboard barcode reader's pending keys.
+    // Keys: the NC teaching, the object editors.
     Slot<short(EventRecord& event)> NCHandleKeyDown{"NCHandleKeyDown", [](EventRecord&) { return short(0); }};
-    Slot<long()> BarCodeKeyCount{"BarCodeKeyCount", [] { return 0L; }};
     Slot<void(OBJ** object)> doCut{"doCut", [](OBJ**) { Q7N_NOT_YET("doCut"); }};
     Slot<void(OBJ** object)> editObjectFilter{"editObjectFilter",
                                               [](OBJ**) { Q7N_NOT_YET("editObjectFilter"); }};
     Slot<long(OBJ** object)> getSymbolObjFlag{"getSymbolObjFlag", [](OBJ**) { return 0L; }};
     Slot<void(OBJ** object)> SymObjectClearAnchorKey{"SymObjectClearAnchorKey", [](OBJ**) {}};
     Slot<void(OBJ** object)> SymObjectShiftAnchorKey{"SymObjectShiftAnchorKey", [](OBJ**) {}};
-    Slot<void()> setResetGrid{"setResetGrid", [] {}};
-    Slot<void(char arrow)> moveViewByArrowKey{"moveMinimalPichByArrowKey", [](char) {}};
     Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
     // Whether a window from the front backwards has a control with the keyboard focus.
     Slot<bool()> focusedControl{"focusedControl", [] { return false; }};
@@ -49,14 +46,19 @@ struct MainKeysServices {
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
     Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
+    // A click on the marker buttons of the board view; true when it took the click.
     Slot<bool(Point where)> doAdjustMarker{"doAdjustMarker", [](Point) { return false; }};
     Slot<bool(Point where)> walker{"walker", [](Point) { return false; }};
     Slot<bool(Point where, short clicks)> moveRect{"moveRect", [](Point, short) { return false; }};
-    Slot<void()> ffDZoom2{"ffDZoom2", [] {}};
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
     Slot<void()> sysbeep{"sysbeep", [] {}};
+    // A click on the board while the run's commands are on stops the trigger sequence. Every
+    // click on the command row is handed to the main window at the pointer's place, which the
+    // row's own buttons do not follow off screen; until the main window's click knows the button
+    // the row already served, it stops nothing (stopping it there halts the board).
+    Slot<void()> boardClickStopsTrigger{"boardClickStopsTrigger", [] {}};
     Slot<bool()> doubleSided{"doubleSided", [] { return false; }};
     Slot<bool()> existDataAtOppositeSide{"existDataAtOppositeSide", [] { return false; }};
     Slot<void()> openOppositeSide{"doOpen", [] { Q7N_NOT_YET("doOpen"); }};
@@ -73,8 +75,6 @@ struct MainKeysServices {
     // Supervisor window and user levels.
     Slot<bool()> isSupervisorMode{"isSupervisorMode", [] { return false; }};
     Slot<void()> openSupervisorWindow{"openSupervisorWindow", [] { Q7N_NOT_YET("openSupervisorWindow"); }};
-    // Whether the virtual key code is held now.
-    Slot<bool(int code)> keyHeld{"keyHeld", [](int) { return false; }};
     // The password panel: true when the operator typed the master password.
     Slot<bool()> masterPasswordTyped{"masterPasswordTyped", defaultMasterPasswordTyped};
     Slot<void(bool movable)> setMainWindowMovable{"setMainWindowMovable", defaultSetMainWindowMovable};

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app_delegate.h"
+#include "app/cell_buttons.h"
 #include "app/main_keys.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
@@ -182,6 +183,14 @@ namespace {
 
 constexpr const char* kMainMenuAction = "mainMenuAction:";
 
+bool optionKeyHeld() {
+    return checkKey(4) != 0;
+}
+
+bool programsInMemory() {
+    return prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
+}
+
 template <std::size_t N> bool contains(const std::array<std::string_view, N>& table, std::string_view title) {
     return std::find(table.begin(), table.end(), title) != table.end();
 }
@@ -225,18 +234,6 @@ MainMenuServices& mainMenuServices() {
 
 std::optional<std::string> MainMenuServices::defaultLocalize(std::string_view key) {
     return res::localizedString(key, "MainWinQ7N");
-}
-
-bool MainMenuServices::defaultOptionKeyHeld() {
-    return checkKey(4) != 0;
-}
-
-bool MainMenuServices::defaultProgramsInMemory() {
-    return prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
-}
-
-long MainMenuServices::defaultNcImportEntry() {
-    return myConfig[kConfigNCImport];
 }
 
 bool MainMenuHandlers::defaultFileMenuAction(MenuItem& item) {
@@ -291,7 +288,7 @@ void MainMenuServices::defaultWorkerAction(long number) {
         break;
     case 6:
         // With Option held and programs kept in memory, their monitor opens in place of the list.
-        if (mainMenuServices().optionKeyHeld() && mainMenuServices().programsInMemory()) {
+        if (optionKeyHeld() && programsInMemory()) {
             OpenPLList();
             break;
         }
@@ -449,7 +446,7 @@ void MainMenus::initToolMenu() {
     passesRun_ |= kPassTools;
     prepareItemsToController(blendLevelMenu_.get(), "BlendLevelAction:");
     if (blendLevelMenu_) {
-        const long level = mainMenuServices().blendLevel();
+        const long level = stampBlendLevel();
         long position = 0;
         for (MenuItem& item : blendLevelMenu_->items) {
             ++position;
@@ -536,18 +533,18 @@ void MainMenus::set_Q7NEditItem() {
 
 void MainMenus::menuNeedsUpdate(Menu& menu) {
     if (AddRecentListMenu(menu)) return;
-    optionMenu_ = mainMenuServices().optionKeyHeld();
+    optionMenu_ = optionKeyHeld();
     showHideItem(optionMenu_);
 }
 
 void MainMenus::menuDidClose(Menu&) {
-    if (!mainMenuServices().optionKeyHeld()) showHideItem(false);
+    if (!optionKeyHeld()) showHideItem(false);
 }
 
 bool MainMenus::AddRecentListMenu(Menu& menu) {
     if (menu.items.empty() || !menu.items.front().representedIs("New")) return false;
     bool found = false;
-    const bool inMemory = mainMenuServices().programsInMemory();
+    const bool inMemory = programsInMemory();
     for (MenuItem& item : menu.items) {
         if (!item.submenu) continue;
         if (item.representedIs("Open recent file")) {
@@ -715,7 +712,8 @@ void MainMenus::showHideItem2(Menu& menu, bool option) {
             item.image = option ? "261.png" : "";
         } else if (item.representedIs("Combine Cells After Import") || item.representedIs("Rotate Stamp") ||
                    item.representedIs("Part name to comment")) {
-            item.hidden = s.ncImportEntry() == 0;
+            // Imported NC data whose cells are not combined yet.
+            item.hidden = myConfig[kConfigNCImport] == 0;
         }
         if (item.submenu) showHideItem2(*item.submenu, option);
     }

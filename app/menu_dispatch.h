@@ -76,10 +76,7 @@ struct MainMenuServices {
     // text field in its content.
     Slot<bool()> keyWindowIsMain{"keyWindowIsMain", [] { return true; }};
     Slot<bool()> keyWindowHasEditableField{"searchEditableNSTextField", [] { return false; }};
-    Slot<bool()> optionKeyHeld{"optionKeyHeld", defaultOptionKeyHeld};
-    // Preference settings: programs kept in memory, the stamp blend level (1-based), the loupe.
-    Slot<bool()> programsInMemory{"programsInMemory", defaultProgramsInMemory};
-    Slot<long()> blendLevel{"blendLevel", [] { return 0L; }};
+    // The loupe setting.
     Slot<bool()> loupeMode{"loupeMode", [] { return false; }};
     Slot<void()> toggleLoupeMode{"toggleLoupeMode", [] {}};
     // Lights the Option-key rules ask about.
@@ -87,8 +84,6 @@ struct MainMenuServices {
     Slot<bool()> drivesRGBLed{"drivesRGBLed", [] { return false; }};
     Slot<bool()> drivesMainLed{"drivesMainLed", [] { return false; }};
     Slot<bool()> usb3CameraWithoutDOAL{"usb3CameraWithoutDOAL", [] { return false; }};
-    // The configuration entry marking imported NC data whose cells are not combined yet.
-    Slot<long()> ncImportEntry{"ncImportEntry", defaultNcImportEntry};
     // The program files' list builders and actions.
     Slot<void(ScratchMenu& menu)> UpdateRecentListMenu{"UpdateRecentListMenu", [](ScratchMenu&) {}};
     Slot<void(ScratchMenu& menu)> UpdateProgListMenu{"UpdateProgListMenu", [](ScratchMenu&) {}};
@@ -118,9 +113,6 @@ struct MainMenuServices {
     Slot<void(long number)> workerAction{"workerAction", defaultWorkerAction};
 
     static std::optional<std::string> defaultLocalize(std::string_view key);
-    static bool defaultOptionKeyHeld();
-    static bool defaultProgramsInMemory();
-    static long defaultNcImportEntry();
     static bool defaultUpdateModelVariationMenu(ScratchMenu& menu);
     static void defaultModelVariationAction(const ScratchMenu& menu, short position);
     static short defaultOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);

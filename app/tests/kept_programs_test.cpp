@@ -16,10 +16,13 @@
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/toolbox/input_state.h"
 #include "ui/main_window.h"
 
 namespace q7n::test {
 namespace {
+
+constexpr int kOptionKeyCode = 58;
 
 class KeptProgramSwitchTest : public ProgramTest {
 protected:
@@ -140,17 +143,20 @@ TEST_F(KeptProgramSwitchTest, QuittingOffersTheModifiedProgramsAndFreesEveryKept
 TEST_F(KeptProgramSwitchTest, OptionOpensTheMonitorInPlaceOfTheRecentFileList) {
     ensureApplication();
     hooks::Hooks<app::MainMenuServices>::Scoped menuScope;
-    auto& menus = hooks::Hooks<app::MainMenuServices>::get();
     struct Case {
         bool option, inMemory, opens;
     };
     for (const Case c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
-        menus.optionKeyHeld = [c] { return c.option; };
-        menus.programsInMemory = [c] { return c.inMemory; };
+        if (c.option)
+            input::inputState().keyPressed(kOptionKeyCode);
+        else
+            input::inputState().keyReleased(kOptionKeyCode);
+        prefs::write<SInt32>(kPrefProgramsInMemory, c.inMemory ? 1 : 0);
         app::MainMenuServices::defaultWorkerAction(6);
         EXPECT_EQ(gPLList != nullptr, c.opens) << c.option << c.inMemory;
         ClosePLList();
     }
+    input::inputState().keyReleased(kOptionKeyCode);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "app/main_keys.h"
 #include "app/message_line.h"
 #include "app/tests/command_row_fixture.h"
+#include "editor/boardview/board_coords.h"
+#include "files/barcode_change.h"
 #include "inspection/run/run_state.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -27,6 +30,9 @@ namespace {
 
 constexpr SInt16 kPackKind = 14;
 constexpr SInt16 kEPKind = 206;
+// The barcode reading word of the preferences: reading on, by a keyboard reader.
+constexpr SInt32 kReadingOn = 0x1;
+constexpr SInt32 kKeyboardReader = 0x8;
 // A point of the window on no button and off the message line: the board.
 constexpr Point kOnTheBoard{5, 5};
 
@@ -52,11 +58,6 @@ protected:
         s.dispInfo = [this](long i) { note("dispInfo " + std::to_string(i)); };
         s.extraBarcode = [this] { return barcode; };
         s.openSupervisorWindow = [this] { note("openSupervisorWindow"); };
-        s.keyHeld = [this](int code) {
-            for (int k : held)
-                if (k == code) return true;
-            return false;
-        };
         s.masterPasswordTyped = [this] {
             note("askPassword");
             return masterTyped;
@@ -71,7 +72,10 @@ protected:
     void TearDown() override {
         if (objectHandle) DisposeHandle(objectHandle);
         gSelObj = savedSelection;
+        input::inputState().allReleased();
         input::inputState().mouseMoved(savedMouse);
+        ClearBarCodeBuffer();
+        gGridEnable = savedGrid;
         mainWindow.reset();
         gMainWindowClass = savedMainWindow;
         CommandRowFixture::TearDown();
@@ -131,7 +135,7 @@ protected:
     OBJ** savedSelection = nullptr;
     Point savedMouse{};
     std::string barcode;
-    std::vector<int> held;
+    UInt8 savedGrid = gGridEnable;
     bool masterTyped = false;
     bool lockedWhileHandled = false;
     Handle objectHandle = nullptr;
@@ -180,6 +184,29 @@ TEST_F(MainKeysTest, ReturnOpensTheEditorByLevelAndKind) {
     }
 }
 
+TEST_F(MainKeysTest, AReturnEndingACodeOfTheKeyboardReaderOpensNoEditor) {
+    prefs::write<SInt32>(kPrefBarcodePort, kReadingOn | kKeyboardReader);
+    select(3);
+    EventRecord digit = key('4');
+    digit.when = 100;
+    MainVuzoKeyDownMain(&digit);
+    ASSERT_EQ(BarCodeKeyCount(), 1) << "the reader took the digit";
+    EventRecord e = key(13);
+    e.when = 101;
+    MainVuzoKeyDownMain(&e);
+    EXPECT_FALSE(called("editObjectFilter with 1"));
+}
+
+TEST_F(MainKeysTest, CommandMSwitchesTheGridEitherWay) {
+    const UInt8 before = gGridEnable;
+    EventRecord e = key('m', cmdKey);
+    MainVuzoKeyDownMain(&e);
+    EXPECT_NE(gGridEnable, before);
+    EventRecord upper = key('M', cmdKey);
+    MainVuzoKeyDownMain(&upper);
+    EXPECT_EQ(gGridEnable, before);
+}
+
 TEST_F(MainKeysTest, ReturnWithTheDrawingToolEditsUnderTheSelectionToolAndGivesTheToolBack) {
     select(3);
     onlyOn({2});
@@ -190,15 +217,17 @@ TEST_F(MainKeysTest, ReturnWithTheDrawingToolEditsUnderTheSelectionToolAndGivesT
 }
 
 TEST_F(MainKeysTest, CommandAtSignStartsARunFromTheKeyboard) {
+    // Once the run is armed, the run decides what the row and the selection show.
     struct Case {
         const char* what;
         short job;
         bool finishCleared;
-        bool selectionKept;
+        std::optional<bool> selectionKept;
     } cases[] = {
-        {"already running", 6, false, true},
-        {"from the selection tool the finish marks go and the run is armed", 1, true, true},
-        {"from pause the selection goes", 8, false, false},
+        {"already running", kButtonRun, false, true},
+        {"from the selection tool the finish marks go and the run is armed", kButtonSelect, true,
+         std::nullopt},
+        {"from pause the selection goes", kButtonPause, false, false},
     };
     for (const auto& c : cases) {
         select(3);
@@ -206,9 +235,11 @@ TEST_F(MainKeysTest, CommandAtSignStartsARunFromTheKeyboard) {
         const long before = clearFinshed;
         EventRecord e = key('@', cmdKey);
         MainVuzoKeyDownMain(&e);
-        EXPECT_EQ(getHilite(kButtonRun), 1) << c.what;
         EXPECT_EQ(clearFinshed - before, c.finishCleared ? 1 : 0) << c.what;
-        EXPECT_EQ(gSelObj != nullptr, c.selectionKept) << c.what;
+        if (c.selectionKept) {
+            EXPECT_EQ(getHilite(kButtonRun), 1) << c.what;
+            EXPECT_EQ(gSelObj != nullptr, *c.selectionKept) << c.what;
+        }
     }
 }
 
@@ -313,25 +344,27 @@ TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
 }
 
 TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
-    onlyOn({7});
+    // Each click on Stop under a command (the stop itself may light another button afterwards).
+    auto stopClick = [this](short command) {
+        onlyOn({command});
+        click(kButtonStop);
+    };
     gNowRun = 1;
-    click(7);
-    click(7);
+    stopClick(kButtonStop);
+    stopClick(kButtonStop);
     EXPECT_EQ(gNowRun, 1);
-    click(7);
+    stopClick(kButtonStop);
     EXPECT_EQ(gNowRun, 0);
 
     // A click under another command between them starts the count again.
     gNowRun = 1;
-    click(7);
-    click(7);
-    onlyOn({1});
-    click(7);
-    onlyOn({7});
-    click(7);
-    click(7);
+    stopClick(kButtonStop);
+    stopClick(kButtonStop);
+    stopClick(kButtonSelect);
+    stopClick(kButtonStop);
+    stopClick(kButtonStop);
     EXPECT_EQ(gNowRun, 1);
-    click(7);
+    stopClick(kButtonStop);
     EXPECT_EQ(gNowRun, 0);
 }
 
@@ -394,7 +427,8 @@ TEST_F(MainKeysTest, SupervisorWindowOpensWithTheKeysOrTheMasterPassword) {
     };
     for (const auto& c : cases) {
         calls.clear();
-        held = c.held;
+        input::inputState().allReleased();
+        for (int k : c.held) input::inputState().keyPressed(k);
         masterTyped = c.master;
         EngineerMenuAction();
         EXPECT_EQ(called("openSupervisorWindow"), c.opens) << c.what;

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/cell_buttons.h"
 #include "app/main_keys.h"
 #include "app/main_menu.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 #include "app/unbuilt_port.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
 
@@ -37,6 +40,8 @@ public:
 private:
     Handle saved_;
 };
+
+constexpr int kOptionKeyCode = 58;
 
 constexpr const char* kHandlerNames[9] = {"file", "edit", "setting", "stamp", "window",
                                           "zoom", "help", "file2",   "edit2"};
@@ -254,7 +259,7 @@ TEST_F(MainMenuTest, OptionRules) {
         services().hasDOAL = [&c] { return c.lightPresent; };
         services().drivesRGBLed = [&c] { return c.lightPresent; };
         services().drivesMainLed = [&c] { return c.lightPresent; };
-        services().ncImportEntry = [&c] { return c.ncImported ? 1L : 0L; };
+        const ScopedValue<SInt32> ncImport(myConfig[kConfigNCImport], c.ncImported ? 1 : 0);
         menus().showHideItem(c.option);
         const MenuItem& i = item(c.title);
         EXPECT_EQ(i.hidden, c.hidden) << c.title << " option " << c.option;
@@ -276,7 +281,7 @@ TEST_F(MainMenuTest, OptionRules) {
 }
 
 TEST_F(MainMenuTest, OpeningFileRebuildsTheRecentListButNotTheOptionRules) {
-    services().optionKeyHeld = [] { return true; };
+    input::inputState().keyPressed(kOptionKeyCode);
     menus().menuNeedsUpdate(topMenu("File"));
     const Menu& recent = *item("Open recent file").submenu;
     ASSERT_EQ(recent.items.size(), 1u);
@@ -291,7 +296,7 @@ TEST_F(MainMenuTest, OpeningFileRebuildsTheRecentListButNotTheOptionRules) {
     // Closing without Option hides them again; with Option held they stay.
     menus().menuDidClose(topMenu("Window"));
     EXPECT_FALSE(item("RGB Pickup Window").hidden);
-    services().optionKeyHeld = [] { return false; };
+    input::inputState().keyReleased(kOptionKeyCode);
     menus().menuDidClose(topMenu("Window"));
     EXPECT_TRUE(item("RGB Pickup Window").hidden);
 }
@@ -301,8 +306,9 @@ TEST_F(MainMenuTest, RecentAndInMemoryListsTakeTheBuildersEntries) {
         m = {{"boardA", true, false, false}, {"boardB", true, true, true}, {"gone", false, false, false}};
     };
     services().UpdateProgListMenu = [](app::ScratchMenu& m) { m = {{"kept", true, true, false}}; };
+    const PreferenceRecord preferences;
     for (bool inMemory : {false, true}) {
-        services().programsInMemory = [inMemory] { return inMemory; };
+        prefs::write<SInt32>(kPrefProgramsInMemory, inMemory ? 1 : 0);
         menus().menuNeedsUpdate(topMenu("File"));
         const Menu& recent = *item("Open recent file").submenu;
         ASSERT_EQ(recent.items.size(), 3u);
@@ -421,8 +427,10 @@ TEST_F(MainMenuTest, EjectMenuGainsTheBoardWidthItemAtThreeAndLosesItAtFive) {
 
 TEST_F(MainMenuTest, PopUpMenusGoToTheControllerAndTheBlendLevelIsChecked) {
     TearDown();
-    services().blendLevel = [] { return 3L; };
+    const long savedBlend = app::stampBlendLevel();
+    app::setStampBlendLevel(3);
     SetUp();
+    app::setStampBlendLevel(savedBlend);
     for (Menu* m :
          {menus().toolMenu(), menus().ejectMenu(), menus().cellEditMenu(), menus().blendLevelMenu()}) {
         for (const MenuItem& i : m->items) {
