@@ -334,7 +334,7 @@ void doNew(WindowRef window) {
     if (saveBefor(window) == 0) return;
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
-    hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
+    files::plainClearAllObj();
     s.resetProgramState();
     hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
     gFs.name[0] = 0;

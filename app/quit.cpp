@@ -141,7 +141,7 @@ void exitAppl() {
     DisposeProgListClass();
     DisposeRecentListClass();
     inspection::linePort().RemoveLAN();
-    hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
+    files::plainClearAllObj();
     clearPasteObj();
 
     // 6. Ports, the video path, the difference cells and the area-measure worlds.

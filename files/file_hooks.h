@@ -5,10 +5,9 @@
 // configured: no stamp list or zoom objects to close, no variation files, no programs kept in
 // memory, no window, no message line, no inspection running, the stamp
 // database's update check off, no note or lot from the barcode code, no whole-board files, no
-// uuid dictionary, no double-sided folders made. The slots the load cannot do without (clearing
-// all objects, the lookup of a stamp by number, the turned copy of a mask, the whole-board
-// picture store) answer with the program-model part of their work, and the progress bar is the
-// platform's progress window.
+// uuid dictionary, no double-sided folders made. What the load and save do with the program
+// model, the whole-board picture store, the progress window and this host's name are their own
+// functions below, called directly.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +62,13 @@ struct StampDatabaseState {
     std::string category;
 };
 
-// The program-model parts of the slots whose default does real work.
+// The files' own work that the load and save call directly: clearing all objects (sides 0, 1, 2)
+// and the current side (its undo and its objects); the stamp lookup by number (the stamp store's)
+// and the turned copy of a mask (the model's own); whether the other side's program of a
+// double-sided machine exists; the pixels of each side's whole-board picture (the store keeps each
+// side's bytes as the file gave them, so that a load and a save keep the picture: a new world of
+// row bytes x height bytes for the side, empty when none can be made; the side's bytes as a writer
+// stores them; the side's bytes dropped); the volume's free bytes.
 void plainClearAllObj();
 void plainClearSideObj();
 OBJ** plainStampFromSearchList(short number);
@@ -73,12 +78,17 @@ std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted);
 std::span<const std::uint8_t> plainWholeBoardWorldData(long side);
 void plainClearWholeBoardWorld(long side);
 std::int64_t plainDiskFree(short refNum);
-// This host's name (gethostname); empty when it has none.
+// This computer's name as the stamp records carry it (gethostname); empty when it has none.
 std::string plainComputerName();
+// How many objects of sides A and B use each gain set (counts added to entries 1 to 8; a pack adds
+// one for each child whose stamp uses a set) and whether two 160-byte sets are alike (the words at
+// +4, +8, +12, +16 equal and bits 6 and 7 of the word at +20 in agreement).
 void plainCountFwTempGainObj(long* counts);
+bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
+// The progress bar: the platform's progress window with text index of list 140, done and total;
+// its end.
 void plainShowProgress(short textIndex, std::int64_t done, std::int64_t total);
 void plainCloseProgress();
-bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 
 // The application shell: the operator's abort, the recent-file list, the operator level and the
 // auto-save timer.
@@ -93,16 +103,12 @@ struct ShellFileHooks {
     Slot<void()> updateSaveTime{"updateSaveTime", [] {}};
 };
 
-// The main window: message line, progress bar (text index of list 140, done, total; by default
-// the platform's progress window with that text) and its end, title (UTF-8; empty without window), proxy icon
+// The main window: message line, title (UTF-8; empty without window), proxy icon
 // and the controller's title with the object count, its mode (3 forbids automatic saving) and the window
 // itself.
 struct MainWindowFileHooks {
     static constexpr const char* kHookBag = "files.mainWindow";
     Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
-    Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{"showProgress",
-                                                                                    plainShowProgress};
-    Slot<void()> closeProgress{"closeProgress", plainCloseProgress};
     Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
     Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
                                                                         [](WindowRef, std::string_view) {}};
@@ -153,16 +159,12 @@ struct PanelFileHooks {
         }};
 };
 
-// The board view: the stamp list and zoom objects, clearing objects (the default frees the
-// program's objects, sides 0, 1, 2), the set-up numbers, the block arrangement, the automatic
-// gold stamp pictures, objects hidden for the moment, the edit mode.
+// The board view: the stamp list and zoom objects, the global side cleared, the set-up numbers,
+// the automatic gold stamp pictures, objects hidden for the moment, the edit mode.
 struct BoardViewFileHooks {
     static constexpr const char* kHookBag = "files.boardView";
     Slot<void()> closeStampList{"closeStampList", [] {}};
     Slot<void()> hideZoomObjects{"hideZoomObjects", [] {}};
-    Slot<void()> clearAllObj{"clearAllObj", plainClearAllObj};
-    // Clears the current side (doLoadSideB): by default its undo and its objects.
-    Slot<void()> clearSideObj{"clearSideObj", plainClearSideObj};
     Slot<void()> clearGlobalSide{"clearGlobalSide", [] {}};
     Slot<void()> upDateSatUpNum{"upDateSatUpNum", [] {}};
     Slot<void()> refreshGoldStampPictures{"refreshGoldStampPictures", [] {}};
@@ -218,22 +220,15 @@ struct VariationFileHooks {
         "saveVariationFile", [](const FSSpec&, const FSSpec&) {}};
 };
 
-// The editing tools: stamp renumbering (the count of changes), the size check of a turn and the
-// object rebuilt from its stamp for the turned-picture repair, the borrowed stamp pictures, the
-// stamp search list by number (the default is the stamp store's lookup) and the turned copy of a
-// mask (the default is the model's own).
+// The editing tools: stamp renumbering (the count of changes), the size check of a turn for the
+// turned-picture repair, the stamp name list. (The object rebuilt from its stamp is the model's
+// doEqualToStamp, called directly.)
 struct EditingFileHooks {
     static constexpr const char* kHookBag = "files.editingTools";
     Slot<long(unsigned long progress)> cleanupZData{"cleanupZData", [](unsigned long) { return 0L; }};
     Slot<bool(const Rect& stampRect, Rect* objectRect, short angle)> checkEqualRect{
         "checkEqualRect", [](const Rect&, Rect*, short) { return false; }};
-    Slot<void(OBJ** stamp, OBJ** obj)> doEqualToStamp{"doEqualToStamp", [](OBJ** stamp, OBJ** obj) {
-                                                          unsigned char inside = 1;
-                                                          ::doEqualToStamp(stamp, obj, &inside);
-                                                      }};
     Slot<void()> setupStampNameList{"setupStampNameList", [] {}};
-    Slot<OBJ**(short number)> getStampFromSearchList{"getStampFromSearchList", plainStampFromSearchList};
-    Slot<void(OBJ** from, OBJ** to, short angle)> turnCopyMask{"turnCopyMask", plainTurnCopyMask};
 };
 
 // The model's pack repairs after a load; a program whose packs were turned to an angle becomes
@@ -241,24 +236,6 @@ struct EditingFileHooks {
 void plainPackHaveToZoom(std::uint32_t featureWord);
 // False when a pack is open and the user did not choose to complete the edit.
 bool plainSymbolEditingAllowsSave();
-
-// Pack editing: the zoom decision after a load (with the feature word); false when unsaved pack
-// work forbids saving.
-struct PackEditingFileHooks {
-    static constexpr const char* kHookBag = "files.packEditing";
-    Slot<void(std::uint32_t featureWord)> packHaveToZoom{"packHaveToZoom", plainPackHaveToZoom};
-    Slot<bool()> symbolEditingAllowsSave{"symbolEditingAllowsSave", plainSymbolEditingAllowsSave};
-};
-
-// Groups: renumbering after a load, the group stamp recovery.
-struct GroupFileHooks {
-    static constexpr const char* kHookBag = "files.groups";
-    // `grouped`: per side, whether any object has a group number, sub-number or names block
-    // (null: not known).
-    Slot<void(const bool* grouped)> reGroupNumber{"reGroupNumber",
-                                                  [](const bool* grouped) { ReGroupNumber(grouped); }};
-    Slot<void()> groupStampReadRecovery{"groupStampReadRecovery", [] { GroupStampReadRecovery(nullptr); }};
-};
 
 // The learned-difference check: the masks of a HISTs object rebuilt after loading, its analysis
 // cleared.
@@ -291,22 +268,12 @@ struct CameraFileHooks {
     Slot<long()> liveViewHeight{"liveViewHeight", [] { return 0L; }};
 };
 
-// The whole-board map: the pixels of each side's whole-board picture (the default store keeps
-// each side's bytes as the file gave them, so that a load and a save keep the picture), the
-// cell-image path and positions, the program's whole-board image, view offsets for large
-// screens, the big whole-board picture and its files, the program's subfolder (1, 2 or 3 when
-// the file was moved there), the side folders of a double-sided machine (likewise) and whether
-// the other side's program exists.
+// The whole-board map: the cell-image path and positions, the program's whole-board image, view
+// offsets for large screens, the big whole-board picture and its files, the program's subfolder
+// (1, 2 or 3 when the file was moved there) and the side folders of a double-sided machine
+// (likewise).
 struct WholeBoardFileHooks {
     static constexpr const char* kHookBag = "files.wholeBoard";
-    // The pixel memory of a new whole-board world for the side (getNewGlovalViewWorldBase): row
-    // bytes x height bytes. A world whose size is fixed by the machine ignores `wanted`. Empty
-    // when no world can be made.
-    Slot<std::span<std::uint8_t>(long side, std::size_t wanted)> newWorld{"newWorld",
-                                                                          plainNewWholeBoardWorld};
-    // The side's picture bytes as a writer stores them (getGlovalWorldData); empty when none.
-    Slot<std::span<const std::uint8_t>(long side)> worldData{"worldData", plainWholeBoardWorldData};
-    Slot<void(long side)> clearWorld{"clearWorld", plainClearWholeBoardWorld};
     Slot<void()> clearWholeBoardCells{"clearWholeBoardCells", [] {}};
     Slot<void(const FSSpec& file)> loadVSForFile{"loadVSForFile", [](const FSSpec&) {}};
     Slot<void()> offsetForLargeScreen{"offsetForLargeScreen", [] {}};
@@ -318,8 +285,6 @@ struct WholeBoardFileHooks {
                                                         [](FSSpec*, short) { return short(0); }};
     Slot<short(FSSpec* file, long side)> makeFolderForDoubleSide{"makeFolderForDoubleSide",
                                                                  [](FSSpec*, long) { return short(0); }};
-    Slot<bool(const FSSpec& file, bool sideA)> existFileForDoubleSide{"existFileForDoubleSide",
-                                                                      plainExistFileForDoubleSide};
 };
 
 // The line links: the LED-package line's lot and operator numbers, the customer line
@@ -380,23 +345,10 @@ struct StampDatabaseHooks {
     Slot<void()> closeClientPanel{"closeClientPanel", [] {}};
     // The operator logged in (empty: nobody; without an operator list nobody logs in).
     Slot<std::string()> loginName{"loginName", [] { return std::string(); }};
-    // This computer's name, as the stamp records carry it.
-    Slot<std::string()> computerName{"computerName", plainComputerName};
     // The database's row reader: steps the statement and, on a row, fills the row dictionary;
     // the step result (100: a row). Without a database client there is no row.
     Slot<int(sqlite3_stmt* statement, q7n::plist::Dict& row)> pickupStamp{
         "pickupStamp", [](sqlite3_stmt*, q7n::plist::Dict&) { return 101; }};
-};
-
-// Camera and lighting calibration: how many objects of sides A and B use each gain set (counts
-// added to entries 1 to 8; a pack adds one for each child whose stamp uses a set) and whether two
-// 160-byte sets are alike (the words at +4, +8, +12, +16 equal and bits 6 and 7 of the word at
-// +20 in agreement). Both are work on the program alone, which the defaults do.
-struct CalibrationFileHooks {
-    static constexpr const char* kHookBag = "files.calibration";
-    Slot<void(long* counts)> countFwTempGainObj{"CountFwTempGainObj", plainCountFwTempGainObj};
-    Slot<bool(const std::uint8_t* a, const std::uint8_t* b)> compareTempGain{"CompareTempGain",
-                                                                             plainCompareTempGain};
 };
 
 // The volume a save writes to: its free bytes (getDiskFree) and a look at every write before it
@@ -419,8 +371,6 @@ extern template class q7n::hooks::Hooks<q7n::files::InspectionFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::KeptProgramsFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::VariationFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::EditingFileHooks>;
-extern template class q7n::hooks::Hooks<q7n::files::PackEditingFileHooks>;
-extern template class q7n::hooks::Hooks<q7n::files::GroupFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::LearnedDifferenceFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::MachineFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::CameraFileHooks>;
@@ -430,4 +380,3 @@ extern template class q7n::hooks::Hooks<q7n::files::MeasurementFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::BarcodeFileHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::StampDatabaseHooks>;
 extern template class q7n::hooks::Hooks<q7n::files::VolumeFileHooks>;
-extern template class q7n::hooks::Hooks<q7n::files::CalibrationFileHooks>;

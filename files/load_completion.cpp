@@ -18,9 +18,11 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/group_editing.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/base/pascal_strings.h"
@@ -91,7 +93,8 @@ void repairTurnedPicture(OBJ** o) {
     if (fits) {
         turnCopyPict(stamp, o, angle);
     } else {
-        Hooks<EditingFileHooks>::get().doEqualToStamp(stamp, o);
+        unsigned char inside = 1;
+        doEqualToStamp(stamp, o, &inside);
     }
     (**o).inspected = 1;
     (**o).flags |= kObjFlagNG;
@@ -156,7 +159,7 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
 
     Hooks<WholeBoardFileHooks>::get().clearWholeBoardCells();
     MC_ConvertStampNames();
-    Hooks<GroupFileHooks>::get().groupStampReadRecovery();
+    GroupStampReadRecovery(nullptr);
     Hooks<LineLinkFileHooks>::get().setLotAndOperatorNo();
 
     if (outcome.damaged) {
@@ -265,7 +268,7 @@ void completeCommonEnd(const LoadOutcome& outcome, bool success, const UpDownCam
     // nothing for the pack repairs, unless its angles are to be converted.
     const LoadNotes* notes = success ? currentNotes(outcome) : nullptr;
     const bool packRepairs = !notes || notes->packs || packAngleConversion(long(outcome.featureWord));
-    if (packRepairs) Hooks<PackEditingFileHooks>::get().packHaveToZoom(outcome.featureWord);
+    if (packRepairs) plainPackHaveToZoom(outcome.featureWord);
     Hooks<StampDatabaseHooks>::get().refreshStampUuids(outcome.file);
     Hooks<WholeBoardFileHooks>::get().clearBigGVWD();
 
@@ -337,7 +340,7 @@ void plainClearAllObj() {
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
         clearObj();
-        Hooks<WholeBoardFileHooks>::get().clearWorld(side);
+        plainClearWholeBoardWorld(side);
     }
     // A new program numbers its groups from scratch.
     ClearGroupID();
@@ -349,7 +352,7 @@ void plainClearSideObj() {
 }
 
 void clearProgramObjects() {
-    Hooks<BoardViewFileHooks>::get().clearAllObj();
+    plainClearAllObj();
 }
 
 UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {

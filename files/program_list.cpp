@@ -186,7 +186,7 @@ void emptyCurrent(ProgNode* keeper) {
 void clearShownProgram() {
     ProgList* list = gProgList;
     gProgList = nullptr;
-    Hooks<q7n::files::BoardViewFileHooks>::get().clearAllObj();
+    q7n::files::plainClearAllObj();
     gProgList = list;
 }
 

@@ -19,6 +19,7 @@
 #include "files/stamp_library.h"
 #include "model/markers/marker_record.h"
 #include "model/objects/group_names.h"
+#include "model/objects/group_numbers.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -310,7 +311,7 @@ void progress(short text, long long start, std::int64_t done, std::int64_t total
         }
         *started = true;
     }
-    Hooks<MainWindowFileHooks>::get().showProgress(text, done, total);
+    plainShowProgress(text, done, total);
 }
 
 } // namespace
@@ -661,7 +662,7 @@ bool readSideHead(Reading& rd, long s) {
         rd.damaged = true;
         return false;
     }
-    auto world = Hooks<WholeBoardFileHooks>::get().newWorld(s, len);
+    auto world = plainNewWholeBoardWorld(s, len);
     if (world.empty()) {
         rd.ok = false;
         return false;
@@ -958,8 +959,7 @@ std::uint8_t* gainEntry(std::uint8_t* table, SInt16 index) {
 // file's is kept, and the operator is told once.
 void reconcileGainSets(OBJ** oldTail, std::uint8_t* fileTable) {
     long used[9] = {};
-    auto& calibration = Hooks<CalibrationFileHooks>::get();
-    calibration.countFwTempGainObj(used);
+    plainCountFwTempGainObj(used);
     bool seen[9] = {};
     bool told = false;
     OBJ** s = oldTail ? next(oldTail) : getHeadObjSide(kSideStamp);
@@ -976,7 +976,7 @@ void reconcileGainSets(OBJ** oldTail, std::uint8_t* fileTable) {
         }
         SInt32 flags = 0;
         std::memcpy(&flags, fromFile + kGainSetFlagsWord, 4);
-        if (flags < 0 && !calibration.compareTempGain(fromFile, own) && !told) {
+        if (flags < 0 && !plainCompareTempGain(fromFile, own) && !told) {
             showText(getCStrings(129, 69));
             told = true;
         }
@@ -1052,12 +1052,12 @@ long doLoadShape(FSSpec* spec) {
     }
     gSide = savedSide;
     FSClose(ref);
-    Hooks<MainWindowFileHooks>::get().closeProgress();
+    plainCloseProgress();
     if (failed) return 0;
 
     if (!(rd.feature & 0x2)) myPercentClear(kSideStamp);
     checkUniversalHandleVersion();
-    Hooks<PackEditingFileHooks>::get().packHaveToZoom(rd.feature);
+    plainPackHaveToZoom(rd.feature);
     if (rd.version >= 3) reconcileGainSets(oldTail, table.data());
     return imported;
 }
@@ -1217,9 +1217,9 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     gSide = kSideA;
     Hooks<InspectionFileHooks>::get().switchMarker(kSideA);
     Hooks<InspectionFileHooks>::get().clearPosAid();
-    if (rd.ended) Hooks<GroupFileHooks>::get().reGroupNumber(notes.current() ? notes.grouped : nullptr);
+    if (rd.ended) ReGroupNumber(notes.current() ? notes.grouped : nullptr);
     FSClose(ref);
-    Hooks<MainWindowFileHooks>::get().closeProgress();
+    plainCloseProgress();
 
     outcome.version = headRead ? rd.version : 0;
     outcome.featureWord = rd.feature;
@@ -1252,7 +1252,7 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
     const long savedSide = gSide;
     auto clearSideB = [&] {
         SideScope scope(kSideB);
-        Hooks<BoardViewFileHooks>::get().clearSideObj();
+        plainClearSideObj();
         Hooks<BoardViewFileHooks>::get().clearGlobalSide();
     };
     clearSideB();
@@ -1315,7 +1315,7 @@ Boolean doLoadSideB(WindowRef /*window*/, FSSpec* spec) {
     Hooks<InspectionFileHooks>::get().switchMarker(gSide);
     Hooks<InspectionFileHooks>::get().clearPosAid();
     FSClose(ref);
-    Hooks<MainWindowFileHooks>::get().closeProgress();
+    plainCloseProgress();
     if (failed) {
         clearSideB();
         return true;

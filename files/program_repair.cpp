@@ -89,20 +89,19 @@ char separatorChar() {
     return char(q7n::prefs::read<SInt32>(kPrefSeparatorChar) & 0xFF);
 }
 
-// The stamp of a number for the rescue of board objects: the editing tools' search list when
-// they are there, else the stamp store.
+// The stamp of a number for the rescue of board objects: the stamp store's lookup, after the
+// editing tools' name list is set up once.
 OBJ** stampForRescue(short number, bool* listBuilt) {
-    auto& tools = Hooks<EditingFileHooks>::get();
-    if (!*listBuilt) tools.setupStampNameList();
+    if (!*listBuilt) Hooks<EditingFileHooks>::get().setupStampNameList();
     *listBuilt = true;
-    return tools.getStampFromSearchList(number);
+    return plainStampFromSearchList(number);
 }
 
 // Gives `target` the mask of `source` turned by `angle` degrees. A target left without a mask
 // is a plain rectangle, never a region object without its region.
 void takeTurnedMask(OBJ** source, OBJ** target, short angle) {
     (**target).kind = kKindRGN;
-    Hooks<EditingFileHooks>::get().turnCopyMask(source, target, angle);
+    plainTurnCopyMask(source, target, angle);
     if (!maskRgn(target)) (**target).kind = kKindRECT;
 }
 

@@ -456,7 +456,7 @@ struct SpaceCount {
 // The sides' own part of the count (no object is visited).
 void countSides(SpaceCount& c) {
     for (long side : {kSideA, kSideB, kSideStamp})
-        c.needed += std::int64_t(Hooks<WholeBoardFileHooks>::get().worldData(side).size()) + kSideOverhead;
+        c.needed += std::int64_t(plainWholeBoardWorldData(side).size()) + kSideOverhead;
 }
 
 // One object of the count: an object hidden for the moment is made visible (it is saved), a broken
@@ -612,7 +612,7 @@ struct Progress {
             }
             started = true;
         }
-        Hooks<MainWindowFileHooks>::get().showProgress(2, done, total);
+        plainShowProgress(2, done, total);
     }
 };
 
@@ -695,7 +695,7 @@ OSErr moveToOtherSide(const FSSpec& dotOne, const FSSpec& file) {
 }
 
 bool otherSideExists(const FSSpec& file, bool sideA) {
-    return Hooks<WholeBoardFileHooks>::get().existFileForDoubleSide(file, sideA);
+    return plainExistFileForDoubleSide(file, sideA);
 }
 
 // An empty program of the other side of a double-sided board, when it has none yet.
@@ -751,7 +751,7 @@ UInt8 doSave(WindowRef window, FSSpec* spec) {
 UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
     if (!spec) return 0;
     const bool inner = flags & kSaveInnerDoubleSide;
-    if (!Hooks<PackEditingFileHooks>::get().symbolEditingAllowsSave()) return 0;
+    if (!plainSymbolEditingAllowsSave()) return 0;
 
     const FSSpec before = *spec;
     Snapshot snapshot;
@@ -872,7 +872,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         upedconfig = 0;
         if (!inner) companionFiles(spec, before, file);
     }
-    Hooks<MainWindowFileHooks>::get().closeProgress();
+    plainCloseProgress();
     if (success && window) Hooks<MainWindowFileHooks>::get().windowSaved(window, file);
     if (!walked) hideMarkedObjectsAgain();
     if (success) {

@@ -239,7 +239,7 @@ short writeProgramImage(model::ByteSink& sink, const ObjectVisit& visit, OSType 
         v.worldPtr = 0;
         GlobalViewConvertToHost(&v);
         out.block(&v, sizeof v);
-        const std::span<const std::uint8_t> picture = Hooks<WholeBoardFileHooks>::get().worldData(s);
+        const std::span<const std::uint8_t> picture = plainWholeBoardWorldData(s);
         out.block(picture.data(), picture.size());
         if (!out.ok()) return -1;
         long index = 0;

@@ -243,7 +243,7 @@ std::int64_t stampTime(OBJ** o, std::int64_t now) {
 std::string WriteStampLib::write2DBQ7(Array& records) {
     using q7n::hooks::Hooks;
     const std::string fileName = Hooks<q7n::model::StampHooks>::get().mainWindowTitle();
-    const std::string compName = Hooks<q7n::files::StampDatabaseHooks>::get().computerName();
+    const std::string compName = q7n::files::plainComputerName();
     const std::int64_t now = q7n::time::clock().wallMicros() / 1'000'000;
     bool changed = false;
 

@@ -134,7 +134,7 @@ TEST_F(KeptProgramSwitchTest, QuittingOffersTheModifiedProgramsAndFreesEveryKept
     EXPECT_EQ(gProgList->GetNumOfNode(), 0);
     EXPECT_EQ(offered, (std::vector<std::string>{"C", "A"}));
     DisposeProgListClass();
-    hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj();
+    files::plainClearAllObj();
     EXPECT_EQ(count(kSideA), 0);
 }
 

@@ -86,7 +86,10 @@ protected:
         auto& line = app::linePort();
         line.BTQ_terminateBTQServer = [this] { record("BTQ_terminateBTQServer"); };
         line.NeximInterface_closeInterface = [this] { record("NeximInterface::closeInterface"); };
-        inspection::linePort().RemoveLAN = [this] { record("RemoveLAN"); };
+        // The program's objects are cleared between the LAN link and the printer port.
+        inspection::linePort().RemoveLAN = [this] {
+            record(count(kSideA) != 0 ? "RemoveLAN" : "RemoveLAN, no objects");
+        };
         line.RemoteControl_SendPacketNoWait = [this](UInt16 type, SInt32 value, const void* data,
                                                      SInt32 length) {
             calls.push_back("RemoteControl_SendPacketNoWait " + std::to_string(type) + " " +
@@ -113,13 +116,11 @@ protected:
         map.closeGlobalDp = [this] { record("closeGlobalDp"); };
         map.DisposeVRWorlds = [this] { record("DisposeVRWorlds"); };
         app::histogramPort().clear_HistDeAnalyze = [this] { record("clear_HistDeAnalyze"); };
-        app::machinePort().closePrinterPort = [this] { record("closePrinterPort"); };
+        app::machinePort().closePrinterPort = [this] {
+            record(count(kSideA) != 0 ? "closePrinterPort with objects" : "closePrinterPort");
+        };
         app::machinePort().doShutDown = [this] { record("doShutDown"); };
         hooks::Hooks<model::SettingsHooks>::get().saveRecentFiles = [this] { record("doSavePrefer"); };
-        hooks::Hooks<files::BoardViewFileHooks>::get().clearAllObj = [this] {
-            record("clearAllObj");
-            clearProgram();
-        };
     }
 
     std::filesystem::path programFile() const { return dir() / "board"; }
@@ -364,7 +365,6 @@ TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {
             "DisposeAreaMeasureClass",
             "doSavePrefer",
             "RemoveLAN",
-            "clearAllObj",
             "closePrinterPort",
             "DisposeAreaMeasureWorlds",
             "ShareMem_CleanAll",

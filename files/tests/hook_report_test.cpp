@@ -41,7 +41,7 @@ TEST(HookReport, ListsTheUnsetSlotsOnce) {
     logUnsetHooks();
     const std::string text = logText();
     EXPECT_EQ(count(text, "[hooks] files.shell unset: addRecentFile, userLevel, updateSaveTime\n"), 1u);
-    EXPECT_EQ(count(text, "[hooks] files.boardView unset: closeStampList, hideZoomObjects, clearAllObj,"),
+    EXPECT_EQ(count(text, "[hooks] files.boardView unset: closeStampList, hideZoomObjects, clearGlobalSide,"),
               1u);
     EXPECT_EQ(count(text, "[hooks] model.pack unset: checkObjOne,"), 1u);
     EXPECT_EQ(count(text, "[hooks] platform.alerts unset: runModal, runErrorWindow\n"), 1u);

@@ -104,15 +104,6 @@ protected:
         hooks::Hooks<files::ShellFileHooks>::get().updateSaveTime = [this] { ++saveArmed; };
         hooks::Hooks<files::LineLinkFileHooks>::get().voskEvent = [this](long e) { events.push_back(e); };
     }
-    // The rescue's mask copy, without turning: the giver's mask becomes the receiver's.
-    static void copyMasksUnturned() {
-        hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [](OBJ** from, OBJ** to, short) {
-            disposeMaskHandle(to);
-            RgnHandle r = NewRgn();
-            CopyRgn(obj::maskRgn(from), r);
-            (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
-        };
-    }
     UInt8 load(const std::vector<std::uint8_t>& bytes, FSSpec* spec = nullptr) {
         FSSpec local = writeFile("prog", bytes, 0);
         if (!spec) spec = &local;
@@ -124,7 +115,6 @@ protected:
     hooks::Hooks<files::CameraFileHooks>::Scoped cameraScope;
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;
     hooks::Hooks<files::LineLinkFileHooks>::Scoped lineLinkScope;
-    hooks::Hooks<files::EditingFileHooks>::Scoped editingScope;
     std::vector<std::string> titles;
     std::vector<short> upDown;
     std::vector<long> events;
@@ -205,23 +195,23 @@ TEST_F(LoadCompletion, UpDownCameraReport) {
 }
 
 // The report is taken from the last walk of the read unless a later step may have changed the
-// board: the pack repairs run for a program with packs, and what they leave is reported.
+// board: the pack repairs run for a program with packs (they zoom its packs), and the board they
+// leave is reported, an object that needs the up-down camera included.
 TEST_F(LoadCompletion, UpDownCameraReportAfterThePackRepairs) {
-    hooks::Hooks<files::PackEditingFileHooks>::Scoped packScope;
-    hooks::Hooks<files::PackEditingFileHooks>::get().packHaveToZoom = [](std::uint32_t) {
-        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
-            if ((**o).kind != kKindPACK) (**o).kind = 199;
-    };
+    StoredObject upDownCamera;
+    upDownCamera.kind = 199;
     StoredObject pack;
     pack.kind = kKindPACK;
-    const std::vector<StoredObject> sides[3] = {{StoredObject{}, pack}, {}, {}};
+    const std::vector<StoredObject> sides[3] = {{StoredObject{}, pack, upDownCamera}, {}, {}};
     ASSERT_EQ(load(programFile(0x00040000, 4, sides)), 1);
+    const auto a = objects(kSideA);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_NE((**a[1]).flags & kObjFlagZoomed, 0u) << "the pack repairs ran";
     ASSERT_FALSE(upDown.empty());
     EXPECT_EQ(upDown.back(), 3);
 }
 
 TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
-    copyMasksUnturned();
     StoredObject board;
     board.kind = kKindRGN;
     board.stamp = 5;
@@ -249,7 +239,6 @@ TEST_F(LoadCompletion, ChangedOnlyWhenAFalseMaskWasRescued) {
 // The rescue walks only the sides where the reading left the false-mask flag: a stamp without
 // its mask must still find it on the board, and flags on both sides must all be cleared.
 TEST_F(LoadCompletion, FalseMasksRescuedWhereverTheyWereFound) {
-    copyMasksUnturned();
     const std::vector<std::uint8_t> falseMask(10, 0);
     const std::vector<std::uint8_t> goodMask = storedRectMask(Rect{12, 22, 40, 70});
     struct Case {
@@ -315,12 +304,11 @@ TEST_F(LoadCompletion, ShiftedInformationRecordLengthLosesOneByteOfMask) {
 }
 
 TEST_F(LoadCompletion, PicturesTurnedByAQuarterAreMarkedNG) {
-    int rebuilt = 0;
-    hooks::Hooks<files::EditingFileHooks>::get().doEqualToStamp = [&](OBJ**, OBJ**) { ++rebuilt; };
     StoredObject stamp;
     stamp.stamp = 5;
     stamp.name = "Lib:S";
-    StoredObject turned; // 60 wide, 40 high; its picture 40 wide, 60 high
+    stamp.rect = Rect{0, 0, 30, 30}; // an object rebuilt from it would take its size
+    StoredObject turned;             // 60 wide, 40 high; its picture 40 wide, 60 high
     turned.stamp = 5;
     turned.rect = Rect{10, 20, 50, 80};
     turned.pictures = {storedPicture(Rect{0, 0, 60, 40})};
@@ -340,7 +328,10 @@ TEST_F(LoadCompletion, PicturesTurnedByAQuarterAreMarkedNG) {
     EXPECT_EQ((**a[1]).flags & kObjFlagNG, 0u);
     EXPECT_EQ((**a[2]).flags & kObjFlagNG, 0u);
     EXPECT_EQ((**getHeadObjSide(kSideB)).flags & kObjFlagNG, 0u);
-    EXPECT_EQ(rebuilt, 0) << "rotation flag 0: the pictures are copied turned, not rebuilt";
+    // Rotation flag 0: the pictures are copied turned, the objects not rebuilt from their stamp.
+    const Rect kept[] = {turned.rect, upright.rect, square.rect};
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(std::memcmp(&(**a[i]).rect, &kept[i], sizeof(Rect)), 0) << i;
 }
 
 TEST_F(LoadCompletion, AbortEmptiesTheProgramSilently) {

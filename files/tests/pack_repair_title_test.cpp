@@ -52,7 +52,7 @@ TEST_F(PackRepairTitle, OnlyAConvertedProgramBecomesUntitled) {
         OBJ** hist = makeStamp("H", Rect{0, 0, 10, 10}, kKindHISTs);
         (**hist).rollAngle = 30;
         OBJ** pack = makePack(Rect{100, 100, 140, 180}, {{hist, {10, 0}}});
-        hooks::Hooks<files::PackEditingFileHooks>::get().packHaveToZoom(c.word);
+        files::plainPackHaveToZoom(c.word);
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(gFs.name[0] != 0, c.keepsFile);
         EXPECT_EQ(notes.size(), c.keepsFile ? 0u : 1u);

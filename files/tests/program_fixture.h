@@ -93,7 +93,7 @@ protected:
             gPreH = nullptr;
             ownsPreferences_ = false;
         }
-        for (long s = 0; s < 3; ++s) hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(s);
+        for (long s = 0; s < 3; ++s) files::plainClearWholeBoardWorld(s);
         files::resetProgramState();
         StoreTest::TearDown();
     }

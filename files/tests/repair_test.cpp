@@ -11,6 +11,7 @@
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_hooks.h"
+#include "model/turns/obj_turns.h"
 #include "platform/system/property_list.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/regions.h"
@@ -123,21 +124,11 @@ class Rescue : public Repair {
 protected:
     void SetUp() override {
         Repair::SetUp();
-        hooks::Hooks<files::EditingFileHooks>::get().turnCopyMask = [this](OBJ** from, OBJ** to,
-                                                                           short angle) {
-            angles.push_back(angle);
-            disposeMaskHandle(to);
-            RgnHandle r = NewRgn();
-            CopyRgn(obj::maskRgn(from), r);
-            (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
-        };
         hooks::Hooks<model::StampHooks>::get().setTimeStamp = [this](OBJ** st, short bits) {
             stamped.push_back({st, bits});
         };
     }
-    hooks::Hooks<files::EditingFileHooks>::Scoped editingScope;
     hooks::Hooks<model::StampHooks>::Scoped stampScope;
-    std::vector<short> angles;
     std::vector<std::pair<OBJ**, short>> stamped;
 };
 
@@ -160,10 +151,40 @@ TEST_F(Rescue, StampTakesTheMaskOfTheFirstObjectOfSideAThatHasOne) {
     EXPECT_EQ(+(**st).kind, kKindRGN);
     EXPECT_EQ(maskBounds(st).right, 70);
     EXPECT_EQ((**st).kindByte219 & kObjFalseMaskFlag, 0);
-    ASSERT_FALSE(angles.empty());
-    EXPECT_EQ(angles.front(), 0 - 270 + 360) << "stamp angle - object angle + 360";
     ASSERT_EQ(stamped.size(), 1u);
     EXPECT_EQ(stamped[0].second, 0x24);
+}
+
+// A giver whose frame lies across the stamp's hands its mask over turned by the stamp's angle less
+// its own (the outline table: flag 1 is 270, flag 2 is 180), as the model's turned copy makes it.
+TEST_F(Rescue, TheGiversMaskIsTurnedByTheStampAngleLessItsOwn) {
+    struct Case {
+        SInt16 stampFlag, giverFlag;
+        short angle;
+    } cases[] = {{0, 1, 0 - 270 + 360}, {2, 1, 180 - 270 + 360}, {1, 2, 270 - 180 + 360}};
+    const Rect upright{10, 20, 70, 60}, lying{10, 20, 50, 80};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        clearProgram();
+        OBJ** st = addStamp("S", 5);
+        (**st).kindByte219 |= kObjFalseMaskFlag;
+        (**st).rollFlag = c.stampFlag;
+        (**st).rect = upright;
+        OBJ** giver = add(kSideA, kKindRGN, 5, lying);
+        (**giver).rollFlag = c.giverFlag;
+        giveMask(giver, Rect{12, 22, 20, 40}); // the top-left corner only
+        // The same turned copy made beside the rescue, and the opposite turn.
+        OBJ** right = add(kSideB, kKindRGN, 9, upright);
+        OBJ** opposite = add(kSideB, kKindRGN, 9, upright);
+        turnCopyMask(giver, right, c.angle, 0);
+        turnCopyMask(giver, opposite, short(c.angle + 180), 0);
+        ASSERT_NE(obj::maskRgn(right), nullptr);
+        EXPECT_TRUE(rescueFalseMask());
+        ASSERT_NE(obj::maskRgn(st), nullptr);
+        EXPECT_TRUE(EqualRgn(obj::maskRgn(st), obj::maskRgn(right)));
+        ASSERT_NE(obj::maskRgn(opposite), nullptr);
+        EXPECT_FALSE(EqualRgn(obj::maskRgn(st), obj::maskRgn(opposite)));
+    }
 }
 
 TEST_F(Rescue, ObjectTakesItsStampsMaskAndAnUnservedOneOnlyLosesItsFlag) {
@@ -180,7 +201,6 @@ TEST_F(Rescue, ObjectTakesItsStampsMaskAndAnUnservedOneOnlyLosesItsFlag) {
     EXPECT_TRUE(rescueFalseMask());
     EXPECT_EQ(+(**o).kind, kKindRGN);
     EXPECT_EQ(maskBounds(o).bottom, 30);
-    EXPECT_EQ(angles, std::vector<short>{270 - 180 + 360});
     EXPECT_EQ(+(**orphan).kind, kKindRECT);
     EXPECT_EQ(obj::maskRgn(orphan), nullptr);
     EXPECT_EQ((**orphan).kindByte219 & kObjFalseMaskFlag, 0);
@@ -192,7 +212,6 @@ TEST_F(Rescue, NothingFlaggedRescuesNothing) {
     giveMask(addStamp("S", 5), Rect{0, 0, 4, 4});
     add(kSideA, kKindRECT, 5);
     EXPECT_FALSE(rescueFalseMask());
-    EXPECT_TRUE(angles.empty());
 }
 
 TEST_F(Repair, ATurnThatGivesNoMaskLeavesAPlainRectangle) {

@@ -200,7 +200,7 @@ inline void generateProgram(long objects) {
     gGView[2].long58 = -9;
     gMyTPrint.bytes[3] = 42;
     myConfig[5] = 123;
-    auto pixels = hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld(kSideA, 4096);
+    auto pixels = files::plainNewWholeBoardWorld(kSideA, 4096);
     for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = std::uint8_t(k * 13);
 }
 

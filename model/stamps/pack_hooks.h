@@ -8,7 +8,7 @@
 // that feature: no gain set is applied, no length-measurement result, no stereo matching, the view is not
 // zoomed (the conversions work about the point (0, 0)), objects move as plain records. Slots whose owner has
 // no such state (checkObjOne, time stamps) log their debt and give the failure answer; stamp creation
-// and turning default to the model's own operations.
+// defaults to the model's own operation. Turning an object is the model's doRollObj, called directly.
 #pragma once
 
 #include <string_view>
