@@ -240,6 +240,7 @@ void registerInspectionRunServices() {
     markers::registerRobotMarkers();
     markers::registerMarkerObjects();
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [] { ::clearFinsh(); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
     };
@@ -293,8 +294,6 @@ void registerIdleStep() {
     machineShell.isRunning = [] { return gNowRun != 0; };
     // The machine layer's waits read and set the button row as the idle step does.
     machineShell.findCommandJob = [] { return findCommandJob(); };
-    machineShell.activePauseButton = [] { activePauseButton(); };
-    machineShell.activeStopButton = [] { activeStopButton(); };
 }
 
 // The window toolkit's picture handles for the object store and the pack code: JPEG NG
@@ -435,7 +434,6 @@ void registerImageDebugServices() {
     auto& debug = numeric::imageDebugHooks();
     debug.getObjRealLongPoint = [](OBJ** obj) { return getObjRealLongPoint(obj); };
     debug.Aptp = [](long x, long y) { return Aptp(x, y); };
-    debug.capture = [] { return capture() != 0; };
     debug.GetTarget_vImageBuffer = [](UInt8 lighting, UInt8 zoom, Rect r, float angle, vImage_Buffer* out) {
         return GetTarget_vImageBuffer(lighting, zoom, r, angle, out);
     };
@@ -626,7 +624,6 @@ static void registerCellListServices() {
     list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
     list.getDoubleClick = [] { return getDoubleClick() != 0; };
     list.resetClicks = [] { resetClicks(); };
-    list.pictureCount = [](OBJ** obj) { return obj != nullptr ? (**obj).picNum : short(0); };
     list.firstPictureBounds = [](OBJ** obj) {
         Rect r{};
         if (obj != nullptr && obj::picSlotCapacity(obj) > 0)
@@ -858,7 +855,6 @@ void registerVariationCommands() {
         FSSpec copy = file;
         doOpen(gMainWin, &copy);
     };
-    shell.clearFinsh = [] { ::clearFinsh(); };
     shell.realPosition = [](OBJ** obj) { return getObjRealLongPoint(obj); };
     shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };

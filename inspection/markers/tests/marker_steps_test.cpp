@@ -18,6 +18,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -68,7 +69,7 @@ protected:
         q7n::inspection::boardViewPort().drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) {
             log.push_back("cross");
         };
-        hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp = [this](long mode) {
+        hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp = [this](long mode) {
             log.push_back("lamp " + std::to_string(mode));
         };
         auto& mh = markers::markerSearchHooks();
@@ -148,6 +149,7 @@ protected:
     hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<services::BoardViewServices>::Scoped boardScope;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
+    hooks::Hooks<q7n::machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;
     hooks::Hooks<q7n::inspection::fillet::FilletHooks>::Scoped filletScope;
     hooks::Hooks<q7n::cache::SleepHooks>::Scoped sleepScope;

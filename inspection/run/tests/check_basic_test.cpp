@@ -39,6 +39,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/cell_list.h"
 #include "ui/services/matching_services.h"
 
 namespace q7n::test {
@@ -305,6 +306,7 @@ protected:
 // object's cache is dropped and its present picture is drawn.
 TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);
     board(44, 44, kWarm);
@@ -357,6 +359,7 @@ TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
         short searched;
     };
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     for (const Case& c : {Case{0, 0, 2}, Case{1, 0, 1}, Case{2, 0, 2}, Case{1, 1, 2}}) {
         prefs::write<SInt16>(1558, c.keep);
