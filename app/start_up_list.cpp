@@ -565,9 +565,6 @@ void registerCommandRow() {
     idle.updateDropFrame = [](short flag) { updateDropFrame(flag); };
     idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
-    // The selection turns measure unzoomed objects in the zoom view.
-    hooks::Hooks<model::ObjectEditHooks>::get().unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
-
     // The group code shows names on the message line and renumbers groups in block order.
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };
 
@@ -687,7 +684,9 @@ static void registerStampIdentity() {
     hooks::Hooks<model::PackHooks>::get().setTimeStamp = [](OBJ** stamp, long flag) {
         SetTimeStamp(stamp, flag);
     };
-    hooks::Hooks<model::StampHooks>::get().setTimeStamp = [](OBJ** stamp, short) { SetTimeStamp(stamp, 0); };
+    hooks::Hooks<model::StampHooks>::get().setTimeStampForEdit = [](OBJ** stamp, short) {
+        SetTimeStamp(stamp, 0);
+    };
     auto& db = hooks::Hooks<files::StampDatabaseHooks>::get();
     db.refreshStampUuids = [](const FSSpec& file) {
         updateUUIDFromDictFSSpec(&file, getHeadObjSide(kSideStamp));
@@ -824,7 +823,6 @@ void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
     cursor.nowTool = [] { return short(gNowTool); };
     cursor.tvRect = [] { return boardview::currentTvRect(); };
-    cursor.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();

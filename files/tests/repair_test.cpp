@@ -131,7 +131,7 @@ protected:
             CopyRgn(obj::maskRgn(from), r);
             (**to).maskRgn = HandleToId(reinterpret_cast<Handle>(r));
         };
-        hooks::Hooks<model::StampHooks>::get().setTimeStamp = [this](OBJ** st, short bits) {
+        hooks::Hooks<model::StampHooks>::get().setTimeStampForEdit = [this](OBJ** st, short bits) {
             stamped.push_back({st, bits});
         };
     }

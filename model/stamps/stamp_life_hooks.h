@@ -48,9 +48,9 @@ struct StampLifeHooks {
                                                             [](OBJ**, char*) { return false; }};
     // Board view: a pack laid out again without a drawing port.
     Slot<void(OBJ** pack)> drawSymbolObj{"drawSymbolObj", [](OBJ**) {}};
-    // Board view: the pixel length of 100 length units at full zoom; the selected object.
+    // Board view: the pixel length of 100 length units at full zoom. The selected object is the
+    // model's gSelObj (model/objects/obj_lists.h).
     Slot<long()> pixelLength100{"pixelLength100", [] { return 0L; }};
-    Slot<OBJ**()> selectedObject{"selectedObject", []() -> OBJ** { return nullptr; }};
     // Stamp palette and cursor: the stamp menu and palette redrawn; the cursor brought up to
     // date with the current stamp (getShapeObj(1)).
     Slot<void()> updateShapeMenu{"updateShapeMenu", defaultUpdateShapeMenu};
