@@ -173,6 +173,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
@@ -725,7 +726,7 @@ static void registerRecentFiles() {
     settings.saveRecentFiles = [] { SaveRecentList(); };
     mainMenuServices().UpdateRecentListMenu = [](ScratchMenu& menu) {
         std::vector<RecentMenuItem> items;
-        UpdateRecentListMenu(hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle(gMainWin), items);
+        UpdateRecentListMenu(hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin), items);
         menu.clear();
         for (RecentMenuItem& item : items)
             menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});

@@ -94,24 +94,24 @@ struct ShellFileHooks {
 };
 
 // The main window: message line, progress bar (text index of list 140, done, total; by default
-// the platform's progress window with that text) and its end, title (UTF-8; empty without window), proxy icon
-// and the controller's title with the object count, its mode (3 forbids automatic saving) and the window
-// itself.
+// the platform's progress window with that text) and its end, a window titled (its title is read from the
+// window toolkit, platform/toolbox/window_toolkit.h), proxy icon and the controller's title with the
+// object count, and its mode (3 forbids automatic saving). The window itself is the shell's state
+// (model/shell_state.h).
 struct MainWindowFileHooks {
     static constexpr const char* kHookBag = "files.mainWindow";
     Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
     Slot<void(short textIndex, std::int64_t done, std::int64_t total)> showProgress{"showProgress",
                                                                                     plainShowProgress};
     Slot<void()> closeProgress{"closeProgress", plainCloseProgress};
-    Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
-    Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
-                                                                        [](WindowRef, std::string_view) {}};
+    // Titles a window and, for the main window, the title the operator sees.
+    Slot<void(WindowRef window, std::string_view title)> titleWindow{"titleWindow",
+                                                                     [](WindowRef, std::string_view) {}};
     Slot<void(WindowRef window, const FSSpec* file)> setMainWindowProxy{"setMainWindowProxy",
                                                                         [](WindowRef, const FSSpec*) {}};
     Slot<void(std::string_view title, long objects)> setNSWindowTitle{"setNSWindowTitle",
                                                                       [](std::string_view, long) {}};
     Slot<long()> mainWindowMode{"mainWindowMode", [] { return 0L; }};
-    Slot<WindowRef()> mainWindow{"mainWindow", []() -> WindowRef { return nullptr; }};
     // The title, proxy and controller title after a save.
     Slot<void(WindowRef window, const FSSpec& file)> windowSaved{"windowSaved",
                                                                  [](WindowRef, const FSSpec&) {}};
