@@ -293,7 +293,7 @@ void WinQ7NController::registerWindowHooks() {
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
     WindowRef window = window_.get();
     GWorldPtr port = port_;
-    hooks.windowPort = [window, port](WindowRef w) -> CGrafPtr { return w == window ? port : nullptr; };
+    hooks.mainWindowPort = [window, port](WindowRef w) -> CGrafPtr { return w == window ? port : nullptr; };
     hooks.mainView = [this](int n) -> MainMyView* { return getMainMyView(n); };
     // Frames with the origin at the bottom left of the content, as the port layer counts them.
     hooks.viewFrame = [this](MainMyView* view) {
@@ -324,7 +324,7 @@ void WinQ7NController::registerWindowHooks() {
 
 void WinQ7NController::clearWindowHooks() {
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
-    hooks.windowPort = [](WindowRef) -> CGrafPtr { return nullptr; };
+    hooks.mainWindowPort = [](WindowRef) -> CGrafPtr { return nullptr; };
     hooks.mainView = [](int) -> MainMyView* { return nullptr; };
     hooks.viewFrame = [](MainMyView*) { return CGRectZero; };
     hooks.contentBounds = [](MainMyView*) -> std::optional<CGRect> { return std::nullopt; };

@@ -69,7 +69,6 @@ void registerRunAnswers() {
     run.aidDistortion = [](LongPoint* p) { ::aidDistortion(p); };
     run.UnAidDistortion = [](LongPoint* p) { ::UnAidDistortion(p); };
     run.canFlushWorld = [] { return ::canFlushWorld() != 0; };
-    run.clearFinsh = [] { ::clearFinsh(); };
     run.setContRun = [](short mode) { ::setContRun(mode); };
     run.inspectBreak = [] { return short(::inspectBreak(gMainWin) ? 1 : 0); };
     run.clearFinshed = [] { clearFinshed = 0; };

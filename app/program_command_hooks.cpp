@@ -26,12 +26,10 @@ void titleWindow(WindowRef window, std::string_view title) {
 
 void registerProgramCommands() {
     auto& window = hooks::Hooks<files::MainWindowFileHooks>::get();
-    window.windowTitle = [](WindowRef w) { return programCommandServices().windowTitle(w); };
-    window.setWindowTitle = titleWindow;
+    window.titleWindow = titleWindow;
     window.setMainWindowProxy = [](WindowRef w, const FSSpec* file) { SetMainWindowProxy(w, file); };
     window.setNSWindowTitle = [](std::string_view, long) { mainWindowTitle(); };
     window.mainWindowMode = [] { return GetMainMode(); };
-    window.mainWindow = [] { return gMainWin; };
     window.windowSaved = [](WindowRef w, const FSSpec& file) {
         titleWindow(w, std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]));
         SetMainWindowProxy(w, &file);

@@ -173,6 +173,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
@@ -233,6 +234,7 @@ void registerInspectionRunServices() {
     markers::registerRobotMarkers();
     markers::registerMarkerObjects();
     hooks::Hooks<files::InspectionFileHooks>::get().switchMarker = [](long side) { switchMarker(side); };
+    hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [] { ::clearFinsh(); };
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
     };
@@ -286,8 +288,6 @@ void registerIdleStep() {
     machineShell.isRunning = [] { return gNowRun != 0; };
     // The machine layer's waits read and set the button row as the idle step does.
     machineShell.findCommandJob = [] { return findCommandJob(); };
-    machineShell.activePauseButton = [] { activePauseButton(); };
-    machineShell.activeStopButton = [] { activeStopButton(); };
 }
 
 // The window toolkit's picture handles for the object store and the pack code: JPEG NG
@@ -428,7 +428,6 @@ void registerImageDebugServices() {
     auto& debug = numeric::imageDebugHooks();
     debug.getObjRealLongPoint = [](OBJ** obj) { return getObjRealLongPoint(obj); };
     debug.Aptp = [](long x, long y) { return Aptp(x, y); };
-    debug.capture = [] { return capture() != 0; };
     debug.GetTarget_vImageBuffer = [](UInt8 lighting, UInt8 zoom, Rect r, float angle, vImage_Buffer* out) {
         return GetTarget_vImageBuffer(lighting, zoom, r, angle, out);
     };
@@ -560,9 +559,6 @@ void registerCommandRow() {
     idle.updateDropFrame = [](short flag) { updateDropFrame(flag); };
     idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
-    // The selection turns measure unzoomed objects in the zoom view.
-    hooks::Hooks<model::ObjectEditHooks>::get().unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
-
     // The group code shows names on the message line and renumbers groups in block order.
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };
 
@@ -619,7 +615,6 @@ static void registerCellListServices() {
     list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
     list.getDoubleClick = [] { return getDoubleClick() != 0; };
     list.resetClicks = [] { resetClicks(); };
-    list.pictureCount = [](OBJ** obj) { return obj != nullptr ? (**obj).picNum : short(0); };
     list.firstPictureBounds = [](OBJ** obj) {
         Rect r{};
         if (obj != nullptr && obj::picSlotCapacity(obj) > 0)
@@ -683,7 +678,9 @@ static void registerStampIdentity() {
     hooks::Hooks<model::PackHooks>::get().setTimeStamp = [](OBJ** stamp, long flag) {
         SetTimeStamp(stamp, flag);
     };
-    hooks::Hooks<model::StampHooks>::get().setTimeStamp = [](OBJ** stamp, short) { SetTimeStamp(stamp, 0); };
+    hooks::Hooks<model::StampHooks>::get().setTimeStampForEdit = [](OBJ** stamp, short) {
+        SetTimeStamp(stamp, 0);
+    };
     auto& db = hooks::Hooks<files::StampDatabaseHooks>::get();
     db.refreshStampUuids = [](const FSSpec& file) {
         updateUUIDFromDictFSSpec(&file, getHeadObjSide(kSideStamp));
@@ -722,7 +719,7 @@ static void registerRecentFiles() {
     settings.saveRecentFiles = [] { SaveRecentList(); };
     mainMenuServices().UpdateRecentListMenu = [](ScratchMenu& menu) {
         std::vector<RecentMenuItem> items;
-        UpdateRecentListMenu(hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle(gMainWin), items);
+        UpdateRecentListMenu(hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin), items);
         menu.clear();
         for (RecentMenuItem& item : items)
             menu.push_back({std::move(item.text), item.enabled, item.checked, item.italic});
@@ -820,7 +817,6 @@ void registerStampCursor() {
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
     cursor.nowTool = [] { return short(gNowTool); };
     cursor.tvRect = [] { return boardview::currentTvRect(); };
-    cursor.getNowDZoom2 = [] { return short(boardview::getNowDZoom2()); };
     cursor.getBlendLevel = [](RGBColor* colour) { return boardview::getBlendLevel(colour); };
     cursor.getZoomUnZoomFrame = [](Rect* r, short zoomed) { boardview::GetZoomUnZoomFrame(r, zoomed); };
     model::registerStampPaletteCalls();
@@ -851,7 +847,6 @@ void registerVariationCommands() {
         FSSpec copy = file;
         doOpen(gMainWin, &copy);
     };
-    shell.clearFinsh = [] { ::clearFinsh(); };
     shell.realPosition = [](OBJ** obj) { return getObjRealLongPoint(obj); };
     shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };

@@ -15,6 +15,7 @@
 #include "imaging/cache/cache_world.h"
 #include "imaging/labelling/labelling.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/cell_list.h"
 
 namespace {
 
@@ -83,10 +84,11 @@ OBJ** objectHandle() {
 
 void BM_ResistCacheWorld(benchmark::State& state) {
     q7n::hooks::Hooks<q7n::cache::ObjectAccess>::Scoped restore;
+    q7n::hooks::Hooks<q7n::ui::CellListHooks>::Scoped restoreCells;
     auto& a = q7n::cache::objectAccess();
     a.cacheId = [](OBJ**) { return gObject.id; };
     a.setCacheId = [](OBJ**, UInt32 id) { gObject.id = id; };
-    a.pictureCount = [](OBJ**) { return short(1); };
+    q7n::hooks::Hooks<q7n::ui::CellListHooks>::get().pictureCount = [](OBJ**) { return short(1); };
     GWorldPtr world = nullptr;
     const Rect bounds{0, 0, kWorldHeight, kWorldWidth};
     NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);

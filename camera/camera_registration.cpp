@@ -50,7 +50,6 @@ void registerServices() {
     kinds.isHITACHI = [] { return gIsHITACHI != 0; };
     kinds.frameRate = [] { return long(gFrameRate); };
     kinds.sgIdleIdle2 = [] { doSGIdleIdle2(); };
-    kinds.capture = [] { capture(); };
 
     // Zoomed objects exist only with the FireWire camera, so a loaded program keeps their flag
     // while one is fitted.

@@ -7,6 +7,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "model/settings/prefers.h"
 
 UInt8 gWantsWorld = 0;
@@ -21,7 +22,7 @@ void send(const char* command) {
 }
 
 void setSideLamp(long mode) {
-    hooks::Hooks<PictureGrabHooks>::get().setSideLamp(mode);
+    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(mode);
 }
 
 // Sends the level in the board's form when it differs from the copy last sent.
@@ -135,10 +136,10 @@ short SwitchWorld(UInt8 kind) {
     } else {
         if (gDOAL_FF_Stat == 0) doalOnSequence();
         if (isRGBDOAL2()) {
-            q7n::hooks::Hooks<PictureGrabHooks>::get().setSideLamp(1);
+            q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
             gSideLampFF_Mode = 1;
         } else {
-            q7n::hooks::Hooks<PictureGrabHooks>::get().setSideLamp(2);
+            q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(2);
         }
         gWantsWorld = kind;
     }

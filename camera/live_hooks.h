@@ -60,9 +60,10 @@ struct OBJ;
 namespace q7n::camera {
 
 // What an object's picture grab asks of the camera calibration: the object's temporary lighting,
-// gain and shutter (true when anything changed), its undoing, the side lamp's state (2 flip-flop)
-// and the red-screen capture of the inspection run (true when the red frame landed in the primary
-// frame world). Until registered: no temporary calibration, no side lamp.
+// gain and shutter (true when anything changed), its undoing, the side lamp's state (2 flip-flop;
+// switching it is asked of MachineEventHooks, machine/machine_events.h) and the red-screen capture of the
+// inspection run (true when the red frame landed in the primary frame world). Until registered: no temporary
+// calibration, no side lamp.
 struct PictureGrabHooks {
     static constexpr const char* kHookBag = "camera.pictureGrab";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
@@ -70,7 +71,6 @@ struct PictureGrabHooks {
     Slot<bool(OBJ** obj)> SetTempCalibrateForObj{"SetTempCalibrateForObj", [](OBJ**) { return false; }};
     Slot<void(short mode)> RestoreTempCalibrate{"RestoreTempCalibrate", [](short) {}};
     Slot<long()> getSideLampOnOff{"getSideLampOnOff", [] { return 0L; }};
-    Slot<void(long mode)> setSideLamp{"setSideLamp", [](long) {}};
     Slot<bool()> CaptureRedScreen{"CaptureRedScreen", [] { return false; }};
 };
 

@@ -16,6 +16,7 @@
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "model/shell_state.h"
 #include "platform/qd/copy_bits.h"
@@ -278,7 +279,7 @@ void endPicGet(short mode) {
     auto& grab = q7n::hooks::Hooks<PictureGrabHooks>::get();
     doSGUnPause();
     grab.RestoreTempCalibrate(mode);
-    if (mode == 0) grab.setSideLamp(0);
+    if (mode == 0) q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
 }
 
 short aidBrightnessIrregularity() {

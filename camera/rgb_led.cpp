@@ -124,7 +124,7 @@ void applyRGBChannelLevel(int channel, long level) {
 void applyRGBChannelOn(int channel, bool on) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        hooks::Hooks<PictureGrabHooks>::get().setSideLamp(on ? 1 : 0);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(on ? 1 : 0);
         break;
     case RgbLight::greenLED:
         switchOutput(on, gHML_GREEN_STAT, "O22\r", "O-22\r");

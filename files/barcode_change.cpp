@@ -11,9 +11,11 @@
 
 #include "files/file_hooks.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -43,8 +45,7 @@ void emptyBuffer() {
 }
 
 std::string loadedProgramName() {
-    auto& window = q7n::files::Hooks<q7n::files::MainWindowFileHooks>::get();
-    return window.windowTitle(window.mainWindow());
+    return q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().windowTitle(gMainWin);
 }
 
 bool lengthAllowed(std::size_t length) {
@@ -143,7 +144,7 @@ short NeedChangeProgramFromBarcode(WindowRef window, const char* code) {
     int wildcards = 0;
     const RecentNode* node = GetRecentNodeFromBarcode(code, &wildcards);
     if (!node) return 0;
-    const std::string loaded = q7n::files::Hooks<q7n::files::MainWindowFileHooks>::get().windowTitle(window);
+    const std::string loaded = q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
     return FilenameFromFullPath(node->param.fullPath) == loaded ? 3 : 0;
 }
 
@@ -401,7 +402,7 @@ int getBarCode_Keyboard() {
 short GetFerrodineDisplayMessage(WindowRef window) {
     ResetFerrodineDisplay();
     if ((customerDisplayBits() & 0x1) == 0) return 0;
-    const std::string name = q7n::files::Hooks<q7n::files::MainWindowFileHooks>::get().windowTitle(window);
+    const std::string name = q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
     RecentNode* node = FindRecentFNameNode(name.c_str());
     if (node == nullptr) return 0;
     gCustomer.message.assign(node->param.note, strnlen(node->param.note, sizeof node->param.note));

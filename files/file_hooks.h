@@ -103,21 +103,21 @@ struct ShellFileHooks {
     Slot<void()> updateSaveTime{"updateSaveTime", [] {}};
 };
 
-// The main window: message line, title (UTF-8; empty without window), proxy icon
-// and the controller's title with the object count, its mode (3 forbids automatic saving) and the window
-// itself.
+// The main window: message line, a window titled (its title is read from the window toolkit,
+// platform/toolbox/window_toolkit.h), proxy icon and the controller's title with the object count,
+// and its mode (3 forbids automatic saving). The window itself is the shell's state
+// (model/shell_state.h).
 struct MainWindowFileHooks {
     static constexpr const char* kHookBag = "files.mainWindow";
     Slot<void(std::string_view text)> showMessageLine{"showMessageLine", [](std::string_view) {}};
-    Slot<std::string(WindowRef window)> windowTitle{"windowTitle", [](WindowRef) { return std::string(); }};
-    Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
-                                                                        [](WindowRef, std::string_view) {}};
+    // Titles a window and, for the main window, the title the operator sees.
+    Slot<void(WindowRef window, std::string_view title)> titleWindow{"titleWindow",
+                                                                     [](WindowRef, std::string_view) {}};
     Slot<void(WindowRef window, const FSSpec* file)> setMainWindowProxy{"setMainWindowProxy",
                                                                         [](WindowRef, const FSSpec*) {}};
     Slot<void(std::string_view title, long objects)> setNSWindowTitle{"setNSWindowTitle",
                                                                       [](std::string_view, long) {}};
     Slot<long()> mainWindowMode{"mainWindowMode", [] { return 0L; }};
-    Slot<WindowRef()> mainWindow{"mainWindow", []() -> WindowRef { return nullptr; }};
     // The title, proxy and controller title after a save.
     Slot<void(WindowRef window, const FSSpec& file)> windowSaved{"windowSaved",
                                                                  [](WindowRef, const FSSpec&) {}};

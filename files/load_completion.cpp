@@ -18,6 +18,7 @@
 #include "model/objects/universal_file.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/stamp_copy.h"
@@ -120,7 +121,7 @@ void completeSuccessfulRead(WindowRef window, FSSpec* spec, const LoadOutcome& o
     else
         doAutoVersionUp(outcome.version);
 
-    Hooks<MainWindowFileHooks>::get().setWindowTitle(window, title);
+    Hooks<MainWindowFileHooks>::get().titleWindow(window, title);
     Hooks<MainWindowFileHooks>::get().setMainWindowProxy(window, spec);
     Hooks<MainWindowFileHooks>::get().setNSWindowTitle(title, outcome.objectsRead);
     upeddata = 1;
@@ -335,7 +336,7 @@ std::string loadedTitle(const FSSpec& file, short version) {
 
 void plainClearAllObj() {
     // A program kept in memory survives the clearing: its lists move into the kept copy first.
-    SaveAndClear(Hooks<MainWindowFileHooks>::get().mainWindow());
+    SaveAndClear(gMainWin);
     clearUndo(nullptr);
     for (long side : {kSideA, kSideB, kSideStamp}) {
         SideScope scope(side);
@@ -358,7 +359,7 @@ void clearProgramObjects() {
 UInt8 completeProgramLoad(WindowRef window, FSSpec* spec, const LoadOutcome& outcome) {
     if (outcome.aborted) {
         clearProgramObjects();
-        Hooks<MainWindowFileHooks>::get().setWindowTitle(window, getCStrings(131, 1));
+        Hooks<MainWindowFileHooks>::get().titleWindow(window, getCStrings(131, 1));
         Hooks<VariationFileHooks>::get().closeVariation();
         if (outcome.dbStarted) Hooks<StampDatabaseHooks>::get().waitLatestStampDate();
         return 1;

@@ -24,6 +24,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/base/natural_compare.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
@@ -571,7 +572,7 @@ void ModelVariation::saveDataToPath(const std::string& path) {
     }
     if (!master) {
         addRecentOf(path, false);
-        WriteNoteLot2myConfig2(Hooks<MainWindowFileHooks>::get().mainWindow(), false);
+        WriteNoteLot2myConfig2(gMainWin, false);
         setVariationPath(path);
         addVariationNameToWindow();
     }

@@ -4,8 +4,10 @@
 
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_editing.h"
 #include "model/stamps/pack_geometry.h"
+#include "platform/toolbox/window_toolkit.h"
 
 namespace q7n::files {
 
@@ -14,8 +16,9 @@ void plainPackHaveToZoom(std::uint32_t featureWord) {
     PackHaveToZoom(long(featureWord), &converted);
     if (converted == 0) return;
     auto& window = q7n::hooks::Hooks<MainWindowFileHooks>::get();
-    WindowRef main = window.mainWindow();
-    window.setWindowTitle(main, window.windowTitle(main) + "(AnglePack)");
+    WindowRef main = gMainWin;
+    window.titleWindow(main,
+                       q7n::hooks::Hooks<q7n::WindowToolkitHooks>::get().windowTitle(main) + "(AnglePack)");
     gFs.name[0] = 0;
 }
 

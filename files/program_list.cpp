@@ -18,12 +18,14 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/base/fixed_text.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
 
 Q7N_HOOK_BAG(q7n::files::ProgListHooks)
@@ -43,15 +45,15 @@ bool programsInMemory() {
 }
 
 std::string titleOf(WindowRef window) {
-    return Hooks<q7n::files::MainWindowFileHooks>::get().windowTitle(window);
+    return Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
 }
 
 WindowRef mainWindow() {
-    return Hooks<q7n::files::MainWindowFileHooks>::get().mainWindow();
+    return gMainWin;
 }
 
 void setTitle(WindowRef window, std::string_view title) {
-    Hooks<q7n::files::MainWindowFileHooks>::get().setWindowTitle(window, title);
+    Hooks<q7n::files::MainWindowFileHooks>::get().titleWindow(window, title);
 }
 
 std::string fileNameOf(const FSSpec& spec) {

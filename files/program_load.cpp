@@ -48,6 +48,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/progress_bar.h"
 
@@ -792,7 +793,7 @@ ObjStep readSideObjects(Reading& rd, long s, bool sideBOnly) {
 
 bool sameAsTitle(WindowRef window, const FSSpec& spec) {
     // Without a window there is no title to compare.
-    const std::string title = Hooks<MainWindowFileHooks>::get().windowTitle(window);
+    const std::string title = Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
     return !title.empty() && title == q7n::fromPascal(spec.name);
 }
 

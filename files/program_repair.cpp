@@ -510,7 +510,7 @@ Boolean rescueFalseMask(bool stampsFlagged, bool boardFlagged) {
             const short angle =
                 short(rollFlag2AngleNeg((**st).rollFlag) - rollFlag2AngleNeg((**giver).rollFlag) + 360);
             takeTurnedMask(giver, st, angle);
-            q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(st, (**st).changeBits);
+            q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStampForEdit(st, (**st).changeBits);
             rescued = true;
         } else {
             DebugPrintfWithTime("[mask] Rescure false Mask(2) NG type:%d zData:%d %s", int((**st).kind),

@@ -41,6 +41,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/shell_state.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
@@ -53,6 +54,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
 
 UInt32 gNextSaveTime = 0;
@@ -711,8 +713,7 @@ void saveOtherSide(const FSSpec& file) {
         kept[std::size_t(s)] = getHeadObjSide(s);
         setHeadObjSide(nullptr, int(s));
     }
-    const UInt8 saved =
-        doSaveSub(Hooks<MainWindowFileHooks>::get().mainWindow(), &dotOne, kSaveInnerDoubleSide);
+    const UInt8 saved = doSaveSub(gMainWin, &dotOne, kSaveInnerDoubleSide);
     for (long s = 0; s < 3; ++s) setHeadObjSide(kept[std::size_t(s)], int(s));
     if (saved != 1) return;
     if (const OSErr err = moveToOtherSide(dotOne, file); err != noErr) {
@@ -781,7 +782,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
         }
     } else {
         FSSpec chosen{};
-        if (window) q7n::toPascal(Hooks<MainWindowFileHooks>::get().windowTitle(window), chosen.name, 63);
+        if (window) q7n::toPascal(Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window), chosen.name, 63);
         if (!getSaveFileName(&chosen, nullptr, programFileType())) {
             putTextsBack();
             return fail();
@@ -893,7 +894,7 @@ UInt8 doSaveSub(WindowRef window, FSSpec* spec, short flags) {
 void doForceSave() {
     gNowAutoSaving = true;
     OutputOperationLog("-----> doForceSave()");
-    const UInt8 result = doSaveSub(Hooks<MainWindowFileHooks>::get().mainWindow(), &gFs, 0);
+    const UInt8 result = doSaveSub(gMainWin, &gFs, 0);
     if (result != 1) updateSaveTime();
     OutputOperationLog("<----- doForceSave() ret:%d", int(result));
     gNowAutoSaving = false;

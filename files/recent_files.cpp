@@ -20,6 +20,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/window_toolkit.h"
 
 RecentList* gRecentList = nullptr;
 FSSpec gRecentPreferFile{};
@@ -74,7 +75,7 @@ std::string nameKey(const char* name) {
 }
 
 std::string programNameOf(WindowRef window) {
-    return Hooks<q7n::files::MainWindowFileHooks>::get().windowTitle(window);
+    return Hooks<q7n::WindowToolkitHooks>::get().windowTitle(window);
 }
 
 } // namespace

@@ -206,7 +206,7 @@ void update_copyobjPic(OBJ** obj) {
             }
         }
     });
-    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(stamp, 8);
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStampForEdit(stamp, 8);
 }
 
 short add_copyobjPic(OBJ** obj, PicHandle picture) {

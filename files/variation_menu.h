@@ -63,11 +63,11 @@ struct VariationShellHooks {
     Slot<bool()> possibleAutoDeal{"possibleAutoDeal", plainPossibleAutoDeal};
     // Opens the file through the shell's open command in the main window.
     Slot<void(const FSSpec& file)> openFile{"doOpen", [](const FSSpec&) {}};
-    // The editor's needs: results of the current side cleared, the object's real board position,
-    // the selection, the highlighted object (null: none), the live view and the board map
-    // refreshed. The main window's mode is asked of PackHooks (model/stamps/pack_hooks.h), the stage
-    // move of ImageDebugHooks (imaging/numeric/image_debug.h).
-    Slot<void()> clearFinsh{"clearFinsh", [] {}};
+    // The editor's needs: the object's real board position, the selection, the highlighted object
+    // (null: none), the live view and the board map refreshed. The main window's mode is asked of
+    // PackHooks (model/stamps/pack_hooks.h), the stage move of ImageDebugHooks
+    // (imaging/numeric/image_debug.h), clearing the side's results of InspectionFileHooks
+    // (files/file_hooks.h).
     Slot<LongPoint(OBJ** obj)> realPosition{"getObjRealLongPoint", [](OBJ**) { return LongPoint{}; }};
     Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     Slot<void(OBJ** obj)> setPackInObj{"setPackInObj", [](OBJ**) {}};

@@ -44,8 +44,6 @@ namespace q7n::inspection {
 void registerPackChecks() {
     auto& h = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
     h.checkObjOne = [](OBJ** obj) { return ::checkObjOne(obj); };
-    h.zoomToUnZoomRect = [](Rect* r) { ZoomToUnZoomRect(r); };
-    h.unZoomToZoomRect = [](Rect* r) { UnZoomToZoomRect(r); };
     h.zoomToUnZoomPoint = [](DoublePoint* p) { ZoomToUnZoomPoint(p); };
     h.unZoomToZoomPoint = [](DoublePoint* p) { UnZoomToZoomPoint(p); };
 }

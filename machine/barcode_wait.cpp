@@ -242,7 +242,7 @@ bool doDelayInspection() {
     DebugPrintfWithTime("[doDelayInspection] ===>");
     gNeedDelayInspection = 0;
     loader.hiliteGpButton(6, 1);
-    run.clearFinsh();
+    q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearFinsh();
     if (gVelkoraInlineType != 0) loader.RemoteControlSendKey('G');
     run.setContRun(0);
     DebugPrintfWithTime("[doDelayInspection] <===");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/cache/sleep_queue.h"
+#include "imaging/filters/red_world.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/line_receivers.h"
@@ -14,6 +16,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
+#include "platform/ui/alert_services.h"
 
 UInt8 gSendCommand = 1;
 UInt8 errorEvent = 0;
@@ -89,16 +92,16 @@ KeyAction onEventLetter(char letter) {
             }
             q7n::machine::sendLoaderFrame("\x02"
                                           "B\r\n");
-            shell().activePauseButton();
+            Hooks<q7n::ui::AlertServices>::get().activePauseButton();
             return KeyAction::Stop;
         }
         errorEvent = 1;
-        if (running) shell().activePauseButton();
+        if (running) Hooks<q7n::ui::AlertServices>::get().activePauseButton();
         return KeyAction::Stop;
     }
     if (letter == 'P' && !inLine && shell().isRunning()) {
         errorEvent = 1;
-        shell().activePauseButton();
+        Hooks<q7n::ui::AlertServices>::get().activePauseButton();
     }
     return KeyAction::GoOn;
 }
@@ -297,7 +300,7 @@ void delayPromAndSGIdle() {
     } else if (cam.isHITACHI() && cam.frameRate() == 15) {
         q7n::time::sleepMicros(4000);
     } else {
-        cam.capture();
+        Hooks<q7n::filters::RedWorldHooks>::get().capture();
         q7n::time::sleepTicks(1);
     }
 }
@@ -342,7 +345,7 @@ int getErrorSignalType(const char* line) {
 
 bool CheckStop() {
     if (shell().stopButtonPressed()) {
-        shell().activeStopButton();
+        Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         return true;
     }
     long code = '?';

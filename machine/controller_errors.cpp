@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/cache/sleep_queue.h"
 #include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -201,7 +202,7 @@ short doSDXError(short reported, const char* report) {
     }
 
     q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().SwitchWorld(0);
-    errorShell().activeStopButton();
+    Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     gIsSDXError = 1;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/filters/red_world.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
@@ -250,7 +251,7 @@ bool SetCameraOffsetWithReading(bool apply) {
 bool AdjustPositionWithEncoder() {
     if (!captureBackEnd() || !isHasEncoder) return false;
     const bool sent = WriteEncoderCommand();
-    q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().capture();
+    q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get().capture();
     if (!sent) return false;
     return SetCameraOffsetWithReading(true);
 }

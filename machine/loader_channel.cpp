@@ -11,6 +11,7 @@
 
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "imaging/cache/sleep_queue.h"
 #include "machine/barcode_wait.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -117,7 +118,7 @@ void showErrorFrame(std::string_view body, bool loaderButton) {
     GetLoaderErrorString(std::string(body.substr(1)).c_str(), text);
     gBR_CommandCount = 0;
     gInLineBarcodeStr[0] = 0;
-    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activeStopButton();
+    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     if (loaderButton) q7n::hooks::Hooks<q7n::machine::ErrorReportHooks>::get().SetLoaderButton(1, 0);
     doErrorOut2(q7n::PascalString(text).p());
 }
@@ -142,15 +143,15 @@ void boardInPlace() {
             if (gVelkoraInlineType & 0x2) delay(gNoWaitForFastInline == 1 ? 6 : 30);
             if (gWaitBarcodeReading) {
                 setNeedDelayInspection(true);
-                shell.activeStopButton();
+                q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
             } else {
-                run.clearFinsh();
+                q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearFinsh();
                 loader.RemoteControlSendKey('G');
                 run.setContRun(0);
                 run.clearFinshed();
             }
         } else {
-            shell.activeStopButton();
+            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         }
     }
     gInCommandForAging = 2;

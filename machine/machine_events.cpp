@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/filters/red_world.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -371,9 +372,9 @@ bool mmcbEvent(long event) {
         if (gain > 0) {
             up().SetUserTempGainNumber(-1);
             up().SetTempCalibrate(gain);
-            auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
-            camera.capture();
-            camera.capture();
+            auto& redWorld = q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get();
+            redWorld.capture();
+            redWorld.capture();
         }
         DebugPrintfWithTime("<<<outOfHome");
         return true;

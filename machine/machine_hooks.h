@@ -29,10 +29,10 @@ struct CameraKindHooks {
     Slot<bool()> isHITACHI{"isHITACHI", [] { return false; }};      // a Hitachi camera
     Slot<long()> hasSideCamera{"hasSideCamera", [] { return 0L; }}; // 2: the side camera is fitted
     Slot<long()> frameRate{"frameRate", [] { return 0L; }};         // frames per second of the camera
-    // One idle turn of the live video; one live view refresh; one frame grabbed.
+    // One idle turn of the live video; one live view refresh. A frame grabbed is asked of the red
+    // world's bag (imaging/filters/red_world.h).
     Slot<void()> sgIdle{"SGIdleSonyDV", [] {}};
     Slot<void()> sgIdleIdle2{"doSGIdleIdle2", [] {}};
-    Slot<void()> capture{"capture", [] {}};
     // The live video paused around a stage move and resumed with up to `grabs` grabs; after the
     // move, the wait until a fresh frame can be trusted (milliseconds waited).
     Slot<void()> doSGPause{"doSGPause", [] {}};
@@ -61,8 +61,8 @@ struct ShellHooks {
     // An inspection runs; the aging run of the service tools goes on (no such tool yet: never).
     Slot<bool()> isRunning{"gNowRun", [] { return false; }};
     Slot<bool()> gAgingRunning{"gAgingRunning", [] { return false; }};
-    Slot<void()> activePauseButton{"activePauseButton", [] {}};
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
+    // Lighting the Pause and Stop buttons is asked of the alert services
+    // (platform/ui/alert_services.h) and the sleep notice (imaging/cache/sleep_queue.h).
     // The mouse button is down on the main window's Stop button.
     Slot<bool()> stopButtonPressed{"checkStopButtonArea", [] { return false; }};
     // The idle step's key reader: non-zero when it reports a key; may set *code.

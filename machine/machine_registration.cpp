@@ -38,8 +38,8 @@ void registerServices() {
 
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.moveStage = [](long x, long y) { return Aptp(x, y); };
-    edit.stagePosition = [] { return getRealPos(); };
-    // The paint pattern's view paints the components placed where the stage stands.
+    // The paint pattern's view paints the components placed where the stage stands; the undo of a
+    // stage move remembers it.
     hooks::Hooks<imaging::SolderPaintHooks>::get().stagePosition = [] { return getRealPos(); };
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/version_resource.h"
+#include "imaging/filters/red_world.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
@@ -297,7 +298,7 @@ void MappingMovePointByStdPalette_sampling(std::span<const LongPoint> positions)
                             int(p.v));
             continue;
         }
-        camera.capture();
+        q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get().capture();
         camera.sgIdleIdle2();
         camera.sgIdleIdle2();
         const LongPoint d = q7n::machine::sampledCorrection(hooks.markProfiles(), scale);

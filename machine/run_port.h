@@ -28,10 +28,10 @@ struct RunPort {
     Slot<void(LongPoint* p)> aidDistortion{"aidDistortion", [](LongPoint*) {}};
     Slot<void(LongPoint* p)> UnAidDistortion{"UnAidDistortion", [](LongPoint*) {}};
 
-    // Whether the image worlds may be flushed for a run; clears the finished results of the last
-    // board; starts a run (0: a new board); the operator's break of a waiting run (0 go on).
+    // Whether the image worlds may be flushed for a run; starts a run (0: a new board); the
+    // operator's break of a waiting run (0 go on). Clearing the finished results of the last board
+    // is asked of InspectionFileHooks (files/file_hooks.h).
     Slot<bool()> canFlushWorld{"canFlushWorld", [] { return true; }};
-    Slot<void()> clearFinsh{"clearFinsh", [] {}};
     Slot<void(short mode)> setContRun{"setContRun", [](short) {}};
     Slot<short()> inspectBreak{"inspectBreak", [] { return short(0); }};
     // Drops the run interlock that the finish step raised, so that the next Run request starts.

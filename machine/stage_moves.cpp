@@ -20,6 +20,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/sounds.h"
 
 LongPoint realPos{0, 0};
@@ -311,7 +312,7 @@ std::string recordedMoveCommands() {
 
 void couldNotMoved() {
     auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
-    if (shell.isRunning()) shell.activePauseButton();
+    if (shell.isRunning()) q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
     sysbeep();
     if (GetVelkoraInlineType() != 0) q7n::machine::sendLoaderFrame("\x02RRB\r\n");
     MMCBErrorSignal(true);

@@ -13,6 +13,7 @@
 #include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_copy.h"
+#include "platform/ui/cell_list.h"
 
 using namespace q7n::obj;
 
@@ -39,7 +40,6 @@ std::vector<OBJ**> packChildren(OBJ** o) {
 void fillCacheAccess(q7n::cache::ObjectAccess& a) {
     a.cacheId = [](OBJ** o) { return UInt32((**o).cacheWorlds); };
     a.setCacheId = [](OBJ** o, UInt32 id) { (**o).cacheWorlds = id; };
-    a.pictureCount = [](OBJ** o) { return short((**o).picNum); };
     a.picture = [](OBJ** o, int n) -> PicHandle {
         if (n < 0 || n >= (**o).picNum || n >= picSlotCapacity(o)) return nullptr;
         return picSlot(o, n);
@@ -118,6 +118,10 @@ void fillLabellingAccess(q7n::labelling::ObjectAccess& a) {
 
 void installImagingAccess() {
     fillCacheAccess(q7n::cache::objectAccess());
+    // The number of pictures an object keeps, for the image cache and the NG list's cells.
+    q7n::hooks::Hooks<q7n::ui::CellListHooks>::get().pictureCount = [](OBJ** o) {
+        return o != nullptr ? short((**o).picNum) : short(0);
+    };
     fillLabellingAccess(q7n::labelling::objectAccess());
 }
 

@@ -15,6 +15,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/qfbs_rules.h"
+#include "platform/toolbox/window_toolkit.h"
 
 namespace q7n::test {
 namespace {
@@ -41,8 +42,10 @@ protected:
         // Recorded answers again: the start-up list gives the alerts their windows.
         answers = std::make_unique<RecordingPresenter>();
         auto& s = app::programCommandServices();
-        s.setWindowTitle = [](WindowRef, std::string_view) {};
-        s.windowTitle = [](WindowRef) { return std::string("current"); };
+        hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [](WindowRef, std::string_view) {};
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
+            return std::string("current");
+        };
         s.setWindowProxy = [](WindowRef, const FSSpec&, OSType, OSType) { return true; };
         s.removeWindowProxy = [](WindowRef) {};
         s.selectTool = [](short) {};
@@ -69,6 +72,7 @@ protected:
     }
 
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<model::BoardSizeHooks>::Scoped sizeScope;
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;

@@ -27,6 +27,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/tests/scripted_presenter.h"
 #include "tests/support/scoped_value.h"
 #include "ui/dialog_routing.h"
@@ -207,9 +208,8 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
     std::strcpy(program.number, c.fileMatches ? "PCB-*" : "XY*");
     AddRecentList(&program);
     hooks::Hooks<files::MainWindowFileHooks>::Scoped window;
-    hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [](WindowRef) {
-        return std::string("Board");
-    };
+    hooks::Hooks<WindowToolkitHooks>::Scoped windowToolkit;
+    hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board"); };
     ScriptedAlertPresenter presenter(clock);
     presenter.answer(0);
     app::CocoaMainWindowIdle();

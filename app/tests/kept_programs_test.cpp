@@ -17,6 +17,7 @@
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "ui/main_window.h"
 
 namespace q7n::test {
@@ -32,8 +33,10 @@ protected:
         prefs::write<SInt32>(kPrefProgramsInMemory, 1);
         app::registerProgramCommands();
         auto& s = app::programCommandServices();
-        s.windowTitle = [this](WindowRef) { return title; };
-        s.setWindowTitle = [this](WindowRef, std::string_view t) { title = std::string(t); };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return title; };
+        hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [this](WindowRef, std::string_view t) {
+            title = std::string(t);
+        };
         s.selectTool = [](short tool) { gNowTool = tool; };
         s.hiliteButton = [](short, short) {};
         hooks::Hooks<files::ProgListHooks>::get().flushMainWindow = [](WindowRef w) { app::doFlush(w); };
@@ -74,6 +77,7 @@ protected:
     std::string title;
     RecordingPresenter presenter;
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;

@@ -63,8 +63,8 @@ protected:
         gPreH = NewHandleClear(long(kPrefersSize));
         ASSERT_NE(gPreH, nullptr);
 
-        // The side lamp belongs to the calibration tools not built yet: the machine's events and
-        // the camera ask for it through their own bags.
+        // The side lamp belongs to the calibration tools not built yet: the machine's events, the
+        // camera and the checks above ask for it through the machine's bag.
         auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
         events.setSideLamp = [this](long mode) { record("side lamp " + std::to_string(mode)); };
         events.setSideLampLevel = [this](long level) {
@@ -72,9 +72,6 @@ protected:
             record("side lamp level " + std::to_string(level));
         };
         events.getSideLampLevel2 = [this] { return sideLampLevel; };
-        hooks::Hooks<camera::PictureGrabHooks>::get().setSideLamp = [this](long mode) {
-            record("side lamp " + std::to_string(mode));
-        };
         auto& camera = app::cameraPort();
         camera.closeDOALWin = [this] { record("close DOAL window"); };
         camera.set_KP_FD32F_value_offset = [this] { record("camera value offset"); };

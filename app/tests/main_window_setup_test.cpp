@@ -50,7 +50,7 @@ protected:
         usePortDepth(32);
         gMainWin = ui::newWindow(kPortBounds);
         window_ = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [this](WindowRef) { return port_; };
+        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef) { return port_; };
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);

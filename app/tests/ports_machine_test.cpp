@@ -66,7 +66,6 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &r.aidDistortion,
         &r.UnAidDistortion,
         &r.canFlushWorld,
-        &r.clearFinsh,
         &r.setContRun,
         &r.inspectBreak,
         &r.clearFinshed,

@@ -13,6 +13,7 @@
 #include "machine/controller_events.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/tests/store_fixture.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 
 namespace q7n::test {
@@ -27,9 +28,7 @@ protected:
         std::strcpy(r.fullPath, "/p/Board");
         std::strcpy(r.number, "AB?D");
         AddRecentList(&r);
-        hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [](WindowRef) {
-            return std::string("Board");
-        };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board"); };
         auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
         line.jmMode = [] { return true; };
         line.inlineConveyor = [] { return true; };
@@ -54,6 +53,7 @@ protected:
     };
     std::vector<Sent> sent;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<WindowToolkitHooks>::Scoped restoreWindowToolkit;
     hooks::Hooks<files::ProductCheckHooks>::Scoped restoreLine;
     hooks::Hooks<ui::AlertServices>::Scoped restoreLoader;
     RecordingPresenter presenter;

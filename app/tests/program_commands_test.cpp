@@ -40,11 +40,13 @@ protected:
         ProgramTest::SetUp();
         app::registerProgramCommands();
         auto& s = app::programCommandServices();
-        s.setWindowTitle = [this](WindowRef, std::string_view title) {
+        hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [this](WindowRef, std::string_view title) {
             titles.emplace_back(title);
             calls.push_back("title " + std::string(title));
         };
-        s.windowTitle = [](WindowRef) { return std::string("current"); };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) {
+            return std::string("current");
+        };
         s.setWindowProxy = [this](WindowRef, const FSSpec& file, OSType creator, OSType type) {
             calls.push_back("proxy " + q7n::fromPascal(file.name) +
                             (creator == FOUR_CHAR_CODE("Q7N4") ? " Q7N4" : "") +
@@ -88,6 +90,7 @@ protected:
 
     RecordingPresenter presenter;
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<files::VolumeFileHooks>::Scoped volumeScope;

@@ -24,6 +24,7 @@
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 
@@ -82,8 +83,10 @@ protected:
         DisposeRecentListClass();
         app::registerProgramCommands();
         auto& s = app::programCommandServices();
-        s.windowTitle = [this](WindowRef) { return title; };
-        s.setWindowTitle = [this](WindowRef, std::string_view t) { title = t; };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return title; };
+        hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [this](WindowRef, std::string_view t) {
+            title = t;
+        };
         s.hiliteButton = [](short, short) {};
         s.sysbeep = [this] { ++beeps; };
         s.shiftHeld = [] { return false; };
@@ -117,6 +120,7 @@ protected:
 
     ScriptedAlerts alerts;
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<files::ShellFileHooks>::Scoped shellScope;

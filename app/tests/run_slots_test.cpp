@@ -78,8 +78,7 @@ const SlotList kNotBuiltYet = {
     // Stereo inspection; the channel-pick window.
     {"camera.liveOverlays", {"stereoArea", "gSideLampFF_Mode_PicUpRed"}},
     // The side lamp and the temporary camera settings of the camera and lighting calibration.
-    {"camera.pictureGrab",
-     {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff", "setSideLamp"}},
+    {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate", "getSideLampOnOff"}},
     // The DOAL item selection window.
     {"checks.color.windows", {"choiceScreenToUse"}},
     // The lot control's windows and the review server.

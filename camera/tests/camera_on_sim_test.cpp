@@ -143,7 +143,7 @@ TEST_F(CameraOnSimulator, FramesAreTheBoardWhereTheStageStands) {
     ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
     hooks::Hooks<qd::MainWindowHooks>::Scoped windowScope;
     WindowRef window = reinterpret_cast<WindowRef>(this);
-    hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [window, port](WindowRef w) -> CGrafPtr {
+    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [window, port](WindowRef w) -> CGrafPtr {
         return w == window ? port : nullptr;
     };
     ScopedValue<WindowRef> mainWin(gMainWin, window);

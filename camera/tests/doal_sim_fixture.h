@@ -47,9 +47,9 @@ struct SideLampStandIn {
     std::vector<long> modes; // every request, refused ones too
     void install() {
         auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
-        grab.setSideLamp = [this](long m) { set(m); };
         grab.getSideLampOnOff = [this] { return mode < 0 ? 0L : mode; };
         auto& cal = hooks::Hooks<machine::MachineEventHooks>::get();
+        cal.setSideLamp = [this](long m) { set(m); };
         cal.setSideLampLevel = [this](long v) {
             if (v == level) return;
             level = v;

@@ -86,7 +86,7 @@ protected:
         const Rect content{0, 0, 600, 800};
         ASSERT_EQ(NewGWorld(&port, 16, &content, nullptr, nullptr, 0), noErr);
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [window, this](WindowRef w) -> CGrafPtr {
+        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [window, this](WindowRef w) -> CGrafPtr {
             return w == window ? port : nullptr;
         };
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{2000, 1500});

@@ -458,9 +458,8 @@ TEST_F(LiveView, StepShowsTheBoardWorldInTheMainWindow) {
     std::memset(GetPixBaseAddr(ppm), 0x11, std::size_t(GetPixRowBytes(ppm)) * 600);
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped windowScope;
     WindowRef window = reinterpret_cast<WindowRef>(this);
-    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [window, port](WindowRef w) -> CGrafPtr {
-        return w == window ? port : nullptr;
-    };
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort =
+        [window, port](WindowRef w) -> CGrafPtr { return w == window ? port : nullptr; };
     q7n::test::ScopedValue<WindowRef> mainWin(gMainWin, window);
     doSGIdle(window, 1);
     const Rect tv{20, 20, 492, 652};

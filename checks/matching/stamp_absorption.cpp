@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 
+#include "camera/digital_zoom.h"
 #include "checks/matching/shell_port.h"
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/group_object.h"
 #include "model/objects/obj_lists.h"
@@ -49,8 +51,7 @@ Rect snapWorldBounds() {
 // The stamp's rectangle in the unzoomed view.
 Rect snapStampRect(OBJ** stamp) {
     Rect r = (**stamp).rect;
-    if ((**stamp).flags & kObjFlagZoomed)
-        q7n::hooks::Hooks<q7n::model::PackHooks>::get().zoomToUnZoomRect(&r);
+    if ((**stamp).flags & kObjFlagZoomed) q7n::labelling::labellingHooks().zoomToUnZoomRect(&r);
     return r;
 }
 
@@ -306,7 +307,7 @@ void CAbsorptionStampMulti::Absorption(OBJ** candidate, Rect* box) {
 // ---- Entry points --------------------------------------------------------------------------------
 
 void AbsorptionStamp(OBJ** stamp, Rect* box) {
-    if (q7n::hooks::Hooks<q7n::model::StampCursorHooks>::get().getNowDZoom2() != 0) return;
+    if (q7n::camera::getNowDZoom2() != 0) return;
     if (q7n::prefs::read<SInt32>(kPrefSnapOn) != 0) {
         if (!gAbsorptionStamp) gAbsorptionStamp = new CAbsorptionStamp;
         gAbsorptionStamp->Absorption(stamp, box);

@@ -19,6 +19,7 @@
 #include "checks/matching/open_cv_utility.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_flags.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/system/system_globals.h"
@@ -448,7 +449,7 @@ long FindPicByCV(OBJ** obj, GWorldPtr world) {
     const Rect rect = (**obj).rect;
     const long packed = FindPicByCV(world, tdGrown(rect, 5, 5), list, rect, kLeastMatchLevel);
     const short dh = short(std::uint32_t(packed) >> 16), dv = short(packed & 0xFFFF);
-    if (dh || dv) q7n::hooks::Hooks<q7n::model::PackHooks>::get().offsetObj(obj, dh, dv);
+    if (dh || dv) q7n::model::groupHooks().offsetObj(obj, dh, dv);
     return packed;
 }
 

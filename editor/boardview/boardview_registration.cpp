@@ -51,9 +51,6 @@ void registerServices() {
     auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     edit.pixelToRealZoom = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
     edit.sideObjSize = [](long side) { return GetSideObjSize(side); };
-    hooks::Hooks<model::PackHooks>::get().offsetObj = [](OBJ** obj, long dh, long dv) {
-        OffsetObj(obj, dh, dv);
-    };
     model::turnHooks().selectionList = [](Rect* bounds) {
         long count = 0;
         std::vector<OBJ**> objs;
@@ -87,7 +84,7 @@ void registerServices() {
     hooks::Hooks<model::ObjectEditHooks>::get().reSizeObj = [](OBJ** obj, Rect r) { ReSizeObj(obj, r); };
     auto& group = model::groupHooks();
     group.offsetObj = [](OBJ** obj, long dh, long dv) { OffsetObj(obj, dh, dv); };
-    group.rectToViewRect = [](Rect* r, OBJ** obj) { return ::RectToViewRect(r, obj); };
+    group.rectToViewRectScale = [](Rect* r, OBJ** obj) { return ::RectToViewRect(r, obj); };
     // The way back: the view conversion is a scale and a shift on each axis, read off two points.
     group.viewRectToRect = [](Rect* r, OBJ** obj) {
         Rect zero{0, 0, 0, 0}, far{1000, 1000, 1000, 1000};
@@ -101,7 +98,6 @@ void registerServices() {
         *r = Rect{back(r->top, zero.top, sv), back(r->left, zero.left, sh), back(r->bottom, zero.top, sv),
                   back(r->right, zero.left, sh)};
     };
-    group.getNowDZoom2 = [] { return short(getNowDZoom2()); };
     group.visibleRect = [] { return currentTvRect(); };
     group.frameColor = [](short index) { frameColor(index); };
     group.iconAvailable = [](short number) {
@@ -121,7 +117,7 @@ void registerServices() {
 
     // A pack's children are drawn with the board view's frames, zoom and view rectangle.
     auto& packs = hooks::Hooks<model::PackHooks>::get();
-    packs.rectToViewRect = [](Rect* r, OBJ** obj, bool boardViewAsZoom) {
+    packs.childRectToViewRect = [](Rect* r, OBJ** obj, bool boardViewAsZoom) {
         RectToViewRect(r, obj);
         if (!boardViewAsZoom) return;
         // The zoomed view's shift from the zoom rectangle to the board view is taken back.
@@ -130,7 +126,6 @@ void registerServices() {
         OffsetRect(r, short(-shift.left), short(-shift.top));
     };
     packs.clearPackHits = [] { setPackInObj(nullptr); };
-    packs.getNowDZoom2 = [] { return getNowDZoom2(); };
     packs.DZoom2 = [](unsigned char level) { DZoom2(level); };
     packs.tvRect = [] { return currentTvRect(); };
     packs.drawObjFrame2 = [](CGrafPtr port, OBJ** obj, Rect r, short style, int angle, int dh, int dv) {

@@ -280,7 +280,7 @@ Boolean RepositionSelectObjs() {
         }
     }
     // The lamp and the gain set come back however the pass ended.
-    grab.setSideLamp(sideLamp);
+    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(sideLamp);
     events.SetTempCalibrate(gainSet);
     setCursor(0);
     return result;

@@ -107,7 +107,7 @@ void VariationEditorModel::open() {
     columns_.clear();
     stampList_.clear();
     side_ = int(gSide);
-    editorShell().clearFinsh();
+    hooks::Hooks<InspectionFileHooks>::get().clearFinsh();
     for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) addObjectId(o);
     // The ids and the current variation's flags are on disk before any list names them.
     doForceSave();

@@ -12,6 +12,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 
@@ -66,8 +67,7 @@ class BarcodeProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DisposeRecentListClass();
-        auto& w = hooks::Hooks<files::MainWindowFileHooks>::get();
-        w.windowTitle = [this](WindowRef) { return loaded; };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return loaded; };
     }
     void TearDown() override { DisposeRecentListClass(); }
     static void add(const char* name, const char* number) {
@@ -78,6 +78,7 @@ protected:
     }
     std::string loaded;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restore;
+    hooks::Hooks<WindowToolkitHooks>::Scoped restoreToolkit;
 };
 
 TEST_F(BarcodeProgramTest, FirstSelectingRecordFromTheNewestWins) {
@@ -144,6 +145,7 @@ protected:
     std::vector<std::string> messages;
     hooks::Hooks<files::BarcodeInputHooks>::Scoped restoreInput;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<WindowToolkitHooks>::Scoped restoreWindowToolkit;
 };
 
 TEST_F(BarcodeKeyboardTest, FastKeysMakeOneCodeEndedByReturn) {
@@ -240,9 +242,7 @@ protected:
         std::strcpy(r.fullPath, "/p/Board");
         std::strcpy(r.number, "AB?D,XY*");
         AddRecentList(&r);
-        hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [](WindowRef) {
-            return std::string("Board");
-        };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board"); };
         auto& line = hooks::Hooks<files::ProductCheckHooks>::get();
         line.verifyMode = [this] { return verify; };
         line.jmMode = [this] { return jm; };
@@ -269,6 +269,7 @@ protected:
     std::vector<bool> light;
     FakeClock clock;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<WindowToolkitHooks>::Scoped restoreWindowToolkit;
     hooks::Hooks<files::ProductCheckHooks>::Scoped restoreLine;
     hooks::Hooks<ui::AlertServices>::Scoped restoreLoader;
     RecordingPresenter presenter;
@@ -448,7 +449,7 @@ protected:
         std::strcpy(r.fullPath, "/p/Silent");
         r.note[0] = 0;
         AddRecentList(&r);
-        hooks::Hooks<files::MainWindowFileHooks>::get().windowTitle = [this](WindowRef) { return loaded; };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return loaded; };
         auto& d = hooks::Hooks<files::CustomerDisplayHooks>::get();
         d.draw = [this](WindowRef, const std::string& message, bool option) {
             drawn.push_back(message + (option ? " +option" : ""));
@@ -471,6 +472,7 @@ protected:
     bool pressed = false;
     std::vector<std::string> drawn;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped restoreWindow;
+    hooks::Hooks<WindowToolkitHooks>::Scoped restoreWindowToolkit;
     hooks::Hooks<files::CustomerDisplayHooks>::Scoped restoreDisplay;
 };
 

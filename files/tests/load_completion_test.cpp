@@ -96,8 +96,9 @@ class LoadCompletion : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        hooks::Hooks<files::MainWindowFileHooks>::get().setWindowTitle =
-            [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
+        hooks::Hooks<files::MainWindowFileHooks>::get().titleWindow = [this](WindowRef, std::string_view t) {
+            titles.emplace_back(t);
+        };
         hooks::Hooks<files::CameraFileHooks>::get().setHasUpDownCam = [this](short s) {
             upDown.push_back(s);
         };

@@ -8,6 +8,7 @@
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/toolbox/window_toolkit.h"
 
 namespace q7n::test {
 namespace {
@@ -17,8 +18,8 @@ protected:
     void SetUp() override {
         PackTest::SetUp();
         auto& w = hooks::Hooks<files::MainWindowFileHooks>::get();
-        w.windowTitle = [](WindowRef) { return std::string("prog"); };
-        w.setWindowTitle = [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("prog"); };
+        w.titleWindow = [this](WindowRef, std::string_view t) { titles.emplace_back(t); };
         hooks::Hooks<model::PackHooks>::get().noteX = [this](std::string_view t) { notes.emplace_back(t); };
         savedFs = gFs;
         std::memcpy(gFs.name, "\x04prog", 5);
@@ -29,6 +30,7 @@ protected:
     }
 
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped windowScopeToolkit;
     FSSpec savedFs{};
     std::vector<std::string> titles, notes;
 };

@@ -14,7 +14,10 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/window_toolkit.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -68,9 +71,8 @@ protected:
         prefs::write<SInt32>(kPrefProgramsInMemory, 1);
         input::inputState().reset();
         auto& window = hooks::Hooks<files::MainWindowFileHooks>::get();
-        window.windowTitle = [this](WindowRef) { return title; };
-        window.setWindowTitle = [this](WindowRef, std::string_view t) { title = std::string(t); };
-        window.mainWindow = [] { return kWindow; };
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return title; };
+        window.titleWindow = [this](WindowRef, std::string_view t) { title = std::string(t); };
         auto& list = hooks::Hooks<files::ProgListHooks>::get();
         // The shell's flush resets the modified counters and the undo state.
         list.flushMainWindow = [this](WindowRef) {
@@ -175,7 +177,9 @@ protected:
     int beeps = 0;
     std::vector<std::string> saveOffers, savedAs;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped windowHooks_;
+    hooks::Hooks<WindowToolkitHooks>::Scoped windowHooks_Toolkit;
     hooks::Hooks<files::ProgListHooks>::Scoped listHooks_;
+    ScopedValue<WindowRef> mainWindow_{gMainWin, kWindow};
 };
 
 // A, B, A by the menu and by barcode: each return brings back exactly the objects, side, file,

@@ -124,7 +124,7 @@ class Rescue : public Repair {
 protected:
     void SetUp() override {
         Repair::SetUp();
-        hooks::Hooks<model::StampHooks>::get().setTimeStamp = [this](OBJ** st, short bits) {
+        hooks::Hooks<model::StampHooks>::get().setTimeStampForEdit = [this](OBJ** st, short bits) {
             stamped.push_back({st, bits});
         };
     }

@@ -19,6 +19,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::cache {
 
@@ -63,7 +64,7 @@ void deleteCache(OBJ** obj) {
 }
 
 short pictureCountOf(OBJ** obj) {
-    return objectAccess().pictureCount(obj);
+    return hooks::Hooks<q7n::ui::CellListHooks>::get().pictureCount(obj);
 }
 
 Handle newClearedBlock(long size) {

@@ -58,8 +58,8 @@ struct ObjectAccess {
     // nothing, so no object has a cache.
     Slot<UInt32(OBJ** obj)> cacheId{"cacheId", [](OBJ**) -> UInt32 { return 0; }};
     Slot<void(OBJ** obj, UInt32 id)> setCacheId{"setCacheId", [](OBJ**, UInt32) {}};
-    // The object's number of pictures, and picture n (0-based; null when it has none).
-    Slot<short(OBJ** obj)> pictureCount{"pictureCount", [](OBJ**) -> short { return 0; }};
+    // The object's picture n (0-based; null when it has none). Its number of pictures is asked of
+    // the cell list's bag (platform/ui/cell_list.h).
     Slot<PicHandle(OBJ** obj, int n)> picture{"picture", [](OBJ**, int) -> PicHandle { return nullptr; }};
     // The children whose caches go with a pack's: those of a pack whose children do not keep
     // their caches; empty for any other object.

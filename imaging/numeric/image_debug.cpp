@@ -8,6 +8,7 @@
 
 #include "imaging/fill/image_regions.h"
 #include "imaging/fill/seed_fill.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/world_copies.h"
 #include "platform/geometry/geometry_types.h"
@@ -333,7 +334,7 @@ void ImageDebug::labeling(ImageDebugItem& item, UInt8 zoom, vImage_Buffer* pictu
 }
 
 void ImageDebug::testFilter() {
-    imageDebugHooks().capture();
+    q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get().capture();
     if (items_.empty()) return;
     DebugTargetObject obj;
     if (!imageDebugHooks().selectedObject(&obj)) return;

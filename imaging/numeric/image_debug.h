@@ -106,9 +106,8 @@ struct ImageDebugHooks {
                                                    }};
     // Machine: moves the stage (false without a controller).
     Slot<bool(long x, long y)> Aptp{"Aptp", [](long, long) { return false; }};
-    // Camera: a new frame, and the target picture of a lighting selection as a new ARGB buffer
-    // that the caller frees (false without a camera).
-    Slot<bool()> capture{"capture", [] { return false; }};
+    // Camera: the target picture of a lighting selection as a new ARGB buffer that the caller frees
+    // (false without a camera). A new frame is asked of the red world's bag (imaging/filters/red_world.h).
     Slot<bool(UInt8 lighting, UInt8 zoom, Rect rect, float angle, vImage_Buffer* out)> GetTarget_vImageBuffer{
         "GetTarget_vImageBuffer", [](UInt8, UInt8, Rect, float, vImage_Buffer*) { return false; }};
     // Board view: the selected object (false when none is selected).

@@ -2,6 +2,7 @@
 // object's rectangle, each is tried at up to nine one-pixel places with the capture's red brought
 // to the picture's brightness, and the first good trial decides; with none good the object is NG
 // with the best values found.
+#include "imaging/labelling/bump_objects.h"
 #include "inspection/fillet/fillet_judge.h"
 
 #include <algorithm>
@@ -748,8 +749,7 @@ Boolean checkObjOneFillet(WindowRef, GWorldPtr world, OBJ** obj) {
             // The fillet overlay on the live view, at the found place.
             Rect r = (**obj).rect;
             OffsetRect(&r, shift.h, shift.v);
-            if (world == gWorld || world == gWorld2)
-                q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().unZoomToZoomRect(&r);
+            if (world == gWorld || world == gWorld2) q7n::labelling::labellingHooks().unZoomToZoomRect(&r);
             GWorldPtr from = world, to = world == gVDWorld ? gVDWorld2 : gVDWorld;
             if (world == gWorld) {
                 from = gVDWorld;

@@ -45,7 +45,7 @@ bool output(int number, bool on) {
 }
 
 void setSideLamp(long mode) {
-    q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp(mode);
+    q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(mode);
 }
 
 void sideLampForFillet() {

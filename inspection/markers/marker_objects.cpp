@@ -19,6 +19,7 @@
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
 #include "inspection/view_zoom.h"
+#include "machine/machine_events.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
@@ -273,9 +274,9 @@ short TestMarker(OBJ** object, WindowRef window, GWorldPtr world, Rect* found, P
     q7n::camera::DZoom2(((**object).flags & kObjFlagZoomed) ? 1 : 0);
     const Rect view = q7n::inspection::viewZoomState().tvRect;
     if (world != gVDWorld) q7n::camera::setZoomRect(view);
-    auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
+    auto& events = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     const bool sideLamp = (field<UInt32>(m, kMarkerFlags) & kMarkerFlagSideLamp) != 0;
-    if (sideLamp) grab.setSideLamp(1);
+    if (sideLamp) events.setSideLamp(1);
     waittingForMarker();
     markerSearchHooks().setBinarisationDebug(true);
     short code = kMarkerOK;

@@ -1,6 +1,7 @@
 // The board counts and the services of a board's end.
 #include "inspection/run/board_counts.h"
 
+#include "imaging/cache/sleep_queue.h"
 #include "model/objects/obj_count_fields.h"
 
 #include <cstdio>
@@ -206,7 +207,7 @@ void BoardCountHooks::defaultSideLampOff() {
         q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
 }
 void BoardCountHooks::defaultLightStopButton() {
-    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activeStopButton();
+    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
 }
 bool BoardCountHooks::defaultSetContRunSteps(short mode) {
     return ::setContRun_(mode) != 0;

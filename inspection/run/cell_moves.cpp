@@ -30,6 +30,7 @@
 #include "inspection/shell_port.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/stage_moves.h"
@@ -39,6 +40,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
+#include "platform/ui/alert_services.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ bool pauseLit() {
 }
 
 void lightPauseButton() {
-    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
 }
 
 bool stepMode() {
@@ -112,7 +114,8 @@ void filletLights(LongPoint position, short block) {
     gSendCommand = sendCommand;
     if (fillet) return;
     auto& grab = q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get();
-    if (grab.getSideLampOnOff() == 2) grab.setSideLamp(0);
+    if (grab.getSideLampOnOff() == 2)
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
 }
 
 // Settles the pipelined move started by the previous cell: the prompt, or one retry.

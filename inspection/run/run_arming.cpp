@@ -17,6 +17,7 @@
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "files/variation_menu.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
@@ -52,6 +53,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -165,7 +167,7 @@ template <class F> void forSide(F&& f) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) f(o);
 }
 void stopLit() {
-    machineShell().activeStopButton();
+    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
 }
 std::string barcodeNumber() {
     return tools().GetRollPrinterBarCodeNumber();
@@ -785,7 +787,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             const short screen = h.isScreenButtonIsStop();
             if (screen == 0) {
                 q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 67);
-                q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
+                q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
             } else if (screen == 7) {
                 stopLit();
             }

@@ -37,6 +37,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/alert_services.h"
 
 SInt16 Analysis = 0;
 UInt8 gCheckAllNGs = 0;
@@ -290,7 +291,7 @@ Boolean inspectBreak(WindowRef window) {
             sendVelkoraInlineFrame("B"); // waits for the conveyor's next send time
         else
             writeErrorSignal(true);
-        shell.activePauseButton();
+        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
         FlushEvents(mDownMask | mUpMask, 0);
         return true;
     }

@@ -58,6 +58,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
+#include "platform/ui/alert_services.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -410,7 +411,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     }
     if (stepModeAtNG()) {
         q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().selObj(o);
-        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
+        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
         *ngStop = 1;
         *answer = 0;
         return LoopEnd::Return;
@@ -711,7 +712,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                     }
                     if (stepModePerField()) {
                         *ngStop = 1;
-                        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().activePauseButton();
+                        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
                     }
                     if (gTryCount != 0 && pass.ng != 0 && pass.aidA) {
                         if (pass.ng == 1 && isNG(pass.aidA))

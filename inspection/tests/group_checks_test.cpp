@@ -27,6 +27,7 @@
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::test {
 namespace {
@@ -232,6 +233,7 @@ TEST_F(GroupChecksTest, AFoundGroupsMembersAreJudgedShiftedByItsOffset) {
 
 TEST_F(GroupChecksTest, TheTurnedCopiesJudgeFromTheirMembersCachedPicturesTurned) {
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);
     // The member's picture and its cached world: 4 x 2 pixels of 32 bits counting up.

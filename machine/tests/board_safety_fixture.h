@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/cache/sleep_queue.h"
 #include "machine/board_parameters.h"
 #include "machine/controller_errors.h"
 #include "machine/controller_flags.h"
@@ -132,7 +133,9 @@ protected:
             up.calls.push_back("SwitchWorld " + std::to_string(kind));
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-        shell.activeStopButton = [this] { up.calls.push_back("activeStopButton"); };
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] {
+            up.calls.push_back("activeStopButton");
+        };
         shell.findCommandJob = [this] { return runCommand; };
     }
 
@@ -141,6 +144,7 @@ protected:
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped shellHooks;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraHooks;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
     std::mutex statusMutex;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/filters/red_world.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
@@ -302,7 +303,7 @@ TEST_P(KeyTest, StopAndPauseKeysInsideAWait) {
     int pauses = 0;
     auto& s = hooks::Hooks<machine::ShellHooks>::get();
     s.isRunning = [&] { return c.running; };
-    s.activePauseButton = [&] { ++pauses; };
+    hooks::Hooks<ui::AlertServices>::get().activePauseButton = [&] { ++pauses; };
     board.send(c.bytes);
     ModemLine line;
     EXPECT_EQ(waitProm(line, 60, nullptr), c.result);
@@ -494,7 +495,7 @@ TEST_F(ControllerLineTest, CheckStopAsksTheStopButtonThenTheKeyReader) {
         long seen = 0;
         auto& s = hooks::Hooks<machine::ShellHooks>::get();
         s.stopButtonPressed = [&] { return c.pressed; };
-        s.activeStopButton = [&] { ++lit; };
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++lit; };
         s.termEvent = [&](long* code) {
             seen = *code;
             *code = c.keyCode;
@@ -548,7 +549,10 @@ TEST_P(IdleTest, KeepsTheLiveVideoRunningForItsTime) {
     cam.frameRate = [&] { return c.fps; };
     cam.sgIdle = [&] { calls.push_back("sgIdle"); };
     cam.sgIdleIdle2 = [&] { calls.push_back("sgIdleIdle2"); };
-    cam.capture = [&] { calls.push_back("capture"); };
+    hooks::Hooks<filters::RedWorldHooks>::get().capture = [&] {
+        calls.push_back("capture");
+        return Boolean(true);
+    };
     hooks::Hooks<machine::ShellHooks>::get().systemTask = [&] { calls.push_back("systemTask"); };
     const std::uint64_t before = time::microseconds();
     c.idle();

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/cache/sleep_queue.h"
+#include "imaging/filters/red_world.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
@@ -31,6 +33,7 @@
 #include "machine/serial_ports.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/user_defaults.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -172,6 +175,9 @@ protected:
     BoardEnd board;
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ShellHooks>::Scoped shell;
+    hooks::Hooks<ui::AlertServices>::Scoped pauseButtonScope;
+    hooks::Hooks<cache::SleepHooks>::Scoped stopButtonScope;
+    hooks::Hooks<filters::RedWorldHooks>::Scoped frameGrabScope;
     hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
     hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitor;
     std::vector<std::string> loaderTexts;

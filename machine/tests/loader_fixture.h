@@ -14,6 +14,7 @@
 
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "imaging/cache/sleep_queue.h"
 #include "machine/barcode_wait.h"
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
@@ -76,7 +77,7 @@ protected:
             return alertAnswer;
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-        shell.activeStopButton = [this] { calls.push_back("Stop on"); };
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("Stop on"); };
         shell.stopButtonPressed = [this] { return stopPressed; };
         hooks::Hooks<machine::ErrorReportHooks>::get().SetLoaderButton = [this](short tag, short on) {
             calls.push_back("loader button " + std::to_string(tag) + "," + std::to_string(on));
@@ -97,7 +98,9 @@ protected:
         up.addBlockBarCodeNumber = [this](std::string_view t, long) { blockBarcode = std::string(t); };
         up.GetInspectionName = [this] { return programName; };
         auto& run = machine::runPort();
-        run.clearFinsh = [this] { calls.push_back("clearFinsh"); };
+        hooks::Hooks<files::InspectionFileHooks>::get().clearFinsh = [this] {
+            calls.push_back("clearFinsh");
+        };
         run.setContRun = [this](short) {
             runAt = time::clock().monotonicMicros();
             ++runs;
@@ -168,6 +171,7 @@ protected:
     std::unique_ptr<sim::SimEncoder> encoder;
     hooks::Hooks<machine::LineReceivers>::Scoped receivers;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleepHooks;
     hooks::Hooks<ui::AlertServices>::Scoped alertServices;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editHooks;
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionFiles;

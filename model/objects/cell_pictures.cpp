@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
+#include "imaging/labelling/bump_objects.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_memory.h"
 #include "model/settings/prefers.h"
@@ -51,7 +52,7 @@ void WriteOKPictureParam(OBJ** obj, char* out) {
     Rect r = (**obj).rect;
     // The review side works in the full-resolution scale; an object of the unzoomed scale is
     // converted to it first.
-    if (!((**obj).flags & kObjFlagZoomed)) hooks.unZoomToZoomRect(&r);
+    if (!((**obj).flags & kObjFlagZoomed)) q7n::labelling::labellingHooks().unZoomToZoomRect(&r);
     const long width = r.right - r.left;
     const long height = r.bottom - r.top;
     w[3] = UInt32(SInt32(r.left));

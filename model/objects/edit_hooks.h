@@ -36,19 +36,18 @@ struct ObjectEditHooks {
     // Board view: redraws the main window's drop frame; the memory size of a side's objects
     // with what they own; copies every object of one side into another (true on success; a
     // failed copy leaves the target as it was); shows a stamp as the current stamp after undo;
-    // converts a rectangle of the unzoomed board scale to the full-resolution scale; converts a
-    // length in board-view pixels to stage units (zoom bit: the object lives in the full scale).
+    // converts a length in board-view pixels to stage units (zoom bit: the object lives in the
+    // full scale). Rectangles between the two board scales are converted by the labelling's bag
+    // (imaging/labelling/bump_objects.h).
     Slot<void(bool redraw)> updateDropFrame{"updateDropFrame", [](bool) {}};
     Slot<std::int64_t(long side)> sideObjSize{"sideObjSize", plainSideObjSize};
     Slot<bool(long from, long to)> copySideToSide{"copySideToSide", plainCopySideToSide};
     Slot<void(OBJ** stamp)> refreshStamp{"refreshStamp", [](OBJ**) {}};
-    Slot<void(Rect* r)> unZoomToZoomRect{"unZoomToZoomRect", [](Rect*) { Q7N_NOT_YET("UnZoomToZoomRect"); }};
     Slot<long(long pixels, UInt8 zoomBit)> pixelToRealZoom{"pixelToRealZoom", plainPixelToRealZoom};
 
-    // Machine controller: moves the stage to a board position (true when it got there); the
-    // stage position now.
+    // Machine controller: moves the stage to a board position (true when it got there). The stage
+    // position now is asked of the paint pattern's bag (imaging/fill/solder_paint.h).
     Slot<bool(long x, long y)> moveStage{"moveStage", [](long, long) { return false; }};
-    Slot<LongPoint()> stagePosition{"stagePosition", []() -> LongPoint { return {0, 0}; }};
 
     // Window toolkit: the calculation sheet's own undo and forgetting it; the information line
     // drawn into a window's message area (blue: the line is drawn in blue).

@@ -62,7 +62,7 @@ bool layoutGroupFrame(OBJ** obj, GroupFrameDrawing* out, bool checkIcon) {
     if (checkIcon && !hooks.iconAvailable(d.icon)) return false;
     d.ng = ng;
     // The union in view coordinates; s turns object lengths into view lengths.
-    double s = hooks.rectToViewRect(&u, obj);
+    double s = hooks.rectToViewRectScale(&u, obj);
     if (!(s > 0)) s = 1;
     d.scale = s;
     d.handles = groupHandleRects(u);

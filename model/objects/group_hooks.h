@@ -30,11 +30,11 @@ struct GroupHooks {
                                                       }};
     // Inspection run's view services: converts a rectangle of an object (by its zoom flag) in
     // place to the board view's coordinates; the view scale (view lengths to object lengths).
-    Slot<double(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) { return 1.0; }};
+    Slot<double(Rect* r, OBJ** obj)> rectToViewRectScale{"RectToViewRect", [](Rect*, OBJ**) { return 1.0; }};
     // The inverse conversion.
     Slot<void(Rect* r, OBJ** obj)> viewRectToRect{"ViewRectToRect", [](Rect*, OBJ**) {}};
-    // Board view: the digital zoom state of the view (-1 none, 0 off, 1 zoomed).
-    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    // The digital zoom state of the view is asked of the drawing tools' bag
+    // (imaging/labelling/draw_tools.h).
     // Board view: the visible board area tvRect.
     Slot<Rect()> visibleRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // Board view: the foreground colour of frame index (1: NG frames).

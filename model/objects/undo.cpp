@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "imaging/fill/solder_paint.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
@@ -128,7 +129,7 @@ short doUnDo() {
         undoJob = kUndoHideShow;
         break;
     case kUndoStagePosition: {
-        const LongPoint here = hooks.stagePosition();
+        const LongPoint here = q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().stagePosition();
         // The position left is remembered only once the stage got to the other one.
         if (hooks.moveStage(undoRobotPosition.h, undoRobotPosition.v)) undoRobotPosition = here;
         break;

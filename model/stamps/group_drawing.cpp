@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/fill/image_regions.h"
+#include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/group_object.h"
@@ -80,8 +81,8 @@ void groupOutline(OBJ** obj, Rect* r, bool inPack) {
             Rect c = (**child).rect;
             Rect from = own;
             if (!((**child).flags & kObjFlagZoomed)) {
-                hooks.rectToViewRect(&c, child);
-                hooks.rectToViewRect(&from, child);
+                hooks.rectToViewRectScale(&c, child);
+                hooks.rectToViewRectScale(&from, child);
             }
             MapRect(&c, &from, r);
             groupOutline(child, &c, true);
@@ -138,7 +139,7 @@ Point trackToBoard(Point p, OBJ** obj) {
     return Point{r.top, r.left};
 }
 Rect trackToView(Rect r, OBJ** obj) {
-    if (!trackInLiveWorld()) q7n::model::groupHooks().rectToViewRect(&r, obj);
+    if (!trackInLiveWorld()) q7n::model::groupHooks().rectToViewRectScale(&r, obj);
     return r;
 }
 
@@ -205,7 +206,7 @@ short SetGroupFindArea(OBJ** obj, Point click, short ticks) {
         u = Rect{std::min(u.top, r.top), std::min(u.left, r.left), std::max(u.bottom, r.bottom),
                  std::max(u.right, r.right)};
     }
-    if (!live) hooks.rectToViewRect(&u, members.front());
+    if (!live) hooks.rectToViewRectScale(&u, members.front());
     GroupFindAreaTracker tracker;
     if (!tracker.press(obj, click, ticks != 0, &u)) return 0;
     const Rect visible = hooks.visibleRect();
@@ -230,7 +231,7 @@ short SetGroupFindArea(OBJ** obj, Point click, short ticks) {
         }
         if (shown) FrameRect(&frame);
     }
-    return tracker.release(visible, live, hooks.getNowDZoom2());
+    return tracker.release(visible, live, q7n::labelling::drawToolHooks().getNowDZoom2());
 }
 
 OBJ** MakeGroupObjectForStampList(OBJ** obj) {

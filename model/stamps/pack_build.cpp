@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/labelling/bump_objects.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
@@ -56,7 +57,7 @@ bool buildUnderEdit(OBJ** obj) {
 // The object's rectangle in the zoom scale.
 Rect buildZoomRect(OBJ** obj) {
     Rect r = (**obj).rect;
-    if (!buildZoomed(obj)) buildHooks().unZoomToZoomRect(&r);
+    if (!buildZoomed(obj)) q7n::labelling::labellingHooks().unZoomToZoomRect(&r);
     return r;
 }
 

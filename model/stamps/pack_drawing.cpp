@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/labelling/bump_objects.h"
+#include "imaging/labelling/draw_tools.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -100,8 +102,8 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
             } else if (Point p = placedCenter(rec, i); p.h != 0 || p.v != 0) {
                 // The child keeps the place the user gave it.
                 const Rect r = (**made).rect;
-                drawHooks().offsetObj(made, long(p.h) - (r.left + r.right) / 2,
-                                      long(p.v) - (r.top + r.bottom) / 2);
+                q7n::model::groupHooks().offsetObj(made, long(p.h) - (r.left + r.right) / 2,
+                                                   long(p.v) - (r.top + r.bottom) / 2);
             }
         }
         rec = record(pack);
@@ -111,7 +113,7 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
             setPlacedCenter(rec, i, Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)});
         }
         Rect zr = (**child).rect;
-        if (!drawZoomed(child)) drawHooks().unZoomToZoomRect(&zr);
+        if (!drawZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&zr);
         if (!any)
             u = zr;
         else
@@ -192,7 +194,8 @@ Point drawCentre(const Rect& r) {
 Point packViewShift(OBJ** pack) {
     if (!((**pack).flags & kObjFlagPackViewMark)) return Point{0, 0};
     Rect own = (**pack).rect;
-    if (drawHooks().getNowDZoom2() == 0 && drawZoomed(pack)) drawHooks().zoomToUnZoomRect(&own);
+    if (q7n::labelling::drawToolHooks().getNowDZoom2() == 0 && drawZoomed(pack))
+        q7n::labelling::labellingHooks().zoomToUnZoomRect(&own);
     const Point v = drawCentre((**pack).viewRect), o = drawCentre(own);
     return Point{short(v.v - o.v), short(v.h - o.h)};
 }
@@ -208,13 +211,13 @@ bool anyAnchorKey(SymbolObjUni** rec) {
 Rect SymbolChildFrameRect(OBJ** pack, OBJ** child, unsigned char zoomMode) {
     Rect frame = (**child).rect;
     const bool ownView = ((**pack).flags & kObjFlagPackViewMark) != 0;
-    drawHooks().rectToViewRect(&frame, child, ownView);
+    drawHooks().childRectToViewRect(&frame, child, ownView);
     if (ownView) {
         const Point shift = packViewShift(pack);
         OffsetRect(&frame, shift.h, shift.v);
     }
     for (int step = 0; step < (zoomMode == 2 ? 2 : zoomMode == 1 ? 1 : 0); ++step)
-        drawHooks().unZoomToZoomRect(&frame);
+        q7n::labelling::labellingHooks().unZoomToZoomRect(&frame);
     return frame;
 }
 
@@ -262,7 +265,7 @@ void DrawSymbolChildFrame(CGrafPtr port, OBJ** pack, OBJ** child, long entry, un
 
     SymbolObjUni** rec = record(pack);
     if (entry != 0 || !geometryMark || !rec || !followParents(rec)) return;
-    const short side = h.getNowDZoom2() != 0 ? 6 : 4;
+    const short side = q7n::labelling::drawToolHooks().getNowDZoom2() != 0 ? 6 : 4;
     const std::array<Point, 3> t = SymbolParentTriangle(pack, frame, side, pc);
     if (anyAnchorKey(rec))
         h.fillPath(port, t.data(), 3, frame, 0.9f, 0.0f, 0.9f);
@@ -289,7 +292,7 @@ void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequ
     (**pack).flags |= kViewMarks;
     (**pack).viewRect = view;
     const short savedPen = h.getFramePensize();
-    const short savedZoom = h.getNowDZoom2();
+    const short savedZoom = q7n::labelling::drawToolHooks().getNowDZoom2();
 
     unsigned char zoomMode = 1;
     switch (style) {
@@ -317,7 +320,8 @@ void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequ
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
     OpColor(&white);
     PenMode(patCopy);
-    if (savedZoom >= 0 && h.getNowDZoom2() != savedZoom) h.DZoom2(static_cast<unsigned char>(savedZoom));
+    if (savedZoom >= 0 && q7n::labelling::drawToolHooks().getNowDZoom2() != savedZoom)
+        h.DZoom2(static_cast<unsigned char>(savedZoom));
     ForeColor(blackColor);
     (**pack).flags = savedFlags;
     (**pack).viewRect = savedView;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -115,7 +117,7 @@ DoublePoint editCentre(const Rect& r) {
 
 Rect editZoomRect(OBJ** obj) {
     Rect r = (**obj).rect;
-    if (!editZoomed(obj)) editHooks().unZoomToZoomRect(&r);
+    if (!editZoomed(obj)) q7n::labelling::labellingHooks().unZoomToZoomRect(&r);
     return r;
 }
 
@@ -225,7 +227,7 @@ int MakeTempSymbolObj(OBJ** pack, unsigned char select) {
         if ((**pack).rollAngle != 0) {
             int dh = 0, dv = 0;
             getChildrenOffset(pack, copy, &dh, &dv);
-            editHooks().offsetObj(copy, dh, dv);
+            q7n::model::groupHooks().offsetObj(copy, dh, dv);
             (**copy).rollAngle = (**pack).rollAngle;
         }
         const Rect r = editZoomRect(copy);
@@ -284,7 +286,7 @@ int ReNewSymbolObj(OBJ** pack) {
             int dh = 0, dv = 0;
             getChildrenOffset(pack, o, &dh, &dv);
             (**pack).rollAngle = a;
-            editHooks().offsetObj(o, dh, dv);
+            q7n::model::groupHooks().offsetObj(o, dh, dv);
             (**o).rollAngle = 0;
         }
         const Rect zr = editZoomRect(o);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/labelling/bump_objects.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -74,7 +76,7 @@ SymbolObjUni** OffsetObjSymObj(OBJ** pack, long dh, long dv) {
         }
         // An unzoomed child lives in the half scale; C++ division truncates toward zero.
         const long h = geoZoomed(child) ? dh : dh / 2, v = geoZoomed(child) ? dv : dv / 2;
-        geoHooks().offsetObj(child, h, v);
+        q7n::model::groupHooks().offsetObj(child, h, v);
         rec = record(pack);
         Point p = placedCenter(rec, i);
         p.h = short(p.h + h);
@@ -207,7 +209,7 @@ int RemovePackInPack(OBJ** pack, OBJ** inner) {
             continue;
         }
         Rect r = (**child).rect;
-        if (!geoZoomed(child)) geoHooks().unZoomToZoomRect(&r);
+        if (!geoZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&r);
         if (!any)
             u = r;
         else

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "imaging/formats/jpeg_memory.h"
+#include "imaging/labelling/bump_objects.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/stamps/pack_record.h"
@@ -139,6 +141,20 @@ void plainDoError(short list, short index) {
 bool plainOptionKeyDown() {
     return checkKey(kKeyMaskOption) != 0;
 }
+
+namespace {
+
+// Without a board view an object moves as a plain record, a pack with its instances, and the two
+// board scales meet at the point (0, 0), as soon as the pack code is part of the program.
+[[maybe_unused]] const bool kPlainViewAnswers = [] {
+    groupHooks().offsetObj.setNotConfigured(plainOffsetObj);
+    auto& labels = q7n::labelling::labellingHooks();
+    labels.zoomToUnZoomRect.setNotConfigured(plainZoomToUnZoomRect);
+    labels.unZoomToZoomRect.setNotConfigured(plainUnZoomToZoomRect);
+    return true;
+}();
+
+} // namespace
 
 } // namespace q7n::model
 

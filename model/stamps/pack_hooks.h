@@ -20,7 +20,8 @@
 
 namespace q7n::model {
 
-// The "not configured" answers that take more than a line.
+// The "not configured" answers that take more than a line. The two rectangle conversions are the
+// labelling's answers without a board view once the pack code is part of the program.
 void plainZoomToUnZoomRect(Rect* r);
 void plainUnZoomToZoomRect(Rect* r);
 Handle plainMakeErrPic(GWorldPtr world, Rect r);
@@ -31,8 +32,8 @@ void plainDoError(short list, short index);
 // The model's own stamp creation (stamp_life.h).
 OBJ** plainNewShapeObjWithName(OBJ** obj, char* name);
 
-// The plain model move of an object that the default offsetObj uses: rectangle, second
-// rectangle, polygon and mask region; a pack's instances move with it.
+// The plain model move of an object, the groups' offsetObj answer without a board view:
+// rectangle, second rectangle, polygon and mask region; a pack's instances move with it.
 void plainOffsetObj(OBJ** obj, long dh, long dv);
 // The model's drawing of one child's frame (pack_drawing.h): frame placement, NG-only mode,
 // parent triangle, through the board-view slots below.
@@ -60,10 +61,9 @@ struct PackHooks {
                                       }};
     // Inspection run: the analysis mode word (global Analysis); 0 when not analysing.
     Slot<long()> analysisMode{"analysisMode", [] { return 0L; }};
-    // Inspection run: conversions between the zoomed (full-resolution) and unzoomed scales.
+    // Inspection run: conversions of points between the zoomed (full-resolution) and unzoomed
+    // scales; rectangles are converted by the labelling's bag (imaging/labelling/bump_objects.h).
     // Without a board view the two scales meet at the point (0, 0).
-    Slot<void(Rect* r)> zoomToUnZoomRect{"zoomToUnZoomRect", plainZoomToUnZoomRect};
-    Slot<void(Rect* r)> unZoomToZoomRect{"unZoomToZoomRect", plainUnZoomToZoomRect};
     Slot<void(DoublePoint* p)> zoomToUnZoomPoint{"zoomToUnZoomPoint", [](DoublePoint* p) {
                                                      p->h *= 0.5;
                                                      p->v *= 0.5;
@@ -72,8 +72,8 @@ struct PackHooks {
                                                      p->h *= 2.0;
                                                      p->v *= 2.0;
                                                  }};
-    // Board view: moves an object (rectangle, mask, polygon, second rectangle) by an offset.
-    Slot<void(OBJ** obj, long dh, long dv)> offsetObj{"offsetObj", plainOffsetObj};
+    // Moving an object by an offset is asked of the groups' bag (model/objects/group_hooks.h),
+    // whose answer without a board view is the plain move below.
     // Calibration: the user temporary gain set applied now, 0 when none.
     Slot<short()> userTempGainNumber{"userTempGainNumber", [] { return short(0); }};
     // Measurement checks: whether the object has a length-measurement result, its OK state and
@@ -97,11 +97,10 @@ struct PackHooks {
     // Inspection run: an object's rectangle converted to the live view for its zoom flag; with
     // `boardViewAsZoom` the board view rectangle stands for the zoom rectangle, so the zoomed view
     // adds no shift. Without a live view the rectangle stays as it is.
-    Slot<void(Rect* r, OBJ** obj, bool boardViewAsZoom)> rectToViewRect{"rectToViewRect",
-                                                                        [](Rect*, OBJ**, bool) {}};
-    // Board view: the digital-zoom state (-1 without a camera view, 0 off, else the level), and
-    // setting it; the board view rectangle (tvRect).
-    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
+    Slot<void(Rect* r, OBJ** obj, bool boardViewAsZoom)> childRectToViewRect{"rectToViewRect",
+                                                                             [](Rect*, OBJ**, bool) {}};
+    // Board view: setting the digital-zoom level (its state is asked of the drawing tools' bag,
+    // imaging/labelling/draw_tools.h); the board view rectangle (tvRect).
     Slot<void(unsigned char level)> DZoom2{"DZoom2", [](unsigned char) {}};
     Slot<Rect()> tvRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
     // Board view: an object's frame in its state colours (style 1 or 2), turned by the angle about

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/cell_pictures.h"
+#include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
@@ -132,7 +134,7 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     short a = rollFlag2Angle((**pack).rollFlag);
     short total = short(angle(rec, entry) + a);
     Rect packR = (**pack).rect;
-    if (!isZoomed(pack)) hooks.unZoomToZoomRect(&packR);
+    if (!isZoomed(pack)) q7n::labelling::labellingHooks().unZoomToZoomRect(&packR);
     DoublePoint c = centreOf(packR);
     DoublePoint cu = c;
     hooks.zoomToUnZoomPoint(&cu);
@@ -172,9 +174,10 @@ OBJ** PrepareCopyobj(OBJ** pack, long entry, OBJ** stamp) {
     }
     DoublePoint cc = centreOf((**copy).rect);
     if ((**stamp).rollAngle != 0)
-        hooks.offsetObj(copy, long(p.h - cc.h), long(p.v - cc.v));
+        q7n::model::groupHooks().offsetObj(copy, long(p.h - cc.h), long(p.v - cc.v));
     else
-        hooks.offsetObj(copy, long(r.left) - (**copy).rect.left, long(r.top) - (**copy).rect.top);
+        q7n::model::groupHooks().offsetObj(copy, long(r.left) - (**copy).rect.left,
+                                           long(r.top) - (**copy).rect.top);
 
     if (PolyHandle poly = q7n::obj::poly(copy); poly && (**copy).rollRectFlag != 0) {
         DoublePoint pc = centreOf((**poly).polyBBox), oc = centreOf((**copy).rect);
@@ -339,7 +342,7 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
         }
         dh = pk.h + shift.h;
         dv = pk.v + shift.v;
-        hooks.offsetObj(child, dh, dv);
+        q7n::model::groupHooks().offsetObj(child, dh, dv);
         packApplied = true;
         SInt16 kind = (**child).kind;
         if ((**child).searchMargin >= 3 && kind != kKindDONUT && kind != kKindSBRG)
@@ -350,13 +353,13 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
         int ah = 0, av = 0;
         getChildrenOffset(pack, child, &ah, &av);
         long mh = ah + (packApplied ? 0 : pk.h), mv = av + (packApplied ? 0 : pk.v);
-        hooks.offsetObj(child, mh, mv);
+        q7n::model::groupHooks().offsetObj(child, mh, mv);
         dh += mh;
         dv += mv;
         if ((**child).rollRectFlag == 0 && (**child).kind != kKindLBADM)
             (**child).rollAngle = (**pack).rollAngle;
     } else if (!follow) {
-        hooks.offsetObj(child, pk.h, pk.v);
+        q7n::model::groupHooks().offsetObj(child, pk.h, pk.v);
         dh += pk.h;
         dv += pk.v;
     }
@@ -368,7 +371,7 @@ JudgeStep judgeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, short 
     setByteAt(child, kObjKindByte219, UInt8(byteAt(child, kObjKindByte219) & ~kPackCheckBit));
     (**child).rollAngle = ((**child).rollRectFlag != 0 || (**child).kind == kKindLBADM) ? saved.angle : 0;
 
-    hooks.offsetObj(child, -dh, -dv);
+    q7n::model::groupHooks().offsetObj(child, -dh, -dv);
     (**child).rect = saved.rect;
     (**child).searchMargin = saved.seek;
     (**child).kindWord44 = saved.percent;
@@ -561,7 +564,7 @@ long SymObject(OBJ** pack, long op, void* param) {
             if (isNG(child)) {
                 if (Handle pic = q7n::obj::errPic(child)) {
                     Rect at = (**child).rect;
-                    if (!isZoomed(child)) hooks.unZoomToZoomRect(&at);
+                    if (!isZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&at);
                     ngWorld->draw(pic, at);
                 }
                 (**pack).flags |= kObjFlagNG;
@@ -681,7 +684,7 @@ long SymObject(OBJ** pack, long op, void* param) {
                 break;
             }
             Rect cr = (**child).rect;
-            if (!isZoomed(child)) hooks.unZoomToZoomRect(&cr);
+            if (!isZoomed(child)) q7n::labelling::labellingHooks().unZoomToZoomRect(&cr);
             if (first)
                 u = cr;
             else

@@ -275,7 +275,7 @@ void RollStamp(OBJ** stamp, short angle) {
         if (e % 2) to ^= 0x8000;
         (**o).rollFlag = SInt16(to);
     });
-    Hooks<StampHooks>::get().setTimeStamp(stamp, 0);
+    Hooks<StampHooks>::get().setTimeStampForEdit(stamp, 0);
     upDateStampCus(stamp);
 }
 
@@ -312,7 +312,7 @@ void RollStampAll(OBJ** obj, short angle) {
             }
         }
     }
-    Hooks<StampHooks>::get().setTimeStamp(stamp, 0);
+    Hooks<StampHooks>::get().setTimeStampForEdit(stamp, 0);
     if (stamp == gNowStampObj) upDateStampCus(stamp);
     ::updateShapeMenu();
 }

@@ -484,7 +484,7 @@ void copyObjToShape(OBJ** obj, OBJ** stamp) {
         q7n::hooks::Hooks<q7n::model::StampHooks>::get().rebuildHistMask(stamp);
     copyKindAttachments(obj, stamp, (**stamp).kind);
 
-    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStamp(stamp, m);
+    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStampForEdit(stamp, m);
     upDateStampCus(stamp);
 }
 

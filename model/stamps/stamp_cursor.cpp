@@ -1,6 +1,7 @@
 // The stamp cursor's state, its turns and the one-stamp display filter.
 #include "model/stamps/stamp_cursor.h"
 
+#include "imaging/labelling/draw_tools.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,7 +261,7 @@ constexpr short kBlendImageOnly = 8;
 void fitCursorToZoom(Rect* r) {
     OBJ** stamp = gNowStampObj;
     if (!stamp) return;
-    const short zoom = Hooks<StampCursorHooks>::get().getNowDZoom2();
+    const short zoom = q7n::labelling::drawToolHooks().getNowDZoom2();
     const bool zoomed = ((**stamp).flags & kObjFlagZoomed) != 0;
     const short w = short(r->right - r->left), h = short(r->bottom - r->top);
     if (zoom == 0 && zoomed)

@@ -160,12 +160,12 @@ struct StampCursorHooks {
                                                       [](const char*) { return std::string(); }};
     // Global view: its object list window closed.
     Slot<void()> closeVLList2{"CloseVLList2", [] {}};
-    // Board view: the screen state kept around temporary placements, the stamp paste preview,
-    // the digital zoom (0 the unzoomed view, 1 the zoomed one) and the blend level with its colour.
+    // Board view: the screen state kept around temporary placements, the stamp paste preview and
+    // the blend level with its colour. The digital zoom is asked of the drawing tools' bag
+    // (imaging/labelling/draw_tools.h).
     Slot<UInt8()> nowScreenTrue{"gNowScreenTrue", [] { return UInt8(0); }};
     Slot<void(UInt8 value)> setNowScreenTrue{"gNowScreenTrue", [](UInt8) {}};
     Slot<void(UInt8 value)> setShowStampPastePreview{"gShowStampPastePreview", [](UInt8) {}};
-    Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
     Slot<short(RGBColor* colour)> getBlendLevel{"getBlendLevel", [](RGBColor*) { return short(0); }};
     // Board view: a member's rectangle converted to the view's frame by its zoom bit (without a
     // digitally zoomed view it stays as it is).

@@ -30,7 +30,7 @@ struct StampHooks {
     // that use them (flag 1: with progress).
     Slot<void(long flag)> setReferStampPicsAll{"setReferStampPicsAll", [](long) {}};
     // Stamp database: renews the stamp's time stamp for an edit of the given change bits.
-    Slot<void(OBJ** stamp, short changeBits)> setTimeStamp{"setTimeStamp", [](OBJ**, short) {}};
+    Slot<void(OBJ** stamp, short changeBits)> setTimeStampForEdit{"setTimeStampForEdit", [](OBJ**, short) {}};
     // Board view: arranges the board blocks before the stamps get sort numbers.
     Slot<void()> arrangeBoardBlocks{"arrangeBoardBlocks", [] {}};
     // Inspection run: converts a rectangle to the zoomed (true) or unzoomed (false) board scale;

@@ -230,7 +230,7 @@ OBJ** newShapeObjWithName(OBJ** obj, const char* name) {
             proposed = true;
         } else {
             proposed = changedToNew || life.ocrRecommendStampName(obj, proposal);
-            const bool selected = obj == life.selectedObject();
+            const bool selected = obj == gSelObj;
             const bool noNameText = !existing || lifeNameText(existing).empty();
             if ((**obj).kind != kKindPACK &&
                 ((!proposed && number == 0) || (selected && number != 0 && !proposed && noNameText))) {
@@ -311,7 +311,7 @@ OBJ** newShapeObjWithName(OBJ** obj, const char* name) {
         disposeUniversalType(made, 15);
         life.setSymbolNameAutomatically(obj);
         upDateStampCus(made);
-        Hooks<q7n::model::StampHooks>::get().setTimeStamp(made, short(0x8000));
+        Hooks<q7n::model::StampHooks>::get().setTimeStampForEdit(made, short(0x8000));
         result = made;
     }
     stampMenuAndPalette();

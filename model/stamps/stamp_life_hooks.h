@@ -49,9 +49,9 @@ struct StampLifeHooks {
                                                             [](OBJ**, char*) { return false; }};
     // Board view: a pack laid out again without a drawing port.
     Slot<void(OBJ** pack)> drawSymbolObj{"drawSymbolObj", [](OBJ**) {}};
-    // Board view: the pixel length of 100 length units at full zoom; the selected object.
+    // Board view: the pixel length of 100 length units at full zoom. The selected object is the
+    // model's gSelObj (model/objects/obj_lists.h).
     Slot<long()> pixelLength100{"pixelLength100", [] { return 0L; }};
-    Slot<OBJ**()> selectedObject{"selectedObject", []() -> OBJ** { return nullptr; }};
     // Window toolkit: a new text document of that name and text in the text editor.
     Slot<void(std::string_view name, std::string_view text)> launchTextEdit{
         "launchTextEdit",

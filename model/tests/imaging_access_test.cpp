@@ -13,6 +13,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::test {
 namespace {
@@ -70,6 +71,7 @@ protected:
     }
     Handle savedPrefs = nullptr;
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     hooks::Hooks<labelling::ObjectAccess>::Scoped labellingAccess;
 };
 

@@ -9,6 +9,7 @@
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/iutil/rotation.h"
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/world_copies.h"
 #include "model/objects/edit_hooks.h"
@@ -369,8 +370,7 @@ Boolean doRollObjs(WindowPtr window, short degrees) {
         bool first = true;
         for (OBJ** o : list) {
             Rect r = (**o).rect;
-            if (!((**o).flags & kObjFlagZoomed))
-                q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().unZoomToZoomRect(&r);
+            if (!((**o).flags & kObjFlagZoomed)) q7n::labelling::labellingHooks().unZoomToZoomRect(&r);
             if (first)
                 all = r;
             else

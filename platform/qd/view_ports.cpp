@@ -77,7 +77,7 @@ void registerPortContexts() {
 int g_unQDWinPix_count = 0;
 
 CGrafPtr GetWindowPort(WindowRef window) {
-    return window ? mainWindow().windowPort(window) : nullptr;
+    return window ? mainWindow().mainWindowPort(window) : nullptr;
 }
 
 BitMap* unQDWinPix(WindowRef window) {

@@ -41,8 +41,10 @@ struct MainWindowHooks {
     // Held around the binding of a port to the view.
     Slot<void(MainMyView* view)> lockFocus{"lockFocus", [](MainMyView*) {}};
     Slot<void(MainMyView* view)> unlockFocus{"unlockFocus", [](MainMyView*) {}};
-    // The toolbox port of a window; null when the window has none.
-    Slot<CGrafPtr(WindowRef window)> windowPort{"windowPort", [](WindowRef) -> CGrafPtr { return nullptr; }};
+    // The toolbox port of a window as the main window's controller knows it: the main window's port,
+    // null for a window it does not hold.
+    Slot<CGrafPtr(WindowRef window)> mainWindowPort{"mainWindowPort",
+                                                    [](WindowRef) -> CGrafPtr { return nullptr; }};
     // The window's frame as the window server reports it (origin top left of the main screen,
     // y downwards); nothing when the server does not know the window.
     Slot<std::optional<CGRect>(NSWindow* window)> windowServerFrame{

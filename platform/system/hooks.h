@@ -6,12 +6,12 @@
 // answer the machine gives when that feature is not configured. Callers call a slot as a function
 // and never test it: an empty slot cannot exist. Each owner registers one struct:
 //
-//     struct BoardViewLoadHooks {
-//         static constexpr const char* kHookBag = "files.boardView";
-//         Slot<void()> closeStampList{"closeStampList", [] {}};
+//     struct ExampleLampHooks {      // an example only: no bag of the tree has these names
+//         static constexpr const char* kHookBag = "example.lamp";
+//         Slot<void()> switchLampOff{"switchLampOff", [] {}};
 //     };
-//     Hooks<BoardViewLoadHooks>::get().closeStampList = [] { ... };   // the owner, at start-up
-//     Hooks<BoardViewLoadHooks>::get().closeStampList();               // the caller
+//     Hooks<ExampleLampHooks>::get().switchLampOff = [] { ... };   // the owner, at start-up
+//     Hooks<ExampleLampHooks>::get().switchLampOff();               // the caller
 //
 // A slot knows whether an owner filled it. Each bag registers its slots the first time it is
 // used, and a bag defined with Q7N_HOOK_BAG at the start of the program, so the start-up log can

@@ -1,5 +1,6 @@
 // Stamp snapping with a scripted finder: when a box is too small, when a score snaps and how
 // strongly, objects that keep snapping away, and the snapper's life with the on/off setting.
+#include "camera/tests/zoom_camera.h"
 #include "checks/matching/stamp_absorption.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,6 @@ protected:
         GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(world_, nullptr);
         auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
-        cursor.getNowDZoom2 = [] { return short(0); };
         cursor.tvRect = [] { return Rect{0, 0, 480, 640}; };
         InitAbsorptionStampParam();
         prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
@@ -95,6 +95,8 @@ protected:
 
     FakeClock clock_;
     hooks::Hooks<model::StampCursorHooks>::Scoped cursorHooks_;
+    // The camera's digital zoom, off: the snapper works on the unzoomed view only.
+    ZoomCamera unzoomed_{0};
 
 private:
     GWorldPtr world_ = nullptr, savedWorld_ = nullptr;
@@ -254,7 +256,7 @@ TEST_F(StampAbsorptionTest, SwitchingSnappingOffDeletesTheSnapperAtTheNextStep) 
     EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst + 16), 30);
 
     // A digitally zoomed view leaves the snapper alone.
-    hooks::Hooks<model::StampCursorHooks>::get().getNowDZoom2 = [] { return short(1); };
+    ZoomCamera zoomed(1);
     prefs::write<SInt32>(kPrefAbsorptionFirst, 0);
     AbsorptionStamp(s, &box);
     EXPECT_NE(gAbsorptionStamp, nullptr);

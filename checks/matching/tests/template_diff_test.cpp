@@ -10,6 +10,7 @@
 #include "checks/matching/tests/block_texture_world.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_flags.h"
+#include "model/objects/group_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
@@ -385,16 +386,12 @@ TEST(TemplateSearch, ObjectPictureSearchMovesTheObject) {
     (**obj.o).picNum = 1;
     PicHandle pic = tdRecord(picture, pattern);
     q7n::obj::setPicSlot(obj.o, 0, pic);
-    long dh = 0, dv = 0;
-    q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped guard;
-    q7n::hooks::Hooks<q7n::model::PackHooks>::get().offsetObj = [&](OBJ**, long h, long v) {
-        dh = h;
-        dv = v;
-    };
+    // Without a board view the object moves as a plain record.
+    q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped guard;
     const long packed = FindPicByCV(obj.o, image.w);
     EXPECT_EQ(packed, long((3 << 16) | UInt16(-4)));
-    EXPECT_EQ(dh, 3);
-    EXPECT_EQ(dv, -4);
+    const Rect moved{96, 103, 136, 143};
+    EXPECT_EQ(std::memcmp(&(**obj.o).rect, &moved, sizeof moved), 0);
     KillPicture(pic);
 }
 

@@ -332,7 +332,7 @@ protected:
             screens.push_back(screen);
             return lighting.w;
         };
-        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) -> CGrafPtr {
+        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) -> CGrafPtr {
             return w == window ? shownLive.w : nullptr;
         };
         gWorld = board.w;

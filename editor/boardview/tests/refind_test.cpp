@@ -272,7 +272,7 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber = [] { return 5L; };
     hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [&](long n) { gains.push_back(n); };
     hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 2L; };
-    hooks::Hooks<camera::PictureGrabHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
+    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
 
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170}, c{60, 150, 100, 200};
     OBJ** selected = objectWithPicture(pair.reference, a);
@@ -324,7 +324,7 @@ TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     std::vector<long> lamps;
     zoomHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     hooks::Hooks<camera::PictureGrabHooks>::get().getSideLampOnOff = [] { return 1L; };
-    hooks::Hooks<camera::PictureGrabHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
+    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
     refindHooks().stopPressed = [] { return true; };
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170};
     OBJ** first = objectWithPicture(pair.reference, a);
@@ -449,7 +449,7 @@ protected:
     void SetUp() override {
         BoardViewTest::SetUp();
         WindowRef window = gMainWin;
-        hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [this, window](WindowRef w) -> CGrafPtr {
+        hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [this, window](WindowRef w) -> CGrafPtr {
             return w == window ? screen.w : nullptr;
         };
         refindHooks().cellMapArea = [] { return Rect{100, 100, 200, 300}; };
@@ -491,7 +491,7 @@ TEST_F(CellMapFramesTest, GoodObjectsAreFramedInsideTheMapOnly) {
     refindHooks().cellMapArea = [] { return Rect{0, 0, 0, 0}; };
     PixelWorld clean(Rect{0, 0, 240, 320}, [](int, int) { return kBackground; });
     SetGWorld(clean.w, nullptr);
-    hooks::Hooks<qd::MainWindowHooks>::get().windowPort = [&](WindowRef) -> CGrafPtr { return clean.w; };
+    hooks::Hooks<qd::MainWindowHooks>::get().mainWindowPort = [&](WindowRef) -> CGrafPtr { return clean.w; };
     drawOKInckudeCell();
     EXPECT_EQ(clean.all(), PixelWorld(Rect{0, 0, 240, 320}, [](int, int) { return kBackground; }).all())
         << "no cell map shown: nothing drawn";

@@ -56,7 +56,7 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
 
     // The pack code's shift leaves a shift by nothing alone, like the board view's own.
     (**plain).rect = Rect{0, 0, 10, 10};
-    hooks::Hooks<model::PackHooks>::get().offsetObj(plain, 3, 4);
+    model::groupHooks().offsetObj(plain, 3, 4);
     EXPECT_EQ((**plain).rect.left, 3);
 
     // What the run asks of the blocks, the zoom and the selection over the arranged list.
@@ -138,7 +138,7 @@ TEST_F(RegistrationTest, PackChildrenDrawnInTheirPacksViewTakeNoZoomShift) {
     };
     for (const Case& c : {Case{false, 110, 60}, Case{true, 10, 10}}) {
         Rect r{10, 10, 20, 20};
-        packs.rectToViewRect(&r, child, c.boardViewAsZoom);
+        packs.childRectToViewRect(&r, child, c.boardViewAsZoom);
         EXPECT_EQ(r.left, c.left);
         EXPECT_EQ(r.top, c.top);
     }

@@ -280,7 +280,7 @@ struct FakeTV {
         EXPECT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
         auto& map = **GetGWorldPixMap(world);
         std::memset(map.baseAddr, 100, std::size_t(map.rowBytes) * 8);
-        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) {
+        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) {
             return w == window ? world : nullptr;
         };
         q7n::labelling::labellingHooks().mainWindow = [this] { return window; };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "imaging/filters/red_world.h"
 #include "imaging/numeric/image_debug.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -44,6 +45,7 @@ class ImageDebugTest : public ::testing::Test {
 protected:
     void TearDown() override { ImageDebug::closeShared(); }
     q7n::hooks::Hooks<q7n::numeric::ImageDebugHooks>::Scoped restore;
+    q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::Scoped restoreRedWorld;
 };
 
 TEST_F(ImageDebugTest, ALimitKeepsTheNewestPictures) {
@@ -251,9 +253,9 @@ struct Bench {
             const Rect left{100, 200, 110, 205};
             RectRgn(mask, &left);
         }
-        imageDebugHooks().capture = [this] {
+        q7n::hooks::Hooks<q7n::filters::RedWorldHooks>::get().capture = [this] {
             ++captures;
-            return true;
+            return Boolean(true);
         };
         imageDebugHooks().selectedObject = [this](q7n::numeric::DebugTargetObject* out) {
             if (!selected) return false;

@@ -295,7 +295,7 @@ TEST(PictureWorlds, DrawWorldFitsAndCentresTheSource) {
     PicWorld port(32, 100, 60);
     screen = &port;
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped scoped;
-    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [](WindowRef) { return screen->w; };
+    q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort = [](WindowRef) { return screen->w; };
     WindowRef window = q7n::ui::newWindow(Rect{0, 0, 60, 100});
     PicWorld src(32, 20, 10);
     src.fill(0xFF);

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "camera/tests/zoom_camera.h"
 #include "checks/matching/adjust_pos.h"
 #include "imaging/pixels/live_view.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_display.h"
-#include "inspection/tests/zoom_camera.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "platform/log/message_strings.h"

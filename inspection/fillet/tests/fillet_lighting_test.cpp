@@ -38,7 +38,7 @@ protected:
         gWLED_PWM0 = 200;
         gWantsWorld = 0;
         gSideLampFF_Mode = false;
-        hooks::Hooks<camera::PictureGrabHooks>::get().setSideLamp = [this](long m) { lamps.push_back(m); };
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long m) { lamps.push_back(m); };
         inspection::fillet::calibrationPort().tempGainSetWord = [this](long set, long word) {
             gainSetsAsked.push_back(set);
             return word == 0 ? gainSetMode : gainSetFlags;

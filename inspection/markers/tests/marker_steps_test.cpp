@@ -20,6 +20,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -73,7 +74,7 @@ protected:
         q7n::inspection::boardViewPort().drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) {
             log.push_back("cross");
         };
-        hooks::Hooks<q7n::camera::PictureGrabHooks>::get().setSideLamp = [this](long mode) {
+        hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp = [this](long mode) {
             lampLit = int(mode);
             log.push_back("lamp " + std::to_string(mode));
         };
@@ -155,6 +156,7 @@ protected:
     hooks::Hooks<q7n::inspection::ViewZoomHooks>::Scoped zoomScope;
     hooks::Hooks<q7n::camera::LiveViewHooks>::Scoped liveScope;
     hooks::Hooks<q7n::camera::PictureGrabHooks>::Scoped grabScope;
+    hooks::Hooks<q7n::machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<markers::MarkerSearchHooks>::Scoped markerScope;
     hooks::Hooks<q7n::inspection::fillet::FilletHooks>::Scoped filletScope;
     hooks::Hooks<q7n::cache::SleepHooks>::Scoped sleepScope;

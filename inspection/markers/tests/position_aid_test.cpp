@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "camera/tests/zoom_camera.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/centre_finders.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/tests/zoom_camera.h"
 #include "inspection/view_zoom.h"
 #include "machine/board_parameters.h"
 #include "model/objects/obj_lists.h"

@@ -29,6 +29,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/sys_config.h"
+#include "platform/ui/alert_services.h"
 #include "sim/camera_sim.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
@@ -70,7 +71,7 @@ protected:
             // The prompts withheld are those of the moves after this capture's.
             if (withhold > 0) stage->dropMoveAnswers(std::exchange(withhold, 0));
         };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] {
+        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] {
             up.calls.push_back("pause lit");
         };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return runCommand; };
@@ -124,6 +125,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped viewHooksPort;
     hooks::Hooks<inspection::ShellPort>::Scoped runShellHooks;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellHooks;
+    hooks::Hooks<ui::AlertServices>::Scoped alertHooks;
     ScopedValue<SInt32> tour{myConfig[kConfigShortestTour], 0};
     ScopedValue<SInt32> extraCapture{myConfig[49], 0};
     ScopedValue<SInt32> turbo{turboSw, 0};

@@ -43,6 +43,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/cell_list.h"
 
 namespace q7n::test {
 namespace {
@@ -348,6 +349,7 @@ protected:
 // object's cache is dropped and its present picture is drawn.
 TEST_F(CheckBasicMoreTest, ImageCacheServesTheNextBoard) {
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     prefs::write<SInt32>(kPrefImageCache, 1);
     board(44, 44, kWarm);
@@ -393,6 +395,7 @@ TEST_F(CheckBasicMoreTest, RankingKeepsTheBestPictures) {
         bool ng; // only the cool picture was kept
     };
     hooks::Hooks<cache::ObjectAccess>::Scoped cacheAccess;
+    hooks::Hooks<ui::CellListHooks>::Scoped cellListAccess;
     model::installImagingAccess();
     for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 0, false}, Case{1, 1, false}}) {
         prefs::write<SInt16>(1558, c.keep);

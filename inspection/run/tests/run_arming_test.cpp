@@ -11,6 +11,7 @@
 #include "camera/doal_lighting.h"
 #include "files/barcode_change.h"
 #include "files/variation_menu.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/run/board_counts.h"
@@ -37,6 +38,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/ui/alert_services.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -82,9 +84,9 @@ protected:
             return 1;
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-        shell.activeStopButton = [this] { calls.push_back("stop lit"); };
+        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("stop lit"); };
         shell.isRunning = [this] { return running; };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
+        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
         auto& results = inspection::runResultHooks();
         results.PopTempHide = [] {};
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
@@ -141,6 +143,8 @@ protected:
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<ui::AlertServices>::Scoped alertScope;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleepScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> runs{gRunCount, 0};

@@ -35,6 +35,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/memory_budget.h"
+#include "platform/ui/alert_services.h"
 #include "sim/extra_axis_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
@@ -107,7 +108,7 @@ protected:
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             note("SetTempCalibrate " + std::to_string(n));
         };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [] {};
+        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [] {};
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
     void TearDown() override {
@@ -185,6 +186,7 @@ protected:
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventsScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderRun{gBrevanderblockRunCount, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderBlockCount, 0};

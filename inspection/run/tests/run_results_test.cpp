@@ -28,6 +28,7 @@
 #include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 
@@ -87,7 +88,9 @@ protected:
             ++polls;
             return stopPressed;
         };
-        shell.activePauseButton = [this] { calls.push_back("activePauseButton"); };
+        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] {
+            calls.push_back("activePauseButton");
+        };
         shell.termEvent = [](long*) { return short(0); };
         inspection::resetBreakPoll();
     }
@@ -106,6 +109,7 @@ protected:
     hooks::Hooks<inspection::LinePort>::Scoped lineScope;
     hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportScope;
     hooks::Hooks<machine::ShellHooks>::Scoped shellScope;
+    hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt32> runSetting{myConfig[41], 0};
     ScopedValue<SInt32> hiSpeed{myConfig[kConfigHiSpeed], 0};
     ScopedValue<SInt32> retriesOn{myConfig[3], 1};

@@ -30,6 +30,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/memory_budget.h"
+#include "platform/ui/alert_services.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
 
@@ -62,7 +63,7 @@ protected:
                 afterFirstCapture = nullptr;
             }
         };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
+        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     // 3 × 3 fields 2,000 stage units apart, two objects each, listed row by row but with the
@@ -122,6 +123,7 @@ protected:
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScopePort;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
+    hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt32> brevanderCount{gBrevanderblockRunCount, 0};
     ScopedValue<SInt16> tries{gTryCount, 0}; // no retry pass unless a test asks for one

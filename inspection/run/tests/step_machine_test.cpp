@@ -35,6 +35,7 @@
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -91,7 +92,7 @@ protected:
         hooks::Hooks<files::VariationShellHooks>::get().selObj = [this](OBJ** o) { selected = o; };
         bv.getViewMapRect = [] { return Rect{0, 0, 100, 100}; };
         inspection::shellPort().runMode = [this] { return runMode; };
-        hooks::Hooks<machine::ShellHooks>::get().activePauseButton = [this] { ++pauseLit; };
+        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
@@ -164,6 +165,7 @@ protected:
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowScope;
+    hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     ScopedValue<SInt16> tries{gTryCount, 0};
     ScopedValue<SInt16> retrying{gNowReTry, 0};

@@ -117,7 +117,7 @@ TEST_F(GroupFrame, DrawingIntoThePortPlotsTheIconAtEachHandle) {
 TEST_F(GroupFrame, TheViewScaleShrinksTheFrameAndTheFindArea) {
     SideScope side(kSideA);
     q7n::hooks::Hooks<q7n::model::GroupHooks>::Scoped restore;
-    q7n::model::groupHooks().rectToViewRect = [](Rect* r, OBJ**) {
+    q7n::model::groupHooks().rectToViewRectScale = [](Rect* r, OBJ**) {
         *r = Rect{short(r->top / 2), short(r->left / 2), short(r->bottom / 2), short(r->right / 2)};
         return 2.0;
     };

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/fill/solder_paint.h"
 #include "model/objects/tests/object_images.h"
 #include "model/objects/tests/store_fixture.h"
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         auto& h = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
-        h.stagePosition = [this] { return stage; };
+        q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().stagePosition = [this] { return stage; };
         h.moveStage = [this](long x, long y) {
             moves.push_back({SInt32(x), SInt32(y)});
             stage = {SInt32(x), SInt32(y)};
@@ -59,6 +60,7 @@ protected:
 public:
     q7n::test::FakeClock clock;
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped editHooksGuard;
+    q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::Scoped paintHooksGuard;
     LongPoint stage{1000, 2000};
     std::vector<LongPoint> moves;
     int sheet = 1;

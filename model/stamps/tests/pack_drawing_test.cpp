@@ -55,7 +55,7 @@ protected:
             pen = size;
             pens.push_back(size);
         };
-        h.getNowDZoom2 = [this] { return zoom; };
+        labelling::drawToolHooks().getNowDZoom2 = [this] { return zoom; };
         h.DZoom2 = [this](unsigned char level) {
             zoom = level;
             zoomCalls.push_back(level);

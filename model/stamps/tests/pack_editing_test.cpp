@@ -106,7 +106,7 @@ TEST_F(PackEditingTest, MovingOneChildChangesEveryPackOfTheStamp) {
     ASSERT_GT(SymbolEdit(p), 0);
     auto temps = temporaries();
     ASSERT_EQ(temps.size(), 2u);
-    hooks::Hooks<model::PackHooks>::get().offsetObj(temps[1], 6, 0);
+    model::groupHooks().offsetObj(temps[1], 6, 0);
     SymbolEdit(p);
 
     EXPECT_NEAR(offsetX(record(p), 1) - offsetX(record(p), 0), 40.5 + 6.0, 1.0) << "the child moved away";
@@ -123,7 +123,7 @@ TEST_F(PackEditingTest, CancellingLeavesTheRecordAndTheOtherPacks) {
     SideScope side(kSideA);
     ASSERT_GT(SymbolEdit(p), 0);
     auto temps = temporaries();
-    hooks::Hooks<model::PackHooks>::get().offsetObj(temps[0], 9, 9);
+    model::groupHooks().offsetObj(temps[0], 9, 9);
     EXPECT_EQ(CancelSymbolEdit(temps[0]), 2);
     EXPECT_EQ(mode, 0);
     EXPECT_FALSE((**p).flags204 & kObjFlags204PackEdit);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/labelling/draw_tools.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/pack_links_impl.h"
@@ -118,6 +119,7 @@ protected:
 
     hooks::Hooks<model::PackHooks>::Scoped packHooksGuard;
     hooks::Hooks<model::GroupHooks>::Scoped groupHooksGuard;
+    hooks::Hooks<labelling::DrawToolHooks>::Scoped drawToolHooksGuard;
     std::vector<CheckCall> calls;
     std::map<SInt16, bool> ngOf;
     std::map<SInt16, ByteOffset> foundOf;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/edit_hooks.h"
@@ -174,8 +175,8 @@ TEST_F(SelectionTurns, InAZoomViewUnzoomedObjectsTurnAboutAPointHalfwayToTheView
     OBJ** b = stObj(Rect{130, 150, 150, 170});
     (**b).flags |= kObjFlagZoomed;
     tv = Rect{0, 0, 200, 200};
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restoreEdit;
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().unZoomToZoomRect = [this](Rect*) {
+    q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped restoreLabelling;
+    q7n::labelling::labellingHooks().unZoomToZoomRect = [this](Rect*) {
         calls.push_back("unzoom");
     };
     const GWorldPtr savedFrame = gVDWorld, savedView = gWorld;

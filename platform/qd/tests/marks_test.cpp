@@ -433,7 +433,7 @@ public:
                 p[2] = UInt8(fill >> 8);
                 p[3] = UInt8(fill);
             }
-        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().windowPort = [this](WindowRef w) {
+        q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get().mainWindowPort = [this](WindowRef w) {
             return windowPort(w);
         };
     }

@@ -23,7 +23,7 @@ public:
         h.setLayerContents = [this](MainMyView* v, CGImageRef image) { setLayerContents(v, image); };
         h.lockFocus = [this](MainMyView* v) { lockFocus(v); };
         h.unlockFocus = [this](MainMyView* v) { unlockFocus(v); };
-        h.windowPort = [this](WindowRef w) { return windowPort(w); };
+        h.mainWindowPort = [this](WindowRef w) { return windowPort(w); };
         h.windowServerFrame = [this](NSWindow* w) { return windowServerFrame(w); };
         h.mainScreenHeight = [this] { return mainScreenHeight(); };
     }
