@@ -5,11 +5,11 @@
 
 #include "app/command_row.h"
 #include "app/command_row_services.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
+#include "app/message_line.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "model/objects/obj_lists.h"
@@ -358,7 +358,7 @@ void actOnButton(MainKeysServices& s, short button, short command) {
             s.hiliteButton(command, 1);
             return;
         }
-        if (button == kButtonRun) idleShell().xc_printf("D");
+        if (button == kButtonRun) xc_printf("D");
         s.CommandOperationStopRunEject(button, command);
         break;
     case kButtonStop:

@@ -44,7 +44,6 @@ void registerProgramCommands() {
     keys.functionKeyJob = [](short code) { functionKeyJob(code); };
     keys.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
     auto& idle = hooks::Hooks<IdleShell>::get();
-    idle.GetMainMode = [] { return GetMainMode(); };
     idle.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
     idle.runShortcutMenuKey = [](short key) { runShortcutMenuKey(char(key)); };
     idle.doOpenFileFromBarcodeWithPcbWidth = [](short* job, short) {

@@ -211,7 +211,7 @@ void registerInspectionRunServices() {
     };
     // What arming a board asks of the shell.
     auto& arming = inspection::armingHooks();
-    arming.xc_printf = [](const char* mark) { idleShell().xc_printf(mark); };
+    arming.xc_printf = [](const char* mark) { xc_printf("%s", mark); };
     arming.gStartupWait = [] { return long(gStartupWait); };
     arming.JobIsLastRun = [] { return JobIsLastRun; };
     arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
@@ -555,16 +555,8 @@ void registerCommandRow() {
     shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
 
     auto& idle = hooks::Hooks<IdleShell>::get();
-    idle.findCommandJob = [] { return findCommandJob(); };
-    idle.activeStopButton = [] { activeStopButton(); };
-    idle.activePauseButton = [] { activePauseButton(); };
-    idle.activeRunButton = [] { activeRunButton(); };
-    idle.hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
-    idle.xc_printf = [](std::string_view text) { xc_printf("%.*s", int(text.size()), text.data()); };
     idle.serialButton = [](const char* line, short job) { return serialButton(line, job); };
-    idle.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
     idle.DrawLANStatICon = [] { DrawLANStatICon(); };
-    idle.updateDropFrame = [](short flag) { updateDropFrame(flag); };
     idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
     // The selection turns measure unzoomed objects in the zoom view.
