@@ -249,10 +249,6 @@ bool ProgramCommandServices::defaultSetLoaderWidth(bool) {
     return false;
 }
 
-Rect ProgramCommandServices::defaultTvRect() {
-    return ::tvRect;
-}
-
 std::string ProgramCommandServices::defaultHeldBarcode() {
     return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
 }
@@ -263,14 +259,6 @@ void ProgramCommandServices::defaultSetHeldBarcode(std::string_view text) {
 
 void ProgramCommandServices::defaultSetWildMatch(std::string_view text) {
     serviceToolsPort().SetBarCodeNumber_wildMatch(std::string(text).c_str());
-}
-
-long ProgramCommandServices::defaultUserLevel() {
-    return mainKeysServices().userLevel();
-}
-
-void ProgramCommandServices::defaultSysbeep() {
-    ::sysbeep();
 }
 
 bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu& menu, short item,
@@ -284,7 +272,7 @@ bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu& menu, 
     DebugPrintfWithTime("[File Operation] OpenFromRecentList:%s", name.c_str());
     const RecentNode* node = FindRecentFNameNode(name.c_str());
     if (node == nullptr) {
-        programCommandServices().sysbeep();
+        ::sysbeep();
         return false;
     }
     FSSpec spec{};
@@ -340,7 +328,7 @@ void doNew(WindowRef window) {
     s.setWindowTitle(window, getCStrings(131, 1));
     doFlush(window);
     s.clearVmemFlag();
-    s.updateInspectionInfo();
+    hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
     s.clearCellImagePositions();
     s.resetBlockBarcodes();
@@ -639,7 +627,7 @@ void SwitchSideMain(short flag) {
     s.invalidateWindow(gMainWin);
     s.resetGlobalViewMemories();
     s.redrawBoardMap();
-    s.drawButtons();
+    drawButton();
     if (flag != 0 && gQuit == 0) s.moveUpDownCamera(side);
 }
 
@@ -695,7 +683,7 @@ void doDelStamp(short a, short b) {
     if (s.deleteStamp(a, b) != 0) {
         s.refreshStampPalette();
         s.selectTool(0);
-        s.drawButtons();
+        drawButton();
         ++upeddata;
     }
     clearUndo(nullptr);
@@ -705,7 +693,7 @@ bool ShowOneStamp(OBJ** object) {
     auto& s = programCommandServices();
     if (GetMainMode() == 3) return false;
     if (!s.showOnlyStamp(object != nullptr ? object : gSelObj)) {
-        s.sysbeep();
+        ::sysbeep();
         return false;
     }
     s.resetGlobalViewMemories();
@@ -715,13 +703,13 @@ bool ShowOneStamp(OBJ** object) {
     s.showStampPalette(false);
     s.closeMarkerEditPanel();
     s.redrawBoardMap();
-    s.drawButtons();
+    drawButton();
     return true;
 }
 
 void doUpdate(WindowRef window) {
     auto& s = programCommandServices();
-    s.drawButtons();
+    drawButton();
     s.redrawMarkers();
     s.redrawCaptureBuffer();
     s.refreshLiveView(s.findCommandJob());

@@ -176,6 +176,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
+#include "platform/ui/sounds.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
@@ -879,7 +880,7 @@ static void registerKeptPrograms() {
     };
     auto& list = hooks::Hooks<files::ProgListHooks>::get();
     list.flushMainWindow = [](WindowRef window) { doFlush(window); };
-    list.beep = [] { programCommandServices().sysbeep(); };
+    list.beep = [] { ::sysbeep(); };
     list.offerSave = [](WindowRef window) { return saveBefor(window); };
     // Save As: the save with no file name asks for one.
     list.saveAs = [](WindowRef window) {

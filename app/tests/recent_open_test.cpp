@@ -24,6 +24,7 @@
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/sound.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 
@@ -85,7 +86,7 @@ protected:
         s.windowTitle = [this](WindowRef) { return title; };
         s.setWindowTitle = [this](WindowRef, std::string_view t) { title = t; };
         s.hiliteButton = [](short, short) {};
-        s.sysbeep = [this] { ++beeps; };
+        hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         s.shiftHeld = [] { return false; };
         // Every open and save records its program, as the shell has it.
         hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
@@ -123,6 +124,7 @@ protected:
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
     hooks::Hooks<cocoa::DesktopHooks>::Scoped desktopScope;
+    hooks::Hooks<SoundHooks>::Scoped soundScope;
     std::string title = "current";
     FSSpec dialogChoice{};
     int beeps = 0;
