@@ -1,8 +1,9 @@
-// The parts of the application shell that the central idle step and the wait-loop idle call: the
-// command row, the main window's state and drawing, the program commands and the shell's own event
-// loop. Their owners in the shell fill the bag at start-up; until then each entry answers as the
-// shell without that part does (no main window: nothing active, no command, no key pressed), or
-// forwards to the toolkit's shell hooks where those already answer.
+// The parts of the application shell that the central idle step and the wait-loop idle still call
+// through a bag: the controller's button lines, the main window's state and drawing, the program
+// commands' keys and barcode opening, and the shell's own event loop (the command row, the message
+// line and the main mode they call directly). Their owners in the shell fill the bag at start-up;
+// until then each entry answers as the shell without that part does (no main window: nothing
+// active, no key pressed), or forwards to the toolkit's shell hooks where those already answer.
 #pragma once
 
 #include <string_view>
