@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/cell_buttons.h"
 #include "app/command_row_services.h"
 #include "app/idle_shell.h"
 #include "app/main_my_view.h"
@@ -587,7 +588,7 @@ void drawButton() {
     boardview::calcMoveButtonArea();
     DrawLANStatICon();
     drawMsg();
-    idleShell().updateDropFrame(1);
+    updateDropFrame(1);
     sideButtonDraw();
 }
 

@@ -8,6 +8,7 @@
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/main_menu.h"
+#include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
@@ -339,7 +340,7 @@ void handlePostEvent(EventRecord& event) {
             tools.openStampPalette();
         else
             tools.hideStampPalette();
-        if (hooks::Hooks<IdleShell>::get().GetMainMode() != 2) markers::editorPort().closeMarkerEdit();
+        if (GetMainMode() != 2) markers::editorPort().closeMarkerEdit();
         break;
     case 4:
         boardMapPort().openGlobalView();

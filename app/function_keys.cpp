@@ -9,17 +9,21 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/main_window_controller.h"
 #include "app/program_commands.h"
+#include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "platform/ui/sounds.h"
 
 namespace q7n::app {
 
@@ -50,7 +54,7 @@ constexpr std::array<SInt16, 25> kNoStampPictureKinds = {5,   6,   8,   10,  11,
 bool gGuardedKeysAllowed = false;
 
 bool guardAllows() {
-    if (programCommandServices().userLevel() == 1) {
+    if (::getUserLevel() == 1) {
         gGuardedKeysAllowed = false;
         return false;
     }
@@ -75,7 +79,7 @@ void refindScreen() {
 
 Rect insetTvRect() {
     auto& s = programCommandServices();
-    Rect r = s.tvRect();
+    Rect r = ::tvRect;
     int dx = 6;
     int dy = 6;
     if (s.pitchRearrangement()) {
@@ -96,7 +100,7 @@ void moveInPointBuffer(short step) {
     if (s.movePointBuffer(step))
         s.redrawBoardMap();
     else
-        s.sysbeep();
+        ::sysbeep();
 }
 
 // The window's state that a switch to a program in memory must keep through the flush.
@@ -230,7 +234,7 @@ void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string
     if (!s.DoMenuItemProg(menu, item, text)) return;
     s.clearDontDeleteFlags();
     s.stopFlashing();
-    s.updateInspectionInfo();
+    hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     s.setWindowTitle(window, GetNSStringFromCString(text.c_str()));
     const KeptProgramState kept;
     doFlush(window);

@@ -1,8 +1,9 @@
-// The parts of the application shell that the central idle step and the wait-loop idle call: the
-// command row, the main window's state and drawing, the program commands and the shell's own event
-// loop. Their owners in the shell fill the bag at start-up; until then each entry answers as the
-// shell without that part does (no main window: nothing active, no command, no key pressed), or
-// forwards to the toolkit's shell hooks where those already answer.
+// The parts of the application shell that the central idle step and the wait-loop idle still call
+// through a bag: the controller's button lines, the main window's state and drawing, the program
+// commands' keys and barcode opening, and the shell's own event loop (the command row, the message
+// line and the main mode they call directly). Their owners in the shell fill the bag at start-up;
+// until then each entry answers as the shell without that part does (no main window: nothing
+// active, no key pressed), or forwards to the toolkit's shell hooks where those already answer.
 #pragma once
 
 #include <string_view>
@@ -18,18 +19,6 @@ struct IdleShell {
     static constexpr const char* kHookBag = "app.idleShell";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The main mode: 0 normal, 1 NC-data teaching, 2 marker editing, 3 pack editing.
-    Slot<long()> GetMainMode{"GetMainMode", [] { return 0L; }};
-    // The active command of the button row (0 none).
-    Slot<short()> findCommandJob{"findCommandJob", defaultFindCommandJob};
-    // Presses a button of the command row.
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
-    Slot<void()> activePauseButton{"activePauseButton", defaultActivePauseButton};
-    Slot<void()> activeRunButton{"activeRunButton", [] {}};
-    // Lights a button of the row.
-    Slot<void(short button, short on)> hiliteGpButton{"hiliteGpButton", [](short, short) {}};
-    // The shell's debug print.
-    Slot<void(std::string_view text)> xc_printf{"xc_printf", [](std::string_view) {}};
     // The command a controller button line (null: the remote-control receiver's event) makes of
     // the working command.
     Slot<short(const char* line, short job)> serialButton{"serialButton", defaultSerialButton};
@@ -53,24 +42,17 @@ struct IdleShell {
                                                                          [](short*, short) { return false; }};
     // Frees the memory the program can spare.
     Slot<void()> freeMem{"freeMem", [] {}};
-    // Writes the message line in a text kind; empty clears it.
-    Slot<void(std::string_view text, short kind)> drawMsg{"drawMsg", defaultDrawMsg};
     // Redraws the LAN icon.
     Slot<void()> DrawLANStatICon{"DrawLANStatICon", [] {}};
     // The inspection information window.
     Slot<bool()> shouldShowInspectionInfo{"shouldShowInspectionInfo", [] { return false; }};
     Slot<void(short show)> ShowInspectionInfo{"ShowInspectionInfo", [](short) {}};
-    // Refreshes the preview.
-    Slot<void(short flag)> updateDropFrame{"updateDropFrame", [](short) {}};
     // One event of the shell's own event loop; false when none came.
     Slot<bool(EventRecord& event)> EventLoop2{"EventLoop2", [](EventRecord&) { return false; }};
     // The main window's key handling.
     Slot<void(EventRecord& event)> MainVuzoKeyDownMain{"MainVuzoKeyDownMain", [](EventRecord&) {}};
 
     static short defaultSerialButton(const char* line, short job);
-    static short defaultFindCommandJob();
-    static void defaultActivePauseButton();
-    static void defaultDrawMsg(std::string_view text, short kind);
 };
 
 inline IdleShell& idleShell() {

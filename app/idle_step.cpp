@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/idle_shell.h"
 #include "app/idling.h"
@@ -101,15 +102,6 @@ namespace q7n::app {
 
 short IdleShell::defaultSerialButton(const char* line, short job) {
     return app::serialButton(line, job);
-}
-short IdleShell::defaultFindCommandJob() {
-    return app::findCommandJob();
-}
-void IdleShell::defaultActivePauseButton() {
-    app::activePauseButton();
-}
-void IdleShell::defaultDrawMsg(std::string_view text, short) {
-    app::drawMsg(text);
 }
 
 namespace {
@@ -204,24 +196,23 @@ void pollRemoteKeys(short cmd, short& job) {
     if (key == 0) key = gLanCommandKey;
     if (key == 0) return;
     gLanCommandKey = 0;
-    auto& shell = idleShell();
     switch (key) {
     case kRemoteKeyStop:
-        shell.activeStopButton();
+        activeStopButton();
         job = ::CommandOperationStopRunEject(kJobStop, cmd);
         break;
     case kRemoteKeyPause:
         // Kept as the machine has always done it: the remote pause key presses Pause and then runs
         // the eject operation (4), not a pause.
-        shell.activePauseButton();
+        activePauseButton();
         job = ::CommandOperationStopRunEject(kJobEject, cmd);
         break;
     case kRemoteKeyRun:
         if (::canFlushWorld() != 0) {
-            shell.activeRunButton();
+            activeRunButton();
             job = ::CommandOperationStopRunEject(kJobRun, cmd);
         } else {
-            shell.activeStopButton();
+            activeStopButton();
             job = kJobStop;
         }
         break;
@@ -389,13 +380,13 @@ void runStep(short cmd) {
     if (isRoboType()) {
         auto& tools = serviceToolsPort();
         if (tools.RobotLogIn() && tools.Robot_Execution()) return;
-        shell.activeStopButton();
+        activeStopButton();
         ErrorX(PascalString(kNoRobotText).p());
         return;
     }
     Close_progress_Win4WaitSideCam();
     if (gVirtual_size_Limit != 0) {
-        shell.activeStopButton();
+        activeStopButton();
         showMemoryLimit();
         shell.freeMem();
         return;
@@ -414,7 +405,7 @@ void runStep(short cmd) {
     if (checkingObj(gMainWin, cmd)) return;
     camera.toOnScreen();
     invalTv = 1;
-    if (shell.findCommandJob() != kJobPause) shell.hiliteGpButton(1, 1);
+    if (findCommandJob() != kJobPause) hiliteGpButton(1, 1);
     shell.invalidateMainWindow();
 }
 
@@ -449,7 +440,7 @@ void mainPart() {
         switchForUseShutter();
 
     MainWindowPort port;
-    short cmd = shell.findCommandJob();
+    short cmd = findCommandJob();
     short job = cmd;
 
     // A Run request while the interlock counter lasts becomes Stop; the counter drains by one at
@@ -458,7 +449,7 @@ void mainPart() {
         job = cmd = kJobStop;
         char text[64];
         std::snprintf(text, sizeof text, " *** Interlock VuzoMainIdle %d ***", int(clearFinshed));
-        shell.xc_printf(text);
+        xc_printf("%s", text);
         const double now = absoluteSeconds();
         if (now > st.interlockTime) {
             --clearFinshed;
@@ -474,8 +465,7 @@ void mainPart() {
 
     pollRemoteKeys(cmd, job);
 
-    if (checkRemoteContol(prefWord(kPrefStampDockOptions)) == -41 && job == kJobRun)
-        shell.activePauseButton();
+    if (checkRemoteContol(prefWord(kPrefStampDockOptions)) == -41 && job == kJobRun) activePauseButton();
 
     readControllerLine(job);
 
@@ -486,7 +476,7 @@ void mainPart() {
     if (cmd == kJobRun && job == kJobNone) {
         camera.toOnScreen();
         invalTv = 1;
-        shell.activeStopButton();
+        activeStopButton();
         clearRollPrinterNumber("SetRollPrinterBarCodeNumber:16");
         job = kJobStop;
         stoppedLiveView(job);
@@ -557,7 +547,7 @@ void deferredStartUp() {
     auto& shell = idleShell();
     auto& review = reviewPort();
     auto& line = linePort();
-    shell.drawMsg("", 0);
+    drawMsg("", 0);
     cameraPort().setNumOfQTBuffersIs2();
     if (const long speed = review.hs_radientSpeedCheck(); speed == 0) {
         Write2LogPrintf("hs_radientSpeedCheck:%d\n", int(speed));
@@ -584,7 +574,6 @@ void deferredStartUp() {
 
 // Step 32: the start-up wait, the pass count and what follows it.
 void startUpWaitAndCount() {
-    auto& shell = idleShell();
     if (st.hasartraycam < 0)
         st.hasartraycam = hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera() == 2 ? 1 : 0;
     gStartupWait = (st.hasartraycam != 0 && gUseAngleCam != 0) ? 60 : 90;
@@ -598,9 +587,9 @@ void startUpWaitAndCount() {
         char text[64];
         std::snprintf(text, sizeof text, "Wait to the initialization for %ld seconds.",
                       long((waitTicks - now) / 60));
-        shell.drawMsg(text, 12);
+        drawMsg(text, 12);
     }
-    if (gExtraBarcodeEraceReserve >= 6) shell.drawMsg("", 0);
+    if (gExtraBarcodeEraceReserve >= 6) drawMsg("", 0);
     doAutoSave();
     if ((prefWord(kPrefReviewWaitOptions) & (1 << 12)) != 0 && gReviewWaitStart != 0 &&
         now > gReviewWaitStart) {
@@ -620,17 +609,16 @@ void closingSteps() {
         measurePort().Launch_measurementq7n();
     }
     machinePort().SuggestCalib_Idle();
-    auto& shell = idleShell();
     ui::WarningMessage_Idle();
 
     SInt16 stamp = 0;
     SInt16 filter = 0;
     if (!boardViewPort().selectedStampState(&stamp, &filter) || gNowRun != 0 || stamp == 0) return;
     if (filter != 0 && gGoldStampDrawed == 0) {
-        shell.updateDropFrame(1);
+        updateDropFrame(1);
         gGoldStampDrawed = 1;
     } else if (filter == 0 && gGoldStampDrawed != 0) {
-        shell.updateDropFrame(1);
+        updateDropFrame(1);
     }
 }
 

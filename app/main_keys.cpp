@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "app/command_row.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/main_window_controller.h"
@@ -303,7 +302,7 @@ void actOnButton(MainKeysServices& s, short button, short command) {
             hiliteButton(command, 1);
             return;
         }
-        if (button == kButtonRun) idleShell().xc_printf("D");
+        if (button == kButtonRun) xc_printf("D");
         ::CommandOperationStopRunEject(button, command);
         break;
     case kButtonStop:

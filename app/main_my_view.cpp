@@ -9,10 +9,10 @@
 #include <cstring>
 #include <map>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/command_row_services.h"
 #include "app/gray_overlay.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/main_image_views.h"
 #include "app/main_window_controller.h"
@@ -144,7 +144,7 @@ void MainMyView::reSizeDrops() {
     switch (itemID) {
     case 3:
         if (controller) dropsPicFrame = myMainWinQ7N->NSRect2Rect(this);
-        idleShell().updateDropFrame(1);
+        updateDropFrame(1);
         reSizeCGImageRef();
         break;
     case 4:
@@ -152,7 +152,7 @@ void MainMyView::reSizeDrops() {
             gPreviewRect = myMainWinQ7N->NSRect2Rect(this);
             dropsPicFrame = gPreviewRect;
         }
-        idleShell().updateDropFrame(1);
+        updateDropFrame(1);
         break;
     case 2:
         CocoaMainWindowIdle();

@@ -38,7 +38,6 @@ void registerProgramCommands() {
     hooks::Hooks<files::BoardViewFileHooks>::get().editMode = [] { return gEditMode != 0; };
 
     auto& idle = hooks::Hooks<IdleShell>::get();
-    idle.GetMainMode = [] { return GetMainMode(); };
     idle.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
     idle.runShortcutMenuKey = [](short key) { runShortcutMenuKey(char(key)); };
     idle.doOpenFileFromBarcodeWithPcbWidth = [](short* job, short) {

@@ -250,10 +250,6 @@ bool ProgramCommandServices::defaultSetLoaderWidth(bool) {
     return false;
 }
 
-Rect ProgramCommandServices::defaultTvRect() {
-    return ::tvRect;
-}
-
 std::string ProgramCommandServices::defaultHeldBarcode() {
     return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
 }
@@ -264,14 +260,6 @@ void ProgramCommandServices::defaultSetHeldBarcode(std::string_view text) {
 
 void ProgramCommandServices::defaultSetWildMatch(std::string_view text) {
     serviceToolsPort().SetBarCodeNumber_wildMatch(std::string(text).c_str());
-}
-
-long ProgramCommandServices::defaultUserLevel() {
-    return ::getUserLevel();
-}
-
-void ProgramCommandServices::defaultSysbeep() {
-    ::sysbeep();
 }
 
 bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu& menu, short item,
@@ -285,7 +273,7 @@ bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu& menu, 
     DebugPrintfWithTime("[File Operation] OpenFromRecentList:%s", name.c_str());
     const RecentNode* node = FindRecentFNameNode(name.c_str());
     if (node == nullptr) {
-        programCommandServices().sysbeep();
+        ::sysbeep();
         return false;
     }
     FSSpec spec{};
@@ -341,7 +329,7 @@ void doNew(WindowRef window) {
     s.setWindowTitle(window, getCStrings(131, 1));
     doFlush(window);
     s.clearVmemFlag();
-    s.updateInspectionInfo();
+    hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
     s.clearCellImagePositions();
     s.resetBlockBarcodes();
@@ -640,7 +628,7 @@ void SwitchSideMain(short flag) {
     s.invalidateWindow(gMainWin);
     s.resetGlobalViewMemories();
     s.redrawBoardMap();
-    s.drawButtons();
+    drawButton();
     if (flag != 0 && gQuit == 0) s.moveUpDownCamera(side);
 }
 
@@ -696,7 +684,7 @@ void doDelStamp(short a, short b) {
     if (s.deleteStamp(a, b) != 0) {
         s.refreshStampPalette();
         s.selectTool(0);
-        s.drawButtons();
+        drawButton();
         ++upeddata;
     }
     clearUndo(nullptr);
@@ -706,7 +694,7 @@ bool ShowOneStamp(OBJ** object) {
     auto& s = programCommandServices();
     if (GetMainMode() == 3) return false;
     if (!s.showOnlyStamp(object != nullptr ? object : gSelObj)) {
-        s.sysbeep();
+        ::sysbeep();
         return false;
     }
     s.resetGlobalViewMemories();
@@ -716,13 +704,13 @@ bool ShowOneStamp(OBJ** object) {
     s.showStampPalette(false);
     s.closeMarkerEditPanel();
     s.redrawBoardMap();
-    s.drawButtons();
+    drawButton();
     return true;
 }
 
 void doUpdate(WindowRef window) {
     auto& s = programCommandServices();
-    s.drawButtons();
+    drawButton();
     s.redrawMarkers();
     s.redrawCaptureBuffer();
     s.refreshLiveView(s.findCommandJob());

@@ -43,12 +43,11 @@ struct ProgramCommandServices {
     Slot<void(WindowRef window, bool modified)> setWindowModified{"setWindowModified",
                                                                   [](WindowRef, bool) {}};
     Slot<void(WindowRef window)> invalidateWindow{"invalidateWindow", [](WindowRef) {}};
-    // The command row: a button's state, the stop button, the drawing tool, the redraw.
+    // The command row: a button's state, the stop button, the drawing tool.
     Slot<void(short number, short state)> hiliteButton{"hiliteButton", defaultHiliteButton};
     Slot<short()> findCommandJob{"findCommandJob", defaultFindCommandJob};
     Slot<void()> activeStopButton{"activeStopButton", defaultActiveStopButton};
     Slot<void(short tool)> selectTool{"selectTool", defaultSelectTool};
-    Slot<void()> drawButtons{"drawButton", [] {}};
     // Redraws the side switch button; the side it shows (above 1: the one-stamp view).
     Slot<short()> sideButtonDraw{"sideButtonDraw", defaultSideButtonDraw};
     Slot<void()> redrawMainWindow{"redrawMainWindow", [] {}};
@@ -103,8 +102,6 @@ struct ProgramCommandServices {
     Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
     // The board image world the NC-import message is drawn into.
     Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
-    // The overlay application (its window follows the main window while dragged).
-    Slot<bool()> overlayOpen{"overlayOpen", [] { return false; }};
     // Pack editing: the keyboard barcode reader, the pack editor.
     Slot<bool(char c, UInt32 when)> SetBarCodeKeyCode{"SetBarCodeKeyCode", defaultSetBarCodeKeyCode};
     Slot<void(OBJ** member)> togglePackEditing{"togglePackEditing", [](OBJ**) {}};
@@ -131,7 +128,6 @@ struct ProgramCommandServices {
     Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
     Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
     // Function keys.
-    Slot<long()> userLevel{"userLevel", defaultUserLevel};
     Slot<void()> toggleDigitalZoom{"toggleDigitalZoom", [] {}};
     Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
     Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
@@ -143,10 +139,8 @@ struct ProgramCommandServices {
     Slot<bool()> pitchRearrangement{"pitchRearrangement", [] { return false; }};
     Slot<short()> pitchX{"pitchX", [] { return short(100); }};
     Slot<short()> pitchY{"pitchY", [] { return short(100); }};
-    Slot<Rect()> tvRect{"tvRect", defaultTvRect};
     Slot<bool(const Rect& inside)> objectsOutside{"objectsOutside", [](const Rect&) { return false; }};
     Slot<void()> fullAutoReposition{"fullAutoReposition", [] {}};
-    Slot<void()> sysbeep{"sysbeep", defaultSysbeep};
     Slot<void(std::string_view text)> errorMessage{"errorMessage", [](std::string_view) {}};
     Slot<void()> bringMainWindowFront{"bringMainWindowFront", [] {}};
     Slot<Rect()> structureBounds{"structureBounds", [] { return Rect{}; }};
@@ -158,7 +152,6 @@ struct ProgramCommandServices {
     Slot<bool(const ScratchMenu& menu, short item, const std::string& text)> DoMenuItemProg{
         "DoMenuItemProg", defaultDoMenuItemProg};
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
-    Slot<void()> updateInspectionInfo{"updateInspectionInfo", [] {}};
 
     static std::string defaultWindowTitle(WindowRef window);
     static void defaultSetWindowTitle(WindowRef window, std::string_view title);
@@ -176,12 +169,9 @@ struct ProgramCommandServices {
     static void defaultCustomerDisplay(WindowRef window);
     static bool defaultSetBarCodeKeyCode(char c, UInt32 when);
     static bool defaultSetLoaderWidth(bool flag);
-    static Rect defaultTvRect();
-    static long defaultUserLevel();
     static std::string defaultHeldBarcode();
     static void defaultSetHeldBarcode(std::string_view text);
     static void defaultSetWildMatch(std::string_view text);
-    static void defaultSysbeep();
     static bool defaultOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);
     static bool defaultDoMenuItemProg(const ScratchMenu& menu, short item, const std::string& text);
 };

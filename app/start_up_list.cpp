@@ -177,6 +177,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/cell_list.h"
 #include "platform/ui/dialog_items.h"
+#include "platform/ui/sounds.h"
 #include "service/qt_printing.h"
 #include "ui/find_program_window.h"
 #include "ui/panels/image_debug_window.h"
@@ -210,7 +211,7 @@ void registerInspectionRunServices() {
     };
     // What arming a board asks of the shell.
     auto& arming = inspection::armingHooks();
-    arming.xc_printf = [](const char* mark) { idleShell().xc_printf(mark); };
+    arming.xc_printf = [](const char* mark) { xc_printf("%s", mark); };
     arming.gStartupWait = [] { return long(gStartupWait); };
     arming.JobIsLastRun = [] { return JobIsLastRun; };
     arming.clearJobIsLastRun = [] { JobIsLastRun = 0; };
@@ -547,16 +548,8 @@ void registerCommandRow() {
     shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
 
     auto& idle = hooks::Hooks<IdleShell>::get();
-    idle.findCommandJob = [] { return findCommandJob(); };
-    idle.activeStopButton = [] { activeStopButton(); };
-    idle.activePauseButton = [] { activePauseButton(); };
-    idle.activeRunButton = [] { activeRunButton(); };
-    idle.hiliteGpButton = [](short button, short on) { hiliteGpButton(button, on); };
-    idle.xc_printf = [](std::string_view text) { xc_printf("%.*s", int(text.size()), text.data()); };
     idle.serialButton = [](const char* line, short job) { return serialButton(line, job); };
-    idle.drawMsg = [](std::string_view text, short size) { drawMsg(text, size); };
     idle.DrawLANStatICon = [] { DrawLANStatICon(); };
-    idle.updateDropFrame = [](short flag) { updateDropFrame(flag); };
     idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
     // The group code shows names on the message line and renumbers groups in block order.
@@ -875,7 +868,7 @@ static void registerKeptPrograms() {
     };
     auto& list = hooks::Hooks<files::ProgListHooks>::get();
     list.flushMainWindow = [](WindowRef window) { doFlush(window); };
-    list.beep = [] { programCommandServices().sysbeep(); };
+    list.beep = [] { ::sysbeep(); };
     list.offerSave = [](WindowRef window) { return saveBefor(window); };
     // Save As: the save with no file name asks for one.
     list.saveAs = [](WindowRef window) {

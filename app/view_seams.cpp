@@ -1,7 +1,7 @@
 // The port layer's and the copy's hooks into the main window's views.
 #include "app/view_seams.h"
 
-#include "app/idle_shell.h"
+#include "app/cell_buttons.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "model/objects/edit_hooks.h"
@@ -109,7 +109,7 @@ void registerViewSeams(WinQ7NController* controller) {
     copy.layerImageChanged = layerImageChanged;
     copy.redrawView = drawWinLayer;
     hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [](bool redraw) {
-        idleShell().updateDropFrame(redraw ? 1 : 0);
+        updateDropFrame(redraw ? 1 : 0);
     };
 }
 

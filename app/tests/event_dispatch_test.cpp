@@ -270,16 +270,17 @@ TEST_F(EventDispatchTest, PostedCommands) {
     hooks::Hooks<markers::EditorPort>::Scoped markerScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     hooks::Hooks<IdleShell>::Scoped shellScope;
-    long mode = 0;
+    // The main window's object keeps the mode; its end clears gMainWindowClass again.
+    ui::CMainWindow mainWindow;
+    gMainWindowClass = &mainWindow;
     auto& tools = editToolPort();
     tools.openStampPalette = [this] { calls.push_back("open palette"); };
     tools.hideStampPalette = [this] { calls.push_back("hide palette"); };
     markers::editorPort().closeMarkerEdit = [this] { calls.push_back("close marker"); };
     boardMapPort().openGlobalView = [this] { calls.push_back("global view"); };
-    hooks::Hooks<IdleShell>::get().GetMainMode = [&mode] { return mode; };
     for (const Case& c : cases) {
         calls.clear();
-        mode = c.mainMode;
+        mainWindow.setMainMode(c.mainMode);
         EventRecord e{};
         e.what = c.what;
         e.message = c.command;

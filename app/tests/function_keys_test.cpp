@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "app/command_row.h"
+#include "app/main_window_controller.h"
 #include "app/program_commands.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/user_levels.h"
 #include "model/shell_state.h"
+#include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
 namespace q7n::test {
@@ -21,13 +26,28 @@ constexpr short kF12 = 0x6F00;
 constexpr short kF13 = 0x6900;
 constexpr short kF15 = 0x7100;
 
+// A cleared preference record while it lives: the user level is kept there.
+class LevelRecord {
+public:
+    LevelRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
+    ~LevelRecord() {
+        DisposeHandle(gPreH);
+        gPreH = saved_;
+    }
+    LevelRecord(const LevelRecord&) = delete;
+    LevelRecord& operator=(const LevelRecord&) = delete;
+
+private:
+    Handle saved_;
+};
+
 class KeysTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
         app::resetFunctionKeyConsent();
         auto& s = app::programCommandServices();
-        s.userLevel = [this] { return level; };
+        setUserLevel(2);
         s.shiftHeld = [this] { return shift; };
         s.findCommandJob = [this] { return command; };
         s.selectVisibleOnScreen = [this] { note("selectVisible"); };
@@ -37,7 +57,6 @@ protected:
             inset = r;
             return outside;
         };
-        s.tvRect = [] { return Rect{20, 20, 500, 660}; };
         s.newStampButtonAction = [this](OBJ**) { note("newStamp"); };
         s.fullAutoReposition = [this] { note("fullAuto"); };
         s.errorMessage = [this](std::string_view t) { note("error " + std::string(t)); };
@@ -61,7 +80,9 @@ protected:
     RecordingPresenter presenter;
     hooks::Hooks<app::ProgramCommandServices>::Scoped scope;
     std::vector<std::string> calls;
-    long level = 2;
+    LevelRecord levels_;
+    // The camera's area on the main window.
+    ScopedValue<Rect> tvArea_{tvRect, Rect{20, 20, 500, 660}};
     bool shift = false;
     bool outside = false;
     short command = 1;
@@ -76,11 +97,11 @@ TEST_F(KeysTest, GuardedKeysAskOnceAndTheOperatorLevelDropsThemAndTheConsent) {
     app::functionKeyJob(kF9); // the consent holds
     EXPECT_EQ(presenter.messages.size(), 1u);
     calls.clear();
-    level = 1;
+    setUserLevel(1);
     app::functionKeyJob(kF9); // dropped, the consent forgotten
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(presenter.messages.size(), 1u);
-    level = 2;
+    setUserLevel(2);
     app::functionKeyJob(kF9);
     EXPECT_EQ(presenter.messages.size(), 2u);
     // Refused: nothing happens and the next key asks again.

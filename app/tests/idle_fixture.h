@@ -2,23 +2,31 @@
 // not built yet and the shell's own parts): each slot notes its name (and its whole-number and text
 // arguments) in one call list and answers the "nothing there" value, unless the test gives it an
 // answer. What the step calls plainly (the controller line, the loader sender, the inspection run,
-// the stamp dock, the live view, the system watch) runs for real and is judged by what it did. Time runs on a
-// fake clock, started well past the start-up wait.
+// the stamp dock, the live view, the system watch, the main window's command row and message line)
+// runs for real and is judged by what it did. Time runs on a fake clock, started well past the
+// start-up wait.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include <QAbstractButton>
+
+#include "app/command_row.h"
 #include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
+#include "app/main_my_view.h"
+#include "app/main_window_controller.h"
 #include "app/start_up.h"
+#include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/result_banner.h"
@@ -80,11 +88,51 @@ public:
         resetIdleGlobals();
         recordAll();
     }
-    ~IdleRecorder() { resetIdleGlobals(); }
+    ~IdleRecorder() {
+        if (row_) {
+            app::releaseButtons();
+            row_.reset();
+            myMainWinQ7N = nullptr;
+        }
+        resetIdleGlobals();
+    }
     IdleRecorder(const IdleRecorder&) = delete;
     IdleRecorder& operator=(const IdleRecorder&) = delete;
 
     Calls calls;
+
+    // The main window of the VGA layout (offscreen) with its command row, built on first use: the
+    // step asks the row for its command, presses its buttons and writes its message line.
+    app::WinQ7NController& mainWindow() {
+        if (!row_) {
+            ensureApplication();
+            row_ = std::make_unique<app::WinQ7NController>("VGA");
+            EXPECT_TRUE(row_->loadWindowOnly());
+            myMainWinQ7N = row_.get();
+            row_->assignMY_View();
+            app::initButtons1();
+            lightCommand(0);
+        }
+        return *row_;
+    }
+    // Lights that button of the row alone (0: none); the row's command is then that button. A
+    // test's own main window with its row registered serves as well.
+    void lightCommand(short number) {
+        if (app::myButtoms1() == nullptr || app::myButtoms1()->empty()) mainWindow();
+        for (const app::ButtonRecord& r : *app::myButtoms1())
+            if (auto* b = qobject_cast<QAbstractButton*>(r.button.data()))
+                b->setChecked(r.buttonID == number);
+    }
+    // The buttons of the row now on.
+    std::vector<short> litButtons() const {
+        std::vector<short> on;
+        if (const auto* rs = app::myButtoms1())
+            for (const app::ButtonRecord& r : *rs)
+                if (app::getHilite(short(r.buttonID))) on.push_back(short(r.buttonID));
+        return on;
+    }
+    // The message line's text.
+    std::string messageLine() { return mainWindow().getMainMyView(1)->char_Message; }
 
     // Records the slot's calls and answers value.
     template <class R, class... A, class V> void answer(hooks::Slot<R(A...)>& slot, V value) {
@@ -137,6 +185,8 @@ private:
 
     void recordAll();
 
+    std::unique_ptr<app::WinQ7NController> row_;
+
     hooks::Hooks<app::BoardMapPort>::Scoped boardMap_;
     hooks::Hooks<app::BoardViewPort>::Scoped boardView_;
     hooks::Hooks<app::CalibrationPort>::Scoped calibration_;
@@ -169,6 +219,7 @@ inline void IdleRecorder::recordAll() {
     // The run's own answers start unfilled, whatever an earlier test registered.
     inspection::armingHooks() = inspection::ArmingHooks{};
     inspection::runResultHooks() = inspection::RunResultHooks{};
+    hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
 
     auto& m = app::machinePort();
     record(m.isOpenBarcodeReaderOffsetEdit);
@@ -185,6 +236,7 @@ inline void IdleRecorder::recordAll() {
     record(c.toOffScreen);
     record(boardview::cellHooks().isOpendDOALWin);
     record(c.setNumOfQTBuffersIs2);
+    record(c.drawScreenMap);
 
     record(app::calibrationPort().IsOpenedFWCalib);
     record(app::matchingPort().isOpenQRPicEdit);
@@ -248,13 +300,6 @@ inline void IdleRecorder::recordAll() {
     record(t.Robot_Execution);
 
     auto& s = app::idleShell();
-    record(s.GetMainMode);
-    record(s.findCommandJob);
-    record(s.activeStopButton);
-    record(s.activePauseButton);
-    record(s.activeRunButton);
-    record(s.hiliteGpButton);
-    record(s.xc_printf);
     answerWith(s.serialButton, [](const char*, short job) { return job; });
     record(s.mouseInMainWindow);
     record(s.nextEventKind);
@@ -266,11 +311,9 @@ inline void IdleRecorder::recordAll() {
     record(s.runShortcutMenuKey);
     record(s.doOpenFileFromBarcodeWithPcbWidth);
     record(s.freeMem);
-    record(s.drawMsg);
     record(s.DrawLANStatICon);
     record(s.shouldShowInspectionInfo);
     record(s.ShowInspectionInfo);
-    record(s.updateDropFrame);
     record(s.EventLoop2);
     record(s.MainVuzoKeyDownMain);
 }

@@ -13,6 +13,7 @@
 
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
+#include "app/message_line.h"
 #include "app/tests/idle_fixture.h"
 #include "app/tests/qt_application.h"
 #include "files/barcode_change.h"
@@ -113,23 +114,24 @@ TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
     delete controller.window()->findChild<MainMyView*>("mapView");
     ScopedValue<app::WinQ7NController*> mainWindow{myMainWinQ7N, &controller};
     controller.assignMY_View();
+    app::initButtons1();
     ScriptedAlertPresenter presenter(clock);
     presenter.answer(0);
-    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.lightCommand(app::kButtonRun);
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(count("activeStopButton"), 1u);
+    EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].message, "A robot was not connected, or  communication disorder happened.");
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
 TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
-    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.lightCommand(app::kButtonRun);
     ScopedValue<SInt32> limit{gVirtual_size_Limit, -1};
     ScriptedAlertPresenter presenter(clock);
     presenter.answer(0);
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(count("activeStopButton"), 1u);
+    EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].message, "It approaches a limit of the memory that use is possible.");
     EXPECT_EQ(count("freeMem"), 1u);
@@ -140,7 +142,7 @@ TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
 TEST_F(ControllerLineTest, RunCancelledByAnEventOfThePassBecomesStop) {
     IdleRecorder rec;
     gIdleCount = 100;
-    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.lightCommand(app::kButtonRun);
     Calls lines;
     rec.answerWith(app::idleShell().serialButton, [&](const char* line, short) {
         lines.emplace_back(line ? line : "null");
@@ -161,7 +163,7 @@ TEST_F(ControllerLineTest, RunCancelledByAnEventOfThePassBecomesStop) {
     EXPECT_EQ(numbers, Calls{""});
     // Stopped: the live view goes on and the command step is the lamp-life check.
     EXPECT_EQ(count("toOnScreen"), 1);
-    EXPECT_EQ(count("activeStopButton"), 1);
+    EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
     EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 1);
     EXPECT_EQ(count("VoskEvent(5,_)"), 0) << "no inspection step";
 }
@@ -412,28 +414,27 @@ TEST_F(StampDockIdle, ClosedForTheOperatorWhileStoppedAndForARun) {
     pointAt(600, 400);
     OpenCloseMyDock(1); // the pointer leaves the edge before it comes back
     openOver(2);
-    rec.answer(app::idleShell().findCommandJob, 7);
+    rec.lightCommand(app::kButtonStop);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(GetMyDockWindow(), nullptr) << "stopped";
 
     pointAt(600, 400);
     OpenCloseMyDock(1);
     openOver(2);
-    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.lightCommand(app::kButtonRun);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(GetMyDockWindow(), nullptr) << "run";
 }
 
 TEST_F(IdleSettingsTest, MessageLineClearedOnceTheBarcodeEraseCounterReaches6) {
+    rec.mainWindow();
+    app::drawMsg("4901234567894");
     gExtraBarcodeEraceReserve = 4;
-    Calls messages;
-    rec.answerWith(app::idleShell().drawMsg,
-                   [&](std::string_view text, short) { messages.emplace_back(text); });
     app::CocoaMainWindowIdle(); // 5
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(rec.messageLine(), "4901234567894");
     app::CocoaMainWindowIdle(); // 6
-    EXPECT_EQ(messages, Calls{""});
-    EXPECT_EQ(gExtraBarcodeEraceReserve, 6);
+    EXPECT_EQ(rec.messageLine(), "");
+    EXPECT_EQ(gExtraBarcodeEraceReserve, 0) << "writing the message line ends the count";
 }
 
 } // namespace

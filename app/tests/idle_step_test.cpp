@@ -4,6 +4,8 @@
 // wait and the passes that start the companions.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_line.h"
 #include "app/tests/idle_fixture.h"
 #include "camera/live_view.h"
 #include "inspection/run/run_results.h"
@@ -20,6 +23,7 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
@@ -29,8 +33,7 @@ namespace {
 
 const Calls kClosing = {"SuggestCalib_Idle", "selectedStampState(_,_)"};
 const Calls kAfterCommand = {"RollPrintingThread", "EscapeEuroStampList", "hasSideCamera"};
-const Calls kUpToMouse = {"findCommandJob", "VoskTCPEvent", "TamoInterface_handleAction(5,_)",
-                          "IsHandleRemoteControl"};
+const Calls kUpToMouse = {"VoskTCPEvent", "TamoInterface_handleAction(5,_)", "IsHandleRemoteControl"};
 
 Calls join(std::initializer_list<Calls> parts) {
     Calls all;
@@ -42,9 +45,10 @@ struct TraceCase {
     const char* name;
     std::function<void(IdleRecorder&)> setUp;
     Calls expected;
-    SInt16 serialEventsAdded = 0; // controller events the pass counted
-    short liveViewJob = 0;        // the job the live view last ran with in the pass; 0 it did not run
-    SInt32 mainMode = 0;          // the main window's mode (1 NC-data teaching, 2 marker editing)
+    SInt16 serialEventsAdded = 0;     // controller events the pass counted
+    short liveViewJob = 0;            // the job the live view last ran with in the pass; 0 it did not run
+    SInt32 mainMode = 0;              // the main window's mode (1 NC-data teaching, 2 marker editing)
+    std::vector<short> litAfter = {}; // the command row's buttons on after the pass
 };
 
 void PrintTo(const TraceCase& c, std::ostream* os) {
@@ -70,24 +74,29 @@ TEST_P(IdleTrace, PassCallsThePortsInOrder) {
     EXPECT_EQ(rec.calls, GetParam().expected);
     EXPECT_EQ(gSerialEvent, GetParam().serialEventsAdded);
     EXPECT_EQ(doSGIdleJob(), GetParam().liveViewJob);
+    EXPECT_EQ(rec.litButtons(), GetParam().litAfter);
 }
 
 const TraceCase kTraces[] = {
-    {"Stopped", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 7); },
+    {"Stopped",
+     [](IdleRecorder& r) { r.lightCommand(app::kButtonStop); },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "mainWindowIsActive",
             "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
            kAfterCommand,
            kClosing}),
-     0, 7},
+     0,
+     7,
+     0,
+     {app::kButtonStop}},
     {"StartsRun",
      [](IdleRecorder& r) {
          // The board sensor's start button turns the stopped machine's command into Run: the
          // sensor's pushed state is taken and counted as a controller event.
          gMMCBHasPCBCheckSensor = 1;
          gPCBCheckSensorOn = 6;
-         r.answer(app::idleShell().findCommandJob, 7);
+         r.lightCommand(app::kButtonStop);
          r.answerWith(app::idleShell().serialButton, [](const char* line, short job) {
              EXPECT_EQ(gPCBCheckSensorOn, 0) << "the push is taken before the line is handed on";
              return std::string(line) == "\x14G" ? short(6) : job;
@@ -97,30 +106,42 @@ const TraceCase kTraces[] = {
            kUpToMouse,
            {"serialButton(\"\x14G\",7)", "RemoteControlReceiver_SerialButton", "mouseInMainWindow",
             "nextEventKind", "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow",
-            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob", "hiliteGpButton(1,1)",
-            "invalidateMainWindow"},
+            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
            kAfterCommand,
            kClosing}),
-     1, 6},
-    {"Running", [](IdleRecorder& r) { r.answer(app::idleShell().findCommandJob, 6); },
+     // After the run step the selection tool is on again.
+     1,
+     6,
+     0,
+     {app::kButtonSelect}},
+    {"Running",
+     [](IdleRecorder& r) { r.lightCommand(app::kButtonRun); },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
-            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
-            "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
+            "invalidateMainWindow"},
            kAfterCommand,
-           kClosing})},
+           kClosing}),
+     0,
+     0,
+     0,
+     {app::kButtonSelect}},
     {"RunEnds",
      [](IdleRecorder& r) {
          gNowRun = 1; // the previous pass ran a step: the palette is left alone
-         r.answer(app::idleShell().findCommandJob, 6);
+         r.lightCommand(app::kButtonRun);
      },
      join({kUpToMouse,
            {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
-            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "findCommandJob",
-            "hiliteGpButton(1,1)", "invalidateMainWindow"},
+            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
+            "invalidateMainWindow"},
            kAfterCommand,
-           kClosing})},
+           kClosing}),
+     0,
+     0,
+     0,
+     {app::kButtonSelect}},
     {"AlertOpen", [](IdleRecorder&) { gAlertDialogCount = 1; },
      join({{"Stamp_palette_event(0)", "RollPrintingThread"}, kClosing}), 0, 1},
     {"InnerLoopRuns", [](IdleRecorder&) { gPassMainIdle = 1; },
@@ -146,15 +167,16 @@ TEST_F(ControllerLineTest, AlertPassStoresTheControllerCode) {
                "C\r");
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gSerialReturnItem, 67);
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "findCommandJob"), 0) << "no main part";
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "VoskTCPEvent"), 0) << "no main part";
 }
 
 TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
-    rec.answer(app::idleShell().findCommandJob, 6);
+    rec.lightCommand(app::kButtonRun);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gNowRun, 1);
     // Another pass with an inner loop running starts no inspection step, and clears the mark.
     gPassRunIdle = 1;
+    rec.lightCommand(app::kButtonRun);
     rec.calls.clear();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gNowRun, 0);
@@ -162,7 +184,7 @@ TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
 }
 
 TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
-    rec.answer(app::idleShell().findCommandJob, 7);
+    rec.lightCommand(app::kButtonStop);
     int nested = 0;
     rec.answerWith(app::boardMapPort().doCheckLampLifeInterval, [&](long) {
         ++nested;
@@ -190,9 +212,17 @@ short commandOfPass(const Calls& calls) {
 }
 
 TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
-    rec.answer(app::idleShell().findCommandJob, 6);
+    // The debug overlay over the live view, shown by one print with the keys D and B held: the
+    // pass's prints land in it after a mark.
+    QWidget* live = rec.mainWindow().getMainMyView(2);
+    auto& keys = input::inputState();
+    keys.keyPressed(app::kOverlayToggleKey1);
+    keys.keyPressed(app::kOverlayToggleKey2);
+    app::xc_printf(" ");
+    keys.reset();
+    QLabel* overlay = live->findChild<QLabel*>("TEXT");
+    ASSERT_NE(overlay, nullptr);
     Calls prints;
-    rec.answerWith(app::idleShell().xc_printf, [&](std::string_view text) { prints.emplace_back(text); });
     clearFinshed = 2;
 
     // Passes every 1/100 s: the counter drains at the first pass and again once 1/30 s has passed.
@@ -202,8 +232,11 @@ TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
     };
     const Step steps[] = {{7, 1}, {7, 1}, {7, 1}, {7, 1}, {7, 0}, {6, 0}, {6, 0}};
     for (const Step& s : steps) {
+        rec.lightCommand(app::kButtonRun); // the operator's Run stays pressed
         rec.calls.clear();
+        overlay->setText(">");
         app::CocoaMainWindowIdle();
+        if (overlay->text() != ">") prints.push_back(overlay->text().mid(1).toStdString());
         EXPECT_EQ(commandOfPass(rec.calls), s.command);
         EXPECT_EQ(clearFinshed, s.counterAfter);
         clock.advanceMicros(10'000);
@@ -213,6 +246,7 @@ TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
 
     // Run holds once accepted, even when the counter rises again.
     clearFinshed = 1;
+    rec.lightCommand(app::kButtonRun);
     rec.calls.clear();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(commandOfPass(rec.calls), 6);
@@ -225,6 +259,7 @@ struct KeyCase {
     bool canFlush;
     Calls keyCalls; // after the key was read
     Calls commandCalls;
+    std::vector<short> pressed; // the command row's buttons on once the key was handled
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
@@ -258,9 +293,16 @@ TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
     prefs::write<UInt8>(kPrefNGCellsToOverlay, k.canFlush ? 0 : 0x2);
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResults;
     inspection::runResultHooks().canFlushWorldListEdit = [] { return false; };
+    rec.mainWindow();
+    std::vector<short> pressed;
+    rec.answerWith(hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton, [&] {
+        pressed = rec.litButtons();
+        return short(0);
+    });
     app::CocoaMainWindowIdle();
     EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "RemoteControlReceiver_SerialButton"), k.keyCalls);
     EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"), k.commandCalls);
+    EXPECT_EQ(pressed, k.pressed);
 }
 
 const KeyCase kKeys[] = {
@@ -268,21 +310,24 @@ const KeyCase kKeys[] = {
     {"Stop",
      app::kRemoteKeyStop,
      true,
-     {"activeStopButton", "VoskEvent(6,_)"},
-     {"doCheckLampLifeInterval(1)"}},
+     {"VoskEvent(6,_)"},
+     {"doCheckLampLifeInterval(1)"},
+     {app::kButtonStop}},
     // Pause presses Pause and runs the eject operation, which leaves no run command: the arrow.
-    {"Pause", app::kRemoteKeyPause, true, {"activePauseButton"}, {"Is_VuzoHistDe_KeyWindow"}},
+    {"Pause", app::kRemoteKeyPause, true, {}, {"Is_VuzoHistDe_KeyWindow"}, {app::kButtonPause}},
     {"RunWhenWorldsMayBeFlushed",
      app::kRemoteKeyRun,
      true,
-     {"activeRunButton"},
+     {},
      {"HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
-      "findCommandJob", "hiliteGpButton(1,1)", "invalidateMainWindow"}},
+      "invalidateMainWindow"},
+     {app::kButtonRun}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
      false,
-     {"activeStopButton"},
-     {"doCheckLampLifeInterval(1)"}},
+     {},
+     {"doCheckLampLifeInterval(1)"},
+     {app::kButtonStop}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, RemoteKeys, ::testing::ValuesIn(kKeys),
@@ -310,11 +355,13 @@ TEST_F(IdleStepTest, RemoteKeysArePolledAtMostEvery31Ticks) {
 
 TEST_F(IdleStepTest, KeyReceivedOutsideTheStepIsTakenByTheNextPoll) {
     rec.answer(app::linePort().IsHandleRemoteControl, true);
+    rec.mainWindow();
     gLanCommandKey = app::kRemoteKeyStop;
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gLanCommandKey, 0);
     EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "RemoteControlReceiver_SerialButton"),
-              (Calls{"activeStopButton", "VoskEvent(6,_)"}));
+              (Calls{"VoskEvent(6,_)"}));
+    EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
     EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"),
               (Calls{"doCheckLampLifeInterval(1)"}));
 }
@@ -343,28 +390,22 @@ TEST_P(StartUpWait, PassesCountOnlyAfterTheWait) {
     clock.advanceSeconds(w.upSeconds);
     rec.answer(hooks::Hooks<machine::CameraKindHooks>::get().hasSideCamera, w.sideCamera ? 2L : 0L);
     gUseAngleCam = w.angleCam;
-    Calls messages;
-    rec.answerWith(app::idleShell().drawMsg, [&](std::string_view text, short kind) {
-        messages.push_back(std::string(text) + "|" + std::to_string(kind));
-    });
+    rec.mainWindow();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gStartupWait, w.expectedWait);
     EXPECT_EQ(gIdleCount, w.expectedCount);
-    if (w.message)
-        EXPECT_EQ(messages, Calls{w.message});
-    else
-        EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(rec.messageLine(), w.message ? w.message : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, StartUpWait,
-    ::testing::Values(WaitCase{10, false, 0, 90, 0, "Wait to the initialization for 80 seconds.|12"},
-                      WaitCase{89.5, false, 0, 90, 0, "Wait to the initialization for 0 seconds.|12"},
+    ::testing::Values(WaitCase{10, false, 0, 90, 0, "Wait to the initialization for 80 seconds."},
+                      WaitCase{89.5, false, 0, 90, 0, "Wait to the initialization for 0 seconds."},
                       WaitCase{90.1, false, 0, 90, 1, nullptr},
-                      WaitCase{61, true, 0, 90, 0, "Wait to the initialization for 29 seconds.|12"},
-                      WaitCase{61, false, 1, 90, 0, "Wait to the initialization for 29 seconds.|12"},
+                      WaitCase{61, true, 0, 90, 0, "Wait to the initialization for 29 seconds."},
+                      WaitCase{61, false, 1, 90, 0, "Wait to the initialization for 29 seconds."},
                       WaitCase{61, true, 1, 60, 1, nullptr},
-                      WaitCase{30, true, 1, 60, 0, "Wait to the initialization for 30 seconds.|12"}));
+                      WaitCase{30, true, 1, 60, 0, "Wait to the initialization for 30 seconds."}));
 
 TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     gIdleCount = 27;
@@ -390,16 +431,15 @@ TEST_F(IdleStepTest, GoldStampMarkFollowsTheSelectedObjectsFilter) {
         *f = filter;
         return true;
     });
-    Calls refreshes;
-    rec.answerWith(app::idleShell().updateDropFrame,
-                   [&](short flag) { refreshes.push_back(std::to_string(flag)); });
+    // A refresh of the preview with no object selected draws the live view's screen map.
+    const auto refreshes = [&] { return std::count(rec.calls.begin(), rec.calls.end(), "drawScreenMap"); };
     app::CocoaMainWindowIdle();
     app::CocoaMainWindowIdle(); // drawn already: no second refresh
-    EXPECT_EQ(refreshes, Calls{"1"});
+    EXPECT_EQ(refreshes(), 1);
     EXPECT_EQ(gGoldStampDrawed, 1);
     filter = 0;
     app::CocoaMainWindowIdle(); // the preview's redraw clears the mark
-    EXPECT_EQ(refreshes, (Calls{"1", "1"}));
+    EXPECT_EQ(refreshes(), 2);
 }
 
 } // namespace

@@ -248,8 +248,6 @@ TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
         IdleRecorder rec;
         gVelkoraInlineType = 1;
         gIdleCount = 100;
-        short command = 7;
-        rec.answerWith(app::idleShell().findCommandJob, [&] { return command; });
         // The board stamps a frame when its reader wakes; on a busy machine a late wake shortens
         // the gap after it without any fault of the sender, never most of them: the median keeps
         // the gate's 28 ms. A sender without the gate fails every round.
@@ -258,7 +256,7 @@ TEST(IdleLoader, PauseFramesOnceEachAndSpaced) {
             sim.clearRecord();
             const short commands[] = {7, 8, 8, 8, 7, 7, 8, 7};
             for (short c : commands) {
-                command = c;
+                rec.lightCommand(c);
                 app::CocoaMainWindowIdle();
             }
             ASSERT_TRUE(sim.waitForLines(4, 2s));

@@ -24,6 +24,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "platform/ui/alert_services.h"
 #include "sim/origin_sim.h"
@@ -65,8 +66,11 @@ protected:
         s.PCBCheckAvailable = [](bool) { return true; };
         s.StopTriggerSequence = [this] { note("StopTriggerSequence"); };
         s.postShellEvent = [](long) {};
-        // The run's own answers: clearing the results shows the hidden objects again; arming a
-        // board marks the log with "A".
+        // The run's and the machine's own answers start unfilled, whatever an earlier test registered:
+        // clearing the results shows the hidden objects again; arming a board marks the log with "A".
+        inspection::armingHooks() = inspection::ArmingHooks{};
+        inspection::runResultHooks() = inspection::RunResultHooks{};
+        hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
         inspection::runResultHooks().PopTempHide = [this] { note("results cleared"); };
         inspection::armingHooks().xc_printf = [this](const char* mark) {
             if (std::string(mark) == "A") note("armed");
@@ -118,6 +122,7 @@ protected:
     hooks::Hooks<ui::AlertServices>::Scoped receiverScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
+    hooks::Hooks<machine::ShellHooks>::Scoped machineShellScope;
     ScopedValue<long> pendProm{gPendProm, '>'};
     ScopedValue<SInt32> finished{clearFinshed, 3};
 };

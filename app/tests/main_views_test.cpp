@@ -11,10 +11,10 @@
 
 #include "app/command_row.h"
 #include "app/gray_overlay.h"
-#include "app/idle_shell.h"
 #include "app/main_image_views.h"
 #include "app/main_my_view.h"
 #include "app/tests/command_row_fixture.h"
+#include "app/unbuilt_port.h"
 #include "app/view_seams.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/events.h"
@@ -69,7 +69,7 @@ protected:
 
     std::vector<short> clicks_;
     Rect savedTv_{};
-    hooks::Hooks<app::IdleShell>::Scoped idleScope_;
+    hooks::Hooks<app::CameraPort>::Scoped cameraScope_;
 };
 
 TEST_F(MainViews, BaseImageIsZeroFilledWithPaddedRowsAndReplacedOnlyOnASizeChange) {
@@ -275,7 +275,9 @@ TEST_F(MainViews, ClicksGoToTheMainWindowWithTheButtonLockRules) {
 
 TEST_F(MainViews, TheMapAndPreviewFollowTheirViewsUnlessTheIdleIsBlocked) {
     int refreshes = 0;
-    app::idleShell().updateDropFrame = [&](short) { ++refreshes; };
+    // A refresh of the preview with no object selected draws the live view's screen map.
+    gSelObj = nullptr;
+    app::cameraPort().drawScreenMap = [&] { ++refreshes; };
     dropsPicFrame = Rect{};
     block_timer_idle = 1;
     controller->getMainMyView(3)->reSizeDrops();

@@ -21,6 +21,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/system/folders.h"
+#include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "ui/main_window.h"
 
@@ -337,7 +338,8 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     s.stampPaletteVisible = [&] { return paletteVisible; };
     s.showStampPalette = [&](bool show) { paletteVisible = show; };
     s.showOnlyStamp = [&](OBJ**) { return showable; };
-    s.sysbeep = [this] { calls.push_back("beep"); };
+    hooks::Hooks<SoundHooks>::Scoped sound;
+    hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { calls.push_back("beep"); };
     std::string error;
     auto definitions = app::loadMenuDefinitions(&error);
     ASSERT_TRUE(definitions) << error;

@@ -24,6 +24,7 @@
 #include "platform/log/message_strings.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
@@ -88,7 +89,7 @@ protected:
             title = t;
         };
         s.hiliteButton = [](short, short) {};
-        s.sysbeep = [this] { ++beeps; };
+        hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         s.shiftHeld = [] { return false; };
         // Every open and save records its program, as the shell has it.
         hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
@@ -127,6 +128,7 @@ protected:
     hooks::Hooks<files::InspectionFileHooks>::Scoped inspectionScope;
     hooks::Hooks<files::BoardViewFileHooks>::Scoped boardScope;
     hooks::Hooks<cocoa::DesktopHooks>::Scoped desktopScope;
+    hooks::Hooks<SoundHooks>::Scoped soundScope;
     std::string title = "current";
     FSSpec dialogChoice{};
     int beeps = 0;
