@@ -30,6 +30,7 @@
 #include "app/unbuilt_port.h"
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/result_banner.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/run/line_port.h"
@@ -208,6 +209,7 @@ private:
     hooks::Hooks<boardview::BannerHooks>::Scoped banner_;
     hooks::Hooks<boardview::CellCaptureHooks>::Scoped cellCapture_;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShell_;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleep_;
     hooks::Hooks<machine::CameraKindHooks>::Scoped cameraKind_;
     hooks::Hooks<ui::AlertServices>::Scoped alerts_;
     hooks::Hooks<inspection::ArmingHooks>::Scoped arming_;
@@ -220,6 +222,7 @@ inline void IdleRecorder::recordAll() {
     inspection::armingHooks() = inspection::ArmingHooks{};
     inspection::runResultHooks() = inspection::RunResultHooks{};
     hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
+    hooks::Hooks<cache::SleepHooks>::get() = cache::SleepHooks{};
 
     auto& m = app::machinePort();
     record(m.isOpenBarcodeReaderOffsetEdit);

@@ -18,6 +18,7 @@
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
 #include "editor/boardview/obj_selection.h"
+#include "imaging/cache/sleep_queue.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
@@ -71,6 +72,7 @@ protected:
         inspection::armingHooks() = inspection::ArmingHooks{};
         inspection::runResultHooks() = inspection::RunResultHooks{};
         hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
+        hooks::Hooks<cache::SleepHooks>::get() = cache::SleepHooks{};
         inspection::runResultHooks().PopTempHide = [this] { note("results cleared"); };
         inspection::armingHooks().xc_printf = [this](const char* mark) {
             if (std::string(mark) == "A") note("armed");
@@ -123,6 +125,7 @@ protected:
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
     hooks::Hooks<machine::ShellHooks>::Scoped machineShellScope;
+    hooks::Hooks<cache::SleepHooks>::Scoped sleepScope;
     ScopedValue<long> pendProm{gPendProm, '>'};
     ScopedValue<SInt32> finished{clearFinshed, 3};
 };

@@ -301,7 +301,8 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
 }
 
 TEST_F(FirstObjectTest, Barcode) {
-    // A DOAL machine: the barcode is read in its own lighting world.
+    // A DOAL machine: the barcode is read in its own lighting world (the side lamp switched to it
+    // before the move).
     ScopedValue<SInt32> doal{gHasDOAL, 1};
     ScopedValue<UInt8> wanted{gWantsWorld, 0};
     struct Case {
@@ -314,11 +315,11 @@ TEST_F(FirstObjectTest, Barcode) {
         std::vector<std::string> calls;
         bool errorEvent; // the controller was told of an error (unread, or a move beyond the travel)
     } cases[] = {
-        {"read", true, "LOT42", false, 0, 1, {"rollPrinter LOT42", "message LOT42"}, false},
-        {"unreadable, silent", true, "", false, 0, 0, {}, false},
-        {"unreadable, told", true, "", false, 1, 0, {"doErrorOut2 Barcode read error!"}, true},
-        {"unreadable with the error signal up", true, "", true, 1, 0, {}, false},
-        {"move failed", false, "LOT42", false, 1, 0, {}, true},
+        {"read", true, "LOT42", false, 0, 1, {"setSideLamp 2", "rollPrinter LOT42", "message LOT42"}, false},
+        {"unreadable, silent", true, "", false, 0, 0, {"setSideLamp 2"}, false},
+        {"unreadable, told", true, "", false, 1, 0, {"setSideLamp 2", "doErrorOut2 Barcode read error!"}, true},
+        {"unreadable with the error signal up", true, "", true, 1, 0, {"setSideLamp 2"}, false},
+        {"move failed", false, "LOT42", false, 1, 0, {"setSideLamp 2"}, true},
     };
     for (const Case& c : cases) {
         calls.clear();
