@@ -317,7 +317,14 @@ TEST_F(FirstObjectTest, Barcode) {
     } cases[] = {
         {"read", true, "LOT42", false, 0, 1, {"setSideLamp 2", "rollPrinter LOT42", "message LOT42"}, false},
         {"unreadable, silent", true, "", false, 0, 0, {"setSideLamp 2"}, false},
-        {"unreadable, told", true, "", false, 1, 0, {"setSideLamp 2", "doErrorOut2 Barcode read error!"}, true},
+        {"unreadable, told",
+         true,
+         "",
+         false,
+         1,
+         0,
+         {"setSideLamp 2", "doErrorOut2 Barcode read error!"},
+         true},
         {"unreadable with the error signal up", true, "", true, 1, 0, {"setSideLamp 2"}, false},
         {"move failed", false, "LOT42", false, 1, 0, {"setSideLamp 2"}, true},
     };

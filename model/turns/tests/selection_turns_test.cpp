@@ -176,9 +176,7 @@ TEST_F(SelectionTurns, InAZoomViewUnzoomedObjectsTurnAboutAPointHalfwayToTheView
     (**b).flags |= kObjFlagZoomed;
     tv = Rect{0, 0, 200, 200};
     q7n::hooks::Hooks<q7n::labelling::LabellingHooks>::Scoped restoreLabelling;
-    q7n::labelling::labellingHooks().unZoomToZoomRect = [this](Rect*) {
-        calls.push_back("unzoom");
-    };
+    q7n::labelling::labellingHooks().unZoomToZoomRect = [this](Rect*) { calls.push_back("unzoom"); };
     const GWorldPtr savedFrame = gVDWorld, savedView = gWorld;
     const Rect frame{0, 0, 1000, 1000}, view{0, 0, 10, 10};
     ASSERT_EQ(NewGWorld(&gVDWorld, 32, &frame, nullptr, nullptr, 0), noErr);
