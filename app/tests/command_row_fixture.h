@@ -23,6 +23,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
@@ -32,21 +33,6 @@
 #include "ui/shell_port.h"
 
 namespace q7n::test {
-
-// A cleared preference record while the fixture lives.
-class ClearedPreferenceRecord {
-public:
-    ClearedPreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
-    ~ClearedPreferenceRecord() {
-        DisposeHandle(gPreH);
-        gPreH = saved_;
-    }
-    ClearedPreferenceRecord(const ClearedPreferenceRecord&) = delete;
-    ClearedPreferenceRecord& operator=(const ClearedPreferenceRecord&) = delete;
-
-private:
-    Handle saved_;
-};
 
 // The row on whatever clock runs (the machine simulator needs the real one).
 class CommandRowBase : public ::testing::Test {

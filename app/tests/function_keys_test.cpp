@@ -10,6 +10,7 @@
 #include "app/program_commands.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/memory.h"
@@ -25,21 +26,6 @@ constexpr short kF10 = 0x6D00;
 constexpr short kF12 = 0x6F00;
 constexpr short kF13 = 0x6900;
 constexpr short kF15 = 0x7100;
-
-// A cleared preference record while it lives: the user level is kept there.
-class LevelRecord {
-public:
-    LevelRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
-    ~LevelRecord() {
-        DisposeHandle(gPreH);
-        gPreH = saved_;
-    }
-    LevelRecord(const LevelRecord&) = delete;
-    LevelRecord& operator=(const LevelRecord&) = delete;
-
-private:
-    Handle saved_;
-};
 
 class KeysTest : public StoreTest {
 protected:
@@ -80,7 +66,7 @@ protected:
     RecordingPresenter presenter;
     hooks::Hooks<app::ProgramCommandServices>::Scoped scope;
     std::vector<std::string> calls;
-    LevelRecord levels_;
+    ClearedPreferenceRecord levels_;
     // The camera's area on the main window.
     ScopedValue<Rect> tvArea_{tvRect, Rect{20, 20, 500, 660}};
     bool shift = false;

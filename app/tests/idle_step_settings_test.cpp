@@ -22,6 +22,7 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/panels/stamp_dock.h"
 #include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/qd/pictures.h"
@@ -37,27 +38,12 @@
 namespace q7n::test {
 namespace {
 
-// A cleared preference record for the test's life.
-class PreferenceRecord {
-public:
-    PreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
-    ~PreferenceRecord() {
-        DisposeHandle(gPreH);
-        gPreH = saved_;
-    }
-    PreferenceRecord(const PreferenceRecord&) = delete;
-    PreferenceRecord& operator=(const PreferenceRecord&) = delete;
-
-private:
-    Handle saved_;
-};
-
 class IdleSettingsTest : public IdleStepTest {
 protected:
     std::size_t count(const std::string& call) const {
         return std::size_t(std::count(rec.calls.begin(), rec.calls.end(), call));
     }
-    PreferenceRecord prefers;
+    ClearedPreferenceRecord prefers;
 };
 
 struct LanCase {

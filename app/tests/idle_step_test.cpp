@@ -22,6 +22,7 @@
 #include "machine/pcb_sensor.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -266,21 +267,6 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A cleared preference record for the test's life.
-class KeyPreferenceRecord {
-public:
-    KeyPreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
-    ~KeyPreferenceRecord() {
-        DisposeHandle(gPreH);
-        gPreH = saved_;
-    }
-    KeyPreferenceRecord(const KeyPreferenceRecord&) = delete;
-    KeyPreferenceRecord& operator=(const KeyPreferenceRecord&) = delete;
-
-private:
-    Handle saved_;
-};
-
 class RemoteKeys : public IdleStepTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
@@ -289,7 +275,7 @@ TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
     rec.answer(boardview::bannerHooks().GetTCPIPChar, k.key);
     // The run's world list: with the overlay's NG list on, worlds may be flushed only once the
     // list's judgement is complete.
-    KeyPreferenceRecord prefers;
+    ClearedPreferenceRecord prefers;
     prefs::write<UInt8>(kPrefNGCellsToOverlay, k.canFlush ? 0 : 0x2);
     hooks::Hooks<inspection::RunResultHooks>::Scoped runResults;
     inspection::runResultHooks().canFlushWorldListEdit = [] { return false; };

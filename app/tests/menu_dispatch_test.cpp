@@ -14,6 +14,7 @@
 #include "app/unbuilt_port.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -25,21 +26,6 @@ namespace {
 using app::Menu;
 using app::MenuItem;
 using app::MenuTarget;
-
-// A cleared preference record (user level programmer) while it lives.
-class PreferenceRecord {
-public:
-    PreferenceRecord() : saved_(gPreH) { gPreH = NewHandleClear(long(kPrefersSize)); }
-    ~PreferenceRecord() {
-        DisposeHandle(gPreH);
-        gPreH = saved_;
-    }
-    PreferenceRecord(const PreferenceRecord&) = delete;
-    PreferenceRecord& operator=(const PreferenceRecord&) = delete;
-
-private:
-    Handle saved_;
-};
 
 constexpr int kOptionKeyCode = 58;
 
@@ -306,7 +292,7 @@ TEST_F(MainMenuTest, RecentAndInMemoryListsTakeTheBuildersEntries) {
         m = {{"boardA", true, false, false}, {"boardB", true, true, true}, {"gone", false, false, false}};
     };
     services().UpdateProgListMenu = [](app::ScratchMenu& m) { m = {{"kept", true, true, false}}; };
-    const PreferenceRecord preferences;
+    const ClearedPreferenceRecord preferences;
     for (bool inMemory : {false, true}) {
         prefs::write<SInt32>(kPrefProgramsInMemory, inMemory ? 1 : 0);
         menus().menuNeedsUpdate(topMenu("File"));
@@ -498,7 +484,7 @@ TEST_F(MainMenuTest, PreparationHidesTheTableStopAndDelegatesFourMenus) {
 }
 
 TEST_F(MainMenuTest, WorkerMenuNumbersItsItemsAndWaitsForTheButton) {
-    const PreferenceRecord preferences;
+    const ClearedPreferenceRecord preferences;
     hooks::Hooks<app::MainKeysServices>::Scoped keys;
     std::vector<bool> movable;
     app::mainKeysServices().setMainWindowMovable = [&](bool m) { movable.push_back(m); };
@@ -557,7 +543,7 @@ TEST_F(MainMenuTest, WorkerLoginAndLeavingOperatorModeNeedTheirPanels) {
     };
     app::MainMenuServices::defaultWorkerAction(3);
     EXPECT_EQ(logins, std::vector<int>{0});
-    const PreferenceRecord preferences;
+    const ClearedPreferenceRecord preferences;
     auto& k = app::mainKeysServices();
     bool typed = false;
     ::setUserLevel(1);
