@@ -25,15 +25,6 @@ protected:
         StampTest::SetUp();
         files::registerStampReferencePictures();
     }
-    // A real w x h picture.
-    static PicHandle picture(short w, short h) {
-        GWorldPtr g = nullptr;
-        const Rect r{0, 0, h, w};
-        EXPECT_EQ(NewGWorld(&g, 32, &r, nullptr, nullptr, 0), noErr);
-        PicHandle p = getWorldPicture(g, r);
-        DisposeGWorld(g);
-        return p;
-    }
     static PicHandle cell(OBJ** stamp, int row, int column) {
         Handle t = IdToHandle((**stamp).referPics);
         if (!t) return nullptr;

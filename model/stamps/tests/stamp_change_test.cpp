@@ -30,15 +30,6 @@ protected:
         MyDisposeGWorld(world);
         StampTest::TearDown();
     }
-    // A real w x h picture (the 180-degree turn draws it).
-    static PicHandle picture(short w, short h) {
-        GWorldPtr g = nullptr;
-        const Rect r{0, 0, h, w};
-        EXPECT_EQ(NewGWorld(&g, 32, &r, nullptr, nullptr, 0), noErr);
-        PicHandle p = getWorldPicture(g, r);
-        DisposeGWorld(g);
-        return p;
-    }
     static void setRect(OBJ** o, short top, short left, short bottom, short right) {
         (**o).rect = Rect{top, left, bottom, right};
     }

@@ -8,6 +8,8 @@
 
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_impl.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
 
@@ -26,6 +28,15 @@ protected:
         StoreTest::TearDown();
     }
 
+    // A real w x h picture, drawn from a 32-bit world.
+    static PicHandle picture(short w, short h) {
+        GWorldPtr g = nullptr;
+        const Rect r{0, 0, h, w};
+        EXPECT_EQ(NewGWorld(&g, 32, &r, nullptr, nullptr, 0), noErr);
+        PicHandle p = getWorldPicture(g, r);
+        DisposeGWorld(g);
+        return p;
+    }
     static void setSeparator(char c) { q7n::prefs::write<SInt32>(kPrefSeparatorChar, SInt32(UInt8(c))); }
 
     // A zero-terminated name handle of exactly length + 1 bytes.
