@@ -67,7 +67,6 @@ const SlotList kRealFunctionSeams = {
       "movePCBPutPositionForNG_Y", "WaitVelkoraInlineCommandForBTQ_V", "WaitVelkoraInlineCommandForEject",
       "WaitBarCodeReader", "doDelayInspection", "StopLoader"}},
     {"inspection.arming", {"changeProgramWithBCSOnOppositeSide"}},
-    {"inspection.filtering", {"averaging"}},
     {"inspection.fillet", {"filletSpectrumCheck", "checkObjOneFillet"}},
     // The review editor's declared functions (the editor itself is not built yet).
     {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},

@@ -14,6 +14,7 @@
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "files/stamp_reference_pictures.h"
+#include "imaging/filters/colour_stats.h"
 #include "imaging/filters/contrast.h"
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/picture_worlds.h"
@@ -371,7 +372,7 @@ Boolean checkObjOneBasic(WindowRef window, GWorldPtr world, OBJ** obj) {
         EnoughRect(&area, 0);
         saved.save(world, area);
         Rect r = rect;
-        q7n::inspection::filteringOps().averaging(pm, &r, 1001);
+        ::averaging(pm, &r, 1001);
         r = rect;
         q7n::inspection::boardViewPort().doGrade(pm, &r, nullptr);
     }

@@ -17,16 +17,6 @@
 #include "model/settings/prefers.h"
 #include "platform/toolbox/quickdraw.h"
 
-Q7N_HOOK_BAG(q7n::inspection::FilteringOps)
-
-namespace q7n::inspection {
-
-void FilteringOps::defaultAveraging(PixMapHandle pm, Rect* rect, short size) {
-    ::averaging(pm, rect, size);
-}
-
-} // namespace q7n::inspection
-
 namespace {
 
 using namespace q7n::inspection;

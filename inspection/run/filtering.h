@@ -8,24 +8,9 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::inspection {
-
-// The averaging operator, as the basic judgement's smoothing of a solder area reaches it.
-struct FilteringOps {
-    static constexpr const char* kHookBag = "inspection.filtering";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void(PixMapHandle pm, Rect* rect, short size)> averaging{"averaging", defaultAveraging};
-
-    static void defaultAveraging(PixMapHandle pm, Rect* rect, short size);
-};
-
-inline FilteringOps& filteringOps() {
-    return hooks::Hooks<FilteringOps>::get();
-}
 
 // Where the chain reads its settings in the object record.
 enum : std::size_t {
@@ -49,8 +34,6 @@ constexpr SInt16 kFilterAutomaticBW = 15;
 constexpr SInt16 kFilterHighContrast = -15;
 
 } // namespace q7n::inspection
-
-extern template class q7n::hooks::Hooks<q7n::inspection::FilteringOps>;
 
 // Filters rect of world in place by the object's settings; work, when given, is the averaged
 // companion world that the final averaging contrast reads.

@@ -631,26 +631,22 @@ namespace {
 
 // An ST05 object is judged on its area averaged and graded in place; the world is put back after.
 TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
-    hooks::Hooks<inspection::FilteringOps>::Scoped filterScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped gradeScope;
-    std::vector<std::pair<Rect, short>> averaged;
-    std::vector<Rect> graded;
-    auto& ops = inspection::filteringOps();
-    ops.averaging = [&](PixMapHandle pm, Rect* r, short size) {
-        averaged.emplace_back(*r, size);
-        inspection::FilteringOps::defaultAveraging(pm, r, size);
-    };
-    inspection::boardViewPort().doGrade = [&](PixMapHandle, Rect* r, OBJ**) { graded.push_back(*r); };
     (**obj).kind = kKindST05;
     board(44, 44, kWarm);
     PixMapHandle pm = GetGWorldPixMap(world);
     const std::vector<char> before((**pm).baseAddr, (**pm).baseAddr + 160 * (**pm).rowBytes);
+    // What the grading step finds in the area: the board's pixels already averaged.
+    std::vector<Rect> graded;
+    bool smoothedBeforeGrading = false;
+    inspection::boardViewPort().doGrade = [&](PixMapHandle gradedMap, Rect* r, OBJ**) {
+        graded.push_back(*r);
+        smoothedBeforeGrading = !std::equal(before.begin(), before.end(), (**gradedMap).baseAddr);
+    };
     EXPECT_TRUE(judge());
-    ASSERT_FALSE(averaged.empty());
-    EXPECT_TRUE(EqualRect(&averaged[0].first, &rect));
-    EXPECT_EQ(averaged[0].second, 1001);
     ASSERT_EQ(graded.size(), 1u);
     EXPECT_TRUE(EqualRect(&graded[0], &rect));
+    EXPECT_TRUE(smoothedBeforeGrading) << "the area is averaged before it is graded";
     EXPECT_TRUE(std::equal(before.begin(), before.end(), (**pm).baseAddr)) << "the world is put back";
 }
 
