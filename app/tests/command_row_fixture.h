@@ -34,6 +34,15 @@
 
 namespace q7n::test {
 
+// The command row's buttons and whether an operator may click each one.
+struct OperatorButton {
+    short number;
+    bool operatorMayClick;
+};
+inline constexpr OperatorButton kOperatorButtons[] = {{1, false}, {2, false}, {3, false}, {4, false},
+                                                      {5, false}, {6, true},  {7, true},  {8, false},
+                                                      {10, true}, {11, true}, {19, true}, {9, true}};
+
 // The row on whatever clock runs (the machine simulator needs the real one).
 class CommandRowBase : public ::testing::Test {
 protected:

@@ -149,12 +149,7 @@ TEST_F(CommandRowFixture, TemporaryHighlightGivesTheSavedStateBack) {
 }
 
 TEST_F(CommandRowFixture, HitTestsAndTheOperatorsClickableButtons) {
-    const struct {
-        short number;
-        bool operatorMayClick;
-    } cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}, {6, true},
-                 {7, true},  {8, false}, {10, true}, {11, true}, {19, true}, {9, true}};
-    for (const auto& c : cases) {
+    for (const OperatorButton& c : kOperatorButtons) {
         const Point p = centreOf(c.number);
         EXPECT_EQ(app::findButton(p), c.number);
         EXPECT_EQ(app::workerClickButton(&p), c.operatorMayClick) << c.number;

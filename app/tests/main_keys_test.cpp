@@ -321,14 +321,9 @@ TEST_F(MainKeysTest, NCTeachingTakesTheKeyInItsMode) {
 
 TEST_F(MainKeysTest, OperatorClicksReachOnlyTheOperatorsButtons) {
     ::setUserLevel(1);
-    const struct {
-        short number;
-        bool reached;
-    } cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}, {6, true},
-                 {7, true},  {8, false}, {10, true}, {11, true}, {19, true}, {9, true}};
-    for (const auto& c : cases) {
+    for (const test::OperatorButton& c : test::kOperatorButtons) {
         click(c.number);
-        EXPECT_EQ(lockedWhileHandled, c.reached) << c.number;
+        EXPECT_EQ(lockedWhileHandled, c.operatorMayClick) << c.number;
         EXPECT_EQ(aLockCross, 0);
     }
 }
