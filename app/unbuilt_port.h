@@ -119,6 +119,8 @@ struct CameraPort {
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
     // The live view's screen map beside the board overview.
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
+    // The side-camera view control.
+    Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
 };
 
 inline CameraPort& cameraPort() {
@@ -159,6 +161,8 @@ struct CellEditPort {
     Slot<void()> afterArrangement{"afterArrangement", [] {}};
     // The cell-edit pop-up at a global point: true when it changed something.
     Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
+    // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
+    Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
 };
 
 inline CellEditPort& cellEditPort() {
@@ -330,6 +334,9 @@ struct MachinePort {
                                           }};
     // The maker's in-line loader in use with window face 16: its panel opens after a refresh.
     Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
+    // The loader panel's start button.
+    Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton",
+                                                    [](short, short) { Q7N_NOT_YET("ActiveLoaderButton"); }};
 };
 
 inline MachinePort& machinePort() {
