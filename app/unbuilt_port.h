@@ -101,11 +101,6 @@ struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The white-LED, DOAL and DOAL restraint system levels (a stored 0 reads as 200, 255, 100).
-    Slot<long()> GetWLEDSysLevel{"GetWLEDSysLevel", [] { return ::GetWLEDSysLevel(); }};
-    Slot<long()> GetDOALSysLevel{"GetDOALSysLevel", [] { return ::GetDOALSysLevel(); }};
-    Slot<long()> GetDOALSysRestrainLevel{"GetDOALSysRestrainLevel",
-                                         [] { return ::GetDOALSysRestrainLevel(); }};
     // Closes the DOAL window.
     Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
     // The KP-FD32F camera's value offset, and the video digitizer's set-up.
@@ -371,13 +366,6 @@ struct MeasurePort {
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
-    // The file-search window for a program file that moved, searching by the file's name: 1 with
-    // the chosen file in `file` (its name empty when no row was chosen), 2 when the operator
-    // cancelled, 0 when the window cannot be shown.
-    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec* file) {
-                                                     FindQ7NFile finder;
-                                                     return finder.openFindQ7NFileWin(file);
-                                                 }};
 };
 
 inline MeasurePort& measurePort() {
