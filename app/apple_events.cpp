@@ -14,15 +14,15 @@
 #include <utility>
 
 #include "app/event_datagram.h"
+#include "app/event_dispatch.h"
 #include "app/event_transport.h"
+#include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/system_process.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/local_socket.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
-
-Q7N_HOOK_BAG(q7n::app::AppleEventTargets)
 
 AEAddressDesc gSELF;
 
@@ -105,7 +105,7 @@ OSErr AEHandleOpenDoc(const AppleEvent& event, AppleEvent*, SRefCon) {
                                 int(err));
             continue;
         }
-        appleEventTargets().openFromFinder(nullptr, spec);
+        openFromFinder(nullptr, &spec);
     }
     return noErr;
 }
@@ -128,7 +128,7 @@ OSErr AEHandleMyPostEvt(const AppleEvent& event, AppleEvent*, SRefCon) {
     EventRecord record{};
     record.what = kPostedEventKind;
     record.message = *event.postParam;
-    appleEventTargets().handlePostEvent(record);
+    handlePostEvent(record);
     return noErr;
 }
 

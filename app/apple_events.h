@@ -17,10 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/event_dispatch.h"
-#include "app/program_commands.h"
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -99,23 +96,6 @@ OSErr AEProcessAppleEvent(const AppleEvent& event);
 
 namespace q7n::app {
 
-// Where the handlers hand their work: by default the program's own functions, which are not
-// built yet and say so in the log. A test replaces a slot to see exactly what a handler delivers.
-struct AppleEventTargets {
-    static constexpr const char* kHookBag = "app.appleEvents";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    Slot<void(WindowRef window, const FSSpec& file)> openFromFinder{
-        "openFromFinder",
-        [](WindowRef window, const FSSpec& file) { q7n::app::openFromFinder(window, &file); }};
-    Slot<void(EventRecord& event)> handlePostEvent{
-        "handlePostEvent", [](EventRecord& event) { q7n::app::handlePostEvent(event); }};
-};
-
-inline AppleEventTargets& appleEventTargets() {
-    return hooks::Hooks<AppleEventTargets>::get();
-}
-
 // Makes gSELF, opens the event transport and installs the handlers below; 1. When the transport
 // cannot be opened it beeps twice, installs nothing and answers 0; the application runs without
 // the events.
@@ -153,5 +133,3 @@ inline constexpr const char* kShutDownCommandKey = "systemShutDownCommand";
 inline constexpr const char* kRestartCommandKey = "systemRestartCommand";
 
 } // namespace q7n::app
-
-extern template class q7n::hooks::Hooks<q7n::app::AppleEventTargets>;

@@ -22,13 +22,14 @@
 #include <memory>
 
 #include "app/cell_buttons.h"
-#include "app/command_row_services.h"
+#include "app/event_dispatch.h"
 #include "app/idle_shell.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
+#include "camera/bulk_trigger.h"
 #include "editor/boardview/move_areas.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -38,6 +39,8 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
+#include "platform/system/run_loop.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -62,6 +65,18 @@ constexpr std::array<short, 6> kGroup = {1, 2, 3, 6, 7, 8};
 // The four-character code 'popM' of items the row adds to a menu at run time.
 constexpr int kPopMenuItemTag = 1886351437;
 constexpr int kImageScalingProportionally = 3;
+constexpr EventKind kPostedShellCommandKind = 4;
+
+// The application's own posted event (2 hides the stamp palette, 4 opens the global view): posted,
+// not run, so that the command runs on the next turn of the run loop.
+void postShellEvent(long command) {
+    runloop::RunLoop::main().addTimer(0, 0, false, [command] {
+        EventRecord event{};
+        event.what = kPostedShellCommandKind;
+        event.message = UInt32(command);
+        handlePostEvent(event);
+    });
+}
 
 // The current stamp's name (the stamp chosen for the stamp tool); empty when none.
 std::string currentStampName() {
@@ -303,7 +318,7 @@ void hiliteButton(short number, short state) {
             if (QWidget* stop = getButton(kButtonStop)) stop->update();
     }
     setStateOf(getButton(number), state != 0);
-    if (number == kButtonRun && state != 0) commandRowServices().postShellEvent(2);
+    if (number == kButtonRun && state != 0) postShellEvent(2);
 }
 
 void hiliteGpButton(short number, short state) {
@@ -418,16 +433,15 @@ void button1Action(QWidget* sender) {
     for (const ButtonRecord& r : *records())
         if (r.button == sender) number = short(r.buttonID);
 
-    auto& services = commandRowServices();
     if (gEjectTool != 0 && tag == 104 && isToggleButton(sender)) {
         // The pointer goes back where the button was pressed, so that the pop-up's choice does not
         // leave it over another button (the press location is already top-down).
         const QPointF at = toggleOf(sender)->mouseLocation();
-        services.moveMouse(int(at.x()), int(at.y()));
+        input::inputState().moveMouse(Point{short(at.y()), short(at.x())});
     }
-    if (tag == 107) services.StopTriggerSequence();
+    if (tag == 107) ::StopTriggerSequence();
     trackButton_item = number;
-    services.send2gMainWin(0);
+    send2gMainWin(0);
     trackButton_item = 0;
     gEjectTool = 0;
 }
@@ -437,10 +451,9 @@ short trackButton(short number) {
     const short item = trackButton_item;
     QWidget* button = getButton(item);
     if (button == nullptr || !button->isEnabled()) return 0;
-    auto& services = commandRowServices();
     switch (item) {
     case kButtonDraw:
-        if (gEditMode != 1) services.sendStampPalette(true);
+        if (gEditMode != 1) editToolPort().openStampPalette();
         break;
     case kButtonRunMode:
         if (getHilite(kButtonRunMode) && ::isHiSpeedMode() != 0) {
@@ -451,7 +464,7 @@ short trackButton(short number) {
         break;
     case kButtonRun:
         xc_printf("r");
-        services.postShellEvent(2);
+        postShellEvent(2);
         break;
     case kButtonGlobalView:
         boardMapPort().openGlobalView();
@@ -599,7 +612,7 @@ void push_ButtonForRealCheck(short type) {
         if (r.buttonID == kButtonStop || (r.buttonID == kButtonPause && type == 1)) continue;
         setEnabledSaved(r, true, type == 2 && r.buttonID == kButtonSelect);
     }
-    commandRowServices().lockCellButtons(true);
+    cellEditPort().lockCellButtons(true);
     reg.pushPopButtonFlag = true;
     setMainWindowVuzoMoveable(false);
 }
@@ -611,7 +624,7 @@ void pop_ButtonForRealCheck(short type) {
         if (r.buttonID == kButtonStop || (r.buttonID == kButtonPause && type == 1)) continue;
         setEnabledSaved(r, false, false);
     }
-    commandRowServices().lockCellButtons(false);
+    cellEditPort().lockCellButtons(false);
     reg.pushPopButtonFlag = false;
     setMainWindowVuzoMoveable(true);
 }

@@ -100,10 +100,6 @@ SInt32 gSideCamWindowOpenDisable = 0;
 
 namespace q7n::app {
 
-short IdleShell::defaultSerialButton(const char* line, short job) {
-    return app::serialButton(line, job);
-}
-
 namespace {
 
 constexpr double kInterlockDrainSeconds = 0.0333;
@@ -223,18 +219,17 @@ void pollRemoteKeys(short cmd, short& job) {
 
 void readControllerLine(short& job) {
     if (gPassSerial != 0 || CBulkTrigger::singleton->nowTriggerMode()) return;
-    auto& shell = idleShell();
     char line[ModemLine::kBytes] = {};
     if (GetModemLine(std::span<char, ModemLine::kBytes>(line, ModemLine::kBytes)))
-        job = shell.serialButton(line, job);
+        job = serialButton(line, job);
     else if (line[0] == '>')
         cutPrompt(line);
     if (PCBSensor_PushedStartButton()) {
         SerialEventOccurs();
-        job = shell.serialButton(kStartButtonLine, job);
+        job = serialButton(kStartButtonLine, job);
     }
     if (hooks::Hooks<ui::AlertServices>::get().RemoteControlReceiver_SerialButton() != 0)
-        shell.serialButton(nullptr, job);
+        serialButton(nullptr, job);
 }
 
 // No run request: the encoder, the live view and the board sensor's message.
@@ -308,7 +303,7 @@ bool barcodeStep(short& job) {
         if (machine.isOpenBarcodeReaderOffsetEdit()) return false;
         char barcode[257] = {};
         if (!readBarcode(barcode)) return false;
-        return idleShell().doOpenFileFromBarcodeWithPcbWidth(&job, 0);
+        return doOpenFileFromBarcodeWithPcbWidth(&job, 0) == 1;
     }
     if ((bits & 0x23) == 0x23) {
         char barcode[257] = {};
@@ -327,7 +322,7 @@ void stampDockStep(bool active, short& job) {
     static constexpr char kShortcuts[] = {'1', '4', '5', '6', '7'};
     const short answer = OpenCloseMyDock(1);
     if (answer >= 1 && answer <= 5)
-        idleShell().shortCutKeys(kShortcuts[answer - 1], 0);
+        shortCutKeys(kShortcuts[answer - 1], 0);
     else if (answer > 5)
         switchStampMyDock(short(answer - 1));
     if (GetMyDockWindow()) job = kJobDock;
@@ -346,7 +341,7 @@ void loaderStep(short job) {
 void editToolStep(short job, bool active, Point mouse) {
     auto& shell = idleShell();
     auto& view = boardViewPort();
-    if (active && shell.frontIsMainWindow() && shell.PtInMainWin(mouse)) {
+    if (active && shell.frontIsMainWindow() && PtInMainWin(mouse)) {
         view.adjustObjCus(job, mouse);
         if (gHasDOAL != 0) {
             short part = 0;
@@ -388,7 +383,7 @@ void runStep(short cmd) {
     if (gVirtual_size_Limit != 0) {
         activeStopButton();
         showMemoryLimit();
-        shell.freeMem();
+        freeMem();
         return;
     }
     auto& review = reviewPort();
@@ -501,7 +496,7 @@ void mainPart() {
         }
         active = shell.mainWindowIsActive() || markers::editorPort().isOpenedMarkerEditVuzo();
         stampDockStep(active, job);
-        if (const short key = short(getMenuShortcutKey()); key != 0) shell.runShortcutMenuKey(key);
+        if (const short key = short(getMenuShortcutKey()); key != 0) runShortcutMenuKey(char(key));
         TRXLW_inspectionStartTimeout();
     }
 
@@ -540,7 +535,7 @@ void connectLanLink() {
         std::memcpy(pascal + 1, e.what(), n);
         line.ErrorTCPIPWindow(pascal);
     }
-    idleShell().DrawLANStatICon();
+    DrawLANStatICon();
 }
 
 void deferredStartUp() {

@@ -8,7 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "app/idle_shell.h"
+#include "app/event_dispatch.h"
+#include "app/main_keys.h"
 #include "camera/live_view.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
@@ -62,11 +63,10 @@ short controllerEventCode(char* copy, short detect) {
 
 // One event of the shell's own loop, with the central idle step kept out meanwhile.
 short innerEventLoopCode(short code) {
-    auto& shell = idleShell();
     gPassMainIdle = 1;
     gCharCode = 0;
     EventRecord event{};
-    if (shell.EventLoop2(event)) {
+    if (EventLoop2(event)) {
         if (event.what == keyDown) {
             const auto c = UInt8(event.message & charCodeMask);
             if (c < 28 || c > 31) {
@@ -78,7 +78,7 @@ short innerEventLoopCode(short code) {
                     key.when = time::ticks();
                     key.where = input::inputState().mouse();
                     key.modifiers = 0;
-                    shell.MainVuzoKeyDownMain(key);
+                    MainVuzoKeyDownMain(&key);
                 }
                 gCharCode = 0;
             }

@@ -11,20 +11,30 @@
 #include <string_view>
 
 #include "app/command_row.h"
-#include "app/command_row_services.h"
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
+#include "camera/bulk_trigger.h"
+#include "camera/doal_lighting.h"
 #include "editor/boardview/obj_selection.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
+#include "machine/controller_errors.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
+#include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
+#include "machine/loader_channel.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
+#include "machine/stage_moves.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -32,6 +42,30 @@
 namespace q7n::app {
 
 namespace {
+
+constexpr UInt16 kRemoteKeyPacket = 3;
+
+// Forwards a key letter to a connected remote-control client (packet 3, 0, letter).
+void forwardToRemoteClient(char letter) {
+    if (!inspection::linePort().IsRemoteControl_ClientConnected()) return;
+    linePort().RemoteControl_SendPacketNoWait(kRemoteKeyPacket, 0, &letter, 1);
+}
+
+// The inspected marks of the current side's objects: whether some object carries one, and
+// whether they differ between objects.
+bool someObjectInspected() {
+    for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o))
+        if ((**o).inspected != 0) return true;
+    return false;
+}
+
+bool inspectedMarksDiffer() {
+    OBJ** first = getHeadObj();
+    if (first == nullptr) return false;
+    for (OBJ** o = obj::next(first); o != nullptr; o = obj::next(o))
+        if ((**o).inspected != (**first).inspected) return true;
+    return false;
+}
 
 constexpr char kRemoteLead = '^';
 
@@ -83,7 +117,7 @@ bool enabled(short number) {
 }
 
 bool inlineLoader() {
-    return commandRowServices().inlineType() != 0;
+    return ::GetVelkoraInlineType() != 0;
 }
 
 bool barcodeNumberCheck() {
@@ -91,8 +125,7 @@ bool barcodeNumberCheck() {
 }
 
 short stopKey(short command) {
-    auto& s = commandRowServices();
-    s.forwardToRemoteClient('C');
+    forwardToRemoteClient('C');
     if (command == kButtonRun) {
         if (inlineLoader())
             machine::sendLoaderFrame(kLoaderStopDuringRun);
@@ -103,25 +136,24 @@ short stopKey(short command) {
         // The desktop board without loader and with a door: a stop with the table out at the put
         // position would close the door on the operator's hand.
         if (gMMCBIsMQ7NF != 0 && !inlineLoader() && (gMachineFlags & 0x50) == 0x40 &&
-            s.stageY() >= s.boardPutY())
+            realPos.v >= prefs::read<SInt32>(kPrefBoardPutY))
             return command;
         ::clearFinsh();
         activeStopButton();
-        s.setLightWorld(0);
-        s.resetTempCalibration();
+        ::SwitchWorld(0);
+        machine::calibrationPort().ResetTempCalibrate();
         if (inlineLoader()) machine::sendLoaderFrame(kLoaderStopIdle);
-        if (s.upDownCameraType() != 2) {
+        if (machine::upDownCameraType() != 2) {
             drawMsg(gMMCBIs198 != 0 && gMMCBIsP2 == 0 ? "A table works." : "Close a door");
-            s.CloseDoor();
+            ::CloseDoor();
         }
     }
-    s.clearContinuousRun();
+    resetContRun();
     boardMapPort().closeGlobalDp();
     return findCommandJob();
 }
 
 short startKey(short command) {
-    auto& s = commandRowServices();
     const bool running = command == kButtonRun;
     if (inlineLoader()) {
         if (running) return kButtonRun;
@@ -130,26 +162,26 @@ short startKey(short command) {
             boardview::resetSelObj();
             ::eventOut(6);
             ::eventOut(23);
-            s.forwardToRemoteClient('G');
-            if (s.someObjectInspected()) return kButtonPause;
+            forwardToRemoteClient('G');
+            if (someObjectInspected()) return kButtonPause;
             ::clearFinsh();
             ::setContRun(0);
             return kButtonPause;
         }
-        s.ActiveLoaderButton(1, 1);
+        machinePort().ActiveLoaderButton(1, 1);
         return command;
     }
     if (running) return findCommandJob();
     activeRunButton();
-    if (command == kButtonPause && (!barcodeNumberCheck() || s.inspectedMarksDiffer())) {
+    if (command == kButtonPause && (!barcodeNumberCheck() || inspectedMarksDiffer())) {
         // The paused run goes on where it stopped.
-        if (s.PCBCheckAvailable(false)) ::eventOut(6);
+        if (::PCBCheckAvailable(false)) ::eventOut(6);
         boardview::resetSelObj();
         clearFinshed = 0;
         return findCommandJob();
     }
     if (::canFlushWorld()) {
-        s.forwardToRemoteClient('G');
+        forwardToRemoteClient('G');
         ::clearFinsh();
         ::setContRun(0);
     } else {
@@ -160,27 +192,25 @@ short startKey(short command) {
 }
 
 short pauseKey(short command) {
-    auto& s = commandRowServices();
     const bool running = command == kButtonRun;
     if (running && inlineLoader()) return kButtonRun;
-    s.forwardToRemoteClient('P');
+    forwardToRemoteClient('P');
     if (running) {
         activePauseButton();
         return kButtonRun;
     }
-    s.setLightWorld(0);
+    ::SwitchWorld(0);
     activeStopButton();
     ::movePCBPutPosition(nullptr);
     boardMapPort().closeGlobalDp();
-    s.sideCamView(6);
+    cameraPort().sideCamView(6);
     return findCommandJob();
 }
 
 short originKey(short command, bool fromRemote) {
-    auto& s = commandRowServices();
     if (command == kButtonRun) return kButtonRun;
-    if (!fromRemote) s.forwardToRemoteClient('Z');
-    s.setLightWorld(0);
+    if (!fromRemote) forwardToRemoteClient('Z');
+    ::SwitchWorld(0);
     activeStopButton();
     ::gotoOrigin(true);
     boardMapPort().closeGlobalDp();
@@ -190,7 +220,6 @@ short originKey(short command, bool fromRemote) {
 } // namespace
 
 short serialButton(const char* line, short command) {
-    auto& s = commandRowServices();
     char letter = 0;
     bool fromRemote = false;
     if (const char key = remoteButton(); key != 0) {
@@ -208,7 +237,7 @@ short serialButton(const char* line, short command) {
         const ButtonLine b = readButtonLine(text);
         if (b.isError) {
             gSerialEvent = 0;
-            s.doSDXError(b.code, b.text.c_str());
+            ::doSDXError(b.code, b.text.c_str());
             return kButtonStop;
         }
         letter = b.letter;
@@ -237,7 +266,6 @@ short serialButton(const char* line, short command) {
 }
 
 char termEvent(SInt32* prompt) {
-    auto& s = commandRowServices();
     char line[257] = {};
     bool whole = false;
     if (const char key = remoteButton(); key != 0) {
@@ -260,7 +288,7 @@ char termEvent(SInt32* prompt) {
     const ButtonLine b = readButtonLine(text);
     if (b.isError) {
         gSerialEvent = 0;
-        return s.doSDXError(b.code, b.text.c_str()) == 0 ? '!' : 0;
+        return ::doSDXError(b.code, b.text.c_str()) == 0 ? '!' : 0;
     }
     gSerialEvent = 0;
     switch (b.letter) {
@@ -268,16 +296,16 @@ char termEvent(SInt32* prompt) {
         if (inlineLoader()) return 0;
         if (prompt != nullptr && *prompt == '?') *prompt = 'P';
         if ((gMachineFlags & 0x40) != 0) return 0;
-        s.StopTriggerSequence();
+        ::StopTriggerSequence();
         activePauseButton();
         return 'P';
     case 'C':
-        s.forwardToRemoteClient('C');
+        forwardToRemoteClient('C');
         if (inlineLoader())
             machine::sendLoaderFrame(kLoaderStopDuringRun);
         else
             ::writeErrorSignal(true);
-        s.StopTriggerSequence();
+        ::StopTriggerSequence();
         activePauseButton();
         if (prompt != nullptr && *prompt == '?') *prompt = 'C';
         return 0;

@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/command_row_services.h"
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
@@ -107,7 +107,7 @@ void MainMyImageView::paintEvent(QPaintEvent*) {
 void MainMyImageView::mousePressEvent(QMouseEvent* event) {
     using namespace q7n::app;
     if (pushPopButtonFlag()) return;
-    commandRowServices().send2gMainWin(short(event->type() == QEvent::MouseButtonDblClick ? 2 : 1));
+    send2gMainWin(short(event->type() == QEvent::MouseButtonDblClick ? 2 : 1));
     // Keep the idle step running while the button stays down; events are taken meanwhile, so the
     // release that ends the wait can arrive.
     while (StillDown()) {

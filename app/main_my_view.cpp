@@ -11,7 +11,6 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/command_row_services.h"
 #include "app/gray_overlay.h"
 #include "app/idle_step.h"
 #include "app/main_image_views.h"
@@ -216,7 +215,7 @@ void MainMyView::mousePressEvent(QMouseEvent* event) {
     const bool locked = pushPopButtonFlag();
     if (locked && itemID == 4) return;
     const short clicks = locked ? short(1) : short(event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
-    commandRowServices().send2gMainWin(clicks);
+    send2gMainWin(clicks);
 }
 
 void MainMyView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -2,7 +2,6 @@
 // files see it (its title after a load or save, its proxy file, its mode, its port), the key
 // handling's and the idle step's calls of the commands, and the toolkit's menu calls.
 #include "app/app_delegate.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/main_window_functions.h"
 #include "app/menu_dispatch.h"
@@ -37,12 +36,6 @@ void registerProgramCommands() {
     hooks::Hooks<files::InspectionFileHooks>::get().nowRun = [] { return long(gNowRun); };
     hooks::Hooks<files::BoardViewFileHooks>::get().editMode = [] { return gEditMode != 0; };
 
-    auto& idle = hooks::Hooks<IdleShell>::get();
-    idle.shortCutKeys = [](char c, UInt32 when) { shortCutKeys(c, when); };
-    idle.runShortcutMenuKey = [](short key) { runShortcutMenuKey(char(key)); };
-    idle.doOpenFileFromBarcodeWithPcbWidth = [](short* job, short) {
-        return doOpenFileFromBarcodeWithPcbWidth(job, 0) == 1;
-    };
     auto& shell = ui::shellPort();
     shell.adjustEjectMenu = [] { adjustEjectMenu(); };
 

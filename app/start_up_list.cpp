@@ -12,11 +12,9 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/command_row_services.h"
 #include "app/customer_display.h"
 #include "app/event_dispatch.h"
 #include "app/headless_results.h"
-#include "app/idle_shell.h"
 #include "app/idle_step.h"
 #include "app/idling.h"
 #include "app/machine_buttons.h"
@@ -350,7 +348,6 @@ void registerEventDispatch() {
     auto& shell = ui::shellPort();
     shell.eventPass = [](EventRecord& event) { dispatchEvent(event); };
     shell.eventLoop2 = [] { return Boolean(EventLoop2() != nullEvent); };
-    hooks::Hooks<IdleShell>::get().EventLoop2 = [](EventRecord& event) { return EventLoop2(event) != 0; };
 }
 
 // The program files' save dialog and file-error alert for the image utilities.
@@ -546,11 +543,6 @@ void registerLightingWindows() {
 void registerCommandRow() {
     auto& shell = ui::shellPort();
     shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
-
-    auto& idle = hooks::Hooks<IdleShell>::get();
-    idle.serialButton = [](const char* line, short job) { return serialButton(line, job); };
-    idle.DrawLANStatICon = [] { DrawLANStatICon(); };
-    idle.MainVuzoKeyDownMain = [](EventRecord& event) { MainVuzoKeyDownMain(&event); };
 
     // The group code shows names on the message line and renumbers groups in block order.
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };

@@ -101,11 +101,6 @@ struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The white-LED, DOAL and DOAL restraint system levels (a stored 0 reads as 200, 255, 100).
-    Slot<long()> GetWLEDSysLevel{"GetWLEDSysLevel", [] { return ::GetWLEDSysLevel(); }};
-    Slot<long()> GetDOALSysLevel{"GetDOALSysLevel", [] { return ::GetDOALSysLevel(); }};
-    Slot<long()> GetDOALSysRestrainLevel{"GetDOALSysRestrainLevel",
-                                         [] { return ::GetDOALSysRestrainLevel(); }};
     // Closes the DOAL window.
     Slot<void()> closeDOALWin{"closeDOALWin", [] {}};
     // The KP-FD32F camera's value offset, and the video digitizer's set-up.
@@ -119,6 +114,8 @@ struct CameraPort {
     Slot<void()> setNumOfQTBuffersIs2{"setNumOfQTBuffersIs2", [] {}};
     // The live view's screen map beside the board overview.
     Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
+    // The side-camera view control.
+    Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
 };
 
 inline CameraPort& cameraPort() {
@@ -159,6 +156,8 @@ struct CellEditPort {
     Slot<void()> afterArrangement{"afterArrangement", [] {}};
     // The cell-edit pop-up at a global point: true when it changed something.
     Slot<bool(Point where)> popUpCellEditMenu{"popUpCellEditMenu", [](Point) { return false; }};
+    // The cell buttons' enabled states, saved and disabled (lock) or given back (release).
+    Slot<void(bool lock)> lockCellButtons{"lockCellButtons", [](bool) {}};
 };
 
 inline CellEditPort& cellEditPort() {
@@ -330,6 +329,9 @@ struct MachinePort {
                                           }};
     // The maker's in-line loader in use with window face 16: its panel opens after a refresh.
     Slot<bool()> loaderWindowWanted{"loaderWindowWanted", [] { return false; }};
+    // The loader panel's start button.
+    Slot<void(short a, short b)> ActiveLoaderButton{"ActiveLoaderButton",
+                                                    [](short, short) { Q7N_NOT_YET("ActiveLoaderButton"); }};
 };
 
 inline MachinePort& machinePort() {
@@ -364,13 +366,6 @@ struct MeasurePort {
     Slot<void()> DisposeAreaMeasureWorlds{"DisposeAreaMeasureWorlds", [] {}};
     // Launches the measurement companion.
     Slot<void()> Launch_measurementq7n{"Launch_measurementq7n", [] {}};
-    // The file-search window for a program file that moved, searching by the file's name: 1 with
-    // the chosen file in `file` (its name empty when no row was chosen), 2 when the operator
-    // cancelled, 0 when the window cannot be shown.
-    Slot<short(FSSpec* file)> OpenFindQ7NFileWin{"OpenFindQ7NFileWin", [](FSSpec* file) {
-                                                     FindQ7NFile finder;
-                                                     return finder.openFindQ7NFileWin(file);
-                                                 }};
 };
 
 inline MeasurePort& measurePort() {

@@ -23,12 +23,17 @@
 #include "app/app_delegate.h"
 #include "app/event_datagram.h"
 #include "app/event_transport.h"
+#include "app/program_commands.h"
 #include "app/tests/qt_application.h"
+#include "app/unbuilt_port.h"
+#include "files/program_file.h"
+#include "inspection/markers/editor_port.h"
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/folders.h"
 #include "platform/system/run_loop.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/file_manager.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -59,12 +64,26 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(initAppleEvent(), 1);
-        // What the handlers deliver, instead of the program functions behind them.
-        appleEventTargets().handlePostEvent = [this](EventRecord& e) { posted.push_back(e); };
-        appleEventTargets().openFromFinder = [this](WindowRef w, const FSSpec& f) {
-            EXPECT_EQ(w, nullptr);
+        // What the handlers deliver, read where it lands: a posted command at the stamp palette it
+        // opens (1) or hides (2) or at the global view it opens (4); an opened document, a virtual
+        // screen here, at the program commands that load it.
+        editToolPort().openStampPalette = [this] { posted.push_back(1); };
+        editToolPort().hideStampPalette = [this] { posted.push_back(2); };
+        boardMapPort().openGlobalView = [this] { posted.push_back(4); };
+        programCommandServices().loadVirtualScreen = [this](const FSSpec& f) {
             opened.push_back(q7n::fm::pathOf(f).value_or(fs::path()).string());
         };
+    }
+
+    // A document the program opens from the Finder: a virtual screen by its Finder information.
+    static void writeDocument(const fs::path& file) {
+        std::ofstream(file) << "x";
+        FSSpec spec{};
+        ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
+        FInfo info{};
+        info.fdCreator = FOUR_CHAR_CODE("Q7N4");
+        info.fdType = kProgramTypeQ7VR;
+        ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
     }
 
     std::string logText() {
@@ -106,21 +125,18 @@ protected:
     }
 
     q7n::test::TempRoot root;
-    q7n::hooks::Hooks<AppleEventTargets>::Scoped targets;
-    std::vector<EventRecord> posted;
+    q7n::hooks::Hooks<EditToolPort>::Scoped tools;
+    q7n::hooks::Hooks<BoardMapPort>::Scoped map;
+    q7n::hooks::Hooks<ProgramCommandServices>::Scoped commands;
+    q7n::hooks::Hooks<q7n::markers::EditorPort>::Scoped markerEditor;
+    std::vector<UInt32> posted; // the posted commands as they were carried out
     std::vector<std::string> opened;
 };
 
-TEST_F(AppleEvents, PostEventDatagramWithTwoBecomesEventKindFourMessageTwo) {
+TEST_F(AppleEvents, PostEventDatagramWithTwoHidesTheStampPalette) {
     sendDatagram(postDatagram(2));
     EXPECT_EQ(pumpEventTransport(), 1);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].what, 4);
-    EXPECT_EQ(posted[0].message, 2u);
-    EXPECT_EQ(posted[0].when, 0u);
-    EXPECT_EQ(posted[0].where.h, 0);
-    EXPECT_EQ(posted[0].where.v, 0);
-    EXPECT_EQ(posted[0].modifiers, 0);
+    EXPECT_EQ(posted, std::vector<UInt32>{2});
 }
 
 TEST_F(AppleEvents, PostEventWithoutItsParameterPostsNothing) {
@@ -135,11 +151,7 @@ TEST_F(AppleEvents, PostEventWithoutItsParameterPostsNothing) {
 TEST_F(AppleEvents, SendMyPosetEventReachesThisProcessInOrder) {
     for (UInt32 n : {2u, 1u, 4u}) EXPECT_EQ(SendMyPosetEvent(n), noErr);
     EXPECT_EQ(pumpEventTransport(), 3);
-    ASSERT_EQ(posted.size(), 3u);
-    EXPECT_EQ(posted[0].message, 2u);
-    EXPECT_EQ(posted[1].message, 1u);
-    EXPECT_EQ(posted[2].message, 4u);
-    for (const EventRecord& e : posted) EXPECT_EQ(e.what, 4);
+    EXPECT_EQ(posted, (std::vector<UInt32>{2, 1, 4}));
 }
 
 TEST_F(AppleEvents, SendMyPosetEventWithoutTheSocketIsAnError) {
@@ -182,8 +194,7 @@ TEST_F(AppleEvents, MalformedDatagramsAreRefusedAndLoggedAndTheNextOneStillArriv
     }
     sendDatagram(postDatagram(4));
     EXPECT_EQ(pumpEventTransport(), 1);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].message, 4u);
+    EXPECT_EQ(posted, std::vector<UInt32>{4});
 }
 
 TEST_F(AppleEvents, MoveTakesOnlyTheFrontApplicationWindow) {
@@ -288,8 +299,8 @@ TEST_F(AppleEvents, OpenDocumentsOpensTheItemsThatResolveInOrder) {
     const fs::path dir = root.path() / "programs";
     fs::create_directories(dir);
     const fs::path first = dir / "first.q7n", third = dir / "third.q7n";
-    std::ofstream(first) << "x";
-    std::ofstream(third) << "x";
+    writeDocument(first);
+    writeDocument(third);
     // A link resolves to the file it names.
     fs::create_symlink(third, dir / "link-to-third");
 
@@ -319,7 +330,7 @@ TEST_F(AppleEvents, OpenDocumentsSkipsAPathLongerThan1023Bytes) {
         }
         fs::create_directories(dir);
         fs::path file = dir / std::string(nameLength, 'f');
-        std::ofstream(file) << "x";
+        writeDocument(file);
         EXPECT_EQ(file.string().size(), total);
         return file;
     };
@@ -338,7 +349,7 @@ TEST_F(AppleEvents, OpenDocumentsSkipsAPathLongerThan1023Bytes) {
 
 TEST_F(AppleEvents, LaunchArgumentsAfterTheProgramNameAreOneOpenDocumentsEvent) {
     const fs::path file = root.path() / "a.q7n";
-    std::ofstream(file) << "x";
+    writeDocument(file);
     std::string program = "Q7NX_OLT", arg = file.string();
     char* argv[] = {program.data(), arg.data(), nullptr};
     postLaunchArguments(2, argv);
@@ -462,9 +473,9 @@ TEST_F(AppleEvents, DatagramsThatArrivedBeforeASignalAreHandledFirst) {
     q7n::test::ScopedValue block(block_timer_idle, SInt32(0));
     EXPECT_EQ(SendMyPosetEvent(1), noErr);
     ASSERT_EQ(::raise(SIGTERM), 0);
-    appleEventTargets().handlePostEvent = [this](EventRecord& e) {
+    editToolPort().openStampPalette = [this] {
         EXPECT_EQ(gQuit, 0) << "handled before the quit";
-        posted.push_back(e);
+        posted.push_back(1);
     };
     EXPECT_EQ(pumpEventTransport(), 2);
     EXPECT_EQ(posted.size(), 1u);

@@ -15,7 +15,6 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
-#include "app/command_row_services.h"
 #include "app/main_keys.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
@@ -149,7 +148,6 @@ protected:
     hooks::Hooks<ServiceToolsPort>::Scoped toolsScope;
     hooks::Hooks<MachinePort>::Scoped machineScope;
     hooks::Hooks<MainKeysServices>::Scoped keysScope;
-    hooks::Hooks<CommandRowServices>::Scoped rowScope;
     hooks::Hooks<inspection::ShellPort>::Scoped inspectionScope;
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
@@ -296,8 +294,6 @@ TEST_F(CellButtonsTest, RefreshClampsThePictureIndexBothWays) {
 }
 
 TEST_F(CellButtonsTest, RefreshUnderTheButtonLockDrawsNothing) {
-    auto& row = commandRowServices();
-    row.lockCellButtons = [](bool) {};
     controller->assignMY_View();
     initButtons1();
     push_ButtonForRealCheck(0);

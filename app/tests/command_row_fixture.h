@@ -8,12 +8,13 @@
 #include <QWidget>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_row.h"
-#include "app/command_row_services.h"
+#include "app/main_keys.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/tests/qt_application.h"
@@ -30,6 +31,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "tests/support/test_support.h"
+#include "ui/main_window.h"
 #include "ui/shell_port.h"
 
 namespace q7n::test {
@@ -54,13 +56,9 @@ protected:
             calls.push_back("alert " + panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
-        auto& s = app::commandRowServices();
-        s.postShellEvent = [this](long c) { calls.push_back("postShellEvent(" + std::to_string(c) + ")"); };
-        s.send2gMainWin = [this](short) {
-            calls.push_back("send2gMainWin item " + std::to_string(trackButton_item));
+        app::cellEditPort().lockCellButtons = [this](bool l) {
+            calls.push_back(l ? "lockCells" : "releaseCells");
         };
-        s.StopTriggerSequence = [this] { calls.push_back("StopTriggerSequence"); };
-        s.lockCellButtons = [this](bool l) { calls.push_back(l ? "lockCells" : "releaseCells"); };
         app::histogramPort().histogramSampling = [this] { return sampling; };
         controller = std::make_unique<app::WinQ7NController>("VGA");
         ASSERT_TRUE(controller->loadWindowOnly());
@@ -69,6 +67,10 @@ protected:
         app::initButtons1();
     }
     void TearDown() override {
+        if (markerEditing_) {
+            gMainWindowClass = savedMainWindow_;
+            markerEditing_.reset();
+        }
         if (madeStamp_) {
             clearNowStampObj();
             model::resetProgramState();
@@ -96,6 +98,16 @@ protected:
         return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
     }
     MainMyView* messageView() { return controller->getMainMyView(1); }
+    // The main window's object in marker editing, whose mouse-down handling hands a click to the
+    // marker editor: there the click arrives with the row's button being tracked and the number of
+    // clicks after the first.
+    void clicksReachTheMarkerEditor(std::function<void(short clicks)> noted) {
+        savedMainWindow_ = gMainWindowClass;
+        markerEditing_ = std::make_unique<ui::CMainWindow>();
+        gMainWindowClass = markerEditing_.get();
+        markerEditing_->setMainMode(2);
+        app::mainKeysServices().MKHandleMouseDown = [noted](Point, short clicks) { noted(clicks); };
+    }
     // A stamp of that name in the program, current for the stamp tool.
     void makeCurrentStamp(const std::string& name) {
         madeStamp_ = true;
@@ -113,7 +125,10 @@ protected:
     bool sampling = false;
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
-    hooks::Hooks<app::CommandRowServices>::Scoped rowScope;
+    hooks::Hooks<app::CellEditPort>::Scoped cellScope;
+    hooks::Hooks<app::MainKeysServices>::Scoped keysScope;
+    std::unique_ptr<ui::CMainWindow> markerEditing_;
+    ui::CMainWindow* savedMainWindow_ = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;
     hooks::Hooks<ui::ShellPort>::Scoped shellScope;

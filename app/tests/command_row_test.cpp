@@ -9,16 +9,20 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/command_row.h"
 #include "app/tests/command_row_fixture.h"
+#include "camera/bulk_trigger.h"
 #include "camera/live_capture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
+#include "platform/system/run_loop.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
@@ -134,10 +138,16 @@ TEST_F(CommandRowFixture, GroupRuleTable) {
 }
 
 TEST_F(CommandRowFixture, RunSwitchedOnPostsTheHidePaletteEvent) {
+    hooks::Hooks<app::EditToolPort>::Scoped tools;
+    app::editToolPort().hideStampPalette = [this] { calls.push_back("hide palette"); };
+    auto& loop = runloop::RunLoop::main();
     app::hiliteButton(app::kButtonRun, 0);
+    loop.fireDueTimers();
     EXPECT_TRUE(calls.empty());
     app::activeRunButton();
-    EXPECT_EQ(calls, std::vector<std::string>{"postShellEvent(2)"});
+    EXPECT_TRUE(calls.empty()) << "posted, not run";
+    loop.fireDueTimers();
+    EXPECT_EQ(calls, std::vector<std::string>{"hide palette"});
 }
 
 TEST_F(CommandRowFixture, TemporaryHighlightGivesTheSavedStateBack) {
@@ -172,10 +182,15 @@ TEST_F(CommandRowFixture, HitTestsAndTheOperatorsClickableButtons) {
 
 TEST_F(CommandRowFixture, AClickOnStopStopsTheTriggerAndHandsTheButtonToTheMainWindow) {
     app::initButtons1(); // registered again: still one action per click
+    std::vector<short> tracked;
+    clicksReachTheMarkerEditor([&](short) { tracked.push_back(trackButton_item); });
+    CBulkTrigger::singleton->setTriggerMode(1);
     onlyOn({6});
     gEjectTool = 2;
     button(app::kButtonStop)->click();
-    EXPECT_EQ(calls, (std::vector<std::string>{"StopTriggerSequence", "send2gMainWin item 7"}));
+    EXPECT_NE(CBulkTrigger::singleton->stopRequest(), 0) << "the trigger sequence was asked to stop";
+    CBulkTrigger::singleton->initMembers();
+    EXPECT_EQ(tracked, std::vector<short>{7});
     EXPECT_EQ(onButtons(), std::vector<short>{7});
     EXPECT_EQ(JobIsLastRun, 1);
     EXPECT_EQ(gLastJob, 7);
@@ -395,9 +410,11 @@ TEST_F(ToggleRowTest, SetUpByButtonAndWindowFace) {
 TEST_F(ToggleRowTest, ActionOfAToggleButtonIsTheRowsClickAndTheRunDelayIsItsTimer) {
     app::initButtons1();
     app::initButtons1(); // registered again: still one action
+    std::vector<short> tracked;
+    clicksReachTheMarkerEditor([&](short) { tracked.push_back(trackButton_item); });
     toggle(10)->setChecked(true);
     toggle(10)->sendAction();
-    EXPECT_EQ(calls, std::vector<std::string>{"send2gMainWin item 10"});
+    EXPECT_EQ(tracked, std::vector<short>{10});
 
     app::delayRunButton(12.5);
     EXPECT_EQ(toggle(6)->timer(), 12.5);
@@ -411,13 +428,16 @@ TEST_F(ToggleRowTest, ActionOfAToggleButtonIsTheRowsClickAndTheRunDelayIsItsTime
 
 TEST_F(ToggleRowTest, EjectChoicePutsThePointerBackWhereTheButtonWasPressed) {
     app::initButtons1();
-    std::vector<std::pair<int, int>> moves;
-    app::commandRowServices().moveMouse = [&](int h, int v) { moves.emplace_back(h, v); };
+    const auto pointer = [] {
+        return std::pair{input::inputState().mouse().h, input::inputState().mouse().v};
+    };
+    input::inputState().mouseMoved(Point{1, 1});
     toggle(4)->setMouseLocation(QPointF(300, 620));
     toggle(4)->sendAction(); // no choice pending
+    EXPECT_EQ(pointer(), (std::pair<short, short>{1, 1}));
     app::EjectChoiceAction("Home");
     toggle(4)->sendAction();
-    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{300, 620}}));
+    EXPECT_EQ(pointer(), (std::pair<short, short>{300, 620}));
     EXPECT_EQ(gEjectTool, 0);
 }
 

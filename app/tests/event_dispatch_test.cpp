@@ -365,7 +365,8 @@ TEST_F(EventDispatchTest, ExitDeletesEveryObjectWhenOneTakesAnotherWithIt) {
     EXPECT_EQ(FrontWindow(), nullptr);
 }
 
-// The start-up list hands the wait-loop idle and the toolkit's modal loops this dispatch.
+// The start-up list hands the toolkit's modal loops this dispatch; the wait-loop idle takes its
+// events from it as well.
 TEST_F(EventDispatchTest, StartUpGivesTheWaitsTheDispatch) {
     hooks::Hooks<IdleShell>::Scoped shellScope;
     hooks::Hooks<ui::ShellPort>::Scoped toolkitScope;
@@ -373,7 +374,7 @@ TEST_F(EventDispatchTest, StartUpGivesTheWaitsTheDispatch) {
     open("document", ui::kCWindowKind, Rect{100, 100, 300, 400});
     source.script = {key('q', 0x0C), key('r', 0x0F)};
     EventRecord e{};
-    EXPECT_TRUE(hooks::Hooks<IdleShell>::get().EventLoop2(e));
+    EXPECT_TRUE(EventLoop2(e));
     EXPECT_EQ(e.message & charCodeMask, UInt32('q'));
     EXPECT_TRUE(ui::shellPort().eventLoop2());
     EXPECT_FALSE(ui::shellPort().eventLoop2());

@@ -303,22 +303,13 @@ inline void IdleRecorder::recordAll() {
     record(t.Robot_Execution);
 
     auto& s = app::idleShell();
-    answerWith(s.serialButton, [](const char*, short job) { return job; });
     record(s.mouseInMainWindow);
     record(s.nextEventKind);
     record(s.mainWindowIsActive);
     record(s.frontIsMainWindow);
-    record(s.PtInMainWin);
     record(s.invalidateMainWindow);
-    record(s.shortCutKeys);
-    record(s.runShortcutMenuKey);
-    record(s.doOpenFileFromBarcodeWithPcbWidth);
-    record(s.freeMem);
-    record(s.DrawLANStatICon);
     record(s.shouldShowInspectionInfo);
     record(s.ShowInspectionInfo);
-    record(s.EventLoop2);
-    record(s.MainVuzoKeyDownMain);
 }
 
 // The recorder on a fake clock 100 s after start (past the start-up wait), with the pass count

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/message_line.h"
+#include "app/program_commands.h"
 #include "app/tests/idle_fixture.h"
 #include "app/tests/qt_application.h"
 #include "files/barcode_change.h"
@@ -26,6 +28,7 @@
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/memory_budget.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -50,8 +53,8 @@ struct LanCase {
     const char* name;
     int outcome; // 0 connected, 1 refused, 2 throws a text, 3 throws an exception
     SInt32 connectedAfter;
-    Calls shown; // texts of the TCP/IP error window
-    std::size_t iconRedraws;
+    Calls shown;    // texts of the TCP/IP error window
+    bool iconShown; // the command row's LAN icon was drawn again, as not connected
 };
 
 void PrintTo(const LanCase& c, std::ostream* os) {
@@ -62,9 +65,15 @@ class LanAtDeferredStartUp : public IdleSettingsTest, public ::testing::WithPara
 
 TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     const LanCase& c = GetParam();
-    prefs::write<SInt32>(kPrefReviewLanLink, 1);
     gIdleCount = 29;
     rec.answer(app::reviewPort().hs_radientSpeedCheck, 1L);
+    // The icon starts hidden: the link setting is off for the process's first drawing.
+    rec.mainWindow();
+    QWidget* icon = app::getButton(app::kButtonLan);
+    prefs::write<SInt32>(kPrefReviewLanLink, 0);
+    app::DrawLANStatICon();
+    ASSERT_TRUE(icon->isHidden());
+    prefs::write<SInt32>(kPrefReviewLanLink, 1);
     static const unsigned char kText[] = "\x0cHost unknown";
     rec.answerWith(app::linePort().ConnectionLAN, [&]() -> long {
         if (c.outcome == 2) throw kText;
@@ -79,17 +88,20 @@ TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     EXPECT_EQ(count("ConnectionLAN"), 1u);
     EXPECT_EQ(gConnected, c.connectedAfter);
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(count("DrawLANStatICon"), c.iconRedraws);
+    EXPECT_EQ(!icon->isHidden(), c.iconShown);
+    if (c.iconShown) {
+        EXPECT_EQ(icon->property("image").toString(), "168_.png");
+    }
     EXPECT_EQ(count("Send_Angle_Measure_WindowOrder(0)"), 1u); // the rest of the start-up ran
     app::CocoaMainWindowIdle();
     EXPECT_EQ(count("ConnectionLAN"), 1u); // tried once
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, LanAtDeferredStartUp,
-                         ::testing::Values(LanCase{"Connected", 0, -1, {}, 0},
-                                           LanCase{"Refused", 1, 0, {}, 1},
-                                           LanCase{"ThrowsText", 2, 0, {"Host unknown"}, 1},
-                                           LanCase{"ThrowsException", 3, 0, {"socket closed"}, 1}),
+                         ::testing::Values(LanCase{"Connected", 0, -1, {}, false},
+                                           LanCase{"Refused", 1, 0, {}, true},
+                                           LanCase{"ThrowsText", 2, 0, {"Host unknown"}, true},
+                                           LanCase{"ThrowsException", 3, 0, {"socket closed"}, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The main window without a map view has the robot layout; no robot logs in here.
@@ -111,47 +123,40 @@ TEST_F(IdleSettingsTest, RunWithTheRobotLayoutAndNoRobotSwitchesToStop) {
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
-TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndFreesMemory) {
+TEST_F(IdleSettingsTest, RunAtTheMemoryLimitSwitchesToStopAndMeasuresTheMemoryAgain) {
     rec.lightCommand(app::kButtonRun);
     ScopedValue<SInt32> limit{gVirtual_size_Limit, -1};
+    // Meanwhile the process has shrunk below the virtual limit.
+    memory::setMemorySource([] {
+        return std::optional<memory::ProcessMemory>(memory::ProcessMemory{1000, 1000});
+    });
     ScriptedAlertPresenter presenter(clock);
     presenter.answer(0);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
     ASSERT_EQ(presenter.shown.size(), 1u);
     EXPECT_EQ(presenter.shown[0].message, "It approaches a limit of the memory that use is possible.");
-    EXPECT_EQ(count("freeMem"), 1u);
+    EXPECT_EQ(gVirtual_size_Limit, 0) << "measured again after the alert";
+    memory::setMemorySource({});
     EXPECT_EQ(count("VoskEvent(5,_)"), 0u) << "no inspection step";
 }
 
-// A stop line read from the controller in the pass of a Run cancels it.
-TEST_F(ControllerLineTest, RunCancelledByAnEventOfThePassBecomesStop) {
+// The controller's stop key read in the pass of a Run pauses the run at once: the pass runs no
+// inspection step and no stopped machine's steps.
+TEST_F(ControllerLineTest, StopKeyReadInThePassOfARunPausesIt) {
     IdleRecorder rec;
     gIdleCount = 100;
     rec.lightCommand(app::kButtonRun);
-    Calls lines;
-    rec.answerWith(app::idleShell().serialButton, [&](const char* line, short) {
-        lines.emplace_back(line ? line : "null");
-        return short(0);
-    });
-    Calls numbers;
-    rec.answerWith(inspection::serviceToolsPort().SetRollPrinterBarCodeNumber,
-                   [&](const char* n) { numbers.emplace_back(n); });
     board.send("\x14"
                "C\r");
     app::CocoaMainWindowIdle();
     const auto count = [&](const std::string& call) {
         return std::count(rec.calls.begin(), rec.calls.end(), call);
     };
-    EXPECT_EQ(lines, Calls{"\x14"
-                           "C"});
-    EXPECT_EQ(invalTv, 1);
-    EXPECT_EQ(numbers, Calls{""});
-    // Stopped: the live view goes on and the command step is the lamp-life check.
-    EXPECT_EQ(count("toOnScreen"), 1);
-    EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
-    EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 1);
+    EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonPause});
     EXPECT_EQ(count("VoskEvent(5,_)"), 0) << "no inspection step";
+    EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 0);
+    EXPECT_EQ(count("SetRollPrinterBarCodeNumber(\"\")"), 0) << "the board's number is kept for the run";
 }
 
 struct BarcodeCase {
@@ -268,8 +273,9 @@ const BarcodeCase kBarcodes[] = {
      0,
      1,
      true,
-     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber",
-      "doOpenFileFromBarcodeWithPcbWidth(_,0)"},
+     // No program belongs to the board's number: its number is taken and the pass goes on.
+     {"isOpenBarcodeReaderOffsetEdit", "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
+      "SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")"},
      false},
 };
 
@@ -280,18 +286,25 @@ TEST_F(IdleSettingsTest, ProgramOpenedByBarcodeSkipsTheRestOfThePass) {
     prefs::write<SInt32>(kPrefBarcodePort, 0x5);
     hooks::Hooks<files::BarcodeInputHooks>::Scoped input;
     hooks::Hooks<files::BarcodeInputHooks>::get().readSerialBarcode = [] { return true; };
-    rec.answer(app::idleShell().doOpenFileFromBarcodeWithPcbWidth, true);
+    // The program files open the program that belongs to the barcode.
+    hooks::Hooks<app::ProgramCommandServices>::Scoped commands;
+    rec.answer(app::programCommandServices().OpenFromBarcodeInput, short(1));
     app::CocoaMainWindowIdle();
-    const Calls tail(std::find(rec.calls.begin(), rec.calls.end(), "doOpenFileFromBarcodeWithPcbWidth(_,0)") +
-                         1,
-                     rec.calls.end());
-    EXPECT_EQ(tail, (Calls{"hasSideCamera", "SuggestCalib_Idle", "selectedStampState(_,_)"}));
+    const auto opened = std::find_if(rec.calls.begin(), rec.calls.end(), [](const std::string& c) {
+        return c.starts_with("OpenFromBarcodeInput");
+    });
+    ASSERT_NE(opened, rec.calls.end());
+    // The opening takes the board's number; then only the pass's closing steps run.
+    const Calls tail(opened + 1, rec.calls.end());
+    EXPECT_EQ(tail, (Calls{"SetBarCodeNumber_wildMatch(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
+                           "hasSideCamera", "SuggestCalib_Idle", "selectedStampState(_,_)"}));
 }
 
 struct DockCase {
     const char* name;
     short cell;         // the cell clicked (1 to 5 the tools, 6 to 8 the stamps), 0 no click
-    Calls shortcuts;    // the program shortcuts the click led to
+    short lit;          // the command row's button on after the click, with the drawing tool on before
+    short tool;         // the drawing tool chosen (-1: left as it was)
     bool stampCellGone; // the clicked stamp cell, whose stamp no longer exists, was removed
 };
 
@@ -349,12 +362,6 @@ protected:
             std::snprintf(cell.cellName, sizeof cell.cellName, "%s", names[i]);
         }
     }
-    Calls shortcutsCalled() const {
-        Calls out;
-        for (const auto& c : rec.calls)
-            if (c.rfind("shortCutKeys", 0) == 0) out.push_back(c);
-        return out;
-    }
 
     hooks::Hooks<ui::WindowFrameworkHooks>::Scoped screen_;
 };
@@ -367,8 +374,11 @@ TEST_P(StampDock, ClickInTheDock) {
     fillStampCells();
     openOver(c.cell == 0 ? 1 : c.cell);
     if (c.cell != 0) gMyDockClick = 1;
+    rec.lightCommand(app::kButtonDraw);
+    ScopedValue<SInt32> tool{gNowTool, -1};
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(shortcutsCalled(), c.shortcuts);
+    EXPECT_EQ(rec.litButtons(), std::vector<short>{c.lit});
+    EXPECT_EQ(gNowTool, c.tool);
     bool gone = true;
     for (int i = kDockFirstStampCell; i < kDockCellCount; ++i)
         if (gDockContent[i].cellPicture && std::strcmp(gDockContent[i].cellName, "gone") == 0) gone = false;
@@ -381,11 +391,13 @@ TEST_P(StampDock, ClickInTheDock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, StampDock,
-                         ::testing::Values(DockCase{"Nothing", 0, {}, false},
-                                           DockCase{"FirstShortcut", 1, {"shortCutKeys(49,0)"}, false},
-                                           DockCase{"SecondShortcut", 2, {"shortCutKeys(52,0)"}, false},
-                                           DockCase{"FifthShortcut", 5, {"shortCutKeys(55,0)"}, false},
-                                           DockCase{"Stamp", 8, {}, true}),
+                         // The first cell is the selection tool, the second the first drawing tool,
+                         // the fifth the stamp tool.
+                         ::testing::Values(DockCase{"Nothing", 0, app::kButtonDraw, -1, false},
+                                           DockCase{"FirstShortcut", 1, app::kButtonSelect, -1, false},
+                                           DockCase{"SecondShortcut", 2, app::kButtonDraw, 0, false},
+                                           DockCase{"FifthShortcut", 5, app::kButtonDraw, 3, false},
+                                           DockCase{"Stamp", 8, app::kButtonDraw, -1, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The dock closes for the operator, while stopped and when a run starts, even with the pointer

@@ -50,6 +50,7 @@ struct TraceCase {
     short liveViewJob = 0;            // the job the live view last ran with in the pass; 0 it did not run
     SInt32 mainMode = 0;              // the main window's mode (1 NC-data teaching, 2 marker editing)
     std::vector<short> litAfter = {}; // the command row's buttons on after the pass
+    SInt32 sensorAfter = 0;           // the board sensor's pushed state after the pass
 };
 
 void PrintTo(const TraceCase& c, std::ostream* os) {
@@ -76,6 +77,7 @@ TEST_P(IdleTrace, PassCallsThePortsInOrder) {
     EXPECT_EQ(gSerialEvent, GetParam().serialEventsAdded);
     EXPECT_EQ(doSGIdleJob(), GetParam().liveViewJob);
     EXPECT_EQ(rec.litButtons(), GetParam().litAfter);
+    EXPECT_EQ(gPCBCheckSensorOn, GetParam().sensorAfter);
 }
 
 const TraceCase kTraces[] = {
@@ -94,27 +96,30 @@ const TraceCase kTraces[] = {
     {"StartsRun",
      [](IdleRecorder& r) {
          // The board sensor's start button turns the stopped machine's command into Run: the
-         // sensor's pushed state is taken and counted as a controller event.
+         // sensor's pushed state is taken, counted as a controller event and handled at once as
+         // the controller's start key.
          gMMCBHasPCBCheckSensor = 1;
          gPCBCheckSensorOn = 6;
          r.lightCommand(app::kButtonStop);
-         r.answerWith(app::idleShell().serialButton, [](const char* line, short job) {
-             EXPECT_EQ(gPCBCheckSensorOn, 0) << "the push is taken before the line is handed on";
-             return std::string(line) == "\x14G" ? short(6) : job;
-         });
      },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
-           {"serialButton(\"\x14G\",7)", "RemoteControlReceiver_SerialButton", "mouseInMainWindow",
-            "nextEventKind", "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow",
-            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
+           // The start key: the remote key is asked, the line's run event goes out, the results
+           // and the roll printer's number are cleared for the new board.
+           {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
+            "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
+            "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
+            "RemoteControlReceiver_SerialButton", "mouseInMainWindow", "nextEventKind",
+            "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)",
+            "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
            kAfterCommand,
            kClosing}),
-     // After the run step the selection tool is on again.
-     1,
+     // The start key took the event; after the run step the selection tool is on again.
+     0,
      6,
      0,
-     {app::kButtonSelect}},
+     {app::kButtonSelect},
+     0},
     {"Running",
      [](IdleRecorder& r) { r.lightCommand(app::kButtonRun); },
      join({{"Stamp_palette_event(0)"},

@@ -14,11 +14,15 @@
 #include "app/ports_machine.h"
 #include "app/tests/idle_fixture.h"
 #include "camera/live_view.h"
+#include "files/barcode_change.h"
 #include "machine/machine_registration.h"
 #include "machine/modem_line.h"
 #include "machine/pcb_sensor.h"
 #include "machine/tests/board_safety_fixture.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
+#include "platform/toolbox/events.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/tests/scripted_presenter.h"
@@ -145,54 +149,72 @@ struct EventCase {
     EventKind what;
     UInt8 character;
     short code;
-    Calls keyHandled; // characters handed to the main window's key handling
+    bool keyHandled; // the main window's key handling took the character (the keyboard reader's)
 };
 
 void PrintTo(const EventCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The shell's event source with one scripted event: it notes whether the central idle step was
+// kept out while the loop waited, and runs the live view's step meanwhile so that the step after
+// the event shows in its job.
+class OneEventSource : public HeadlessEventSource {
+public:
+    explicit OneEventSource(const EventRecord& event) : event_(event) {}
+    bool waitNextEvent(EventMask, EventRecord& event, UInt32, RgnHandle) override {
+        passDuringLoop = gPassMainIdle;
+        doSGIdle(nullptr, 0);
+        gCharCode = char(event_.message & charCodeMask);
+        event = event_;
+        event_ = EventRecord{};
+        return event.what != nullEvent;
+    }
+    SInt32 passDuringLoop = -1;
+
+private:
+    EventRecord event_;
+};
+
 class InnerLoop : public ::testing::TestWithParam<EventCase> {
 protected:
     FakeClock clock;
     IdleRecorder rec;
+    ClearedPreferenceRecord preferences;
 };
 
 TEST_P(InnerLoop, EventGivesItsCode) {
     const EventCase& e = GetParam();
-    SInt32 passDuringLoop = -1;
-    rec.answerWith(app::idleShell().EventLoop2, [&](EventRecord& event) {
-        passDuringLoop = gPassMainIdle;
-        doSGIdle(nullptr, 0);
-        gCharCode = e.character;
-        event.what = e.what;
-        event.message = e.character;
-        return e.what != nullEvent;
-    });
-    Calls handled;
-    rec.answerWith(app::idleShell().MainVuzoKeyDownMain, [&](EventRecord& key) {
-        EXPECT_EQ(key.what, keyDown);
-        EXPECT_EQ(key.modifiers, 0);
-        handled.push_back(std::to_string(key.message));
-    });
+    // The keyboard barcode reader counts the digits the main window's key handling is given.
+    constexpr SInt32 kReadingOn = 0x1, kKeyboardReader = 0x8;
+    prefs::write<SInt32>(kPrefBarcodePort, kReadingOn | kKeyboardReader);
+    setBarCodeKeyCount(0);
+    clock.advanceSeconds(1); // a key at tick 0 would empty the reader's buffer
+    EventRecord event{};
+    event.what = e.what;
+    event.message = e.character;
+    OneEventSource source(event);
+    setEventSource(&source);
     EXPECT_EQ(app::Idling(2), e.code);
-    EXPECT_EQ(passDuringLoop, 1);
+    setEventSource(nullptr);
+    EXPECT_EQ(source.passDuringLoop, 1);
     EXPECT_EQ(gPassMainIdle, 0);
-    EXPECT_EQ(handled, e.keyHandled);
+    EXPECT_EQ(BarCodeKeyCount(), e.keyHandled ? 1 : 0);
     if (e.code == app::kIdlingEscape) {
         EXPECT_EQ(gCharCode, 0);
     }
     // The live view ran after the event, with the job of a moving stage.
     EXPECT_EQ(doSGIdleJob(), 1);
+    setBarCodeKeyCount(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, InnerLoop,
-                         ::testing::Values(EventCase{"NoEvent", nullEvent, 0, 0, {}},
-                                           EventCase{"ArrowDropped", keyDown, 30, 0, {}},
-                                           EventCase{"LeftArrowDropped", keyDown, 28, 0, {}},
-                                           EventCase{"OtherKey", keyDown, 'a', 27, {"97"}},
-                                           EventCase{"KeyWithoutCharacter", keyDown, 0, 27, {}},
-                                           EventCase{"Click", mouseDown, 0, 3, {}}),
+                         ::testing::Values(EventCase{"NoEvent", nullEvent, 0, 0, false},
+                                           EventCase{"ArrowDropped", keyDown, 30, 0, false},
+                                           EventCase{"LeftArrowDropped", keyDown, 28, 0, false},
+                                           EventCase{"OtherKey", keyDown, '4', 27, true},
+                                           EventCase{"KeyWithoutCharacter", keyDown, 0, 27, false},
+                                           EventCase{"Click", mouseDown, 0, 3, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(IdlingRollPrinter, FourMoreTurnsWhenTheThreadAsks) {

@@ -17,16 +17,22 @@
 #include "app/machine_buttons.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
+#include "camera/bulk_trigger.h"
 #include "editor/boardview/obj_selection.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "inspection/run/run_state.h"
+#include "machine/calibration_port.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
+#include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/stage_moves.h"
 #include "platform/ui/alert_services.h"
 #include "sim/origin_sim.h"
 #include "tests/support/scoped_value.h"
@@ -42,31 +48,25 @@ protected:
         auto& receiver = hooks::Hooks<ui::AlertServices>::get();
         receiver.RemoteControlReceiver_SerialButton = [this] { return short(remoteKey); };
         receiver.RemoteControlReceiver_ClearSerialButton = [this] { remoteKey = 0; };
-        auto& s = app::commandRowServices();
-        s.forwardToRemoteClient = [this](char c) { note("forward " + std::string(1, c)); };
-        s.doSDXError = [this](short code, const char* text) {
-            note("doSDXError(" + std::to_string(code) + ",\"" + text + "\")");
-            return errorAnswer;
+        // The remote-control client is connected: a key letter forwarded to it is noted.
+        inspection::linePort().IsRemoteControl_ClientConnected = [] { return Boolean(true); };
+        app::linePort().RemoteControl_SendPacketNoWait = [this](UInt16, SInt32, const void* data, SInt32 n) {
+            note("forward " + std::string(static_cast<const char*>(data), std::size_t(n)));
+            return OSErr(0);
         };
-        s.inlineType = [this] { return loader; };
-        s.stageY = [this] { return stageY; };
-        s.boardPutY = [] { return 5000L; };
-        s.clearContinuousRun = [this] { note("clearContinuousRun"); };
-        s.setLightWorld = [this](short w) { note("light world " + std::to_string(w)); };
-        s.resetTempCalibration = [this] { note("resetTempCalibration"); };
-        s.CloseDoor = [this] {
-            note("CloseDoor");
-            return true;
+        // A controller error is reported to the LAN link with the text the operator sees.
+        hooks::Hooks<machine::ErrorReportHooks>::get().SendErrorToLAN = [this](std::string_view text) {
+            note("error to LAN \"" + std::string(text) + "\"");
         };
-        s.upDownCameraType = [] { return 0L; };
+        prefs::write<SInt32>(kPrefBoardPutY, 5000);
+        machine::calibrationPort().ResetTempCalibrate = [this] { note("resetTempCalibration"); };
         app::boardMapPort().closeGlobalDp = [this] { note("closeGlobalView"); };
-        s.ActiveLoaderButton = [this](short, short) { note("ActiveLoaderButton"); };
-        s.sideCamView = [this](short c) { note("sideCamView " + std::to_string(c)); };
-        s.someObjectInspected = [] { return false; };
-        s.inspectedMarksDiffer = [] { return false; };
-        s.PCBCheckAvailable = [](bool) { return true; };
-        s.StopTriggerSequence = [this] { note("StopTriggerSequence"); };
-        s.postShellEvent = [](long) {};
+        app::machinePort().ActiveLoaderButton = [this](short, short) { note("ActiveLoaderButton"); };
+        app::cameraPort().sideCamView = [this](short c) { note("sideCamView " + std::to_string(c)); };
+        // A bulk-trigger sequence runs, so that a key that stops it leaves its stop request.
+        CBulkTrigger::singleton->initMembers();
+        CBulkTrigger::singleton->setTriggerMode(1);
+        runContFlag = 1;
         // The run's and the machine's own answers start unfilled, whatever an earlier test registered:
         // clearing the results shows the hidden objects again; arming a board marks the log with "A".
         inspection::armingHooks() = inspection::ArmingHooks{};
@@ -81,6 +81,8 @@ protected:
         line.clear();
     }
     void TearDown() override {
+        CBulkTrigger::singleton->initMembers();
+        runContFlag = 0;
         boardview::selObj(nullptr);
         if (object_ != nullptr) model::resetProgramState();
         CommandRowBase::TearDown();
@@ -114,13 +116,24 @@ protected:
         boardview::selObj(object_);
     }
 
+    // Whether the running trigger sequence was asked to stop, and the continuous run cleared.
+    bool triggerStopped() const { return CBulkTrigger::singleton->stopRequest() != 0; }
+    bool continuousRunCleared() const { return runContFlag == 0; }
+
     SimulatedLine line;
     char remoteKey = 0;
-    short errorAnswer = 0;
-    long loader = 0;
-    long stageY = 0;
+    ScopedValue<SInt32> loaderScope{gVelkoraInlineType, 0};
+    SInt32& loader = gVelkoraInlineType;
+    ScopedValue<SInt32> stageScope{realPos.v, 0};
+    SInt32& stageY = realPos.v;
     OBJ** object_ = nullptr;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
+    hooks::Hooks<app::LinePort>::Scoped remoteScope;
+    hooks::Hooks<app::MachinePort>::Scoped machinePortScope;
+    hooks::Hooks<app::CameraPort>::Scoped cameraPortScope;
+    hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
+    hooks::Hooks<machine::ErrorReportHooks>::Scoped errorReportScope;
+    hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<ui::AlertServices>::Scoped receiverScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::ArmingHooks>::Scoped armingScope;
@@ -196,25 +209,27 @@ TEST_F(ButtonEventsTest, KeysDuringARun) {
         {"\x14"
          "C",
          1,
-         {"forward C", "clearContinuousRun", "closeGlobalView"},
+         {"forward C", "closeGlobalView"},
          {"<STX>B"},
          false,
          1},
         {"\x14"
          "C",
          0,
-         {"forward C", "clearContinuousRun", "closeGlobalView"},
+         {"forward C", "closeGlobalView"},
          {},
          true,
          1},
     };
     for (const auto& c : cases) {
         onlyOn({6});
-        loader = c.loader;
+        loader = SInt32(c.loader);
         errorEvent = 0;
         gSerialEvent = 1;
+        runContFlag = 1;
         calls.clear();
         const short result = app::serialButton(c.line, app::kButtonRun);
+        EXPECT_EQ(continuousRunCleared(), c.line[1] == 'C') << c.line + 1 << c.loader;
         EXPECT_EQ(calls, c.calls) << c.line + 1 << c.loader;
         EXPECT_EQ(wire(), c.wire) << c.line + 1 << c.loader;
         EXPECT_EQ(errorEvent != 0, c.errorSignal) << c.line + 1 << c.loader;
@@ -227,11 +242,15 @@ TEST_F(ButtonEventsTest, KeysDuringARun) {
     errorEvent = 0;
 }
 
-TEST_F(ButtonEventsTest, ErrorLineStopsAndClearsThePendingEvent) {
-    gSerialEvent = 1;
+// An error line stops: the operator and the LAN link are told, and the stop the error orders
+// leaves one event pending for a waiting run.
+TEST_F(ButtonEventsTest, ErrorLineStopsAndReportsTheError) {
+    gSerialEvent = 3;
     EXPECT_EQ(app::serialButton("\x14!12 text", app::kButtonRun), app::kButtonStop);
-    EXPECT_EQ(gSerialEvent, 0);
-    EXPECT_EQ(calls, std::vector<std::string>{"doSDXError(12,\"12 text\")"});
+    EXPECT_EQ(gSerialEvent, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "error to LAN \"A move beyond the travel was ordered on the Y axis.\"",
+                         "alert A move beyond the travel was ordered on the Y axis."}));
 }
 
 TEST_F(ButtonEventsTest, WithoutAPendingEventTheLineGoesToTheMessageLine) {
@@ -257,9 +276,8 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
          0,
          4999,
          0,
-         {"forward C", "results cleared", "light world 0", "resetTempCalibration", "CloseDoor",
-          "clearContinuousRun", "closeGlobalView"},
-         {},
+         {"forward C", "results cleared", "resetTempCalibration", "closeGlobalView"},
+         {"I6"}, // the door's sensor reads it closed
          "Close a door"},
         // 0x50 reads 0x50: the rule does not apply.
         {1,
@@ -269,9 +287,8 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
          0,
          9000,
          0,
-         {"forward C", "results cleared", "light world 0", "resetTempCalibration", "CloseDoor",
-          "clearContinuousRun", "closeGlobalView"},
-         {},
+         {"forward C", "results cleared", "resetTempCalibration", "closeGlobalView"},
+         {"mc10"}, // the 198 board closes its door without asking the sensor
          "A table works."},
         {0,
          0,
@@ -280,21 +297,23 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
          1,
          0,
          2,
-         {"forward C", "results cleared", "light world 0", "resetTempCalibration", "clearContinuousRun",
-          "closeGlobalView"},
+         {"forward C", "results cleared", "resetTempCalibration", "closeGlobalView"},
          {"<STX>C"},
          ""},
     };
     for (const auto& c : cases) {
         onlyOn({1});
+        // The up-down camera type is the controller's configuration word.
+        machine::applyMMCBConfigurationWords(c.upDown == 2 ? 0x2000 : 0, 0);
+        wire(); // the configuration's own query
+        loader = SInt32(c.loader);
+        stageY = SInt32(c.stageY);
+        clearFinshed = 3;
         gMMCBIsMQ7NF = c.mq7nf;
         gMachineFlags = c.flags;
         gMMCBIs198 = c.is198;
         gMMCBIsP2 = c.p2;
-        loader = c.loader;
-        stageY = c.stageY;
-        clearFinshed = 3;
-        app::commandRowServices().upDownCameraType = [&c] { return c.upDown; };
+        runContFlag = 1;
         messageView()->char_Message[0] = 0;
         gSerialEvent = 1;
         calls.clear();
@@ -306,6 +325,7 @@ TEST_F(ButtonEventsTest, StopWhileIdleByBoardAndLoader) {
         EXPECT_STREQ(messageView()->char_Message, c.message.c_str());
         const bool ignored = c.calls.size() == 1;
         EXPECT_EQ(clearFinshed, ignored ? 3 : 4) << "the results are cleared once";
+        EXPECT_EQ(continuousRunCleared(), !ignored);
         EXPECT_EQ(result, ignored ? app::kButtonSelect : app::kButtonStop);
     }
 }
@@ -343,8 +363,14 @@ TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
         short result;
     } cases[] = {
         // The arming clears the results again and sends its own B06; the program has an object.
-        {1, 8, false, {"forward G", "results cleared", "armed", "results cleared"}, {"B06", "B06"}, 8},
-        {1, 8, true, {"forward G"}, {"B06"}, 8},
+        // The loader is told to go on; arming drops the temporary calibration.
+        {1,
+         8,
+         false,
+         {"forward G", "results cleared", "armed", "results cleared", "resetTempCalibration"},
+         {"B06", "<STX>G", "<STX>G", "B06"},
+         8},
+        {1, 8, true, {"forward G"}, {"B06", "<STX>G"}, 8},
         {1, 1, false, {"ActiveLoaderButton"}, {}, 1},
         // Without the loader and without the barcode number check a paused run goes on.
         {0, 8, false, {}, {"B06"}, 6},
@@ -352,8 +378,8 @@ TEST_F(ButtonEventsTest, StartKeyPausedAndLoaderCases) {
     for (const auto& c : cases) {
         onlyOn({c.command});
         selectAnObject();
-        loader = c.loader;
-        app::commandRowServices().someObjectInspected = [&c] { return c.someInspected; };
+        loader = SInt32(c.loader);
+        (**object_).inspected = c.someInspected ? 1 : 0;
         gSerialEvent = 1;
         calls.clear();
         EXPECT_EQ(app::serialButton("\x14G", c.command), c.result);
@@ -371,15 +397,15 @@ TEST_F(ButtonEventsTest, PauseAndOriginWhileIdle) {
     sim::SimOrigin origin(line.sim);
     gSerialEvent = 1;
     EXPECT_EQ(app::serialButton("\x14P", app::kButtonSelect), app::kButtonStop);
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"forward P", "light world 0", "closeGlobalView", "sideCamView 6"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"forward P", "resetTempCalibration", "closeGlobalView",
+                                               "sideCamView 6"}));
     EXPECT_EQ(gMyPosition, 4) << "the table went to the put position";
     // An origin key from the remote link is not sent back to it.
     onlyOn({1});
     calls.clear();
     remoteKey = 'Z';
     EXPECT_EQ(app::serialButton(nullptr, app::kButtonSelect), app::kButtonStop);
-    EXPECT_EQ(calls, (std::vector<std::string>{"light world 0", "closeGlobalView"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"resetTempCalibration", "closeGlobalView"}));
     // The fast search, then the slow pass.
     EXPECT_EQ(origin.searches(), (std::vector<std::string>{"Z1,2", "Z1,2"}));
     EXPECT_EQ(remoteKey, 0);
@@ -398,7 +424,7 @@ TEST_F(ButtonEventsTest, RunPollTable) {
         const char* line; // what the board sends (a whole line ends in CR)
         long loader;
         SInt32 flags;
-        short errorAnswer;
+        SInt32 stepOutRecovery; // the automatic recovery from a step-out error
         SInt32 promptBefore, promptAfter;
         char result;
         std::vector<std::string> calls;
@@ -406,11 +432,12 @@ TEST_F(ButtonEventsTest, RunPollTable) {
         bool errorSignal;
         bool pauseOn;
         bool eventTaken;
+        bool triggerStopped;
     } cases[] = {
-        {'P', "", 0, 0, 0, '>', '<', 'P', {"StopTriggerSequence"}, {}, false, true, true},
+        {'P', "", 0, 0, 0, '>', '<', 'P', {}, {}, false, true, true, true},
         // a partial line: only the prompt
-        {0, ">\x14P", 0, 0, 0, '>', '<', 0, {}, {}, false, false, false},
-        {0, "\x14P\r", 1, 0, 0, '?', '?', 0, {}, {}, false, false, true},
+        {0, ">\x14P", 0, 0, 0, '>', '<', 0, {}, {}, false, false, false, false},
+        {0, "\x14P\r", 1, 0, 0, '?', '?', 0, {}, {}, false, false, true, false},
         {0,
          "\x14"
          "1P\r",
@@ -424,7 +451,8 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          {},
          false,
          false,
-         true},
+         true,
+         false},
         {0,
          "\x14"
          "C\r",
@@ -434,8 +462,9 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          '?',
          'C',
          0,
-         {"forward C", "StopTriggerSequence"},
+         {"forward C"},
          {},
+         true,
          true,
          true,
          true},
@@ -448,23 +477,57 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          '>',
          '>',
          0,
-         {"forward C", "StopTriggerSequence"},
+         {"forward C"},
          {"<STX>B"},
          false,
          true,
+         true,
          true},
-        {0, "\x14!5 axis\r", 0, 0, 0, '>', '>', '!', {"doSDXError(5,\"5 axis\")"}, {}, false, false, true},
-        {0, "\x14!5 axis\r", 0, 0, 1, '>', '>', 0, {"doSDXError(5,\"5 axis\")"}, {}, false, false, true},
-        {0, "\x14G\r", 0, 0, 0, '>', '>', 0, {}, {}, false, false, true},
+        // A step-out: the operator is asked and the table returns to the origin; the event stays
+        // pending for the run's wait.
+        {0,
+         "\x14!5 axis\r",
+         0,
+         0,
+         0,
+         '>',
+         '>',
+         '!',
+         {"error to LAN \"The X axis stepped out while moving. Return to the origin?\"",
+          "alert The X axis stepped out while moving. Return to the origin?", "resetTempCalibration"},
+         {"/@08=5", "/@08=6", "/@08=7", "B05", "B09", "B08", "O7", "O7", "Z1,2", "/@19=13 250", "/@29=13 250",
+          "Z1,2", "/@19=13 2000", "/@29=13 2000", "E", "B03"},
+         false,
+         false,
+         false,
+         false},
+        // With the automatic recovery nobody is asked.
+        {0,
+         "\x14!5 axis\r",
+         0,
+         0,
+         1,
+         '>',
+         '>',
+         0,
+         {"error to LAN \"The X axis stepped out while moving. Return to the origin?\""},
+         {"/@08=5", "/@08=6", "/@08=7", "B05"},
+         false,
+         false,
+         true,
+         false},
+        {0, "\x14G\r", 0, 0, 0, '>', '>', 0, {}, {}, false, false, true, false},
     };
     for (const auto& c : cases) {
         onlyOn({6});
         clearModemBuffer();
         remoteKey = c.remote;
         if (*c.line != 0) deliver(c.line);
-        loader = c.loader;
+        loader = SInt32(c.loader);
         gMachineFlags = c.flags;
-        errorAnswer = c.errorAnswer;
+        prefs::write<SInt32>(kPrefAutoStepOutRecovery, c.stepOutRecovery);
+        CBulkTrigger::singleton->initMembers();
+        CBulkTrigger::singleton->setTriggerMode(1);
         errorEvent = 0;
         gSerialEvent = 1;
         SInt32 prompt = c.promptBefore;
@@ -476,6 +539,7 @@ TEST_F(ButtonEventsTest, RunPollTable) {
         EXPECT_EQ(errorEvent != 0, c.errorSignal) << c.line;
         EXPECT_EQ(app::getHilite(app::kButtonPause) != 0, c.pauseOn) << c.line;
         EXPECT_EQ(gSerialEvent, c.eventTaken ? 0 : 1) << c.line;
+        EXPECT_EQ(triggerStopped(), c.triggerStopped) << c.line;
     }
     errorEvent = 0;
 }

@@ -49,7 +49,7 @@ class MainViews : public CommandRowFixture {
 protected:
     void SetUp() override {
         CommandRowFixture::SetUp();
-        app::commandRowServices().send2gMainWin = [this](short clicks) { clicks_.push_back(clicks); };
+        clicksReachTheMarkerEditor([this](short clicks) { clicks_.push_back(clicks); });
         app::setGrayOverlayClock(fixedClock);
         app::grayOverlay() = app::GrayOverlayState{};
         live()->reSizeCGImageRef();
@@ -257,9 +257,9 @@ TEST_F(MainViews, ClicksGoToTheMainWindowWithTheButtonLockRules) {
         int item;
         bool locked;
         bool doubleClick;
-        std::vector<short> handed;
-    } cases[] = {{2, false, false, {1}}, {2, false, true, {2}}, {3, false, true, {2}},
-                 {2, true, true, {1}},   {4, true, false, {}},  {4, false, false, {1}}};
+        std::vector<short> handed; // the clicks after the first, as the main window hands them on
+    } cases[] = {{2, false, false, {0}}, {2, false, true, {1}}, {3, false, true, {1}},
+                 {2, true, true, {0}},   {4, true, false, {}},  {4, false, false, {0}}};
     for (const Case& c : cases) {
         clicks_.clear();
         if (c.locked) app::push_ButtonForRealCheck(1);
@@ -344,7 +344,7 @@ TEST_F(MainViews, ImageViewClicksAreHandedOnUnlessTheButtonsAreLocked) {
         if (locked) app::push_ButtonForRealCheck(1);
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
         if (locked) app::pop_ButtonForRealCheck(1);
-        EXPECT_EQ(clicks_, locked ? std::vector<short>{} : std::vector<short>{1}) << locked;
+        EXPECT_EQ(clicks_, locked ? std::vector<short>{} : std::vector<short>{0}) << locked;
     }
 }
 
