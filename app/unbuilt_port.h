@@ -50,6 +50,8 @@ struct BoardMapPort {
     // The blend-level pop-up beside the map at a global point: the chosen item (0 none).
     Slot<short(Point global, long current)> popUpBlendMenu{"popUpBlendMenu",
                                                            [](Point, long) { return short(0); }};
+    // Forgets the global view's remembered positions (no global views: nothing to forget).
+    Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
 };
 
 inline BoardMapPort& boardMapPort() {
@@ -300,6 +302,18 @@ struct LinePort {
                                          Q7N_NOT_YET("Open_BarCodeKeyboard");
                                          return 0;
                                      }};
+    // The program change by barcode: whether the line waits on the ready signal around it; the
+    // partner machine's client link (connected, the barcode handed over, its open state, the
+    // wait for it); the board flow told of the change; the customer line system's automatic
+    // set-up mode.
+    Slot<bool()> barcodeSignalMode{"barcodeSignalMode", [] { return false; }};
+    Slot<bool()> remoteClientConnected{"remoteClientConnected", [] { return false; }};
+    Slot<bool(std::string_view barcode)> sendBarcodeToPartner{"sendBarcodeToPartner",
+                                                              [](std::string_view) { return false; }};
+    Slot<void(short state)> setRemoteFileOpen{"setRemoteFileOpen", [](short) {}};
+    Slot<void()> waitRemoteFileOpen{"waitRemoteFileOpen", [] {}};
+    Slot<void(short action)> boardFlow{"boardFlow", [](short) {}};
+    Slot<bool()> WVD_isAutomaticSetupMode{"WVD_isAutomaticSetupMode", [] { return false; }};
 };
 
 inline LinePort& linePort() {
@@ -409,6 +423,10 @@ struct ReviewPort {
     Slot<void()> openOverLayWinQ7N_Window{"openOverLayWinQ7N_Window", [] {}};
     // Refreshes the error-world list of the overlay window.
     Slot<void()> ErrorWorldListEdit{"ErrorWorldListEdit", [] {}};
+    // After a program change: the review link's sent flags and the group judgement's serial
+    // start again (no link, no group judgement: nothing to reset).
+    Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
+    Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
 };
 
 inline ReviewPort& reviewPort() {
