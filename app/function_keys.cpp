@@ -159,7 +159,7 @@ void functionKeyJob(short code) {
         break;
     case kF2:
         if (selected != nullptr && (**selected).stampNo != 0 && (**selected).changeBits != 0)
-            s.newStampFromInstance(selected);
+            stampEditorPort().newStampFromInstance(selected);
         break;
     case kF3:
         if (selected != nullptr && (**selected).stampNo == 0) {
@@ -167,7 +167,7 @@ void functionKeyJob(short code) {
             if (std::find(kNoStampPictureKinds.begin(), kNoStampPictureKinds.end(), kind) ==
                 kNoStampPictureKinds.end())
                 (**selected).flags |= kObjFlagStampPicLocked;
-            s.newStampButtonAction(selected);
+            stampEditorPort().newStampButtonAction(selected);
         }
         break;
     case kF4:
@@ -245,7 +245,7 @@ void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string
     auto& s = programCommandServices();
     if (!DoMenuItemProg(menu, item)) return;
     s.clearDontDeleteFlags();
-    s.stopFlashing();
+    reviewPort().stopFlashing();
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, GetNSStringFromCString(text.c_str()));
     const KeptProgramState kept;

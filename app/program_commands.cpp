@@ -4,6 +4,8 @@
 // SwitchSideMain.
 #include "app/program_commands.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "app/command_row.h"
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
@@ -26,6 +29,7 @@
 #include "files/program_load.h"
 #include "files/program_save.h"
 #include "inspection/markers/editor_port.h"
+#include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
@@ -165,6 +169,11 @@ bool shiftHeld() {
     return checkKey(1) != 0;
 }
 
+// The whole main window drawn again.
+void redrawMainWindow() {
+    if (QWidget* window = getMainNSWindow()) window->update();
+}
+
 bool stampDatabaseUpdated() {
     return hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate() != 0;
 }
@@ -201,7 +210,7 @@ short saveBefor(WindowRef window) {
 void doNew(WindowRef window) {
     auto& s = programCommandServices();
     DebugPrintfWithTime("[File Operation] %s", "doNew");
-    s.stopFlashing();
+    reviewPort().stopFlashing();
     if (saveBefor(window) == 0) return;
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
@@ -214,9 +223,9 @@ void doNew(WindowRef window) {
     gVmem2G = false;
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
-    s.clearCellImagePositions();
-    s.resetBlockBarcodes();
-    s.freeMultiBlockBarcode();
+    reviewPort().clearCellImagePositions();
+    inspection::armingHooks().clearBlockBarcodes();
+    serviceToolsPort().freeMultiBlockBarcode();
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
 }
 
@@ -261,7 +270,7 @@ short doOpen(WindowRef window, FSSpec* file) {
     if (result == 1) {
         if (GetMainMode() == 3) SetMainMode(0);
         doFlush(window);
-        s.freeMultiBlockBarcode();
+        serviceToolsPort().freeMultiBlockBarcode();
         if (gSide == 0) {
             checkPCBsize(gContType);
             s.processUpdateEvents();
@@ -306,7 +315,7 @@ void doFlush(WindowRef window) {
         ++upeddata;
     }
     reviewPort().resetGroupJudgeSerial();
-    s.redrawMainWindow();
+    redrawMainWindow();
 }
 
 void openFromFinder(WindowRef window, const FSSpec* file) {
@@ -394,7 +403,6 @@ bool searchMovedProgram(WindowRef window, const FSSpec& sought, const FSSpec& be
 
 bool OpenFromRecentList(FSSpec* file) {
     if (file == nullptr) return false;
-    auto& s = programCommandServices();
     WindowRef window = gMainWin;
     const bool bothSidesOneProgram = gIsDoubleSideModel == 2;
     if (bothSidesOneProgram) {
@@ -429,7 +437,7 @@ bool OpenFromRecentList(FSSpec* file) {
             opened = searchMovedProgram(window, requested, before);
     }
     *file = gFs;
-    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) s.freeMultiBlockBarcode();
+    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) serviceToolsPort().freeMultiBlockBarcode();
     if (bothSidesOneProgram) SwitchSide(1);
     return opened;
 }
@@ -446,7 +454,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
         start = std::int64_t(time::microseconds());
     }
     const std::string barcode = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
-    if (linePort().remoteClientConnected() && !barcode.empty()) {
+    if (inspection::linePort().IsRemoteControl_ClientConnected() && !barcode.empty()) {
         linePort().setRemoteFileOpen(0);
         if (linePort().sendBarcodeToPartner(std::string_view(barcode.c_str(), barcode.size() + 1)))
             linePort().setRemoteFileOpen(1);
@@ -497,8 +505,8 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
 void SwitchSideMain(short flag) {
     auto& s = programCommandServices();
     if (gEditMode == 1) {
-        s.clearShowOnlyStampMarks();
-        s.disposeHiddenObjects();
+        stampEditorPort().clearShowOnlyStampMarks();
+        stampEditorPort().disposeHiddenObjects();
         gEditMode = 0;
         mainMenus().SetMenuBar_Vuzo(0);
         if (gSpListVisibed) editToolPort().openStampPalette();
@@ -564,7 +572,7 @@ long openStampFile() {
 
 void doDelStamp(short a, short b) {
     auto& s = programCommandServices();
-    if (s.deleteStamp(a, b) != 0) {
+    if (stampEditorPort().deleteStamp(a, b) != 0) {
         s.refreshStampPalette();
         selectTool(0);
         drawButton();
@@ -576,7 +584,7 @@ void doDelStamp(short a, short b) {
 bool ShowOneStamp(OBJ** object) {
     auto& s = programCommandServices();
     if (GetMainMode() == 3) return false;
-    if (!s.showOnlyStamp(object != nullptr ? object : gSelObj)) {
+    if (!stampEditorPort().showOnlyStamp(object != nullptr ? object : gSelObj)) {
         ::sysbeep();
         return false;
     }

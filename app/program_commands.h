@@ -38,31 +38,21 @@ struct ProgramCommandServices {
     Slot<void(WindowRef window)> removeWindowProxy{"removeWindowProxy", [](WindowRef) {}};
     Slot<void(WindowRef window, bool modified)> setWindowModified{"setWindowModified",
                                                                   [](WindowRef, bool) {}};
-    Slot<void()> redrawMainWindow{"redrawMainWindow", [] {}};
-    // The overlay application, the stamp palette's list and whether it is shown.
-    Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
+    // The stamp palette's list and whether it is shown.
     Slot<void()> refreshStampPalette{"refreshStampPalette", [] {}};
     Slot<bool()> stampPaletteVisible{"stampPaletteVisible", [] { return false; }};
     // Program state around a change: the program state reset with all objects, the editors that
-    // close, the object-type list, the cell-image positions, the block barcodes.
+    // close, the object-type list.
     Slot<void()> resetProgramState{"resetProgramState", [] {}};
     Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
     Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
-    Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
-    Slot<void()> resetBlockBarcodes{"resetBlockBarcodes", [] {}};
-    Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
     // After a load: pending updates, the temporary gain sets (true when any was in use), the
     // in-line options window.
     Slot<void()> processUpdateEvents{"processUpdateEvents", [] {}};
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
     Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
-    // Sides: the fiducial set of a side, the hidden objects of the side.
+    // Sides: the fiducial set of a side.
     Slot<void(long side)> selectMarkerSet{"selectMarkerSet", [](long) {}};
-    Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
-    Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
-    Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
-    // The stamp deletion (its result; 3 also cleared the selected object).
-    Slot<short(short a, short b)> deleteStamp{"deleteStamp", [](short, short) { return short(0); }};
     // Captures and markers drawn again.
     Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
     Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
@@ -81,8 +71,6 @@ struct ProgramCommandServices {
     Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
     Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
     // Function keys.
-    Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
-    Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
     Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
                                                                  [](OBJ**, short) {}};
     Slot<bool()> pitchRearrangement{"pitchRearrangement", [] { return false; }};

@@ -303,11 +303,10 @@ struct LinePort {
                                          return 0;
                                      }};
     // The program change by barcode: whether the line waits on the ready signal around it; the
-    // partner machine's client link (connected, the barcode handed over, its open state, the
-    // wait for it); the board flow told of the change; the customer line system's automatic
-    // set-up mode.
+    // partner machine's client link (the barcode handed over, true when it took it; its open
+    // state, the wait for it); the board flow told of the change; the customer line system's
+    // automatic set-up mode.
     Slot<bool()> barcodeSignalMode{"barcodeSignalMode", [] { return false; }};
-    Slot<bool()> remoteClientConnected{"remoteClientConnected", [] { return false; }};
     Slot<bool(std::string_view barcode)> sendBarcodeToPartner{"sendBarcodeToPartner",
                                                               [](std::string_view) { return false; }};
     Slot<void(short state)> setRemoteFileOpen{"setRemoteFileOpen", [](short) {}};
@@ -427,6 +426,10 @@ struct ReviewPort {
     // start again (no link, no group judgement: nothing to reset).
     Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
+    // The overlay application: its flashing of objects stopped, its NG cell images' positions
+    // forgotten (none running: nothing to do).
+    Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
+    Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
 };
 
 inline ReviewPort& reviewPort() {
@@ -463,6 +466,8 @@ struct ServiceToolsPort {
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
     // Refreshes the robot layout's step table (no robot layout: nothing).
     Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
+    // Frees the block barcodes a multi-barcode board brought (none held: nothing to do).
+    Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
 };
 
 inline ServiceToolsPort& serviceToolsPort() {
@@ -488,6 +493,17 @@ struct StampEditorPort {
     Slot<void(OBJ** object, long index)> drawPreviewPicture{"drawPreviewPicture",
                                                             [](OBJ**, long) { Q7N_NOT_YET("preViewPic"); }};
     Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
+    // A new stamp from the selected object: from an instance of a stamp that was changed, or
+    // from the object itself (the stamp button).
+    Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
+    Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
+    // The stamp deletion (its result: 0 nothing deleted; 3 also cleared the selected object).
+    Slot<short(short a, short b)> deleteStamp{"deleteStamp", [](short, short) { return short(0); }};
+    // The one-stamp view: the objects of the object's stamp alone shown (false: none to show),
+    // and at its end the marks cleared and the hidden objects given back.
+    Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
+    Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
+    Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
 };
 
 inline StampEditorPort& stampEditorPort() {

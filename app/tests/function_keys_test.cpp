@@ -185,7 +185,8 @@ TEST_F(KeysTest, F3MarksTheStampPictureUnlessTheKindKeepsItsOwn) {
         bool newStamp;
     };
     int newStamps = 0;
-    app::programCommandServices().newStampButtonAction = [&](OBJ**) { ++newStamps; };
+    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
+    app::stampEditorPort().newStampButtonAction = [&](OBJ**) { ++newStamps; };
     for (Case c : {Case{1, 0, true, true}, Case{17, 0, false, true}, Case{205, 0, false, true},
                    Case{199, 0, true, true}, Case{1, 4, false, false}}) {
         newStamps = 0;

@@ -322,7 +322,8 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     hooks::Hooks<app::EditToolPort>::Scoped palette;
     app::editToolPort().openStampPalette = [&] { paletteVisible = true; };
     app::editToolPort().hideStampPalette = [&] { paletteVisible = false; };
-    s.showOnlyStamp = [&](OBJ**) { return showable; };
+    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
+    app::stampEditorPort().showOnlyStamp = [&](OBJ**) { return showable; };
     hooks::Hooks<SoundHooks>::Scoped sound;
     hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { calls.push_back("beep"); };
     std::string error;
