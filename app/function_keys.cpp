@@ -9,10 +9,19 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/cell_buttons.h"
+#include "app/command_row.h"
 #include "app/main_window_controller.h"
 #include "app/program_commands.h"
+#include "app/unbuilt_port.h"
+#include "camera/digital_zoom.h"
+#include "camera/live_view.h"
+#include "editor/boardview/refind.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "files/variation_menu.h"
+#include "inspection/run/run_arming.h"
+#include "machine/stage_readback.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -21,7 +30,9 @@
 #include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 
@@ -66,14 +77,13 @@ bool guardAllows() {
 }
 
 bool shiftHeld() {
-    return programCommandServices().shiftHeld();
+    return checkKey(1) != 0;
 }
 
 // F9: every visible object of the screen re-found in a new capture.
 void refindScreen() {
-    auto& s = programCommandServices();
-    s.selectVisibleOnScreen();
-    s.refindSelection();
+    boardview::SelectAll();
+    boardview::RepositionSelectObjs();
     gSelObj = nullptr;
 }
 
@@ -96,9 +106,8 @@ Rect insetTvRect() {
 }
 
 void moveInPointBuffer(short step) {
-    auto& s = programCommandServices();
-    if (s.movePointBuffer(step))
-        s.redrawBoardMap();
+    if (moveToPointBuffer(step))
+        updateMap();
     else
         ::sysbeep();
 }
@@ -129,7 +138,7 @@ void afterListOpen(WindowRef window) {
     auto& s = programCommandServices();
     doFlush(window);
     if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
-    if (s.clearTempGainSets()) s.clearRunCount();
+    if (s.clearTempGainSets()) gRunCount = 0;
     zdataCorrectFlag = false;
 }
 
@@ -146,11 +155,11 @@ void functionKeyJob(short code) {
     OBJ** selected = gSelObj;
     switch (key) {
     case kF1:
-        s.toggleDigitalZoom();
+        camera::DZoom2(camera::getNowDZoom2() == 1 ? 0 : 1);
         break;
     case kF2:
         if (selected != nullptr && (**selected).stampNo != 0 && (**selected).changeBits != 0)
-            s.newStampFromInstance(selected);
+            stampEditorPort().newStampFromInstance(selected);
         break;
     case kF3:
         if (selected != nullptr && (**selected).stampNo == 0) {
@@ -158,11 +167,11 @@ void functionKeyJob(short code) {
             if (std::find(kNoStampPictureKinds.begin(), kNoStampPictureKinds.end(), kind) ==
                 kNoStampPictureKinds.end())
                 (**selected).flags |= kObjFlagStampPicLocked;
-            s.newStampButtonAction(selected);
+            stampEditorPort().newStampButtonAction(selected);
         }
         break;
     case kF4:
-        s.refindSelection();
+        boardview::RepositionSelectObjs();
         break;
     case kF5:
         moveInPointBuffer(-1);
@@ -174,14 +183,17 @@ void functionKeyJob(short code) {
         if (selected != nullptr) s.extensionButtonAction(selected, 3);
         break;
     case kF8:
-        s.showStampPalette(!s.stampPaletteVisible());
+        if (s.stampPaletteVisible())
+            editToolPort().hideStampPalette();
+        else
+            editToolPort().openStampPalette();
         break;
     case kF9:
         refindScreen();
         break;
     case kF10:
-        if (s.objectsOutside(insetTvRect())) {
-            s.refreshLiveView(s.findCommandJob());
+        if (boardview::IncludeOutSideObj(insetTvRect())) {
+            doSGIdle(gMainWin, findCommandJob());
             refindScreen();
         }
         break;
@@ -191,7 +203,7 @@ void functionKeyJob(short code) {
             const PascalString first("Reposition FullAuto");
             const PascalString second("");
             if (doCaution2(first.bytes, second.bytes) == 1) {
-                s.fullAutoReposition();
+                boardview::RepositionObjsFullAuto();
                 const PascalString done("Positioning was completed.");
                 doNote2(done.bytes);
             }
@@ -206,7 +218,7 @@ void functionKeyJob(short code) {
                           unsigned(std::uintptr_t(gMainWin) & 0xFFFFFFFFu), st.left, st.top, st.right,
                           st.bottom, cl.left, cl.top, cl.right, cl.bottom);
             s.errorMessage(text);
-            s.bringMainWindowFront();
+            SelectWindow(gMainWin);
         }
         break;
     default:
@@ -215,27 +227,27 @@ void functionKeyJob(short code) {
 }
 
 std::string GetInspectionName(WindowRef window, short mode) {
-    auto& s = programCommandServices();
     if (window != nullptr && window == gMainWin) {
-        std::string name = s.getVariationName(mode);
-        if (!name.empty()) return name;
+        char name[256] = {};
+        files::getVariationName(name, sizeof name, std::uint32_t(mode));
+        if (name[0] != 0) return GetNSStringFromCString(name);
     }
-    return s.windowTitle(window);
+    return hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window);
 }
 
 short CocoaOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text,
                               WindowRef window) {
-    if (programCommandServices().OpenFromRecentList(menu, item, text)) afterListOpen(window);
+    if (OpenFromRecentList(menu, item, text)) afterListOpen(window);
     return 1;
 }
 
 void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string& text, WindowRef window) {
     auto& s = programCommandServices();
-    if (!s.DoMenuItemProg(menu, item, text)) return;
+    if (!DoMenuItemProg(menu, item)) return;
     s.clearDontDeleteFlags();
-    s.stopFlashing();
+    reviewPort().stopFlashing();
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
-    s.setWindowTitle(window, GetNSStringFromCString(text.c_str()));
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, GetNSStringFromCString(text.c_str()));
     const KeptProgramState kept;
     doFlush(window);
     kept.restore();

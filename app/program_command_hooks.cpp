@@ -9,6 +9,7 @@
 #include "files/file_hooks.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "ui/shell_port.h"
 
 namespace q7n::app {
@@ -17,7 +18,7 @@ namespace {
 
 // The title of a window and, for the main window, the title the operator sees.
 void titleWindow(WindowRef window, std::string_view title) {
-    programCommandServices().setWindowTitle(window, title);
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, title);
     if (window != nullptr && window == gMainWin) mainWindowTitle();
 }
 

@@ -4,17 +4,23 @@
 // SwitchSideMain.
 #include "app/program_commands.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 
+#include "app/cell_buttons.h"
 #include "app/command_row.h"
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_functions.h"
 #include "app/main_window_shell_steps.h"
+#include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "camera/live_view.h"
 #include "camera/up_down_cam.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
@@ -22,8 +28,12 @@
 #include "files/program_list.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
+#include "inspection/markers/editor_port.h"
+#include "inspection/run/line_port.h"
+#include "inspection/run/run_arming.h"
 #include "inspection/run/service_tools_port.h"
 #include "machine/command_channel.h"
+#include "machine/controller_flags.h"
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_lists.h"
@@ -31,6 +41,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/user_levels.h"
+#include "model/stamps/qfbs_rules.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/find_program_file.h"
@@ -45,6 +56,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 #include "ui/main_window.h"
+#include "ui/window_host_impl.h"
 
 #include "model/shell_state.h"
 
@@ -132,164 +144,44 @@ void packTab() {
     }
 }
 
-} // namespace
-
-ProgramCommandServices& programCommandServices() {
-    return hooks::Hooks<ProgramCommandServices>::get();
-}
-
-std::string ProgramCommandServices::defaultWindowTitle(WindowRef window) {
+std::string windowTitle(WindowRef window) {
     return hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window);
 }
 
-void ProgramCommandServices::defaultSetWindowTitle(WindowRef window, std::string_view title) {
+void setWindowTitle(WindowRef window, std::string_view title) {
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, title);
 }
 
-void ProgramCommandServices::defaultHiliteButton(short number, short state) {
-    app::hiliteButton(number, state);
-}
-
-short ProgramCommandServices::defaultFindCommandJob() {
-    return app::findCommandJob();
-}
-
-short ProgramCommandServices::defaultSideButtonDraw() {
-    // Without a side button (a headless run) the side stays as it was set.
+// The side the side switch button shows (above 1: the one-stamp view); without the button (a
+// headless run) the side stays as it was set.
+short sideShown() {
     const ButtonRecord* r = getDictionaryByBottonID(kSideButton);
     if (r == nullptr || r->button == nullptr) return short(gSide);
-    return app::sideButtonDraw();
+    return sideButtonDraw();
 }
 
-void ProgramCommandServices::defaultActiveStopButton() {
-    app::activeStopButton();
-}
-
-void ProgramCommandServices::defaultSelectTool(short tool) {
+void selectTool(short tool) {
     gNowTool = tool;
     drawTool(tool);
 }
 
-bool ProgramCommandServices::defaultDBIsUpdated() {
-    return hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate() != 0;
-}
-
-void ProgramCommandServices::defaultDBClearUpdatedFlag() {
-    hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag();
-}
-
-long ProgramCommandServices::defaultDoLoadShape(WindowRef window) {
-    return ::doLoadShape(window);
-}
-
-bool ProgramCommandServices::defaultShiftHeld() {
+bool shiftHeld() {
     return checkKey(1) != 0;
 }
 
-bool ProgramCommandServices::defaultReadySignal(bool on) {
-    return MMCBReadySignal(on);
+// The whole main window drawn again.
+void redrawMainWindow() {
+    if (QWidget* window = getMainNSWindow()) window->update();
 }
 
-short ProgramCommandServices::defaultOpenFromBarcodeInput(WindowRef window, const char* barcode,
-                                                          short* count) {
-    auto& s = programCommandServices();
-    const char* code = barcode != nullptr ? barcode : "";
-    if (SwitchMemFile(window, code, count)) return 1;
-    int wildcards = 0;
-    RecentNode* node = GetRecentNodeFromBarcode(code, &wildcards);
-    if (count != nullptr) *count = short(wildcards);
-    if (node != nullptr) {
-        const std::string name = FilenameFromFullPath(node->param.fullPath);
-        if (name == s.windowTitle(window)) return 3;
-        // The node may go while the program opens (a moved file dropped from the list).
-        const std::string number(node->param.number, strnlen(node->param.number, sizeof node->param.number));
-        if (getHasUpDownCam() != 0 ||
-            (prefs::read<UInt8>(kPrefBarcodeChangeOptions) & kNoSaveOnBarcodeChange) != 0) {
-            upeddata = 0;
-            upedconfig = 0;
-        }
-        FSSpec spec{};
-        set_fsspec(node, &spec);
-        if (!app::OpenFromRecentList(&spec)) return 0;
-        AttendBarCodeNumber(name.c_str(), number.c_str());
-        doFlush(window);
-        return 1;
-    }
-
-    // No program for this code: the line is told, the operator may choose one.
-    bool signalOn = false;
-    if (GetVelkoraInlineType() != 0) {
-        writeErrorSignal(true);
-        writeErrorSignal(false);
-    } else {
-        signalOn = MMCBErrorSignal(true);
-    }
-    const short answer = doCaution(129, 74);
-    if (signalOn) MMCBErrorSignal(false);
-    if (answer != 1) return 2;
-    if (gSide != 0) SwitchSide(0);
-    // doOpen offers to save the changed program of side A and shows the open dialog.
-    if (doOpen(window, nullptr) != 1) return 0;
-    if (RecentNode* opened = FindRecentFNameNode(q7n::fromPascal(gFs.name).c_str())) {
-        files::setRecentNumber(opened, code);
-        AttendBarCodeNumber(FilenameFromFullPath(opened->param.fullPath).c_str(), code);
-    }
-    return 1;
+bool stampDatabaseUpdated() {
+    return hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate() != 0;
 }
 
-void ProgramCommandServices::defaultCustomerDisplay(WindowRef window) {
-    GetFerrodineDisplayMessage(window);
-}
+} // namespace
 
-bool ProgramCommandServices::defaultSetBarCodeKeyCode(char c, UInt32 when) {
-    return ::SetBarCodeKeyCode(std::uint8_t(c), when);
-}
-
-bool ProgramCommandServices::defaultSetLoaderWidth(bool) {
-    Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
-    return false;
-}
-
-std::string ProgramCommandServices::defaultHeldBarcode() {
-    return inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
-}
-
-void ProgramCommandServices::defaultSetHeldBarcode(std::string_view text) {
-    inspection::serviceToolsPort().SetRollPrinterBarCodeNumber(std::string(text).c_str());
-}
-
-void ProgramCommandServices::defaultSetWildMatch(std::string_view text) {
-    serviceToolsPort().SetBarCodeNumber_wildMatch(std::string(text).c_str());
-}
-
-bool ProgramCommandServices::defaultOpenFromRecentList(const ScratchMenu& menu, short item,
-                                                       const std::string& text) {
-    if (item < 1 || std::size_t(item) > menu.size()) return false;
-    std::string name = menu[std::size_t(item) - 1].text;
-    // The menu shows a name that begins with "-" behind a full stop, so that it is no separator;
-    // any other name is the program's own, a leading full stop included.
-    if (name.size() > 1 && name[0] == '.' && name[1] == '-') name.erase(0, 1);
-    if (name == text) return false;
-    DebugPrintfWithTime("[File Operation] OpenFromRecentList:%s", name.c_str());
-    const RecentNode* node = FindRecentFNameNode(name.c_str());
-    if (node == nullptr) {
-        ::sysbeep();
-        return false;
-    }
-    FSSpec spec{};
-    set_fsspec(node, &spec);
-    return app::OpenFromRecentList(&spec);
-}
-
-bool ProgramCommandServices::defaultDoMenuItemProg(const ScratchMenu& menu, short item, const std::string&) {
-    std::vector<RecentMenuItem> items;
-    items.reserve(menu.size());
-    for (const ScratchMenuItem& entry : menu)
-        items.push_back({entry.text, entry.enabled, entry.checked, entry.italic});
-    char current[256] = {};
-    const std::string title = programCommandServices().windowTitle(gMainWin);
-    std::strncpy(current, title.c_str(), sizeof current - 1);
-    return ::DoMenuItemProg(items, item, current);
+ProgramCommandServices& programCommandServices() {
+    return hooks::Hooks<ProgramCommandServices>::get();
 }
 
 long GetMainMode() {
@@ -308,7 +200,7 @@ short saveBefor(WindowRef window) {
     if (upeddata == 0 && upedconfig == 0) return 1;
     Str255 title{};
     Str255 question{};
-    q7n::toPascal(programCommandServices().windowTitle(window), title, 255);
+    q7n::toPascal(windowTitle(window), title, 255);
     q7n::toPascal(getCStrings(129, 8), question, 255);
     if (doCaution2(title, question) != 1) return 2;
     UpdateProg(&gFs);
@@ -318,7 +210,7 @@ short saveBefor(WindowRef window) {
 void doNew(WindowRef window) {
     auto& s = programCommandServices();
     DebugPrintfWithTime("[File Operation] %s", "doNew");
-    s.stopFlashing();
+    reviewPort().stopFlashing();
     if (saveBefor(window) == 0) return;
     if (GetMainMode() != 0) SetMainMode(0);
     hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
@@ -326,14 +218,14 @@ void doNew(WindowRef window) {
     s.resetProgramState();
     hooks::Hooks<files::VariationFileHooks>::get().closeVariation();
     gFs.name[0] = 0;
-    s.setWindowTitle(window, getCStrings(131, 1));
+    setWindowTitle(window, getCStrings(131, 1));
     doFlush(window);
-    s.clearVmemFlag();
+    gVmem2G = false;
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
     SetMainWindowProxy(window, nullptr);
-    s.clearCellImagePositions();
-    s.resetBlockBarcodes();
-    s.freeMultiBlockBarcode();
+    reviewPort().clearCellImagePositions();
+    inspection::armingHooks().clearBlockBarcodes();
+    serviceToolsPort().freeMultiBlockBarcode();
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
 }
 
@@ -354,7 +246,7 @@ short doOpen(WindowRef window, FSSpec* file) {
     const bool bothSidesOneProgram = gIsDoubleSideModel == 2;
     if (bothSidesOneProgram) {
         if (saveBefor(window) == 0) return 0;
-        s.hiliteButton(kSideButton, 0);
+        hiliteButton(kSideButton, 0);
         gSide = 0;
         SwitchSideMain(0);
     } else if (gSide == 0) {
@@ -371,19 +263,19 @@ short doOpen(WindowRef window, FSSpec* file) {
     const FSSpec asked = gFs;
     const UInt8 result = doLoad(window, &target);
     if (bothSidesOneProgram) {
-        s.hiliteButton(kSideButton, 1);
+        hiliteButton(kSideButton, 1);
         gSide = 1;
         SwitchSideMain(0);
     }
     if (result == 1) {
         if (GetMainMode() == 3) SetMainMode(0);
         doFlush(window);
-        s.freeMultiBlockBarcode();
+        serviceToolsPort().freeMultiBlockBarcode();
         if (gSide == 0) {
-            s.adaptBoardSize();
+            checkPCBsize(gContType);
             s.processUpdateEvents();
         }
-        if (s.clearTempGainSets()) s.clearRunCount();
+        if (s.clearTempGainSets()) gRunCount = 0;
         if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) s.openInlineOptions();
         zdataCorrectFlag = false;
     } else if (gFs.name[0] == 0 || sameSpec(gFs, asked)) {
@@ -392,7 +284,7 @@ short doOpen(WindowRef window, FSSpec* file) {
         // save must not write it over the file that was not loaded.
         gFs = before;
     }
-    s.invalidateWindow(window);
+    ui::host::windowDrawn(window);
     opened = result == 1;
     return result;
 }
@@ -405,25 +297,25 @@ void doFlush(WindowRef window) {
     upedconfig = 0;
     s.refreshStampPalette();
     clearUndo(nullptr);
-    s.selectTool(0);
-    s.resetGlobalViewMemories();
+    selectTool(0);
+    boardMapPort().resetGlobalViewMemories();
     s.refreshObjectTypeList();
     boardMapPort().closeGlobalDp();
     s.closeProgramEditors();
-    s.refreshFindSymbol();
-    s.hiliteButton(kSideButton, short(gSide));
+    UpdateFindSymbol();
+    hiliteButton(kSideButton, short(gSide));
     SwitchSideMain(0);
-    s.invalidateWindow(window);
+    ui::host::windowDrawn(window);
     hooks::Hooks<files::BarcodeFileHooks>::get().writeNoteLot(window, 0);
-    s.customerDisplayMessage(window);
-    s.resetReviewSentFlags();
+    GetFerrodineDisplayMessage(window);
+    reviewPort().resetReviewSentFlags();
     prefs::write<SInt32>(kPrefConfigWord2074, config::get<SInt32>(kConfigPrefWord2074));
-    if (s.DB_IsUpdated()) {
-        s.DB_ClearUpdatedFlag();
+    if (stampDatabaseUpdated()) {
+        hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag();
         ++upeddata;
     }
-    s.resetGroupJudgeSerial();
-    s.redrawMainWindow();
+    reviewPort().resetGroupJudgeSerial();
+    redrawMainWindow();
 }
 
 void openFromFinder(WindowRef window, const FSSpec* file) {
@@ -480,7 +372,7 @@ bool fileExists(const FSSpec& file) {
 bool searchMovedProgram(WindowRef window, const FSSpec& sought, const FSSpec& before) {
     const std::string name = q7n::fromPascal(sought.name);
     std::string shown = name;
-    if (programCommandServices().shiftHeld()) {
+    if (shiftHeld()) {
         char place[48];
         std::snprintf(place, sizeof place, "(V%d ID%ld)", int(sought.vRefNum), long(sought.parID));
         shown += place;
@@ -511,7 +403,6 @@ bool searchMovedProgram(WindowRef window, const FSSpec& sought, const FSSpec& be
 
 bool OpenFromRecentList(FSSpec* file) {
     if (file == nullptr) return false;
-    auto& s = programCommandServices();
     WindowRef window = gMainWin;
     const bool bothSidesOneProgram = gIsDoubleSideModel == 2;
     if (bothSidesOneProgram) {
@@ -546,7 +437,7 @@ bool OpenFromRecentList(FSSpec* file) {
             opened = searchMovedProgram(window, requested, before);
     }
     *file = gFs;
-    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) s.freeMultiBlockBarcode();
+    if (prefs::read<SInt32>(kPrefMultiBarcode) != 0) serviceToolsPort().freeMultiBlockBarcode();
     if (bothSidesOneProgram) SwitchSide(1);
     return opened;
 }
@@ -556,47 +447,46 @@ short doOpenFileFromBarcode(short* command) {
 }
 
 short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
-    auto& s = programCommandServices();
-    const bool signalMode = s.barcodeSignalMode();
+    const bool signalMode = linePort().barcodeSignalMode();
     std::int64_t start = 0;
     if (signalMode) {
-        s.readySignal(false);
+        MMCBReadySignal(false);
         start = std::int64_t(time::microseconds());
     }
-    const std::string barcode = s.heldBarcode();
-    if (s.remoteClientConnected() && !barcode.empty()) {
-        s.setRemoteFileOpen(0);
-        if (s.sendBarcodeToPartner(std::string_view(barcode.c_str(), barcode.size() + 1)))
-            s.setRemoteFileOpen(1);
+    const std::string barcode = inspection::serviceToolsPort().GetRollPrinterBarCodeNumber();
+    if (inspection::linePort().IsRemoteControl_ClientConnected() && !barcode.empty()) {
+        linePort().setRemoteFileOpen(0);
+        if (linePort().sendBarcodeToPartner(std::string_view(barcode.c_str(), barcode.size() + 1)))
+            linePort().setRemoteFileOpen(1);
     }
     DebugPrintfWithTime("[OpenFromBarcodeInput] %s", barcode.c_str());
     short count = 0;
-    short r = s.OpenFromBarcodeInput(gMainWin, barcode.c_str(), &count);
+    short r = OpenFromBarcodeInput(gMainWin, barcode.c_str(), &count);
     if (signalMode && (r == 1 || r == 3)) {
         const std::int64_t waited = std::int64_t(time::microseconds()) - start;
         if (waited < kReadySignalMicros) time::sleepMicros(kReadySignalMicros - waited);
-        s.readySignal(true);
+        MMCBReadySignal(true);
     }
     if (r == 3) r = 0;
-    s.waitRemoteFileOpen();
+    linePort().waitRemoteFileOpen();
     if (r == 2) {
-        s.activeStopButton();
+        activeStopButton();
         if (command != nullptr) *command = 7;
         loaderReply(kReplyNotChanged);
         delay(kReplyDelayTicks);
     } else if (r == 1) {
-        s.boardFlow(6);
-        if (storeWidthAndSetRails(width) && s.WVD_isAutomaticSetupMode()) {
+        linePort().boardFlow(6);
+        if (storeWidthAndSetRails(width) && linePort().WVD_isAutomaticSetupMode()) {
             loaderReply(kReplyWidthChanged);
             delay(kReplyDelayTicks);
         }
         loaderReply(kReplyChanged);
     } else if (width == 0) {
-        s.boardFlow(6);
+        linePort().boardFlow(6);
         loaderReply(kReplyNotChanged);
         delay(kReplyDelayTicks);
     } else {
-        s.boardFlow(6);
+        linePort().boardFlow(6);
         if (storeWidthAndSetRails(width)) {
             loaderReply(kReplyWidthChanged);
         } else {
@@ -604,37 +494,38 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
             delay(kReplyDelayTicks);
         }
     }
-    s.setWildMatchBarcode("");
-    if (r != 2 && (prefs::read<UInt8>(kPrefBarcodeFlags) & 0x3) == 0x3) s.setWildMatchBarcode(barcode);
+    serviceToolsPort().SetBarCodeNumber_wildMatch("");
+    if (r != 2 && (prefs::read<UInt8>(kPrefBarcodeFlags) & 0x3) == 0x3)
+        serviceToolsPort().SetBarCodeNumber_wildMatch(barcode.c_str());
     if (log::modelAccess().operationLogOn()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
-    s.setHeldBarcode("");
+    inspection::serviceToolsPort().SetRollPrinterBarCodeNumber("");
     return r;
 }
 
 void SwitchSideMain(short flag) {
     auto& s = programCommandServices();
     if (gEditMode == 1) {
-        s.clearShowOnlyStampMarks();
-        s.disposeHiddenObjects();
+        stampEditorPort().clearShowOnlyStampMarks();
+        stampEditorPort().disposeHiddenObjects();
         gEditMode = 0;
         mainMenus().SetMenuBar_Vuzo(0);
-        if (gSpListVisibed) s.showStampPalette(true);
+        if (gSpListVisibed) editToolPort().openStampPalette();
     }
     gSelObj = nullptr;
-    const short shown = s.sideButtonDraw();
+    const short shown = sideShown();
     const long side = shown > 1 ? 0 : shown;
     gSide = side;
     s.selectMarkerSet(side);
-    s.invalidateWindow(gMainWin);
-    s.resetGlobalViewMemories();
-    s.redrawBoardMap();
+    ui::host::windowDrawn(gMainWin);
+    boardMapPort().resetGlobalViewMemories();
+    updateMap();
     drawButton();
-    if (flag != 0 && gQuit == 0) s.moveUpDownCamera(side);
+    if (flag != 0 && gQuit == 0) moveUpDownCamOfSide();
 }
 
 void SwitchSide2(short side, short flag) {
-    if (side == 0) programCommandServices().hiliteButton(kSideButton, 0);
-    if (side == 1) programCommandServices().hiliteButton(kSideButton, 1);
+    if (side == 0) hiliteButton(kSideButton, 0);
+    if (side == 1) hiliteButton(kSideButton, 1);
     gSide = side;
     SwitchSideMain(flag);
 }
@@ -660,7 +551,7 @@ bool can_openStampFile() {
         doError_vuzo(128, 69);
         return false;
     }
-    if (programCommandServices().autoArrangePossible()) return true;
+    if (cellEditPort().canArrangeCells()) return true;
     const std::string text =
         res::localizedString("Loading stamp is not possible").value_or("Loading stamp is not possible");
     Str255 message{};
@@ -671,7 +562,7 @@ bool can_openStampFile() {
 
 long openStampFile() {
     if (!can_openStampFile()) return 0;
-    const long loaded = programCommandServices().doLoadShape(gMainWin);
+    const long loaded = ::doLoadShape(gMainWin);
     if (loaded > 0) {
         programCommandServices().refreshStampPalette();
         ++upeddata;
@@ -681,9 +572,9 @@ long openStampFile() {
 
 void doDelStamp(short a, short b) {
     auto& s = programCommandServices();
-    if (s.deleteStamp(a, b) != 0) {
+    if (stampEditorPort().deleteStamp(a, b) != 0) {
         s.refreshStampPalette();
-        s.selectTool(0);
+        selectTool(0);
         drawButton();
         ++upeddata;
     }
@@ -693,17 +584,17 @@ void doDelStamp(short a, short b) {
 bool ShowOneStamp(OBJ** object) {
     auto& s = programCommandServices();
     if (GetMainMode() == 3) return false;
-    if (!s.showOnlyStamp(object != nullptr ? object : gSelObj)) {
+    if (!stampEditorPort().showOnlyStamp(object != nullptr ? object : gSelObj)) {
         ::sysbeep();
         return false;
     }
-    s.resetGlobalViewMemories();
+    boardMapPort().resetGlobalViewMemories();
     mainMenus().SetMenuBar_Vuzo(1);
     gEditMode = 1;
     gSpListVisibed = s.stampPaletteVisible();
-    s.showStampPalette(false);
-    s.closeMarkerEditPanel();
-    s.redrawBoardMap();
+    editToolPort().hideStampPalette();
+    markers::editorPort().closeMarkerEdit();
+    updateMap();
     drawButton();
     return true;
 }
@@ -713,7 +604,7 @@ void doUpdate(WindowRef window) {
     drawButton();
     s.redrawMarkers();
     s.redrawCaptureBuffer();
-    s.refreshLiveView(s.findCommandJob());
+    doSGIdle(gMainWin, findCommandJob());
     (void)window;
 }
 
@@ -732,41 +623,40 @@ void resetAutoDeal() {
 }
 
 void messageAutoDeal_InTV() {
-    if (myConfig[kConfigNCImport] != 1 || !programCommandServices().autoArrangePossible()) return;
+    if (myConfig[kConfigNCImport] != 1 || !cellEditPort().canArrangeCells()) return;
     programCommandServices().drawIntoBoardImage(
         res::localizedString("Please optimize it.", "MainWinQ7N").value_or("Please optimize it."));
 }
 
 void runShortcutMenuKey(char c) {
-    auto& s = programCommandServices();
-    const short k = s.findCommandJob();
+    const short k = findCommandJob();
     if (k == 6 || c < '1' || c > '7') return;
     switch (c) {
     case '1':
-        if (k == 2 || k == 3) s.hiliteButton(1, 1);
+        if (k == 2 || k == 3) hiliteButton(1, 1);
         break;
     case '2':
         if (k == 2) {
-            s.selectTool(0);
-            s.hiliteButton(2, 1);
+            selectTool(0);
+            hiliteButton(2, 1);
         } else if (k == 1 || k == 3) {
-            s.hiliteButton(2, 1);
+            hiliteButton(2, 1);
         }
         break;
     case '3':
-        if (k == 1 || k == 2) s.hiliteButton(3, 1);
+        if (k == 1 || k == 2) hiliteButton(3, 1);
         break;
     default:
-        s.selectTool(short(c - '4'));
-        s.hiliteButton(2, 1);
-        if (c == '7') s.showStampPalette(true);
+        selectTool(short(c - '4'));
+        hiliteButton(2, 1);
+        if (c == '7') editToolPort().openStampPalette();
         break;
     }
 }
 
 void shortCutKeys(char c, UInt32 when) {
     auto& s = programCommandServices();
-    if (s.SetBarCodeKeyCode(c, when)) return;
+    if (::SetBarCodeKeyCode(std::uint8_t(c), when)) return;
     runShortcutMenuKey(c);
     if (GetMainMode() != 3) return;
     OBJ** selected = gSelObj;
@@ -786,13 +676,87 @@ void shortCutKeys(char c, UInt32 when) {
             s.abandonPackEditing(selected);
             gSelObj = nullptr;
             gHitObj = nullptr;
-        } else if (s.shiftHeld()) {
+        } else if (shiftHeld()) {
             SetMainMode(0);
         }
         break;
     default:
         break;
     }
+}
+
+short OpenFromBarcodeInput(WindowRef window, const char* barcode, short* count) {
+    const char* code = barcode != nullptr ? barcode : "";
+    if (SwitchMemFile(window, code, count)) return 1;
+    int wildcards = 0;
+    RecentNode* node = GetRecentNodeFromBarcode(code, &wildcards);
+    if (count != nullptr) *count = short(wildcards);
+    if (node != nullptr) {
+        const std::string name = FilenameFromFullPath(node->param.fullPath);
+        if (name == windowTitle(window)) return 3;
+        // The node may go while the program opens (a moved file dropped from the list).
+        const std::string number(node->param.number, strnlen(node->param.number, sizeof node->param.number));
+        if (getHasUpDownCam() != 0 ||
+            (prefs::read<UInt8>(kPrefBarcodeChangeOptions) & kNoSaveOnBarcodeChange) != 0) {
+            upeddata = 0;
+            upedconfig = 0;
+        }
+        FSSpec spec{};
+        set_fsspec(node, &spec);
+        if (!app::OpenFromRecentList(&spec)) return 0;
+        AttendBarCodeNumber(name.c_str(), number.c_str());
+        doFlush(window);
+        return 1;
+    }
+
+    // No program for this code: the line is told, the operator may choose one.
+    bool signalOn = false;
+    if (GetVelkoraInlineType() != 0) {
+        writeErrorSignal(true);
+        writeErrorSignal(false);
+    } else {
+        signalOn = MMCBErrorSignal(true);
+    }
+    const short answer = doCaution(129, 74);
+    if (signalOn) MMCBErrorSignal(false);
+    if (answer != 1) return 2;
+    if (gSide != 0) SwitchSide(0);
+    // doOpen offers to save the changed program of side A and shows the open dialog.
+    if (doOpen(window, nullptr) != 1) return 0;
+    if (RecentNode* opened = FindRecentFNameNode(q7n::fromPascal(gFs.name).c_str())) {
+        files::setRecentNumber(opened, code);
+        AttendBarCodeNumber(FilenameFromFullPath(opened->param.fullPath).c_str(), code);
+    }
+    return 1;
+}
+
+bool OpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text) {
+    if (item < 1 || std::size_t(item) > menu.size()) return false;
+    std::string name = menu[std::size_t(item) - 1].text;
+    // The menu shows a name that begins with "-" behind a full stop, so that it is no separator;
+    // any other name is the program's own, a leading full stop included.
+    if (name.size() > 1 && name[0] == '.' && name[1] == '-') name.erase(0, 1);
+    if (name == text) return false;
+    DebugPrintfWithTime("[File Operation] OpenFromRecentList:%s", name.c_str());
+    const RecentNode* node = FindRecentFNameNode(name.c_str());
+    if (node == nullptr) {
+        ::sysbeep();
+        return false;
+    }
+    FSSpec spec{};
+    set_fsspec(node, &spec);
+    return app::OpenFromRecentList(&spec);
+}
+
+bool DoMenuItemProg(const ScratchMenu& menu, short item) {
+    std::vector<RecentMenuItem> items;
+    items.reserve(menu.size());
+    for (const ScratchMenuItem& entry : menu)
+        items.push_back({entry.text, entry.enabled, entry.checked, entry.italic});
+    char current[256] = {};
+    const std::string title = windowTitle(gMainWin);
+    std::strncpy(current, title.c_str(), sizeof current - 1);
+    return ::DoMenuItemProg(items, item, current);
 }
 
 } // namespace q7n::app

@@ -6,9 +6,8 @@
 //
 // Loading and saving the file itself are the program files' (doLoad, doSave); these commands
 // decide when, ask the operator and tidy the main window afterwards. Every call to a part of the
-// system these commands do not own goes through ProgramCommandServices, each slot filled where it
-// is defined with what the machine does when that part is not configured, or with the call the
-// system makes today. Main thread only.
+// system not built yet goes through ProgramCommandServices or the application's bags of unbuilt
+// subsystems, each answering as the machine does while that part is absent. Main thread only.
 //
 // Guarantees: a refused or failed save before new or open changes nothing (open answers 0); a
 // failed load that left the program untitled, or that never started to read the chosen file,
@@ -22,6 +21,7 @@
 #include "app/menu_dispatch.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -32,148 +32,55 @@ struct ProgramCommandServices {
     static constexpr const char* kHookBag = "app.programCommands";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The window's title (UTF-8) and a new one.
-    Slot<std::string(WindowRef window)> windowTitle{"windowTitle", defaultWindowTitle};
-    Slot<void(WindowRef window, std::string_view title)> setWindowTitle{"setWindowTitle",
-                                                                        defaultSetWindowTitle};
     // The window's proxy file (none: removed) with its creator and type; its modified mark.
     Slot<bool(WindowRef window, const FSSpec& file, OSType creator, OSType type)> setWindowProxy{
         "setWindowProxy", [](WindowRef, const FSSpec&, OSType, OSType) { return false; }};
     Slot<void(WindowRef window)> removeWindowProxy{"removeWindowProxy", [](WindowRef) {}};
     Slot<void(WindowRef window, bool modified)> setWindowModified{"setWindowModified",
                                                                   [](WindowRef, bool) {}};
-    Slot<void(WindowRef window)> invalidateWindow{"invalidateWindow", [](WindowRef) {}};
-    // The command row: a button's state, the stop button, the drawing tool.
-    Slot<void(short number, short state)> hiliteButton{"hiliteButton", defaultHiliteButton};
-    Slot<short()> findCommandJob{"findCommandJob", defaultFindCommandJob};
-    Slot<void()> activeStopButton{"activeStopButton", defaultActiveStopButton};
-    Slot<void(short tool)> selectTool{"selectTool", defaultSelectTool};
-    // Redraws the side switch button; the side it shows (above 1: the one-stamp view).
-    Slot<short()> sideButtonDraw{"sideButtonDraw", defaultSideButtonDraw};
-    Slot<void()> redrawMainWindow{"redrawMainWindow", [] {}};
-    // The overlay application, the stamp list and palette, the global view and its memories.
-    Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
+    // The stamp palette's list and whether it is shown.
     Slot<void()> refreshStampPalette{"refreshStampPalette", [] {}};
     Slot<bool()> stampPaletteVisible{"stampPaletteVisible", [] { return false; }};
-    Slot<void(bool show)> showStampPalette{"showStampPalette", [](bool) {}};
-    Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
-    Slot<void()> redrawBoardMap{"redrawBoardMap", [] {}};
     // Program state around a change: the program state reset with all objects, the editors that
-    // close, the object-type list, the find-symbol state, the review link's sent flags, the group
-    // judgement serial, the customer display message, the cell-image positions, the block
-    // barcodes, the virtual-memory flag, the inspection information window.
+    // close, the object-type list.
     Slot<void()> resetProgramState{"resetProgramState", [] {}};
     Slot<void()> closeProgramEditors{"closeProgramEditors", [] {}};
     Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
-    Slot<void()> refreshFindSymbol{"refreshFindSymbol", [] {}};
-    Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
-    Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
-    Slot<void(WindowRef window)> customerDisplayMessage{"GetFerrodineDisplayMessage", defaultCustomerDisplay};
-    Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
-    Slot<void()> resetBlockBarcodes{"resetBlockBarcodes", [] {}};
-    Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
-    Slot<void()> clearVmemFlag{"clearVmemFlag", [] {}};
-    // After a load: the board size against the controller, pending updates, the temporary gain
-    // sets (true when any was in use), the run count, the in-line options window.
-    Slot<void()> adaptBoardSize{"adaptBoardSize", [] {}};
+    // After a load: pending updates, the temporary gain sets (true when any was in use), the
+    // in-line options window.
     Slot<void()> processUpdateEvents{"processUpdateEvents", [] {}};
     Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
-    Slot<void()> clearRunCount{"clearRunCount", [] {}};
     Slot<void()> openInlineOptions{"openInlineOptions", [] {}};
-    // The stamp database changed the program's stamps (its flag is then cleared).
-    Slot<bool()> DB_IsUpdated{"DB_IsUpdated", defaultDBIsUpdated};
-    Slot<void()> DB_ClearUpdatedFlag{"DB_ClearUpdatedFlag", defaultDBClearUpdatedFlag};
-    // Sides and markers: the fiducial set of a side, the up-down camera at the side's height,
-    // the hidden objects of the side, the marker edit panel.
+    // Sides: the fiducial set of a side.
     Slot<void(long side)> selectMarkerSet{"selectMarkerSet", [](long) {}};
-    Slot<void(long side)> moveUpDownCamera{"moveUpDownCamera", [](long) {}};
-    Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
-    Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
-    Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
-    Slot<void()> closeMarkerEditPanel{"closeMarkerEditPanel", [] {}};
-    // Stamps: automatic cell arrangement possible, the stamp-library load, the stamp deletion
-    // (its result; 3 also cleared the selected object).
-    Slot<bool()> autoArrangePossible{"autoArrangePossible", [] { return false; }};
-    Slot<long(WindowRef window)> doLoadShape{"doLoadShape", defaultDoLoadShape};
-    Slot<short(short a, short b)> deleteStamp{"deleteStamp", [](short, short) { return short(0); }};
-    // Live view and captures.
+    // Captures and markers drawn again.
     Slot<void()> redrawCaptureBuffer{"redrawCaptureBuffer", [] {}};
-    Slot<void(short command)> refreshLiveView{"refreshLiveView", [](short) {}};
     Slot<void()> redrawMarkers{"redrawMarkers", [] {}};
     // The board image world the NC-import message is drawn into.
     Slot<void(std::string_view text)> drawIntoBoardImage{"drawIntoBoardImage", [](std::string_view) {}};
-    // Pack editing: the keyboard barcode reader, the pack editor.
-    Slot<bool(char c, UInt32 when)> SetBarCodeKeyCode{"SetBarCodeKeyCode", defaultSetBarCodeKeyCode};
+    // Pack editing: the pack editor, the selection shown.
     Slot<void(OBJ** member)> togglePackEditing{"togglePackEditing", [](OBJ**) {}};
     Slot<void(OBJ** member)> abandonPackEditing{"abandonPackEditing", [](OBJ**) {}};
     Slot<void()> frameChangeWithScroll{"frameChangeWithScroll", [] {}};
-    Slot<bool()> shiftHeld{"shiftHeld", defaultShiftHeld};
-    // Program change by barcode.
-    Slot<bool()> barcodeSignalMode{"barcodeSignalMode", [] { return false; }};
-    Slot<bool(bool on)> readySignal{"readySignal", defaultReadySignal};
-    Slot<bool()> remoteClientConnected{"remoteClientConnected", [] { return false; }};
-    Slot<bool(std::string_view barcode)> sendBarcodeToPartner{"sendBarcodeToPartner",
-                                                              [](std::string_view) { return false; }};
-    Slot<void(short state)> setRemoteFileOpen{"setRemoteFileOpen", [](short) {}};
-    Slot<void()> waitRemoteFileOpen{"waitRemoteFileOpen", [] {}};
-    Slot<short(WindowRef window, const char* barcode, short* count)> OpenFromBarcodeInput{
-        "OpenFromBarcodeInput", defaultOpenFromBarcodeInput};
-    Slot<void(short action)> boardFlow{"boardFlow", [](short) {}};
-    Slot<bool(bool flag)> SetVelkoraInlineLoaderWidth{"SetVelkoraInlineLoaderWidth", defaultSetLoaderWidth};
-    Slot<bool()> WVD_isAutomaticSetupMode{"WVD_isAutomaticSetupMode", [] { return false; }};
-    Slot<std::string()> heldBarcode{"GetRollPrinterBarCodeNumber", defaultHeldBarcode};
-    Slot<void(std::string_view text)> setHeldBarcode{"SetRollPrinterBarCodeNumber", defaultSetHeldBarcode};
-    Slot<void(std::string_view text)> setWildMatchBarcode{"SetBarCodeNumber_wildMatch", defaultSetWildMatch};
+    // Program change by barcode: the loader's rails set to the stored width.
+    Slot<bool(bool flag)> SetVelkoraInlineLoaderWidth{"SetVelkoraInlineLoaderWidth", [](bool) {
+                                                          Q7N_NOT_YET("SetVelkoraInlineLoaderWidth");
+                                                          return false;
+                                                      }};
     // The virtual screen opened from the Finder.
     Slot<void()> disposeVirtualScreen{"disposeVirtualScreen", [] {}};
     Slot<void(const FSSpec& file)> loadVirtualScreen{"loadVirtualScreen", [](const FSSpec&) {}};
     // Function keys.
-    Slot<void()> toggleDigitalZoom{"toggleDigitalZoom", [] {}};
-    Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
-    Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
-    Slot<void()> refindSelection{"refindSelection", [] {}};
-    Slot<bool(short step)> movePointBuffer{"movePointBuffer", [](short) { return false; }};
     Slot<void(OBJ** object, short action)> extensionButtonAction{"extensionButtonAction",
                                                                  [](OBJ**, short) {}};
-    Slot<void()> selectVisibleOnScreen{"selectVisibleOnScreen", [] {}};
     Slot<bool()> pitchRearrangement{"pitchRearrangement", [] { return false; }};
     Slot<short()> pitchX{"pitchX", [] { return short(100); }};
     Slot<short()> pitchY{"pitchY", [] { return short(100); }};
-    Slot<bool(const Rect& inside)> objectsOutside{"objectsOutside", [](const Rect&) { return false; }};
-    Slot<void()> fullAutoReposition{"fullAutoReposition", [] {}};
     Slot<void(std::string_view text)> errorMessage{"errorMessage", [](std::string_view) {}};
-    Slot<void()> bringMainWindowFront{"bringMainWindowFront", [] {}};
     Slot<Rect()> structureBounds{"structureBounds", [] { return Rect{}; }};
     Slot<Rect()> clipBounds{"clipBounds", [] { return Rect{}; }};
-    // Opening from the program lists.
-    Slot<std::string(short mode)> getVariationName{"getVariationName", [](short) { return std::string(); }};
-    Slot<bool(const ScratchMenu& menu, short item, const std::string& text)> OpenFromRecentList{
-        "OpenFromRecentList", defaultOpenFromRecentList};
-    Slot<bool(const ScratchMenu& menu, short item, const std::string& text)> DoMenuItemProg{
-        "DoMenuItemProg", defaultDoMenuItemProg};
+    // Opening from the programs kept in memory.
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
-
-    static std::string defaultWindowTitle(WindowRef window);
-    static void defaultSetWindowTitle(WindowRef window, std::string_view title);
-    static void defaultHiliteButton(short number, short state);
-    static short defaultFindCommandJob();
-    static short defaultSideButtonDraw();
-    static void defaultActiveStopButton();
-    static void defaultSelectTool(short tool);
-    static bool defaultDBIsUpdated();
-    static void defaultDBClearUpdatedFlag();
-    static long defaultDoLoadShape(WindowRef window);
-    static bool defaultShiftHeld();
-    static bool defaultReadySignal(bool on);
-    static short defaultOpenFromBarcodeInput(WindowRef window, const char* barcode, short* count);
-    static void defaultCustomerDisplay(WindowRef window);
-    static bool defaultSetBarCodeKeyCode(char c, UInt32 when);
-    static bool defaultSetLoaderWidth(bool flag);
-    static std::string defaultHeldBarcode();
-    static void defaultSetHeldBarcode(std::string_view text);
-    static void defaultSetWildMatch(std::string_view text);
-    static bool defaultOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);
-    static bool defaultDoMenuItemProg(const ScratchMenu& menu, short item, const std::string& text);
 };
 
 ProgramCommandServices& programCommandServices();
@@ -196,6 +103,11 @@ void openFromFinder(WindowRef window, const FSSpec* file);
 // as the operator chooses); true when a program was opened. The file record receives the
 // program file now current.
 bool OpenFromRecentList(FSSpec* file);
+// The program of a board barcode opened: 1 opened (a program in memory or a recent record with
+// that barcode, else the one the operator chose after the line was told), 3 it is the program
+// shown already, 2 the operator declined to choose, 0 nothing opened. count receives the
+// wildcards the barcode matched with.
+short OpenFromBarcodeInput(WindowRef window, const char* barcode, short* count);
 // The program change by the board barcode: 0 not changed, 1 changed, 2 stop.
 short doOpenFileFromBarcode(short* command);
 short doOpenFileFromBarcodeWithPcbWidth(short* command, long width);
@@ -225,6 +137,11 @@ void functionKeyJob(short code);
 void resetFunctionKeyConsent();
 // The name of the current inspection: the variation's name for the main window, else the title.
 std::string GetInspectionName(WindowRef window, short mode);
+// The program of an entry of the recent-file menu opened (not the one shown already, whose
+// name is text); true when one was opened.
+bool OpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text);
+// The program kept in memory of an entry of that menu made the current one; true when switched.
+bool DoMenuItemProg(const ScratchMenu& menu, short item);
 short CocoaOpenFromRecentList(const ScratchMenu& menu, short item, const std::string& text, WindowRef window);
 void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string& text, WindowRef window);
 

@@ -813,15 +813,9 @@ void registerStampCursor() {
     hooks::Hooks<model::StampDockHooks>::get().selectStampTool = [] { shortCutKeys('7', 0); };
 }
 
-// Model variations: the variation menu and its actions, the variation name of the inspection
-// name, the stop mark of left-out objects, and what the variation editor asks of the shell, the
-// machine and the board view.
+// Model variations: the variation menu and its actions, the stop mark of left-out objects, and
+// what the variation editor asks of the shell, the machine and the board view.
 void registerVariationCommands() {
-    programCommandServices().getVariationName = [](short kind) {
-        char name[256] = {};
-        files::getVariationName(name, sizeof name, std::uint32_t(kind));
-        return name[0] ? GetNSStringFromCString(name) : std::string();
-    };
     boardview::drawKinds().drawVariationObjectFrame = [](CGrafPtr port, Rect bounds, OBJ**, Rect r, int angle,
                                                          int dh, int dv) {
         ::drawVariationObjectFrame(port, &bounds, &r, angle, dh, dv);

@@ -23,8 +23,6 @@
 namespace q7n::app {
 
 void registerBoardSizeStartUp() {
-    // A program opened on side A is checked against the machine's board size.
-    programCommandServices().adaptBoardSize = [] { checkPCBsize(gContType); };
     // The board size check writes a side's move area start into its global view.
     hooks::Hooks<model::BoardSizeHooks>::get().storeMoveAreaStart = [](long side) {
         LongRect area{};

@@ -50,6 +50,8 @@ struct BoardMapPort {
     // The blend-level pop-up beside the map at a global point: the chosen item (0 none).
     Slot<short(Point global, long current)> popUpBlendMenu{"popUpBlendMenu",
                                                            [](Point, long) { return short(0); }};
+    // Forgets the global view's remembered positions (no global views: nothing to forget).
+    Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
 };
 
 inline BoardMapPort& boardMapPort() {
@@ -299,6 +301,17 @@ struct LinePort {
                                          Q7N_NOT_YET("Open_BarCodeKeyboard");
                                          return 0;
                                      }};
+    // The program change by barcode: whether the line waits on the ready signal around it; the
+    // partner machine's client link (the barcode handed over, true when it took it; its open
+    // state, the wait for it); the board flow told of the change; the customer line system's
+    // automatic set-up mode.
+    Slot<bool()> barcodeSignalMode{"barcodeSignalMode", [] { return false; }};
+    Slot<bool(std::string_view barcode)> sendBarcodeToPartner{"sendBarcodeToPartner",
+                                                              [](std::string_view) { return false; }};
+    Slot<void(short state)> setRemoteFileOpen{"setRemoteFileOpen", [](short) {}};
+    Slot<void()> waitRemoteFileOpen{"waitRemoteFileOpen", [] {}};
+    Slot<void(short action)> boardFlow{"boardFlow", [](short) {}};
+    Slot<bool()> WVD_isAutomaticSetupMode{"WVD_isAutomaticSetupMode", [] { return false; }};
 };
 
 inline LinePort& linePort() {
@@ -404,6 +417,14 @@ struct ReviewPort {
     Slot<void()> openOverLayWinQ7N_Window{"openOverLayWinQ7N_Window", [] {}};
     // Refreshes the error-world list of the overlay window.
     Slot<void()> ErrorWorldListEdit{"ErrorWorldListEdit", [] {}};
+    // After a program change: the review link's sent flags and the group judgement's serial
+    // start again (no link, no group judgement: nothing to reset).
+    Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
+    Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
+    // The overlay application: its flashing of objects stopped, its NG cell images' positions
+    // forgotten (none running: nothing to do).
+    Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
+    Slot<void()> clearCellImagePositions{"clearCellImagePositions", [] {}};
 };
 
 inline ReviewPort& reviewPort() {
@@ -440,6 +461,8 @@ struct ServiceToolsPort {
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
     // Refreshes the robot layout's step table (no robot layout: nothing).
     Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
+    // Frees the block barcodes a multi-barcode board brought (none held: nothing to do).
+    Slot<void()> freeMultiBlockBarcode{"freeMultiBlockBarcode", [] {}};
 };
 
 inline ServiceToolsPort& serviceToolsPort() {
@@ -465,6 +488,17 @@ struct StampEditorPort {
     Slot<void(OBJ** object, long index)> drawPreviewPicture{"drawPreviewPicture",
                                                             [](OBJ**, long) { Q7N_NOT_YET("preViewPic"); }};
     Slot<bool()> enlargeSmallPreviews{"enlargeSmallPreviews", [] { return false; }};
+    // A new stamp from the selected object: from an instance of a stamp that was changed, or
+    // from the object itself (the stamp button).
+    Slot<void(OBJ** object)> newStampFromInstance{"newStampFromInstance", [](OBJ**) {}};
+    Slot<void(OBJ** object)> newStampButtonAction{"newStampButtonAction", [](OBJ**) {}};
+    // The stamp deletion (its result: 0 nothing deleted; 3 also cleared the selected object).
+    Slot<short(short a, short b)> deleteStamp{"deleteStamp", [](short, short) { return short(0); }};
+    // The one-stamp view: the objects of the object's stamp alone shown (false: none to show),
+    // and at its end the marks cleared and the hidden objects given back.
+    Slot<bool(OBJ** object)> showOnlyStamp{"showOnlyStamp", [](OBJ**) { return false; }};
+    Slot<void()> clearShowOnlyStampMarks{"clearShowOnlyStampMarks", [] {}};
+    Slot<void()> disposeHiddenObjects{"disposeHiddenObjects", [] {}};
 };
 
 inline StampEditorPort& stampEditorPort() {

@@ -1,18 +1,38 @@
 // The program change by the board barcode on a controller line of its own: the loader's replies
-// are read off the line as the board would see them, with the time each frame was written on the
-// fake clock; the program files' answer is scripted.
+// and the ready signal are read off the line as the board would see them, with the time each
+// frame was written on the fake clock. The barcode finds a real program file through its recent
+// record, or none, and the operator's answer to the unknown code is scripted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/command_row.h"
 #include "app/program_commands.h"
+#include "app/tests/command_row_fixture.h"
+#include "app/unbuilt_port.h"
+#include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "files/program_state.h"
+#include "files/recent_files.h"
+#include "files/tests/program_fixture.h"
+#include "inspection/run/service_tools_port.h"
+#include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/base/pascal_strings.h"
+#include "platform/log/message_strings.h"
+#include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/window_toolkit.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -22,10 +42,19 @@ struct Frame {
     std::int64_t micros;
 };
 
+// What the barcode finds: its program (not loaded, or the one shown), or no program with the
+// operator declining to choose one, or choosing and then cancelling the open dialog.
+enum class Found { Program, ProgramShown, NoneDeclined, NoneCancelled };
+
+constexpr const char* kReady = "O4\r\n";
+constexpr const char* kNotReady = "O-4\r\n";
+
 class BarcodeChangeTest : public ControllerLineTest {
 protected:
     void SetUp() override {
         ControllerLineTest::SetUp();
+        files::resetProgramState();
+        DisposeRecentListClass();
         gVelkoraInlineType = 1;
         // The serial monitor is the recording end: every write reaches it with its time.
         gSerialMonitorEnable = 1;
@@ -34,74 +63,122 @@ protected:
         m.addDatas = [this](std::string_view written, std::string_view) {
             frames.push_back({std::string(written), std::int64_t(time::microseconds())});
         };
-        auto& s = app::programCommandServices();
-        s.heldBarcode = [this] { return held; };
-        s.setHeldBarcode = [this](std::string_view t) { held = t; };
-        s.activeStopButton = [this] { notes.push_back("stop"); };
-        s.boardFlow = [this](short action) { notes.push_back("flow " + std::to_string(action)); };
-        s.readySignal = [this](bool on) {
-            readyChanges.push_back({on ? "on" : "off", std::int64_t(time::microseconds())});
-            return true;
+        auto& tools = inspection::serviceToolsPort();
+        tools.GetRollPrinterBarCodeNumber = [this] { return held; };
+        tools.SetRollPrinterBarCodeNumber = [this](const char* t) { held = t; };
+        auto& toolkit = hooks::Hooks<WindowToolkitHooks>::get();
+        toolkit.windowTitle = [this](WindowRef) { return title; };
+        toolkit.setWindowTitle = [this](WindowRef, std::string_view t) { title = t; };
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            messages.push_back(panel.message);
+            return panel.buttons.size() > alertButton ? panel.buttons[alertButton].code : 0;
         };
+        // The open dialog is cancelled.
+        hooks::Hooks<files::PanelFileHooks>::get().selectFile = [](short, std::span<const OSType>, FSSpec*) {
+            return false;
+        };
+        std::filesystem::create_directories(root.path() / "programs");
+        board_ = program("Board");
+        AddRecentList(&board_);
+        files::setRecentNumber(FindRecentFNameNode("Board"), "PCB-*");
     }
     void TearDown() override {
         gSerialMonitorEnable = 0;
+        DisposeRecentListClass();
+        files::resetProgramState();
+        model::resetProgramState();
         ControllerLineTest::TearDown();
     }
-    void answer(short r) {
-        app::programCommandServices().OpenFromBarcodeInput = [r](WindowRef, const char*, short*) {
-            return r;
-        };
+    FSSpec program(const std::string& name) {
+        const auto path = root.path() / "programs" / name;
+        const std::vector<std::uint8_t> bytes = oneObjectProgram();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        FSSpec spec{};
+        EXPECT_EQ(q7n::fm::makeSpec(path, &spec), noErr);
+        return spec;
     }
-    std::vector<std::string> texts() const {
+    // Sets up what the next board's barcode finds; the result the change answers for it.
+    short arrange(Found found) {
+        frames.clear();
+        messages.clear();
+        gFs = FSSpec{};
+        title = found == Found::ProgramShown ? "Board" : "current";
+        held = found == Found::Program || found == Found::ProgramShown ? "PCB-0042" : "XYZ-1";
+        alertButton = found == Found::NoneDeclined ? 1 : 0;
+        switch (found) {
+        case Found::Program:
+            return 1;
+        case Found::NoneDeclined:
+            return 2;
+        default:
+            return 0;
+        }
+    }
+    // The loader's frames (STX first), or the ready signal's commands.
+    std::vector<std::string> texts(bool readySignals = false) const {
         std::vector<std::string> v;
-        for (const Frame& f : frames) v.push_back(f.text);
+        for (const Frame& f : frames) {
+            const bool ready = f.text == kReady || f.text == kNotReady;
+            if (readySignals ? ready : !f.text.empty() && f.text[0] == '\x02') v.push_back(f.text);
+        }
         return v;
     }
+    bool asked() const {
+        return std::find(messages.begin(), messages.end(), getCStrings(129, 74)) != messages.end();
+    }
 
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
-    std::string held = "PCB-0042";
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
+    hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
+    hooks::Hooks<machine::SerialMonitorHooks>::Scoped monitorScope;
+    FSSpec board_{};
+    std::string held;
+    std::string title;
+    std::size_t alertButton = 0;
+    std::vector<std::string> messages;
     std::vector<Frame> frames;
-    std::vector<Frame> readyChanges;
-    std::vector<std::string> notes;
 };
 
-TEST_F(BarcodeChangeTest, StopSwitchesStopOnAndStoresSevenOnlyThroughAPointer) {
-    answer(2);
+TEST_F(BarcodeChangeTest, StopStoresSevenOnlyThroughAPointerAndRepliesNotChanged) {
+    arrange(Found::NoneDeclined);
     short command = 6;
     EXPECT_EQ(app::doOpenFileFromBarcode(&command), 2);
     EXPECT_EQ(command, 7);
     EXPECT_EQ(texts(), std::vector<std::string>{"\x02NK\r\n"});
-    EXPECT_EQ(board.received(), "\x02NK\r\n");
-    EXPECT_EQ(notes, std::vector<std::string>{"stop"});
+    EXPECT_NE(board.received().find("\x02NK\r\n"), std::string::npos);
+    EXPECT_TRUE(asked());
     EXPECT_EQ(held, "");
-    // Without a pointer nothing is stored, and the stop is still shown.
-    notes.clear();
-    held = "PCB-0043";
+    // Without a pointer nothing is stored.
+    arrange(Found::NoneDeclined);
     EXPECT_EQ(app::doOpenFileFromBarcode(nullptr), 2);
-    EXPECT_EQ(notes, std::vector<std::string>{"stop"});
+    EXPECT_EQ(held, "");
 }
 
 TEST_F(BarcodeChangeTest, AChangeWithTheAutomaticSetUpSendsWidthThenChangedAtTheLoaderSpacing) {
-    answer(1);
+    arrange(Found::Program);
     auto& s = app::programCommandServices();
     bool keep = true;
     s.SetVelkoraInlineLoaderWidth = [&keep](bool flag) {
         keep = flag;
         return true;
     };
-    s.WVD_isAutomaticSetupMode = [] { return true; };
+    app::linePort().WVD_isAutomaticSetupMode = [] { return true; };
     EXPECT_EQ(app::doOpenFileFromBarcodeWithPcbWidth(nullptr, 12345), 1);
+    EXPECT_EQ(q7n::fromPascal(gFs.name), "Board");
     ASSERT_EQ(texts(), (std::vector<std::string>{"\x02WK\r\n", "\x02K\r\n"}));
     EXPECT_GE(frames[1].micros - frames[0].micros, 28'000);
     EXPECT_EQ(myConfig[kConfigPrefCopy43], 12345);
     EXPECT_FALSE(keep); // bit 1 of the loader settings is clear
-    EXPECT_EQ(notes, std::vector<std::string>{"flow 6"});
 }
 
-TEST_F(BarcodeChangeTest, RepliesByResultAndWidth) {
+TEST_F(BarcodeChangeTest, RepliesByWhatTheBarcodeFoundAndByWidth) {
     struct Case {
-        short r;
+        Found found;
         long width;
         bool widthSet;
         bool automatic;
@@ -109,70 +186,97 @@ TEST_F(BarcodeChangeTest, RepliesByResultAndWidth) {
         short answer;
     };
     const Case cases[] = {
-        {1, 0, true, false, {"\x02K\r\n"}, 1},     {1, 0, false, true, {"\x02K\r\n"}, 1},
-        {0, 0, true, true, {"\x02NK\r\n"}, 0},     {0, 500, true, false, {"\x02WK\r\n"}, 0},
-        {0, 500, false, false, {"\x02NK\r\n"}, 0}, {3, 0, true, false, {"\x02NK\r\n"}, 0},
+        {Found::Program, 0, true, false, {"\x02K\r\n"}, 1},
+        {Found::Program, 0, false, true, {"\x02K\r\n"}, 1},
+        {Found::NoneCancelled, 0, true, true, {"\x02NK\r\n"}, 0},
+        {Found::NoneCancelled, 500, true, false, {"\x02WK\r\n"}, 0},
+        {Found::NoneCancelled, 500, false, false, {"\x02NK\r\n"}, 0},
+        {Found::ProgramShown, 0, true, false, {"\x02NK\r\n"}, 0},
     };
     for (const Case& c : cases) {
-        frames.clear();
-        answer(c.r);
-        auto& s = app::programCommandServices();
-        s.SetVelkoraInlineLoaderWidth = [&c](bool) { return c.widthSet; };
-        s.WVD_isAutomaticSetupMode = [&c] { return c.automatic; };
-        EXPECT_EQ(app::doOpenFileFromBarcodeWithPcbWidth(nullptr, c.width), c.answer)
-            << c.r << " " << c.width;
-        EXPECT_EQ(texts(), c.frames) << c.r << " " << c.width;
+        SCOPED_TRACE(testing::Message() << int(c.found) << " " << c.width);
+        arrange(c.found);
+        app::programCommandServices().SetVelkoraInlineLoaderWidth = [&c](bool) { return c.widthSet; };
+        app::linePort().WVD_isAutomaticSetupMode = [&c] { return c.automatic; };
+        EXPECT_EQ(app::doOpenFileFromBarcodeWithPcbWidth(nullptr, c.width), c.answer);
+        EXPECT_EQ(texts(), c.frames);
     }
     // Without the maker's loader nothing goes on the line.
     gVelkoraInlineType = 0;
-    frames.clear();
-    answer(2);
+    arrange(Found::NoneDeclined);
     app::doOpenFileFromBarcode(nullptr);
     EXPECT_TRUE(frames.empty());
 }
 
 TEST_F(BarcodeChangeTest, SignalModeGivesTheReadySignalAfterATenthOfASecond) {
-    app::programCommandServices().barcodeSignalMode = [] { return true; };
+    app::linePort().barcodeSignalMode = [] { return true; };
+    // The ready signal is the controller's output 4 on the machine position that has it.
+    ScopedValue<SInt16> position{gMyPosition, 4};
     struct Case {
-        short r;
+        Found found;
         short answer;
         bool readyOn;
     };
-    for (Case c : {Case{3, 0, true}, Case{1, 1, true}, Case{0, 0, false}, Case{2, 2, false}}) {
-        readyChanges.clear();
-        answer(c.r);
-        EXPECT_EQ(app::doOpenFileFromBarcode(nullptr), c.answer) << c.r;
-        ASSERT_EQ(readyChanges.size(), c.readyOn ? 2u : 1u) << c.r;
-        EXPECT_EQ(readyChanges[0].text, "off");
+    for (Case c : {Case{Found::ProgramShown, 0, true}, Case{Found::Program, 1, true},
+                   Case{Found::NoneCancelled, 0, false}, Case{Found::NoneDeclined, 2, false}}) {
+        SCOPED_TRACE(int(c.found));
+        arrange(c.found);
+        EXPECT_EQ(app::doOpenFileFromBarcode(nullptr), c.answer);
+        const std::vector<std::string> ready = texts(true);
+        ASSERT_EQ(ready.size(), c.readyOn ? 2u : 1u);
+        EXPECT_EQ(ready[0], kNotReady);
         if (c.readyOn) {
-            EXPECT_EQ(readyChanges[1].text, "on");
-            EXPECT_GE(readyChanges[1].micros - readyChanges[0].micros, 100'000) << c.r;
+            EXPECT_EQ(ready[1], kReady);
+            std::int64_t off = 0;
+            std::int64_t on = 0;
+            for (const Frame& f : frames) {
+                if (f.text == kNotReady) off = f.micros;
+                if (f.text == kReady) on = f.micros;
+            }
+            EXPECT_GE(on - off, 100'000);
         }
     }
 }
 
 TEST_F(BarcodeChangeTest, TheWildMatchBarcodeIsKeptOnlyWhenThePreferenceAsks) {
     std::vector<std::string> wild;
-    app::programCommandServices().setWildMatchBarcode = [&](std::string_view t) { wild.emplace_back(t); };
+    hooks::Hooks<app::ServiceToolsPort>::Scoped wildScope;
+    app::serviceToolsPort().SetBarCodeNumber_wildMatch = [&](const char* t) { wild.emplace_back(t); };
     gPreH = NewHandleClear(kPrefersSize);
     for (UInt8 bits : {UInt8(0), UInt8(1), UInt8(3)}) {
         wild.clear();
-        held = "PCB-7";
+        arrange(Found::Program);
         prefs::write<UInt8>(kPrefBarcodeFlags, bits);
-        answer(1);
         app::doOpenFileFromBarcode(nullptr);
         const std::vector<std::string> expected =
-            bits == 3 ? std::vector<std::string>{"", "PCB-7"} : std::vector<std::string>{""};
+            bits == 3 ? std::vector<std::string>{"", "PCB-0042"} : std::vector<std::string>{""};
         EXPECT_EQ(wild, expected) << int(bits);
     }
     // A stop keeps none.
     wild.clear();
-    held = "PCB-8";
-    answer(2);
+    arrange(Found::NoneDeclined);
     app::doOpenFileFromBarcode(nullptr);
     EXPECT_EQ(wild, std::vector<std::string>{""});
     DisposeHandle(gPreH);
     gPreH = nullptr;
+}
+
+// The stop of a barcode change on the main window: the stop button is the one lit.
+class BarcodeStopOnTheRowTest : public CommandRowFixture {};
+
+TEST_F(BarcodeStopOnTheRowTest, ADeclinedUnknownBarcodeLightsTheStopButton) {
+    DisposeRecentListClass();
+    hooks::Hooks<inspection::ServiceToolsPort>::Scoped toolsScope;
+    inspection::serviceToolsPort().GetRollPrinterBarCodeNumber = [] { return std::string("XYZ-1"); };
+    // The operator declines to choose a program for the code.
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [](const ui::AlertPanel& panel, ui::ModalSession&) {
+        return panel.buttons.size() > 1 ? panel.buttons[1].code : 0;
+    };
+    onlyOn({app::kButtonRun});
+    short command = 1;
+    EXPECT_EQ(app::doOpenFileFromBarcode(&command), 2);
+    EXPECT_EQ(command, 7);
+    EXPECT_EQ(onButtons(), std::vector<short>{app::kButtonStop});
 }
 
 } // namespace

@@ -48,8 +48,6 @@ protected:
         };
         s.setWindowProxy = [](WindowRef, const FSSpec&, OSType, OSType) { return true; };
         s.removeWindowProxy = [](WindowRef) {};
-        s.selectTool = [](short) {};
-        s.hiliteButton = [](short, short) {};
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         prefs::write<SInt32>(kPrefStageTravelX, 1000);
         prefs::write<SInt32>(kPrefStageTravelY, 500);

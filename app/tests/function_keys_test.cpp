@@ -1,19 +1,27 @@
-// The function keys, the short-cut keys and the inspection name, with the calls outward recorded
-// and the operator's answers scripted.
+// The function keys, the short-cut keys and the inspection name on the offscreen main window:
+// the command row's buttons, the selected tool, the board's objects and the alerts are read
+// after each key; the operator's answers are scripted, and the Shift key is held on the input
+// state the event filter feeds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_row.h"
 #include "app/main_window_controller.h"
 #include "app/program_commands.h"
-#include "model/objects/tests/store_fixture.h"
+#include "app/tests/command_row_fixture.h"
+#include "app/unbuilt_port.h"
+#include "files/model_variation.h"
+#include "model/objects/obj_lists.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
-#include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
-#include "platform/toolbox/memory.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
 
@@ -26,128 +34,147 @@ constexpr short kF10 = 0x6D00;
 constexpr short kF12 = 0x6F00;
 constexpr short kF13 = 0x6900;
 constexpr short kF15 = 0x7100;
+constexpr int kShiftKeyCode = 56;
+// The flag of an object drawn on screen from a neighbouring field (F10 takes it over).
+constexpr UInt32 kNeighbourFieldMark = 0x40;
+// The preference word of barcode reading: 0x1 on, 0x8 by a keyboard-type reader.
+constexpr std::size_t kPrefBarcodeReading = 1530;
+constexpr SInt32 kKeyboardReaderOn = 0x1 | 0x8;
+// A tool number no key selects.
+constexpr short kNoTool = 9;
 
-class KeysTest : public StoreTest {
+class KeysTest : public CommandRowFixture {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        CommandRowFixture::SetUp();
         app::resetFunctionKeyConsent();
-        auto& s = app::programCommandServices();
         setUserLevel(2);
-        s.shiftHeld = [this] { return shift; };
-        s.findCommandJob = [this] { return command; };
-        s.selectVisibleOnScreen = [this] { note("selectVisible"); };
-        s.refindSelection = [this] { note("refind"); };
-        s.refreshLiveView = [this](short c) { note("liveView " + std::to_string(c)); };
-        s.objectsOutside = [this](const Rect& r) {
-            inset = r;
-            return outside;
+        // The operator's answer: 1 the first button, 2 the second.
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            messages.push_back(panel.message);
+            if (panel.buttons.empty()) return 0;
+            return panel.buttons.size() >= std::size_t(answer) ? panel.buttons[std::size_t(answer) - 1].code
+                                                               : panel.buttons.front().code;
         };
-        s.newStampButtonAction = [this](OBJ**) { note("newStamp"); };
-        s.fullAutoReposition = [this] { note("fullAuto"); };
-        s.errorMessage = [this](std::string_view t) { note("error " + std::string(t)); };
-        s.bringMainWindowFront = [this] { note("front"); };
-        s.structureBounds = [] { return Rect{1, 2, 3, 4}; }; // top, left, bottom, right
-        s.clipBounds = [] { return Rect{5, 6, 7, 8}; };
-        s.hiliteButton = [this](short n, short state) {
-            note("button " + std::to_string(n) + "=" + std::to_string(state));
-        };
-        s.selectTool = [this](short tool) { note("tool " + std::to_string(tool)); };
-        s.showStampPalette = [this](bool show) { note(show ? "palette on" : "palette off"); };
+        auto& palette = app::editToolPort();
+        palette.openStampPalette = [this] { paletteOpened = true; };
+        palette.hideStampPalette = [this] { paletteOpened = false; };
+        gNowTool = kNoTool;
     }
     void TearDown() override {
+        input::inputState().keyReleased(kShiftKeyCode);
         gSelObj = nullptr;
         gMainWindowClass = nullptr;
-        StoreTest::TearDown();
+        model::resetProgramState();
+        CommandRowFixture::TearDown();
     }
-    void note(std::string s) { calls.push_back(std::move(s)); }
+    // An object of the side, the one selected.
+    OBJ** selectNew() {
+        gSelObj = newObj();
+        return gSelObj;
+    }
+    void holdShift() { input::inputState().keyPressed(kShiftKeyCode); }
 
-    TempRoot root;
-    RecordingPresenter presenter;
-    hooks::Hooks<app::ProgramCommandServices>::Scoped scope;
-    std::vector<std::string> calls;
-    ClearedPreferenceRecord levels_;
+    hooks::Hooks<app::ProgramCommandServices>::Scoped commandScope;
+    hooks::Hooks<app::EditToolPort>::Scoped paletteScope;
+    std::vector<std::string> messages;
+    int answer = 1;
+    bool paletteOpened = false;
     // The camera's area on the main window.
     ScopedValue<Rect> tvArea_{tvRect, Rect{20, 20, 500, 660}};
-    bool shift = false;
-    bool outside = false;
-    short command = 1;
-    Rect inset{};
 };
 
 TEST_F(KeysTest, GuardedKeysAskOnceAndTheOperatorLevelDropsThemAndTheConsent) {
-    presenter.answer = 1;
+    // F9 re-finds the screen's objects and leaves nothing selected.
+    selectNew();
     app::functionKeyJob(kF9); // level 2: asks, then acts
-    EXPECT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(calls, (std::vector<std::string>{"selectVisible", "refind"}));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(gSelObj, nullptr);
+    selectNew();
     app::functionKeyJob(kF9); // the consent holds
-    EXPECT_EQ(presenter.messages.size(), 1u);
-    calls.clear();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(gSelObj, nullptr);
     setUserLevel(1);
+    OBJ** kept = selectNew();
     app::functionKeyJob(kF9); // dropped, the consent forgotten
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(gSelObj, kept);
+    EXPECT_EQ(messages.size(), 1u);
     setUserLevel(2);
     app::functionKeyJob(kF9);
-    EXPECT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 2u);
     // Refused: nothing happens and the next key asks again.
     app::resetFunctionKeyConsent();
-    calls.clear();
-    presenter.answer = 2;
+    answer = 2;
+    kept = selectNew();
     app::functionKeyJob(kF9);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(gSelObj, kept);
     app::functionKeyJob(kF9);
-    EXPECT_EQ(presenter.messages.size(), 4u);
+    EXPECT_EQ(messages.size(), 4u);
 }
 
-TEST_F(KeysTest, F10ActsOnlyWithObjectsOutsideTheInsetLiveView) {
-    presenter.answer = 1;
-    app::functionKeyJob(kF10);
-    EXPECT_TRUE(calls.empty()); // not even the F9 part
-    EXPECT_EQ(inset.left, 26);
-    EXPECT_EQ(inset.top, 26);
-    EXPECT_EQ(inset.right, 654);
-    EXPECT_EQ(inset.bottom, 494);
-    outside = true;
-    command = 3;
-    app::functionKeyJob(kF10);
-    EXPECT_EQ(calls, (std::vector<std::string>{"liveView 3", "selectVisible", "refind"}));
-    // With rearrangement by pitch the inset is half of what the pitch leaves.
-    auto& s = app::programCommandServices();
-    s.pitchRearrangement = [] { return true; };
-    s.pitchX = [] { return short(90); };
-    s.pitchY = [] { return short(75); };
-    app::functionKeyJob(kF10);
-    EXPECT_EQ(inset.left, 20 + 32); // (640 - 576) / 2
-    EXPECT_EQ(inset.top, 20 + 60);  // (480 - 360) / 2
+// F10 takes over the neighbour-field objects that lie wholly inside the live view less its
+// margin (6 pixels, or with rearrangement by pitch half of what the pitch leaves); only then is
+// the screen found again.
+TEST_F(KeysTest, F10ActsOnlyWithObjectsInsideTheInsetLiveView) {
+    struct Case {
+        Rect view; // top, left, bottom, right
+        bool pitch;
+        bool acts;
+    };
+    const Case cases[] = {
+        {{26, 26, 494, 654}, false, true},  {{25, 26, 494, 654}, false, false},
+        {{26, 26, 495, 654}, false, false}, {{26, 26, 494, 655}, false, false},
+        {{80, 52, 440, 628}, true, true},   {{80, 51, 440, 628}, true, false},
+        {{79, 52, 440, 628}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view.top << "," << c.view.left << "," << c.view.bottom << ","
+                                        << c.view.right << (c.pitch ? " pitch" : ""));
+        auto& s = app::programCommandServices();
+        s.pitchRearrangement = [&c] { return c.pitch; };
+        s.pitchX = [] { return short(90); };
+        s.pitchY = [] { return short(75); };
+        model::resetProgramState();
+        OBJ** neighbour = newObj();
+        (**neighbour).flags |= kNeighbourFieldMark;
+        (**neighbour).viewRect = c.view;
+        OBJ** selected = selectNew();
+        upeddata = 0;
+        app::functionKeyJob(kF10);
+        EXPECT_EQ(upeddata, c.acts ? 1 : 0);
+        EXPECT_EQ(gSelObj, c.acts ? nullptr : selected);
+    }
 }
 
 TEST_F(KeysTest, RepositionKeysNeedShift) {
-    presenter.answer = 1;
     for (short key : {kF12, kF13}) {
-        shift = false;
-        calls.clear();
-        presenter.messages.clear();
+        input::inputState().keyReleased(kShiftKeyCode);
+        messages.clear();
         app::functionKeyJob(key);
-        EXPECT_TRUE(calls.empty());
-        EXPECT_TRUE(presenter.messages.empty());
-        shift = true;
+        EXPECT_TRUE(messages.empty());
+        holdShift();
         app::functionKeyJob(key);
-        EXPECT_EQ(calls, std::vector<std::string>{"fullAuto"});
-        ASSERT_EQ(presenter.messages.size(), 2u);
-        EXPECT_NE(presenter.messages[0].find("Reposition FullAuto"), std::string::npos);
-        EXPECT_NE(presenter.messages[1].find("Positioning was completed."), std::string::npos);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[0].find("Reposition FullAuto"), std::string::npos);
+        EXPECT_NE(messages[1].find("Positioning was completed."), std::string::npos);
     }
 }
 
 TEST_F(KeysTest, F15ShowsTheMainWindowsBoundsWithShift) {
+    std::vector<std::string> shown;
+    auto& s = app::programCommandServices();
+    s.errorMessage = [&](std::string_view t) { shown.emplace_back(t); };
+    s.structureBounds = [] { return Rect{1, 2, 3, 4}; }; // top, left, bottom, right
+    s.clipBounds = [] { return Rect{5, 6, 7, 8}; };
     app::functionKeyJob(kF15);
-    EXPECT_TRUE(calls.empty());
-    shift = true;
+    EXPECT_TRUE(shown.empty());
+    holdShift();
     app::functionKeyJob(kF15);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "error mainWin = 00000000\rStruct 2,1,4,3\rClip  6,5,8,7");
-    EXPECT_EQ(calls[1], "front");
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "mainWin = %08X\rStruct 2,1,4,3\rClip  6,5,8,7",
+                  unsigned(std::uintptr_t(gMainWin) & 0xFFFFFFFFu));
+    EXPECT_EQ(shown, std::vector<std::string>{expected});
 }
 
 TEST_F(KeysTest, F3MarksTheStampPictureUnlessTheKindKeepsItsOwn) {
@@ -157,54 +184,66 @@ TEST_F(KeysTest, F3MarksTheStampPictureUnlessTheKindKeepsItsOwn) {
         bool flagged;
         bool newStamp;
     };
+    int newStamps = 0;
+    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
+    app::stampEditorPort().newStampButtonAction = [&](OBJ**) { ++newStamps; };
     for (Case c : {Case{1, 0, true, true}, Case{17, 0, false, true}, Case{205, 0, false, true},
                    Case{199, 0, true, true}, Case{1, 4, false, false}}) {
-        calls.clear();
-        OBJ** o = newObj();
+        newStamps = 0;
+        OBJ** o = selectNew();
         (**o).kind = c.kind;
         (**o).stampNo = c.stampNo;
-        gSelObj = o;
         app::functionKeyJob(kF3);
         EXPECT_EQ(((**o).flags & kObjFlagStampPicLocked) != 0, c.flagged) << c.kind;
-        EXPECT_EQ(!calls.empty(), c.newStamp) << c.kind;
+        EXPECT_EQ(newStamps != 0, c.newStamp) << c.kind;
     }
 }
 
+// The digits choose the command row's button and the tool, by the command shown.
 TEST_F(KeysTest, ShortcutKeysByCommand) {
     struct Case {
         char key;
         short command;
-        std::vector<std::string> calls;
+        std::vector<short> on; // the buttons lit afterwards
+        short tool;
+        bool palette;
     };
     const Case cases[] = {
-        {'5', 6, {}},
-        {'1', 6, {}},
-        {'7', 1, {"tool 3", "button 2=1", "palette on"}},
-        {'4', 2, {"tool 0", "button 2=1"}},
-        {'1', 1, {}},
-        {'1', 2, {"button 1=1"}},
-        {'2', 2, {"tool 0", "button 2=1"}},
-        {'2', 3, {"button 2=1"}},
-        {'3', 3, {}},
-        {'3', 1, {"button 3=1"}},
-        {'8', 1, {}},
+        {'5', 6, {6}, kNoTool, false}, {'1', 6, {6}, kNoTool, false}, {'7', 1, {2}, 3, true},
+        {'4', 2, {2}, 0, false},       {'1', 1, {1}, kNoTool, false}, {'1', 2, {1}, kNoTool, false},
+        {'2', 2, {2}, 0, false},       {'2', 3, {2}, kNoTool, false}, {'3', 3, {3}, kNoTool, false},
+        {'3', 1, {3}, kNoTool, false}, {'8', 1, {1}, kNoTool, false},
     };
     for (const Case& c : cases) {
-        calls.clear();
-        command = c.command;
+        SCOPED_TRACE(testing::Message() << c.key << " during " << c.command);
+        onlyOn({c.command});
+        gNowTool = kNoTool;
+        paletteOpened = false;
         app::runShortcutMenuKey(c.key);
-        EXPECT_EQ(calls, c.calls) << c.key << " during " << c.command;
+        EXPECT_EQ(onButtons(), c.on);
+        EXPECT_EQ(gNowTool, c.tool);
+        EXPECT_EQ(paletteOpened, c.palette);
     }
 }
 
+// A keyboard-type barcode reader takes a key that comes inside its window of time; the key then
+// chooses no tool.
 TEST_F(KeysTest, TheBarcodeReaderTakesItsKeysFirst) {
-    auto& s = app::programCommandServices();
-    s.SetBarCodeKeyCode = [](char, UInt32 when) { return when != 0; };
-    command = 1;
-    app::shortCutKeys('7', 12);
-    EXPECT_TRUE(calls.empty());
-    app::shortCutKeys('7', 0);
-    EXPECT_FALSE(calls.empty());
+    struct Case {
+        SInt32 reading;
+        UInt32 when;
+        bool taken;
+    };
+    for (Case c :
+         {Case{kKeyboardReaderOn, 12, true}, Case{kKeyboardReaderOn, 0, false}, Case{0, 12, false}}) {
+        SCOPED_TRACE(testing::Message() << c.reading << " at " << c.when);
+        prefs::write<SInt32>(kPrefBarcodeReading, c.reading);
+        onlyOn({app::kButtonSelect});
+        gNowTool = kNoTool;
+        app::shortCutKeys('7', c.when);
+        EXPECT_EQ(gNowTool, c.taken ? kNoTool : 3);
+        app::shortCutKeys('7', 0); // empties the reader's buffer
+    }
 }
 
 TEST_F(KeysTest, PackEditingTabWalksTheVisibleObjects) {
@@ -212,7 +251,8 @@ TEST_F(KeysTest, PackEditingTabWalksTheVisibleObjects) {
     gMainWindowClass = &main;
     main.setMainMode(3);
     // pack, member, hidden, member-last
-    std::vector<OBJ**> o = makeList(4);
+    std::vector<OBJ**> o;
+    for (int i = 0; i < 4; ++i) o.push_back(newObj());
     (**o[0]).kind = kKindPACK;
     (**o[1]).flags204 = kObjFlags204PackMember;
     (**o[2]).flags |= kObjFlagHidden;
@@ -237,26 +277,29 @@ TEST_F(KeysTest, PackEditingTabWalksTheVisibleObjects) {
     EXPECT_EQ(gSelObj, nullptr);
     // Escape with Shift and nothing selected leaves pack editing.
     gSelObj = nullptr;
-    shift = true;
+    holdShift();
     app::shortCutKeys(27, 0);
     EXPECT_EQ(main.mainMode(), 0);
 }
 
-TEST_F(KeysTest, InspectionNameOfTheMainWindowIsTheVariationsName) {
-    auto& s = app::programCommandServices();
-    std::string variation;
-    s.getVariationName = [&](short mode) { return mode == 1 ? variation : std::string("line"); };
-    s.windowTitle = [](WindowRef w) { return w == nullptr ? std::string() : std::string("title"); };
+// The inspection name: the applied variation's for the main window, else the window's title.
+TEST(InspectionName, OfTheMainWindowIsTheVariationsName) {
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkit;
+    hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef w) {
+        return w == nullptr ? std::string() : std::string("title");
+    };
+    auto& variation = files::ModelVariation::defaultObject();
     int window = 0;
     const WindowRef other = reinterpret_cast<WindowRef>(&window);
     int mainStorage = 0;
-    gMainWin = reinterpret_cast<WindowRef>(&mainStorage);
+    ScopedValue<WindowRef> mainWindow{gMainWin, reinterpret_cast<WindowRef>(&mainStorage)};
+    variation.setVariationPath(std::nullopt);
     EXPECT_EQ(app::GetInspectionName(gMainWin, 1), "title");
-    variation = "varA";
-    EXPECT_EQ(app::GetInspectionName(gMainWin, 1), "varA");
-    EXPECT_EQ(app::GetInspectionName(gMainWin, 0), "line");
+    variation.setVariationPath(std::string("/programs/Board_varA.mvf"));
+    EXPECT_EQ(app::GetInspectionName(gMainWin, 1), "Board_varA.mvf");
+    EXPECT_EQ(app::GetInspectionName(gMainWin, 0), "Board_varA");
     EXPECT_EQ(app::GetInspectionName(other, 1), "title");
-    gMainWin = nullptr;
+    variation.setVariationPath(std::nullopt);
 }
 
 } // namespace

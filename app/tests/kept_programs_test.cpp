@@ -32,13 +32,10 @@ protected:
         usePreferenceRecord();
         prefs::write<SInt32>(kPrefProgramsInMemory, 1);
         app::registerProgramCommands();
-        auto& s = app::programCommandServices();
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return title; };
         hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [this](WindowRef, std::string_view t) {
             title = std::string(t);
         };
-        s.selectTool = [](short tool) { gNowTool = tool; };
-        s.hiliteButton = [](short, short) {};
         hooks::Hooks<files::ProgListHooks>::get().flushMainWindow = [](WindowRef w) { app::doFlush(w); };
         OpenProgListClass(true);
     }

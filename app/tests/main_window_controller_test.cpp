@@ -609,14 +609,20 @@ protected:
         ControllerTest::SetUp();
         auto& program = app::programCommandServices();
         program.stampPaletteVisible = [this] { return paletteShown; };
-        program.showStampPalette = [this](bool show) {
-            paletteShown = show;
-            shown.push_back(show);
+        auto& palette = app::editToolPort();
+        palette.openStampPalette = [this] {
+            paletteShown = true;
+            shown.push_back(true);
+        };
+        palette.hideStampPalette = [this] {
+            paletteShown = false;
+            shown.push_back(false);
         };
     }
     bool paletteShown = false;
     std::vector<bool> shown;
     hooks::Hooks<app::ProgramCommandServices>::Scoped programScope_;
+    hooks::Hooks<app::EditToolPort>::Scoped paletteScope_;
 };
 
 TEST_F(FunctionKeyTest, FunctionKeysGoToTheFunctionKeyHandler) {

@@ -12,8 +12,10 @@
 #include "app/command_row.h"
 #include "app/menu_dispatch.h"
 #include "app/program_commands.h"
+#include "app/unbuilt_port.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
+#include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
@@ -55,11 +57,6 @@ protected:
             return true;
         };
         s.removeWindowProxy = [this](WindowRef) { calls.push_back("no proxy"); };
-        s.selectTool = [this](short tool) {
-            gNowTool = tool;
-            calls.push_back("tool " + std::to_string(tool));
-        };
-        s.hiliteButton = [](short, short) {};
         s.loadVirtualScreen = [this](const FSSpec& file) {
             calls.push_back("virtual " + q7n::fromPascal(file.name));
         };
@@ -213,11 +210,22 @@ TEST_F(ProgramCommandsTest, AFailedLoadGivesThePreviousFileBack) {
 }
 
 TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStampDatabaseChange) {
-    for (bool databaseChanged : {false, true}) {
+    hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    // Without the stamp database nothing changed the stamps; with it, as it says.
+    struct Case {
+        bool registered;
+        bool databaseChanged;
+    };
+    for (Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.registered << c.databaseChanged);
+        const bool databaseChanged = c.databaseChanged;
         bool cleared = false;
-        auto& s = app::programCommandServices();
-        s.DB_IsUpdated = [databaseChanged] { return databaseChanged; };
-        s.DB_ClearUpdatedFlag = [&] { cleared = true; };
+        if (c.registered) {
+            hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate = [databaseChanged] {
+                return databaseChanged ? 1L : 0L;
+            };
+            hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag = [&] { cleared = true; };
+        }
         {
             SideScope side(kSideA);
             gSelObj = makeList(1).front();
@@ -234,17 +242,6 @@ TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStam
         EXPECT_EQ(gSelObj, nullptr);
         EXPECT_EQ(undoJob, kUndoNone);
     }
-}
-
-TEST_F(ProgramCommandsTest, TheStampDatabaseAnswersNotUpdatedUntilItRegisters) {
-    EXPECT_FALSE(app::programCommandServices().DB_IsUpdated());
-    hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
-    bool cleared = false;
-    hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate = [] { return 1L; };
-    hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag = [&] { cleared = true; };
-    EXPECT_TRUE(app::programCommandServices().DB_IsUpdated());
-    app::programCommandServices().DB_ClearUpdatedFlag();
-    EXPECT_TRUE(cleared);
 }
 
 TEST_F(ProgramCommandsTest, FinderDocumentsByCreatorAndType) {
@@ -287,48 +284,34 @@ TEST_F(ProgramCommandsTest, FinderProgramsNeedTheMainWindowObject) {
     EXPECT_EQ(count(kSideA), 0);
 }
 
-TEST_F(ProgramCommandsTest, ASwitchToAProgramInMemoryKeepsItsChangesAndUndo) {
-    auto& s = app::programCommandServices();
-    bool switched = false;
-    s.DoMenuItemProg = [&](const app::ScratchMenu&, short item, const std::string& text) {
-        EXPECT_EQ(item, 1);
-        EXPECT_EQ(text, "kept");
-        // The program switched to brings its own state.
-        upeddata = 5;
-        upedconfig = 1;
-        undoJob = kUndoClone;
-        undoswitch = 1;
-        switched = true;
-        return true;
-    };
+// The switch itself, with the state each kept program brings, is the kept programs' test's.
+TEST_F(ProgramCommandsTest, ASwitchThatDidNotHappenFlushesNothing) {
+    upeddata = 5;
+    gNowTool = 2;
+    // No programs are kept: there is nothing to switch to.
     app::CocoaSwicth_RAM_File({{"kept"}}, 1, "kept", nullptr);
-    EXPECT_TRUE(switched);
     EXPECT_EQ(upeddata, 5);
-    EXPECT_EQ(upedconfig, 1);
-    EXPECT_EQ(undoJob, kUndoClone);
-    EXPECT_EQ(undoswitch, 1);
-    EXPECT_EQ(gNowTool, 0); // the flush ran
-    ASSERT_FALSE(titles.empty());
-    EXPECT_EQ(titles.front(), "kept");
-    undoJob = kUndoNone;
-    undoswitch = 0;
-    // A switch that did not happen flushes nothing.
-    calls.clear();
-    s.DoMenuItemProg = [](const app::ScratchMenu&, short, const std::string&) { return false; };
-    app::CocoaSwicth_RAM_File({{"x"}}, 1, "x", nullptr);
-    EXPECT_FALSE(called("tool 0"));
+    EXPECT_EQ(gNowTool, 2);
+    EXPECT_TRUE(titles.empty());
 }
 
 TEST_F(ProgramCommandsTest, OpeningFromTheRecentListFlushesOnlyWhenItOpened) {
-    auto& s = app::programCommandServices();
-    for (bool opens : {false, true}) {
-        calls.clear();
+    const FSSpec other = writeProgram("other", 0x00040000, 4);
+    AddRecentList(&other);
+    // The entry of the program shown ("current") opens nothing; another program's opens, its
+    // changes not saved as the operator answers.
+    presenter.answer = 2;
+    for (const char* entry : {"current", "other"}) {
+        SCOPED_TRACE(entry);
+        const bool opens = std::string(entry) == "other";
         upeddata = 3;
-        s.OpenFromRecentList = [opens](const app::ScratchMenu&, short, const std::string&) { return opens; };
-        EXPECT_EQ(app::CocoaOpenFromRecentList({{"a"}}, 1, "a", nullptr), 1);
-        EXPECT_EQ(called("tool 0"), opens);
+        gNowTool = 2;
+        EXPECT_EQ(app::CocoaOpenFromRecentList({{entry}}, 1, "current", nullptr), 1);
+        EXPECT_EQ(gNowTool, opens ? 0 : 2);
         EXPECT_EQ(upeddata, opens ? 0 : 3);
+        EXPECT_EQ(q7n::fromPascal(gFs.name), opens ? "other" : "");
     }
+    DisposeRecentListClass();
 }
 
 TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
@@ -336,8 +319,11 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
     bool paletteVisible = true;
     bool showable = false;
     s.stampPaletteVisible = [&] { return paletteVisible; };
-    s.showStampPalette = [&](bool show) { paletteVisible = show; };
-    s.showOnlyStamp = [&](OBJ**) { return showable; };
+    hooks::Hooks<app::EditToolPort>::Scoped palette;
+    app::editToolPort().openStampPalette = [&] { paletteVisible = true; };
+    app::editToolPort().hideStampPalette = [&] { paletteVisible = false; };
+    hooks::Hooks<app::StampEditorPort>::Scoped stampEditor;
+    app::stampEditorPort().showOnlyStamp = [&](OBJ**) { return showable; };
     hooks::Hooks<SoundHooks>::Scoped sound;
     hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { calls.push_back("beep"); };
     std::string error;
@@ -368,9 +354,16 @@ TEST_F(ProgramCommandsTest, TheOneStampViewRunsUntilTheNextSideSwitch) {
 }
 
 TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangement) {
-    auto& s = app::programCommandServices();
-    long loads = 0;
-    s.doLoadShape = [&](WindowRef) { return ++loads; };
+    // The stamp file chosen is a program whose stamp side holds one stamp.
+    const FSSpec stamps = writeProgram("stamps", 0x00040000, 4);
+    long dialogs = 0;
+    hooks::Hooks<files::PanelFileHooks>::get().selectStampFile = [&](bool, FSSpec* chosen, bool* convert) {
+        ++dialogs;
+        *chosen = stamps;
+        *convert = false;
+        return true;
+    };
+    hooks::Hooks<app::CellEditPort>::Scoped cells;
     openMainWindow();
     mainWindow->setMainMode(3);
     EXPECT_EQ(app::openStampFile(), 0);
@@ -380,10 +373,11 @@ TEST_F(ProgramCommandsTest, StampFilesAreRefusedInPackEditingAndWithoutArrangeme
     EXPECT_EQ(app::openStampFile(), 0);
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_NE(presenter.messages[1].find("Loading stamp is not possible"), std::string::npos);
-    EXPECT_EQ(loads, 0);
-    s.autoArrangePossible = [] { return true; };
+    EXPECT_EQ(dialogs, 0);
+    app::cellEditPort().canArrangeCells = [] { return true; };
     upeddata = 0;
     EXPECT_EQ(app::openStampFile(), 1);
+    EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(upeddata, 1);
 }
 

@@ -83,14 +83,11 @@ protected:
         ProgramTest::SetUp();
         DisposeRecentListClass();
         app::registerProgramCommands();
-        auto& s = app::programCommandServices();
         hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [this](WindowRef) { return title; };
         hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [this](WindowRef, std::string_view t) {
             title = t;
         };
-        s.hiliteButton = [](short, short) {};
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
-        s.shiftHeld = [] { return false; };
         // Every open and save records its program, as the shell has it.
         hooks::Hooks<files::ShellFileHooks>::get().addRecentFile = [](const FSSpec& file) {
             AddRecentList(&file);
@@ -116,7 +113,7 @@ protected:
     }
     short openByBarcode(const char* code) {
         short wildcards = -1;
-        return app::programCommandServices().OpenFromBarcodeInput(nullptr, code, &wildcards);
+        return app::OpenFromBarcodeInput(nullptr, code, &wildcards);
     }
 
     ScriptedAlerts alerts;
@@ -307,7 +304,7 @@ TEST_F(RecentOpenTest, AMovedProgramIsSearchedDroppedOrLeftAsTheOperatorChooses)
         gFs = previous;
         title = "Previous";
         alerts.positions = {c.choice};
-        EXPECT_EQ(app::programCommandServices().OpenFromRecentList({{c.name}}, 1, title), c.opened);
+        EXPECT_EQ(app::OpenFromRecentList({{c.name}}, 1, title), c.opened);
         // Only the offer is shown: no disk error for the file that is not there.
         ASSERT_EQ(alerts.messages.size(), 1u);
         EXPECT_NE(alerts.messages[0].find(c.name), std::string::npos);
@@ -349,16 +346,15 @@ TEST_F(RecentOpenTest, TheMenuOpensByTheItemsOwnName) {
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_EQ(menu[0].text, ".Dot");
     EXPECT_EQ(menu[1].text, ".-Dash");
-    auto& s = app::programCommandServices();
-    EXPECT_TRUE(s.OpenFromRecentList(menu, 2, title));
+    EXPECT_TRUE(app::OpenFromRecentList(menu, 2, title));
     EXPECT_EQ(title, "-Dash");
-    EXPECT_TRUE(s.OpenFromRecentList(menu, 1, title));
+    EXPECT_TRUE(app::OpenFromRecentList(menu, 1, title));
     EXPECT_EQ(title, ".Dot");
     // The program shown is not opened again; an unknown one beeps.
-    EXPECT_FALSE(s.OpenFromRecentList(menu, 1, title));
-    EXPECT_FALSE(s.OpenFromRecentList({{"Unknown"}}, 1, title));
+    EXPECT_FALSE(app::OpenFromRecentList(menu, 1, title));
+    EXPECT_FALSE(app::OpenFromRecentList({{"Unknown"}}, 1, title));
     EXPECT_EQ(beeps, 1);
-    EXPECT_FALSE(s.OpenFromRecentList(menu, 3, title));
+    EXPECT_FALSE(app::OpenFromRecentList(menu, 3, title));
     EXPECT_TRUE(alerts.messages.empty());
 }
 
