@@ -29,6 +29,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/sounds.h"
 #include "ui/main_window.h"
 #include "ui/panels/input_panels.h"
 
@@ -258,13 +259,13 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
         break;
     case kButtonRun:
     case kButtonPause:
-        s.sysbeep();
+        ::sysbeep();
         hiliteButton(kButtonSelect, 1);
         s.boardClickStopsTrigger();
         break;
     case kButtonStop:
         if (s.jumpToCell(local)) return;
-        s.sysbeep();
+        ::sysbeep();
         hiliteButton(kButtonSelect, 1);
         break;
     default:

@@ -53,7 +53,6 @@ struct MainKeysServices {
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
-    Slot<void()> sysbeep{"sysbeep", [] {}};
     // A click on the board while the run's commands are on stops the trigger sequence. Every
     // click on the command row is handed to the main window at the pointer's place, which the
     // row's own buttons do not follow off screen; until the main window's click knows the button

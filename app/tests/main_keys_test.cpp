@@ -23,6 +23,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/sound.h"
 #include "ui/main_window.h"
 
 namespace q7n::app {
@@ -336,6 +337,21 @@ TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
         EXPECT_EQ(aLockCross, 0) << button;
     }
     EXPECT_TRUE(called("ReConnectionLAN 19"));
+}
+
+// A click on the board while running, paused or stopped (where it jumps to no cell) beeps and
+// gives the selection tool.
+TEST_F(MainKeysTest, ABoardClickThatCannotEditBeepsAndGivesTheSelectionTool) {
+    hooks::Hooks<SoundHooks>::Scoped sound;
+    int beeps = 0;
+    hooks::Hooks<SoundHooks>::get().playAlertSound = [&] { ++beeps; };
+    for (short command : {kButtonRun, kButtonPause, kButtonStop}) {
+        beeps = 0;
+        onlyOn({command});
+        click(0);
+        EXPECT_EQ(beeps, 1) << command;
+        EXPECT_EQ(onButtons(), std::vector<short>{kButtonSelect}) << command;
+    }
 }
 
 TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
