@@ -17,6 +17,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/barcode_change.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "machine/machine_hooks.h"
@@ -344,7 +345,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
     auto& s = mainKeysServices();
     const long mode = GetMainMode();
     if (mode == 2) {
-        s.MKHandleMouseDown(where, clicks);
+        ::MKHandleMouseDown(where, clicks);
         return;
     }
     if (mode == 1) {

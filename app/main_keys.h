@@ -41,8 +41,7 @@ struct MainKeysServices {
     Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
     // Whether a window from the front backwards has a control with the keyboard focus.
     Slot<bool()> focusedControl{"focusedControl", [] { return false; }};
-    // Clicks: the marker editor, the NC teaching, the board view and the machine.
-    Slot<void(Point where, short clicks)> MKHandleMouseDown{"MKHandleMouseDown", [](Point, short) {}};
+    // Clicks: the NC teaching, the board view and the machine.
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
     Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};

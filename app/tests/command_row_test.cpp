@@ -200,7 +200,7 @@ TEST_F(CommandRowFixture, HitTestsAndTheOperatorsClickableButtons) {
 TEST_F(CommandRowFixture, AClickOnStopStopsTheTriggerAndHandsTheButtonToTheMainWindow) {
     app::initButtons1(); // registered again: still one action per click
     std::vector<short> tracked;
-    clicksReachTheMarkerEditor([&](short) { tracked.push_back(trackButton_item); });
+    clicksReachTheNCTeaching([&](short) { tracked.push_back(trackButton_item); });
     CBulkTrigger::singleton->setTriggerMode(1);
     onlyOn({6});
     gEjectTool = 2;
@@ -428,7 +428,7 @@ TEST_F(ToggleRowTest, ActionOfAToggleButtonIsTheRowsClickAndTheRunDelayIsItsTime
     app::initButtons1();
     app::initButtons1(); // registered again: still one action
     std::vector<short> tracked;
-    clicksReachTheMarkerEditor([&](short) { tracked.push_back(trackButton_item); });
+    clicksReachTheNCTeaching([&](short) { tracked.push_back(trackButton_item); });
     toggle(10)->setChecked(true);
     toggle(10)->sendAction();
     EXPECT_EQ(tracked, std::vector<short>{10});

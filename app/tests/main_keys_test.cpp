@@ -16,6 +16,7 @@
 #include "app/tests/command_row_fixture.h"
 #include "editor/boardview/board_coords.h"
 #include "files/barcode_change.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/run_state.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -352,6 +353,22 @@ TEST_F(MainKeysTest, ABoardClickThatCannotEditBeepsAndGivesTheSelectionTool) {
         EXPECT_EQ(beeps, 1) << command;
         EXPECT_EQ(onButtons(), std::vector<short>{kButtonSelect}) << command;
     }
+}
+
+// In marker editing a click goes to the marker editor, which asks the board view for the button
+// under the click's point.
+TEST_F(MainKeysTest, MarkerEditingHandsTheClickToTheMarkerEditor) {
+    hooks::Hooks<inspection::BoardViewPort>::Scoped board;
+    std::vector<Point> asked;
+    inspection::boardViewPort().mainButtonAt = [&](Point p) {
+        asked.push_back(p);
+        return short(-1);
+    };
+    mainWindow->setMainMode(2);
+    MainVuzoMouseDownMain(Point{40, 50}, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].v, 40);
+    EXPECT_EQ(asked[0].h, 50);
 }
 
 TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
