@@ -23,7 +23,6 @@
 
 #include "app/cell_buttons.h"
 #include "app/event_dispatch.h"
-#include "app/idle_shell.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
@@ -398,7 +397,7 @@ bool checkStopButtonArea(Point where, Rect* r) {
 
 bool checkStopButtonArea2() {
     Rect r{};
-    return checkStopButtonArea(idleShell().mouseInMainWindow(), &r);
+    return checkStopButtonArea(mouseInMainWindow(), &r);
 }
 
 bool workerClickButton(const Point* where) {

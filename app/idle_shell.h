@@ -1,5 +1,5 @@
 // What the central idle step and the start-up still ask of the main window through a bag: the
-// mouse in its coordinates, the next pending event, whether it is active and in front, its
+// next pending event, whether it is active and in front, its
 // invalidation, and the inspection information window. Until an owner fills an entry it answers
 // as the shell without that part does (no main window: nothing active, no event pending).
 #pragma once
@@ -17,8 +17,6 @@ struct IdleShell {
     static constexpr const char* kHookBag = "app.idleShell";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The mouse in the main window's coordinates.
-    Slot<Point()> mouseInMainWindow{"mouseInMainWindow", [] { return Point{}; }};
     // The kind of the next pending event (0 none).
     Slot<short()> nextEventKind{"nextEventKind", [] { return short(0); }};
     // Whether the main window is the active window, and the front non-floating one.

@@ -464,7 +464,7 @@ void mainPart() {
 
     readControllerLine(job);
 
-    const Point mouse = shell.mouseInMainWindow();
+    const Point mouse = mouseInMainWindow();
 
     bool active = false;
     bool toRemoteAction = false;

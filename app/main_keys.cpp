@@ -17,6 +17,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/obj_selection.h"
 #include "files/barcode_change.h"
+#include "inspection/markers/marker_objects.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run/run_results.h"
 #include "machine/machine_hooks.h"
@@ -29,6 +30,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/sounds.h"
 #include "ui/main_window.h"
 #include "ui/panels/input_panels.h"
 
@@ -258,13 +260,13 @@ void clickOnBoard(MainKeysServices& s, short command, Point global, Point local,
         break;
     case kButtonRun:
     case kButtonPause:
-        s.sysbeep();
+        ::sysbeep();
         hiliteButton(kButtonSelect, 1);
         s.boardClickStopsTrigger();
         break;
     case kButtonStop:
         if (s.jumpToCell(local)) return;
-        s.sysbeep();
+        ::sysbeep();
         hiliteButton(kButtonSelect, 1);
         break;
     default:
@@ -343,7 +345,7 @@ void MainVuzoMouseDownMain(Point where, short clicks) {
     auto& s = mainKeysServices();
     const long mode = GetMainMode();
     if (mode == 2) {
-        s.MKHandleMouseDown(where, clicks);
+        ::MKHandleMouseDown(where, clicks);
         return;
     }
     if (mode == 1) {

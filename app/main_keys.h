@@ -41,8 +41,7 @@ struct MainKeysServices {
     Slot<void(char arrow)> moveRectByArrowKey{"moveRectMinimalPichByArrowKey", [](char) {}};
     // Whether a window from the front backwards has a control with the keyboard focus.
     Slot<bool()> focusedControl{"focusedControl", [] { return false; }};
-    // Clicks: the marker editor, the NC teaching, the board view and the machine.
-    Slot<void(Point where, short clicks)> MKHandleMouseDown{"MKHandleMouseDown", [](Point, short) {}};
+    // Clicks: the NC teaching, the board view and the machine.
     Slot<void(Point where, short clicks)> NCHandleMouseDown{"NCHandleMouseDown", [](Point, short) {}};
     Slot<bool(Point where)> mouseUpDownCamButton{"mouseUpDownCamButton", [](Point) { return false; }};
     Slot<void()> swicthUpDownCam{"swicthUpDownCam", [] {}};
@@ -53,7 +52,6 @@ struct MainKeysServices {
     Slot<bool(Point where)> putBlanceRect{"putBlanceRect", [](Point) { return false; }};
     Slot<void(Point where, bool option)> walkRound{"walkRound", [](Point, bool) {}};
     Slot<bool(Point where)> jumpToCell{"jumpToCell", [](Point) { return false; }};
-    Slot<void()> sysbeep{"sysbeep", [] {}};
     // A click on the board while the run's commands are on stops the trigger sequence. Every
     // click on the command row is handed to the main window at the pointer's place, which the
     // row's own buttons do not follow off screen; until the main window's click knows the button

@@ -16,6 +16,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 
 QWidget* gTempMainWin = nullptr;
@@ -65,6 +66,17 @@ void mainWindowTitle() {
     Str255 title{};
     xGetWTitle(gMainWin, title);
     setTitleFromPascal(title);
+}
+
+Point mouseInMainWindow() {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (gMainWin != nullptr)
+        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+    Point mouse{};
+    GetMouse(&mouse);
+    if (saved != nullptr) SetPort(saved);
+    return mouse;
 }
 
 Boolean PtInMainWin(Point) {

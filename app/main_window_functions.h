@@ -27,6 +27,8 @@ Boolean hasWalkArea();
 void SetWTitle_Vuzo(WindowRef window, ConstStr255Param title);
 // Copies the title of gMainWin to the main window.
 void mainWindowTitle();
+// The mouse in the main window's coordinates (in the current port's without a main window).
+Point mouseInMainWindow();
 // True unless the mouse lies inside the frame of another window of the application (the point
 // argument is not used).
 Boolean PtInMainWin(Point point);

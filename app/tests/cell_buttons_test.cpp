@@ -74,14 +74,14 @@ protected:
         cells.editGlobalView = [this](CellEdit e) { note("editGlobalView " + std::to_string(int(e))); };
         cells.outOfMemory = [this] { note("outOfMemory"); };
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
-        // The main window's mouse-down handling in marker editing hands the click to the marker
-        // editor: there the click arrives as the main window received it.
+        // The main window's mouse-down handling in NC teaching hands the click to the NC teaching:
+        // there the click arrives as the main window received it.
         savedMainWindow = gMainWindowClass;
         mainWindow = std::make_unique<ui::CMainWindow>();
         gMainWindowClass = mainWindow.get();
-        mainWindow->setMainMode(2);
+        mainWindow->setMainMode(1);
         auto& keys = mainKeysServices();
-        keys.MKHandleMouseDown = [this](Point where, short clicks) {
+        keys.NCHandleMouseDown = [this](Point where, short clicks) {
             note("mouseDown " + std::to_string(clicks) + " block " + std::to_string(full_block_timer_idle));
             clickedAt = where;
         };
@@ -152,7 +152,7 @@ protected:
     hooks::Hooks<boardview::CellMapHooks>::Scoped cellMapScope;
     hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped tvScope;
     test::FakeClock clock;
-    // The main window's object, in marker editing.
+    // The main window's object, in NC teaching.
     std::unique_ptr<ui::CMainWindow> mainWindow;
     ui::CMainWindow* savedMainWindow = nullptr;
     std::unique_ptr<WinQ7NController> controller;

@@ -67,9 +67,9 @@ protected:
         app::initButtons1();
     }
     void TearDown() override {
-        if (markerEditing_) {
+        if (teaching_) {
             gMainWindowClass = savedMainWindow_;
-            markerEditing_.reset();
+            teaching_.reset();
         }
         if (madeStamp_) {
             clearNowStampObj();
@@ -98,15 +98,15 @@ protected:
         return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
     }
     MainMyView* messageView() { return controller->getMainMyView(1); }
-    // The main window's object in marker editing, whose mouse-down handling hands a click to the
-    // marker editor: there the click arrives with the row's button being tracked and the number of
+    // The main window's object in NC teaching, whose mouse-down handling hands a click to the NC
+    // teaching: there the click arrives with the row's button being tracked and the number of
     // clicks after the first.
-    void clicksReachTheMarkerEditor(std::function<void(short clicks)> noted) {
+    void clicksReachTheNCTeaching(std::function<void(short clicks)> noted) {
         savedMainWindow_ = gMainWindowClass;
-        markerEditing_ = std::make_unique<ui::CMainWindow>();
-        gMainWindowClass = markerEditing_.get();
-        markerEditing_->setMainMode(2);
-        app::mainKeysServices().MKHandleMouseDown = [noted](Point, short clicks) { noted(clicks); };
+        teaching_ = std::make_unique<ui::CMainWindow>();
+        gMainWindowClass = teaching_.get();
+        teaching_->setMainMode(1);
+        app::mainKeysServices().NCHandleMouseDown = [noted](Point, short clicks) { noted(clicks); };
     }
     // A stamp of that name in the program, current for the stamp tool.
     void makeCurrentStamp(const std::string& name) {
@@ -127,7 +127,7 @@ protected:
     bool madeStamp_ = false;
     hooks::Hooks<app::CellEditPort>::Scoped cellScope;
     hooks::Hooks<app::MainKeysServices>::Scoped keysScope;
-    std::unique_ptr<ui::CMainWindow> markerEditing_;
+    std::unique_ptr<ui::CMainWindow> teaching_;
     ui::CMainWindow* savedMainWindow_ = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<app::HistogramPort>::Scoped histogramScope;

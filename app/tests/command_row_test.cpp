@@ -23,6 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
@@ -178,12 +179,28 @@ TEST_F(CommandRowFixture, HitTestsAndTheOperatorsClickableButtons) {
     app::getButtonRect(8, &pause);
     EXPECT_EQ(both.left, stop.left);
     EXPECT_EQ(both.right, pause.right);
+
+    // The pointer over Stop or Pause, as the stop check of a refind reads it in the main window.
+    const Point saved = input::inputState().mouse();
+    for (const auto& [number, inArea] : {std::pair{short(7), true}, std::pair{short(8), true},
+                                         std::pair{short(6), false}, std::pair{short(0), false}}) {
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        SetPort(GetWindowPort(gMainWin));
+        Point origin{0, 0};
+        GlobalToLocal(&origin);
+        SetPort(port);
+        const Point local = number == 0 ? empty : centreOf(number);
+        input::inputState().mouseMoved(Point{short(local.v - origin.v), short(local.h - origin.h)});
+        EXPECT_EQ(app::checkStopButtonArea2(), inArea) << number;
+    }
+    input::inputState().mouseMoved(saved);
 }
 
 TEST_F(CommandRowFixture, AClickOnStopStopsTheTriggerAndHandsTheButtonToTheMainWindow) {
     app::initButtons1(); // registered again: still one action per click
     std::vector<short> tracked;
-    clicksReachTheMarkerEditor([&](short) { tracked.push_back(trackButton_item); });
+    clicksReachTheNCTeaching([&](short) { tracked.push_back(trackButton_item); });
     CBulkTrigger::singleton->setTriggerMode(1);
     onlyOn({6});
     gEjectTool = 2;
@@ -411,7 +428,7 @@ TEST_F(ToggleRowTest, ActionOfAToggleButtonIsTheRowsClickAndTheRunDelayIsItsTime
     app::initButtons1();
     app::initButtons1(); // registered again: still one action
     std::vector<short> tracked;
-    clicksReachTheMarkerEditor([&](short) { tracked.push_back(trackButton_item); });
+    clicksReachTheNCTeaching([&](short) { tracked.push_back(trackButton_item); });
     toggle(10)->setChecked(true);
     toggle(10)->sendAction();
     EXPECT_EQ(tracked, std::vector<short>{10});

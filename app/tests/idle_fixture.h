@@ -303,7 +303,6 @@ inline void IdleRecorder::recordAll() {
     record(t.Robot_Execution);
 
     auto& s = app::idleShell();
-    record(s.mouseInMainWindow);
     record(s.nextEventKind);
     record(s.mainWindowIsActive);
     record(s.frontIsMainWindow);

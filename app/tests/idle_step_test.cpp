@@ -85,7 +85,7 @@ const TraceCase kTraces[] = {
      [](IdleRecorder& r) { r.lightCommand(app::kButtonStop); },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "gAgingRunning", "mainWindowIsActive",
+           {"RemoteControlReceiver_SerialButton", "gAgingRunning", "mainWindowIsActive",
             "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action", "doCheckLampLifeInterval(1)"},
            kAfterCommand,
            kClosing}),
@@ -102,18 +102,18 @@ const TraceCase kTraces[] = {
          gPCBCheckSensorOn = 6;
          r.lightCommand(app::kButtonStop);
      },
-     join({{"Stamp_palette_event(0)"},
-           kUpToMouse,
-           // The start key: the remote key is asked, the line's run event goes out, the results
-           // and the roll printer's number are cleared for the new board.
-           {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
-            "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
-            "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
-            "RemoteControlReceiver_SerialButton", "mouseInMainWindow", "nextEventKind",
-            "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)",
-            "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
-           kAfterCommand,
-           kClosing}),
+     join(
+         {{"Stamp_palette_event(0)"},
+          kUpToMouse,
+          // The start key: the remote key is asked, the line's run event goes out, the results
+          // and the roll printer's number are cleared for the new board.
+          {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
+           "SetRollPrinterBarCodeNumber(\"\")", "SetRollPrinterBarCodeNumber(\"\")",
+           "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber", "RemoteControlReceiver_SerialButton",
+           "nextEventKind", "RemoteControlReceiver_Action", "HS_isReviewAlive", "Is_VuzoHistDe_KeyWindow",
+           "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
+          kAfterCommand,
+          kClosing}),
      // The start key took the event; after the run step the selection tool is on again.
      0,
      6,
@@ -124,9 +124,8 @@ const TraceCase kTraces[] = {
      [](IdleRecorder& r) { r.lightCommand(app::kButtonRun); },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
-            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
-            "invalidateMainWindow"},
+           {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
+            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
            kAfterCommand,
            kClosing}),
      0,
@@ -139,9 +138,8 @@ const TraceCase kTraces[] = {
          r.lightCommand(app::kButtonRun);
      },
      join({kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "mouseInMainWindow", "RemoteControlReceiver_Action",
-            "Is_VuzoHistDe_KeyWindow", "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen",
-            "invalidateMainWindow"},
+           {"RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "Is_VuzoHistDe_KeyWindow",
+            "toOffScreen(0)", "VoskEvent(5,_)", "toOnScreen", "invalidateMainWindow"},
            kAfterCommand,
            kClosing}),
      0,

@@ -16,6 +16,7 @@
 #include "app/tests/command_row_fixture.h"
 #include "editor/boardview/board_coords.h"
 #include "files/barcode_change.h"
+#include "inspection/board_view_port.h"
 #include "inspection/run/run_state.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -23,6 +24,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/sound.h"
 #include "ui/main_window.h"
 
 namespace q7n::app {
@@ -336,6 +338,37 @@ TEST_F(MainKeysTest, TheCrossLockIsClearAfterEveryKindOfClick) {
         EXPECT_EQ(aLockCross, 0) << button;
     }
     EXPECT_TRUE(called("ReConnectionLAN 19"));
+}
+
+// A click on the board while running, paused or stopped (where it jumps to no cell) beeps and
+// gives the selection tool.
+TEST_F(MainKeysTest, ABoardClickThatCannotEditBeepsAndGivesTheSelectionTool) {
+    hooks::Hooks<SoundHooks>::Scoped sound;
+    int beeps = 0;
+    hooks::Hooks<SoundHooks>::get().playAlertSound = [&] { ++beeps; };
+    for (short command : {kButtonRun, kButtonPause, kButtonStop}) {
+        beeps = 0;
+        onlyOn({command});
+        click(0);
+        EXPECT_EQ(beeps, 1) << command;
+        EXPECT_EQ(onButtons(), std::vector<short>{kButtonSelect}) << command;
+    }
+}
+
+// In marker editing a click goes to the marker editor, which asks the board view for the button
+// under the click's point.
+TEST_F(MainKeysTest, MarkerEditingHandsTheClickToTheMarkerEditor) {
+    hooks::Hooks<inspection::BoardViewPort>::Scoped board;
+    std::vector<Point> asked;
+    inspection::boardViewPort().mainButtonAt = [&](Point p) {
+        asked.push_back(p);
+        return short(-1);
+    };
+    mainWindow->setMainMode(2);
+    MainVuzoMouseDownMain(Point{40, 50}, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].v, 40);
+    EXPECT_EQ(asked[0].h, 50);
 }
 
 TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {

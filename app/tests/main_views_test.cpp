@@ -49,7 +49,7 @@ class MainViews : public CommandRowFixture {
 protected:
     void SetUp() override {
         CommandRowFixture::SetUp();
-        clicksReachTheMarkerEditor([this](short clicks) { clicks_.push_back(clicks); });
+        clicksReachTheNCTeaching([this](short clicks) { clicks_.push_back(clicks); });
         app::setGrayOverlayClock(fixedClock);
         app::grayOverlay() = app::GrayOverlayState{};
         live()->reSizeCGImageRef();
