@@ -11,12 +11,14 @@
 #include "app/app_delegate.h"
 #include "app/cell_buttons.h"
 #include "app/main_keys.h"
+#include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/unbuilt_port.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/variation_menu.h"
 #include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -26,6 +28,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::app::MainMenuHandlers);
@@ -220,6 +223,16 @@ std::optional<std::string> cStringOfTitle(const std::string& title) {
         if (auto s = enc::fromUTF8(title, encoding, 255)) return s;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+namespace {
+
+// The main window's title (UTF-8) as the operator sees it.
+void setMainWindowTitle(std::string_view title) {
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(gMainWin, title);
+    if (gMainWin != nullptr) mainWindowTitle();
 }
 
 } // namespace
@@ -616,7 +629,7 @@ void MainMenus::recentMenuAction(const MenuItem* item) {
         s.switchRamFile(one, 1, *text);
     else if (tag == kTagRecent)
         s.openFromRecentList(one, 1, *text);
-    s.setMainWindowTitle(title);
+    setMainWindowTitle(title);
 }
 
 bool MainMenus::menu_validate_Variation(MenuItem& first, bool fromLoad) {
@@ -675,7 +688,7 @@ void MainMenus::variationMenuAction(const MenuItem& sender) {
     if (position == 0) return;
     auto& s = mainMenuServices();
     s.ModelVatiationAction(scratch, position);
-    s.setMainWindowTitle(s.inspectionName(1));
+    setMainWindowTitle(GetInspectionName(gMainWin, 1));
 }
 
 void MainMenus::showHideItem(bool option) {
@@ -699,9 +712,9 @@ void MainMenus::showHideItem2(Menu& menu, bool option) {
         } else if (item.representedIs("RGB Pickup Window")) {
             optionOnly(item);
         } else if (item.representedIs("DOAL Control Window")) {
-            if (s.hasDOAL()) optionOnly(item);
+            if (gHasDOAL != 0) optionOnly(item);
         } else if (item.representedIs("RGB LED control window")) {
-            if (s.drivesRGBLed()) optionOnly(item);
+            if (gMMCBIs198_RGB != 0) optionOnly(item);
         } else if (item.representedIs("Main LED control window")) {
             if (s.drivesMainLed() || s.usb3CameraWithoutDOAL()) optionOnly(item);
         } else if (item.representedIs("rearrange contents of the pack.")) {

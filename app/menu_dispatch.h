@@ -79,9 +79,7 @@ struct MainMenuServices {
     // The loupe setting.
     Slot<bool()> loupeMode{"loupeMode", [] { return false; }};
     Slot<void()> toggleLoupeMode{"toggleLoupeMode", [] {}};
-    // Lights the Option-key rules ask about.
-    Slot<bool()> hasDOAL{"hasDOAL", [] { return false; }};
-    Slot<bool()> drivesRGBLed{"drivesRGBLed", [] { return false; }};
+    // Lights the Option-key rules ask about (besides the DOAL and the RGB board's outputs).
     Slot<bool()> drivesMainLed{"drivesMainLed", [] { return false; }};
     Slot<bool()> usb3CameraWithoutDOAL{"usb3CameraWithoutDOAL", [] { return false; }};
     // The program files' list builders and actions.
@@ -96,9 +94,6 @@ struct MainMenuServices {
         "CocoaOpenFromRecentList", defaultOpenFromRecentList};
     Slot<void(const ScratchMenu& menu, short item, const std::string& text)> switchRamFile{
         "CocoaSwicth_RAM_File", defaultSwitchRamFile};
-    // The main window's title (UTF-8) set; the inspection name of the main window.
-    Slot<void(std::string_view title)> setMainWindowTitle{"setMainWindowTitle", [](std::string_view) {}};
-    Slot<std::string(short mode)> inspectionName{"GetInspectionName", [](short) { return std::string(); }};
     // The menu bar shown: 0 the main menu, 1 the second menu, -1 hidden; the Qt menu bar follows.
     Slot<void()> menuBarChanged{"menuBarChanged", [] {}};
     // The main window's frame and the main screen's, and a move of the window's frame top-left.

@@ -12,12 +12,15 @@
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
 #include "app/unbuilt_port.h"
+#include "machine/controller_flags.h"
+#include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/tests/cleared_preferences.h"
 #include "model/settings/user_levels.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -82,6 +85,7 @@ protected:
 
     hooks::Hooks<app::MainMenuHandlers>::Scoped handlersScope;
     hooks::Hooks<app::MainMenuServices>::Scoped servicesScope;
+    hooks::Hooks<WindowToolkitHooks>::Scoped toolkitScope;
     std::vector<HandlerCall> calls;
     std::set<std::pair<std::string, std::string>> answers; // (handler, title) that answer true
     MenuItem dummy;
@@ -242,8 +246,8 @@ TEST_F(MainMenuTest, OptionRules) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        services().hasDOAL = [&c] { return c.lightPresent; };
-        services().drivesRGBLed = [&c] { return c.lightPresent; };
+        const ScopedValue<SInt32> doal(gHasDOAL, c.lightPresent ? 1 : 0);
+        const ScopedValue<SInt32> rgbBoard(gMMCBIs198_RGB, c.lightPresent ? 1 : 0);
         services().drivesMainLed = [&c] { return c.lightPresent; };
         const ScopedValue<SInt32> ncImport(myConfig[kConfigNCImport], c.ncImported ? 1 : 0);
         menus().showHideItem(c.option);
@@ -323,7 +327,9 @@ TEST_F(MainMenuTest, RecentActionOpensOrSwitchesByTagAndTitlesTheWindow) {
     services().switchRamFile = [&](const app::ScratchMenu&, short, const std::string& text) {
         done.push_back("switch " + text);
     };
-    services().setMainWindowTitle = [&](std::string_view t) { done.push_back("title " + std::string(t)); };
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [&](WindowRef, std::string_view t) {
+        done.push_back("title " + std::string(t));
+    };
     MenuItem recent;
     recent.title = "boardA";
     recent.tag = app::kTagRecent;
@@ -383,11 +389,14 @@ TEST_F(MainMenuTest, VariationActionPassesThePositionAndRetitles) {
         position = p;
         EXPECT_EQ(m[2].text, "-");
     };
-    services().inspectionName = [](short mode) { return "name" + std::to_string(mode); };
-    services().setMainWindowTitle = [&](std::string_view t) { title = t; };
+    // Without the main window the inspection name is the window's title as the toolkit has it.
+    hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("board"); };
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle = [&](WindowRef, std::string_view t) {
+        title = t;
+    };
     menus().variationMenuAction(item("Model Variation").submenu->items[3]);
     EXPECT_EQ(position, 4);
-    EXPECT_EQ(title, "name1");
+    EXPECT_EQ(title, "board");
 }
 
 TEST_F(MainMenuTest, EjectMenuGainsTheBoardWidthItemAtThreeAndLosesItAtFive) {
