@@ -12,6 +12,7 @@
 #include "app/cell_buttons.h"
 #include "app/main_keys.h"
 #include "app/main_window_functions.h"
+#include "app/menu_bar.h"
 #include "app/program_commands.h"
 #include "app/quit.h"
 #include "app/unbuilt_port.h"
@@ -28,6 +29,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -502,8 +504,7 @@ bool MainMenus::mainMenuAction_sub(MenuItem& item) {
 }
 
 bool MainMenus::validateMenuItem(MenuItem& item) {
-    auto& s = mainMenuServices();
-    if (!s.keyWindowIsMain() && s.keyWindowHasEditableField())
+    if (!keyWindowIsMain() && keyWindowHasEditableField())
         pop_defaultEditItem();
     else
         set_Q7NEditItem();
@@ -753,7 +754,7 @@ void MainMenus::adjustEjectMenu(bool show) {
     } else {
         return;
     }
-    mainMenuServices().menuBarChanged();
+    menuBarChanged();
 }
 
 short MainMenus::SetMenuBar_Vuzo(short layout) {
@@ -767,12 +768,11 @@ short MainMenus::SetMenuBar_Vuzo(short layout) {
         if (mainMenuSave_ != nullptr) shownMenuBar_ = mainMenuSave_;
         menuBarHidden_ = false;
     }
-    auto& s = mainMenuServices();
-    if (const auto frame = s.mainWindowFrame()) {
-        const double y = frameYBelowMenuBar(*frame, s.screenFrame());
-        if (y != frame->y) s.moveMainWindow(frame->x, y);
+    if (const auto frame = mainWindowFrame()) {
+        const double y = frameYBelowMenuBar(*frame, screenFrame());
+        if (y != frame->y) moveMainWindow(frame->x, y);
     }
-    s.menuBarChanged();
+    menuBarChanged();
     return 0;
 }
 
@@ -788,12 +788,12 @@ void MainMenus::CocoaDisableMenu(bool enable) {
         item.submenu->enabled = enable;
         item.enabled = enable;
     }
-    mainMenuServices().menuBarChanged();
+    menuBarChanged();
 }
 
 bool MainMenus::workerModeMenu() {
     auto& s = mainMenuServices();
-    if (s.leftButtonDown()) return false;
+    if (Button()) return false;
     if (!mainMenu3_) return true;
     long number = 0;
     for (MenuItem& item : mainMenu3_->items) {
@@ -807,7 +807,7 @@ bool MainMenus::workerModeMenu() {
         if (item.submenu) UpdateRecentListMenu(*item.submenu, 0);
         if (number == 7) item.state = s.loupeMode() ? 1 : 0;
     }
-    s.popUpContextMenu(*mainMenu3_);
+    popUpContextMenu(*mainMenu3_);
     // Outside operator mode the title strip may be dragged again.
     if (::getUserLevel() != 1) mainKeysServices().setMainWindowMovable(true);
     workerTitlesLocalised_ = true;
